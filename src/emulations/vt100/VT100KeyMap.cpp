@@ -47,7 +47,34 @@ const DefaultKey kKeys[] = {
 };
 // clang-format on
 
+// The keys of the keyboard picture, row by row, by key index (0: a gap of one key).
+const int kPictureRows[][18] = {
+    {1, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 4, 5},
+    {42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 6, 7, 8, 9},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 43, 44, 26, 27, 28, 29},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 41, 0, 45, 46, 47, 48},
+    {0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 62, 63, 64, 65},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 85, 0, 81, 0},
+};
+
 } // namespace
+
+const std::string& VT100DefaultHotSpots() {
+    static const std::string bytes = [] {
+        std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
+        for (int row = 0; row < static_cast<int>(std::size(kPictureRows)); ++row)
+            for (int column = 0; column < 18; ++column)
+                if (const int key = kPictureRows[row][column]) {
+                    const int left = 4 + column * 36, top = 4 + row * 38;
+                    hotSpots.push_back({static_cast<std::uint32_t>(key), 0, left, top, left + 34, top + 36});
+                }
+        const std::int32_t lights[12] = {};
+        qrt::keymap::KeyMapArchiveWriter writer;
+        writer.HotSpotList(hotSpots, lights);
+        return writer.Bytes();
+    }();
+    return bytes;
+}
 
 const std::string& VT100DefaultKeyMap() {
     static const std::string bytes =

@@ -324,9 +324,11 @@ const ResourceString kStrings[] = {
 };
 // clang-format on
 
-// The default key map (VT100KeyMap.cpp), read by the key-map library for the "VT100" keyboard type.
+// The default key map (VT100KeyMap.cpp), read by the key-map library for the "VT100" keyboard type, and
+// the keyboard picture's hot spots, read by the keyboard mapping program.
 const ResourceEntry kEntries[] = {
     {"Keymap", "IDR_DEFAULT", VT100DefaultKeyMap().data(), VT100DefaultKeyMap().size()},
+    {"Hotspot", "IDR_HOTSPOT", VT100DefaultHotSpots().data(), VT100DefaultHotSpots().size()},
 };
 
 const ModuleResources kResources = {kStrings, sizeof(kStrings) / sizeof(kStrings[0]), kEntries,

@@ -163,9 +163,9 @@ TEST(Layouts, ResourcesReadBackAndStoreToTheSameBytes) {
         size_t hotSpots;
     };
     const Case cases[] = {
-        {"qrtkeyuk.dll", nullptr, nullptr, 102},         {"qrtkeyus.dll", nullptr, nullptr, 101},
-        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 0}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 0},
-        {"qrtvt100.dll", "VT100", "qrtvt100.dll", 0},
+        {"qrtkeyuk.dll", nullptr, nullptr, 102},          {"qrtkeyus.dll", nullptr, nullptr, 101},
+        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 55}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 45},
+        {"qrtvt100.dll", "VT100", "qrtvt100.dll", 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
