@@ -7,6 +7,7 @@
 #include "emulations/vt100/VT100KeyMap.h"
 
 #include "keymap/DefaultKeyMapTable.h"
+#include "keymap/KeyboardPictures.h"
 
 namespace {
 
@@ -57,27 +58,37 @@ const int kPictureRows[][18] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 85, 0, 81, 0},
 };
 
+std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
+    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
+    for (int row = 0; row < static_cast<int>(std::size(kPictureRows)); ++row)
+        for (int column = 0; column < 18; ++column)
+            if (const int key = kPictureRows[row][column]) {
+                const int left = 4 + column * 36, top = 4 + row * 38;
+                hotSpots.push_back({static_cast<std::uint32_t>(key), 0, left, top, left + 34, top + 36});
+            }
+    return hotSpots;
+}
+
+const std::string& DefaultKeyMap() {
+    static const std::string bytes =
+        qrt::keymap::BuildDefaultKeyMap("VT100", "qrtvt100.dll", "qrtkeyuk.dll", kKeys, std::size(kKeys));
+    return bytes;
+}
+
 } // namespace
 
-const std::string& VT100DefaultHotSpots() {
-    static const std::string bytes = [] {
-        std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-        for (int row = 0; row < static_cast<int>(std::size(kPictureRows)); ++row)
-            for (int column = 0; column < 18; ++column)
-                if (const int key = kPictureRows[row][column]) {
-                    const int left = 4 + column * 36, top = 4 + row * 38;
-                    hotSpots.push_back({static_cast<std::uint32_t>(key), 0, left, top, left + 34, top + 36});
-                }
+std::vector<ResourceEntry> VT100KeyboardResources() {
+    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots = HotSpotList();
+    static const std::string hotSpotArchive = [] {
         const std::int32_t lights[12] = {};
         qrt::keymap::KeyMapArchiveWriter writer;
         writer.HotSpotList(hotSpots, lights);
         return writer.Bytes();
     }();
-    return bytes;
-}
-
-const std::string& VT100DefaultKeyMap() {
-    static const std::string bytes =
-        qrt::keymap::BuildDefaultKeyMap("VT100", "qrtvt100.dll", "qrtkeyuk.dll", kKeys, std::size(kKeys));
-    return bytes;
+    std::vector<ResourceEntry> entries =
+        qrt::keymap::KeyboardPictureEntries(hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
+                                            qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter);
+    entries.push_back({"Keymap", "IDR_DEFAULT", DefaultKeyMap().data(), DefaultKeyMap().size()});
+    entries.push_back({"Hotspot", "IDR_HOTSPOT", hotSpotArchive.data(), hotSpotArchive.size()});
+    return entries;
 }
