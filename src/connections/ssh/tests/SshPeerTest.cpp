@@ -1,0 +1,255 @@
+// End to end on loopback: the tests' SSH-1 daemon proven first against an independent client (plink
+// -1), then the plug-in, loaded through the comms library as the terminal loads it, logging in to the
+// daemon with a password and with an identity that puttygen made, running a command in a shell on a
+// pseudo-terminal, seeing its output and its end; the known-hosts file and its dialogs; a changed host
+// key refused; a refused login that leaves the plug-in ready for the next open; a close while the
+// reader waits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "connections/settings/CConnectInfo.h"
+#include "connections/ssh/SshErrors.h"
+#include "connections/ssh/SshHostKeyPrompt.h"
+#include "connections/ssh/SshKnownHosts.h"
+#include "connections/ssh/SshPlugin.h"
+#include "connections/ssh/SshResources.h"
+#include "connections/ssh/testing/Ssh1DaemonProcess.h"
+#include "platform/Comms.h"
+#include "platform/ui/Automation.h"
+#include "support/TestSupport.h"
+#include "utils/ErrorValue.h"
+
+using namespace qrt::test;
+using qrt::ui::ModalWindow;
+
+namespace {
+
+constexpr char kPassword[] = "open sesame";
+
+class SshPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        std::filesystem::remove(CSshKnownHosts::DefaultPath());
+    }
+    void TearDown() override {
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        qrt::ui::ResetAutomation();
+    }
+
+    bool StartDaemon(const std::string& hostKey, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments{"--host-key", TestHome() + "/" + hostKey, "--password", kPassword};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        m_daemon.Stop();
+        return m_daemon.Start(BinaryDir() + "/qrtssh1d", arguments);
+    }
+
+    // A connection block as the terminal makes it.
+    void Settings(const SshSettings& ssh, const char* password = kPassword) {
+        m_settings.SetHostName("127.0.0.1");
+        m_settings.SetUserName("alice");
+        m_settings.SetPassword(password);
+        m_settings.SetProtocolName("ssh");
+        m_settings.SetConnectTimeout(10);
+        str_protocol_data* data = BuildSshData(ssh);
+        m_settings.SetProtocolData(data);
+        std::free(data);
+    }
+    SshSettings PasswordSettings() {
+        SshSettings ssh;
+        ssh.port = m_daemon.Port();
+        return ssh;
+    }
+
+    BOOL Open(DWORD& handle) {
+        int hostSupport = 0;
+        return ZnlOpenConnection(m_settings.GetConnectionInfo(), "vt100", "", 0, &handle, &hostSupport, 0);
+    }
+    // Accepts the unknown host, storing its key when asked.
+    void ExpectUnknownHost(bool store, const std::string& picture = {}) {
+        qrt::ui::ExpectDialog(IDD_SSH_KNOWN_HOSTS, [=](ModalWindow& w) {
+            EXPECT_EQ(w.GetCheck(IDC_SSH_ADD_HOST), BST_UNCHECKED);
+            if (!picture.empty()) {
+                EXPECT_TRUE(w.SaveImage(picture));
+            }
+            if (store) {
+                EXPECT_TRUE(w.SetCheck(IDC_SSH_ADD_HOST, BST_CHECKED));
+            }
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+    }
+    // Sends a command line and reads until the host ends the session; everything read.
+    std::string RunAndRead(DWORD handle, const std::string& command) {
+        DWORD sent = 0;
+        EXPECT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &sent));
+        EXPECT_EQ(sent, command.size());
+        std::string output;
+        char buffer[4096];
+        for (int rounds = 0; rounds < 2000; ++rounds) { // each read waits at most 25 ms
+            DWORD count = 0;
+            if (!ZnlReadConnection(handle, buffer, sizeof buffer, &count)) {
+                m_endCode = qrtGetErrorValue(0);
+                break;
+            }
+            output.append(buffer, count);
+        }
+        return output;
+    }
+
+    CSsh1DaemonProcess m_daemon;
+    CConnectInfo m_settings;
+    int m_endCode = 0;
+};
+
+} // namespace
+
+TEST_F(SshPeer, PlinkLogsInToTheTestServerAndRunsACommand) {
+    if (!ToolAvailable("plink"))
+        GTEST_SKIP() << "plink (putty-tools) is not installed";
+    ASSERT_TRUE(StartDaemon("plink-host"));
+    std::string output;
+    const int code =
+        RunTool({"plink", "-1", "-batch", "-P", std::to_string(m_daemon.Port()), "-l", "alice", "-pw",
+                 kPassword, "-hostkey", m_daemon.Fingerprint(), "127.0.0.1", "echo from-the-host; exit 7"},
+                output);
+    EXPECT_EQ(code, 7) << output;
+    EXPECT_NE(output.find("from-the-host"), std::string::npos) << output;
+
+    // And refuses the server when told another key.
+    output.clear();
+    EXPECT_NE(RunTool({"plink", "-1", "-batch", "-P", std::to_string(m_daemon.Port()), "-l", "alice", "-pw",
+                       kPassword, "-hostkey", "00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff", "127.0.0.1",
+                       "true"},
+                      output),
+              0);
+}
+
+TEST_F(SshPeer, PasswordLoginRunsAShellAndRemembersTheHost) {
+    ASSERT_TRUE(StartDaemon("host-a"));
+    Settings(PasswordSettings());
+    DWORD handle = 0;
+    ExpectUnknownHost(true, BinaryDir() + "/ssh-unknown-host.png");
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    const std::string output = RunAndRead(handle, "echo $TERM-$((6*7)); exit 3\r");
+    EXPECT_NE(output.find("vt100-42"), std::string::npos) << output;
+    EXPECT_EQ(m_endCode, TRANSPORT_ERROR_CLOSED);
+    EXPECT_TRUE(ZnlCloseConnection(handle));
+
+    // The host's key was stored (0600, in the user's private data folder): no question the second time.
+    const std::string path = CSshKnownHosts::DefaultPath();
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadFile(path).rfind("127.0.0.1 128 ", 0), 0u);
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    EXPECT_NE(RunAndRead(handle, "exit\r").size(), 0u);
+    EXPECT_TRUE(ZnlCloseConnection(handle));
+}
+
+TEST_F(SshPeer, ChangedHostKeyIsRefusedWithAWarning) {
+    ASSERT_TRUE(StartDaemon("host-first"));
+    Settings(PasswordSettings());
+    DWORD handle = 0;
+    ExpectUnknownHost(true);
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    ZnlCloseConnection(handle);
+    const std::string before = ReadFile(CSshKnownHosts::DefaultPath());
+
+    ASSERT_TRUE(StartDaemon("host-second")); // another host key, same address
+    Settings(PasswordSettings());
+    CString warning;
+    UINT type = 0;
+    qrt::ui::ExpectMessageBox(IDOK, &warning, &type);
+    EXPECT_FALSE(Open(handle));
+    EXPECT_EQ(qrtGetErrorValue(0), SSH_ERROR_HOST_NOT_TRUSTED);
+    EXPECT_NE(warning.find("'127.0.0.1'"), CString::npos) << warning;
+    EXPECT_NE(warning.find(CSshKnownHosts::DefaultPath() + " (line 1)"), CString::npos) << warning;
+    EXPECT_EQ(type & MB_ICONSTOP, static_cast<UINT>(MB_ICONSTOP));
+    EXPECT_EQ(ReadFile(CSshKnownHosts::DefaultPath()), before); // nothing appended
+}
+
+TEST_F(SshPeer, UnknownHostCancelledOrNotStoredIsAskedAgain) {
+    ASSERT_TRUE(StartDaemon("host-ask"));
+    Settings(PasswordSettings());
+    DWORD handle = 0;
+    qrt::ui::ExpectDialog(IDD_SSH_KNOWN_HOSTS, [](ModalWindow& w) { EXPECT_TRUE(w.Press(IDCANCEL)); });
+    EXPECT_FALSE(Open(handle));
+    EXPECT_EQ(qrtGetErrorValue(0), SSH_ERROR_HOST_NOT_TRUSTED);
+    ExpectUnknownHost(false); // continue once, without storing
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    ZnlCloseConnection(handle);
+    EXPECT_FALSE(std::filesystem::exists(CSshKnownHosts::DefaultPath()));
+}
+
+TEST_F(SshPeer, RsaIdentityFromPuttygenLogsIn) {
+    if (!ToolAvailable("puttygen"))
+        GTEST_SKIP() << "puttygen (putty-tools) is not installed";
+    // The connection's password is the identity's passphrase.
+    const std::string key = TestHome() + "/id.key", pub = TestHome() + "/id.pub",
+                      phrase = TestHome() + "/phrase";
+    WriteFile(phrase, kPassword);
+    std::string output;
+    ASSERT_EQ(RunTool({"puttygen", "-q", "-t", "rsa1", "-b", "1024", "-o", key, "--new-passphrase", phrase},
+                      output),
+              0)
+        << output;
+    ASSERT_EQ(RunTool({"puttygen", key, "--old-passphrase", phrase, "-O", "public", "-o", pub}, output), 0)
+        << output;
+    ASSERT_TRUE(StartDaemon("host-rsa", {"--authorized-key", pub}));
+    SshSettings ssh = PasswordSettings();
+    ssh.method = 2;
+    ssh.keyFile = key;
+    Settings(ssh);
+    DWORD handle = 0;
+    ExpectUnknownHost(false);
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    EXPECT_NE(RunAndRead(handle, "echo rsa-$((2+3)); exit\r").find("rsa-5"), std::string::npos);
+    ZnlCloseConnection(handle);
+
+    // The wrong passphrase is named as such.
+    Settings(ssh, "not the passphrase");
+    ExpectUnknownHost(false);
+    EXPECT_FALSE(Open(handle));
+    EXPECT_EQ(qrtGetErrorValue(0), SSH_ERROR_KEY_FILE_PASSPHRASE);
+}
+
+TEST_F(SshPeer, RefusedLoginLeavesThePluginReadyForTheNextOpen) {
+    ASSERT_TRUE(StartDaemon("host-refuse"));
+    Settings(PasswordSettings(), "wrong");
+    DWORD handle = 0;
+    ExpectUnknownHost(true);
+    EXPECT_FALSE(Open(handle));
+    EXPECT_EQ(qrtGetErrorValue(0), SSH_ERROR_PASSWORD_REFUSED);
+    Settings(PasswordSettings());
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    ZnlCloseConnection(handle);
+}
+
+TEST_F(SshPeer, CloseWhileTheReaderWaitsEndsTheRead) {
+    ASSERT_TRUE(StartDaemon("host-close"));
+    Settings(PasswordSettings());
+    DWORD handle = 0;
+    ExpectUnknownHost(false);
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    std::atomic<int> reads{0};
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        char buffer[256];
+        DWORD count = 0;
+        while (ZnlReadConnection(handle, buffer, sizeof buffer, &count))
+            ++reads;
+        ended = true;
+    });
+    // Let the reader settle into its waits (the shell's prompt arrives, then nothing).
+    for (int i = 0; i < 200 && reads < 3; ++i) {
+        DWORD count = 0;
+        ZnlGetRXCount(handle, 10000, &count);
+    }
+    EXPECT_TRUE(ZnlCloseConnection(handle));
+    reader.join();
+    EXPECT_TRUE(ended);
+}
