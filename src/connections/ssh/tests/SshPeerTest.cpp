@@ -7,8 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/ssh/SshErrors.h"
@@ -28,6 +34,52 @@ using qrt::ui::ModalWindow;
 namespace {
 
 constexpr char kPassword[] = "open sesame";
+
+// A loopback server that answers one connection with fixed bytes and then either closes it (once the
+// client has identified itself) or holds it open until the client goes.
+class RawServer {
+public:
+    RawServer(std::string bytes, bool hold) {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(m_listener, 1) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, bytes = std::move(bytes), hold] {
+            const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            if (write(client, bytes.data(), bytes.size()) < 0) {
+                close(client);
+                return;
+            }
+            // Closing: after the client's identification line, so that the close reaches it as an end
+            // of stream and not as a reset of unread data.
+            char sink[256];
+            for (ssize_t n; (n = read(client, sink, sizeof sink)) > 0;)
+                if (!hold && std::memchr(sink, '\n', static_cast<size_t>(n)))
+                    break;
+            close(client);
+        });
+    }
+    ~RawServer() {
+        shutdown(m_listener, SHUT_RDWR); // ends an accept that no client reached
+        if (m_thread.joinable())
+            m_thread.join();
+        close(m_listener);
+    }
+    unsigned short Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    std::thread m_thread;
+};
 
 class SshPeer : public ::testing::Test {
 protected:
@@ -252,4 +304,33 @@ TEST_F(SshPeer, CloseWhileTheReaderWaitsEndsTheRead) {
     EXPECT_TRUE(ZnlCloseConnection(handle));
     reader.join();
     EXPECT_TRUE(ended);
+}
+
+TEST_F(SshPeer, ServersThatAreNotSshOneOrStopFailTheOpen) {
+    const std::string banner = "SSH-1.5-Stops\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool hold;
+        int error;
+    } cases[] = {
+        {"version 2 only", "SSH-2.0-OpenSSH_9.2\r\n", true, SSH_ERROR_VERSION_2_ONLY},
+        {"not ssh", "220 mail.example ESMTP\r\n", true, SSH_ERROR_VERSION},
+        {"closes after its banner", banner, false, TRANSPORT_ERROR_CLOSED},
+        {"closes mid-packet", banner + std::string("\0\0\0\x40\1\2\3", 7), false, TRANSPORT_ERROR_CLOSED},
+        {"falls silent mid-packet", banner + std::string("\0\0\0\x40\1\2\3", 7), true,
+         TRANSPORT_ERROR_TIMED_OUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(c.bytes, c.hold);
+        ASSERT_NE(server.Port(), 0);
+        SshSettings ssh;
+        ssh.port = server.Port();
+        Settings(ssh);
+        m_settings.SetConnectTimeout(1); // the silent server is given up after a second
+        DWORD handle = 0;
+        EXPECT_FALSE(Open(handle));
+        EXPECT_EQ(qrtGetErrorValue(0), c.error) << std::hex << qrtGetErrorValue(0);
+    }
 }
