@@ -6,18 +6,18 @@
 #include "platform/Transport.h"
 
 enum : int {
-    SSH_ERROR_BAD_PACKET = 0x20000510,       // unexpected reply to CMSG_USER or CMSG_AUTH_RSA
-    SSH_ERROR_NO_PASSWORD = 0x20000511,      // password method without a password
-    SSH_ERROR_PASSWORD_REFUSED = 0x20000512, //
-    SSH_ERROR_PTY_REFUSED = 0x20000513,      //
-    SSH_ERROR_ENCRYPT = 0x20000514,          // RSA of the session key, or packet encryption
-    SSH_ERROR_DECRYPT = 0x20000515,          //
-    SSH_ERROR_CRC = 0x20000516,              //
-    SSH_ERROR_UNEXPECTED_TYPE = 0x20000517,  // unknown type, a type out of its phase, a bad length
-    SSH_ERROR_TYPE_ZERO = 0x20000518,        //
-    SSH_ERROR_NO_CIPHER = 0x2000051A,        // the server does not offer triple DES
-    SSH_ERROR_NO_AUTH_METHOD = 0x2000051B,   // nor the authentication method
-    SSH_ERROR_WEAK_KEYS = 0x2000051C,        // keys too short or too close in length
+    SSH_ERROR_BAD_PACKET = 0x20000510,  // unexpected reply to CMSG_USER or CMSG_AUTH_RSA
+    SSH_ERROR_NO_PASSWORD = 0x20000511, // password method without a password
+    SSH_ERROR_PASSWORD_REFUSED = 0x20000512,
+    SSH_ERROR_PTY_REFUSED = 0x20000513,
+    SSH_ERROR_ENCRYPT = 0x20000514, // RSA of the session key, or packet encryption
+    SSH_ERROR_DECRYPT = 0x20000515,
+    SSH_ERROR_CRC = 0x20000516,
+    SSH_ERROR_UNEXPECTED_TYPE = 0x20000517, // unknown type, a type out of its phase, a bad length
+    SSH_ERROR_TYPE_ZERO = 0x20000518,
+    SSH_ERROR_NO_CIPHER = 0x2000051A,      // the server does not offer triple DES
+    SSH_ERROR_NO_AUTH_METHOD = 0x2000051B, // nor the authentication method
+    SSH_ERROR_WEAK_KEYS = 0x2000051C,      // keys too short or too close in length
     SSH_ERROR_KEY_FILE_OPEN = 0x2000051D,
     SSH_ERROR_KEY_FILE_SIZE = 0x2000051E,
     SSH_ERROR_KEY_FILE_READ = 0x20000520,

@@ -11,6 +11,7 @@
 
 #include "connections/ssh/SshConfigDialog.h"
 #include "connections/ssh/SshConnection.h"
+#include "connections/ssh/SshErrors.h"
 #include "connections/ssh/SshHostKeyPrompt.h"
 #include "connections/telnet/NetworkTrace.h"
 #include "connections/telnet/SocketOpen.h"
@@ -190,7 +191,11 @@ extern "C" int OpenTransport(str_open_transport* request) {
         closesocket(s);
         return FailOpen(TRANSPORT_ERROR_NO_MEMORY);
     }
-    error = connection->Handshake(login, info->connectTimeout);
+    try {
+        error = connection->Handshake(login, info->connectTimeout);
+    } catch (const std::bad_alloc&) {
+        error = SSH_ERROR_NO_BUFFER; // a packet buffer could not grow
+    }
     OPENSSL_cleanse(login.password.data(), login.password.size());
     if (error) {
         connection->Close();
@@ -223,7 +228,11 @@ extern "C" int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int
     std::shared_ptr<CSshConnection> connection = Connection(id);
     if (!connection || !buffer)
         return 0;
-    return connection->Read(buffer, size, count, wait == 1);
+    try {
+        return connection->Read(buffer, size, count, wait == 1);
+    } catch (const std::bad_alloc&) {
+        return Fail(SSH_ERROR_NO_BUFFER);
+    }
 }
 
 extern "C" int WriteTransport(int id, const char* data, DWORD length, DWORD* count) {
@@ -232,7 +241,11 @@ extern "C" int WriteTransport(int id, const char* data, DWORD length, DWORD* cou
     std::shared_ptr<CSshConnection> connection = Connection(id);
     if (!connection || (!data && length))
         return 0;
-    return connection->Write(data, length, count);
+    try {
+        return connection->Write(data, length, count);
+    } catch (const std::bad_alloc&) {
+        return Fail(TRANSPORT_ERROR_NO_MEMORY);
+    }
 }
 
 extern "C" int SetConnectionState(int id, int state) {
@@ -254,9 +267,13 @@ extern "C" int ConfigureProtocol(HWND parent, const str_protocol_data* current, 
     if (!result)
         return 0;
     *result = nullptr;
-    SshSettings settings = DefaultSshSettings(current);
-    if (parent && !RunSshConfigDialog(parent, settings))
-        return 0;
-    *result = BuildSshData(settings);
+    try {
+        SshSettings settings = DefaultSshSettings(current);
+        if (parent && !RunSshConfigDialog(parent, settings))
+            return 0;
+        *result = BuildSshData(settings);
+    } catch (const std::bad_alloc&) {
+        return Fail(TRANSPORT_ERROR_NO_MEMORY);
+    }
     return *result ? 1 : Fail(TRANSPORT_ERROR_NO_MEMORY);
 }

@@ -95,9 +95,8 @@ CSshRsaKey CSshRsaKey::FromPrivate(const SshBytes& modulus, const SshBytes& expo
     BN_CTX_free(context);
     if (!key)
         return result;
-    result.m_owner = std::make_unique<Key>();
-    result.m_owner->key = key;
-    result.m_key = key;
+    result.m_key = std::make_unique<Key>();
+    result.m_key->key = key;
     result.m_private = withPrivate;
     result.m_modulus = FromBn(n.get());
     result.m_exponent = FromBn(e.get());
@@ -109,9 +108,8 @@ CSshRsaKey CSshRsaKey::Generate(int bits) {
     EVP_PKEY* key = EVP_RSA_gen(static_cast<unsigned int>(bits));
     if (!key)
         return result;
-    result.m_owner = std::make_unique<Key>();
-    result.m_owner->key = key;
-    result.m_key = key;
+    result.m_key = std::make_unique<Key>();
+    result.m_key->key = key;
     result.m_private = true;
     result.m_modulus = BnParam(key, OSSL_PKEY_PARAM_RSA_N);
     result.m_exponent = BnParam(key, OSSL_PKEY_PARAM_RSA_E);
@@ -130,7 +128,7 @@ int CSshRsaKey::Bits() const {
 SshBytes CSshRsaKey::Encrypt(const SshBytes& plain) const {
     if (!m_key)
         return {};
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(static_cast<EVP_PKEY*>(m_key), nullptr);
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(m_key->key, nullptr);
     SshBytes out(m_modulus.size());
     size_t length = out.size();
     const bool ok = context && EVP_PKEY_encrypt_init(context) == 1 &&
@@ -150,7 +148,7 @@ SshBytes CSshRsaKey::Decrypt(const SshBytes& cipher) const {
     if (input.size() > m_modulus.size())
         return {};
     input.insert(input.begin(), m_modulus.size() - input.size(), 0);
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(static_cast<EVP_PKEY*>(m_key), nullptr);
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(m_key->key, nullptr);
     SshBytes out(m_modulus.size());
     size_t length = out.size();
     const bool ok = context && EVP_PKEY_decrypt_init(context) == 1 &&
@@ -166,7 +164,7 @@ SshBytes CSshRsaKey::Decrypt(const SshBytes& cipher) const {
 bool CSshRsaKey::PrivateNumbers(SshBytes& d, SshBytes& p, SshBytes& q, SshBytes& u) const {
     if (!m_key || !m_private)
         return false;
-    EVP_PKEY* key = static_cast<EVP_PKEY*>(m_key);
+    EVP_PKEY* key = m_key->key;
     d = BnParam(key, OSSL_PKEY_PARAM_RSA_D);
     p = BnParam(key, OSSL_PKEY_PARAM_RSA_FACTOR1);
     q = BnParam(key, OSSL_PKEY_PARAM_RSA_FACTOR2);

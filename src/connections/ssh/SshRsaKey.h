@@ -39,8 +39,7 @@ public:
 
 private:
     struct Key;
-    std::unique_ptr<Key> m_owner;
-    void* m_key = nullptr; // EVP_PKEY, owned through m_owner
+    std::unique_ptr<Key> m_key; // libcrypto's key; null for an empty key
     bool m_private = false;
     SshBytes m_modulus;
     SshBytes m_exponent;
