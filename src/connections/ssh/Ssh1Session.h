@@ -24,7 +24,7 @@
 #include "connections/ssh/SshPacket.h"
 #include "connections/ssh/SshRsaKey.h"
 
-// Message types of SSH-1 that this side sends or takes.
+// Message types of SSH-1 (the client's and those the tests' server also takes).
 namespace ssh1 {
 enum : BYTE {
     MSG_DISCONNECT = 1,

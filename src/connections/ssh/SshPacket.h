@@ -17,6 +17,15 @@ inline constexpr size_t kSshMaxSentPacket = 4096;
 // The most data bytes of one outgoing packet whose data is a single string (a data message).
 inline constexpr size_t kSshMaxSentString = 4078;
 
+// A packet's whole size: length field, padding to a multiple of 8 (always at least one byte), type,
+// data and check.
+constexpr size_t SshPacketSize(size_t dataLength) {
+    return 4 + ((dataLength + 5) / 8 + 1) * 8;
+}
+static_assert(SshPacketSize(kSshMaxSentString + 4) <= kSshMaxSentPacket &&
+                  SshPacketSize(kSshMaxSentString + 5) > kSshMaxSentPacket,
+              "the largest data message that fits");
+
 // Builds one packet into out (replacing its contents); encrypted when a cipher is given. False when the
 // random padding cannot be had.
 bool SshBuildPacket(BYTE type, const BYTE* data, size_t length, CSshTripleDes* cipher, SshBytes& out);
