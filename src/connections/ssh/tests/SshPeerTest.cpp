@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -24,6 +25,8 @@
 #include "connections/ssh/SshResources.h"
 #include "connections/ssh/testing/Ssh1DaemonProcess.h"
 #include "platform/Comms.h"
+#include "platform/MessageQueue.h"
+#include "platform/Threads.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"
@@ -39,7 +42,8 @@ constexpr char kPassword[] = "open sesame";
 // client has identified itself) or holds it open until the client goes.
 class RawServer {
 public:
-    RawServer(std::string bytes, bool hold) {
+    // onAccept runs on the server's thread once the client is connected.
+    RawServer(std::string bytes, bool hold, std::function<void()> onAccept = {}) {
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -50,10 +54,12 @@ public:
             getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this, bytes = std::move(bytes), hold] {
+        m_thread = std::thread([this, bytes = std::move(bytes), hold, onAccept = std::move(onAccept)] {
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 return;
+            if (onAccept)
+                onAccept();
             if (write(client, bytes.data(), bytes.size()) < 0) {
                 close(client);
                 return;
@@ -333,4 +339,17 @@ TEST_F(SshPeer, ServersThatAreNotSshOneOrStopFailTheOpen) {
         EXPECT_FALSE(Open(handle));
         EXPECT_EQ(qrtGetErrorValue(0), c.error) << std::hex << qrtGetErrorValue(0);
     }
+}
+
+TEST_F(SshPeer, CancelDuringTheHandshakeEndsTheOpen) {
+    // The connect-progress dialog's Cancel reaches the open as a message on the opening thread's queue,
+    // here posted once the server has the connection and before it says anything.
+    const DWORD opener = GetCurrentThreadId();
+    RawServer server("", true, [opener] { PostThreadMessage(opener, WM_TRANSPORT_CANCEL, 0, 0); });
+    SshSettings ssh;
+    ssh.port = server.Port();
+    Settings(ssh);
+    DWORD handle = 0;
+    EXPECT_FALSE(Open(handle));
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_CANCELLED);
 }

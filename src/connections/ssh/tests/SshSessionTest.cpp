@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "connections/ssh/SshCrypto.h"
 #include "connections/ssh/SshErrors.h"
@@ -510,4 +511,50 @@ TEST_F(SshSession, ALinkThatFailsEndsTheHandshakeWithItsCode) {
     m_client.Received(m_fromServer.data(), m_fromServer.size());
     EXPECT_EQ(m_client.Advance(), Status::Failed);
     EXPECT_EQ(m_client.Error(), TRANSPORT_ERROR_SEND_FAILED);
+}
+
+TEST_F(SshSession, RandomPacketsNeverCrashAndAlwaysSettle) {
+    // Well-framed packets of random types and contents, in every phase a server can reach: each either
+    // carries the session on or ends it with a code; none is read past its data.
+    std::mt19937 random(1234);
+    auto bytes = [&](size_t most) {
+        SshBytes data(random() % (most + 1));
+        for (BYTE& b : data)
+            b = static_cast<BYTE>(random());
+        return data;
+    };
+    for (int round = 0; round < 300; ++round) {
+        MemoryLink link;
+        HostKeys hostKeys;
+        CSsh1Session client(link, hostKeys);
+        client.Begin(PasswordLogin());
+        const std::string banner = "SSH-1.5-Random\n";
+        client.Received(reinterpret_cast<const BYTE*>(banner.data()), banner.size());
+        const SshBytes payload = bytes(300);
+        const SshBytes packet = Packet(static_cast<BYTE>(random() % 40), payload);
+        client.Received(packet.data(), packet.size());
+        const Status status = client.Advance();
+        EXPECT_TRUE(status == Status::NeedMore || status == Status::Failed || status == Status::Ended);
+        if (status != Status::NeedMore) {
+            EXPECT_NE(client.Error(), 0);
+        }
+    }
+    StartServer(ServerOptions());
+    ASSERT_EQ(Handshake(), Status::Ready);
+    BYTE out[512];
+    for (int round = 0; round < 300; ++round) {
+        const BYTE type = static_cast<BYTE>(random() % 40);
+        if (type == ssh1::SMSG_EXITSTATUS || type == ssh1::MSG_DISCONNECT)
+            continue;
+        m_server->SendPacket(type, bytes(64));
+        m_client.Received(m_fromServer.data(), m_fromServer.size());
+        m_fromServer.clear();
+        size_t count = 0;
+        Status status = m_client.Read(out, sizeof out, count);
+        while (status == Status::Data)
+            status = m_client.Read(out, sizeof out, count);
+        if (status == Status::Failed)
+            break; // an unknown or out-of-phase type ends the session, as it must
+        EXPECT_TRUE(status == Status::NeedMore || status == Status::Control) << int(type);
+    }
 }
