@@ -322,6 +322,9 @@ TEST_F(SshPeer, ServersThatAreNotSshOneOrStopFailTheOpen) {
     } cases[] = {
         {"version 2 only", "SSH-2.0-OpenSSH_9.2\r\n", true, SSH_ERROR_VERSION_2_ONLY},
         {"not ssh", "220 mail.example ESMTP\r\n", true, SSH_ERROR_VERSION},
+        // Announces 1.99 but answers the 1.5 identification as a version 2 server does.
+        {"1.99 without 1.5", "SSH-1.99-OpenSSH_3.9\r\nProtocol major versions differ.\n", false,
+         SSH_ERROR_UNEXPECTED_TYPE},
         {"closes after its banner", banner, false, TRANSPORT_ERROR_CLOSED},
         {"closes mid-packet", banner + std::string("\0\0\0\x40\1\2\3", 7), false, TRANSPORT_ERROR_CLOSED},
         {"falls silent mid-packet", banner + std::string("\0\0\0\x40\1\2\3", 7), true,
