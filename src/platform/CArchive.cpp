@@ -427,6 +427,15 @@ void CArchive::MapObject(const CObject* pOb) {
     }
 }
 
+void CArchive::ForgetObject(const CObject* pOb) {
+    if (!pOb || IsStoring())
+        return;
+    for (LoadEntry& entry : m_loadArray) {
+        if (entry.kind == EntryKind::objectEntry && entry.pObject == pOb)
+            entry = {EntryKind::lost, nullptr, nullptr, 0};
+    }
+}
+
 void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
     if ((pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA) == QRT_NOT_SERIAL_SCHEMA)
         Throw(CArchiveException::badClass); // only DECLARE_SERIAL classes can be stored

@@ -5,8 +5,10 @@
 
 #include "engine/ITeComms.h"
 #include "transfer/TransferLink.h"
+#include "utils/ErrorValue.h"
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
 
     BOOL ReadConnection(DWORD, void* buffer, unsigned long size, unsigned long* read) override {
         *read = 0;
+        if (!readFault.empty())
+            throw std::runtime_error(readFault);
         int n = m_link.Read(static_cast<BYTE*>(buffer), size, kReadWaitMs);
         if (n == ITransferLink::ReadClosed)
             return FALSE;
@@ -29,6 +33,12 @@ public:
     }
     BOOL WriteConnection(DWORD, const void* data, unsigned long length, unsigned long* written) override {
         *written = 0;
+        if (!writeRefusals.empty()) {
+            const int error = writeRefusals.front();
+            writeRefusals.erase(writeRefusals.begin());
+            qrtSetErrorValue(0, error);
+            return FALSE;
+        }
         if (m_link.Write(static_cast<const BYTE*>(data), length) < 0)
             return FALSE;
         *written = length;
@@ -65,6 +75,11 @@ public:
     }
 
     BOOL parityOn = FALSE;
+    // When set, a read throws with this text (a fault inside the connection's code).
+    std::string readFault;
+    // The next writes fail, one for each code here, with that code in the last-error slot (a plug-in's
+    // TRANSPORT_ERROR_RETRY or TRANSPORT_ERROR_LOST). Set before the transfer starts.
+    std::vector<int> writeRefusals;
 
 private:
     void Log(const std::string& call) {
