@@ -78,6 +78,11 @@ public:
         for (;;) {
             if (m_cancel.exchange(false) || UserStopped())
                 return ReadCancelled;
+            // A look without waiting asks first: the connection's read itself waits a while for data
+            // (a Telnet read 25 ms), which the engines' checks between blocks cannot afford.
+            unsigned long waiting = 0;
+            if (timeoutMs == 0 && (!m_data->GetRXCount(0, &waiting) || waiting == 0))
+                return ReadTimeout;
             unsigned long count = 0;
             unsigned long size = static_cast<unsigned long>(std::min<size_t>(capacity, 1u << 30));
             if (!ConnectionRead(buffer, size, &count))
