@@ -2,6 +2,7 @@
 // that files of every older version still load: a field added later is read only when the block's
 // version has it and keeps its value otherwise. Writing always produces the newest version.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,14 @@ constexpr int kLastLineDrawingStyle = 3;
 constexpr int kLastLineDrawingSize = 2;
 // National modes: 0 not chosen, 1 multinational, 2 national.
 constexpr int kLastNationalMode = 2;
+// Sizes in a stored font description (a LOGFONT at its start): heights and widths in pixels, the
+// printer's width field in tenths of a point, weights up to the heaviest (FW_HEAVY). Larger values
+// overflow the size arithmetic of the painter and the printer.
+constexpr LONG kMaxFontPixels = 1000;
+constexpr LONG kMaxPrinterTenthsOfPoint = 10000;
+constexpr LONG kMaxFontWeight = 1000;
+constexpr std::size_t kFontHeightOffset = 0;
+constexpr std::size_t kFontWidthOffset = 4;
 
 // Colours of files that kept explicit colours instead of attribute maps.
 constexpr DWORD kOldExplicitForeground = 0x1000019;
@@ -78,6 +87,20 @@ void SkipBytes(CArchive& ar, DWORD count) {
         ar.EnsureRead(scratch, piece);
         count -= piece;
     }
+}
+
+void ClampLong(BYTE* bytes, std::size_t offset, LONG low, LONG high) {
+    LONG value = 0;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    value = std::clamp(value, low, high);
+    std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+// Bounds the sizes of a stored font description; the rest (names, flags) is used as text or bytes.
+void BoundFontSizes(BYTE* logFont, LONG maxWidth) {
+    ClampLong(logFont, kFontHeightOffset, -kMaxFontPixels, kMaxFontPixels);
+    ClampLong(logFont, kFontWidthOffset, 0, maxWidth);
+    ClampLong(logFont, TeFontDescription::kWeightOffset, 0, kMaxFontWeight);
 }
 
 } // namespace
@@ -238,6 +261,7 @@ void CTeData::ReadFromArchive(CArchive& ar) {
         if (fontBytes == kPrinterFontBytes) {
             CTEPrinter::FontBlock font{};
             ar.EnsureRead(font.data(), kPrinterFontBytes);
+            BoundFontSizes(font.data(), kMaxPrinterTenthsOfPoint);
             m_Printer.SetFontBlock(font.data());
         } else {
             m_Printer.SetFontBlock(nullptr);
@@ -250,9 +274,10 @@ void CTeData::ReadFromArchive(CArchive& ar) {
         m_strCharacterSetText = ReadString(ar);
     if (version >= 10) {
         const DWORD fontBytes = ReadDword(ar);
-        if (fontBytes == kTerminalFontBytes)
+        if (fontBytes == kTerminalFontBytes) {
             ar.EnsureRead(m_TerminalFont.bytes.data(), kTerminalFontBytes);
-        else
+            BoundFontSizes(m_TerminalFont.bytes.data(), kMaxFontPixels);
+        } else
             SkipBytes(ar, fontBytes);
         m_bProductFont = ReadFlag(ar);
     }

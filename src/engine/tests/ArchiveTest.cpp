@@ -118,8 +118,13 @@ std::string Block(const Fixture& f) {
     if (v >= 6)
         b.u32(1).u32(1);
     if (v >= 7) {
-        b.str("printer").u32(9).u32(60);
-        for (int i = 0; i < 60; ++i)
+        // A LOGFONT: height -20, width 120 (tenths of a point), weight 700, the other bytes by their
+        // place.
+        b.str("printer").u32(9).u32(60).u32(static_cast<DWORD>(-20)).u32(120);
+        for (int i = 8; i < 16; ++i)
+            b.s += static_cast<char>(i);
+        b.u32(700);
+        for (int i = 20; i < 60; ++i)
             b.s += static_cast<char>(i);
     }
     if (v >= 8)
@@ -127,9 +132,11 @@ std::string Block(const Fixture& f) {
     if (v >= 9)
         b.str("DEC Multinational");
     if (v >= 10) {
-        b.u32(156);
-        for (int i = 0; i < 156; ++i)
-            b.s += static_cast<char>(i * 3);
+        // Height -16, width 8, then bytes by their place (the weight among them, 0x36332D2A, too heavy:
+        // overwritten with 400).
+        b.u32(156).u32(static_cast<DWORD>(-16)).u32(8);
+        for (int i = 8; i < 156; ++i)
+            b.s += static_cast<char>(i >= 16 && i < 20 ? (i == 16 ? 0x90 : i == 17 ? 0x01 : 0) : i * 3);
         b.u32(1);
     }
     if (v >= 11) {
@@ -423,6 +430,13 @@ TEST(TerminalDataArchive, ValuesOutOfRangeAreCheckedOnReading) {
     put(style + 12, 40);                     // line-drawing style
     put(style + 16, static_cast<DWORD>(-1)); // line-drawing size
     put(block.size() - 4, 17);               // paper orientation
+    const std::size_t printerFont = block.find("printer") + 7 + 8;
+    put(printerFont, 0x80000000u);    // height
+    put(printerFont + 4, 0x7FFFFFFF); // width, tenths of a point
+    const std::size_t terminalFont = block.find("DEC Multinational") + 17 + 4;
+    put(terminalFont, 0x7FFFFFFF);                 // height
+    put(terminalFont + 4, static_cast<DWORD>(-7)); // width
+    put(terminalFont + 16, 5000);                  // weight
 
     CTeData data;
     Load(data, block);
@@ -436,6 +450,17 @@ TEST(TerminalDataArchive, ValuesOutOfRangeAreCheckedOnReading) {
     EXPECT_EQ(data.m_nLineDrawingStyle, 0);
     EXPECT_EQ(data.m_nLineDrawingSize, 0);
     EXPECT_EQ(data.m_Printer.m_nPaperOrientation, TE_ORIENTATION_DEFAULT);
+    auto field = [](const BYTE* bytes, std::size_t offset) {
+        LONG value = 0;
+        std::memcpy(&value, bytes + offset, sizeof value);
+        return value;
+    };
+    ASSERT_NE(data.m_Printer.GetFontBlock(), nullptr);
+    EXPECT_EQ(field(data.m_Printer.GetFontBlock()->data(), 0), -1000);
+    EXPECT_EQ(field(data.m_Printer.GetFontBlock()->data(), 4), 10000);
+    EXPECT_EQ(field(data.m_TerminalFont.bytes.data(), 0), 1000);
+    EXPECT_EQ(field(data.m_TerminalFont.bytes.data(), 4), 0);
+    EXPECT_EQ(field(data.m_TerminalFont.bytes.data(), 16), 1000);
 
     // Large counts: the scroll-back and the reserved lines stay within the screen and the pages' reach.
     put(after + 12, 30);
