@@ -430,9 +430,12 @@ void CArchive::MapObject(const CObject* pOb) {
 void CArchive::ForgetObject(const CObject* pOb) {
     if (!pOb || IsStoring())
         return;
-    for (LoadEntry& entry : m_loadArray) {
-        if (entry.kind == EntryKind::objectEntry && entry.pObject == pOb)
-            entry = {EntryKind::lost, nullptr, nullptr, 0};
+    // An object is mapped once; the one just read sits near the end.
+    for (auto entry = m_loadArray.rbegin(); entry != m_loadArray.rend(); ++entry) {
+        if (entry->kind == EntryKind::objectEntry && entry->pObject == pOb) {
+            *entry = {EntryKind::lost, nullptr, nullptr, 0};
+            return;
+        }
     }
 }
 
