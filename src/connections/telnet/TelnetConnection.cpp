@@ -28,6 +28,9 @@ BOOL CTelnetConnection::Start(bool binary, const char* terminalTypes) {
         return FALSE;
     BOOL on = TRUE;
     setsockopt(m_socket, SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<const char*>(&on), sizeof on);
+    // Keystrokes and transfer packets are small writes the host waits for; coalescing them (Nagle, with
+    // the host's delayed acknowledgements) would hold each for tens of milliseconds.
+    setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
     return TRUE;
 }
 
