@@ -2,6 +2,7 @@
 // that files of every older version still load: a field added later is read only when the block's
 // version has it and keeps its value otherwise. Writing always produces the newest version.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,26 @@ constexpr DWORD kMarkerlessVersion = 5;
 constexpr DWORD kMapCount = 80;
 constexpr DWORD kPrinterFontBytes = 60;
 constexpr DWORD kTerminalFontBytes = TeFontDescription::kSize;
+// Values read from a file are checked before they reach the pages: a negative count or a huge one
+// would make the output loop throw, overflow or spend seconds filling lines.
 // More lines than any terminal has; the pages allocate every line up front.
 constexpr int kMaxStoredLines = 1000;
+// The most the settings pages offer: every scroll-back line is kept as a full line.
+constexpr int kMaxScrollback = 5000;
+constexpr int kMaxBlinkInterval = 2000;
+// Line-drawing styles (standard, curved, etched, invisible) and sizes.
+constexpr int kLastLineDrawingStyle = 3;
+constexpr int kLastLineDrawingSize = 2;
+// National modes: 0 not chosen, 1 multinational, 2 national.
+constexpr int kLastNationalMode = 2;
+// Sizes in a stored font description (a LOGFONT at its start): heights and widths in pixels, the
+// printer's width field in tenths of a point, weights up to the heaviest (FW_HEAVY). Larger values
+// overflow the size arithmetic of the painter and the printer.
+constexpr LONG kMaxFontPixels = 1000;
+constexpr LONG kMaxPrinterTenthsOfPoint = 10000;
+constexpr LONG kMaxFontWeight = 1000;
+constexpr std::size_t kFontHeightOffset = 0;
+constexpr std::size_t kFontWidthOffset = 4;
 
 // Colours of files that kept explicit colours instead of attribute maps.
 constexpr DWORD kOldExplicitForeground = 0x1000019;
@@ -35,6 +54,21 @@ DWORD ReadDword(CArchive& ar) {
 
 int ReadInt(CArchive& ar) {
     return static_cast<int>(ReadDword(ar));
+}
+
+// A switch: anything but 0 is on.
+int ReadFlag(CArchive& ar) {
+    return ReadDword(ar) != 0 ? 1 : 0;
+}
+
+int ReadClamped(CArchive& ar, int low, int high) {
+    return std::clamp(ReadInt(ar), low, high);
+}
+
+// One of a list of choices; a value outside it keeps the one in force.
+int ReadChoice(CArchive& ar, int low, int high, int current) {
+    const int value = ReadInt(ar);
+    return value >= low && value <= high ? value : current;
 }
 
 CString ReadString(CArchive& ar) {
@@ -53,6 +87,20 @@ void SkipBytes(CArchive& ar, DWORD count) {
         ar.EnsureRead(scratch, piece);
         count -= piece;
     }
+}
+
+void ClampLong(BYTE* bytes, std::size_t offset, LONG low, LONG high) {
+    LONG value = 0;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    value = std::clamp(value, low, high);
+    std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+// Bounds the sizes of a stored font description; the rest (names, flags) is used as text or bytes.
+void BoundFontSizes(BYTE* logFont, LONG maxWidth) {
+    ClampLong(logFont, kFontHeightOffset, -kMaxFontPixels, kMaxFontPixels);
+    ClampLong(logFont, kFontWidthOffset, 0, maxWidth);
+    ClampLong(logFont, TeFontDescription::kWeightOffset, 0, kMaxFontWeight);
 }
 
 } // namespace
@@ -132,22 +180,18 @@ void CTeData::ReadFromArchive(CArchive& ar) {
         m_dwDefaultBackground = m_dwBorderBackground = TE_DEFAULT_BACKGROUND;
     }
 
-    // The archive hands every object out once and refers back to it later; they are kept until the maps
-    // are copied so that a repeated reference never meets a deleted object.
-    std::vector<std::unique_ptr<CObject>> objects;
+    // Each map is a new object that this loop owns alone: copied, then freed and forgotten by the archive.
+    // A reference back to an object read earlier (this block's own object, the connection settings read
+    // before it, an earlier map) has another owner, so the file is refused rather than freeing it twice.
     for (DWORD i = 0; i < count; ++i) {
-        CObject* object = ar.ReadObject(nullptr);
-        if (object == nullptr)
+        std::unique_ptr<CObject> object(ar.ReadNewObject(nullptr));
+        if (!object)
             continue;
-        const bool isNew = std::none_of(objects.begin(), objects.end(),
-                                        [object](const auto& held) { return held.get() == object; });
-        if (isNew)
-            objects.emplace_back(object);
         const std::size_t index = shift + i;
         if (index < m_AttributeMaps.size() && object->IsKindOf(RUNTIME_CLASS(CAttributeMap)))
-            m_AttributeMaps[index] = *static_cast<CAttributeMap*>(object);
+            m_AttributeMaps[index] = *static_cast<CAttributeMap*>(object.get());
+        ar.ForgetObject(object.get());
     }
-    objects.clear();
 
     CAttributeMap& defaultMap = m_AttributeMaps[0];
     if (oldForeground) {
@@ -165,13 +209,13 @@ void CTeData::ReadFromArchive(CArchive& ar) {
     if (defaultMap.BackgroundStyle == 2)
         m_dwBorderBackground = kOldExplicitBackground;
 
-    m_bSteadyCursor = ReadInt(ar);
-    m_bBlockCursor = ReadInt(ar);
+    m_bSteadyCursor = ReadFlag(ar);
+    m_bBlockCursor = ReadFlag(ar);
     if (m_pThinClient != nullptr)
         m_pThinClient->SetCursorStyle(m_bNoCursor      ? CURSORSTYLE_HIDE
                                       : m_bBlockCursor ? CURSORSTYLE_BLOCK
                                                        : CURSORSTYLE_LINE);
-    m_nCursorBlinkInterval = ReadInt(ar);
+    m_nCursorBlinkInterval = ReadClamped(ar, 0, kMaxBlinkInterval);
     m_nLines = std::clamp(ReadInt(ar), 1, kMaxStoredLines);
 
     // Column counts from files are capped at what the page tables hold.
@@ -179,7 +223,7 @@ void CTeData::ReadFromArchive(CArchive& ar) {
     if (version >= 42100) {
         m_nNormalColumns = columns(ReadInt(ar));
         m_nWideColumns = columns(ReadInt(ar));
-        m_bWideAtSave = ReadInt(ar);
+        m_bWideAtSave = ReadFlag(ar);
         m_bWideColumnsInUse = m_bWideAtSave ? 1 : 0;
         m_nColumns = m_bWideAtSave ? m_nWideColumns : m_nNormalColumns;
     } else {
@@ -193,7 +237,7 @@ void CTeData::ReadFromArchive(CArchive& ar) {
         m_nColumns = stored;
     }
 
-    m_nScrollbackSize = std::max(ReadInt(ar), 0);
+    m_nScrollbackSize = ReadClamped(ar, 0, kMaxScrollback);
     m_strTerminalType = ReadString(ar);
     if (version >= 3) {
         m_strAnswerBack = ReadString(ar);
@@ -202,12 +246,13 @@ void CTeData::ReadFromArchive(CArchive& ar) {
             ReadDword(ar);
     }
     if (version >= 5) {
-        m_nNationalMode = ReadInt(ar);
+        m_nNationalMode = ReadChoice(ar, 0, kLastNationalMode, m_nNationalMode);
         m_strNationalSet = ReadString(ar);
     }
     if (version >= 6) {
-        m_nTopReservedLines = ReadInt(ar);
-        m_nBottomReservedLines = ReadInt(ar);
+        // At least one line of the screen stays the host's.
+        m_nTopReservedLines = ReadClamped(ar, 0, m_nLines - 1);
+        m_nBottomReservedLines = ReadClamped(ar, 0, m_nLines - 1 - m_nTopReservedLines);
     }
     if (version >= 7) {
         m_Printer.m_strPrinterName = ReadString(ar);
@@ -216,6 +261,7 @@ void CTeData::ReadFromArchive(CArchive& ar) {
         if (fontBytes == kPrinterFontBytes) {
             CTEPrinter::FontBlock font{};
             ar.EnsureRead(font.data(), kPrinterFontBytes);
+            BoundFontSizes(font.data(), kMaxPrinterTenthsOfPoint);
             m_Printer.SetFontBlock(font.data());
         } else {
             m_Printer.SetFontBlock(nullptr);
@@ -223,22 +269,23 @@ void CTeData::ReadFromArchive(CArchive& ar) {
         }
     }
     if (version >= 8)
-        m_Printer.m_bRawMode = ReadInt(ar);
+        m_Printer.m_bRawMode = ReadFlag(ar);
     if (version >= 9)
         m_strCharacterSetText = ReadString(ar);
     if (version >= 10) {
         const DWORD fontBytes = ReadDword(ar);
-        if (fontBytes == kTerminalFontBytes)
+        if (fontBytes == kTerminalFontBytes) {
             ar.EnsureRead(m_TerminalFont.bytes.data(), kTerminalFontBytes);
-        else
+            BoundFontSizes(m_TerminalFont.bytes.data(), kMaxFontPixels);
+        } else
             SkipBytes(ar, fontBytes);
-        m_bProductFont = ReadInt(ar);
+        m_bProductFont = ReadFlag(ar);
     }
     if (version >= 11) {
         m_strAltLineDrawingName = ReadString(ar);
-        m_bLineDrawingAlternatives = ReadInt(ar);
+        m_bLineDrawingAlternatives = ReadFlag(ar);
         if (version >= 19) {
-            m_nLineDrawingStyle = ReadInt(ar);
+            m_nLineDrawingStyle = ReadChoice(ar, 0, kLastLineDrawingStyle, m_nLineDrawingStyle);
         } else {
             const CString style = ReadString(ar);
             if (style == LoadEngineString(IDS_TE_LINE_STANDARD))
@@ -246,35 +293,36 @@ void CTeData::ReadFromArchive(CArchive& ar) {
             else if (style == LoadEngineString(IDS_TE_LINE_CURVED))
                 m_nLineDrawingStyle = 1;
         }
-        m_nLineDrawingSize = ReadInt(ar);
+        m_nLineDrawingSize = ReadChoice(ar, 0, kLastLineDrawingSize, m_nLineDrawingSize);
     }
     if (version >= 13) {
         for (CMouseMappingInfo& mapping : m_MouseMappings)
             mapping.Serialize(ar);
     }
     if (version >= 14) {
-        m_bZmodemAutoStart = ReadInt(ar);
-        m_bZmodemDetection = ReadInt(ar);
-        m_nZmodemOption = ReadInt(ar);
+        m_bZmodemAutoStart = ReadFlag(ar);
+        m_bZmodemDetection = ReadFlag(ar);
+        m_nZmodemOption = ReadInt(ar); // a switch; any value but 0 is on
         m_strZmodemReceiveCommand = ReadString(ar);
     }
     if (version >= 15)
-        m_Printer.m_bUseDefaultPrinter = ReadInt(ar);
+        m_Printer.m_bUseDefaultPrinter = ReadFlag(ar);
     if (version >= 16)
         m_nSessionOption = ReadInt(ar);
     if (version >= 17)
-        m_bMouseMappingOn = ReadInt(ar);
+        m_bMouseMappingOn = ReadFlag(ar);
     if (version >= 18)
-        m_bResetColoursOnAttributeReset = ReadInt(ar);
-    m_bBitmapFont = version >= 40010 ? ReadInt(ar) : 0;
+        m_bResetColoursOnAttributeReset = ReadFlag(ar);
+    m_bBitmapFont = version >= 40010 ? ReadFlag(ar) : 0;
     if (version >= 41010)
-        m_bUseNationalReplacement = ReadInt(ar);
+        m_bUseNationalReplacement = ReadFlag(ar);
     if (version >= 42010)
-        m_bIgnoreAutoWrapMode = ReadInt(ar);
+        m_bIgnoreAutoWrapMode = ReadFlag(ar);
     if (version >= 42020)
-        m_bIgnore8BitCSI = ReadInt(ar);
+        m_bIgnore8BitCSI = ReadFlag(ar);
     if (version >= 60000)
-        m_bVTResetSetsNationalMode = ReadInt(ar);
+        m_bVTResetSetsNationalMode = ReadFlag(ar);
     if (version >= 61000)
-        m_Printer.m_nPaperOrientation = ReadInt(ar);
+        m_Printer.m_nPaperOrientation =
+            ReadChoice(ar, TE_ORIENTATION_DEFAULT, TE_ORIENTATION_LANDSCAPE, m_Printer.m_nPaperOrientation);
 }

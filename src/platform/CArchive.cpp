@@ -427,6 +427,18 @@ void CArchive::MapObject(const CObject* pOb) {
     }
 }
 
+void CArchive::ForgetObject(const CObject* pOb) {
+    if (!pOb || IsStoring())
+        return;
+    // An object is mapped once; the one just read sits near the end.
+    for (auto entry = m_loadArray.rbegin(); entry != m_loadArray.rend(); ++entry) {
+        if (entry->kind == EntryKind::objectEntry && entry->pObject == pOb) {
+            *entry = {EntryKind::lost, nullptr, nullptr, 0};
+            return;
+        }
+    }
+}
+
 void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
     if ((pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA) == QRT_NOT_SERIAL_SCHEMA)
         Throw(CArchiveException::badClass); // only DECLARE_SERIAL classes can be stored

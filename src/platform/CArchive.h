@@ -81,6 +81,9 @@ public:
     // reference back to an object read earlier raises badIndex, since that object has an owner already
     // and a second one would free it twice.
     CObject* ReadNewObject(const CRuntimeClass* pClassRefRequested);
+    // For an owner that frees a loaded object before the archive ends (it kept a copy of the values):
+    // a later reference to the object raises badIndex instead of handing out the freed object.
+    void ForgetObject(const CObject* pOb);
     // Gives pOb an index as if it had been written or read here, so later references to it are written
     // as references (storing) or resolve to it (loading).
     void MapObject(const CObject* pOb);

@@ -95,3 +95,22 @@ CString CreatePrivateTempFile(LPCSTR prefix) {
         return "";
     return name;
 }
+
+std::FILE* CreateExclusiveFile(LPCSTR path) {
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "w+b");
+    if (!file) {
+        SetLastError(ErrorFromErrno(errno));
+        close(fd);
+        unlink(path);
+    }
+    return file;
+}

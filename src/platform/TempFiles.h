@@ -5,6 +5,8 @@
 
 #include "platform/Types.h"
 
+#include <cstdio>
+
 // The private temporary folder with a trailing "/". Returns its length without the NUL, the size needed
 // including the NUL when the buffer is too small (the buffer is left alone), or 0 with the last error
 // when there is no private folder.
@@ -21,3 +23,7 @@ UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR tempFileNa
 // Creates an empty private temporary file (GetTempFileName with number 0 in the private temporary
 // folder) and returns its path; "" with the last error on failure.
 CString CreatePrivateTempFile(LPCSTR prefix);
+
+// Creates the file as a new one of mode 0600 (never an existing name, nor through a link) and opens it
+// for reading and writing. Null with the last error set (ERROR_FILE_EXISTS when the name is taken).
+std::FILE* CreateExclusiveFile(LPCSTR path);

@@ -3,12 +3,16 @@
 // measured by the platform clock, which the engines are given too.
 //
 // The connection's read returns what is waiting (after at most a brief wait of the connection's own),
-// so a read with a time-out polls it, resting a millisecond between empty reads instead of spinning.
+// so a read with a time-out polls it, resting a millisecond between empty reads instead of spinning. A
+// write the connection cannot take now ("try again": a full socket buffer) is retried the same way; only
+// a connection that takes nothing for a minute, or fails for good, fails the write.
 #pragma once
 
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
+#include "platform/Transport.h"
 #include "transfer/TransferLink.h"
+#include "utils/ErrorValue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +25,7 @@ public:
     ULONGLONG NowMs() override { return GetTickCount64(); }
 };
 
-class GFTeDataLink final : public ITransferLink {
+class GFTeDataLink : public ITransferLink {
 public:
     // Flags of CTeData::ClearBuffer.
     static constexpr unsigned long kPurgeReceive = 8;
@@ -41,8 +45,14 @@ public:
         while (done < length) {
             unsigned long chunk = static_cast<unsigned long>(std::min<size_t>(length - done, 1u << 30));
             unsigned long written = 0;
-            if (!m_data->WriteConnection(data + done, chunk, &written))
-                return -1;
+            // The reason of a failed write is in the process-wide slot: cleared first, so that an old
+            // "try again" is never taken for this write's.
+            qrtSetErrorValue(0, 0);
+            if (!m_data->WriteConnection(data + done, chunk, &written)) {
+                if (qrtGetErrorValue(0) != TRANSPORT_ERROR_RETRY)
+                    return -1;
+                written = 0;
+            }
             if (written > chunk)
                 written = chunk;
             if (written > 0) {
@@ -68,9 +78,14 @@ public:
         for (;;) {
             if (m_cancel.exchange(false) || UserStopped())
                 return ReadCancelled;
+            // A look without waiting asks first: the connection's read itself waits a while for data
+            // (a Telnet read 25 ms), which the engines' checks between blocks cannot afford.
+            unsigned long waiting = 0;
+            if (timeoutMs == 0 && (!m_data->GetRXCount(0, &waiting) || waiting == 0))
+                return ReadTimeout;
             unsigned long count = 0;
             unsigned long size = static_cast<unsigned long>(std::min<size_t>(capacity, 1u << 30));
-            if (!m_data->ReadConnection(buffer, size, &count))
+            if (!ConnectionRead(buffer, size, &count))
                 return ReadClosed;
             if (count > 0)
                 return static_cast<int>(std::min<unsigned long>(count, size));
@@ -91,6 +106,12 @@ public:
     void Cancel() override { m_cancel.store(true); }
 
     CTeData* TeData() const { return m_data; }
+
+protected:
+    // One read of what is waiting: TRUE with the count (possibly 0), FALSE when the connection failed.
+    virtual BOOL ConnectionRead(BYTE* buffer, unsigned long size, unsigned long* count) {
+        return m_data->ReadConnection(buffer, size, count);
+    }
 
 private:
     // True once, when the owner's flag is first seen cleared; later reads go on (to drain the line).

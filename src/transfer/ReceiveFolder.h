@@ -1,7 +1,11 @@
 // Where received files go. A received name comes from the other side and is never trusted as a path:
-// it is reduced to its last component and the data always land inside the folder the caller chose.
+// it is reduced to its last component and the data always land inside the folder the user chose, or,
+// when none was chosen, inside the user's private temporary folder (0700). Files are created new, with
+// mode 0600, so nobody else reads them and nothing prepared in advance is written through.
 #pragma once
 
+#include "platform/SpecialFolders.h"
+#include "platform/TempFiles.h"
 #include "platform/Types.h"
 
 #include <atomic>
@@ -23,22 +27,38 @@ inline CString SafeBaseName(const CString& announced) {
     return name;
 }
 
-// Creates a new empty file with a fresh name "<prefix><random>.tmp" inside the folder, exclusively
-// (never an existing file or a link someone put there). Returns the open file and its path, or null.
-inline std::FILE* CreateUniqueFile(const CString& folder, const char* prefix, CString& path) {
+// The folder received files go into: the chosen one, else the private temporary folder; "" when there
+// is none (the transfer then fails with the file it could not create).
+inline CString ReceiveFolderOrPrivate(const CString& chosen) {
+    return chosen.empty() ? GetPrivateTempFolder() : chosen;
+}
+
+// A fresh name "<prefix><random>.tmp" inside the folder (not yet created).
+inline CString UniqueFileName(const CString& folder, const char* prefix) {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
     std::minstd_rand random(seed ^ (counter.fetch_add(1) * 2654435761u));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%06x.tmp", prefix, static_cast<unsigned>(random() & 0xFFFFFF));
-        CString candidate = (std::filesystem::path(folder) / name).string();
-        if (std::FILE* file = std::fopen(candidate.c_str(), "w+bx")) {
+    random.discard(3);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%06x.tmp", prefix, static_cast<unsigned>(random() & 0xFFFFFF));
+    return (std::filesystem::path(folder) / name).string();
+}
+
+// Names tried before a folder counts as full.
+constexpr int kUniqueNameAttempts = 100;
+
+// Creates a new empty file with a fresh name inside the folder, exclusively and with mode 0600. Returns
+// the open file and its path, or null.
+inline std::FILE* CreateUniqueFile(const CString& folder, const char* prefix, CString& path) {
+    if (folder.empty())
+        return nullptr;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        CString candidate = UniqueFileName(folder, prefix);
+        if (std::FILE* file = CreateExclusiveFile(candidate.c_str())) {
             path = candidate;
             return file;
         }
-        std::error_code error;
-        if (!std::filesystem::is_directory(folder, error))
+        if (GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     return nullptr;

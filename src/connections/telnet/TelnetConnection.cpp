@@ -28,6 +28,9 @@ BOOL CTelnetConnection::Start(bool binary, const char* terminalTypes) {
         return FALSE;
     BOOL on = TRUE;
     setsockopt(m_socket, SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<const char*>(&on), sizeof on);
+    // Keystrokes and transfer packets are small writes the host waits for; coalescing them (Nagle, with
+    // the host's delayed acknowledgements) would hold each for tens of milliseconds.
+    setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
     return TRUE;
 }
 
@@ -83,8 +86,11 @@ int CTelnetConnection::Read(char* buffer, DWORD size, DWORD* count) {
 }
 
 int CTelnetConnection::Write(const char* data, DWORD length, DWORD* count) {
-    if (m_closed)
+    std::shared_lock use(m_useGuard);
+    if (m_closed) {
+        qrtSetErrorValue(0, TRANSPORT_ERROR_LOST);
         return 0;
+    }
     size_t consumed = 0;
     switch (m_session.Write(reinterpret_cast<const BYTE*>(data), length, consumed)) {
     case LinkStatus::Ok:
@@ -104,6 +110,7 @@ int CTelnetConnection::Write(const char* data, DWORD length, DWORD* count) {
 }
 
 BOOL CTelnetConnection::SetBlocking(bool blocking) {
+    std::shared_lock use(m_useGuard);
     if (m_closed)
         return FALSE;
     unsigned long nonBlocking = blocking ? 0 : 1;
@@ -113,6 +120,7 @@ BOOL CTelnetConnection::SetBlocking(bool blocking) {
 int CTelnetConnection::WaitReadable(DWORD microseconds, DWORD* count) {
     if (count)
         *count = 0;
+    std::shared_lock use(m_useGuard);
     if (m_closed)
         return 0;
     WSAPOLLFD record{m_socket, POLLIN, 0};
@@ -126,6 +134,7 @@ int CTelnetConnection::WaitReadable(DWORD microseconds, DWORD* count) {
 }
 
 void CTelnetConnection::SetBinaryMode(bool on) {
+    std::shared_lock use(m_useGuard);
     if (!m_closed)
         m_session.SetBinaryMode(on);
 }
@@ -133,7 +142,8 @@ void CTelnetConnection::SetBinaryMode(bool on) {
 void CTelnetConnection::Close() {
     if (m_closed.exchange(true))
         return;
-    shutdown(m_socket, SD_SEND);
+    shutdown(m_socket, SD_SEND);       // a send blocked on a full buffer returns
+    std::unique_lock use(m_useGuard);  // a running write or query ends
     std::lock_guard read(m_readGuard); // a running read ends within its wait
     const int result = closesocket(m_socket);
     TraceNetworkEvent(static_cast<int>(m_socket), result, "Socket Closed");

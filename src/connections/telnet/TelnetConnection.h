@@ -1,14 +1,16 @@
 // One Telnet connection of the plug-in: its socket as the Telnet session's link, the reads of the
 // terminal's read thread, and the writes, queries and close of the user-interface thread.
 //
-// Threads: Read runs on the read thread while Write, SetBlocking, WaitReadable, SetBinaryMode and Close
-// run on the user-interface thread. Close waits for a running read to end (at most its 25 ms wait)
-// before the socket goes, and every read after it returns 0 at once, so neither side hangs and no read
-// ever touches a closed descriptor.
+// Threads: Read runs on the read thread (or a transfer's worker) while Write, SetBlocking, WaitReadable,
+// SetBinaryMode and Close run on the user-interface thread or the worker. Close first shuts the sending
+// side, which wakes a send blocked on a full buffer, then waits for a running write or query and a
+// running read (at most its 25 ms wait) to end before the socket goes; every call after it fails at
+// once, so nothing hangs and nothing ever touches a closed (or reused) descriptor.
 #pragma once
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 
 #include "connections/telnet/TelnetSession.h"
 #include "platform/Sockets.h"
@@ -43,5 +45,7 @@ private:
     const SOCKET m_socket;
     std::atomic<bool> m_closed{false};
     std::mutex m_readGuard; // held for the whole of a read; Close takes it before closing the socket
+    // Shared for the whole of every other use of the socket; Close takes it alone before closing it.
+    std::shared_mutex m_useGuard;
     CTelnetSession m_session;
 };

@@ -13,6 +13,9 @@ constexpr size_t kMaxSubnegotiationKept = 64;
 // Control bytes the link would not take; a host that floods requests while the link is blocked loses
 // the answers beyond this.
 constexpr size_t kMaxPending = 4096;
+// Answers pile up while a block is parsed; past this they are sent before parsing goes on, so that only
+// a link that takes nothing can make the queue reach its limit.
+constexpr size_t kFlushWhileParsing = 1024;
 constexpr BYTE CR = '\r';
 constexpr BYTE LF = '\n';
 
@@ -181,6 +184,17 @@ LinkStatus CTelnetSession::Flush() {
 size_t CTelnetSession::FilterReceived(BYTE* block, size_t length) {
     size_t kept = 0;
     bool answered = false;
+    // A writer stuck in a blocking send holds the link: the answers then go out with its next send.
+    auto flushAnswers = [this] {
+        std::unique_lock send(m_sendGuard, std::try_to_lock);
+        if (send.owns_lock())
+            Flush();
+    };
+    // Callers hold m_stateGuard.
+    auto answeredNow = [&] {
+        answered = true;
+        return m_pending.size() >= kFlushWhileParsing;
+    };
     size_t i = 0;
     while (i < length) {
         if (m_parse == Parse::Data) {
@@ -217,9 +231,14 @@ size_t CTelnetSession::FilterReceived(BYTE* block, size_t length) {
             }
             break;
         case Parse::Option: {
-            std::lock_guard state(m_stateGuard);
-            HandleOption(m_verb, c);
-            answered = true;
+            bool full;
+            {
+                std::lock_guard state(m_stateGuard);
+                HandleOption(m_verb, c);
+                full = answeredNow();
+            }
+            if (full)
+                flushAnswers();
             m_parse = Parse::Data;
             break;
         }
@@ -231,9 +250,14 @@ size_t CTelnetSession::FilterReceived(BYTE* block, size_t length) {
             break;
         case Parse::SubIac:
             if (c == SE) {
-                std::lock_guard state(m_stateGuard);
-                HandleSubnegotiation();
-                answered = true;
+                bool full;
+                {
+                    std::lock_guard state(m_stateGuard);
+                    HandleSubnegotiation();
+                    full = answeredNow();
+                }
+                if (full)
+                    flushAnswers();
                 m_parse = Parse::Data;
             } else {
                 // Only IAC SE ends a sub-negotiation; IAC IAC is a 255 inside it.
@@ -244,12 +268,8 @@ size_t CTelnetSession::FilterReceived(BYTE* block, size_t length) {
             break;
         }
     }
-    // A writer stuck in a blocking send holds the link: the answers then go out with its next send.
-    if (answered) {
-        std::unique_lock send(m_sendGuard, std::try_to_lock);
-        if (send.owns_lock())
-            Flush();
-    }
+    if (answered)
+        flushAnswers();
 
     bool binary;
     {

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "EngineTestSupport.h"
 #include "platform/CArchive.h"
@@ -115,8 +118,13 @@ std::string Block(const Fixture& f) {
     if (v >= 6)
         b.u32(1).u32(1);
     if (v >= 7) {
-        b.str("printer").u32(9).u32(60);
-        for (int i = 0; i < 60; ++i)
+        // A LOGFONT: height -20, width 120 (tenths of a point), weight 700, the other bytes by their
+        // place.
+        b.str("printer").u32(9).u32(60).u32(static_cast<DWORD>(-20)).u32(120);
+        for (int i = 8; i < 16; ++i)
+            b.s += static_cast<char>(i);
+        b.u32(700);
+        for (int i = 20; i < 60; ++i)
             b.s += static_cast<char>(i);
     }
     if (v >= 8)
@@ -124,9 +132,11 @@ std::string Block(const Fixture& f) {
     if (v >= 9)
         b.str("DEC Multinational");
     if (v >= 10) {
-        b.u32(156);
-        for (int i = 0; i < 156; ++i)
-            b.s += static_cast<char>(i * 3);
+        // Height -16, width 8, then bytes by their place (the weight among them, 0x36332D2A, too heavy:
+        // overwritten with 400).
+        b.u32(156).u32(static_cast<DWORD>(-16)).u32(8);
+        for (int i = 8; i < 156; ++i)
+            b.s += static_cast<char>(i >= 16 && i < 20 ? (i == 16 ? 0x90 : i == 17 ? 0x01 : 0) : i * 3);
         b.u32(1);
     }
     if (v >= 11) {
@@ -352,6 +362,116 @@ TEST(TerminalDataArchive, DamagedBlocks) {
     CTeData extra;
     Load(extra, Block(many));
     EXPECT_EQ(extra.m_nLines, 30);
+}
+
+std::string ReadFixtureFile(const char* name) {
+    std::ifstream in(std::string(QRT_ENGINE_TEST_DATA) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Crafted files whose map list names an object that has an owner already: each is refused with an
+// archive error, and every object is freed exactly once (the sanitizer build sees a second free).
+TEST(TerminalDataArchive, MapListNamingAnOwnedObjectIsRefused) {
+    {
+        // The list names the terminal data object being read.
+        std::string bytes = ReadFixtureFile("archive-map-names-own-block.bin");
+        ASSERT_EQ(bytes.size(), 27u);
+        CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+        CArchive ar(&file, CArchive::load);
+        EXPECT_THROW(ar.ReadObject(RUNTIME_CLASS(CTeData)), CArchiveException);
+    }
+    {
+        // The list names an object read before the block, which its reader owns.
+        std::string bytes = ReadFixtureFile("archive-map-names-earlier-object.bin");
+        ASSERT_FALSE(bytes.empty());
+        CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+        CArchive ar(&file, CArchive::load);
+        std::unique_ptr<CObject> earlier(ar.ReadObject(RUNTIME_CLASS(CAttributeMap)));
+        ASSERT_NE(earlier, nullptr);
+        CTeData data;
+        EXPECT_THROW(data.Serialize(ar), CArchiveException);
+    }
+    {
+        // An object after the block names a map of the block, which the block copied and freed.
+        std::string bytes = ReadFixtureFile("archive-later-reference-to-map.bin");
+        ASSERT_FALSE(bytes.empty());
+        CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+        CArchive ar(&file, CArchive::load);
+        CTeData data;
+        data.Serialize(ar);
+        EXPECT_EQ(data.m_nLines, 24);
+        EXPECT_EQ(data.m_strZmodemReceiveCommand, "rz");
+        EXPECT_THROW(ar.ReadObject(nullptr), CArchiveException);
+    }
+}
+
+// Every value is checked on reading: counts are cut to what the terminal holds, flags become 0 or 1,
+// choices outside their list keep the value in force.
+TEST(TerminalDataArchive, ValuesOutOfRangeAreCheckedOnReading) {
+    std::string block = Block(Fixture{});
+    auto put = [&block](std::size_t at, DWORD value) {
+        for (int i = 0; i < 4; ++i)
+            block[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    // The fixed fields after the maps: steady, block, blink, lines, normal, wide, wide at save, scroll-back.
+    const std::size_t after = block.find(std::string("\x01\0\0\0\0\0\0\0\xFA\0\0\0\x1E\0\0\0", 16));
+    ASSERT_NE(after, std::string::npos);
+    put(after, 7);                           // steady cursor
+    put(after + 8, static_cast<DWORD>(-5));  // blink interval
+    put(after + 12, 0);                      // lines
+    put(after + 28, static_cast<DWORD>(-1)); // scroll-back
+    const std::size_t national = block.find(std::string("German"));
+    ASSERT_NE(national, std::string::npos);
+    put(national - 5, 9);                      // national mode
+    put(national + 6, static_cast<DWORD>(-3)); // top reserved lines
+    put(national + 10, 0x7FFFFFFF);            // bottom reserved lines
+    const std::size_t style = block.find(std::string("Line set"));
+    ASSERT_NE(style, std::string::npos);
+    put(style + 12, 40);                     // line-drawing style
+    put(style + 16, static_cast<DWORD>(-1)); // line-drawing size
+    put(block.size() - 4, 17);               // paper orientation
+    const std::size_t printerFont = block.find("printer") + 7 + 8;
+    put(printerFont, 0x80000000u);    // height
+    put(printerFont + 4, 0x7FFFFFFF); // width, tenths of a point
+    const std::size_t terminalFont = block.find("DEC Multinational") + 17 + 4;
+    put(terminalFont, 0x7FFFFFFF);                 // height
+    put(terminalFont + 4, static_cast<DWORD>(-7)); // width
+    put(terminalFont + 16, 5000);                  // weight
+
+    CTeData data;
+    Load(data, block);
+    EXPECT_EQ(data.m_bSteadyCursor, 1);
+    EXPECT_EQ(data.m_nCursorBlinkInterval, 0);
+    EXPECT_EQ(data.m_nLines, 1);
+    EXPECT_EQ(data.m_nScrollbackSize, 0);
+    EXPECT_EQ(data.m_nNationalMode, 0);
+    EXPECT_EQ(data.m_nTopReservedLines, 0);
+    EXPECT_EQ(data.m_nBottomReservedLines, 0);
+    EXPECT_EQ(data.m_nLineDrawingStyle, 0);
+    EXPECT_EQ(data.m_nLineDrawingSize, 0);
+    EXPECT_EQ(data.m_Printer.m_nPaperOrientation, TE_ORIENTATION_DEFAULT);
+    auto field = [](const BYTE* bytes, std::size_t offset) {
+        LONG value = 0;
+        std::memcpy(&value, bytes + offset, sizeof value);
+        return value;
+    };
+    ASSERT_NE(data.m_Printer.GetFontBlock(), nullptr);
+    EXPECT_EQ(field(data.m_Printer.GetFontBlock()->data(), 0), -1000);
+    EXPECT_EQ(field(data.m_Printer.GetFontBlock()->data(), 4), 10000);
+    EXPECT_EQ(field(data.m_TerminalFont.bytes.data(), 0), 1000);
+    EXPECT_EQ(field(data.m_TerminalFont.bytes.data(), 4), 0);
+    EXPECT_EQ(field(data.m_TerminalFont.bytes.data(), 16), 1000);
+
+    // Large counts: the scroll-back and the reserved lines stay within the screen and the pages' reach.
+    put(after + 12, 30);
+    put(after + 28, 0x7FFFFFFF);
+    put(national + 6, 29);
+    put(national + 10, 5);
+    CTeData large;
+    Load(large, block);
+    EXPECT_EQ(large.m_nScrollbackSize, 5000);
+    EXPECT_EQ(large.m_nTopReservedLines, 29);
+    EXPECT_EQ(large.m_nBottomReservedLines, 0);
 }
 
 // ---- Appearances and mouse mappings ----

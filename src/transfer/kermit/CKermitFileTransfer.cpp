@@ -13,7 +13,9 @@
 #include "transfer/kermit/KermitEngine.h"
 #include "transfer/kermit/KermitStoredSettings.h"
 
+#include <climits>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 using namespace qrt::transfer;
@@ -36,15 +38,47 @@ public:
     void OnProgress(ULONGLONG done, ULONGLONG total) override { m_owner.m_progress.Progress(done, total); }
     void OnFileReceived(const ReceivedFile& file) override {
         if (m_owner.m_pNames) {
-            m_owner.m_pNames->push_back(file.announced);
+            m_owner.m_pNames->push_back(file.baseName);
             m_owner.m_pNames->push_back(file.path);
         } else {
             std::remove(file.path.c_str()); // nobody could ever collect it
         }
     }
 
-    // One transfer with the connection and the reader handed to it; then its one last message.
+    // One transfer with the connection and the reader handed to it; then its one last message. Nothing
+    // escapes the worker thread: a failure inside ends the transfer as failed, with its reason.
     void Run(bool receiving) {
+        try {
+            Transfer(receiving);
+        } catch (const std::exception& error) {
+            Recover();
+            Finish(false, error.what());
+        } catch (...) {
+            Recover();
+            Finish(false, KermitMessage(KT_ABORTED));
+        }
+    }
+
+    // The last message: after it the object may be gone.
+    void Finish(bool ok, const CString& reason) {
+        ReadyMessage last = ok ? m_owner.m_progress.Prepare(WM_XFER_DONE)
+                               : m_owner.m_progress.PrepareAbort(
+                                     reason.empty() ? CString(KermitMessage(KT_ABORTED)) : reason);
+        m_owner.m_nWorkers.fetch_sub(1);
+        last.Post();
+    }
+
+private:
+    // Gives the connection back to the terminal after a failure part-way.
+    void Recover() {
+        if (CTeData* data = m_owner.m_pTeData) {
+            data->SetConnectionState(1);
+            data->SetXferToUnixApp(0);
+        }
+        m_owner.SetXferHold(0);
+    }
+
+    void Transfer(bool receiving) {
         CTeData* data = m_owner.m_pTeData;
         if (data) {
             data->SetConnectionState(0);
@@ -73,13 +107,26 @@ public:
         Finish(result.ok, result.cancelled ? CString(KermitMessage(KT_USER_ABORT)) : result.reason);
     }
 
-    // The last message: after it the object may be gone.
-    void Finish(bool ok, const CString& reason) {
-        ReadyMessage last = ok ? m_owner.m_progress.Prepare(WM_XFER_DONE)
-                               : m_owner.m_progress.PrepareAbort(
-                                     reason.empty() ? CString(KermitMessage(KT_ABORTED)) : reason);
-        m_owner.m_nWorkers.fetch_sub(1);
-        last.Post();
+    CKermitFileTransfer& m_owner;
+};
+
+// The engine's link: every byte goes through the object's ReadData and WriteData.
+class KermitObjectLink final : public GFTeDataLink {
+public:
+    explicit KermitObjectLink(CKermitFileTransfer& owner)
+        : GFTeDataLink(owner.m_pTeData, &owner.m_bContinue), m_owner(owner) {}
+
+    int Write(const BYTE* data, size_t length) override {
+        if (length > static_cast<size_t>(INT_MAX))
+            return -1;
+        return m_owner.WriteData(data, static_cast<unsigned long>(length)) ? static_cast<int>(length) : -1;
+    }
+    // The whole write with its retries, for WriteData.
+    int WriteAll(const BYTE* data, size_t length) { return GFTeDataLink::Write(data, length); }
+
+protected:
+    BOOL ConnectionRead(BYTE* buffer, unsigned long size, unsigned long* count) override {
+        return m_owner.ReadData(buffer, size, count);
     }
 
 private:
@@ -116,6 +163,7 @@ CKermitFileTransfer& CKermitFileTransfer::operator=(const CKermitFileTransfer& o
     m_pTeData = other.m_pTeData;
     m_pNames = other.m_pNames;
     m_strFolder = other.m_strFolder;
+    m_strReceiveFolder = other.m_strReceiveFolder;
     m_nNextName = other.m_nNextName;
     m_bContinue.store(other.m_bContinue.load());
     m_strGetNames = other.m_strGetNames;
@@ -202,8 +250,18 @@ CString CKermitFileTransfer::GetNextFileName() {
 
 GFTeDataLink& CKermitFileTransfer::Link() {
     if (!m_link)
-        m_link = std::make_unique<GFTeDataLink>(m_pTeData, &m_bContinue);
+        m_link = std::make_unique<KermitObjectLink>(*this);
     return *m_link;
+}
+
+BOOL CKermitFileTransfer::ReadData(BYTE* buffer, unsigned long size, unsigned long* read) {
+    if (read)
+        *read = 0;
+    return m_pTeData && m_pTeData->ReadConnection(buffer, size, read);
+}
+
+BOOL CKermitFileTransfer::WriteData(const BYTE* data, unsigned long length) {
+    return static_cast<KermitObjectLink&>(Link()).WriteAll(data, length) == static_cast<int>(length);
 }
 
 KermitPacketReader& CKermitFileTransfer::Reader() {
@@ -219,6 +277,7 @@ KermitSettings CKermitFileTransfer::TransferSettings(bool receiving) const {
     settings.retryLimit = stored.retries;
     settings.blockCheck = stored.blockCheck;
     if (receiving) {
+        settings.receiveFolder = m_strReceiveFolder;
         settings.receiveBuffer = stored.receiveBuffer;
         settings.parity = m_pTeData && m_pTeData->IsParitySet();
     }
@@ -301,17 +360,19 @@ BOOL CKermitFileTransfer::StartServerRoutine() {
 // Starts the server and confirms that it answers, for the status dialog.
 UINT CKermitFileTransfer::KermitServerStartThread(LPVOID parameter) {
     auto& owner = *static_cast<CKermitFileTransfer*>(parameter);
-    owner.TypeServerCommand();
-    Sleep(kServerRoutineStartMs);
-    owner.SetXferHold(1);
-    if (owner.m_pTeData)
-        owner.m_pTeData->SetConnectionState(0);
-    owner.m_progress.Post(WM_XFER_SERVER_WAITING);
-    bool answered;
-    {
+    bool answered = false;
+    try {
+        owner.TypeServerCommand();
+        Sleep(kServerRoutineStartMs);
+        owner.SetXferHold(1);
+        if (owner.m_pTeData)
+            owner.m_pTeData->SetConnectionState(0);
+        owner.m_progress.Post(WM_XFER_SERVER_WAITING);
         KermitWorker events(owner);
         KermitEngine engine(owner.Reader(), owner.Link(), *owner.m_clock, events, KermitSettings());
         answered = engine.ConfirmServer();
+    } catch (...) {
+        answered = false; // the dialog reports the server as not started
     }
     ReadyMessage last = owner.m_progress.Prepare(answered ? WM_XFER_SERVER_STARTED : WM_XFER_SERVER_FAILED);
     owner.m_nWorkers.fetch_sub(1);

@@ -3,9 +3,10 @@
 // client side of a host's Kermit server (start it, GET, FINISH); and the parameters dialog.
 //
 // Names array for a send: entry 0 is the folder, entries 1 and on the files in it (the layout of a
-// multiple-selection file dialog). A receive appends two entries per complete file: the name the sender
-// announced (decoded), then the temporary file that holds the data. Files that did not arrive whole are
-// deleted and never listed.
+// multiple-selection file dialog). A receive appends two entries per complete file: the last component
+// of the name the sender announced (decoded; never a path of the sender's choosing), then the temporary
+// file that holds the data. Files that did not arrive whole are deleted and never listed. Received files
+// go into the folder given with SetReceiveFolder, else the private temporary folder.
 //
 // The worker holds the terminal's connection reader through the hold and resume events while it runs
 // and does not touch the object after its last message, so the object may go as soon as the progress
@@ -57,6 +58,8 @@ public:
     // 0 lets the reader go on; otherwise holds it (and gives it time to stop). Nothing without events.
     void SetXferHold(int hold);
     void SetReadThread(CWinThread* thread) { m_pReadThread = thread; }
+    // Where a receive puts its files (empty: the private temporary folder).
+    void SetReceiveFolder(const CString& folder) { m_strReceiveFolder = folder; }
     void SetFinishCtrlID(UINT command) { m_nFinishCtrlID = command; }
     UINT GetFinishCtrlID() const { return m_nFinishCtrlID; }
 
@@ -88,6 +91,12 @@ public:
 
 private:
     friend class KermitWorker;
+    friend class KermitObjectLink;
+
+    // The connection as the engine reaches it: a read of what is waiting (TRUE with the count, possibly
+    // 0; FALSE when the connection failed), and a write of all bytes (TRUE when all went out).
+    BOOL ReadData(BYTE* buffer, unsigned long size, unsigned long* read);
+    BOOL WriteData(const BYTE* data, unsigned long length);
     friend class CServerInitDlg;
 
     static UINT KermitSendThread(LPVOID parameter);
@@ -108,6 +117,7 @@ private:
     qrt::transfer::TransferProgress m_progress;
     std::unique_ptr<qrt::transfer::PlatformTransferClock> m_clock;
     std::unique_ptr<qrt::transfer::GFTeDataLink> m_link;
+    CString m_strReceiveFolder;
     std::unique_ptr<qrt::transfer::KermitPacketReader> m_reader;
     // Workers that have not yet reached their last message.
     std::atomic<int> m_nWorkers{0};

@@ -56,7 +56,7 @@ int KermitFileEncoder::Get() {
     return c;
 }
 
-std::string KermitFileEncoder::Next(const KermitParameters& p, size_t capacity) {
+std::string KermitFileEncoder::KermitEncodeFileData(const KermitParameters& p, size_t capacity) {
     std::string out;
     while (out.size() < capacity) {
         int c = Get();

@@ -20,7 +20,7 @@ public:
     explicit KermitFileEncoder(std::FILE* file) : m_file(file) {}
     // The next data field: about capacity characters (the byte being encoded is always finished, so up
     // to four more); empty at the end of the file.
-    std::string Next(const KermitParameters& parameters, size_t capacity);
+    std::string KermitEncodeFileData(const KermitParameters& parameters, size_t capacity);
     ULONGLONG BytesRead() const { return m_read; }
     bool Failed() const { return m_failed; }
 
@@ -38,6 +38,7 @@ private:
 
 // Decodes a data field, appending at most limit bytes to out (the rest is dropped). False when the
 // field ends inside a prefix sequence.
-bool KermitDecodeData(const std::string& data, const KermitParameters& parameters, std::string& out, size_t limit);
+bool KermitDecodeData(const std::string& data, const KermitParameters& parameters, std::string& out,
+                      size_t limit);
 
 } // namespace qrt::transfer

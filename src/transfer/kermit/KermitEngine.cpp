@@ -84,10 +84,7 @@ void KermitEngine::Initialize() {
     m_peer = KermitDefaultParameters();
     m_peer.time = m_own.time;
     m_code = KermitDefaultParameters();
-    if (m_settings.receiveFolder.empty()) {
-        std::error_code error;
-        m_settings.receiveFolder = std::filesystem::temp_directory_path(error).string();
-    }
+    m_settings.receiveFolder = ReceiveFolderOrPrivate(m_settings.receiveFolder);
 }
 
 KermitEngine::~KermitEngine() {
@@ -104,7 +101,7 @@ void KermitEngine::Status(const CString& text) {
     m_events.OnStatus(text);
 }
 
-bool KermitEngine::SendPacket(char type, int sequence, const std::string& data, int checkType) {
+bool KermitEngine::KermitSendPacket(char type, int sequence, const std::string& data, int checkType) {
     std::string packet(static_cast<size_t>(std::max(0, m_peer.npad)), static_cast<char>(m_peer.padc));
     packet += KermitBuildPacket(type, sequence, data, checkType, m_peer.eol ? m_peer.eol : BYTE{13});
     if (type == 'Y')
@@ -112,7 +109,7 @@ bool KermitEngine::SendPacket(char type, int sequence, const std::string& data, 
     return m_link.Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size()) >= 0;
 }
 
-int KermitEngine::ReadPacket(KermitPacket& packet, int checkType) {
+int KermitEngine::KermitReadPacket(KermitPacket& packet, int checkType) {
     return m_reader->Read(packet, static_cast<DWORD>(m_peer.time) * 1000, checkType, m_settings.parity);
 }
 
@@ -122,17 +119,17 @@ CString KermitEngine::ErrorText(const KermitPacket& packet) const {
     return text.empty() ? CString(KermitMessage(KT_ABORTED)) : text;
 }
 
-KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, int checkType, int failureText,
-                                            std::string* reply) {
+KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, int checkType,
+                                            int failureText, std::string* reply) {
     int next = (m_sequence + 1) & 63;
     for (int attempt = 1; attempt <= m_own.retryLimit; ++attempt) {
-        if (!SendPacket(type, m_sequence, data, checkType)) {
+        if (!KermitSendPacket(type, m_sequence, data, checkType)) {
             Abort(KermitMessage(KT_LINK_CLOSED));
             return Answer::Failed;
         }
         for (;;) {
             KermitPacket answer;
-            int got = ReadPacket(answer, checkType);
+            int got = KermitReadPacket(answer, checkType);
             if (got == KermitPacketReader::Closed) {
                 Abort(KermitMessage(KT_LINK_CLOSED));
                 return Answer::Failed;
@@ -155,9 +152,9 @@ KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, 
                 return Answer::Acknowledged;
             }
             if (got == 'N' || (type == 'S' && got == 'B'))
-                break;     // asked for again
+                break; // asked for again
             if (got == 'Y')
-                continue;  // an old acknowledgement (a duplicate): answering it would double every packet
+                continue; // an old acknowledgement (a duplicate): answering it would double every packet
             Abort(got == 'E' ? ErrorText(answer) : KermitFormat(failureText, CString(1, answer.type)));
             return Answer::Failed;
         }
@@ -206,7 +203,8 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
     m_code.repeatCounts = Printable(peer.rept);
     if (m_code.repeatCounts)
         m_code.rept = peer.rept;
-    peer.longPackets = KermitHasCapability(peer, kCapabilityLongPackets) && peer.maxlx != 0 && peer.maxlx != peer.maxl;
+    peer.longPackets =
+        KermitHasCapability(peer, kCapabilityLongPackets) && peer.maxlx != 0 && peer.maxlx != peer.maxl;
     if (!peer.longPackets)
         peer.maxlx = peer.maxl;
     // Both sides use the stronger check only when both asked for it.
@@ -253,7 +251,7 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
                 discard = true;
                 break;
             }
-            std::string data = encoder.Next(m_code, capacity);
+            std::string data = encoder.KermitEncodeFileData(m_code, capacity);
             m_events.OnProgress(encoder.BytesRead(), total);
             if (encoder.Failed()) {
                 Abort(KermitFormat(KT_CANNOT_OPEN, path));
@@ -267,8 +265,8 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
                 std::fclose(file);
                 if (m_cancelled) {
                     // Cancelled while the receiver was silent: tell it once to drop the file and stop.
-                    SendPacket('Z', m_sequence, "D", m_checkType);
-                    SendPacket('B', (m_sequence + 1) & 63, "", m_checkType);
+                    KermitSendPacket('Z', m_sequence, "D", m_checkType);
+                    KermitSendPacket('B', (m_sequence + 1) & 63, "", m_checkType);
                 }
                 return End(false);
             }
@@ -291,7 +289,8 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
             m_result.filesCompleted++;
     }
     bool ended = Exchange('B', "", m_checkType, KT_BREAK_FAILED) == Answer::Acknowledged;
-    if (!ended && !m_cancelled && !batchCancelled && m_result.filesCompleted + m_result.skipped.size() == paths.size()) {
+    if (!ended && !m_cancelled && !batchCancelled &&
+        m_result.filesCompleted + m_result.skipped.size() == paths.size()) {
         // The receiver confirmed every file with its answer to Z; a lost answer to B (the receiver may
         // already be gone) does not take that back.
         m_failed = false;
@@ -311,7 +310,8 @@ bool KermitEngine::OpenReceived(const std::string& encodedName) {
     m_announced = name;
     m_file = CreateUniqueFile(m_settings.receiveFolder, "~znlk", m_filePath);
     if (!m_file) {
-        Abort(KermitFormat(KT_CANNOT_CREATE, (std::filesystem::path(m_settings.receiveFolder) / "~znlk").string()));
+        Abort(KermitFormat(KT_CANNOT_CREATE,
+                           (std::filesystem::path(m_settings.receiveFolder) / "~znlk").string()));
         return false;
     }
     m_bytes = 0;
@@ -363,7 +363,7 @@ TransferResult KermitEngine::Receive() {
     int expected = 0;
     for (int failures = 0;;) {
         KermitPacket packet;
-        int got = ReadPacket(packet, 1);
+        int got = KermitReadPacket(packet, 1);
         if (got == KermitPacketReader::Closed) {
             Abort(KermitMessage(KT_LINK_CLOSED));
             return End(false);
@@ -410,7 +410,7 @@ TransferResult KermitEngine::Receive() {
         m_peer.eol = peer.eol;
         m_peer.npad = peer.npad;
         m_peer.padc = peer.padc;
-        SendPacket('Y', packet.sequence, KermitPackInit(answerParameters, 13), 1);
+        KermitSendPacket('Y', packet.sequence, KermitPackInit(answerParameters, 13), 1);
         m_peer = peer;
         expected = (packet.sequence + 1) & 63;
         break;
@@ -420,7 +420,7 @@ TransferResult KermitEngine::Receive() {
     bool complete = false;
     for (int failures = 0; !complete;) {
         KermitPacket packet;
-        int got = ReadPacket(packet, m_checkType);
+        int got = KermitReadPacket(packet, m_checkType);
         if (got == KermitPacketReader::Closed) {
             Abort(KermitMessage(KT_LINK_CLOSED));
             break;
@@ -433,7 +433,7 @@ TransferResult KermitEngine::Receive() {
                 break;
             }
             Status(KermitFormat(KT_TIMEOUT, std::to_string(failures + 1)));
-            SendPacket('N', expected, "", m_checkType);
+            KermitSendPacket('N', expected, "", m_checkType);
             continue;
         }
         failures = 0;
@@ -452,12 +452,12 @@ TransferResult KermitEngine::Receive() {
             break;
         }
         if (state == FileState && got == 'B') {
-            SendPacket('Y', expected, "", m_checkType);
+            KermitSendPacket('Y', expected, "", m_checkType);
             complete = true;
         } else if (state == FileState && got == 'F') {
             if (!OpenReceived(packet.data))
                 break;
-            SendPacket('Y', expected, "", m_checkType);
+            KermitSendPacket('Y', expected, "", m_checkType);
             state = DataState;
         } else if (state == DataState && got == 'D') {
             std::string bytes;
@@ -467,14 +467,14 @@ TransferResult KermitEngine::Receive() {
                 break;
             }
             // After a cancel every data packet is answered with Z: the sender then ends the batch.
-            SendPacket('Y', expected, m_events.Continue() ? "" : "Z", m_checkType);
+            KermitSendPacket('Y', expected, m_events.Continue() ? "" : "Z", m_checkType);
         } else if (state == DataState && got == 'Z') {
             std::string flag;
             KermitDecodeData(packet.data, m_code, flag, 1);
             CloseReceived(flag != "D");
             if (m_failed)
                 break;
-            SendPacket('Y', expected, "", m_checkType);
+            KermitSendPacket('Y', expected, "", m_checkType);
             state = FileState;
         } else {
             Abort(KermitMessage(KT_SYNC));
@@ -494,9 +494,9 @@ int KermitEngine::Command(char type, const std::string& data, KermitPacket& answ
     m_checkType = 1;
     // A server that just ended a transfer may drop what arrives before it waits again: ask again.
     for (int attempt = 0; attempt < m_own.retryLimit; ++attempt) {
-        if (!SendPacket(type, 0, data, 1))
+        if (!KermitSendPacket(type, 0, data, 1))
             return KermitPacketReader::Closed;
-        int got = ReadPacket(answer, 1);
+        int got = KermitReadPacket(answer, 1);
         if (got != KermitPacketReader::NoPacket || !m_events.Continue())
             return got;
     }
@@ -514,7 +514,7 @@ bool KermitEngine::SendGetCommand(const CString& names, bool binary) {
     KermitPacket answer;
     if (Command('G', "S" + KermitEncodeText(fields, defaults), answer) != 'Y')
         return false;
-    return SendPacket('R', 0, KermitEncodeText(names, defaults), 1);
+    return KermitSendPacket('R', 0, KermitEncodeText(names, defaults), 1);
 }
 
 bool KermitEngine::SendFinish() {

@@ -17,20 +17,35 @@ namespace qrt::transfer {
 
 // What the terminal's settings ("Common\Kermit") and connection give a transfer.
 struct KermitSettings {
-    int timeoutSeconds = 10;  // "Timeout": TIME we ask for, and our wait until the peer says its own
-    int retryLimit = 10;      // "Error"
-    int receiveBuffer = 94;   // "RecvBufSize": the longest packet offered when receiving (94 to 9024)
-    int blockCheck = 1;       // "BlockCheck": 1, 2 or 3
-    bool parity = false;      // the connection uses a parity bit: ask for 8-bit prefixing with "&"
-    CString receiveFolder{};  // where received files go (default: the system's temporary folder)
+    int timeoutSeconds = 10; // "Timeout": TIME we ask for, and our wait until the peer says its own
+    int retryLimit = 10;     // "Error"
+    int receiveBuffer = 94;  // "RecvBufSize": the longest packet offered when receiving (94 to 9024)
+    int blockCheck = 1;      // "BlockCheck": 1, 2 or 3
+    bool parity = false;     // the connection uses a parity bit: ask for 8-bit prefixing with "&"
+    CString receiveFolder{}; // where received files go (default: the private temporary folder)
 };
 
 // Texts of the library, by their number.
 enum KermitText : int {
-    KT_INIT_FAILED = 1, KT_RETRIES = 2, KT_ABORTED = 3, KT_CANNOT_OPEN = 4, KT_FILE_FAILED = 5,
-    KT_DATA_FAILED = 6, KT_END_FAILED = 7, KT_BREAK_FAILED = 8, KT_UNKNOWN_TYPE = 9, KT_SYNC = 10,
-    KT_TRANSMIT = 11, KT_CANNOT_CREATE = 12, KT_STARTING = 13, KT_WAITING = 14, KT_USER_ABORT = 15,
-    KT_TIMEOUT = 16, KT_SERVER_FAILED = 17, KT_CANNOT_WRITE = 18, KT_LINK_CLOSED = 19,
+    KT_INIT_FAILED = 1,
+    KT_RETRIES = 2,
+    KT_ABORTED = 3,
+    KT_CANNOT_OPEN = 4,
+    KT_FILE_FAILED = 5,
+    KT_DATA_FAILED = 6,
+    KT_END_FAILED = 7,
+    KT_BREAK_FAILED = 8,
+    KT_UNKNOWN_TYPE = 9,
+    KT_SYNC = 10,
+    KT_TRANSMIT = 11,
+    KT_CANNOT_CREATE = 12,
+    KT_STARTING = 13,
+    KT_WAITING = 14,
+    KT_USER_ABORT = 15,
+    KT_TIMEOUT = 16,
+    KT_SERVER_FAILED = 17,
+    KT_CANNOT_WRITE = 18,
+    KT_LINK_CLOSED = 19,
 };
 const char* KermitMessage(int id);
 // The text with %1 replaced by the argument.
@@ -38,11 +53,12 @@ CString KermitFormat(int id, const CString& argument);
 
 class KermitEngine {
 public:
-    KermitEngine(ITransferLink& link, ITransferClock& clock, ITransferEvents& events, const KermitSettings& settings);
+    KermitEngine(ITransferLink& link, ITransferClock& clock, ITransferEvents& events,
+                 const KermitSettings& settings);
     // Reads through the caller's packet reader, so that engines used one after another on a link (a
     // GET, its receive, a FINISH) lose no bytes that one of them read ahead.
-    KermitEngine(KermitPacketReader& reader, ITransferLink& link, ITransferClock& clock, ITransferEvents& events,
-                 const KermitSettings& settings);
+    KermitEngine(KermitPacketReader& reader, ITransferLink& link, ITransferClock& clock,
+                 ITransferEvents& events, const KermitSettings& settings);
     ~KermitEngine();
     KermitEngine(const KermitEngine&) = delete;
     KermitEngine& operator=(const KermitEngine&) = delete;
@@ -65,10 +81,11 @@ private:
     enum class Answer { Acknowledged, Failed };
 
     void Initialize();
-    bool SendPacket(char type, int sequence, const std::string& data, int checkType);
-    int ReadPacket(KermitPacket& packet, int checkType);
+    bool KermitSendPacket(char type, int sequence, const std::string& data, int checkType);
+    int KermitReadPacket(KermitPacket& packet, int checkType);
     // Sends a packet until the peer acknowledges it; the answer's data go to reply.
-    Answer Exchange(char type, const std::string& data, int checkType, int failureText, std::string* reply = nullptr);
+    Answer Exchange(char type, const std::string& data, int checkType, int failureText,
+                    std::string* reply = nullptr);
     // One packet and its answer, with default parameters (server commands).
     int Command(char type, const std::string& data, KermitPacket& answer);
     void Abort(const CString& reason);
@@ -87,9 +104,9 @@ private:
     std::unique_ptr<KermitPacketReader> m_ownReader;
     KermitPacketReader* m_reader;
 
-    KermitParameters m_own;   // what we asked for
-    KermitParameters m_peer;  // what governs the packets we send (the peer's values)
-    KermitParameters m_code;  // the prefixing both sides agreed on
+    KermitParameters m_own;  // what we asked for
+    KermitParameters m_peer; // what governs the packets we send (the peer's values)
+    KermitParameters m_code; // the prefixing both sides agreed on
     int m_checkType = 1;
     int m_sequence = 0;
     bool m_failed = false;
@@ -103,7 +120,7 @@ private:
     CString m_filePath;
     CString m_announced;
     ULONGLONG m_bytes = 0;
-    std::string m_lastAnswer;  // the last packet we sent, sent again for a duplicate
+    std::string m_lastAnswer; // the last packet we sent, sent again for a duplicate
 };
 
 } // namespace qrt::transfer

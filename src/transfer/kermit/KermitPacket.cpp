@@ -37,7 +37,9 @@ std::string KermitBlockCheck3(const std::string& text) {
 }
 
 std::string KermitBlockCheck(const std::string& text, int type) {
-    return type == 3 ? KermitBlockCheck3(text) : type == 2 ? KermitBlockCheck2(text) : KermitBlockCheck1(text);
+    return type == 3   ? KermitBlockCheck3(text)
+           : type == 2 ? KermitBlockCheck2(text)
+                       : KermitBlockCheck1(text);
 }
 
 std::string KermitBuildPacket(char type, int sequence, const std::string& data, int checkType, BYTE eol) {
@@ -62,12 +64,12 @@ std::string KermitBuildPacket(char type, int sequence, const std::string& data, 
     return kKermitMark + body + KermitBlockCheck(body, checkType) + static_cast<char>(eol);
 }
 
-int KermitPacketReader::Next(DWORD timeoutMs, bool parity) {
+int KermitPacketReader::KermitReadByte(DWORD timeoutMs, bool parity) {
     int c = m_reader.Get(timeoutMs);
     if (c == LinkReader::Closed)
         return Closed;
     if (c < 0)
-        return -2;  // time-out or cancel: no packet
+        return -2; // time-out or cancel: no packet
     return parity ? (c & 0x7F) : c;
 }
 
@@ -80,7 +82,7 @@ int KermitPacketReader::Read(KermitPacket& packet, DWORD timeoutMs, int checkTyp
             ULONGLONG now = m_clock.NowMs();
             if (now >= deadline)
                 return NoPacket;
-            c = Next(static_cast<DWORD>(deadline - now), parity);
+            c = KermitReadByte(static_cast<DWORD>(deadline - now), parity);
             if (c == Closed)
                 return Closed;
             if (c < 0)
@@ -88,7 +90,7 @@ int KermitPacketReader::Read(KermitPacket& packet, DWORD timeoutMs, int checkTyp
         }
         // Any MARK met from here on starts the packet over.
         auto field = [&]() {
-            int v = Next(timeoutMs, parity);
+            int v = KermitReadByte(timeoutMs, parity);
             return v;
         };
         std::string body;

@@ -16,7 +16,7 @@ constexpr size_t kKermitMaxData = 95 * 94 + 94;
 struct KermitPacket {
     char type = 0;
     int sequence = 0;
-    std::string data;  // still encoded
+    std::string data; // still encoded
 };
 
 // Block checks over the characters from LEN to the last data character.
@@ -46,7 +46,7 @@ public:
     LinkReader& Reader() { return m_reader; }
 
 private:
-    int Next(DWORD timeoutMs, bool parity);
+    int KermitReadByte(DWORD timeoutMs, bool parity);
 
     LinkReader m_reader;
     ITransferClock& m_clock;

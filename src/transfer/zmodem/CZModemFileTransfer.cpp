@@ -10,6 +10,7 @@
 #include "transfer/zmodem/ZmodemResources.h"
 
 #include <cstdio>
+#include <exception>
 
 using namespace qrt::transfer;
 
@@ -36,7 +37,7 @@ public:
     void OnProgress(ULONGLONG done, ULONGLONG total) override { m_owner.m_progress.Progress(done, total); }
     void OnFileReceived(const ReceivedFile& file) override {
         if (m_owner.m_pNames) {
-            m_owner.m_pNames->push_back(file.announced);
+            m_owner.m_pNames->push_back(file.baseName);
             m_owner.m_pNames->push_back(file.path);
         } else {
             std::remove(file.path.c_str()); // nobody could ever collect it
@@ -48,8 +49,28 @@ public:
             m_owner.m_pTeData->SetConnectionState(begins ? 1 : 0);
     }
 
-    // Runs one transfer with the connection handed to it, and reports how it ended.
+    // Runs one transfer with the connection handed to it, and reports how it ended. Nothing escapes the
+    // worker thread: a failure inside ends the transfer as failed, with its reason.
     void Run() {
+        try {
+            Transfer();
+        } catch (const std::exception& error) {
+            Failed(error.what());
+        } catch (...) {
+            Failed(ZmodemStatusText(ZS_NO_MEMORY));
+        }
+    }
+
+private:
+    void Failed(const CString& reason) {
+        if (CTeData* data = m_owner.m_pTeData) {
+            data->SetConnectionState(1);
+            data->SetXferToUnixApp(0);
+        }
+        m_owner.m_progress.PostAbort(reason);
+    }
+
+    void Transfer() {
         CTeData* data = m_owner.m_pTeData;
         if (data) {
             data->SetConnectionState(0);
@@ -63,6 +84,7 @@ public:
             GFZmodem engine(link, clock, *this, &monitor);
             if (m_receiving) {
                 engine.SetNamesWithoutFolders(false); // temporary files, never the announced name
+                engine.SetReceiveFolder(m_owner.m_strReceiveFolder);
                 result = engine.Receive();
             } else {
                 Configure(engine, data);
@@ -83,7 +105,6 @@ public:
                                                                : result.reason);
     }
 
-private:
     void Configure(GFZmodem& engine, const CTeData* data) {
         ZmodemSendOptions options = data ? GetZmodemSendOptions(*data) : ZmodemSendOptions();
         engine.SetManagementOption(options.management);
@@ -128,6 +149,7 @@ CZModemFileTransfer& CZModemFileTransfer::operator=(const CZModemFileTransfer& o
     m_bSendRunning.store(other.m_bSendRunning.load());
     m_bRecvRunning.store(other.m_bRecvRunning.load());
     m_strSendAs = other.m_strSendAs;
+    m_strReceiveFolder = other.m_strReceiveFolder;
     m_bContinue.store(other.m_bContinue.load());
     m_progress.SetWindow(other.m_progress.Window());
     return *this;

@@ -2,9 +2,10 @@
 // a worker thread over the session's connection and report to the progress dialog by posted messages;
 // Configure edits the session's ZMODEM options.
 //
-// A receive appends two entries per complete file to the names array: the name as the sender announced
-// it, then the temporary file that holds the data (the caller moves or deletes it). Files that did not
-// arrive whole are deleted and never listed.
+// A receive appends two entries per complete file to the names array: the last component of the name
+// the sender announced (never a path of the sender's choosing), then the temporary file that holds the
+// data (the caller moves or deletes it). Files that did not arrive whole are deleted and never listed.
+// Received files go into the folder given with SetReceiveFolder, else the private temporary folder.
 //
 // The worker touches the object until its running flag clears, after its last message: the caller
 // polls the flag before the object goes (the destructor also waits, after asking the worker to stop).
@@ -46,6 +47,9 @@ public:
     // Edits the session's options; 1 whatever the dialog's result.
     int Configure() override;
 
+    // Where a receive puts its files (empty: the private temporary folder).
+    void SetReceiveFolder(const CString& folder) { m_strReceiveFolder = folder; }
+
     int Continue() const { return m_bContinue.load(); }
     int SendFinish() { return 1; }
     void SetConnectionState(int state);
@@ -75,5 +79,6 @@ private:
     static UINT ZmodemReceiveThread(LPVOID parameter);
     int StartWorker(bool sending);
 
+    CString m_strReceiveFolder;
     qrt::transfer::TransferProgress m_progress;
 };

@@ -42,6 +42,9 @@ public:
     // Bytes written / read; GetBuffer with convert turns CR LF pairs into LF.
     virtual int PutBuffer(const BYTE* data, size_t length) = 0;
     virtual int GetBuffer(BYTE* data, size_t length, int convert) = 0;
+    // One byte: GetChar gives 1 with the byte, 0 at the end of the file; PutChar the count written.
+    virtual int GetChar(BYTE* byte) = 0;
+    virtual int PutChar(BYTE byte) = 0;
     virtual int Flush() = 0;
     // Lowers the cached length by one for every CR LF pair of the file (the length after conversion).
     virtual int AdjustSizeForCRLFtoLF() = 0;
@@ -60,9 +63,9 @@ public:
 
 protected:
     int m_year = 1970, m_month = 1, m_day = 1, m_hour = 0, m_minute = 0, m_second = 0;
-    LONGLONG m_length = -1;  // cached, -1 = not known
+    LONGLONG m_length = -1; // cached, -1 = not known
     int m_descend = 0;
-    CString m_name;          // the current file's full name
+    CString m_name; // the current file's full name
 };
 
 } // namespace qrt::transfer

@@ -1,6 +1,8 @@
 // File engine of the ZMODEM library on the machine's files.
 #include "transfer/zmodem/GFWin32FileEngine.h"
 
+#include "platform/TempFiles.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -41,7 +43,8 @@ GFWin32FileEngine::~GFWin32FileEngine() {
 int GFWin32FileEngine::Initialize(const CStringArray& names, int descend) {
     m_list = names;
     m_cursor = 0;
-    m_found.clear();
+    m_step = Step::NextEntry;
+    m_depth = 0;
     m_descend = descend;
     m_name.clear();
     return 0;
@@ -55,14 +58,16 @@ int GFWin32FileEngine::Open(const CString& name, const char* mode) {
     bool read = std::strchr(mode, 'r') != nullptr;
     bool fresh = std::strchr(mode, 'x') != nullptr;
     std::FILE* file = nullptr;
+    // Files this engine creates are the user's alone (mode 0600) and never made through a link.
     if (fresh) {
-        file = std::fopen(name.c_str(), "w+bx");
+        file = CreateExclusiveFile(name.c_str());
     } else if (append || (write && read)) {
         file = std::fopen(name.c_str(), "r+b");
         if (!file)
-            file = std::fopen(name.c_str(), "w+bx");
+            file = CreateExclusiveFile(name.c_str());
     } else if (write) {
-        file = std::fopen(name.c_str(), "wb");
+        std::error_code error;
+        file = fs::exists(name, error) ? std::fopen(name.c_str(), "wb") : CreateExclusiveFile(name.c_str());
     } else {
         file = std::fopen(name.c_str(), "rb");
     }
@@ -131,52 +136,97 @@ LONGLONG GFWin32FileEngine::GetLength() {
     return m_length;
 }
 
-void GFWin32FileEngine::Walk(const CString& folder, const CString& pattern, int depth) {
-    std::error_code error;
-    fs::path base = folder.empty() ? fs::path(".") : fs::path(folder);
-    std::vector<CString> files;
-    std::vector<CString> folders;
-    for (fs::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
-        CString leaf = it->path().filename().string();
-        std::error_code kind;
-        if (it->is_directory(kind))
-            folders.push_back(leaf);
-        else if (MatchWildcard(pattern.c_str(), leaf.c_str()))
-            files.push_back(leaf);
-    }
-    std::sort(files.begin(), files.end());
-    std::sort(folders.begin(), folders.end());
-    for (const auto& leaf : files)
-        m_found.push_back(folder + leaf);
-    if (!m_descend || depth >= kMaxDepth)
-        return;
-    for (const auto& leaf : folders)
-        Walk(folder + leaf + "/", pattern, depth + 1);
+bool GFWin32FileEngine::GetNextWildName() {
+    if (m_cursor >= m_list.size())
+        return false;
+    const CString& entry = m_list[m_cursor++];
+    size_t slash = entry.find_last_of('/');
+    m_folder = slash == CString::npos ? CString() : entry.substr(0, slash + 1);
+    m_pattern = slash == CString::npos ? entry : entry.substr(slash + 1);
+    return true;
 }
 
-void GFWin32FileEngine::Expand(const CString& entry) {
-    size_t slash = entry.find_last_of('/');
-    CString folder = slash == CString::npos ? CString() : entry.substr(0, slash + 1);
-    CString pattern = slash == CString::npos ? entry : entry.substr(slash + 1);
-    if (pattern.find_first_of("*?") == CString::npos) {
-        // A plain name is handed out as it is, so that a missing file is reported when it is opened.
-        if (!pattern.empty())
-            m_found.push_back(entry);
-        return;
+CString GFWin32FileEngine::FindFirst(int depth, bool folders) {
+    SearchLevel& level = m_levels[depth];
+    level.entries.clear();
+    level.next = 0;
+    std::error_code error;
+    fs::path base = m_folder.empty() ? fs::path(".") : fs::path(m_folder);
+    for (fs::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        level.entries.emplace_back(it->path().filename().string(), it->is_directory(kind));
     }
-    Walk(folder, pattern, 0);
+    std::sort(level.entries.begin(), level.entries.end());
+    return FindNext(depth, folders);
+}
+
+CString GFWin32FileEngine::FindNext(int depth, bool folders) {
+    SearchLevel& level = m_levels[depth];
+    while (level.next < level.entries.size()) {
+        const auto& [leaf, isFolder] = level.entries[level.next++];
+        if (folders ? isFolder : !isFolder && MatchWildcard(m_pattern.c_str(), leaf.c_str()))
+            return leaf;
+    }
+    level.entries.clear();
+    return {};
 }
 
 int GFWin32FileEngine::GetNextName() {
-    while (m_found.empty()) {
-        if (m_cursor >= m_list.size())
-            return 0;
-        Expand(m_list[m_cursor++]);
+    for (;;) {
+        CString leaf;
+        switch (m_step) {
+        case Step::NextEntry:
+            if (!GetNextWildName())
+                return 0;
+            m_depth = 0;
+            if (m_pattern.find_first_of("*?") == CString::npos) {
+                // A plain name is handed out as it is, so that a missing file is reported when opened.
+                if (m_pattern.empty())
+                    continue;
+                m_name = m_folder + m_pattern;
+                ResetLength();
+                return 1;
+            }
+            m_step = Step::FirstMatch;
+            continue;
+        case Step::FirstMatch:
+        case Step::NextMatch:
+            leaf = m_step == Step::FirstMatch ? FindFirst(m_depth, false) : FindNext(m_depth, false);
+            if (leaf.empty()) {
+                m_step = Step::FirstFolder;
+                continue;
+            }
+            m_step = Step::NextMatch;
+            m_name = m_folder + leaf;
+            ResetLength();
+            return 1;
+        case Step::FirstFolder:
+        case Step::NextFolder:
+            if (!m_descend || m_depth >= kMaxDepth) {
+                m_step = Step::LevelDone;
+                continue;
+            }
+            leaf = m_step == Step::FirstFolder ? FindFirst(m_depth, true) : FindNext(m_depth, true);
+            if (leaf.empty()) {
+                m_step = Step::LevelDone;
+                continue;
+            }
+            m_folder += leaf + "/";
+            ++m_depth;
+            m_step = Step::FirstMatch;
+            continue;
+        case Step::LevelDone:
+            if (m_depth == 0) {
+                m_step = Step::NextEntry;
+                continue;
+            }
+            --m_depth;
+            m_folder.pop_back();
+            m_folder.erase(m_folder.find_last_of('/') + 1);
+            m_step = Step::NextFolder;
+            continue;
+        }
     }
-    m_name = m_found.front();
-    m_found.pop_front();
-    ResetLength();
-    return 1;
 }
 
 int GFWin32FileEngine::PutBuffer(const BYTE* data, size_t length) {
@@ -206,6 +256,22 @@ int GFWin32FileEngine::GetBuffer(BYTE* data, size_t length, int convert) {
         data[count++] = static_cast<BYTE>(c);
     }
     return static_cast<int>(count);
+}
+
+int GFWin32FileEngine::GetChar(BYTE* byte) {
+    if (!m_file)
+        return NotOpen;
+    int c = std::getc(m_file);
+    if (c == EOF)
+        return 0;
+    *byte = static_cast<BYTE>(c);
+    return 1;
+}
+
+int GFWin32FileEngine::PutChar(BYTE byte) {
+    if (!m_file)
+        return NotOpen;
+    return std::putc(byte, m_file) == EOF ? 0 : 1;
 }
 
 int GFWin32FileEngine::Flush() {

@@ -5,8 +5,9 @@
 #include "transfer/zmodem/GFFileIO.h"
 
 #include <cstdio>
-#include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace qrt::transfer {
 
@@ -32,20 +33,40 @@ public:
     int GetNextName() override;
     int PutBuffer(const BYTE* data, size_t length) override;
     int GetBuffer(BYTE* data, size_t length, int convert) override;
+    int GetChar(BYTE* byte) override;
+    int PutChar(BYTE byte) override;
     int Flush() override;
     int AdjustSizeForCRLFtoLF() override;
 
+protected:
+    // Takes the next list entry into the folder (with its trailing separator, or empty) and the
+    // pattern; false when the list is done.
+    bool GetNextWildName();
+    // The first and the next entry of the current folder at a depth: files matching the pattern, or
+    // with folders set the subfolders. Empty when there is none (more).
+    CString FindFirst(int depth, bool folders);
+    CString FindNext(int depth, bool folders);
+
 private:
-    void Expand(const CString& entry);
-    void Walk(const CString& folder, const CString& pattern, int depth);
+    // One folder's listing at one depth of the walk, in name order.
+    struct SearchLevel {
+        std::vector<std::pair<CString, bool>> entries; // name, is a folder
+        size_t next = 0;
+    };
+    // Steps of the walk over the list (GetNextName).
+    enum class Step { NextEntry, FirstMatch, NextMatch, FirstFolder, NextFolder, LevelDone };
 
     static constexpr size_t kFileBuffer = 65536;
 
     std::FILE* m_file = nullptr;
-    std::unique_ptr<char[]> m_buffer;  // the open file's stdio buffer
+    std::unique_ptr<char[]> m_buffer; // the open file's stdio buffer
     CStringArray m_list;
     size_t m_cursor = 0;
-    std::deque<CString> m_found;  // names of the current list entry not yet handed out
+    CString m_folder;  // the folder being walked, ending in "/" (empty: the current folder)
+    CString m_pattern; // the last component of the list entry
+    Step m_step = Step::NextEntry;
+    int m_depth = 0;
+    SearchLevel m_levels[kMaxDepth + 1];
 };
 
 // Whether name matches a pattern of * (any run) and ? (any one character).

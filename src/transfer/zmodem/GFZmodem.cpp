@@ -1,6 +1,7 @@
 // The ZMODEM protocol engine: framing on the link, the sender and the receiver.
 #include "transfer/zmodem/GFZmodem.h"
 
+#include "platform/Clock.h"
 #include "transfer/ReceiveFolder.h"
 #include "transfer/zmodem/GFWin32FileEngine.h"
 
@@ -17,11 +18,11 @@ using namespace zmodem;
 
 namespace {
 
-constexpr DWORD kByteTimeoutMs = 2500;  // each byte inside a header or subpacket
-constexpr DWORD kPadTimeoutMs = 1000;   // each wait for the start of a header...
-constexpr int kPadTimeouts = 10;        // ...and how many make a header wait fail
-constexpr DWORD kAckTimeoutMs = 1500;   // the sender's wait for an answer before it probes
-constexpr int kNoiseLimit = 2048;       // bytes that are not a header before a header wait fails
+constexpr DWORD kByteTimeoutMs = 2500; // each byte inside a header or subpacket
+constexpr DWORD kPadTimeoutMs = 1000;  // each wait for the start of a header...
+constexpr int kPadTimeouts = 10;       // ...and how many make a header wait fail
+constexpr DWORD kAckTimeoutMs = 1500;  // the sender's wait for an answer before it probes
+constexpr int kNoiseLimit = 2048;      // bytes that are not a header before a header wait fails
 constexpr ULONGLONG kWriteLimitMs = 60000;
 // Checkpoints that map converted positions to file offsets; thinned beyond this (seeks then read a
 // little further).
@@ -69,6 +70,10 @@ CString LastComponent(const CString& path) {
 
 } // namespace
 
+DWORD ElapsedSysTime() {
+    return GetTickCount();
+}
+
 const char* ZmodemStatusText(int status) {
     if (status == 0)
         return "";
@@ -82,7 +87,8 @@ const char* ZmodemStatusText(int status) {
 // ---------------------------------------------------------------------------------------------------
 // GFTransfer
 
-GFTransfer::GFTransfer(ITransferLink& link, ITransferClock& clock, ITransferEvents& events, GFMonitor* monitor)
+GFTransfer::GFTransfer(ITransferLink& link, ITransferClock& clock, ITransferEvents& events,
+                       GFMonitor* monitor)
     : m_link(link), m_clock(clock), m_events(events), m_monitor(monitor) {
     if (!m_monitor) {
         m_ownMonitor = std::make_unique<GFMonitor>();
@@ -192,7 +198,7 @@ int GFTransHelper::ReadZdle(DWORD timeoutMs) {
             continue;
         return c;
     }
-    int cans = 1;  // the ZDLE itself is a CAN
+    int cans = 1; // the ZDLE itself is a CAN
     for (;;) {
         int c = ReadRaw(timeoutMs);
         if (c < 0)
@@ -280,8 +286,12 @@ GFZmodem::GFZmodem(ITransferLink& link, ITransferClock& clock, ITransferEvents& 
     : GFTransHelper(link, clock, events, monitor) {}
 
 GFZmodem::~GFZmodem() {
-    if (m_fileOpen && m_files)
+    // Left open only when the transfer was cut short by a fault: a temporary file then holds a part.
+    if (m_fileOpen && m_files) {
         m_files->Close();
+        if (m_temporary)
+            std::remove(m_localPath.c_str());
+    }
 }
 
 void GFZmodem::SetManagementOption(int code) {
@@ -437,7 +447,7 @@ int GFZmodem::ReadHeader(bool returnOnError) {
 }
 
 int GFZmodem::ReadSubpacket(BYTE* buffer, size_t& length) {
-    size_t count = 0;  // kept local: the compiler cannot keep a reference in a register across the stores
+    size_t count = 0; // kept local: the compiler cannot keep a reference in a register across the stores
     for (;;) {
         // Plain bytes and ordinary escapes are decoded straight out of the reader's buffer; ReadZdle takes
         // the rest: frame ends, CAN runs, flow control, an escape split between two reads, and waits.
@@ -491,10 +501,7 @@ int GFZmodem::ReadSubpacket(BYTE* buffer, size_t& length) {
 TransferResult GFZmodem::Receive() {
     m_monitor->Start(GFMonitor::Receiving);
     m_reader.Purge();
-    if (m_receiveFolder.empty()) {
-        std::error_code error;
-        m_receiveFolder = std::filesystem::temp_directory_path(error).string();
-    }
+    m_receiveFolder = ReceiveFolderOrPrivate(m_receiveFolder);
     int status = Prepare() ? 0 : static_cast<int>(m_monitor->status);
 
     BYTE init[4] = {0, 0, 0, static_cast<BYTE>(CANFDX | CANOVIO | CANBRK | CANFC32)};
@@ -528,7 +535,7 @@ TransferResult GFZmodem::Receive() {
             int end = ReadSubpacket(m_data, length);
             if (end >= 0) {
                 status = SendHexHeader(ZACK, zero);
-                sendInit = false;  // the sender goes on with ZFILE, or repeats ZSINIT when the ZACK was lost
+                sendInit = false; // the sender goes on with ZFILE, or repeats ZSINIT when the ZACK was lost
             } else if (Fatal(end)) {
                 status = end;
             }
@@ -546,7 +553,8 @@ TransferResult GFZmodem::Receive() {
         }
         case ZFIN:
             status = SendHexHeader(ZFIN, zero);
-            // The sender's "OO" ends the session; it is read and dropped so that it does not reach the screen.
+            // The sender's "OO" ends the session; it is read and dropped so that it does not reach the
+            // screen.
             if (m_reader.Get(2000) >= 0)
                 m_reader.Get(500);
             finished = true;
@@ -594,17 +602,19 @@ int GFZmodem::ReceiveFile(const BYTE* info, size_t length) {
         m_temporary = false;
         if (m_crashRecovery && (m_fileFlags[1] & 0x1F) != ZMCLOB)
             mode = "ab";
-    } else {
-        std::FILE* created = CreateUniqueFile(m_receiveFolder, "~znlz", m_localPath);
-        if (!created)
+        if (Files()->Open(m_localPath, mode) != 0)
             return Fail(ZS_OPEN_FAILED);
-        std::fclose(created);
+    } else {
+        // A new file of ours, opened as it is created: nothing can be put in its place meanwhile.
+        int opened = GFFileIO::OpenFailed;
+        for (int attempt = 0; attempt < kUniqueNameAttempts && opened != 0 && !m_receiveFolder.empty();
+             ++attempt) {
+            m_localPath = UniqueFileName(m_receiveFolder, "~znlz");
+            opened = Files()->Open(m_localPath, "x");
+        }
+        if (opened != 0)
+            return Fail(ZS_OPEN_FAILED);
         m_temporary = true;
-    }
-    if (Files()->Open(m_localPath, mode) != 0) {
-        if (m_temporary)
-            std::remove(m_localPath.c_str());
-        return Fail(ZS_OPEN_FAILED);
     }
     m_fileOpen = true;
     LONGLONG start = Files()->GetCurrentPosition();
@@ -784,8 +794,9 @@ int GFZmodem::SendFile(const CString& path, bool& skipped) {
     std::memcpy(info, announced.data(), announced.size());
     size_t infoLength = announced.size();
     info[infoLength++] = 0;
-    infoLength += static_cast<size_t>(std::snprintf(reinterpret_cast<char*>(info + infoLength), 60, "%llu %llo 0",
-                                                    static_cast<unsigned long long>(length), static_cast<unsigned long long>(when)));
+    infoLength += static_cast<size_t>(std::snprintf(reinterpret_cast<char*>(info + infoLength), 60,
+                                                    "%llu %llo 0", static_cast<unsigned long long>(length),
+                                                    static_cast<unsigned long long>(when)));
 
     m_events.OnFileName(leaf);
     m_events.OnProgress(0, length);
@@ -793,7 +804,8 @@ int GFZmodem::SendFile(const CString& path, bool& skipped) {
     m_monitor->fileSize = static_cast<LONGLONG>(length);
     m_monitor->fileTime = when;
 
-    BYTE flags[4] = {0, 0, static_cast<BYTE>(m_management), static_cast<BYTE>(m_conversionRequest ? ZCRESUM : 0)};
+    BYTE flags[4] = {0, 0, static_cast<BYTE>(m_management),
+                     static_cast<BYTE>(m_conversionRequest ? ZCRESUM : 0)};
     ULONGLONG start = 0;
     bool offer = true;
     for (;;) {
@@ -929,7 +941,8 @@ int GFZmodem::SendFileData(ULONGLONG start, ULONGLONG length) {
         if (n <= 0)
             return Fail(ZS_READ_FAILED);
         bool last = m_position + static_cast<ULONGLONG>(n) >= length;
-        bool burstEnd = last || (m_receiverBuffer && sinceHeader + static_cast<DWORD>(n) >= m_receiverBuffer) ||
+        bool burstEnd = last ||
+                        (m_receiverBuffer && sinceHeader + static_cast<DWORD>(n) >= m_receiverBuffer) ||
                         (!m_receiverBuffer && !(m_receiverFlags & CANOVIO));
         BYTE end = burstEnd ? ZCRCW : m_windowed ? ZCRCQ : ZCRCG;
         if ((r = SendSubpacket(m_data, static_cast<size_t>(n), end)) != 0)
@@ -955,7 +968,7 @@ bool GFZmodem::HeaderWaiting(DWORD timeoutMs) {
         int c = m_reader.Peek();
         if ((c & 0x7F) == ZPAD || c == CAN)
             return true;
-        m_reader.Get(0);  // the XON or line end after the last hex header
+        m_reader.Get(0); // the XON or line end after the last hex header
     }
     return false;
 }
@@ -975,7 +988,7 @@ int GFZmodem::CheckReverseChannel() {
             }
             continue;
         }
-        m_reader.Get(0);  // XON, XOFF or line noise
+        m_reader.Get(0); // XON, XOFF or line noise
     }
     return 0;
 }
@@ -1015,7 +1028,7 @@ int GFZmodem::Reposition(ULONGLONG position) {
         return 0;
     }
     if (m_resync && m_needHeader && position == m_position)
-        return 0;  // the same request again before we could act on it
+        return 0; // the same request again before we could act on it
     if (!SeekTo(position))
         return Fail(ZS_READ_FAILED);
     m_monitor->totalErrors++;
@@ -1038,7 +1051,7 @@ int GFZmodem::WaitForAck(ULONGLONG target) {
             if (int r = HandleAnswer(type))
                 return r;
             if (m_position != start || m_resync)
-                return 0;  // repositioned: the data loop starts over from there
+                return 0; // repositioned: the data loop starts over from there
             continue;
         }
         if (Fatal(type))

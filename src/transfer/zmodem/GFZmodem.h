@@ -22,27 +22,30 @@ namespace qrt::transfer {
 // End codes of the engine (the monitor's status); negative ends the transfer.
 enum ZmodemStatus : int {
     ZS_OK = 0,
-    ZS_TIMEOUT = -802,          // no byte within the read time-out
-    ZS_LONG_SUBPACKET = -805,   // a data subpacket longer than 1024 bytes
-    ZS_LINK_CLOSED = -806,      // the connection ended
-    ZS_CANCELLED = -901,        // the user cancelled
+    ZS_TIMEOUT = -802,        // no byte within the read time-out
+    ZS_LONG_SUBPACKET = -805, // a data subpacket longer than 1024 bytes
+    ZS_LINK_CLOSED = -806,    // the connection ended
+    ZS_CANCELLED = -901,      // the user cancelled
     ZS_OPEN_FAILED = -902,
     ZS_READ_FAILED = -903,
     ZS_WRITE_FAILED = -904,
-    ZS_NO_ANSWER = -907,        // sender: no acceptable answer within the error limit
+    ZS_NO_ANSWER = -907, // sender: no acceptable answer within the error limit
     ZS_TOO_MANY_ERRORS = -908,
-    ZS_REMOTE_CANCEL = -914,    // the other side cancelled (five CAN, ZCAN, ZABORT, ZFERR)
+    ZS_REMOTE_CANCEL = -914, // the other side cancelled (five CAN, ZCAN, ZABORT, ZFERR)
     ZS_NO_MEMORY = -920,
-    ZS_WRITE_TIMEOUT = -925,    // writing one block took 60 seconds or more
+    ZS_WRITE_TIMEOUT = -925, // writing one block took 60 seconds or more
     ZS_NO_FILE_ENGINE = -927,
-    ZS_BAD_HEADER = -931,       // bad header, check or frame end
-    ZS_NOTHING_SENT = -932,     // the sender ended without completing a file
-    ZS_SKIPPED = -933,          // internal: the receiver skipped the file
-    ZS_FILE_DONE = -934,        // internal: the receiver confirmed the file while we were resending
+    ZS_BAD_HEADER = -931,   // bad header, check or frame end
+    ZS_NOTHING_SENT = -932, // the sender ended without completing a file
+    ZS_SKIPPED = -933,      // internal: the receiver skipped the file
+    ZS_FILE_DONE = -934,    // internal: the receiver confirmed the file while we were resending
 };
 
 // The text for an end code ("" for 0).
 const char* ZmodemStatusText(int status);
+
+// Milliseconds since the system started (wraps after 49.7 days, as the system's tick count does).
+DWORD ElapsedSysTime();
 
 class GFTransfer {
 public:
@@ -123,7 +126,7 @@ private:
 
     std::unique_ptr<BYTE[]> m_output;
     size_t m_outputLength = 0;
-    int m_outputFailure = 0;  // the status of a write that failed while the reader waited
+    int m_outputFailure = 0; // the status of a write that failed while the reader waited
     InputSide m_input{*this};
 
 protected:
@@ -133,7 +136,8 @@ protected:
 
 class GFZmodem final : public GFTransHelper {
 public:
-    GFZmodem(ITransferLink& link, ITransferClock& clock, ITransferEvents& events, GFMonitor* monitor = nullptr);
+    GFZmodem(ITransferLink& link, ITransferClock& clock, ITransferEvents& events,
+             GFMonitor* monitor = nullptr);
     ~GFZmodem() override;
 
     // Sends the named files (each may hold wildcards in its last component).
@@ -159,7 +163,7 @@ public:
     void SetSendAsName(const CString& name) { m_sendAs = name; }
     // Sender: CR LF pairs go out as LF (lengths and positions count the converted bytes).
     void SetConvertCrLf(bool on) { m_convertCrLf = on; }
-    // Receiver: the folder that received files go into (default: the system's temporary folder).
+    // Receiver: the folder that received files go into (default: the private temporary folder).
     void SetReceiveFolder(const CString& folder) { m_receiveFolder = folder; }
     // Receiver: ask the sender to escape every control character.
     void SetEscapeControls(bool on) { m_askEscapeControls = on; }
@@ -170,8 +174,8 @@ private:
     friend class ZmodemTestAccess;
 
     struct Checkpoint {
-        ULONGLONG position;  // protocol position (converted bytes)
-        LONGLONG offset;     // file offset
+        ULONGLONG position; // protocol position (converted bytes)
+        LONGLONG offset;    // file offset
     };
 
     // Framing.
@@ -210,7 +214,7 @@ private:
     zmodem::ZmodemEncoder m_encoder;
     BYTE m_data[zmodem::kMaxSubpacket];
     BYTE m_header[4] = {};
-    int m_lastFormat = -802;   // 'A', 'B', 'C' of the last header read
+    int m_lastFormat = -802; // 'A', 'B', 'C' of the last header read
     bool m_lineEndSeen = false;
     int m_errorLimit = 10;
 
@@ -237,7 +241,7 @@ private:
     bool m_needHeader = true;
     bool m_frameOpen = false;
     bool m_resync = false;
-    bool m_eofSent = false;  // a ZEOF at the file's full length went out
+    bool m_eofSent = false; // a ZEOF at the file's full length went out
     std::deque<Checkpoint> m_checkpoints;
     CStringArray m_skipped;
 
@@ -247,7 +251,7 @@ private:
     bool m_temporary = false;
     LONGLONG m_announcedTime = -1;
     ULONGLONG m_announcedLength = 0;
-    BYTE m_fileFlags[2] = {};  // ZF0, ZF1 of the last ZFILE
+    BYTE m_fileFlags[2] = {}; // ZF0, ZF1 of the last ZFILE
 };
 
 } // namespace qrt::transfer

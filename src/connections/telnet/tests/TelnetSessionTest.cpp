@@ -389,6 +389,39 @@ TEST(TelnetSession, AnswerHeldByABusyLinkGoesOutBeforeTheNextData) {
     EXPECT_EQ(link.wire, B({IAC, WONT, 31, 'o', 'k'}));
 }
 
+// Every request of a flood within one block is answered when the link takes the answers; only a link
+// that takes nothing makes the session keep a bounded queue.
+TEST(TelnetSession, FloodOfRequestsInOneBlockLosesNoAnswer) {
+    constexpr int kRequests = 3000; // 9000 bytes of answers, far beyond what one queue holds
+    Bytes in;
+    Bytes expected;
+    for (int i = 0; i < kRequests; ++i) {
+        const BYTE option = static_cast<BYTE>(100 + i % 100);
+        Bytes request = B({IAC, i % 2 ? WILL : DO, option});
+        in.insert(in.end(), request.begin(), request.end());
+        Bytes answer = B({IAC, i % 2 ? DONT : WONT, option});
+        expected.insert(expected.end(), answer.begin(), answer.end());
+    }
+    MemoryLink link;
+    link.chunk = 100;
+    CTelnetSession session(link);
+    session.Start(false, "vt100");
+    link.wire.clear();
+    EXPECT_EQ(session.FilterReceived(in.data(), in.size()), 0u);
+    EXPECT_EQ(link.wire, expected);
+
+    MemoryLink blocked;
+    blocked.budget = 0;
+    CTelnetSession held(blocked);
+    held.Start(false, "vt100");
+    Bytes again = in;
+    held.FilterReceived(again.data(), again.size());
+    blocked.budget = SIZE_MAX;
+    EXPECT_EQ(held.FlushPending(), LinkStatus::Ok);
+    EXPECT_GT(blocked.wire.size(), 0u);
+    EXPECT_LE(blocked.wire.size(), 4096u + 64u);
+}
+
 namespace {
 
 // Takes bytes one at a time with a yield in between, so that the reader's answers and the writer's data

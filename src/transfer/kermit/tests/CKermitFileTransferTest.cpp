@@ -207,15 +207,21 @@ TEST_F(KermitObject, FailuresAreReportedAsFailures) {
         bool sending;
         bool hostGone;
         CString reason;
+        std::string fault; // thrown inside the worker by the connection's code
     };
     const Case cases[] = {
-        {"missing file", true, false, "Cannot open '" + source + "/missing.txt'"},
-        {"host gone, send", true, true, ""},
-        {"host gone, receive", false, true, ""},
+        {"missing file", true, false, "Cannot open '" + source + "/missing.txt'", ""},
+        {"host gone, send", true, true, "", ""},
+        {"host gone, receive", false, true, "", ""},
+        {"fault inside the worker, send", true, false, "connection plug-in fault",
+         "connection plug-in fault"},
+        {"fault inside the worker, receive", false, true, "connection plug-in fault",
+         "connection plug-in fault"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
+        session.comms.readFault = c.fault;
         CStringArray names;
         if (c.sending)
             names = {source, "missing.txt"};

@@ -12,6 +12,7 @@
 #include "transfer/zmodem/ZmodemResources.h"
 
 #include "engine/CTeData.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 
@@ -83,6 +84,8 @@ private:
     std::thread m_thread;
 };
 
+// The host announces full paths: the names array holds only their last components, and the data sit in
+// the private temporary folder (no folder was chosen), readable by the user alone.
 TEST(ZModemObject, ReceiveListsEachCompleteFileWithItsTemporaryCopy) {
     std::string source = Folder("receive-source");
     CStringArray files = {source + "/first.bin", source + "/second.txt"};
@@ -97,6 +100,7 @@ TEST(ZModemObject, ReceiveListsEachCompleteFileWithItsTemporaryCopy) {
         SteadyTransferClock clock;
         Host host([&](RecordingEvents& events) {
             GFZmodem engine(*session.pair.b, clock, events);
+            engine.SetNamesWithoutFolders(false);
             hostResult = engine.Send(files);
         });
         CZModemFileTransfer transfer(&session.data, &names, "");
@@ -110,9 +114,11 @@ TEST(ZModemObject, ReceiveListsEachCompleteFileWithItsTemporaryCopy) {
 
     ASSERT_EQ(names.size(), 4u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(fs::path(names[2 * i]).filename(), fs::path(files[i]).filename());
+        EXPECT_EQ(names[2 * i], fs::path(files[i]).filename().string());
         EXPECT_EQ(qrt::test::ReadFile(names[2 * i + 1]), qrt::test::ReadFile(files[i]));
-        EXPECT_NE(names[2 * i + 1], names[2 * i]) << "received data go to a temporary file";
+        EXPECT_EQ(fs::path(names[2 * i + 1]).parent_path(), fs::path(GetPrivateTempFolder()));
+        EXPECT_EQ(fs::status(names[2 * i + 1]).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
         fs::remove(names[2 * i + 1]);
     }
     EXPECT_EQ(progress.Texts(WM_XFER_STATUS).front(), "Starting Transfer");
@@ -245,6 +251,30 @@ TEST(ZModemObject, AFailedTransferIsReportedAsFailedInBothDirections) {
         EXPECT_EQ(progress.Count(WM_XFER_DONE), 0);
         EXPECT_EQ(names, before);
         // The connection is given back after a failure too.
+        EXPECT_EQ(session.comms.Calls().back(), "xfer 0");
+    }
+}
+
+// A fault that throws inside the worker ends the transfer, never the process.
+TEST(ZModemObject, AFaultInsideTheWorkerEndsTheTransferAsFailedWithItsReason) {
+    for (bool sending : {true, false}) {
+        SCOPED_TRACE(sending ? "send" : "receive");
+        std::string source = Folder("fault-source");
+        CStringArray names;
+        if (sending) {
+            names.push_back(source + "/file.bin");
+            qrt::test::WriteFile(names[0], "data");
+        }
+        Session session;
+        session.comms.readFault = "connection plug-in fault";
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&session.data, &names, "");
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_EQ(sending ? transfer.SendFiles() : transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_ABORT));
+        EXPECT_TRUE(WorkerDone(sending ? transfer.m_bSendRunning : transfer.m_bRecvRunning));
+        EXPECT_EQ(progress.Texts(WM_XFER_ABORT), CStringArray{"connection plug-in fault"});
+        // The connection is given back to the terminal.
         EXPECT_EQ(session.comms.Calls().back(), "xfer 0");
     }
 }

@@ -21,7 +21,8 @@ std::string Folder(const std::string& name) {
 
 TEST(GFWin32FileEngine, WalksNamesAndPatterns) {
     std::string root = Folder("walk");
-    for (const char* name : {"x.txt", "b.log", "a.log", "c.dat", "sub/d.log", "sub/deeper/e.log", "dir.log/f.txt"}) {
+    for (const char* name :
+         {"x.txt", "b.log", "a.log", "c.dat", "sub/d.log", "sub/deeper/e.log", "dir.log/f.txt"}) {
         fs::create_directories(fs::path(root + "/" + name).parent_path());
         qrt::test::WriteFile(root + "/" + name, name);
     }
@@ -32,8 +33,13 @@ TEST(GFWin32FileEngine, WalksNamesAndPatterns) {
         CStringArray expected;
     };
     const Case cases[] = {
-        {"name then pattern", {root + "/x.txt", root + "/*.log"}, 0, {root + "/x.txt", root + "/a.log", root + "/b.log"}},
-        {"descending", {root + "/*.log"}, 1,
+        {"name then pattern",
+         {root + "/x.txt", root + "/*.log"},
+         0,
+         {root + "/x.txt", root + "/a.log", root + "/b.log"}},
+        {"descending",
+         {root + "/*.log"},
+         1,
          {root + "/a.log", root + "/b.log", root + "/sub/d.log", root + "/sub/deeper/e.log"}},
         {"question mark", {root + "/?.dat"}, 0, {root + "/c.dat"}},
         {"no match", {root + "/*.none"}, 1, {}},
@@ -86,18 +92,34 @@ TEST(GFWin32FileEngine, ConvertsCrLfAndCountsTheConvertedLength) {
 TEST(GFWin32FileEngine, OpenModes) {
     std::string root = Folder("modes");
     GFWin32FileEngine files;
-    EXPECT_EQ(files.Open(root + "/missing", "r"), GFFileIO::OpenFailed);  // reading never creates a file
+    EXPECT_EQ(files.Open(root + "/missing", "r"), GFFileIO::OpenFailed); // reading never creates a file
     EXPECT_FALSE(fs::exists(root + "/missing"));
     ASSERT_EQ(files.Open(root + "/new", "x"), 0);
     EXPECT_EQ(files.Open(root + "/other", "w"), GFFileIO::AlreadyOpen);
     files.PutBuffer(reinterpret_cast<const BYTE*>("abc"), 3);
     files.Close();
-    EXPECT_EQ(files.Open(root + "/new", "x"), GFFileIO::OpenFailed);  // exists already
+    EXPECT_EQ(files.Open(root + "/new", "x"), GFFileIO::OpenFailed); // exists already
     ASSERT_EQ(files.Open(root + "/new", "ab"), 0);
     EXPECT_EQ(files.GetCurrentPosition(), 3);
     files.PutBuffer(reinterpret_cast<const BYTE*>("de"), 2);
+    EXPECT_EQ(files.PutChar('f'), 1);
     files.Close();
-    EXPECT_EQ(qrt::test::ReadFile(root + "/new"), "abcde");
+    EXPECT_EQ(qrt::test::ReadFile(root + "/new"), "abcdef");
+    // Files the engine creates are the user's alone, and never made through a link placed there.
+    EXPECT_EQ(fs::status(root + "/new").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(root + "/target", root + "/link");
+    EXPECT_EQ(files.Open(root + "/link", "x"), GFFileIO::OpenFailed);
+    EXPECT_FALSE(fs::exists(root + "/target"));
+
+    ASSERT_EQ(files.Open(root + "/new", "r"), 0);
+    BYTE byte = 0;
+    std::string read;
+    while (files.GetChar(&byte) == 1)
+        read += static_cast<char>(byte);
+    files.Close();
+    EXPECT_EQ(read, "abcdef");
+    EXPECT_EQ(files.GetChar(&byte), GFFileIO::NotOpen);
 }
 
 TEST(GFFileIO, TimeFieldsAreUtc) {

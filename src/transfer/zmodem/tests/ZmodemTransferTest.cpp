@@ -46,8 +46,8 @@ std::string RandomBytes(size_t size, unsigned seed) {
     size_t at = 0;
     while (at < got.size() && at < expected.size() && got[at] == expected[at])
         ++at;
-    return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << expected.size()
-                                         << ", first difference at " << at;
+    return ::testing::AssertionFailure()
+           << "sizes " << got.size() << " and " << expected.size() << ", first difference at " << at;
 }
 
 size_t CountFiles(const std::string& folder) {
@@ -63,8 +63,9 @@ struct ZmodemRun {
     std::string senderWire;
 };
 
-void RunZmodem(ZmodemRun& run, const CStringArray& files, const std::string& folder, const FaultPlan& toReceiver,
-               const FaultPlan& toSender, const std::function<void(GFZmodem&)>& setupSender = {},
+void RunZmodem(ZmodemRun& run, const CStringArray& files, const std::string& folder,
+               const FaultPlan& toReceiver, const FaultPlan& toSender,
+               const std::function<void(GFZmodem&)>& setupSender = {},
                const std::function<void(GFZmodem&)>& setupReceiver = {}) {
     SimWorld world(toReceiver, toSender);
     world.Run(
@@ -76,7 +77,7 @@ void RunZmodem(ZmodemRun& run, const CStringArray& files, const std::string& fol
         },
         [&] {
             GFZmodem receiver(world.End(1), world, run.receiverEvents);
-            receiver.SetNamesWithoutFolders(false);  // temporary files, as the terminal receives
+            receiver.SetNamesWithoutFolders(false); // temporary files, as the terminal receives
             receiver.SetReceiveFolder(folder);
             if (setupReceiver)
                 setupReceiver(receiver);
@@ -114,7 +115,8 @@ TEST(ZmodemTransfer, BatchesArriveWholeOverFaultyLinks) {
         {"drops", {.seed = 3, .dropPerMille = 40, .dropWholeWrites = false}, {.seed = 4, .dropPerMille = 40}},
         {"corruption", {.seed = 5, .corruptPerMille = 40}, {.seed = 6, .corruptPerMille = 40}},
         {"duplicated answers", {}, {.seed = 7, .duplicatePerMille = 100}},
-        {"everything", {.seed = 8, .dropPerMille = 20, .dropWholeWrites = false, .corruptPerMille = 20, .readChunk = 7},
+        {"everything",
+         {.seed = 8, .dropPerMille = 20, .dropWholeWrites = false, .corruptPerMille = 20, .readChunk = 7},
          {.seed = 9, .dropPerMille = 20, .corruptPerMille = 20, .duplicatePerMille = 30}},
     };
     for (const auto& c : cases) {
@@ -129,7 +131,8 @@ TEST(ZmodemTransfer, BatchesArriveWholeOverFaultyLinks) {
             const auto& got = run.receiverEvents.received[i];
             EXPECT_EQ(got.announced, fs::path(files[i]).filename().string());
             EXPECT_EQ(fs::path(got.path).parent_path(), fs::path(folder));
-            EXPECT_TRUE(SameBytes(qrt::test::ReadFile(got.path), qrt::test::ReadFile(files[i]))) << got.announced;
+            EXPECT_TRUE(SameBytes(qrt::test::ReadFile(got.path), qrt::test::ReadFile(files[i])))
+                << got.announced;
         }
         EXPECT_EQ(CountFiles(folder), files.size());
     }
@@ -149,7 +152,9 @@ TEST(ZmodemTransfer, TextConversionKeepsPositionsRightAfterRepositions) {
     for (int seed : {1, 2, 3}) {
         std::string folder = Folder("text");
         ZmodemRun run;
-        FaultPlan faults{.seed = static_cast<unsigned>(seed), .dropPerMille = 60, .dropWholeWrites = false,
+        FaultPlan faults{.seed = static_cast<unsigned>(seed),
+                         .dropPerMille = 60,
+                         .dropWholeWrites = false,
                          .corruptPerMille = 60};
         RunZmodem(run, {source + "/t.txt"}, folder, faults, {},
                   [](GFZmodem& sender) { sender.SetConvertCrLf(true); });
@@ -186,9 +191,11 @@ std::string ScriptedSender(const std::string& info, const std::string& data) {
     auto bytes = [&](size_t n) { return std::string(reinterpret_cast<char*>(out), n); };
     std::string script = bytes(encoder.HexHeader(ZRQINIT, zero, out));
     script += bytes(encoder.BinaryHeader(ZFILE, zero, false, out));
-    script += bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(info.data()), info.size(), ZCRCW, false, out));
+    script +=
+        bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(info.data()), info.size(), ZCRCW, false, out));
     script += bytes(encoder.BinaryHeader(ZDATA, zero, false, out));
-    script += bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(data.data()), data.size(), ZCRCE, false, out));
+    script +=
+        bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(data.data()), data.size(), ZCRCE, false, out));
     BYTE end[4];
     StorePosition(data.size(), end);
     script += bytes(encoder.BinaryHeader(ZEOF, end, false, out));
@@ -223,7 +230,8 @@ TEST(ZmodemTransfer, AnnouncedNamesNeverLeaveTheFolder) {
         EXPECT_EQ(events.received[0].path, folder + "/" + c.stored);
         EXPECT_EQ(qrt::test::ReadFile(folder + "/" + c.stored), "hello");
         auto when = std::chrono::file_clock::to_sys(fs::last_write_time(folder + "/" + c.stored));
-        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count(), 1700000141);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count(),
+                  1700000141);
     }
 }
 
@@ -246,8 +254,13 @@ TEST(ZmodemTransfer, SilentReceiverGetsOneZrqinitAndTheSenderGivesUp) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, ZS_NO_ANSWER);
     std::string wire = world.Written(0);
-    EXPECT_EQ(wire.find("**\x18" "B00"), 0u);
-    EXPECT_EQ(wire.find("**\x18" "B00", 1), std::string::npos);  // ZRQINIT went out once
+    EXPECT_EQ(wire.find("**\x18"
+                        "B00"),
+              0u);
+    EXPECT_EQ(wire.find("**\x18"
+                        "B00",
+                        1),
+              std::string::npos); // ZRQINIT went out once
     EXPECT_NE(wire.find(std::string(10, '\x18') + std::string(10, '\x08')), std::string::npos);
     // Ten header waits, each ending after ten silent seconds of the simulated clock.
     EXPECT_GE(world.NowMs(), 100000u);
@@ -288,10 +301,14 @@ TEST(ZmodemTransfer, FiveCansEndTheReceiverWithoutAnAbortSequenceBack) {
 // Hands writes to a real file engine but stops accepting bytes after a limit, as a full disk would.
 class ShortWrites final : public GFFileIO {
 public:
-    int Initialize(const CStringArray& names, int descend) override { return m_inner.Initialize(names, descend); }
+    int Initialize(const CStringArray& names, int descend) override {
+        return m_inner.Initialize(names, descend);
+    }
     int Open(const CString& name, const char* mode) override { return m_inner.Open(name, mode); }
     int Close() override { return m_inner.Close(); }
-    int SetCurrentPosition(LONGLONG offset, int origin) override { return m_inner.SetCurrentPosition(offset, origin); }
+    int SetCurrentPosition(LONGLONG offset, int origin) override {
+        return m_inner.SetCurrentPosition(offset, origin);
+    }
     LONGLONG GetCurrentPosition() override { return m_inner.GetCurrentPosition(); }
     int SetTimeDate() override { return m_inner.SetTimeDate(); }
     int GetTimeDate() override { return m_inner.GetTimeDate(); }
@@ -303,7 +320,11 @@ public:
         m_written += static_cast<size_t>(n);
         return n;
     }
-    int GetBuffer(BYTE* data, size_t length, int convert) override { return m_inner.GetBuffer(data, length, convert); }
+    int GetBuffer(BYTE* data, size_t length, int convert) override {
+        return m_inner.GetBuffer(data, length, convert);
+    }
+    int GetChar(BYTE* byte) override { return m_inner.GetChar(byte); }
+    int PutChar(BYTE byte) override { return PutBuffer(&byte, 1); }
     int Flush() override { return m_inner.Flush(); }
     int AdjustSizeForCRLFtoLF() override { return m_inner.AdjustSizeForCRLFtoLF(); }
 

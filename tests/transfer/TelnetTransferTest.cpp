@@ -1,0 +1,255 @@
+// File transfers as a user makes them: a session on the Telnet plug-in (through the comms library, in
+// Telnet binary mode) to a loopback inetutils telnetd whose shell runs sz, rz and gkermit, and the
+// transfer objects the terminal drives reading and writing that session's connection. Files go both
+// ways with ZMODEM and Kermit and are compared byte for byte; received files land in the chosen folder,
+// readable by their owner only, and are listed under their base names. A disconnect in the middle of a
+// receive ends the transfer as failed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "ConnectBlock.h"
+#include "TelnetPeer.h"
+#include "engine/CTeData.h"
+#include "platform/Comms.h"
+#include "support/TestSupport.h"
+#include "transfer/kermit/CKermitFileTransfer.h"
+#include "transfer/testing/PeerProcess.h"
+#include "transfer/testing/ProgressRecorder.h"
+#include "transfer/zmodem/CZModemFileTransfer.h"
+#include "utils/ErrorValue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using qrt::transfer::testing::PeerProcess;
+using qrt::transfer::testing::ProgressRecorder;
+
+std::string Folder(const std::string& name) {
+    std::string path = qrt::test::TestHome() + "/" + name;
+    fs::remove_all(path);
+    fs::create_directories(path);
+    return path;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (auto& b : bytes)
+        b = static_cast<char>(random());
+    return bytes;
+}
+
+// Waits, as the terminal does, until a ZMODEM worker has let go of its object.
+bool WorkerDone(const std::atomic<int>& running) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (running.load() && Clock::now() < deadline)
+        std::this_thread::yield();
+    return running.load() == 0;
+}
+
+// The text of the transfer's abort message, for failure reports.
+std::string AbortText(const ProgressRecorder& progress) {
+    CStringArray texts = progress.Texts(WM_XFER_ABORT);
+    return texts.empty() ? std::string() : texts.back();
+}
+
+// A terminal session: a Telnet connection through the comms library, and the terminal data that the
+// transfer objects read and write it through.
+class Session {
+public:
+    explicit Session(unsigned short port) {
+        ConnectBlock block("127.0.0.1", "telnet", 10, TelnetData(port, true));
+        int hostSupport = 0;
+        if (ZnlOpenConnection(block.Info(), "vt100", "", 0, &m_handle, &hostSupport, 0))
+            data.m_dwConnection = m_handle;
+    }
+    ~Session() { Close(); }
+
+    bool Open() const { return m_handle != 0; }
+    void Close() {
+        if (m_handle)
+            ZnlCloseConnection(m_handle);
+        m_handle = 0;
+    }
+    // Types a line at the host's shell.
+    bool Type(const std::string& line) { return data.WriteConnection(line.c_str()) != 0; }
+    // Reads what the host sends until the text has arrived (false after 30 s or when the link ends).
+    bool ReadUntil(const std::string& text) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (m_received.find(text) == std::string::npos) {
+            char buffer[4096];
+            unsigned long count = 0;
+            if (Clock::now() > deadline || !data.ReadConnection(buffer, sizeof buffer, &count))
+                return false;
+            m_received.append(buffer, count);
+        }
+        return true;
+    }
+    // Runs a command line and waits for it to end; the marker printed after it is not in the line as
+    // such (the shell joins the quoted halves), so the echo of the line does not end the wait.
+    bool Run(const std::string& command) {
+        m_received.clear();
+        return Type(command + "; echo 'COMMAND''-END'\r") && ReadUntil("COMMAND-END");
+    }
+    const std::string& Received() const { return m_received; }
+
+    CTeData data;
+
+private:
+    DWORD m_handle = 0;
+    std::string m_received;
+};
+
+class TelnetTransfers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+            GTEST_SKIP() << "inetutils telnetd or socat is not installed (scripts/setup installs them)";
+        m_peer = std::make_unique<TelnetPeer>(TelnetPeer::Server::Inetutils);
+        ASSERT_NE(m_peer->Port(), 0) << m_peer->Log();
+        m_session = std::make_unique<Session>(m_peer->Port());
+        ASSERT_TRUE(m_session->Open()) << std::hex << qrtGetErrorValue(0);
+        ASSERT_TRUE(m_session->Run("true")) << m_session->Received();
+    }
+    void TearDown() override {
+        m_session.reset();
+        m_peer.reset();
+    }
+
+    // The received pairs (base name, file) hold the host's files in order, in the chosen folder, each
+    // readable by its owner only.
+    static void ExpectReceived(const CStringArray& names, const std::string& hostFolder,
+                               const std::vector<std::string>& leaves, const std::string& folder) {
+        ASSERT_EQ(names.size(), 2 * leaves.size());
+        for (size_t i = 0; i < leaves.size(); ++i) {
+            EXPECT_EQ(names[2 * i], leaves[i]);
+            const fs::path file = names[2 * i + 1];
+            EXPECT_EQ(file.parent_path(), fs::path(folder));
+            EXPECT_EQ(qrt::test::ReadFile(file), qrt::test::ReadFile(hostFolder + "/" + leaves[i]))
+                << leaves[i];
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
+
+    std::unique_ptr<TelnetPeer> m_peer;
+    std::unique_ptr<Session> m_session;
+};
+
+} // namespace
+
+TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
+    if (!PeerProcess::Available("sz") || !PeerProcess::Available("rz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("zmodem-host");
+    const std::string local = Folder("zmodem-local");
+    qrt::test::WriteFile(host + "/first.bin", RandomBytes(300000, 1));
+    qrt::test::WriteFile(host + "/second.txt", "line one\r\nline two\n\xff\xff\x18\x11\x13 end");
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    {
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&m_session->data, &names, "");
+        transfer.SetReceiveFolder(local);
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_TRUE(m_session->Type("sz -b first.bin second.txt\r"));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+    }
+    ExpectReceived(names, host, {"first.bin", "second.txt"}, local);
+
+    const std::string inbox = Folder("zmodem-inbox");
+    qrt::test::WriteFile(local + "/third.bin", RandomBytes(200000, 2));
+    ASSERT_TRUE(m_session->Run("cd '" + inbox + "'"));
+    CStringArray files = {local + "/third.bin"};
+    {
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&m_session->data, &files, "");
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_TRUE(m_session->Type("rz -b -y; echo 'RZ''-END'\r"));
+        ASSERT_EQ(transfer.SendFiles(), 1);
+        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+        ASSERT_TRUE(WorkerDone(transfer.m_bSendRunning));
+    }
+    ASSERT_TRUE(m_session->ReadUntil("RZ-END")) << m_session->Received();
+    EXPECT_EQ(qrt::test::ReadFile(inbox + "/third.bin"), qrt::test::ReadFile(local + "/third.bin"));
+}
+
+TEST_F(TelnetTransfers, KermitCarriesFilesFromAndToTheHostsShell) {
+    if (!PeerProcess::Available("gkermit"))
+        GTEST_SKIP() << "gkermit is not installed (scripts/setup installs it)";
+    const std::string host = Folder("kermit-host");
+    const std::string local = Folder("kermit-local");
+    qrt::test::WriteFile(host + "/first.bin", RandomBytes(120000, 3));
+    qrt::test::WriteFile(host + "/second.txt", std::string(300, 'a') + "\r\n\x01\xff\x7f end");
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    {
+        ProgressRecorder progress;
+        CKermitFileTransfer transfer(&m_session->data, &names);
+        transfer.SetReceiveFolder(local);
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_TRUE(m_session->Type("gkermit -q -i -P -s first.bin second.txt; echo 'GK''-END'\r"));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+    }
+    ASSERT_TRUE(m_session->ReadUntil("GK-END")) << m_session->Received();
+    ExpectReceived(names, host, {"first.bin", "second.txt"}, local);
+
+    const std::string inbox = Folder("kermit-inbox");
+    qrt::test::WriteFile(local + "/third.bin", RandomBytes(90000, 4));
+    ASSERT_TRUE(m_session->Run("cd '" + inbox + "'"));
+    CStringArray files = {local, "third.bin"};
+    {
+        ProgressRecorder progress;
+        CKermitFileTransfer transfer(&m_session->data, &files);
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_TRUE(m_session->Type("gkermit -q -i -P -r; echo 'GK''-END'\r"));
+        ASSERT_EQ(transfer.SendFiles(), 1);
+        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+    }
+    ASSERT_TRUE(m_session->ReadUntil("GK-END")) << m_session->Received();
+    EXPECT_EQ(qrt::test::ReadFile(inbox + "/third.bin"), qrt::test::ReadFile(local + "/third.bin"));
+}
+
+// The user disconnects while a file arrives: the worker's write or read meets a closed connection and
+// the transfer ends as failed; the partial file is gone.
+TEST_F(TelnetTransfers, DisconnectDuringAReceiveEndsTheTransferAsFailed) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("disconnect-host");
+    const std::string local = Folder("disconnect-local");
+    qrt::test::WriteFile(host + "/large.bin", RandomBytes(16 << 20, 5));
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    ProgressRecorder progress;
+    bool closed = false;
+    progress.onMessage = [&](const qrt::transfer::testing::ProgressMessage& m) {
+        if (m.message == WM_XFER_PERCENT && m.wParam >= 1 && !closed) {
+            closed = true;
+            m_session->Close();
+        }
+    };
+    CZModemFileTransfer transfer(&m_session->data, &names, "");
+    transfer.SetReceiveFolder(local);
+    transfer.SetProgressDialog(progress.Window());
+    ASSERT_TRUE(m_session->Type("sz -b large.bin\r"));
+    ASSERT_EQ(transfer.RecvFiles(), 1);
+    EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_ABORT));
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(fs::is_empty(local));
+}
