@@ -533,9 +533,9 @@ const DialogItem kRemoteSystemNameItems[] = {
     {DialogControl::ListBox, 22400, nullptr, WS_VSCROLL},
     {DialogControl::CheckBox, 22418, "&Sort List Alphabetically"},
     {DialogControl::CheckBox, 22405, "Lock &Contents"},
-    {DialogControl::PushButton, 22402, "&Remove"},
-    {DialogControl::PushButton, 22409, "&Up"},
-    {DialogControl::PushButton, 22410, "&Down"},
+    {.kind = DialogControl::PushButton, .id = 22402, .text = "&Remove", .place = DialogPlace::Side},
+    {.kind = DialogControl::PushButton, .id = 22409, .text = "&Up", .place = DialogPlace::Side},
+    {.kind = DialogControl::PushButton, .id = 22410, .text = "&Down", .place = DialogPlace::Side},
 };
 const DialogTemplate kRemoteSystemNamePage =
     MakeDialogTemplate("Remote System Name", WS_CHILD, 0, 0, kRemoteSystemNameItems);
