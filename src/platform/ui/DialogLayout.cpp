@@ -47,6 +47,7 @@ public:
     std::vector<QPointer<QGridLayout>> grids;
     std::vector<QPointer<QLabel>> wrapped; // texts that wrap at the line length
     std::vector<QPointer<QListWidget>> lists;
+    std::vector<QPointer<QComboBox>> combos;
 };
 
 int Px(const LayoutState& state, int units) {
@@ -201,12 +202,12 @@ private:
             number = Item(f).kind == DialogControl::Edit;
             ++j;
         }
-        if (field) {
-            if (number)
-                field->setFixedWidth(Px(kNumberWidth));
-            else
-                field->setMinimumWidth(Px(kFieldWidth));
-        }
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            m_state->combos.push_back(combo);
+        else if (field && number)
+            field->setFixedWidth(Px(kNumberWidth));
+        else if (field)
+            field->setMinimumWidth(Px(kFieldWidth));
         if (IsUnits(j)) {
             Place(j);
             if (auto* units = qobject_cast<QLabel*>(Widget(j))) {
@@ -496,6 +497,19 @@ void AlignColumns(QWidget* dialog, LayoutState& state) {
     }
 }
 
+void Invalidate(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QLayout* inner = item->layout()) {
+            Invalidate(inner);
+        } else if (QWidget* w = item->widget(); w && w->layout()) {
+            Invalidate(w->layout());
+            w->updateGeometry();
+        }
+    }
+    layout->invalidate();
+}
+
 } // namespace
 
 bool IsDialogField(DialogControl kind) {
@@ -562,6 +576,12 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
         int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
         list->setMinimumWidth(width);
     }
+    // A combo box never cuts its longest item off.
+    for (const auto& combo : state->combos)
+        if (combo)
+            combo->setMinimumWidth(std::max(Px(*state, kFieldWidth), combo->sizeHint().width()));
+    // Before the window is first shown Qt passes no change of a control on to the layouts.
+    Invalidate(layout);
     layout->activate();
     AlignColumns(dialog, *state);
     layout->activate();
