@@ -349,6 +349,11 @@ CStringArray CheckDialogTemplate(const DialogTemplate& t) {
         if (item.kind == DialogControl::Spin && (item.style & UDS_AUTOBUDDY) &&
             (i == 0 || !IsDialogField(t.items[i - 1].kind)))
             problems.push_back(describe(i, item) + ": spin button without a field before it");
+        if (item.place != DialogPlace::Auto && !automatic)
+            problems.push_back(describe(i, item) + ": place hint in a template with exact placement");
+        if ((item.place == DialogPlace::Side || item.place == DialogPlace::Command) &&
+            item.kind != DialogControl::PushButton)
+            problems.push_back(describe(i, item) + ": only push buttons go to the side or the command row");
         if (item.kind == DialogControl::Custom && !item.className)
             problems.push_back(describe(i, item) + ": custom control without a class name");
     }
