@@ -1,6 +1,7 @@
 // qrtgallery over every module of the build: every dialog and property sheet comes up, is saved as a
-// picture listed in the index page, and its checks report nothing. Over a module of faulty dialogs it
-// reports each fault and ends with status 1.
+// picture listed in the index page, and its checks report nothing. A program shows its own dialogs for
+// the gallery instead of starting. Over a module of faulty dialogs it reports each fault and ends with
+// status 1.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -51,6 +52,14 @@ TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
         EXPECT_NE(index.find(picture), std::string::npos) << picture;
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     }
+}
+
+TEST(Gallery, AProgramShowsItsOwnDialogsWithoutStarting) {
+    const GalleryRun run = Gallery("program", std::string("'") + QRT_GALLERY_PROGRAM + "'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadFile(run.folder / "qrtgalleryprogram-320.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_NE(ReadFile(run.folder / "index.html").find("Program's Own"), std::string::npos);
+    EXPECT_NE(run.out.find("2 windows"), std::string::npos) << run.out;
 }
 
 TEST(Gallery, ReportsOverlappingClippedAndMisplacedControls) {
