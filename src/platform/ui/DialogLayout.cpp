@@ -510,6 +510,14 @@ void Invalidate(QLayout* layout) {
     layout->invalidate();
 }
 
+// The group boxes' layouts first: the dialog's measures the boxes by them.
+void Activate(QWidget* dialog, LayoutState& state) {
+    for (const auto& grid : state.grids)
+        if (grid && grid->parentWidget() != dialog)
+            grid->activate();
+    dialog->layout()->activate();
+}
+
 } // namespace
 
 bool IsDialogField(DialogControl kind) {
@@ -580,21 +588,27 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
     for (const auto& combo : state->combos)
         if (combo)
             combo->setMinimumWidth(std::max(Px(*state, kFieldWidth), combo->sizeHint().width()));
-    // Before the window is first shown Qt passes no change of a control on to the layouts.
+    // Everything is measured afresh and laid out here and now: before the window is first shown Qt
+    // passes no change of a control on to the layouts, and once it is, the layout requests posted on
+    // the way would only ask for this again.
     Invalidate(layout);
-    layout->activate();
+    Activate(dialog, *state);
     AlignColumns(dialog, *state);
-    layout->activate();
-    if (!dialog->isWindow())
-        return;
-    // Not adjustSize: it gives any window that can grow at least 200 by 100 pixels.
-    if (initial)
-        dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSizeHint()));
-    QSize size = dialog->size().expandedTo(dialog->minimumSizeHint());
-    if (layout->hasHeightForWidth())
-        size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
-    if (size != dialog->size())
-        dialog->resize(size);
+    Activate(dialog, *state);
+    if (dialog->isWindow()) {
+        // Not adjustSize: it gives any window that can grow at least 200 by 100 pixels.
+        if (initial)
+            dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSizeHint()));
+        QSize size = dialog->size().expandedTo(dialog->minimumSizeHint());
+        if (layout->hasHeightForWidth())
+            size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+        if (size != dialog->size())
+            dialog->resize(size);
+    }
+    QCoreApplication::removePostedEvents(dialog, QEvent::LayoutRequest);
+    for (const auto& grid : state->grids)
+        if (QWidget* box = grid ? grid->parentWidget() : nullptr; box && box != dialog)
+            QCoreApplication::removePostedEvents(box, QEvent::LayoutRequest);
 }
 
 } // namespace qrt::ui

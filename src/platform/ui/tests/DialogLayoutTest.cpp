@@ -3,6 +3,7 @@
 // items, a page's own size in its sheet, growth when controls are filled or texts change, tab-stop lists
 // that scroll sideways, and one font for dialogs, sheets and message boxes. Every window shown here must
 // also pass the layout checks.
+#include <QEvent>
 #include <QFont>
 #include <QListWidget>
 #include <QScrollBar>
@@ -110,6 +111,14 @@ void ExpectSoundLayout(const ModalWindow& w) {
         ADD_FAILURE() << problem;
 }
 
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 class CFormDialog : public CDialog {
 public:
     CFormDialog() : CDialog(IDD_FORM) {}
@@ -187,6 +196,12 @@ TEST_F(DialogLayoutTest, TheWindowGrowsWhenListsAreFilledAndTextsChange) {
         EXPECT_GT(after.right - after.left, before.right - before.left);
         EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
         ExpectSoundLayout(w);
+        // Fitted once, the window asks for no further layouts.
+        LayoutRequests requests;
+        qrt::ui::WidgetOf(w.Handle())->installEventFilter(&requests);
+        for (int i = 0; i < 3; ++i)
+            qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(requests.count, 0);
         w.Press(IDCANCEL);
     });
     dialog.DoModal();
