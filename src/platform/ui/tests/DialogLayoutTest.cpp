@@ -39,6 +39,10 @@ enum : int {
     IDC_PAGE_HIDDEN = 722,
     IDD_COLUMNS = 730,
     IDC_COLUMNS = 731,
+    IDD_ROWS = 740,
+    IDC_ROWS_FIELD = 741,
+    IDC_ROWS_NOTE = 742,
+    IDC_ROWS_BUTTON = 743,
 };
 
 const DialogItem kFormItems[] = {
@@ -82,7 +86,17 @@ const DialogItem kColumnsItems[] = {
 };
 const DialogTemplate kColumns = MakeDialogTemplate("Columns", 0, 114, 92, kColumnsItems);
 
+// Hints that keep a short text and a button after a field off the field's row.
+const DialogItem kRowsItems[] = {
+    {DialogControl::Edit, IDC_ROWS_FIELD, nullptr, ES_AUTOHSCROLL},
+    {.kind = DialogControl::Static, .id = IDC_ROWS_NOTE, .text = "A note", .place = DialogPlace::Row},
+    {.kind = DialogControl::PushButton, .id = IDC_ROWS_BUTTON, .text = "&Test", .place = DialogPlace::Row},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+};
+const DialogTemplate kRows = MakeDialogTemplate("Rows", 0, 0, 0, kRowsItems);
+
 const ResourceEntry kEntries[] = {
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_ROWS), &kRows, sizeof kRows},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_FORM), &kForm, sizeof kForm},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_PAGE), &kPage, sizeof kPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_COLUMNS), &kColumns, sizeof kColumns},
@@ -169,6 +183,20 @@ TEST_F(DialogLayoutTest, RowsColumnsSideButtonsIconAndCommandsAsAPersonWouldPlac
         EXPECT_FALSE(w.IsVisible(IDC_SECRET));
         ExpectSoundLayout(w);
         w.Press(IDCANCEL);
+    });
+    dialog.DoModal();
+}
+
+TEST_F(DialogLayoutTest, RowHintsKeepATextAndAButtonOffTheFieldsRow) {
+    CDialog dialog(IDD_ROWS);
+    qrt::ui::ExpectDialog(IDD_ROWS, [](ModalWindow& w) {
+        QRect field = Place(w, IDC_ROWS_FIELD), note = Place(w, IDC_ROWS_NOTE),
+              button = Place(w, IDC_ROWS_BUTTON);
+        EXPECT_GT(note.top(), field.bottom());
+        EXPECT_GT(button.top(), note.bottom());
+        EXPECT_LT(button.bottom(), Place(w, IDOK).top());
+        ExpectSoundLayout(w);
+        w.Press(IDOK);
     });
     dialog.DoModal();
 }
