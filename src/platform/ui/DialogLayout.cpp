@@ -218,8 +218,16 @@ private:
             }
             ++j;
         }
-        if (number)
+        if (number) {
+            // A short field leaves room in its cell: its buttons (Default) stand right beside it.
+            for (; FreeButton(j); ++j) {
+                Place(j);
+                cell->addSpacing(Px(kGap));
+                if (QWidget* button = Widget(j))
+                    cell->addWidget(button);
+            }
             cell->addStretch(1);
+        }
         int column = 0;
         if (label) {
             Place(*label);

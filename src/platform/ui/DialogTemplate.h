@@ -4,11 +4,13 @@
 // (when the template's size is 0, the layer lays the items out as a person would design the dialog):
 //  - a row holds a field's label (a text Static before it), the field (edit, combo box, track bar ...),
 //    its Spin, its units (a short text Static after it that no field follows) and the push buttons
-//    right after it (Browse..., Default); labels share one column, fields the next, buttons the last;
+//    right after it (Browse..., Default); labels share one column, fields the next, buttons the last
+//    (a number field, ES_NUMBER or with a Spin, is short and keeps its units and buttons beside it);
 //  - a list, tree or multi-line edit is a tall field: a text Static before it is its title above it,
 //    and push buttons right after it stand in a column at its right;
 //  - an icon Static (SS_ICON, SS_BITMAP) stands at the left of the text Static after it;
-//  - check boxes, radio buttons, other statics and lone fields take a whole row;
+//  - a check box or radio button takes a row, with the push buttons right after it at the row's end;
+//    other statics and lone fields take a whole row, a run of other push buttons a row of its own;
 //  - a GroupBox starts a framed group that holds the following items up to a GroupEnd item, the next
 //    GroupBox or the command row;
 //  - the push buttons at the end of the list are the dialog's commands in a row at the bottom: OK,
