@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <set>
 
-#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
