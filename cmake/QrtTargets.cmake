@@ -52,6 +52,8 @@ function(qrt_program name)
         BUILD_RPATH "${QRT_PROGRAM_RPATH}"
         INSTALL_RPATH "${QRT_PROGRAM_RPATH}")
     install(TARGETS ${name} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    # The dialog gallery asks every program for the pictures of its dialogs.
+    set_property(GLOBAL APPEND PROPERTY QRT_PROGRAMS ${name})
 endfunction()
 
 # qrt_test(name SOURCES ... LINKS ...): one GoogleTest executable, registered with CTest case by case.

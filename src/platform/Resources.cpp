@@ -100,6 +100,22 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {
     return nullptr;
 }
 
+BOOL EnumResourceNames(HMODULE module, LPCSTR type, ENUMRESNAMEPROC proc, LONG_PTR param) {
+    const ModuleResources* table = TableOf(module);
+    bool any = false;
+    for (std::size_t i = 0; table && proc && i < table->entryCount; ++i) {
+        const ResourceEntry& entry = table->entries[i];
+        if (!SameName(entry.type, type))
+            continue;
+        any = true;
+        if (!proc(module, type, const_cast<LPSTR>(entry.name), param))
+            break;
+    }
+    if (!any)
+        SetLastError(1813); // ERROR_RESOURCE_TYPE_NOT_FOUND
+    return any ? TRUE : FALSE;
+}
+
 const void* LockResource(HRSRC resource) {
     return resource ? resource->data : nullptr;
 }
@@ -127,7 +143,8 @@ int LoadString(HMODULE module, UINT id, LPSTR buffer, int bufferSize) {
     CString text = LoadResourceString(module, id, &ok);
     if (!buffer || bufferSize <= 0)
         return 0;
-    int length = static_cast<int>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(bufferSize - 1)));
+    int length =
+        static_cast<int>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(bufferSize - 1)));
     std::memcpy(buffer, text.data(), static_cast<std::size_t>(length));
     buffer[length] = '\0';
     return ok ? length : 0;

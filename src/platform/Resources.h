@@ -63,9 +63,9 @@ private:
     bool m_registered;
 };
 
-#define QRT_MODULE_RESOURCES(table)                                                                     \
-    namespace {                                                                                         \
-    const ModuleResourcesRegistration qrtModuleResourcesRegistration(&(table));                         \
+#define QRT_MODULE_RESOURCES(table)                                                                          \
+    namespace {                                                                                              \
+    const ModuleResourcesRegistration qrtModuleResourcesRegistration(&(table));                              \
     }
 
 // Lookups in one module, Win32-shaped. A NULL module searches the chain.
@@ -76,6 +76,11 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 int LoadString(HMODULE module, UINT id, LPSTR buffer, int bufferSize);
 // The string, or empty when missing (ok reports which).
 CString LoadResourceString(HMODULE module, UINT id, bool* ok = nullptr);
+
+// Calls `proc` with each resource of `type` in `module`, in table order, until it returns FALSE. FALSE
+// (ERROR_RESOURCE_TYPE_NOT_FOUND) when the module has no resource of that type.
+using ENUMRESNAMEPROC = BOOL (*)(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param);
+BOOL EnumResourceNames(HMODULE module, LPCSTR type, ENUMRESNAMEPROC proc, LONG_PTR param);
 
 // The module of the chain that holds a resource (the framework's resource-handle lookup), or NULL.
 HMODULE FindResourceModule(LPCSTR name, LPCSTR type);

@@ -13,6 +13,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/DialogLayout.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
@@ -92,6 +93,7 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     if (parent)
         parent = parent->window();
     QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setFont(DialogFont());
     box->setWindowTitle(ToQt(caption));
     box->setText(ToQt(text));
     box->setTextFormat(Qt::PlainText);

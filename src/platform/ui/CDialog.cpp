@@ -6,19 +6,15 @@
 #include <cstdio>
 #include <set>
 
-#include <QApplication>
 #include <QDialog>
-#include <QGridLayout>
-#include <QLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogLayout.h"
 #include "platform/ui/DialogLoopSupport.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -29,6 +25,7 @@ namespace {
 const char* kPendingFocus = "qrtPendingFocus";
 const char* kBaseUnits = "qrtBaseUnits";
 const char* kAutoLayout = "qrtAutoLayout";
+const char* kTemplateSize = "qrtTemplateSize";
 
 void ApplyPendingFocus(QWidget* dialog) {
     QVariant v = dialog->property(kPendingFocus);
@@ -53,6 +50,13 @@ public:
     void accept() override {}
 
 protected:
+    // A text or a list that needs more room makes the window grow.
+    bool event(QEvent* event) override {
+        bool handled = QDialog::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            FitDialogLayout(this, false);
+        return handled;
+    }
     void keyPressEvent(QKeyEvent* event) override {
         HWND h = HandleOf(this);
         if (h && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -81,7 +85,22 @@ class ChildDialogWidget : public QWidget {
 public:
     explicit ChildDialogWidget(QWidget* parent) : QWidget(parent) {}
 
+    QSize sizeHint() const override {
+        QVariant size = property(kTemplateSize);
+        return size.isValid() ? size.toSize() : QWidget::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        QVariant size = property(kTemplateSize);
+        return size.isValid() ? size.toSize() : QWidget::minimumSizeHint();
+    }
+
 protected:
+    bool event(QEvent* event) override {
+        bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            FitDialogLayout(this, false);
+        return handled;
+    }
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
         ApplyPendingFocus(this);
@@ -185,35 +204,6 @@ ItemClass ClassOf(const DialogItem& item) {
     return {"Static", 0, 0, false};
 }
 
-bool IsField(DialogControl kind) {
-    switch (kind) {
-    case DialogControl::Edit:
-    case DialogControl::ComboBox:
-    case DialogControl::ListBox:
-    case DialogControl::ListView:
-    case DialogControl::TreeView:
-    case DialogControl::TrackBar:
-    case DialogControl::Progress:
-    case DialogControl::Animation:
-    case DialogControl::Custom:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsTextStatic(const DialogItem& item) {
-    DWORD type = item.style & SS_TYPEMASK;
-    return item.kind == DialogControl::Static &&
-           (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_LEFTNOWORDWRAP);
-}
-
-bool Expands(const DialogItem& item) {
-    return item.kind == DialogControl::ListView || item.kind == DialogControl::TreeView ||
-           item.kind == DialogControl::ListBox ||
-           (item.kind == DialogControl::Edit && (item.style & ES_MULTILINE));
-}
-
 DWORD ItemStyle(const DialogItem& item, const ItemClass& cls) {
     DWORD style = item.style;
     if (cls.typeMask && (style & cls.typeMask) == 0)
@@ -265,8 +255,7 @@ bool BuildDialogItems(HWND dialog, const DialogTemplate& t) {
     QWidget* dialogWidget = WidgetOf(dialog);
     if (!dialogWidget)
         return false;
-    QFont font = QApplication::font();
-    font.setPointSize(t.pointSize ? t.pointSize : 8);
+    QFont font = DialogFont(t.pointSize);
     dialogWidget->setFont(font);
     QSize units = DialogBaseUnits(font);
     dialogWidget->setProperty(kBaseUnits, units);
@@ -304,7 +293,7 @@ bool BuildDialogItems(HWND dialog, const DialogTemplate& t) {
     }
     // Labels give their mnemonic to the control after them.
     for (std::size_t i = 0; i + 1 < t.itemCount; ++i)
-        if (handles[i] && IsTextStatic(t.items[i]) && handles[i + 1] &&
+        if (handles[i] && IsDialogTextStatic(t.items[i]) && handles[i + 1] &&
             t.items[i + 1].kind != DialogControl::Static)
             SetLabelBuddy(handles[i], handles[i + 1]);
     // Spin buttons that take the item before them as buddy.
@@ -314,89 +303,13 @@ bool BuildDialogItems(HWND dialog, const DialogTemplate& t) {
             Send(handles[i], UDM_SETBUDDY, reinterpret_cast<WPARAM>(handles[i - 1]), 0);
 
     if (!automatic) {
+        // A page's own size is what its sheet must show.
+        dialogWidget->setProperty(kTemplateSize, QSize(px(t.cx), py(t.cy)));
         dialogWidget->resize(px(t.cx), py(t.cy));
         return true;
     }
-
-    // Automatic layout.
-    auto* outer = new QVBoxLayout(dialogWidget);
-    auto* top = new QGridLayout;
-    top->setColumnStretch(1, 1);
-    outer->addLayout(top);
-    QGridLayout* grid = top;
-    int topRow = 0;
-    int row = 0;
-    bool anyExpanding = false;
-    std::size_t buttonStart = t.itemCount;
-    while (buttonStart > 0 && t.items[buttonStart - 1].kind == DialogControl::PushButton)
-        --buttonStart;
-    auto widgetAt = [&](std::size_t i) { return handles[i] ? WidgetOf(handles[i]) : nullptr; };
-    auto addRow = [&](QWidget* w, int column, int span) {
-        if (!w)
-            return;
-        grid->addWidget(w, row, column, 1, span);
-    };
-    for (std::size_t i = 0; i < buttonStart; ++i) {
-        const DialogItem& item = t.items[i];
-        QWidget* w = widgetAt(i);
-        if (item.kind == DialogControl::GroupEnd) {
-            if (grid != top) {
-                grid = top;
-                row = topRow;
-            }
-            continue;
-        }
-        if (item.kind == DialogControl::GroupBox) {
-            grid = top;
-            if (auto* box = qobject_cast<QGroupBox*>(w)) {
-                top->addWidget(box, topRow++, 0, 1, 3);
-                grid = new QGridLayout(box);
-                grid->setColumnStretch(1, 1);
-                row = 0;
-            }
-            continue;
-        }
-        bool expands = Expands(item);
-        anyExpanding = anyExpanding || expands;
-        if (IsTextStatic(item) && i + 1 < buttonStart && IsField(t.items[i + 1].kind)) {
-            addRow(w, 0, 1);
-            addRow(widgetAt(i + 1), 1, 1);
-            if (expands || Expands(t.items[i + 1]))
-                grid->setRowStretch(row, 1);
-            anyExpanding = anyExpanding || Expands(t.items[i + 1]);
-            ++i;
-            if (i + 1 < buttonStart && (t.items[i + 1].kind == DialogControl::Spin ||
-                                        t.items[i + 1].kind == DialogControl::PushButton)) {
-                addRow(widgetAt(i + 1), 2, 1);
-                ++i;
-            }
-        } else if (IsField(item.kind)) {
-            addRow(w, 0, 2);
-            if (expands)
-                grid->setRowStretch(row, 1);
-            if (i + 1 < buttonStart && (t.items[i + 1].kind == DialogControl::Spin ||
-                                        t.items[i + 1].kind == DialogControl::PushButton)) {
-                addRow(widgetAt(i + 1), 2, 1);
-                ++i;
-            }
-        } else {
-            addRow(w, 0, 3);
-        }
-        ++row;
-        if (grid == top)
-            topRow = row;
-    }
-    if (!anyExpanding)
-        outer->addStretch(1);
-    if (buttonStart < t.itemCount) {
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        for (std::size_t i = buttonStart; i < t.itemCount; ++i)
-            if (QWidget* w = widgetAt(i))
-                buttons->addWidget(w);
-        outer->addLayout(buttons);
-    }
-    dialogWidget->adjustSize();
+    LayOutDialogItems(dialogWidget, t, handles, (::GetWindowLongPtr(dialog, GWL_STYLE) & WS_CHILD) != 0);
+    FitDialogLayout(dialogWidget, true);
     return true;
 }
 
@@ -433,8 +346,13 @@ CStringArray CheckDialogTemplate(const DialogTemplate& t) {
         if (!automatic && (item.cx <= 0 || item.cy <= 0))
             problems.push_back(describe(i, item) + ": no size in a template with exact placement");
         if (item.kind == DialogControl::Spin && (item.style & UDS_AUTOBUDDY) &&
-            (i == 0 || !IsField(t.items[i - 1].kind)))
+            (i == 0 || !IsDialogField(t.items[i - 1].kind)))
             problems.push_back(describe(i, item) + ": spin button without a field before it");
+        if (item.place != DialogPlace::Auto && !automatic)
+            problems.push_back(describe(i, item) + ": place hint in a template with exact placement");
+        if ((item.place == DialogPlace::Side || item.place == DialogPlace::Command) &&
+            item.kind != DialogControl::PushButton)
+            problems.push_back(describe(i, item) + ": only push buttons go to the side or the command row");
         if (item.kind == DialogControl::Custom && !item.className)
             problems.push_back(describe(i, item) + ": custom control without a class name");
     }
@@ -566,18 +484,9 @@ void CDialog::EndDialog(int result) {
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
     BOOL result = OnInitDialog();
-    // Texts set during initialisation (data exchange) may need more room than the template's empty
-    // controls had: a dialog laid out automatically grows to fit them.
-    if (QWidget* widget = GetWidget(); widget && widget->property(kAutoLayout).toBool()) {
-        widget->adjustSize();
-        // Wrapped texts need the height their width gives them, which a window's size hint leaves out.
-        if (QLayout* layout = widget->layout(); layout && layout->hasHeightForWidth()) {
-            layout->activate();
-            const int height = layout->totalHeightForWidth(widget->width());
-            if (height > widget->height())
-                widget->resize(widget->width(), height);
-        }
-    }
+    // The controls are filled now: a dialog laid out automatically takes the size they need.
+    if (QWidget* widget = GetWidget())
+        FitDialogLayout(widget, true);
     return result;
 }
 

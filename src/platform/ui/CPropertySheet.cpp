@@ -18,6 +18,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/DialogLayout.h"
 #include "platform/ui/DialogLoopSupport.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -353,9 +354,7 @@ BOOL CPropertySheet::CreateSheetWindow(CWnd* owner) {
     if (!h)
         return FALSE;
     QWidget* sheet = WidgetOf(h);
-    QFont font = sheet->font();
-    font.setPointSize(8);
-    sheet->setFont(font);
+    sheet->setFont(DialogFont());
     delete m_ui;
     m_ui = new Ui;
     auto* layout = new QVBoxLayout(sheet);

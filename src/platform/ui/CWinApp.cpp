@@ -23,6 +23,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/DialogGallery.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -362,6 +363,9 @@ int AfxWinMain(int argc, char** argv) {
             app->m_strCmdLine += ' ';
         app->m_strCmdLine += argv[i];
     }
+    // Asked for the pictures of its dialogs (the developer's gallery): show them and end unstarted.
+    if (const char* gallery = std::getenv(qrt::ui::kGalleryVariable); gallery && *gallery)
+        return qrt::ui::RunProgramGallery(gallery);
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();

@@ -183,9 +183,13 @@ public:
         }
         QObject::connect(m_up, &QToolButton::clicked, [this]() { Step(1); });
         QObject::connect(m_down, &QToolButton::clicked, [this]() { Step(-1); });
+        // The arrows share whatever height (or width) the buddy beside them has.
+        for (QToolButton* arrow : {m_up, m_down})
+            arrow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         setFixedWidth(horizontal ? 32 : 16);
     }
     QSize sizeHint() const override { return m_horizontal ? QSize(32, 16) : QSize(16, 22); }
+    QSize minimumSizeHint() const override { return m_horizontal ? QSize(32, 8) : QSize(16, 12); }
 
     // The window system's default range runs from 100 down to 0.
     int lower = 100;

@@ -15,6 +15,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogLayout.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -105,6 +106,7 @@ INT_PTR CFileDialog::DoModal() {
     EnsureApplication();
     CWnd* owner = CWnd::GetSafeOwner(m_parent);
     auto* dialog = new QFileDialog(WidgetOf(owner ? owner->m_hWnd : nullptr));
+    dialog->setFont(DialogFont());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (m_open)
@@ -257,6 +259,7 @@ INT_PTR CColorDialog::DoModal() {
     CWnd* owner = CWnd::GetSafeOwner(m_parent);
     auto* dialog = new QColorDialog(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)),
                                     WidgetOf(owner ? owner->m_hWnd : nullptr));
+    dialog->setFont(DialogFont());
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     dialog->setWindowTitle(QStringLiteral("Color"));
     CommonAnswer answer;
@@ -289,6 +292,7 @@ INT_PTR CFontDialog::DoModal() {
     initial.setBold(m_font.lfWeight >= 700);
     initial.setItalic(m_font.lfItalic);
     auto* dialog = new QFontDialog(initial, WidgetOf(owner ? owner->m_hWnd : nullptr));
+    dialog->setFont(DialogFont());
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
     if (m_flags & CF_FIXEDPITCHONLY)
         options |= QFontDialog::MonospacedFonts;
@@ -321,6 +325,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     EnsureApplication();
     HWND owner = info ? info->hwndOwner : nullptr;
     auto* dialog = new QFileDialog(WidgetOf(owner));
+    dialog->setFont(DialogFont());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -3,6 +3,7 @@
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QValidator>
 
@@ -652,6 +654,20 @@ public:
         painter->drawText(QRectF(opt.rect.adjusted(2, 0, 0, 0)), text, textOption);
         painter->restore();
     }
+    // As wide as the text laid out at the stops, so the list knows when to scroll sideways.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QTextOption textOption;
+        textOption.setTabArray(stops);
+        textOption.setWrapMode(QTextOption::NoWrap);
+        QTextLayout layout(index.data(Qt::DisplayRole).toString(), option.font);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        int width = line.isValid() ? static_cast<int>(std::ceil(line.naturalTextWidth())) + 6 : 0;
+        return QSize(std::max(size.width(), width), size.height());
+    }
 };
 
 // ---------------------------------------------------------------- ComboBox
@@ -836,7 +852,8 @@ QWidget* MakeListBox(const CREATESTRUCT& cs, QWidget* parent) {
         list->setSelectionMode(QAbstractItemView::MultiSelection);
     else
         list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setUniformItemSizes(!(style & LBS_OWNERDRAWVARIABLE));
+    // Items of one height, but the width of each counts where the list can scroll sideways.
+    list->setUniformItemSizes(!(style & (LBS_OWNERDRAWVARIABLE | LBS_USETABSTOPS | WS_HSCROLL)));
     if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
         list->setItemDelegate(new OwnerDrawDelegate(list, ODT_LISTBOX));
     } else if (style & LBS_USETABSTOPS) {
@@ -886,6 +903,8 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         if (dataOnly)
             item->setData(Qt::UserRole, QVariant::fromValue<quintptr>(static_cast<quintptr>(lParam)));
         list->insertItem(at, item);
+        // A dialog laid out automatically may widen the list for its longest item.
+        list->updateGeometry();
         return at;
     }
     case LB_DELETESTRING: {
@@ -994,7 +1013,8 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             for (WPARAM i = 0; i < wParam; ++i)
                 delegate->stops << static_cast<qreal>(stops[i]) * units.width() / 4;
         }
-        list->viewport()->update();
+        list->doItemsLayout();
+        list->updateGeometry();
         return TRUE;
     }
     case LB_GETTOPINDEX: {

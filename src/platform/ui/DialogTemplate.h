@@ -1,13 +1,24 @@
 // Dialog templates: a dialog is data in its module's resources, a RT_DIALOG entry whose data points to a
 // DialogTemplate. Each item names a control kind, its identifier, its text and styles, and either a
 // rectangle in dialog units (when the template has a size, every item is placed exactly) or nothing
-// (when the template's size is 0, the layer lays the items out itself):
-//  - a Static text followed by a field (edit, combo, list, track bar ...) makes one row: label, field;
-//    a Spin or a PushButton right after a field sits beside it in the same row;
-//  - check boxes, radio buttons, other statics and lone fields take a whole row;
+// (when the template's size is 0, the layer lays the items out as a person would design the dialog):
+//  - a row holds a field's label (a text Static before it), the field (edit, combo box, track bar ...),
+//    its Spin, its units (a short text Static after it that no field follows) and the push buttons
+//    right after it (Browse..., Default); labels share one column, fields the next, buttons the last
+//    (a number field, ES_NUMBER or with a Spin, is short and keeps its units and buttons beside it);
+//  - a list, tree or multi-line edit is a tall field: a text Static before it is its title above it,
+//    and push buttons right after it stand in a column at its right;
+//  - an icon Static (SS_ICON, SS_BITMAP) stands at the left of the text Static after it;
+//  - a check box or radio button takes a row, with the push buttons right after it at the row's end;
+//    other statics and lone fields take a whole row, a run of other push buttons a row of its own;
 //  - a GroupBox starts a framed group that holds the following items up to a GroupEnd item, the next
-//    GroupBox or the button row;
-//  - the push buttons at the end of the list form the button row at the bottom right.
+//    GroupBox or the command row;
+//  - the push buttons at the end of the list are the dialog's commands in a row at the bottom: OK,
+//    Cancel, Yes, No, Help ... at the right, the dialog's own (Use Defaults, Finish) at the left. In a
+//    property page (WS_CHILD) there is no command row: the sheet has the commands.
+// Where that reading is not what the dialog needs, an item's `place` says where it goes (DialogPlace).
+// The window is sized once its controls are filled (after WM_INITDIALOG) and grows whenever a text or
+// a list needs more room; fields, buttons and wrapped texts keep comfortable minimum widths.
 // A radio button that follows a non-radio item starts a group (WS_GROUP), and so does the first item
 // after a run of radio buttons; explicit WS_GROUP styles are kept. Items are visible and enabled
 // unless `hidden` or WS_DISABLED say otherwise.
@@ -48,6 +59,16 @@ enum class DialogControl : BYTE {
     Custom,      // a registered window class named by `className`
 };
 
+// Where an item of an automatic layout goes when the rules above would place it otherwise.
+enum class DialogPlace : BYTE {
+    Auto,    // as the rules say
+    Side,    // a push button in the column at the right of the tall field above it in its group
+    Command, // a push button in the bottom row of commands, wherever it stands in the list
+    Row,     // starts a row of its own: a Static after a field is then no unit of that field
+};
+
+// Items with a `place` are written with designated initializers:
+//     {.kind = DialogControl::PushButton, .id = 22402, .text = "&Remove", .place = DialogPlace::Side}
 struct DialogItem {
     DialogControl kind;
     int id;
@@ -59,6 +80,7 @@ struct DialogItem {
     short cy = 0;
     bool hidden = false;
     const char* className = nullptr;
+    DialogPlace place = DialogPlace::Auto;
 };
 
 struct DialogTemplate {

@@ -17,8 +17,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyleHints>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -602,6 +602,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
             widget->showMinimized();
         else
             widget->show();
+    } else if (::IsWindow(h) && child) {
+        // Qt shows a child with its parent unless told otherwise; a window without WS_VISIBLE stays
+        // hidden until ShowWindow.
+        widget->hide();
     }
     return ::IsWindow(h) ? h : nullptr;
 }

@@ -45,10 +45,10 @@ const DialogItem kAppearanceItems[] = {
     {DialogControl::ComboBox, 22197, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 60, 134, 95, 80},
     {DialogControl::Static, IDC_STATIC, "Border sty&le:", 0, 7, 154, 50, 8},
     {DialogControl::ComboBox, 22110, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 60, 152, 95, 80},
-    {DialogControl::CheckBox, 22381, "Imag&e", BS_3STATE, 165, 44, 60, 10},
-    {DialogControl::PushButton, 22382, "Configure...", 0, 175, 56, 60, 14},
-    {DialogControl::CheckBox, 22383, "Te&xt Substitute", BS_3STATE, 165, 74, 80, 10, true},
-    {DialogControl::PushButton, 22384, "Configure...", 0, 175, 86, 60, 14, true},
+    {DialogControl::CheckBox, 22381, "Imag&e", BS_3STATE, 165, 42, 60, 10},
+    {DialogControl::PushButton, 22382, "Configure...", 0, 175, 53, 60, 14},
+    {DialogControl::CheckBox, 22383, "Te&xt Substitute", BS_3STATE, 165, 70, 80, 10, true},
+    {DialogControl::PushButton, 22384, "Configure...", 0, 175, 81, 60, 14, true},
     {DialogControl::PushButton, 20187, "Ad&vanced...", 0, 198, 152, 55, 14},
     {DialogControl::PushButton, 20183, "&Default...", 0, 198, 134, 55, 14},
     {DialogControl::CheckBox, 20175, "Bold", BS_3STATE, 165, 104, 30, 10, true},
@@ -533,9 +533,9 @@ const DialogItem kRemoteSystemNameItems[] = {
     {DialogControl::ListBox, 22400, nullptr, WS_VSCROLL},
     {DialogControl::CheckBox, 22418, "&Sort List Alphabetically"},
     {DialogControl::CheckBox, 22405, "Lock &Contents"},
-    {DialogControl::PushButton, 22402, "&Remove"},
-    {DialogControl::PushButton, 22409, "&Up"},
-    {DialogControl::PushButton, 22410, "&Down"},
+    {.kind = DialogControl::PushButton, .id = 22402, .text = "&Remove", .place = DialogPlace::Side},
+    {.kind = DialogControl::PushButton, .id = 22409, .text = "&Up", .place = DialogPlace::Side},
+    {.kind = DialogControl::PushButton, .id = 22410, .text = "&Down", .place = DialogPlace::Side},
 };
 const DialogTemplate kRemoteSystemNamePage =
     MakeDialogTemplate("Remote System Name", WS_CHILD, 0, 0, kRemoteSystemNameItems);

@@ -268,6 +268,9 @@ TEST_F(DialogTest, TemplatesOfThisModuleAreSound) {
         EXPECT_TRUE(CheckDialogTemplate(*t).empty()) << t->caption << ": " << CheckDialogTemplate(*t).front();
     const DialogItem repeated[] = {{DialogControl::Edit, 5}, {DialogControl::Edit, 5}};
     EXPECT_EQ(CheckDialogTemplate(MakeDialogTemplate("x", 0, 0, 0, repeated)).size(), 1u);
+    const DialogItem misplaced[] = {{.kind = DialogControl::CheckBox, .id = 6, .place = DialogPlace::Side}};
+    EXPECT_EQ(CheckDialogTemplate(MakeDialogTemplate("x", 0, 0, 0, misplaced)).size(), 1u);
+    EXPECT_EQ(CheckDialogTemplate(MakeDialogTemplate("x", 0, 50, 20, misplaced)).size(), 3u);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ const DialogItem kKeyboardItems[] = {
     {DialogControl::Edit, IDC_LAYOUT, nullptr, ES_AUTOHSCROLL},
 };
 const DialogItem kStepItems[] = {
-    {DialogControl::Static, IDC_STEP_TEXT, "Step"},
+    {DialogControl::Static, IDC_STEP_TEXT, "Step", 0, 7, 7, 186, 8},
 };
 const DialogTemplate kDisplay = MakeDialogTemplate("Display", WS_CHILD, 0, 0, kDisplayItems);
 const DialogTemplate kKeyboard = MakeDialogTemplate("Keyboard", WS_CHILD, 0, 0, kKeyboardItems);

@@ -1,0 +1,41 @@
+// Pictures of dialog templates, for the developer's gallery of every window of the suite (qrtgallery).
+// Each template of a module is shown headless as the layer builds it: a popup template as a modal
+// dialog, a page template in a property sheet of its own. Texts and lists that a program fills at run
+// time get samples in a template laid out automatically, so the picture shows the filled window. Each
+// window is saved as a PNG file and checked (CheckDialogTemplate, CheckWindowLayout).
+//
+// Programs keep their templates in the program itself, which no other process can load: a program
+// started with QRT_GALLERY set to a folder shows its own templates there from AfxWinMain, writes them
+// as FormatGalleryWindows text to "<program>.gallery" in the folder and ends, without starting.
+#pragma once
+
+#include <vector>
+
+#include "platform/Module.h"
+
+namespace qrt::ui {
+
+struct GalleryWindow {
+    CString module; // the module's file name without its extension
+    CString name;   // the template's number or name
+    CString caption;
+    CString picture; // the PNG file's name in the folder; empty when the window did not come up
+    int width = 0;
+    int height = 0;
+    CStringArray problems;
+};
+
+// Shows every dialog template of `module`; the pictures are named "<module>-<template>.png".
+std::vector<GalleryWindow> ShowModuleDialogs(HMODULE module, const CString& folder);
+// A message box with an icon and a paragraph of text, to compare with the dialogs ("layer-messagebox").
+GalleryWindow ShowSampleMessageBox(const CString& folder);
+
+// The windows as lines of text, and back; a line that is not understood is skipped.
+CString FormatGalleryWindows(const std::vector<GalleryWindow>& windows);
+std::vector<GalleryWindow> ParseGalleryWindows(const CString& text);
+
+inline constexpr char kGalleryVariable[] = "QRT_GALLERY";
+// What AfxWinMain does when QRT_GALLERY is set: returns 0, or 1 when the folder cannot be written.
+int RunProgramGallery(const CString& folder);
+
+} // namespace qrt::ui

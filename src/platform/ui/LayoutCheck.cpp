@@ -1,0 +1,258 @@
+// The layout checks: every visible control of a window, its place measured in the window's coordinates
+// (controls of automatic layouts live inside group boxes and pages), and what its contents need of the
+// style that draws them.
+#include "platform/ui/LayoutCheck.h"
+
+#include <strings.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTreeView>
+
+#include "platform/ui/WindowSystem.h"
+
+namespace qrt::ui {
+
+namespace {
+
+struct Control {
+    HWND handle;
+    QWidget* widget;
+    QRect rect; // in the top-level window's coordinates
+    bool frame; // a group box or a frame drawn around other controls
+};
+
+// The text as drawn: mnemonic markers removed.
+QString Drawn(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+CString Describe(HWND h) {
+    char text[64] = {};
+    ::GetWindowText(h, text, static_cast<int>(sizeof text));
+    CString name = "control " + std::to_string(::GetDlgCtrlID(h));
+    if (text[0])
+        name += " \"" + CString(text) + "\"";
+    return name;
+}
+
+DWORD StyleOf(HWND h) {
+    return static_cast<DWORD>(::GetWindowLongPtr(h, GWL_STYLE));
+}
+
+bool IsFrame(HWND h, QWidget* w) {
+    if (qobject_cast<QGroupBox*>(w))
+        return true;
+    const WindowRecord* r = FindRecord(h);
+    if (!r || strcasecmp(r->className.c_str(), "Static") != 0 || qobject_cast<QLabel*>(w))
+        return false;
+    DWORD type = StyleOf(h) & SS_TYPEMASK;
+    return type != SS_OWNERDRAW;
+}
+
+// Controls of `parent` and of the child dialogs (pages) inside it.
+void Collect(HWND parent, QWidget* top, std::vector<Control>& out) {
+    for (HWND h : ChildWindows(parent)) {
+        QWidget* w = WidgetOf(h);
+        if (!w || !w->isVisibleTo(top))
+            continue;
+        const WindowRecord* r = FindRecord(h);
+        if (r && r->className == "#32770") {
+            Collect(h, top, out);
+            continue;
+        }
+        out.push_back({h, w, QRect(w->mapTo(top, QPoint(0, 0)), w->size()), IsFrame(h, w)});
+    }
+}
+
+// What a control needs of the space it has, when it has less: a description, else empty.
+CString ContentsProblem(HWND h, QWidget* w) {
+    const QFontMetrics metrics = w->fontMetrics();
+    auto need = [](int needed, int has, const char* what) {
+        return what + std::string(" needs ") + std::to_string(needed) + " pixels, has " + std::to_string(has);
+    };
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        QPixmap picture = label->pixmap();
+        if (!picture.isNull()) {
+            QSize size = picture.deviceIndependentSize().toSize();
+            if (size.width() > label->contentsRect().width() ||
+                size.height() > label->contentsRect().height())
+                return "its picture is cut off";
+            return {};
+        }
+        QString text = Drawn(label->text());
+        if (text.isEmpty())
+            return {};
+        if (label->wordWrap()) {
+            for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                if (metrics.horizontalAdvance(word) > label->contentsRect().width())
+                    return "the word \"" + word.toStdString() + "\" " +
+                           need(metrics.horizontalAdvance(word), label->contentsRect().width(), "of width");
+            int height = label->heightForWidth(label->width());
+            if (height > label->height())
+                return "its text " + need(height, label->height(), "of height");
+            return {};
+        }
+        QSize size = metrics.size(0, text);
+        if (size.width() > label->contentsRect().width())
+            return "its text " + need(size.width(), label->contentsRect().width(), "of width");
+        if (metrics.height() > label->contentsRect().height())
+            return "its text " + need(metrics.height(), label->contentsRect().height(), "of height");
+        return {};
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        int width = metrics.horizontalAdvance(Drawn(box->title())) + 2 * metrics.averageCharWidth();
+        if (!box->title().isEmpty() && width > box->width())
+            return "its title " + need(width, box->width(), "of width");
+        return {};
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        QString text = Drawn(button->text());
+        if (text.isEmpty())
+            return {};
+        QSize textSize(metrics.horizontalAdvance(text), metrics.height());
+        QSize size;
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = text;
+            bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+            size = w->style()->sizeFromContents(radio ? QStyle::CT_RadioButton : QStyle::CT_CheckBox, &option,
+                                                textSize, w);
+        } else {
+            if ((StyleOf(h) & BS_TYPEMASK) == BS_OWNERDRAW)
+                return {}; // the program draws it
+            // The style's own minimum width of push buttons is a preference, not a need: only the
+            // text and the frame around it count.
+            int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
+                         2 * w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+            size = textSize + QSize(margin, 2);
+        }
+        if (size.width() > w->width())
+            return "its text " + need(size.width(), w->width(), "of width");
+        if (textSize.height() > w->height())
+            return "its text " + need(textSize.height(), w->height(), "of height");
+        return {};
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        int widest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+        if (combo->isEditable())
+            widest = std::max(widest, metrics.horizontalAdvance(combo->currentText()));
+        if (widest == 0)
+            return {};
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        int width = w->style()
+                        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), w)
+                        .width();
+        if (width > combo->width())
+            return "its longest item " + need(width, combo->width(), "of width");
+        return {};
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (metrics.height() + 2 > edit->height())
+            return "its text " + need(metrics.height() + 2, edit->height(), "of height");
+        return {};
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+        if (view->horizontalScrollBar()->isVisible())
+            return {};
+        int contents = 0;
+        if (auto* tree = qobject_cast<QTreeView*>(w); tree && !tree->isHeaderHidden())
+            contents = tree->header()->length();
+        else if (auto* list = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < list->count(); ++i)
+                contents = std::max(contents, list->sizeHintForIndex(list->model()->index(i, 0)).width());
+        if (contents > view->viewport()->width())
+            return "its contents are cut off without a scroll bar (" +
+                   need(contents, view->viewport()->width(), "of width") + ")";
+        return {};
+    }
+    return {};
+}
+
+bool SpinAndBuddy(const Control& a, const Control& b) {
+    auto buddyOf = [](HWND h) {
+        const WindowRecord* r = FindRecord(h);
+        if (!r || strcasecmp(r->className.c_str(), "msctls_updown32") != 0)
+            return static_cast<HWND>(nullptr);
+        return reinterpret_cast<HWND>(Send(h, UDM_GETBUDDY, 0, 0));
+    };
+    return buddyOf(a.handle) == b.handle || buddyOf(b.handle) == a.handle;
+}
+
+} // namespace
+
+CStringArray CheckWindowLayout(HWND window) {
+    CStringArray problems;
+    QWidget* top = WidgetOf(window);
+    if (!top)
+        return problems;
+    top->ensurePolished();
+    if (QLayout* layout = top->layout())
+        layout->activate();
+    std::vector<Control> controls;
+    Collect(window, top, controls);
+
+    for (const Control& c : controls) {
+        // The part of the control that its window and every widget between shows.
+        QRect shown = c.rect;
+        for (QWidget* p = c.widget->parentWidget(); p && shown.isValid(); p = p->parentWidget()) {
+            shown &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+            if (p == top)
+                break;
+        }
+        if (!shown.isValid() || shown.isEmpty())
+            problems.push_back(Describe(c.handle) + ": lies outside its window");
+        else if (shown != c.rect)
+            problems.push_back(Describe(c.handle) + ": lies partly outside its window");
+        if (CString what = ContentsProblem(c.handle, c.widget); !what.empty())
+            problems.push_back(Describe(c.handle) + ": clipped: " + what);
+    }
+
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const Control& a = controls[i];
+            const Control& b = controls[j];
+            QRect common = a.rect & b.rect;
+            if (common.isEmpty() || SpinAndBuddy(a, b))
+                continue;
+            if (a.frame || b.frame) {
+                // A frame holds whatever lies wholly inside it; a control across its edge is misplaced.
+                const Control& frame = a.frame ? a : b;
+                const Control& other = a.frame ? b : a;
+                if (frame.rect.contains(other.rect) || (other.frame && other.rect.contains(frame.rect)))
+                    continue;
+                problems.push_back(Describe(other.handle) + ": crosses the frame of " +
+                                   Describe(frame.handle));
+                continue;
+            }
+            problems.push_back(Describe(a.handle) + ": overlaps " + Describe(b.handle));
+        }
+    return problems;
+}
+
+} // namespace qrt::ui

@@ -1,0 +1,84 @@
+// qrtgallery over every module of the build: every dialog and property sheet comes up, is saved as a
+// picture listed in the index page, and its checks report nothing. A program shows its own dialogs for
+// the gallery instead of starting. Over a module of faulty dialogs it reports each fault and ends with
+// status 1.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/Module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct GalleryRun {
+    int status;
+    std::string out;
+    fs::path folder;
+};
+
+GalleryRun Gallery(const std::string& name, const std::string& modules = std::string()) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / name;
+    fs::create_directories(folder.parent_path());
+    const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtgallery";
+    const fs::path out = folder.string() + ".out";
+    std::string line =
+        "'" + tool.string() + "' '" + folder.string() + "' " + modules + " > '" + out.string() + "' 2>&1";
+    const int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), folder};
+}
+
+TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
+    const GalleryRun run = Gallery("all");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(", 0 problems"), std::string::npos) << run.out;
+    const std::string index = ReadFile(run.folder / "index.html");
+    // Dialogs of the shared resources, of a plug-in and of the layer itself, a page in its sheet, and
+    // the sample message box.
+    for (const char* picture : {"qrtres-20106.png", "qrttlnet-22000.png", "qrtplatformui-57760.png",
+                                "qrtres-22399.png", "layer-messagebox.png"}) {
+        EXPECT_NE(index.find(picture), std::string::npos) << picture;
+        EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
+    }
+}
+
+TEST(Gallery, AProgramShowsItsOwnDialogsWithoutStarting) {
+    const GalleryRun run = Gallery("program", std::string("'") + QRT_GALLERY_PROGRAM + "'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadFile(run.folder / "qrtgalleryprogram-320.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_NE(ReadFile(run.folder / "index.html").find("Program's Own"), std::string::npos);
+    EXPECT_NE(run.out.find("2 windows"), std::string::npos) << run.out;
+}
+
+TEST(Gallery, ReportsOverlappingClippedAndMisplacedControls) {
+    const GalleryRun run = Gallery("faults", std::string("'") + QRT_GALLERY_FAULTS + "'");
+    EXPECT_EQ(run.status, 1) << run.out;
+    for (const char* report : {"control 301 \"First\": overlaps control 302 \"Second\"",
+                               "control 303 \"A check box whose text is far too long for it\": clipped",
+                               "control 304 \"Beyond\": lies partly outside its window"})
+        EXPECT_NE(run.out.find(report), std::string::npos) << report << "\n" << run.out;
+    // Only the faulty dialog has problems; the sound one is shown too.
+    EXPECT_EQ(run.out.find("310 \"Sound\""), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(run.folder / "qrtgalleryfaults-310.png"));
+    EXPECT_NE(run.out.find("3 windows"), std::string::npos) << run.out;
+
+    EXPECT_EQ(Gallery("missing", "/nonexistent/module.so").status, 1);
+    const std::string bare = "'" +
+                             (fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtgallery").string() +
+                             "' > /dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(bare.c_str())), 2);
+}
+
+} // namespace
