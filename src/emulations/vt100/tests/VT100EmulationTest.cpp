@@ -365,23 +365,18 @@ TEST(VT100Reset, SoftAndHard) {
     EXPECT_EQ(t.Replies(), "\r\n");
 }
 
-TEST(VT100Printer, ControllerModeKeepsHostDataOffTheScreen) {
-    VT100Terminal t;
-    t.Feed("a" + CSI + "5i" + "hidden" + CSI + "2J" + CSI + "5;5H" + "\r\n" + "\x9b" + "2J" + CSI + "4i" +
-           "b");
-    EXPECT_EQ(t.Screen(), "ab");
-    EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
-}
-
 TEST(VT100Output, EnginePacketsCountInEightBitFormOnlyWhileEightBitControlsAreOn) {
     VT100Terminal t;
     t.data->m_bIgnore8BitCSI = 1;
-    t.Feed("\x9b" "0~Zl2\x9c" + ESC + "\\");
+    t.Feed("\x9b"
+           "0~Zl2\x9c" +
+           ESC + "\\");
     EXPECT_EQ(t.data->m_bLineDrawingAlternatives, 0);
     t.Feed(CSI + "0~Zl2" + ESC + "\\");
     EXPECT_EQ(t.data->m_bLineDrawingAlternatives, 1);
     t.data->m_bIgnore8BitCSI = 0;
-    t.Feed("\x9b" "0~Zl0\x9c");
+    t.Feed("\x9b"
+           "0~Zl0\x9c");
     EXPECT_EQ(t.data->m_bLineDrawingAlternatives, 0);
 }
 

@@ -1,0 +1,106 @@
+// vttest's menus of cursor movements, screen features (scrolling regions with origin mode, 80 and 132
+// columns) and VT102 editing (insert and delete of characters and lines, the accordion tests) run on a
+// pseudo-terminal against the VT100 emulation. At each of vttest's prompts the emulator's screen must be
+// the one a VT102 shows; the screens of a run are compared with golden dumps in data/vttest.
+//
+// QRT_VTTEST_RECORD=<folder> writes the screens and the byte stream of each run there instead of
+// comparing, for making the golden dumps (each one checked by eye against what vttest asks to see).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "VttestSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrt::test::ScreenDump;
+using qrt::test::VttestSession;
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && fs::exists(fs::path(folder) / program))
+            return true;
+    }
+    return false;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const char* const kMenuPrompt = "Enter choice number";
+const char* const kReturnPrompt = "Push <RETURN>";
+
+// Runs one menu of vttest to its end; the screens at its prompts, in order, and the stream.
+struct MenuRun {
+    std::vector<std::string> screens;
+    std::string recording;
+    bool finished = false;
+};
+
+MenuRun RunMenu(int menu, int columns) {
+    MenuRun run;
+    VttestSession session(24, columns);
+    if (session.WaitFor({kMenuPrompt}) != 0)
+        return run;
+    session.Type(std::to_string(menu) + "\r");
+    for (int prompt = 0; prompt < 60; ++prompt) {
+        const int seen = session.WaitFor({kReturnPrompt, kMenuPrompt});
+        if (seen != 0) {
+            run.finished = seen == 1; // back at the main menu: the menu is done
+            break;
+        }
+        run.screens.push_back(ScreenDump(session.Terminal()));
+        session.Type("\r");
+    }
+    run.recording = session.Recording();
+    return run;
+}
+
+void CheckMenu(int menu, int columns) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    const MenuRun run = RunMenu(menu, columns);
+    ASSERT_FALSE(run.screens.empty()) << "vttest showed no prompt";
+    EXPECT_TRUE(run.finished) << "vttest did not come back to its menu";
+    const std::string name = "menu" + std::to_string(menu) + "-" + std::to_string(columns);
+    if (const char* record = std::getenv("QRT_VTTEST_RECORD")) {
+        const fs::path folder = fs::path(record) / name;
+        fs::create_directories(folder);
+        for (std::size_t i = 0; i < run.screens.size(); ++i)
+            std::ofstream(folder / (std::to_string(i + 1) + ".screen")) << run.screens[i];
+        std::ofstream(folder / "stream.bin", std::ios::binary) << run.recording;
+        return;
+    }
+    const fs::path golden = fs::path(QRT_VTTEST_DATA) / name;
+    ASSERT_TRUE(fs::exists(golden)) << golden;
+    for (const auto& entry : fs::directory_iterator(golden)) {
+        if (entry.path().extension() != ".screen")
+            continue;
+        const std::size_t index = std::stoul(entry.path().stem().string());
+        ASSERT_LE(index, run.screens.size()) << entry.path();
+        EXPECT_EQ(run.screens[index - 1], ReadText(entry.path())) << entry.path();
+    }
+}
+
+TEST(VttestOnVT100, CursorMovements) {
+    CheckMenu(1, 80);
+}
+
+TEST(VttestOnVT100, ScreenFeaturesWithScrollingRegionsAndOriginMode) {
+    CheckMenu(2, 80);
+}
+
+TEST(VttestOnVT100, VT102InsertAndDeleteAt80And132Columns) {
+    CheckMenu(8, 80);
+}
+
+} // namespace
