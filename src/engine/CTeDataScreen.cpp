@@ -172,7 +172,8 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
                 ++segment;
                 const int right = page->m_nCursorCol;
                 line->SetCharacterValues(right, c, r);
-                line->SetCharacterVisuals(right, fore, back, page->m_dwInUseAttr);
+                // The right half is the same character: a soft or line-drawing one is drawn as such.
+                line->SetCharacterVisuals(right, fore, back, attr);
                 line->SetMapping(right, page->m_pCurrentAppearance);
             }
             if (page->m_nCursorCol < last) {
