@@ -63,7 +63,8 @@ std::vector<std::size_t> Checkpoints(const std::string& bytes) {
 std::vector<Stream> Streams() {
     const fs::path data(QRT_EMULATION_STREAMS);
     std::vector<Stream> streams;
-    for (const char* name : {"vttest-menu1-80.bin", "vttest-menu2-80.bin", "vttest-menu8-80.bin"}) {
+    for (const char* name :
+         {"vttest-menu1-80.bin", "vttest-menu2-80.bin", "vttest-menu4-80.bin", "vttest-menu8-80.bin"}) {
         const std::string bytes = ReadBytes(data / name);
         streams.push_back({name, bytes, Checkpoints(bytes)});
     }

@@ -1,7 +1,8 @@
 // vttest's menus of cursor movements, screen features (scrolling regions with origin mode, 80 and 132
-// columns) and VT102 editing (insert and delete of characters and lines, the accordion tests) run on a
-// pseudo-terminal against the VT100 emulation. At each of vttest's prompts the emulator's screen must be
-// the one a VT102 shows; the screens of a run are compared with golden dumps in data/vttest.
+// columns), double-sized characters and VT102 editing (insert and delete of characters and lines, the
+// accordion tests) run on a pseudo-terminal against the VT100 emulation. At each of vttest's prompts the
+// emulator's screen must be the one a VT102 shows; the screens of a run are compared with golden dumps in
+// data/vttest.
 //
 // QRT_VTTEST_RECORD=<folder> writes the screens and the byte stream of each run there instead of
 // comparing, for making the golden dumps (each one checked by eye against what vttest asks to see).
@@ -97,6 +98,10 @@ TEST(VttestOnVT100, CursorMovements) {
 
 TEST(VttestOnVT100, ScreenFeaturesWithScrollingRegionsAndOriginMode) {
     CheckMenu(2, 80);
+}
+
+TEST(VttestOnVT100, DoubleSizedCharacters) {
+    CheckMenu(4, 80);
 }
 
 TEST(VttestOnVT100, VT102InsertAndDeleteAt80And132Columns) {
