@@ -108,4 +108,34 @@ TEST(VttestOnVT100, VT102InsertAndDeleteAt80And132Columns) {
     CheckMenu(8, 80);
 }
 
+// The reports vttest asks for and judges itself: status, cursor position, device attributes and the
+// terminal parameters (DECREQTPARM, with both arguments).
+TEST(VttestOnVT100, TerminalReportsAreJudgedOK) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    VttestSession session(24, 80);
+    ASSERT_EQ(session.WaitFor({kMenuPrompt}), 0);
+    session.Type("6\r");
+    ASSERT_EQ(session.WaitFor({kMenuPrompt}), 0);
+    struct Item {
+        const char* choice;
+        std::vector<std::string> lines;
+    } items[] = {
+        {"3\r", {"Report is: <27> [ 0 n  -- means \"TERMINAL OK\"", "Report is: <27> [ 5 ; 1 R  -- OK"}},
+        {"4\r", {"Report is: <27> [ ? 1 ; 0 c  -- means No options (vanilla VT100)"}},
+        {"7\r",
+         {"Report is: <27> [ 2 ; 1 ; 1 ; 1 2 0 ; 1 2 0 ; 1 ; 0 x  -- OK",
+          "Report is: <27> [ 3 ; 1 ; 1 ; 1 2 0 ; 1 2 0 ; 1 ; 0 x  -- OK"}},
+    };
+    for (const Item& item : items) {
+        session.Type(item.choice);
+        ASSERT_EQ(session.WaitFor({kReturnPrompt}), 0) << item.choice;
+        const std::string screen = ScreenDump(session.Terminal());
+        for (const std::string& line : item.lines)
+            EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+        session.Type("\r");
+        ASSERT_EQ(session.WaitFor({kMenuPrompt}), 0) << item.choice;
+    }
+}
+
 } // namespace
