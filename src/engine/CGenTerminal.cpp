@@ -36,15 +36,16 @@ void CGenTerminal::InitialiseTerminal(CTeData*) {
 
 namespace {
 
-// The private host sequence after its header CSI 0 ~ (p[i] is the byte after '~'): reads, consumes and
-// carries out the request or packet. Kept out of ProcessEscape, which every control sequence passes
-// through, so that the common answer (not a host packet) stays a few instructions.
+// Where the search for the end of a host text may start, and where it stopped when the text is cut off.
 struct HostPacketScan {
     int resume = 0;      // bytes from the parser's start already known to hold no end of the text
     int terminator = -1; // out, on 999 after the header: the text's own terminator, -1 for ST
     int scanned = -1;    // out, on 999 after the header: where the search for the end stopped
 };
 
+// The private host sequence after its header CSI 0 ~ (p[i] is the byte after '~'): reads, consumes and
+// carries out the request or packet. Kept out of ProcessEscape, which every control sequence passes
+// through, so that the common answer (not a host packet) stays a few instructions.
 [[gnu::noinline]] int ProcessHostPacket(CTeData* data, BYTE** position, int* remaining, int i,
                                         bool sevenBitOnly, HostPacketScan& scan) {
     const BYTE* p = *position;

@@ -231,6 +231,7 @@ void CTeData::InsertText(const WORD* characters, const BYTE* raw) {
 }
 
 int CTeData::CellsForCharacters(const CGenTePage* page, int count) const {
+    // A count beyond any line needs no doubling (and must not overflow): the callers cut it to the line.
     if (count > 0 && page->Is_Dblwidthline(page->m_nCursorRow))
         return count > TE_MAX_COLUMNS ? count : 2 * count;
     return count;
@@ -398,14 +399,13 @@ namespace {
 
 // Tab stops count character positions: on a double-width row position k is screen column 2k.
 struct TabRow {
-    bool wide;
     int width;    // character positions on the row
     int position; // the cursor's
 };
 
 TabRow TabRowOf(const CGenTePage* page) {
     const bool wide = page->Is_Dblwidthline(page->m_nCursorRow) != 0;
-    return {wide, wide ? page->m_nColumns / 2 : page->m_nColumns,
+    return {wide ? page->m_nColumns / 2 : page->m_nColumns,
             wide ? page->m_nCursorCol / 2 : page->m_nCursorCol};
 }
 
