@@ -569,13 +569,18 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         }
         if (b != 0x1B && b < 0x80) {
-            // A ZMODEM sender announces itself with ZDLE (CAN), 'B', "00".
-            if (b == 0x18 && data->m_bZmodemDetection && !data->m_bZmodemPromptPending && remaining >= 4 &&
-                position[2] == '0' && position[3] == '0') {
-                position += 3;
-                remaining -= 3;
-                data->PromptZmodemSendFile();
-                continue;
+            // A ZMODEM sender announces itself with ZDLE (CAN), 'B', "00". Cut off by the end of the
+            // block, the announcement waits for the rest, so that a byte per read still finds it.
+            if (b == 0x18 && data->m_bZmodemDetection && !data->m_bZmodemPromptPending) {
+                if (remaining >= 4 && position[2] == '0' && position[3] == '0') {
+                    position += 3;
+                    remaining -= 3;
+                    data->PromptZmodemSendFile();
+                    continue;
+                }
+                const bool mayFollow = remaining < 4 && (remaining < 3 || position[2] == '0');
+                if (mayFollow && KeepSequence(position, end, joined))
+                    break;
             }
             HandleControlChar(b, data, current, 1);
             ++position;

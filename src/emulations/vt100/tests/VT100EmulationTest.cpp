@@ -387,11 +387,21 @@ TEST(VT100Output, ZmodemStartAsksTheDocument) {
            "B00000000000000\r\n");
     EXPECT_EQ(t.data->m_bZmodemPromptPending, 1);
     EXPECT_EQ(t.views.Count(TE_HINT_ZMODEM_PROMPT), 1);
-    // A CAN at the end of a block reads nothing beyond it.
+    // The announcement a byte per read, as on a serial line, is found all the same; a CAN that turns out
+    // to be something else is only a CAN.
     VT100Terminal u;
     u.data->m_bZmodemDetection = 1;
-    u.Feed("x\x18");
-    EXPECT_EQ(u.data->m_bZmodemPromptPending, 0);
+    u.FeedInBlocks("x**\x18"
+                   "B00000000000000\r\n",
+                   1);
+    EXPECT_EQ(u.data->m_bZmodemPromptPending, 1);
+    VT100Terminal v;
+    v.data->m_bZmodemDetection = 1;
+    v.FeedInBlocks("x\x18"
+                   "B0y",
+                   1);
+    EXPECT_EQ(v.data->m_bZmodemPromptPending, 0);
+    EXPECT_EQ(v.Row(0), "xB0y");
 }
 
 TEST(VT100Input, TypedCharacters) {
