@@ -57,6 +57,7 @@ struct Terminal {
         data.m_pEmulator = &emulator;
         emulator.InitialiseTerminal(&data);
         data.m_bIgnore8BitCSI = eightBit ? 0 : 1;
+        data.m_bZmodemDetection = 1;
     }
     void Feed(const uint8_t* bytes, std::size_t length) {
         std::vector<BYTE> block(bytes, bytes + length);
