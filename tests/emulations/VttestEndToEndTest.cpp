@@ -108,6 +108,31 @@ TEST(VttestOnVT100, VT102InsertAndDeleteAt80And132Columns) {
     CheckMenu(8, 80);
 }
 
+// Two of the VT100's known bugs that a good terminal does not have: a cursor move from a double-width
+// line to a single-width one (bug E, in 132 columns) and wrapping with cursor addressing.
+TEST(VttestOnVT100, KnownBugsOfLineSizeAndWrapAreAbsent) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    VttestSession session(24, 80);
+    ASSERT_EQ(session.WaitFor({kMenuPrompt}), 0);
+    session.Type("9\r");
+    ASSERT_EQ(session.WaitFor({kMenuPrompt}), 0);
+    for (const char* item : {"5", "7"}) {
+        session.Type(std::string(item) + "\r");
+        ASSERT_EQ(session.WaitFor({kReturnPrompt}), 0) << item;
+        const fs::path golden = fs::path(QRT_VTTEST_DATA) / "menu9-80" / (std::string(item) + ".screen");
+        const std::string screen = ScreenDump(session.Terminal());
+        if (const char* record = std::getenv("QRT_VTTEST_RECORD")) {
+            fs::create_directories(fs::path(record) / "menu9-80");
+            std::ofstream(fs::path(record) / "menu9-80" / (std::string(item) + ".screen")) << screen;
+        } else {
+            EXPECT_EQ(screen, ReadText(golden)) << golden;
+        }
+        session.Type("\r");
+        ASSERT_EQ(session.WaitFor({kMenuPrompt}), 0) << item;
+    }
+}
+
 // The reports vttest asks for and judges itself: status, cursor position, device attributes and the
 // terminal parameters (DECREQTPARM, with both arguments).
 TEST(VttestOnVT100, TerminalReportsAreJudgedOK) {
