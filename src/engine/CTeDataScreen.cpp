@@ -446,22 +446,32 @@ void CTeData::BackTab(int count) {
     DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + position - tab.position, 0);
 }
 
+namespace {
+
+// The character position of the cursor: on a double-width row screen column / 2.
+int CursorCharacter(const CGenTePage* page) {
+    return page->Is_Dblwidthline(page->m_nCursorRow) ? page->m_nCursorCol / 2 : page->m_nCursorCol;
+}
+
+} // namespace
+
 void CTeData::ScrollUp(int lines) {
     CGenTePage* page = m_pCurrentPage;
     const int row = page->m_nCursorRow;
-    const int column = page->m_nCursorCol;
+    const int column = CursorCharacter(page);
     DoCursorMotion(page, 0, 0, 1);
     DeleteLine(lines, 1);
-    DoCursorMotion(page, row, column, 0);
+    // Back to the same character position, whatever line the rows now hold.
+    DoCursorMotion(page, row, column, 1);
 }
 
 void CTeData::ScrollDown(int lines) {
     CGenTePage* page = m_pCurrentPage;
     const int row = page->m_nCursorRow;
-    const int column = page->m_nCursorCol;
+    const int column = CursorCharacter(page);
     DoCursorMotion(page, 0, 0, 1);
     InsertLine(lines, 1);
-    DoCursorMotion(page, row, column, 0);
+    DoCursorMotion(page, row, column, 1);
 }
 
 void CTeData::InsertChar(int count, int withAttributes, int endColumn) {

@@ -134,6 +134,23 @@ TEST(ScreenOperations, DoubleWidthRowsWriteBothHalves) {
     EXPECT_EQ(t.Page()->m_nCursorCol, 4);
 }
 
+// Scrolling the screen under the cursor keeps its character position, also on double-width rows.
+TEST(ScreenOperations, ScrollingKeepsTheCursorsCharacterPosition) {
+    Terminal t;
+    CGenTePage* page = t.Page();
+    page->UpdateLineForDoubleWidthHeight(0, TE_LINE_DOUBLE_WIDTH);
+    t.data->DoCursorMotion(page, 0, 5, 1);
+    ASSERT_EQ(page->m_nCursorCol, 10);
+    t.data->ScrollDown(1); // row 0 is now a new single-width line
+    EXPECT_EQ(page->m_nCursorCol, 5);
+    page->UpdateLineForDoubleWidthHeight(0, TE_LINE_DOUBLE_WIDTH);
+    EXPECT_EQ(page->m_nCursorCol, 10);
+    page->UpdateLineForDoubleWidthHeight(1, TE_LINE_DOUBLE_WIDTH);
+    t.data->ScrollUp(1); // the double-width row 1 comes up under the cursor
+    EXPECT_EQ(page->m_nCursorCol, 10);
+    EXPECT_EQ(page->Is_Dblwidthline(0), 1);
+}
+
 TEST(ScreenOperations, TabsMoveBetweenStops) {
     Terminal t;
     CGenTePage* page = t.Page();
