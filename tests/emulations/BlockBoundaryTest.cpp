@@ -68,7 +68,7 @@ std::vector<Stream> Streams() {
         const std::string bytes = ReadBytes(data / name);
         streams.push_back({name, bytes, Checkpoints(bytes)});
     }
-    const std::string dialog = ReadBytes(fs::path(QRT_DIALOG_STREAM));
+    const std::string dialog = ReadBytes(data / "dialog-infobox.bin");
     streams.push_back({"dialog", dialog, Checkpoints(dialog)});
     Stream made{"made", "", {}};
     for (const std::string& piece : MadePieces()) {
