@@ -391,8 +391,10 @@ void CTeData::DoCarriageReturn(CGenTePage* page) {
         m_pEmulator->SkippedOver(this, page->m_nCursorRow, page->m_nCursorCol);
     if (m_bCRAddsLF)
         DoLineFeed(page);
-    InvalidateCharRect(oldRow, oldColumn, 1, 1);
-    InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol, 1, 1);
+    // A cursor on a double-width row covers two cells.
+    InvalidateCharRect(oldRow, oldColumn, page->Is_Dblwidthline(oldRow) ? 2 : 1, 1);
+    InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol,
+                       page->Is_Dblwidthline(page->m_nCursorRow) ? 2 : 1, 1);
 }
 
 namespace {

@@ -132,6 +132,15 @@ TEST(ScreenOperations, DoubleWidthRowsWriteBothHalves) {
     t.Feed("AB");
     EXPECT_EQ(RowText(t.Page(), 0).substr(0, 5), "AABB ");
     EXPECT_EQ(t.Page()->m_nCursorCol, 4);
+    // A carriage return repaints the whole character the cursor leaves and the one it reaches.
+    t.views.hints.clear();
+    t.Feed("\r");
+    const std::vector<RECT> rects = t.views.Rects();
+    ASSERT_GE(rects.size(), 2u);
+    EXPECT_EQ(rects[0].left, 4);
+    EXPECT_EQ(rects[0].right, 5); // inclusive
+    EXPECT_EQ(rects[1].left, 0);
+    EXPECT_EQ(rects[1].right, 1);
 }
 
 // Scrolling the screen under the cursor keeps its character position, also on double-width rows.
