@@ -1,6 +1,7 @@
 // Throughput of the engine's output loop: three 16 MiB host streams fed to CheckOutput in 4 KiB blocks,
 // as the terminal program hands over what it reads: plain text lines that scroll, one SGR-coloured
-// character per cell, and one cursor move per cell. Reports bytes/s and cells written per second.
+// character per cell, and one cursor move per cell. Reports bytes/s and cells written per second. And a
+// host packet fed a byte per read, whose cost must grow linearly with its length.
 #include <benchmark/benchmark.h>
 
 #include "support/PrivateHome.h"
@@ -57,6 +58,25 @@ void BM_CursorMovePerCell(benchmark::State& state) {
     Feed(state, stream);
 }
 
+// A host packet whose text arrives a byte per read, as on a serial line: the time per byte must not grow
+// with the text's length (the kept beginning is not read again with every byte).
+void BM_HostPacketAByteAtATime(benchmark::State& state) {
+    const std::string packet =
+        "\x1b[0~Z=S" + std::string(static_cast<std::size_t>(state.range(0)), 'p') + "\x1b\\";
+    std::vector<BYTE> buffer(packet.begin(), packet.end());
+    for (auto _ : state) {
+        CTeData data;
+        CTestEmulator emulator;
+        data.m_pEmulator = &emulator;
+        emulator.InitialiseTerminal(&data);
+        for (BYTE& b : buffer)
+            emulator.CheckOutput(&data, &b, 1);
+        benchmark::DoNotOptimize(data.m_strReplyPrefix.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_HostPacketAByteAtATime)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
 BENCHMARK(BM_PlainLinesThatScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColouredCellPerCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorMovePerCell)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,7 @@
 // (plain lines that scroll, one SGR-coloured character per cell, one cursor move per cell) fed in 4 KiB
 // blocks to the VT100 plug-in's emulator through the engine's output entry and to a libvterm screen
 // with a scroll-back of the same size, in the same run. Prints, per stream, our throughput over
-// libvterm's.
+// libvterm's. And a long control sequence fed a byte per read, whose cost must grow linearly.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -93,7 +93,30 @@ void BM_Libvterm(benchmark::State& state) {
     Count(state, stream);
 }
 
+// A control sequence with a long parameter string arriving a byte per read: linear in its length.
+void BM_VT100LongSequenceAByteAtATime(benchmark::State& state) {
+    std::string sequence = "\x1b[";
+    for (int64_t i = 0; i < state.range(0) / 2; ++i)
+        sequence += "0;";
+    sequence += "m";
+    std::vector<BYTE> buffer(sequence.begin(), sequence.end());
+    for (auto _ : state) {
+        CTeData data;
+        CVT100TE emulator;
+        data.m_pEmulator = &emulator;
+        emulator.InitialiseTerminal(&data);
+        for (BYTE& b : buffer)
+            emulator.CheckOutput(&data, &b, 1);
+        benchmark::DoNotOptimize(emulator.GetSavedLength());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_VT100)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VT100LongSequenceAByteAtATime)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_Libvterm)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Keeps the throughput of every run to print the ratios at the end.

@@ -25,8 +25,7 @@ CGenTePage::CGenTePage(CTeData* data, int rows, int columns)
       m_dwCurrentFore(m_dwDefaultFore), m_dwCurrentBack(m_dwDefaultBack),
       m_pCurrentAppearance(data->GetAttributeMap(0)) {
     m_nScrollbackFree = data->m_nScrollbackSize;
-    for (int c = 0; c < TE_MAX_COLUMNS; ++c)
-        m_TabStops[static_cast<std::size_t>(c)] = (c < m_nColumns && c % 8 == 0) ? 'T' : ' ';
+    ResetTabStops();
 
     const char* native = data->m_bUseNationalReplacement ? GetWyse60NRCSetName() : "WYSE60_NATIVE";
     m_CharSets[SetNative] = std::make_unique<CUnicodeMapping>(native);
@@ -255,6 +254,11 @@ void CGenTePage::SetHorizontalScrollingRegion(int left, int right) {
     m_nRightMargin = std::min(right, m_nColumns);
 }
 
+void CGenTePage::ResetTabStops() {
+    for (int c = 0; c < TE_MAX_COLUMNS; ++c)
+        m_TabStops[static_cast<std::size_t>(c)] = c % 8 == 0 ? 'T' : ' ';
+}
+
 void CGenTePage::CopySettings(const CGenTePage* f) {
     m_dwCmpAttr = f->m_dwCmpAttr;
     m_dwCurAttr = f->m_dwCurAttr;
@@ -271,7 +275,7 @@ void CGenTePage::CopySettings(const CGenTePage* f) {
     m_bModeFlag2 = f->m_bModeFlag2;
     m_bModeFlag3 = f->m_bModeFlag3;
     m_bOriginMode = f->m_bOriginMode;
-    m_bModeFlag4 = f->m_bModeFlag4;
+    m_bLineSizeLock = f->m_bLineSizeLock;
     m_bInsertMode = f->m_bInsertMode;
     m_bScrollMode = f->m_bScrollMode;
     m_bShiftedLabelLine = f->m_bShiftedLabelLine;
@@ -340,7 +344,7 @@ int CGenTePage::Is_DblheightSinglewidthlineBottom(int row) const {
 
 void CGenTePage::SetCharacterValues(int row, int column, WCHAR ch, BYTE b) {
     Line(row).SetCharacterValues(column, static_cast<WORD>(ch), b);
-    if (!m_pTeData->m_bURLMarking)
+    if (!m_pTeData->StickyFaceLifting)
         Set_URL_Off(row, column);
 }
 

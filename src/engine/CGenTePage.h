@@ -30,7 +30,8 @@ class CParsedURL;
 struct HDC__;
 class CTeData;
 
-// The attribute combinations that have named tests: name and bits.
+// The attribute combinations that have named tests: name and bits (Is_CurAttr_DimRev,
+// Is_InUseAttr_DimRev, ...).
 #define QRT_TE_ATTRIBUTE_COMBINATIONS(X)                                                                     \
     X(Dim, 0x20)                                                                                             \
     X(Bold, 0x10)                                                                                            \
@@ -87,7 +88,7 @@ class CTeData;
     X(Underlined, 0x4)                                                                                       \
     X(URL, 0x800)
 
-// Bits of the in-use word with On and Off operations.
+// Bits of the in-use word with On and Off operations (Set_InUse_Dim_On, Set_InUse_Dim_Off, ...).
 #define QRT_TE_INUSE_BITS(X)                                                                                 \
     X(Dim, 0x20)                                                                                             \
     X(Null, 0x40)                                                                                            \
@@ -104,7 +105,7 @@ class CTeData;
     X(ColourMapped, 0x1000)                                                                                  \
     X(AlternativeLineDraw, 0x2000)
 
-// Bits of a cell with Is_ tests (all but Marked resolve the row by the usual rule).
+// Bits of a cell with Is_ tests (Is_Dim, ...; all but Marked resolve the row by the usual rule).
 #define QRT_TE_CELL_TEST_BITS(X)                                                                             \
     X(Dim, 0x20)                                                                                             \
     X(Bold, 0x10)                                                                                            \
@@ -118,7 +119,7 @@ class CTeData;
     X(Underlined, 0x4)                                                                                       \
     X(URL, 0x800)
 
-// Bits of a cell with On and Off operations (Marked handled apart).
+// Bits of a cell with On and Off operations (Set_Dim_On, Set_Dim_Off, ...; Marked handled apart).
 #define QRT_TE_CELL_SET_BITS(X)                                                                              \
     X(Dim, 0x20)                                                                                             \
     X(Bold, 0x10)                                                                                            \
@@ -147,6 +148,9 @@ public:
     void SetDimensions(int columns, int rows);
     void SetScrollbackSize(int lines);
     void SetScrollingRegion(int top, int bottom);
+    // A stop every eight columns over the widest page, as terminals start: a screen switched to 132
+    // columns has its stops beyond column 80 too.
+    void ResetTabStops();
     // Column numbers counted from 1.
     void SetHorizontalScrollingRegion(int left, int right);
     // Inline for the screen rows: text writing looks up a line per run.
@@ -444,7 +448,8 @@ public:
     int m_bModeFlag2 = 0;
     int m_bModeFlag3 = 0;
     int m_bOriginMode = 0;
-    int m_bModeFlag4 = 0;
+    // Set: the host's double-width and double-height requests are refused (single width still goes).
+    int m_bLineSizeLock = 0;
     int m_bInsertMode = 0;
     int m_bScrollMode = 1;
     int m_bShiftedLabelLine = 0;

@@ -845,7 +845,8 @@ int CGenTePage::UpdateLineForDoubleWidthHeight(int row, int lineType) {
                 put(2 * k, cells[static_cast<std::size_t>(k)]);
                 put(2 * k + 1, cells[static_cast<std::size_t>(k)]);
             }
-            m_nCursorCol = std::min(m_nCursorCol * 2, std::max(m_nColumns - 2, 0));
+            if (row == m_nCursorRow)
+                m_nCursorCol = std::min(m_nCursorCol * 2, std::max(m_nColumns - 2, 0));
         } else {
             for (int k = 0; k < half; ++k)
                 put(k, cells[static_cast<std::size_t>(2 * k)]);
@@ -854,12 +855,14 @@ int CGenTePage::UpdateLineForDoubleWidthHeight(int row, int lineType) {
                              0,   m_pTeData->GetAttributeMap(0)};
             for (int c = half; c < count; ++c)
                 put(c, blank);
-            m_nCursorCol /= 2;
+            if (row == m_nCursorRow)
+                m_nCursorCol /= 2;
         }
         // Each field stays once: the next paint rebuilds the fields of the cells it draws.
         line.m_arrBlinkFields.clear();
     }
     line.m_nLineType = lineType;
-    m_pTeData->InvalidateCharRect(m_nCursorRow, 0, m_nColumns, 1);
+    // The cursor is on another row when a whole screen is made single width.
+    m_pTeData->InvalidateCharRect(row, 0, m_nColumns, 1);
     return 1;
 }

@@ -36,34 +36,34 @@ void CGenTerminal::InitialiseTerminal(CTeData*) {
 
 namespace {
 
-// The private host sequence after its kind byte ('x' or '0', at p[i - 1]): reads, consumes and carries
-// out the packet. Kept out of ProcessEscape, which every control sequence passes through, so that the
-// common answer (not a host packet) stays a few instructions.
-[[gnu::noinline]] int ProcessHostPacket(CTeData* data, BYTE** position, int* remaining, int i, BYTE kind,
-                                        bool sevenBitOnly) {
+// Where the search for the end of a host text may start, and where it stopped when the text is cut off.
+struct HostPacketScan {
+    int resume = 0;      // bytes from the parser's start already known to hold no end of the text
+    int terminator = -1; // out, on 999 after the header: the text's own terminator, -1 for ST
+    int scanned = -1;    // out, on 999 after the header: where the search for the end stopped
+};
+
+// The private host sequence after its header CSI 0 ~ (p[i] is the byte after '~'): reads, consumes and
+// carries out the request or packet. Kept out of ProcessEscape, which every control sequence passes
+// through, so that the common answer (not a host packet) stays a few instructions.
+[[gnu::noinline]] int ProcessHostPacket(CTeData* data, BYTE** position, int* remaining, int i,
+                                        bool sevenBitOnly, HostPacketScan& scan) {
     const BYTE* p = *position;
     const int n = *remaining;
-    bool openRequest = kind == 'x';
+    bool openRequest = false;
     BYTE type = 0;
-    if (kind == '0') {
-        if (i >= n || p[i] != '~')
-            return TE_ESC_UNKNOWN;
+    if (p[i] == 'p') {
         ++i;
-        if (i >= n)
+        openRequest = true;
+    } else if (p[i] == 'Z') {
+        if (i + 1 >= n)
+            return TE_ESC_INCOMPLETE;
+        type = p[i + 1];
+        i += 2;
+        if (std::strchr("=aefilmw", type) == nullptr || type == 0)
             return TE_ESC_UNKNOWN;
-        if (p[i] == 'p') {
-            ++i;
-            openRequest = true;
-        } else if (p[i] == 'Z') {
-            if (i + 1 >= n)
-                return TE_ESC_UNKNOWN;
-            type = p[i + 1];
-            i += 2;
-            if (std::strchr("=aefilmw", type) == nullptr || type == 0)
-                return TE_ESC_UNKNOWN;
-        } else {
-            return TE_ESC_UNKNOWN;
-        }
+    } else {
+        return TE_ESC_UNKNOWN;
     }
 
     // The mouse-programming packet names a mapping and brings its own terminator (0: the data ends at
@@ -72,12 +72,18 @@ namespace {
     std::size_t selectorLength = 0;
     int terminator = -1;
     if (type == 'm') {
-        if (n - i >= 2 && std::strchr("LMR", p[i]) != nullptr && p[i] != 0) {
+        if (i >= n)
+            return TE_ESC_INCOMPLETE;
+        if (std::strchr("LMR", p[i]) != nullptr && p[i] != 0) {
+            if (n - i < 2)
+                return TE_ESC_INCOMPLETE;
             selector[0] = static_cast<char>(p[i]);
             selectorLength = 1;
             terminator = p[i + 1];
             i += 2;
-        } else if (n - i >= 3 && std::strchr("lmr", p[i]) != nullptr && p[i] != 0) {
+        } else if (std::strchr("lmr", p[i]) != nullptr && p[i] != 0) {
+            if (n - i < 3)
+                return TE_ESC_INCOMPLETE;
             selector[0] = static_cast<char>(p[i]);
             selector[1] = static_cast<char>(p[i + 1]);
             selectorLength = 2;
@@ -91,40 +97,47 @@ namespace {
     }
 
     // The text up to the terminator; a text cut off by the end of the buffer waits for the next block.
-    CString text;
-    std::vector<BYTE> mouseData;
+    const int textStart = i;
+    int textEnd = -1;
     int end = -1;
-    for (; i < n; ++i) {
+    for (i = std::max(i, scan.resume); i < n; ++i) {
         const BYTE b = p[i];
         if (terminator >= 0) {
             if (b == terminator) {
-                if (b == 0x1B) {
-                    if (i + 1 >= n)
-                        return TE_ESC_INCOMPLETE;
-                    end = i + 2;
-                } else {
-                    end = i + 1;
-                }
+                if (b == 0x1B && i + 1 >= n)
+                    break;
+                textEnd = i;
+                end = b == 0x1B ? i + 2 : i + 1;
                 break;
             }
         } else if (b == 0x9C && !sevenBitOnly) {
+            textEnd = i;
             end = i + 1;
             break;
-        } else if (b == 0x1B && i + 1 < n && p[i + 1] == '\\') {
-            end = i + 2;
-            break;
-        }
-        if (type == 'm') {
-            if (mouseData.size() < kMouseDataBytes)
-                mouseData.push_back(b);
-        } else {
-            text.push_back(static_cast<char>(b));
+        } else if (b == 0x1B) {
+            if (i + 1 >= n)
+                break;
+            if (p[i + 1] == '\\') {
+                textEnd = i;
+                end = i + 2;
+                break;
+            }
         }
     }
-    if (end < 0)
+    if (end < 0) {
+        scan.terminator = terminator;
+        scan.scanned = i;
         return TE_ESC_INCOMPLETE;
+    }
     *position += end;
     *remaining -= end;
+    CString text;
+    std::vector<BYTE> mouseData;
+    if (type == 'm')
+        mouseData.assign(p + textStart, p + std::min(textEnd, textStart + static_cast<int>(kMouseDataBytes)));
+    else
+        text.assign(reinterpret_cast<const char*>(p + textStart),
+                    static_cast<std::size_t>(textEnd - textStart));
 
     if (openRequest) {
         data->OpenHostRequest(text);
@@ -175,37 +188,96 @@ int CGenTerminal::ProcessEscape(CTeData* data, BYTE** position, int* remaining) 
     const bool sevenBitOnly = data->m_bIgnore8BitCSI != 0;
     if (sevenBitOnly && (m_bEightBitIntroducer || introducer != 0x5B))
         return TE_ESC_UNKNOWN;
+    // Only the header CSI 0 ~ is the engine's: it cannot be a terminal's control sequence, whose final
+    // byte '~' would end it. The short form CSI x is the VT100's request for terminal parameters.
+    static constexpr BYTE kHeader[] = {'0', '~'};
     int i = 1;
+    for (const BYTE expected : kHeader) {
+        if (i >= n)
+            return TE_ESC_INCOMPLETE;
+        if (p[i] != expected)
+            return TE_ESC_UNKNOWN;
+        ++i;
+    }
     if (i >= n)
         return TE_ESC_INCOMPLETE;
-    const BYTE kind = p[i++];
-    if (kind != 'x' && kind != '0')
-        return TE_ESC_UNKNOWN;
-    return ProcessHostPacket(data, position, remaining, i, kind, sevenBitOnly);
+    HostPacketScan scan;
+    scan.resume = m_nResumeScan;
+    const int result = ProcessHostPacket(data, position, remaining, i, sevenBitOnly, scan);
+    if (result == TE_ESC_INCOMPLETE && scan.scanned >= 0) {
+        m_Pending.kind = PendingSequence::HostText;
+        m_Pending.terminator = scan.terminator;
+        m_Pending.sevenBitOnly = sevenBitOnly;
+        m_Pending.scanned = scan.scanned;
+    }
+    return result;
 }
 
 void CGenTerminal::SaveBuffer(const BYTE* bytes, int length) {
-    if (length <= 0)
-        return;
-    auto joined = std::make_unique<BYTE[]>(static_cast<std::size_t>(m_nSavedLength + length));
-    if (m_nSavedLength > 0)
-        std::memcpy(joined.get(), m_pSavedBytes.get(), static_cast<std::size_t>(m_nSavedLength));
-    std::memcpy(joined.get() + m_nSavedLength, bytes, static_cast<std::size_t>(length));
-    m_pSavedBytes = std::move(joined);
-    m_nSavedLength += length;
+    if (length > 0)
+        m_Saved.insert(m_Saved.end(), bytes, bytes + length);
 }
 
 void CGenTerminal::RemoveSaveBuffer() {
-    m_pSavedBytes.reset();
-    m_nSavedLength = 0;
+    m_Saved.clear();
+    m_Pending = PendingSequence();
 }
 
-bool CGenTerminal::KeepSequence(const BYTE* start, const BYTE* end) {
+bool CGenTerminal::KeepSequence(const BYTE* start, const BYTE* end, std::vector<BYTE>& joined) {
     const auto length = end - start;
     if (length > kMaxSavedSequence)
         return false;
-    SaveBuffer(start, static_cast<int>(length));
+    if (!joined.empty() && start == joined.data()) {
+        // The kept sequence goes on unfinished: its bytes stay where they are.
+        joined.resize(static_cast<std::size_t>(length));
+        m_Saved = std::move(joined);
+        joined.clear();
+    } else {
+        m_Saved.assign(start, end);
+    }
     return true;
+}
+
+bool CGenTerminal::AbsorbIntoKeptSequence(const BYTE* block, int length) {
+    if (m_Saved.empty() || m_Pending.kind == PendingSequence::None || length <= 0)
+        return false;
+    if (static_cast<int>(m_Saved.size()) + length > kMaxSavedSequence)
+        return false; // read once more, and given up there
+    const PendingSequence& pending = m_Pending;
+    auto continues = [&pending](BYTE b) {
+        switch (pending.kind) {
+        case PendingSequence::ControlSequence:
+            // Parameters, intermediates and the controls that act inside; a final byte, ESC, CAN, SUB or
+            // a C1 control ends it.
+            return (b < 0x40 && b != 0x1B && b != 0x18 && b != 0x1A) || b == 0x7F;
+        case PendingSequence::Intermediates:
+            return b >= 0x20 && b <= 0x2F;
+        case PendingSequence::HostText:
+            if (pending.terminator >= 0)
+                return b != pending.terminator;
+            return b != 0x1B && (b != 0x9C || pending.sevenBitOnly);
+        default:
+            return false;
+        }
+    };
+    // A text that stopped at an ESC waits for the byte after it.
+    if (pending.kind == PendingSequence::HostText && m_Saved.back() == 0x1B)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        if (!continues(block[i]))
+            return false;
+    }
+    SaveBuffer(block, length);
+    if (m_Pending.kind == PendingSequence::HostText)
+        m_Pending.scanned += length;
+    return true;
+}
+
+void CGenTerminal::PrepareParse(const BYTE* start, const std::vector<BYTE>& joined) {
+    const bool kept = !joined.empty() && start == joined.data();
+    // The parser's start is the byte after ESC, or the rewritten 8-bit introducer itself.
+    m_nResumeScan = kept && m_Pending.kind == PendingSequence::HostText ? m_Pending.scanned : 0;
+    m_Pending = PendingSequence();
 }
 
 void CGenTerminal::BeginOutput(CTeData* data, CGenTePage* page) {
@@ -217,23 +289,26 @@ void CGenTerminal::BeginOutput(CTeData* data, CGenTePage* page) {
         data->ScrollToBottom();
 }
 
-BYTE* CGenTerminal::JoinSavedBytes(BYTE* block, int length, std::unique_ptr<BYTE[]>& joined, int& total) {
+BYTE* CGenTerminal::JoinSavedBytes(BYTE* block, int length, std::vector<BYTE>& joined, int& total) {
     total = length;
-    if (m_nSavedLength <= 0)
+    if (m_Saved.empty())
         return block;
-    total = m_nSavedLength + length;
-    joined = std::make_unique<BYTE[]>(static_cast<std::size_t>(total) + 1);
-    std::memcpy(joined.get(), m_pSavedBytes.get(), static_cast<std::size_t>(m_nSavedLength));
+    // The kept bytes stay in place and the block is added behind them: a long sequence that arrives a
+    // little at a time is not copied again with every block.
+    joined = std::move(m_Saved);
+    m_Saved.clear();
     if (length > 0)
-        std::memcpy(joined.get() + m_nSavedLength, block, static_cast<std::size_t>(length));
-    joined[static_cast<std::size_t>(total)] = 0;
-    RemoveSaveBuffer();
-    return joined.get();
+        joined.insert(joined.end(), block, block + length);
+    total = static_cast<int>(joined.size());
+    joined.push_back(0);
+    return joined.data();
 }
 
 void CGenTerminal::CheckOutput(CTeData* data, BYTE* block, int length) {
     CGenTePage* page = data->GetCurrentPage();
     if (page == nullptr || block == nullptr || length < 0)
+        return;
+    if (AbsorbIntoKeptSequence(block, length))
         return;
     const int oldRow = page->m_nCursorRow;
     const int oldColumn = page->m_nCursorCol;
@@ -243,7 +318,7 @@ void CGenTerminal::CheckOutput(CTeData* data, BYTE* block, int length) {
     raw.reserve(kRunGrowth);
 
     BeginOutput(data, page);
-    std::unique_ptr<BYTE[]> joined;
+    std::vector<BYTE> joined;
     int total = 0;
     BYTE* buffer = JoinSavedBytes(block, length, joined, total);
     BYTE* const end = buffer + total;
@@ -260,8 +335,9 @@ void CGenTerminal::CheckOutput(CTeData* data, BYTE* block, int length) {
         CGenTePage* current = data->GetCurrentPage();
         if (count > 0) {
             if (current->m_bInsertMode)
-                data->InsertChar(count, 0, -1);
-            data->TextAction(text.data(), raw.data());
+                data->InsertText(text.data(), raw.data());
+            else
+                data->TextAction(text.data(), raw.data());
         }
         if (remaining <= 0)
             break;
@@ -287,9 +363,11 @@ void CGenTerminal::CheckOutput(CTeData* data, BYTE* block, int length) {
             ++position;
             --remaining;
         }
+        PrepareParse(start, joined);
         m_bEightBitIntroducer = eightBit ? 1 : 0;
         const int result = ProcessEscape(data, &position, &remaining);
         m_bEightBitIntroducer = 0;
+        m_nResumeScan = 0;
         bool keep = false;
         if (result == TE_ESC_INCOMPLETE) {
             keep = true;
@@ -307,9 +385,10 @@ void CGenTerminal::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         if (eightBit)
             *start = b;
-        if (KeepSequence(start, end))
+        if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: drop the introducer and show the rest as output.
+        m_Pending = PendingSequence();
         position = start + 1;
         remaining = static_cast<int>(end - position);
     }
@@ -458,13 +537,16 @@ void CGenTerminal::HandleControlChar(BYTE character, CTeData* data, CGenTePage* 
             break;
         }
         case 9: { // HT
-            const int last = page->m_nColumns - 1;
-            if (page->m_nCursorCol >= last)
+            // Tab stops count character positions; on a double-width row position k is column 2k.
+            const bool wide = page->Is_Dblwidthline(page->m_nCursorRow) != 0;
+            const int width = wide ? page->m_nColumns / 2 : page->m_nColumns;
+            const int position = wide ? page->m_nCursorCol / 2 : page->m_nCursorCol;
+            if (position >= width - 1)
                 break;
-            int target = page->m_nCursorCol + 1;
-            while (target < page->m_nColumns && page->m_TabStops[static_cast<std::size_t>(target)] != 'T')
+            int target = position + 1;
+            while (target < width && page->m_TabStops[static_cast<std::size_t>(target)] != 'T')
                 ++target;
-            data->DoCursorMotion(page, page->m_nCursorRow, target, 0);
+            data->DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + target - position, 0);
             break;
         }
         case 10:

@@ -78,28 +78,49 @@ public:
     virtual void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter);
     virtual BYTE Uni2Key(unsigned short character, CGenTePage* page);
 
-    int GetSavedLength() const { return m_nSavedLength; }
+    int GetSavedLength() const { return static_cast<int>(m_Saved.size()); }
     // Set once the emulator has initialised its terminal data; until then the painter hides invisible text.
     int IsInitialised() const { return m_bInitialised; }
-    const BYTE* GetSavedBytes() const { return m_pSavedBytes.get(); }
+    const BYTE* GetSavedBytes() const { return m_Saved.data(); }
 
 protected:
+    // What the parser learnt of an unfinished sequence when it answered 999, so that the next block costs
+    // only its own bytes: bytes that cannot end the sequence are added to the kept ones unread, and a
+    // text is searched for its end only from where the last search stopped. Without it (a short beginning
+    // of a table row) the kept bytes are read again whole.
+    struct PendingSequence {
+        enum Kind { None, ControlSequence, Intermediates, HostText };
+        Kind kind = None;
+        int terminator = -1;       // HostText: a packet's own terminator byte; -1 for ST
+        bool sevenBitOnly = false; // HostText: only ESC and a backslash end the text
+        int scanned = 0;           // HostText: bytes from the parser's start known to hold no end
+    };
+
     void SaveBuffer(const BYTE* bytes, int length);
     void RemoveSaveBuffer();
     // The start of every output loop: the caret leaves the screen (or follows a scroll-back cursor)
     // and the view returns to the live screen.
     static void BeginOutput(CTeData* data, CGenTePage* page);
+    // True when the whole block continues the kept sequence without ending it: the bytes are added to
+    // it and there is nothing else to do.
+    bool AbsorbIntoKeptSequence(const BYTE* block, int length);
     // The bytes to parse: the unfinished sequence kept from the last block followed by this block. When
     // something was kept, the two are joined in `joined` (which the caller keeps alive while parsing)
     // and the kept bytes are released; otherwise the block itself is used.
-    BYTE* JoinSavedBytes(BYTE* block, int length, std::unique_ptr<BYTE[]>& joined, int& total);
+    BYTE* JoinSavedBytes(BYTE* block, int length, std::vector<BYTE>& joined, int& total);
     // The end of every output loop: the caret is placed again and the cell it left is repainted.
     static void EndOutput(CTeData* data, int oldRow, int oldColumn);
-    // Keeps the unfinished sequence from start to end; false when it is too long to keep.
-    bool KeepSequence(const BYTE* start, const BYTE* end);
+    // Keeps the unfinished sequence from start to end (taking over `joined` when it starts there); false
+    // when it is too long to keep.
+    bool KeepSequence(const BYTE* start, const BYTE* end, std::vector<BYTE>& joined);
+    // Before the parser runs on the sequence at `start`: where a text search may resume, when it is the
+    // kept sequence read again.
+    void PrepareParse(const BYTE* start, const std::vector<BYTE>& joined);
 
-    std::unique_ptr<BYTE[]> m_pSavedBytes;
-    int m_nSavedLength = 0;
+    std::vector<BYTE> m_Saved; // the unfinished sequence, from its introducer
+    PendingSequence m_Pending;
+    // While the kept sequence is parsed again: from where its text may be searched for its end.
+    int m_nResumeScan = 0;
     // Set while ProcessEscape runs for an 8-bit introducer that the output loop rewrote to its 7-bit
     // byte; an emulator with an output loop of its own sets it the same way.
     int m_bEightBitIntroducer = 0;

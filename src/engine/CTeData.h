@@ -188,6 +188,12 @@ public:
     // ---- Screen operations: writing, cursor and scrolling ----
     // Writes a run of characters with their raw bytes (two arrays of equal length ending in 0).
     void TextAction(const WORD* characters, const BYTE* raw);
+    // The same in insert mode: each character first wraps when a wrap is pending, then opens a cell at
+    // the cursor and is written there, so that what is pushed off the line's end is lost and nothing
+    // depends on how the output was cut into runs.
+    void InsertText(const WORD* characters, const BYTE* raw);
+    // On a double-width row a count of characters covers two cells each.
+    int CellsForCharacters(const CGenTePage* page, int count) const;
     void DoCursorMotion(CGenTePage* page, int row, int column, int absolute);
     void DoLineFeed(CGenTePage* page);
     void DoCarriageReturn(CGenTePage* page);
@@ -350,8 +356,11 @@ public:
     int m_bIgnoreAutoWrapMode = 0;
     int m_bIgnore8BitCSI = 0;
     int m_bVTResetSetsNationalMode = 0;
-    int m_bURLMarking = 1;
-    int m_bURLMarksClearedWithScreen = 1;
+    // The rules document's face-lifting switches, handed over by the session document. Sticky: written
+    // and erased cells keep their URL marks (0: every change removes them). The engine option: a
+    // whole-screen clear removes them all the same.
+    int StickyFaceLifting = 1;
+    int EngineFaceLiftOption = 1;
     std::array<int, 2> m_nSessionValues{0, 0};
     CTheosFileTransfer m_HostFileTransfer;
     int m_bViewFlag = 0;
@@ -376,7 +385,7 @@ public:
     int m_bNoFont = 0; // set by the view while no screen font of the needed size exists
     int m_nDisplayMode = 0;
     int m_bScreenBlanked = 0;
-    RECT m_rectCursor{}; // in pixels; the view sets it before it paints the cursor cell
+    RECT m_rectCursor{};                      // in pixels; the view sets it before it paints the cursor cell
     CLineDrawingSampleTextArea m_LineDrawing; // the painter's renderer
     ITeMainWindow* m_pMainWindow = nullptr;
     // Mouse messaging set by the host, by index.

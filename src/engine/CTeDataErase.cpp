@@ -97,7 +97,7 @@ void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, 
     info->SetAttributeSTX(0);
     info->SetAttributeETX(0);
 
-    if (!m_bURLMarking || (m_bURLMarksClearedWithScreen && m_bWholeScreenClearing))
+    if (!StickyFaceLifting || (EngineFaceLiftOption && m_bWholeScreenClearing))
         page->Set_URL_Off(row, column);
     const DWORD key =
         m_bEraseInCurrentAttributes ? (page->m_dwInUseAttr & TE_ATTR_VISUAL_MASK) : line->GetAttr(column);
@@ -139,7 +139,7 @@ void CTeData::ClearChar(int count, WCHAR fill, int skipProtected, int doNotStop,
     const int row = page->m_nCursorRow;
     const int column = page->m_nCursorCol;
     // Erasing stops at the end of the line, the last cell included.
-    const int n = std::min(count, page->m_nColumns - column);
+    const int n = std::min(CellsForCharacters(page, count), page->m_nColumns - column);
     if (n <= 0)
         return;
     CLineInfo* line = page->GetCurrentLineInfo(row);
@@ -162,7 +162,7 @@ void CTeData::ClearChar(int count, WCHAR fill, int skipProtected, int doNotStop,
         if (currentAttributes)
             attr |= page->m_dwCurAttr & kErasedFromExamined;
         EraseColours(page, line, c, currentAttributes != 0, attr);
-        if (!m_bURLMarking)
+        if (!StickyFaceLifting)
             page->Set_URL_Off(row, c);
         page->Set_Char_Attr(row, c, attr);
     }
@@ -184,9 +184,19 @@ void CTeData::ClearScreen(ClearMode mode, WCHAR fill, int homeCursor, int skipPr
             DoLineFeed(page);
         page->m_nCursorRow = row;
     }
-    for (int row = first; row <= last; ++row)
-        ClearLine(row, RowMode(mode, row, first, last), fill, skipProtected, 1, makeProtected,
-                  currentAttributes, keepProtected);
+    for (int row = first; row <= last; ++row) {
+        const ClearMode rowMode = RowMode(mode, row, first, last);
+        ClearLine(row, rowMode, fill, skipProtected, 1, makeProtected, currentAttributes, keepProtected);
+        // A line erased whole goes back to single width, as on the terminals with double-size lines.
+        CLineInfo* line = page->GetCurrentLineInfo(row);
+        if (line->m_nLineType == TE_LINE_SINGLE)
+            continue;
+        const int column = page->m_nCursorCol;
+        const int lastColumn = page->Is_Dblwidthline(row) ? page->m_nColumns - 2 : page->m_nColumns - 1;
+        if (rowMode == CLEAR_ALL || (rowMode == CLEAR_CURSOR_TO_END && column == 0) ||
+            (rowMode == CLEAR_START_TO_CURSOR && column >= lastColumn))
+            page->UpdateLineForDoubleWidthHeight(row, TE_LINE_SINGLE);
+    }
     if (homeCursor) {
         DoCursorMotion(page, 0, 0, 1);
         SetCaretRect();

@@ -158,7 +158,7 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
             }
 
             line->SetCharacterValues(column, c, r);
-            if (!m_bURLMarking)
+            if (!StickyFaceLifting)
                 page->Set_URL_Off(row, column);
             line->SetCharacterVisuals(column, fore, back, attr);
             line->SetMapping(column, page->m_pCurrentAppearance);
@@ -172,7 +172,8 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
                 ++segment;
                 const int right = page->m_nCursorCol;
                 line->SetCharacterValues(right, c, r);
-                line->SetCharacterVisuals(right, fore, back, page->m_dwInUseAttr);
+                // The right half is the same character: a soft or line-drawing one is drawn as such.
+                line->SetCharacterVisuals(right, fore, back, attr);
                 line->SetMapping(right, page->m_pCurrentAppearance);
             }
             if (page->m_nCursorCol < last) {
@@ -210,6 +211,32 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
     flush();
 }
 
+void CTeData::InsertText(const WORD* characters, const BYTE* raw) {
+    if (m_Printer.GetTEPrintingMode() == TE_PRINTING_PASSTHROUGH) {
+        TextAction(characters, raw);
+        return;
+    }
+    for (std::size_t i = 0; characters[i] != 0; ++i) {
+        CGenTePage* page = m_pCurrentPage;
+        if (page->m_bPendingWrap && page->m_nCursorCol == WrapColumn(page)) {
+            page->m_bPendingWrap = 0;
+            DoCarriageReturn(page);
+            DoLineFeed(page);
+        }
+        InsertChar(1, 0, -1);
+        const WORD one[2] = {characters[i], 0};
+        const BYTE oneRaw[2] = {raw[i], 0};
+        TextAction(one, oneRaw);
+    }
+}
+
+int CTeData::CellsForCharacters(const CGenTePage* page, int count) const {
+    // A count beyond any line needs no doubling (and must not overflow): the callers cut it to the line.
+    if (count > 0 && page->Is_Dblwidthline(page->m_nCursorRow))
+        return count > TE_MAX_COLUMNS ? count : 2 * count;
+    return count;
+}
+
 void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute) {
     const int oldRow = page->m_nCursorRow;
     const int oldColumn = page->m_nCursorCol;
@@ -230,15 +257,17 @@ void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute
     const bool newWide = r == oldRow ? oldWide : page->Is_Dblwidthline(r) != 0;
     int c = column;
     if (newWide) {
-        // Columns are screen columns, two per wide character.
-        if (oldColumn == 2 * c && oldWide)
-            c = column;
-        else if (oldColumn == column && !oldWide)
+        // Columns of a double-width row are screen columns, two per character. An absolute column names
+        // a character; a relative move along the row counts characters; a move onto the row from
+        // another keeps the character position.
+        if (absolute)
             c = 2 * column;
-        else if (oldColumn == 2 * column)
-            c = column;
+        else if (r == oldRow)
+            c = (oldColumn & ~1) + 2 * (column - oldColumn);
+        else if (oldWide)
+            c = column & ~1;
         else
-            c = absolute ? 2 * column : 2 * column - oldColumn;
+            c = 2 * column;
         c = std::clamp(c, 0, std::max(page->m_nColumns - 2, 0));
     } else {
         if (!absolute && oldWide)
@@ -267,8 +296,12 @@ void CTeData::DoLineFeed(CGenTePage* page) {
         ++page->m_nCursorRow;
         return;
     }
-    if (page->m_nCursorRow > page->m_nBottomMargin)
+    if (page->m_nCursorRow > page->m_nBottomMargin) {
+        // Below the scrolling region the cursor moves down without scrolling, up to the last line.
+        if (page->m_nCursorRow < page->m_nRows - page->m_nReservedBottom - 1)
+            ++page->m_nCursorRow;
         return;
+    }
     if (page->m_bProtectMode || !page->m_bScrollMode) {
         page->m_nCursorRow = page->m_nTopMargin;
         return;
@@ -358,62 +391,96 @@ void CTeData::DoCarriageReturn(CGenTePage* page) {
         m_pEmulator->SkippedOver(this, page->m_nCursorRow, page->m_nCursorCol);
     if (m_bCRAddsLF)
         DoLineFeed(page);
-    InvalidateCharRect(oldRow, oldColumn, 1, 1);
-    InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol, 1, 1);
+    // A cursor on a double-width row covers two cells.
+    InvalidateCharRect(oldRow, oldColumn, page->Is_Dblwidthline(oldRow) ? 2 : 1, 1);
+    InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol,
+                       page->Is_Dblwidthline(page->m_nCursorRow) ? 2 : 1, 1);
 }
+
+namespace {
+
+// Tab stops count character positions: on a double-width row position k is screen column 2k.
+struct TabRow {
+    int width;    // character positions on the row
+    int position; // the cursor's
+};
+
+TabRow TabRowOf(const CGenTePage* page) {
+    const bool wide = page->Is_Dblwidthline(page->m_nCursorRow) != 0;
+    return {wide ? page->m_nColumns / 2 : page->m_nColumns,
+            wide ? page->m_nCursorCol / 2 : page->m_nCursorCol};
+}
+
+bool IsTabStop(const CGenTePage* page, int position) {
+    return position >= 0 && position < TE_MAX_COLUMNS &&
+           page->m_TabStops[static_cast<std::size_t>(position)] == 'T';
+}
+
+} // namespace
 
 void CTeData::ForwardTab(int count) {
     CGenTePage* page = m_pCurrentPage;
     if (count <= 0)
         return;
-    int column = page->m_nCursorCol;
+    const TabRow tab = TabRowOf(page);
+    int position = tab.position;
     int passed = 0;
-    while (passed < count && column < page->m_nColumns) {
-        ++column;
-        if (column < page->m_nColumns && page->m_TabStops[static_cast<std::size_t>(column)] == 'T')
+    while (passed < count && position < tab.width) {
+        ++position;
+        if (position < tab.width && IsTabStop(page, position))
             ++passed;
     }
-    DoCursorMotion(page, page->m_nCursorRow, column, 0);
+    DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + position - tab.position, 0);
 }
 
 void CTeData::BackTab(int count) {
     CGenTePage* page = m_pCurrentPage;
     if (count <= 0)
         return;
-    int column = page->m_nCursorCol;
+    const TabRow tab = TabRowOf(page);
+    int position = tab.position;
     int passed = 0;
-    while (passed < count && column >= 0) {
-        --column;
-        if (column >= 0 && column < TE_MAX_COLUMNS &&
-            page->m_TabStops[static_cast<std::size_t>(column)] == 'T')
+    while (passed < count && position >= 0) {
+        --position;
+        if (IsTabStop(page, position))
             ++passed;
     }
-    DoCursorMotion(page, page->m_nCursorRow, column, 0);
+    DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + position - tab.position, 0);
 }
+
+namespace {
+
+// The character position of the cursor: on a double-width row screen column / 2.
+int CursorCharacter(const CGenTePage* page) {
+    return page->Is_Dblwidthline(page->m_nCursorRow) ? page->m_nCursorCol / 2 : page->m_nCursorCol;
+}
+
+} // namespace
 
 void CTeData::ScrollUp(int lines) {
     CGenTePage* page = m_pCurrentPage;
     const int row = page->m_nCursorRow;
-    const int column = page->m_nCursorCol;
+    const int column = CursorCharacter(page);
     DoCursorMotion(page, 0, 0, 1);
     DeleteLine(lines, 1);
-    DoCursorMotion(page, row, column, 0);
+    // Back to the same character position, whatever line the rows now hold.
+    DoCursorMotion(page, row, column, 1);
 }
 
 void CTeData::ScrollDown(int lines) {
     CGenTePage* page = m_pCurrentPage;
     const int row = page->m_nCursorRow;
-    const int column = page->m_nCursorCol;
+    const int column = CursorCharacter(page);
     DoCursorMotion(page, 0, 0, 1);
     InsertLine(lines, 1);
-    DoCursorMotion(page, row, column, 0);
+    DoCursorMotion(page, row, column, 1);
 }
 
 void CTeData::InsertChar(int count, int withAttributes, int endColumn) {
     CGenTePage* page = m_pCurrentPage;
     const int column = page->m_nCursorCol;
     // Up to the end of the line: the cursor's own cell is among those the insertion may push out.
-    const int n = std::min(count, page->m_nColumns - column);
+    const int n = std::min(CellsForCharacters(page, count), page->m_nColumns - column);
     if (n <= 0)
         return;
     int end = endColumn == -1 ? page->m_nColumns - n : endColumn;
@@ -432,7 +499,7 @@ void CTeData::InsertChar(int count, int withAttributes, int endColumn) {
 void CTeData::DeleteChar(int count, int withAttributes, int startColumn) {
     CGenTePage* page = m_pCurrentPage;
     const int column = page->m_nCursorCol;
-    const int n = std::min(count, page->m_nColumns - column);
+    const int n = std::min(CellsForCharacters(page, count), page->m_nColumns - column);
     if (n <= 0)
         return;
     CLineInfo* line = page->GetCurrentLineInfo(page->m_nCursorRow);

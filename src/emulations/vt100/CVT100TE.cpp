@@ -16,20 +16,14 @@ namespace {
 // The plug-in has no sound of its own; the platform layer has no system beep yet.
 void Beep() {}
 
-// The printer back end is not part of the engine yet: the emulator switches the printing mode the
-// engine keeps, and the data it would print is dropped there.
+// Printer-controller mode hands the host's data to the session's terminal printer; a job that cannot
+// open reports it there and the data is dropped, but the screen stays as the host expects.
 void StartPrintJob(CTeData* data, TEPrintingMode mode) {
-    data->m_Printer.SetTEPrintingMode(mode);
+    data->m_Printer.StartPrintJob(mode);
 }
 
 void StopPrintJob(CTeData* data) {
-    if (data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
-        data->m_Printer.SetTEPrintingMode(TE_PRINTING_OFF);
-}
-
-bool IsDoubleWidthType(int lineType) {
-    return lineType == TE_LINE_DOUBLE_WIDTH || lineType == TE_LINE_DOUBLE_BOTH_TOP ||
-           lineType == TE_LINE_DOUBLE_BOTH_BOTTOM;
+    data->m_Printer.StopPrintJob();
 }
 
 struct NationalSet {
@@ -553,51 +547,10 @@ void CVT100TE::SetScrollingRegion(CTeData* data, int top, int bottom) {
 
 void CVT100TE::ChangeLineSize(CTeData* data, int lineType) {
     CGenTePage* page = data->GetCurrentPage();
-    const int row = page->m_nCursorRow;
-    CLineInfo* line = page->GetCurrentLineInfo(row);
-    const int oldType = line->m_nLineType;
-    if (oldType == lineType)
+    // A locked line size refuses the double sizes; single width is always allowed.
+    if (lineType != TE_LINE_SINGLE && page->m_bLineSizeLock)
         return;
-    const int columns = line->GetCount();
-    const bool toWide = IsDoubleWidthType(lineType) && !IsDoubleWidthType(oldType);
-    const bool toSingle = !IsDoubleWidthType(lineType) && IsDoubleWidthType(oldType);
-    if (toWide || toSingle) {
-        struct Cell {
-            WORD ch;
-            BYTE b;
-            DWORD fore, back, attr;
-            CAttributeMap* map;
-        };
-        std::vector<Cell> cells;
-        cells.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            cells.push_back({line->GetChar(c), line->GetByte(c), line->GetForeColour(c),
-                             line->GetBackColour(c), line->GetAttr(c), line->GetMapping(c)});
-        auto put = [line](int c, const Cell& cell) {
-            line->SetCharacterValues(c, cell.ch, cell.b);
-            line->SetCharacterVisuals(c, cell.fore, cell.back, cell.attr);
-            line->SetMapping(c, cell.map);
-            line->GetCharInfoEx(c)->ReInitialize();
-        };
-        if (toWide) {
-            // Each character of the left half fills two columns; the right half is lost, as on the terminal.
-            for (int c = 0; c < columns; ++c)
-                put(c, cells[static_cast<std::size_t>(c / 2)]);
-            page->m_nCursorCol = std::min(page->m_nCursorCol * 2, std::max(columns - 2, 0));
-        } else {
-            const Cell blank{' ',
-                             Uni2Key(' ', page),
-                             page->m_dwDefaultFore,
-                             page->m_dwDefaultBack,
-                             TE_ATTR_ERASABLE,
-                             data->GetAttributeMap(0)};
-            for (int c = 0; c < columns; ++c)
-                put(c, 2 * c + 1 < columns ? cells[static_cast<std::size_t>(2 * c)] : blank);
-            page->m_nCursorCol /= 2;
-        }
-    }
-    line->m_nLineType = lineType;
-    data->InvalidateCharRect(row, 0, page->m_nColumns, 1);
+    page->UpdateLineForDoubleWidthHeight(page->m_nCursorRow, lineType);
 }
 
 void CVT100TE::SaveCursor(CGenTePage* page) {
@@ -740,10 +693,14 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
         data->SaveCursorPosition(page);
         SaveCursor(page);
         break;
-    case 42:
+    case 42: {
         RestoreCursor(data);
-        data->DoCursorMotion(page, page->m_nSavedCursorRow, page->m_nSavedCursorCol, 0);
+        // The saved column is a screen column; on a double-width row it names character column / 2.
+        const int row = std::clamp(page->m_nSavedCursorRow, 0, page->m_nRows - 1);
+        const int column = page->Is_Dblwidthline(row) ? page->m_nSavedCursorCol / 2 : page->m_nSavedCursorCol;
+        data->DoCursorMotion(page, row, column, 1);
         break;
+    }
     case 43:
     case 44:
     case 45:
@@ -811,11 +768,8 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
     case 85:
         ResetTerminal(data, 0);
         // ESC c puts the terminal back to its power-up state, tab stops included; DECSTR keeps them.
-        if (position != nullptr && position[-1] == 'c') {
-            for (int c = 0; c < TE_MAX_COLUMNS; ++c)
-                page->m_TabStops[static_cast<std::size_t>(c)] =
-                    (c < page->m_nColumns && c % 8 == 0) ? 'T' : ' ';
-        }
+        if (position != nullptr && position[-1] == 'c')
+            page->ResetTabStops();
         break;
     case 88:
         if (page->m_nCursorCol < TE_MAX_COLUMNS)
@@ -833,11 +787,13 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
     case 110:
     case 111: {
         // A designation whose name no row knows: the name (intermediates, then a final byte) is skipped.
+        // A name cut off by the end of the block waits for the rest, also when none of it is there yet.
         int k = 0;
         while (k < available && position[k] >= 0x20 && position[k] <= 0x2F)
             ++k;
         if (k >= available) {
-            *count = available;
+            *count = std::max(available, 1);
+            m_Pending.kind = PendingSequence::Intermediates;
             return 0;
         }
         if (position[k] >= 0x30 && position[k] <= 0x7E)
@@ -860,6 +816,8 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
     case 117:
         break;
     case 157:
+        // DECALN also gives the whole screen back as scrolling region.
+        page->SetScrollingRegion(page->m_nReservedTop, page->m_nRows - page->m_nReservedBottom - 1);
         data->ClearScreen(CLEAR_ALL, 'E', 0, 0, 0, 0, 0);
         MoveCursorTo(data, 0, 0);
         break;

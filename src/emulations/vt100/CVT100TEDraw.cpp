@@ -33,7 +33,17 @@ int CVT100TE::DrawCharacters(CDC* dc, int x, int y, int cellWidth, int cellHeigh
     if (count <= 0)
         return 1;
     std::vector<WCHAR> characters(static_cast<std::size_t>(count) + 1);
-    const int read = page->GetLineChars(row, column, column + count - 1, characters.data(), 1);
+    int read = 0;
+    if (page->Is_Dblwidthline(row)) {
+        // Both cells of a double-width character hold it: each is drawn whole at the normal size and the
+        // painter stretches the pair into one character (reading one character per pair would leave
+        // every second cell empty and the pictures cut in half).
+        CLineInfo* line = page->GetCurrentLineInfo(row);
+        for (int c = column; c < column + count && c < line->GetCount(); ++c)
+            characters[static_cast<std::size_t>(read++)] = static_cast<WCHAR>(line->GetChar(c));
+    } else {
+        read = page->GetLineChars(row, column, column + count - 1, characters.data(), 1);
+    }
 
     CBrush background;
     background.CreateSolidBrush(dc->GetBkColor());

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "emulations/vt100/CVT100TE.h"
@@ -262,8 +263,10 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
         int k = 1;
         while (k < available && IsIntermediate(p[k]))
             ++k;
-        if (k >= available)
+        if (k >= available) {
+            m_Pending.kind = PendingSequence::Intermediates;
             return TE_ESC_INCOMPLETE;
+        }
         return consume(IsFinal(p[k]) ? k + 1 : k, TE_ESC_HANDLED);
     }
     if (IsFinal(p[0]))
@@ -288,10 +291,16 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
             parameters[index] = value;
         value = 0;
     };
+    // Everything up to the final byte may arrive a little at a time; the output loop then adds bytes
+    // that cannot end the sequence without reading it again.
+    auto incomplete = [this] {
+        m_Pending.kind = PendingSequence::ControlSequence;
+        return TE_ESC_INCOMPLETE;
+    };
     int k = 1;
     for (;; ++k) {
         if (k >= available)
-            return TE_ESC_INCOMPLETE;
+            return incomplete();
         BYTE b = p[k];
         if (static_cast<unsigned>(b - '0') <= 9) {
             if (intermediates)
@@ -301,7 +310,7 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
             do {
                 v = v <= kMaxParameterValue / 10 ? v * 10 + (b - '0') : kMaxParameterValue;
                 if (++k >= available)
-                    return TE_ESC_INCOMPLETE;
+                    return incomplete();
                 b = p[k];
             } while (static_cast<unsigned>(b - '0') <= 9);
             value = v;
@@ -493,6 +502,15 @@ void CVT100TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
         SetAttributeMode(data, codes, count);
         break;
     }
+    case 'x':
+        // DECREQTPARM: no parity, 8 bits, 19200 baud both ways, clock multiplier 1, no option flags;
+        // unsolicited reports allowed (2) or only on request (3).
+        if (n == 0 || n == 1) {
+            char reply[32];
+            std::snprintf(reply, sizeof reply, "\033[%d;1;1;120;120;1;0x", n + 2);
+            data->WriteConnection(reply);
+        }
+        break;
     case 'r': {
         if (data->GetDocument() != nullptr)
             data->UpdateWindow();
@@ -511,6 +529,8 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
     CGenTePage* page = data->GetCurrentPage();
     if (page == nullptr || block == nullptr || length < 0)
         return;
+    if (AbsorbIntoKeptSequence(block, length))
+        return;
     const int oldRow = page->m_nCursorRow;
     const int oldColumn = page->m_nCursorCol;
     std::vector<WORD> text;
@@ -519,7 +539,7 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
     raw.reserve(1000);
 
     BeginOutput(data, page);
-    std::unique_ptr<BYTE[]> joined;
+    std::vector<BYTE> joined;
     int total = 0;
     BYTE* buffer = JoinSavedBytes(block, length, joined, total);
     BYTE* const end = buffer + total;
@@ -535,8 +555,9 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         CGenTePage* current = data->GetCurrentPage();
         if (count > 0) {
             if (current->m_bInsertMode)
-                data->InsertChar(count, 0, -1);
-            data->TextAction(text.data(), raw.data());
+                data->InsertText(text.data(), raw.data());
+            else
+                data->TextAction(text.data(), raw.data());
         }
         if (remaining <= 0)
             break;
@@ -548,13 +569,18 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         }
         if (b != 0x1B && b < 0x80) {
-            // A ZMODEM sender announces itself with ZDLE (CAN), 'B', "00".
-            if (b == 0x18 && data->m_bZmodemDetection && !data->m_bZmodemPromptPending && remaining >= 4 &&
-                position[2] == '0' && position[3] == '0') {
-                position += 3;
-                remaining -= 3;
-                data->PromptZmodemSendFile();
-                continue;
+            // A ZMODEM sender announces itself with ZDLE (CAN), 'B', "00". Cut off by the end of the
+            // block, the announcement waits for the rest, so that a byte per read still finds it.
+            if (b == 0x18 && data->m_bZmodemDetection && !data->m_bZmodemPromptPending) {
+                if (remaining >= 4 && position[2] == '0' && position[3] == '0') {
+                    position += 3;
+                    remaining -= 3;
+                    data->PromptZmodemSendFile();
+                    continue;
+                }
+                const bool mayFollow = remaining < 4 && (remaining < 3 || position[2] == '0');
+                if (mayFollow && KeepSequence(position, end, joined))
+                    break;
             }
             HandleControlChar(b, data, current, 1);
             ++position;
@@ -570,9 +596,11 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             ++position;
             --remaining;
         }
+        PrepareParse(start, joined);
         m_bEightBitIntroducer = eightBit ? 1 : 0; // the engine's private sequences look at it
         const int result = ProcessEscape(data, &position, &remaining);
         m_bEightBitIntroducer = 0;
+        m_nResumeScan = 0;
         const TEPrintingMode printing = data->m_Printer.GetTEPrintingMode();
         if (printing != TE_PRINTING_OFF && result != TE_ESC_DONE && result != 69 &&
             result != TE_ESC_INCOMPLETE) {
@@ -608,9 +636,10 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         if (eightBit)
             *start = b;
-        if (KeepSequence(start, end))
+        if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: the introducer is dropped and the rest shown as output.
+        m_Pending = PendingSequence();
         position = start + 1;
         remaining = static_cast<int>(end - position);
     }

@@ -32,6 +32,28 @@ TEST(CellAttributes, CombinationTestsCompareTheVisualBitsExactly) {
     }
 }
 
+// The dim bit through every family that names it (the members are generated from one list per family).
+TEST(CellAttributes, DimThroughEachFamily) {
+    Terminal t;
+    CGenTePage* page = t.Page();
+    page->Set_InUse_Dim_On();
+    page->Set_InUse_Reversed_On();
+    EXPECT_EQ(page->Is_InUseAttr_DimRev(), 1);
+    page->Set_InUse_Dim_Off();
+    EXPECT_EQ(page->Is_InUseAttr_DimRev(), 0);
+    EXPECT_EQ(page->m_dwInUseAttr & TE_ATTR_DIM, 0u);
+
+    EXPECT_EQ(page->Is_Dim(2, 3), 0);
+    page->Set_Dim_On(2, 3);
+    page->Set_Reversed_On(2, 3);
+    EXPECT_EQ(page->Is_Dim(2, 3), 1);
+    page->Get_CurAttr(2, 3);
+    EXPECT_EQ(page->Is_CurAttr_DimRev(), 1);
+    page->Set_Dim_Off(2, 3);
+    EXPECT_EQ(page->Is_Dim(2, 3), 0);
+    EXPECT_EQ(page->Is_Reversed(2, 3), 1);
+}
+
 TEST(CellAttributes, LastInvisibleOrReverseFollowsTheLastSwitchedOn) {
     Terminal t;
     CGenTePage* page = t.Page();

@@ -74,19 +74,27 @@ TEST_F(HostProtocol, SequencesAreRecognisedFromTheirHeaderAndText) {
         {"nothing", "", TE_ESC_UNKNOWN, 0},
         {"another CSI", "[1m", TE_ESC_UNKNOWN, 0},
         {"CSI alone", "[", TE_ESC_INCOMPLETE, 0},
-        {"open, text open", "[xabc", TE_ESC_INCOMPLETE, 0},
-        {"open, 8-bit ST", "[xabc\x9c", TE_ESC_HANDLED, 6},
-        {"open, 7-bit ST", "[xabc\x1b\\rest", TE_ESC_HANDLED, 7},
-        {"open, ESC at the end", "[xabc\x1b", TE_ESC_INCOMPLETE, 0},
+        {"open, text open", "[0~pabc", TE_ESC_INCOMPLETE, 0},
+        {"open, 8-bit ST", "[0~pabc\x9c", TE_ESC_HANDLED, 8},
+        {"open, 7-bit ST", "[0~pabc\x1b\\rest", TE_ESC_HANDLED, 9},
+        {"open, ESC at the end", "[0~pabc\x1b", TE_ESC_INCOMPLETE, 0},
         {"open, ESC inside",
-         "[xa\x1b"
+         "[0~pa\x1b"
          "b\x9c",
+         TE_ESC_HANDLED, 8},
+        {"8-bit CSI byte",
+         "\x9b"
+         "0~pa\x9c",
          TE_ESC_HANDLED, 6},
-        {"8-bit CSI byte", "\x9bxa\x9c", TE_ESC_HANDLED, 4},
-        {"high [", "\xdbxa\x9c", TE_ESC_HANDLED, 4},
-        {"header cut after 0", "[0", TE_ESC_UNKNOWN, 0},
-        {"header cut after ~", "[0~", TE_ESC_UNKNOWN, 0},
-        {"header cut after Z", "[0~Z", TE_ESC_UNKNOWN, 0},
+        {"high [",
+         "\xdb"
+         "0~pa\x9c",
+         TE_ESC_HANDLED, 6},
+        // CSI x is the VT100's parameter request, not the engine's.
+        {"short form", "[xa\x9c", TE_ESC_UNKNOWN, 0},
+        {"header cut after 0", "[0", TE_ESC_INCOMPLETE, 0},
+        {"header cut after ~", "[0~", TE_ESC_INCOMPLETE, 0},
+        {"header cut after Z", "[0~Z", TE_ESC_INCOMPLETE, 0},
         {"wrong after 0", "[0m", TE_ESC_UNKNOWN, 0},
         {"unknown packet", "[0~Zq1\x9c", TE_ESC_UNKNOWN, 0},
         {"NUL packet type",
@@ -97,7 +105,8 @@ TEST_F(HostProtocol, SequencesAreRecognisedFromTheirHeaderAndText) {
         {"p request", "[0~p/x\x9c", TE_ESC_HANDLED, 7},
         {"configure", "[0~Z=S\x9c", TE_ESC_HANDLED, 7},
         {"packet text open", "[0~Zl1", TE_ESC_INCOMPLETE, 0},
-        {"mouse, no selector", "[0~Zm", TE_ESC_UNKNOWN, 0},
+        {"mouse, selector not yet there", "[0~Zm", TE_ESC_INCOMPLETE, 0},
+        {"mouse, terminator not yet there", "[0~ZmL", TE_ESC_INCOMPLETE, 0},
         {"mouse, bad selector", "[0~ZmX;a;", TE_ESC_UNKNOWN, 0},
         {"mouse, own terminator", "[0~ZmL;ab;rest", TE_ESC_HANDLED, 10},
         {"mouse, ST ends it", std::string("[0~Zmlu\0ab\x9c", 11), TE_ESC_HANDLED, 11},
@@ -121,19 +130,27 @@ TEST_F(HostProtocol, SequencesAreRecognisedFromTheirHeaderAndText) {
 
 TEST_F(HostProtocol, WithEightBitControlsOffOnlySevenBitFormsCount) {
     t.data->m_bIgnore8BitCSI = 1;
-    EXPECT_EQ(Parse("\x9bxa\x9c").first, TE_ESC_UNKNOWN);
-    EXPECT_EQ(Parse("\xdbxa\x9c").first, TE_ESC_UNKNOWN);
+    EXPECT_EQ(Parse("\x9b"
+                    "0~pa\x9c")
+                  .first,
+              TE_ESC_UNKNOWN);
+    EXPECT_EQ(Parse("\xdb"
+                    "0~pa\x9c")
+                  .first,
+              TE_ESC_UNKNOWN);
     // The 8-bit ST is part of the text; only ESC \ ends it.
-    EXPECT_EQ(Parse("[xa\x9c").first, TE_ESC_INCOMPLETE);
+    EXPECT_EQ(Parse("[0~pa\x9c").first, TE_ESC_INCOMPLETE);
     EXPECT_EQ(Parse("[0~Zl1\x9c"
                     "2\x1b\\"),
               std::make_pair(int(TE_ESC_HANDLED), 10));
 
     // Through the output loop: an 8-bit CSI inside text (a UTF-8 continuation byte, say) opens nothing.
-    t.Feed("\xc4\x9bx/bin/true\x9c");
+    t.Feed("\xc4\x9b"
+           "0~p/bin/true\x9c");
     EXPECT_TRUE(boxes.empty());
     t.data->m_bIgnore8BitCSI = 0;
-    t.Feed("\xc4\x9bx/bin/true\x9c");
+    t.Feed("\xc4\x9b"
+           "0~p/bin/true\x9c");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(launches.empty());
 }
@@ -149,6 +166,17 @@ TEST_F(HostProtocol, APacketSplitOverBlocksIsHandledOnceWhenItsEndArrives) {
     EXPECT_EQ(t.data->m_nLineDrawingSize, 1);
     EXPECT_EQ(t.views.Count(TE_HINT_REPAINT_ALL), 1);
     EXPECT_EQ(qrt::test::RowText(t.Page(), 0).substr(0, 5), "after");
+}
+
+// On a serial line every byte may come in a read of its own, the header's too.
+TEST_F(HostProtocol, APacketFedAByteAtATimeIsHandled) {
+    const std::string stream = "a\x1b[0~Zl2;1\x1b\\b";
+    for (char c : stream)
+        t.Feed(std::string(1, c));
+    EXPECT_EQ(t.data->m_bLineDrawingAlternatives, 1);
+    EXPECT_EQ(t.data->m_nLineDrawingStyle, 1);
+    EXPECT_EQ(qrt::test::RowText(t.Page(), 0).substr(0, 3), "ab ");
+    EXPECT_EQ(t.emulator.GetSavedLength(), 0);
 }
 
 TEST_F(HostProtocol, ConfigurePacketsChangeTheReplyFraming) {
@@ -403,7 +431,7 @@ TEST_F(HostProtocol, ThinClientPrintingPackets) {
 
 TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
     const CString sh = FindProgram("sh");
-    const std::string request = "\x1b[x" + sh + " -c \"echo two words\" x\x1b\\";
+    const std::string request = "\x1b[0~p" + sh + " -c \"echo two words\" x\x1b\\";
     t.Feed(request);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(sh + " -c \"echo two words\" x"), CString::npos) << boxes[0];
@@ -417,7 +445,7 @@ TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
 
     // Relative paths, unknown programs and names whose text hides a command are not run.
     boxes.clear();
-    t.Feed("\x1b[xbin/sh\x1b\\");
+    t.Feed("\x1b[0~pbin/sh\x1b\\");
     t.Feed("\x1b[0~pno-such-program-here;rm -rf\x1b\\");
     EXPECT_EQ(boxes, (std::vector<CString>{"Remote Command Server: Cannot execute local command.",
                                            "Remote Command Server: Cannot execute local command."}));
@@ -426,7 +454,7 @@ TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
 
 TEST_F(HostProtocol, URLsAndDocumentsOpenWithTheDesktopOpenerAndListedSchemesDoNotAsk) {
     answer = IDYES;
-    t.Feed("\x1b[xhttps://example.invalid/a?b=1 ignored\x1b\\");
+    t.Feed("\x1b[0~phttps://example.invalid/a?b=1 ignored\x1b\\");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("xdg-open https://example.invalid/a?b=1"), CString::npos) << boxes[0];
     ASSERT_EQ(launches.size(), 1u);
@@ -435,20 +463,20 @@ TEST_F(HostProtocol, URLsAndDocumentsOpenWithTheDesktopOpenerAndListedSchemesDoN
 
     const std::string document = qrt::test::TestHome() + "/notes.txt";
     qrt::test::WriteFile(document, "notes");
-    t.Feed("\x1b[x" + document + "\x1b\\");
+    t.Feed("\x1b[0~p" + document + "\x1b\\");
     EXPECT_EQ(boxes.size(), 2u);
     ASSERT_EQ(launches.size(), 2u);
     EXPECT_EQ(launches[1].argv, CStringArray{document});
 
     t.data->m_strHostURLSchemes = "mailto; HTTPS";
-    t.Feed("\x1b[xhttps://example.invalid/\x1b\\");
-    t.Feed("\x1b[xftp://example.invalid/\x1b\\");
+    t.Feed("\x1b[0~phttps://example.invalid/\x1b\\");
+    t.Feed("\x1b[0~pftp://example.invalid/\x1b\\");
     EXPECT_EQ(boxes.size(), 3u); // ftp asked, https did not
     EXPECT_EQ(launches.size(), 4u);
 
     // A control character in the request is shown, not hidden.
     answer = IDNO;
-    t.Feed("\x1b[xftp://a\x07"
+    t.Feed("\x1b[0~pftp://a\x07"
            "b\x1b\\");
     EXPECT_NE(boxes.back().find("ftp://a\\x07b"), CString::npos) << boxes.back();
     EXPECT_EQ(launches.size(), 4u);
@@ -456,7 +484,7 @@ TEST_F(HostProtocol, URLsAndDocumentsOpenWithTheDesktopOpenerAndListedSchemesDoN
     // With a thin client the client opens it.
     FakeThinClient client;
     t.data->m_pThinClient = &client;
-    t.Feed("\x1b[xnotes.txt\x1b\\");
+    t.Feed("\x1b[0~pnotes.txt\x1b\\");
     t.data->m_pThinClient = nullptr;
     EXPECT_EQ(client.Texts(), std::vector<std::string>{"SendExecuteURL(file:///\"notes.txt\")"});
 }

@@ -15,11 +15,9 @@ TEST(PageModel, NewPageHasBlankCellsTabsAndFullMargins) {
     CGenTePage* page = t.Page();
     EXPECT_EQ(page->m_nRows, 24);
     EXPECT_EQ(page->m_nColumns, 80);
-    for (int c = 0; c < 80; ++c)
+    // A stop every eight columns, past the width too: a page made wider keeps them (132 columns).
+    for (int c = 0; c < TE_MAX_COLUMNS; ++c)
         EXPECT_EQ(page->m_TabStops[static_cast<std::size_t>(c)], c % 8 == 0 ? 'T' : ' ') << c;
-    // Stops past the width are defined: none.
-    for (int c = 80; c < TE_MAX_COLUMNS; ++c)
-        EXPECT_EQ(page->m_TabStops[static_cast<std::size_t>(c)], ' ');
     for (int r = 0; r < 24; ++r) {
         for (int c = 0; c < 80; ++c) {
             ASSERT_EQ(page->Get_Attribute(r, c), 0u);

@@ -132,6 +132,32 @@ TEST(ScreenOperations, DoubleWidthRowsWriteBothHalves) {
     t.Feed("AB");
     EXPECT_EQ(RowText(t.Page(), 0).substr(0, 5), "AABB ");
     EXPECT_EQ(t.Page()->m_nCursorCol, 4);
+    // A carriage return repaints the whole character the cursor leaves and the one it reaches.
+    t.views.hints.clear();
+    t.Feed("\r");
+    const std::vector<RECT> rects = t.views.Rects();
+    ASSERT_GE(rects.size(), 2u);
+    EXPECT_EQ(rects[0].left, 4);
+    EXPECT_EQ(rects[0].right, 5); // inclusive
+    EXPECT_EQ(rects[1].left, 0);
+    EXPECT_EQ(rects[1].right, 1);
+}
+
+// Scrolling the screen under the cursor keeps its character position, also on double-width rows.
+TEST(ScreenOperations, ScrollingKeepsTheCursorsCharacterPosition) {
+    Terminal t;
+    CGenTePage* page = t.Page();
+    page->UpdateLineForDoubleWidthHeight(0, TE_LINE_DOUBLE_WIDTH);
+    t.data->DoCursorMotion(page, 0, 5, 1);
+    ASSERT_EQ(page->m_nCursorCol, 10);
+    t.data->ScrollDown(1); // row 0 is now a new single-width line
+    EXPECT_EQ(page->m_nCursorCol, 5);
+    page->UpdateLineForDoubleWidthHeight(0, TE_LINE_DOUBLE_WIDTH);
+    EXPECT_EQ(page->m_nCursorCol, 10);
+    page->UpdateLineForDoubleWidthHeight(1, TE_LINE_DOUBLE_WIDTH);
+    t.data->ScrollUp(1); // the double-width row 1 comes up under the cursor
+    EXPECT_EQ(page->m_nCursorCol, 10);
+    EXPECT_EQ(page->Is_Dblwidthline(0), 1);
 }
 
 TEST(ScreenOperations, TabsMoveBetweenStops) {

@@ -100,6 +100,25 @@ TEST_F(Drawing, ProductFontDrawsItsOwnGlyphAndUnknownCodesNothing) {
     EXPECT_EQ(unknown.Ink(kCellWidth + 2, 0, 2 * kCellWidth, kCellHeight), 0) << "F00C is not drawn";
 }
 
+// On a double-width row the picture is painted twice as wide across the character's two cells: the
+// page painter stretches both halves, so both must hold the picture and be drawn by the emulator.
+TEST_F(Drawing, ControlPictureOnADoubleWidthRowIsOnePictureTwiceAsWide) {
+    t.Feed("\033#6\033(0b");
+    CGenTePage* page = t.Page();
+    EXPECT_EQ(page->Get_Attribute(0, 1), page->Get_Attribute(0, 0));
+    page->m_dwDefaultFore = kBlack;
+    page->m_dwDefaultBack = kWhite;
+    page->ReInitColours();
+    Canvas canvas(2);
+    page->QuickColourPaint(&canvas.dc, RECT{0, 0, 2, 1}, POINT{0, 0}, SIZE{kCellWidth, kCellHeight},
+                           RECT{0, 0, 2 * kCellWidth, kCellHeight}, 0, 1, nullptr);
+    const int half = kCellHeight / 2;
+    EXPECT_GT(canvas.Ink(0, 0, kCellWidth, half), 20) << "a wide H over the first cell's top";
+    EXPECT_GT(canvas.Ink(kCellWidth, half, 2 * kCellWidth, kCellHeight), 20) << "a wide T lower right";
+    EXPECT_EQ(canvas.Ink(kCellWidth + 2, 0, 2 * kCellWidth, half - 2), 0) << "top right stays blank";
+    EXPECT_EQ(canvas.Ink(0, half + 2, kCellWidth / 2, kCellHeight), 0) << "bottom left stays blank";
+}
+
 TEST_F(Drawing, OpaqueCellsTakeTheBackgroundAndAnEmptyRunDrawsNothing) {
     Canvas canvas(2);
     canvas.dc.SetBkMode(OPAQUE);

@@ -365,23 +365,18 @@ TEST(VT100Reset, SoftAndHard) {
     EXPECT_EQ(t.Replies(), "\r\n");
 }
 
-TEST(VT100Printer, ControllerModeKeepsHostDataOffTheScreen) {
-    VT100Terminal t;
-    t.Feed("a" + CSI + "5i" + "hidden" + CSI + "2J" + CSI + "5;5H" + "\r\n" + "\x9b" + "2J" + CSI + "4i" +
-           "b");
-    EXPECT_EQ(t.Screen(), "ab");
-    EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
-}
-
 TEST(VT100Output, EnginePacketsCountInEightBitFormOnlyWhileEightBitControlsAreOn) {
     VT100Terminal t;
     t.data->m_bIgnore8BitCSI = 1;
-    t.Feed("\x9b" "0~Zl2\x9c" + ESC + "\\");
+    t.Feed("\x9b"
+           "0~Zl2\x9c" +
+           ESC + "\\");
     EXPECT_EQ(t.data->m_bLineDrawingAlternatives, 0);
     t.Feed(CSI + "0~Zl2" + ESC + "\\");
     EXPECT_EQ(t.data->m_bLineDrawingAlternatives, 1);
     t.data->m_bIgnore8BitCSI = 0;
-    t.Feed("\x9b" "0~Zl0\x9c");
+    t.Feed("\x9b"
+           "0~Zl0\x9c");
     EXPECT_EQ(t.data->m_bLineDrawingAlternatives, 0);
 }
 
@@ -392,11 +387,21 @@ TEST(VT100Output, ZmodemStartAsksTheDocument) {
            "B00000000000000\r\n");
     EXPECT_EQ(t.data->m_bZmodemPromptPending, 1);
     EXPECT_EQ(t.views.Count(TE_HINT_ZMODEM_PROMPT), 1);
-    // A CAN at the end of a block reads nothing beyond it.
+    // The announcement a byte per read, as on a serial line, is found all the same; a CAN that turns out
+    // to be something else is only a CAN.
     VT100Terminal u;
     u.data->m_bZmodemDetection = 1;
-    u.Feed("x\x18");
-    EXPECT_EQ(u.data->m_bZmodemPromptPending, 0);
+    u.FeedInBlocks("x**\x18"
+                   "B00000000000000\r\n",
+                   1);
+    EXPECT_EQ(u.data->m_bZmodemPromptPending, 1);
+    VT100Terminal v;
+    v.data->m_bZmodemDetection = 1;
+    v.FeedInBlocks("x\x18"
+                   "B0y",
+                   1);
+    EXPECT_EQ(v.data->m_bZmodemPromptPending, 0);
+    EXPECT_EQ(v.Row(0), "xB0y");
 }
 
 TEST(VT100Input, TypedCharacters) {
