@@ -11,8 +11,10 @@
 #include "TelnetPeer.h"
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "keymap/CKeyMapInfo.h"
 #include "platform/Clock.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/KeyCodes.h"
 #include "support/TestSupport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
@@ -21,7 +23,9 @@ using namespace qrt::term::testing;
 
 namespace {
 
+constexpr UINT kKeyDown = 0x100;
 constexpr UINT kChar = 0x102;
+constexpr UINT kReturnScanCode = 0x1C;
 
 // Time a hundred times faster than the wall clock: the send routine's 50 ms between pieces become half
 // a millisecond, so a paste of a mebibyte takes seconds, with the pacing still in place.
@@ -63,9 +67,18 @@ protected:
         return path;
     }
 
+    // As a keyboard delivers them: a key-down, then the character, each through the session's key map
+    // (keys it does not map send their character).
     void Type(CZnltermDoc& document, const std::string& text) {
-        for (char c : text)
+        for (char c : text) {
+            if (c == '\r') {
+                document.ProcessKey(VK_RETURN, kReturnScanCode, kKeyDown);
+                document.ProcessKey('\r', kReturnScanCode, kChar);
+                continue;
+            }
+            document.ProcessKey(0, 0, kKeyDown);
             document.ProcessKey(static_cast<unsigned char>(c), 0, kChar);
+        }
     }
 
     bool PageShows(CZnltermDoc& document, const std::string& text, unsigned timeoutMs = 20000) {
@@ -73,7 +86,6 @@ protected:
                          timeoutMs);
     }
 
-    TestKeyMapFactory m_keyMaps;
     std::unique_ptr<TelnetPeer> m_peer;
 };
 
@@ -83,6 +95,9 @@ TEST_F(SessionEndToEnd, TypedCommandRunsAndPasteArrivesWhole) {
     ASSERT_TRUE(document.OnNewDocument());
     ASSERT_TRUE(document.OnOpenDocument(session.c_str()));
     ASSERT_EQ(document.OpenConnection(), 1);
+    // The session's key map is the key-map library's, filled with the VT100 keyboard's defaults.
+    ASSERT_NE(document.GetKeyMapInfo(), nullptr);
+    ASSERT_GT(document.GetKeyMapInfo()->GetNumberOfMapItems(), 0);
 
     Type(document, "echo sum=$((6*7))\r");
     ASSERT_TRUE(PageShows(document, "sum=42")) << ScreenText(document.GetTeData());

@@ -21,6 +21,7 @@
 #include "terminal/document/SessionKeyMap.h"
 
 class CClosureInfo;
+class CKeyMapInfo;
 class CConnectInfo;
 class CMenuCustomData;
 class CParseDetails;
@@ -132,6 +133,8 @@ public:
     CTeData* GetTeData() const { return m_pTeData.get(); }
     CConnectInfo* GetConnectInfo() const { return m_pConnectInfo.get(); }
     ISessionKeyMap* GetKeyMap() const { return m_pKeyMap.get(); }
+    // The key-map library's object of the session (for the keyboard page), or NULL.
+    CKeyMapInfo* GetKeyMapInfo() const { return m_pKeyMap ? m_pKeyMap->GetKeyMapInfo() : nullptr; }
     CClosureInfo* GetClosureInfo() const { return m_pClosureInfo.get(); }
     // Replaces the closure options with a copy of the edited ones.
     void SetClosureInfo(const CClosureInfo* edited);

@@ -1,7 +1,6 @@
 // What the session document needs of its key map: storing it in the session file, looking keys up and
-// filling a new map with the emulation's defaults. The key-map library's map provides it through an
-// adapter; the program installs the factory at start-up, so the document never names the library's
-// class directly.
+// filling a new map with the emulation's defaults. The key-map library's CKeyMapInfo provides it through
+// an adapter that is the process's factory unless another is installed (tests install small maps).
 //
 // Usage rules:
 // - LookUpKey is an iterator: the caller calls it with the same arguments until it returns NULL and then
@@ -15,6 +14,7 @@
 #include "platform/Types.h"
 
 class CArchive;
+class CKeyMapInfo;
 class CMapItem;
 class ITeKeyMap;
 
@@ -34,6 +34,8 @@ public:
     virtual CString DeTokenizeSendKeys(const CString& text) = 0;
     // The same map as the terminal engine sees it (host-programmed keys).
     virtual ITeKeyMap* GetTeKeyMap() = 0;
+    // The key-map library's object behind the adapter (for the keyboard page), or NULL.
+    virtual CKeyMapInfo* GetKeyMapInfo() { return nullptr; }
 };
 
 struct SessionKeyMapFactory {
@@ -43,6 +45,9 @@ struct SessionKeyMapFactory {
     std::function<std::unique_ptr<ISessionKeyMap>(CArchive& ar)> readObject;
 };
 
-// Installs the factory for every document of the process; returns the previous one.
+// Installs the factory for every document of the process; returns the previous one. An empty factory
+// puts the key-map library's back.
 SessionKeyMapFactory SetSessionKeyMapFactory(SessionKeyMapFactory factory);
 const SessionKeyMapFactory& GetSessionKeyMapFactory();
+// The key-map library's map behind the document's interface.
+SessionKeyMapFactory KeyMapInfoFactory();

@@ -9,22 +9,13 @@
 #include <poll.h>
 
 #include "connections/settings/CConnectInfo.h"
+#include "keymap/CKeyMapInfo.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/MessageQueue.h"
 #include "platform/Transport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/ErrorValue.h"
-
-// The key map's class as session files of version 1 name it; a stand-in of the key-map library's
-// class that reads the oldest key-map form (version, terminal library, PC library, no records).
-class CKeyMapInfo : public CObject {
-    DECLARE_SERIAL(CKeyMapInfo)
-public:
-    void Serialize(CArchive& ar) override { map.Serialize(ar); }
-    qrt::term::testing::TestKeyMap map;
-};
-IMPLEMENT_SERIAL(CKeyMapInfo, CObject, 1)
 
 namespace qrt::term::testing {
 
@@ -214,7 +205,7 @@ TestKeyMapFactory::TestKeyMapFactory() {
         if (!read)
             AfxThrowArchiveException(CArchiveException::genericException);
         auto map = std::make_unique<TestKeyMap>();
-        map->m_terminalLibrary = read->map.m_terminalLibrary;
+        map->m_terminalLibrary = read->GetTermDLLName();
         return map;
     };
     m_previous = SetSessionKeyMapFactory(factory);

@@ -128,3 +128,28 @@ TEST_F(SendTest, UnmappedCharactersAreSentOnceAndMappedKeysAtTheirKeyDown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KeyMapSendTest, CursorKeyGoesThroughTheSessionsKeyMap) {
+    qrt::ui::ResetAutomation();
+    MemoryComms comms;
+    CZnltermDoc document;
+    document.SetComms(&comms);
+    ASSERT_TRUE(document.OnNewDocument());
+    GiveConnection(document);
+    ASSERT_EQ(document.OpenConnection(), 1);
+    ASSERT_NE(document.GetKeyMapInfo(), nullptr);
+    // Up (extended scan code 0x48) is mapped by the VT100 keyboard's defaults to the cursor key's
+    // sequence, sent at its key-down; an unmapped Return sends its character.
+    EXPECT_TRUE(document.ProcessKey(VK_UP, 0x148, kKeyDown));
+    const std::string up = comms.Written();
+    EXPECT_EQ(up.substr(0, 1), "\x1b");
+    EXPECT_GE(up.size(), 3u);
+    EXPECT_FALSE(document.ProcessKey(VK_RETURN, 0x1C, kKeyDown));
+    EXPECT_FALSE(document.ProcessKey('\r', 0x1C, kChar));
+    EXPECT_EQ(comms.Written(), up + "\r");
+    document.CloseConnection(TRUE);
+}
+
+} // namespace
