@@ -1,6 +1,7 @@
 // The reader thread: read, pack a block, wait until the previous block was handed on, post.
 #include "terminal/document/CReadThread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -136,7 +137,7 @@ CReadThread::CReadThread(ITeComms* comms, DWORD connection, HWND window, UINT me
     shared.connection = connection;
     shared.window = window;
     shared.message = message;
-    shared.bufferSize = bufferSize;
+    shared.bufferSize = std::min(bufferSize, kMaxReadBufferSize);
     shared.sizeEvent =
         CreateEvent(nullptr, FALSE, FALSE, ReaderEventName(kReadBufferSizeEvent, eventWindow).c_str());
     shared.holdEvent =
@@ -172,7 +173,7 @@ DWORD CReadThread::ExitCode() const {
 }
 
 void CReadThread::SetBufferSize(DWORD size) {
-    m_shared->bufferSize = size;
+    m_shared->bufferSize = std::min(size, kMaxReadBufferSize);
     SetEvent(m_shared->sizeEvent);
 }
 
@@ -205,8 +206,8 @@ void CReadThread::FreeBlock(LPARAM block) {
     delete[] reinterpret_cast<char*>(block);
 }
 
-const char* CReadThread::BlockData(LPARAM block, UINT* length) {
-    const char* bytes = reinterpret_cast<const char*>(block);
+char* CReadThread::BlockData(LPARAM block, UINT* length) {
+    char* bytes = reinterpret_cast<char*>(block);
     DWORD count = 0;
     std::memcpy(&count, bytes, 4);
     *length = count;

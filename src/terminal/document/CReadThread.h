@@ -30,6 +30,10 @@ inline constexpr const char* kXferResumeEvent = "QuorbisXferResumeEvent";
 inline constexpr const char* kRestartReadEvent = "QuorbisRestartReadEvent";
 inline constexpr const char* kConnectionClosedEvent = "QuorbisConnectionClosed";
 
+// The largest read buffer: the session's setting accepts up to this many bytes, and a larger value (a
+// damaged or hand-made session file) must not become an allocation of that size.
+inline constexpr DWORD kMaxReadBufferSize = 100000;
+
 // "%s%d" of a stem and a window handle.
 CString ReaderEventName(const char* stem, HWND window);
 // "%s%d%d": the closed event also carries the connection counter.
@@ -84,7 +88,7 @@ public:
 
     static void FreeBlock(LPARAM block);
     // The bytes and count of a block.
-    static const char* BlockData(LPARAM block, UINT* length);
+    static char* BlockData(LPARAM block, UINT* length);
 
 private:
     std::shared_ptr<ReaderShared> m_shared;

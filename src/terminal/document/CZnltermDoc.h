@@ -212,8 +212,8 @@ private:
     BOOL PromptLogin();
     void EndReadThread();
     int WritePieces(const CString& text, BOOL bulk);
-    BOOL RulesInputWaiting();
-    void ConsiderScriptDisconnect();
+    // The received-data routine on a block the document may change (NUL after the bytes).
+    int ProcessReceivedBlock(BYTE* data, UINT length);
     void DeliverCapture(const CString& buffer, BOOL keepBuffer);
 
     std::unique_ptr<CTeData> m_pTeData;

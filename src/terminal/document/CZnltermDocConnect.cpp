@@ -331,12 +331,15 @@ void CZnltermDoc::SetReadBufferSize(DWORD size) {
 
 LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
     if (wParam == 1 && lParam) {
-        UINT length = 0;
-        const char* data = CReadThread::BlockData(lParam, &length);
-        ProcessReceivedData(data, length);
-        CReadThread::FreeBlock(lParam);
+        // The block is the document's now: the reader may read and post the next one while this one is
+        // worked on, so the user-interface thread never waits for the reader between blocks; still no
+        // more than one block waits in the queue.
         if (m_pReadThread)
             m_pReadThread->Restart();
+        UINT length = 0;
+        char* data = CReadThread::BlockData(lParam, &length);
+        ProcessReceivedBlock(reinterpret_cast<BYTE*>(data), length);
+        CReadThread::FreeBlock(lParam);
         return 1;
     }
     if (wParam == 2)
@@ -351,6 +354,13 @@ void CZnltermDoc::OnConnectionEnded() {
 }
 
 int CZnltermDoc::ProcessReceivedData(const char* data, UINT length) {
+    // The emulator may rewrite 8-bit introducers in place: it gets a copy of its own, ending in a NUL.
+    std::vector<BYTE> block(data, data + length);
+    block.push_back(0);
+    return ProcessReceivedBlock(block.data(), length);
+}
+
+int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
     const BOOL screenChanged = m_bScreenChanged;
     m_bScreenChanged = FALSE;
     m_bRulesFoundWork = FALSE;
@@ -364,12 +374,8 @@ int CZnltermDoc::ProcessReceivedData(const char* data, UINT length) {
         }
     }
     if (m_pTeData && length > 0)
-        if (CGenTerminal* emulator = m_pTeData->GetEmulator()) {
-            // The emulator may rewrite 8-bit introducers in place: it gets a copy of its own.
-            std::vector<BYTE> block(data, data + length);
-            block.push_back(0);
-            emulator->CheckOutput(m_pTeData.get(), block.data(), static_cast<int>(length));
-        }
+        if (CGenTerminal* emulator = m_pTeData->GetEmulator())
+            emulator->CheckOutput(m_pTeData.get(), data, static_cast<int>(length));
     if (m_bRulesFoundWork) {
         m_bScreenChanged = TRUE;
         m_bRulesFromTop = TRUE;
@@ -379,13 +385,3 @@ int CZnltermDoc::ProcessReceivedData(const char* data, UINT length) {
     m_bReceiving = FALSE;
     return 1;
 }
-
-BOOL CZnltermDoc::RulesInputWaiting() {
-    MSG msg;
-    if (PeekMessage(&msg, m_hReaderWindow, GetReadThreadMessage(), GetReadThreadMessage(), PM_NOREMOVE))
-        return TRUE;
-    unsigned long count = 0;
-    return m_pTeData && m_pTeData->GetRXCount(0, &count) && count > 0;
-}
-
-void CZnltermDoc::ConsiderScriptDisconnect() {}

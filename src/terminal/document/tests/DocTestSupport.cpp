@@ -55,6 +55,11 @@ bool MemoryComms::IsOpen() const {
     return m_open;
 }
 
+unsigned long MemoryComms::LargestRead() const {
+    std::lock_guard guard(m_lock);
+    return m_largestRead;
+}
+
 int MemoryComms::ReadsInProgress() const {
     std::lock_guard guard(m_lock);
     return m_reads;
@@ -86,6 +91,7 @@ BOOL MemoryComms::ReadConnection(DWORD, void* buffer, unsigned long size, unsign
     std::unique_lock guard(m_lock);
     *read = 0;
     ++m_reads;
+    m_largestRead = std::max(m_largestRead, size);
     m_changed.notify_all();
     struct Done {
         int& reads;

@@ -39,6 +39,7 @@ public:
     int Opens() const { return m_opens; }
     bool IsOpen() const;
     int ReadsInProgress() const;
+    unsigned long LargestRead() const;
 
     BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* handle, int* invokeHSS, int) override;
     BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
@@ -64,6 +65,7 @@ private:
     bool m_open = false;
     bool m_released = false;
     int m_reads = 0;
+    unsigned long m_largestRead = 0;
     int m_openError = 0;
     int m_opens = 0;
     int m_refuseWrites = 0;

@@ -140,6 +140,18 @@ TEST_F(ReaderTest, BufferSizeOfOneOrLessDoesNotStart) {
     EXPECT_TRUE(m_document.IsConnected()); // no end notice was posted
 }
 
+TEST_F(ReaderTest, AHugeStoredBufferSizeIsBounded) {
+    m_document.m_Session.readBufferSize = 0xFFFFFFF0;
+    Connect();
+    m_comms.HostSends("x");
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("x", 0) == 0; }));
+    EXPECT_EQ(m_comms.LargestRead(), kMaxReadBufferSize - 1);
+    m_document.SetReadBufferSize(0x7FFFFFFF);
+    m_comms.HostSends("y");
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("xy", 0) == 0; }));
+    EXPECT_EQ(m_comms.LargestRead(), kMaxReadBufferSize - 1);
+}
+
 TEST_F(ReaderTest, ChangingTheBufferSizeTakesEffectBeforeTheNextRead) {
     m_document.m_Session.readBufferSize = 4;
     Connect();
