@@ -207,6 +207,8 @@ private:
     void ApplyNewSessionValues();
     void ResolveBorderFile();
     void PostStartupCommand();
+    // The stored initial window: placement or show command of the program's main window.
+    void ApplyInitialWindow();
     void ReportConnectError(int code);
     BOOL PromptMissingDetails();
     BOOL PromptLogin();

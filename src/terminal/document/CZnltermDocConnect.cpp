@@ -219,9 +219,21 @@ int CZnltermDoc::OpenConnection() {
         CString command = m_Session.remoteCommand;
         if (m_Session.runAsXClient && (protocol == "rexec" || protocol == "rsh"))
             command = m_Session.xClientPrefix + " " + m_Session.remoteCommand + " " + m_Session.xClientSuffix;
+        // A dial number from the command line stands in for the session's own for this attempt.
+        constexpr int kModemPhoneItem = 1;
+        constexpr int kModemSavedItem = 3;
+        const bool dial = protocol == "modem" && !m_strDialNumber.empty();
+        char savedPhone[257] = "";
+        if (dial) {
+            m_pConnectInfo->GetProtocolSpecific(kModemSavedItem, savedPhone);
+            savedPhone[sizeof savedPhone - 1] = '\0';
+            m_pConnectInfo->SetProtocolSpecific(kModemPhoneItem, m_strDialNumber.data());
+        }
         result = m_pTeData->OpenConnection(m_pConnectInfo->GetConnectionInfo(),
                                            m_pTeData->GetTerminalType().c_str(), m_bBlockingConnection,
                                            command.c_str());
+        if (dial)
+            m_pConnectInfo->SetProtocolSpecific(kModemPhoneItem, savedPhone);
         if (progress) {
             progress->EndDialog(IDOK);
             progress->DestroyWindow();

@@ -162,10 +162,36 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     m_bReadOnly = access(path, W_OK) != 0;
     RefreshTitleAndIcon(TRUE);
     CreateSessionObjects();
+    ApplyInitialWindow();
     PostStartupCommand();
     m_bRulesFromTop = TRUE;
     m_bScreenChanged = TRUE;
     return TRUE;
+}
+
+void CZnltermDoc::ApplyInitialWindow() {
+    CWnd* main = AfxGetMainWnd();
+    CWinApp* app = AfxGetApp();
+    if (!main || !app)
+        return;
+    switch (m_Session.initialWindow) {
+    case kWindowLastSaved: {
+        WINDOWPLACEMENT placement;
+        std::memcpy(&placement, m_Session.placement.data(), sizeof placement);
+        // A placement that does not describe itself (a new session's zeros) is not applied.
+        if (placement.length == sizeof placement && main->SetWindowPlacement(&placement))
+            app->m_nCmdShow = static_cast<int>(placement.showCmd);
+        break;
+    }
+    case kWindowMinimized:
+        app->m_nCmdShow = SW_SHOWMINIMIZED;
+        break;
+    case kWindowMaximized:
+        app->m_nCmdShow = SW_SHOWMAXIMIZED;
+        break;
+    default:
+        break;
+    }
 }
 
 void CZnltermDoc::Serialize(CArchive& ar) {

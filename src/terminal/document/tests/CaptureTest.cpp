@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "engine/CTEPrinter.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
@@ -49,12 +51,16 @@ TEST_F(CaptureTest, DefaultNamedFileLivesInTheUsersDataFolder) {
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
-TEST_F(CaptureTest, PromptCopiesToTheChosenFileOrDiscardsOnCancel) {
+TEST_F(CaptureTest, PromptSavesToTheChosenFileOrDiscardsOnCancel) {
+    // A printer is there, so stopping asks where the data goes.
+    qrt::printing::AddFilePrinter("Prompt Test", (qrt::test::TestHome() + "/prompt.prn").c_str());
+    m_document.GetCapturePrinter().m_strPrinterName = "Prompt Test";
     const std::string chosen = qrt::test::TestHome() + "/chosen.log";
     m_document.m_Session.captureOutput = CZnltermDoc::kCapturePrompt;
     m_document.StartCapture();
     const CString buffer = m_document.GetCaptureBufferFile();
     m_document.ProcessReceivedData("kept", 4);
+    qrt::ui::ExpectMessageBox(IDNO);
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({chosen}); });
     m_document.StopCapture();
@@ -64,14 +70,14 @@ TEST_F(CaptureTest, PromptCopiesToTheChosenFileOrDiscardsOnCancel) {
     m_document.StartCapture();
     const CString second = m_document.GetCaptureBufferFile();
     m_document.ProcessReceivedData("lost", 4);
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
-                         [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    qrt::ui::ExpectMessageBox(IDCANCEL);
     m_document.StopCapture();
     EXPECT_FALSE(std::filesystem::exists(second));
+    qrt::printing::RemoveFilePrinter("Prompt Test");
 }
 
 TEST_F(CaptureTest, FailedCopyKeepsTheDataAndSaysSo) {
-    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToPrinter; // no printer: asks for a file
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile; // no named file: asks for one
     m_document.StartCapture();
     const CString buffer = m_document.GetCaptureBufferFile();
     m_document.ProcessReceivedData("precious", 8);
@@ -83,6 +89,26 @@ TEST_F(CaptureTest, FailedCopyKeepsTheDataAndSaysSo) {
     m_document.StopCapture();
     EXPECT_NE(shown.find(buffer), CString::npos) << shown;
     EXPECT_EQ(qrt::test::ReadFile(buffer), "precious");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaptureTest, PrintingWithoutDialogSendsTheCaptureToTheCapturePrinter) {
+    const std::string printed = qrt::test::TestHome() + "/capture-printer.prn";
+    qrt::printing::AddFilePrinter("Capture Test", printed.c_str());
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToPrinter;
+    m_document.m_Session.capturePrinterNoDialog = 1;
+    m_document.GetCapturePrinter().m_strPrinterName = "Capture Test";
+    m_document.GetCapturePrinter().m_bRawMode = 1;
+    m_document.StartCapture();
+    const CString buffer = m_document.GetCaptureBufferFile();
+    m_document.ProcessReceivedData("to paper\r\n", 10);
+    m_document.StopCapture();
+    EXPECT_EQ(qrt::test::ReadFile(printed), "to paper\r\n");
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    qrt::printing::RemoveFilePrinter("Capture Test");
 }
 
 } // namespace

@@ -201,6 +201,7 @@ TEST_F(SessionFileTest, SavedSessionReadsBackAndStoresTheCurrentVersion) {
         CZnltermDoc document;
         ASSERT_TRUE(document.OnNewDocument());
         GiveConnection(document, "round.host");
+        document.GetConnectInfo()->SetPassword("s3cret-word");
         document.m_Session.readBufferSize = 777;
         document.m_Session.startupScript = Folder() + "/login.zzs";
         document.m_Session.customCaption = "Caption";
@@ -215,6 +216,7 @@ TEST_F(SessionFileTest, SavedSessionReadsBackAndStoresTheCurrentVersion) {
     EXPECT_EQ(version, 60100u);
     // The start-up script is stored relative to the session file.
     EXPECT_NE(bytes.find("./login.zzs"), std::string::npos);
+    EXPECT_EQ(bytes.find("s3cret"), std::string::npos); // a password never reaches the file
 
     CZnltermDoc reread;
     ASSERT_TRUE(reread.OnNewDocument());
