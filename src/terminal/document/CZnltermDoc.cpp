@@ -26,11 +26,17 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/DocumentStrings.h"
 #include "utils/CMenuCustomData.h"
+#include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
 
 using namespace qrt::term;
 
 IMPLEMENT_DYNCREATE(CZnltermDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CZnltermDoc, CDocument)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandResetTerminal, OnUpdateResetTerminal)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStartHostSupport, OnUpdateStartHostSupport)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -258,4 +264,14 @@ void CZnltermDoc::OnTeUpdate(int hint, const RECT* cells) {
         return;
     }
     UpdateAllViews(nullptr, hint, nullptr);
+}
+
+void CZnltermDoc::OnUpdateResetTerminal(CCmdUI* command) {
+    command->Enable(IsConnected() &&
+                    !IsOptionDisabled(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Emulators",
+                                      "DisableTEReset"));
+}
+
+void CZnltermDoc::OnUpdateStartHostSupport(CCmdUI* command) {
+    command->Enable(FALSE);
 }

@@ -64,7 +64,12 @@ public:
         kLearnCommand = 4
     };
     // Commands posted or handled by the document.
-    enum : UINT { kCommandStartup = 106, kCommandPrintDirect = 57608 };
+    enum : UINT {
+        kCommandStartup = 106,
+        kCommandResetTerminal = 32815,
+        kCommandStartHostSupport = 35076,
+        kCommandPrintDirect = 57608
+    };
 
     // Every value the session file holds besides its component objects; a new session's defaults.
     struct SessionValues {
@@ -199,6 +204,12 @@ public:
     // ---- Views (ITeViewUpdates) ----
     void OnTeUpdate(int hint, const RECT* cells) override;
 
+    // ---- Command enabling ----
+    // Reset Terminal: while connected, unless the policy "DisableTEReset" forbids it.
+    afx_msg void OnUpdateResetTerminal(CCmdUI* command);
+    // Start HSS: only with the host-support library, which this installation does not have.
+    afx_msg void OnUpdateStartHostSupport(CCmdUI* command);
+
 private:
     struct LoadedSession;
     void ReadSession(CArchive& ar, LoadedSession& loaded);
@@ -217,6 +228,8 @@ private:
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
     void DeliverCapture(const CString& buffer, BOOL keepBuffer);
+
+    DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<CTeData> m_pTeData;
     std::unique_ptr<CConnectInfo> m_pConnectInfo;

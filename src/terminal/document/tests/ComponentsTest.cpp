@@ -97,3 +97,21 @@ TEST(TerminalSettingsTest, MissingFileShowsMessageAndIsNotLoaded) {
 }
 
 } // namespace
+
+#include "terminal/document/DocumentStrings.h"
+
+namespace {
+
+TEST(DocumentStringsTest, TableIsSortedWithoutRepeatsAndEveryTextIsThere) {
+    std::size_t count = 0;
+    const qrt::term::DocumentString* strings = qrt::term::DocumentStrings(&count);
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 1; i < count; ++i)
+        EXPECT_LT(strings[i - 1].id, strings[i].id) << strings[i].id;
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_NE(std::string(strings[i].text), "") << strings[i].id;
+    EXPECT_EQ(qrt::term::DocumentText(183), "Error loading file");
+    EXPECT_EQ(qrt::term::DocumentText(1), "");
+}
+
+} // namespace

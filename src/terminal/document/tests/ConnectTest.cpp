@@ -135,3 +135,29 @@ TEST_F(ConnectTest, NewSessionWhileConnectedAsksFirst) {
 }
 
 } // namespace
+
+#include "utils/RegistryHelpers.h"
+
+namespace {
+
+BOOL Enabled(CZnltermDoc& document, UINT id) {
+    CCmdUI command;
+    command.m_nID = id;
+    command.DoUpdate(&document, TRUE);
+    return command.m_bEnabled;
+}
+
+TEST_F(ConnectTest, ResetTerminalIsOfferedWhileConnectedUnlessPolicyForbidsIt) {
+    EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandResetTerminal));
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_TRUE(Enabled(m_document, CZnltermDoc::kCommandResetTerminal));
+    const DWORD one = 1;
+    SetRegValue(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Emulators", "DisableTEReset",
+                REG_DWORD, &one, 0, 0);
+    EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandResetTerminal));
+    DeleteRegValue(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Emulators", "DisableTEReset",
+                   0);
+    EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandStartHostSupport));
+}
+
+} // namespace
