@@ -34,6 +34,7 @@ using namespace qrt::term;
 IMPLEMENT_DYNCREATE(CZnltermDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CZnltermDoc, CDocument)
+ON_COMMAND(CZnltermDoc::kCommandResetTerminal, OnResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandResetTerminal, OnUpdateResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStartHostSupport, OnUpdateStartHostSupport)
 END_MESSAGE_MAP()
@@ -274,4 +275,12 @@ void CZnltermDoc::OnUpdateResetTerminal(CCmdUI* command) {
 
 void CZnltermDoc::OnUpdateStartHostSupport(CCmdUI* command) {
     command->Enable(FALSE);
+}
+
+void CZnltermDoc::OnResetTerminal() {
+    if (!m_pTeData || !m_pTeData->GetEmulator())
+        return;
+    if (AfxMessageBox(DocumentText(IDS_CONFIRM_RESET), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_pTeData->GetEmulator()->ResetTerminal(m_pTeData.get(), 1);
 }

@@ -204,7 +204,10 @@ public:
     // ---- Views (ITeViewUpdates) ----
     void OnTeUpdate(int hint, const RECT* cells) override;
 
-    // ---- Command enabling ----
+    // ---- Commands ----
+    // Reset Terminal: after the user confirms, a hard reset of the emulation.
+    afx_msg void OnResetTerminal();
+    // Command enabling.
     // Reset Terminal: while connected, unless the policy "DisableTEReset" forbids it.
     afx_msg void OnUpdateResetTerminal(CCmdUI* command);
     // Start HSS: only with the host-support library, which this installation does not have.

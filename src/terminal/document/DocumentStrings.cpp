@@ -106,6 +106,7 @@ const DocumentString kStrings[] = {
     {25028, "Host Support: the logical connection could not be opened."},
     {25029, "Host Support: the logical connection could not be initialised."},
     {25030, "Host Support: the logical connection was refused."},
+    {35078, "Are you sure you want to reset the terminal?"},
     {35131, "Would you like to start the Quorbis Face-Lifting Wizard?"},
 };
 

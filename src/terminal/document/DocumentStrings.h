@@ -42,6 +42,7 @@ enum : UINT {
     IDS_SSH_BAD_PACKET = 1550,
     IDS_SSH_CRYPT_ERROR = 1551,
     IDS_HSS_MAX_CONNECTIONS = 25000,
+    IDS_CONFIRM_RESET = 35078,
 };
 
 // The text of a string number; empty when the table has none.

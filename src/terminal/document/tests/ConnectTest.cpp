@@ -160,4 +160,17 @@ TEST_F(ConnectTest, ResetTerminalIsOfferedWhileConnectedUnlessPolicyForbidsIt) {
     EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandStartHostSupport));
 }
 
+TEST_F(ConnectTest, ResetTerminalAsksFirst) {
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_document.ProcessReceivedData("text", 4);
+    qrt::ui::ExpectMessageBox(IDNO);
+    m_document.OnCmdMsg(CZnltermDoc::kCommandResetTerminal, 0, nullptr);
+    EXPECT_EQ(ScreenText(m_document.GetTeData()).substr(0, 4), "text");
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDYES, &shown);
+    m_document.OnCmdMsg(CZnltermDoc::kCommandResetTerminal, 0, nullptr);
+    EXPECT_EQ(shown, "Are you sure you want to reset the terminal?");
+    EXPECT_EQ(ScreenText(m_document.GetTeData()).find("text"), std::string::npos);
+}
+
 } // namespace
