@@ -260,6 +260,7 @@ private:
     BOOL m_bClosedByDisconnect = FALSE;
     BOOL m_bStreamMode = FALSE;
     BOOL m_bBlockingConnection = FALSE;
+    BOOL m_bOpenedByAutomation = FALSE;
     std::unique_ptr<qrt::term::CReadThread> m_pReadThread;
     HWND m_hReaderWindow = nullptr;
     int m_nConnectionCounter = 0;

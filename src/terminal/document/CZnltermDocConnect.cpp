@@ -199,7 +199,9 @@ int CZnltermDoc::OpenConnection() {
         CString name = login ? CString(login).substr(0, 128) : CString();
         m_pConnectInfo->SetUserName(name.c_str());
     }
-    if (!m_pConnectInfo->IsHostSupportEnabled() && m_pConnectInfo->IsPasswordRequired() && userControl)
+    // Only a session that automation opened and nobody watches goes on without asking.
+    if (!m_pConnectInfo->IsHostSupportEnabled() && m_pConnectInfo->IsPasswordRequired() &&
+        (!m_bOpenedByAutomation || userControl))
         if (!PromptLogin())
             return 0;
     const CString url = CString("telnet://") + m_pConnectInfo->GetHostName();

@@ -173,4 +173,32 @@ TEST_F(ConnectTest, ResetTerminalAsksFirst) {
     EXPECT_EQ(ScreenText(m_document.GetTeData()).find("text"), std::string::npos);
 }
 
+TEST_F(ConnectTest, LoginPromptFillsTheSessionOrEndsTheAttemptQuietly) {
+    m_document.GetConnectInfo()->SetPasswordRequired(1);
+    // Cancelled: no attempt, no message.
+    qrt::ui::ExpectDialog(20106, [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
+    EXPECT_EQ(m_document.OpenConnection(), 0);
+    EXPECT_EQ(m_comms.Opens(), 0);
+    // Entered: the attempt goes on with the user and password, which stay out of the session file.
+    qrt::ui::ExpectDialog(20106, [](qrt::ui::ModalWindow& w) {
+        w.SetText(20108, "alice");
+        w.SetText(20109, "pw");
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_STREQ(m_document.GetConnectInfo()->GetUserNameA(), "alice");
+    EXPECT_STREQ(m_document.GetConnectInfo()->GetPassword(), "pw");
+}
+
+TEST_F(ConnectTest, HostAskingForAUserPromptsAndTriesAgain) {
+    m_comms.FailOpenWith(TRANSPORT_ERROR_NO_USER);
+    qrt::ui::ExpectDialog(20106, [&](qrt::ui::ModalWindow& w) {
+        m_comms.FailOpenWith(0);
+        w.SetText(20108, "bob");
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_EQ(m_comms.Opens(), 2);
+}
+
 } // namespace

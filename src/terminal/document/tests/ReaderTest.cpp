@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/CTeData.h"
+#include "platform/Synchronization.h"
 #include "platform/ui/Automation.h"
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -87,8 +88,13 @@ TEST_F(ReaderTest, CloseWhileATransferHoldsTheReader) {
     Connect();
     CReadThread* reader = m_document.GetReadThread();
     ASSERT_TRUE(PumpUntil([&] { return m_comms.ReadsInProgress() == 1; }));
-    // The first pass consumed the initial hold and resume; a new hold pauses at the next pass.
-    reader->Hold();
+    // A transfer finds the hold event by its name (the stem and the receiving window's handle); the first
+    // pass consumed the initial hold and resume, so a new hold pauses at the next pass.
+    HANDLE hold = OpenEvent(EVENT_ALL_ACCESS, FALSE,
+                            ReaderEventName(kXferHoldEvent, m_document.GetReaderWindow()).c_str());
+    ASSERT_NE(hold, nullptr);
+    SetEvent(hold);
+    CloseHandle(hold);
     m_comms.HostSends("x");
     ASSERT_TRUE(PumpUntil([&] { return reader->State() == State::Paused; }));
     EXPECT_LT(TimeClose().count(), 1000);
