@@ -301,3 +301,30 @@ TEST_F(SessionFileTest, ReadOnlyFileMarksTheSessionReadOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionFileTest, PopupMenuInItsOwnFileIsWrittenThereAndNamedInTheSession) {
+    const std::string path = Folder() + "/ownmenu.zzt";
+    const std::string menuFile = Folder() + "/popup.mnu";
+    {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        document.GetPopupMenu().SetIfFileEmbedded(FALSE);
+        document.GetPopupMenu().SetFileName(menuFile.c_str());
+        document.GetPopupMenu().SetName("Own Menu");
+        ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
+    }
+    EXPECT_TRUE(std::filesystem::exists(menuFile));
+    const std::string bytes = qrt::test::ReadFile(path);
+    EXPECT_NE(bytes.find(menuFile), std::string::npos);
+    EXPECT_EQ(bytes.find("Own Menu"), std::string::npos);
+
+    CZnltermDoc reread;
+    ASSERT_TRUE(reread.OnNewDocument());
+    ASSERT_TRUE(reread.OnOpenDocument(path.c_str()));
+    EXPECT_FALSE(reread.GetPopupMenu().GetIfFileEmbedded());
+    EXPECT_STREQ(reread.GetPopupMenu().GetName(), "Own Menu");
+}
+
+} // namespace
