@@ -90,8 +90,7 @@ CZnltermDoc::~CZnltermDoc() {
         m_pCaptureFile->Close();
 }
 
-BOOL CZnltermDoc::CheckCanReplaceSession(BOOL restoreTitle) {
-    (void)restoreTitle;
+BOOL CZnltermDoc::CheckCanReplaceSession() {
     if (!IsConnected())
         return TRUE;
     if (m_pClosureInfo && m_pClosureInfo->GetSendSequence()) {
@@ -103,7 +102,7 @@ BOOL CZnltermDoc::CheckCanReplaceSession(BOOL restoreTitle) {
 
 BOOL CZnltermDoc::OnNewDocument() {
     m_strPathName.clear();
-    if (!CheckCanReplaceSession(TRUE))
+    if (!CheckCanReplaceSession())
         return FALSE;
     if (!CDocument::OnNewDocument())
         return FALSE;

@@ -217,7 +217,8 @@ private:
     struct LoadedSession;
     void ReadSession(CArchive& ar, LoadedSession& loaded);
     void AdoptSession(LoadedSession& loaded);
-    BOOL CheckCanReplaceSession(BOOL restoreTitle);
+    // New and Open while connected: the questions that decide whether the connection may go.
+    BOOL CheckCanReplaceSession();
     void ApplyNewSessionValues();
     void ResolveBorderFile();
     void PostStartupCommand();

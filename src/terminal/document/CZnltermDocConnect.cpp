@@ -82,8 +82,9 @@ const ErrorText kConnectErrors[] = {
     {0x2000051A, 0x20000529, 1555, 1},
 };
 
-// The string of a connect error code; 0 when the code has none (a system error).
-UINT ConnectErrorString(DWORD code) {
+} // namespace
+
+UINT qrt::term::ConnectErrorString(DWORD code) {
     for (const ErrorText& entry : kConnectErrors)
         if (code >= entry.first && code <= entry.last)
             return static_cast<UINT>(static_cast<int>(entry.string) +
@@ -91,16 +92,13 @@ UINT ConnectErrorString(DWORD code) {
     return 0;
 }
 
+namespace {
+
 bool UserHasControl() {
     return AfxGetMainWnd() != nullptr;
 }
 
 } // namespace
-
-UINT ConnectErrorStringForTest(DWORD code);
-UINT ConnectErrorStringForTest(DWORD code) {
-    return ConnectErrorString(code);
-}
 
 void CZnltermDoc::SetComms(ITeComms* comms) {
     m_pComms = comms;

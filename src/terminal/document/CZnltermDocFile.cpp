@@ -128,7 +128,7 @@ struct CZnltermDoc::LoadedSession {
 };
 
 BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
-    if (!CheckCanReplaceSession(FALSE))
+    if (!CheckCanReplaceSession())
         return FALSE;
     const CString previousSessionPath = m_strSessionPath;
     const DWORD previousVersion = CTeData::m_dwDocVersion;

@@ -47,6 +47,9 @@ enum : UINT {
 
 // The text of a string number; empty when the table has none.
 CString DocumentText(UINT id);
+// The message string of an error code that opening a connection left in the last-error slot; 0 for a
+// code without one (a system error code).
+UINT ConnectErrorString(DWORD code);
 // The table, sorted by number.
 const DocumentString* DocumentStrings(std::size_t* count);
 

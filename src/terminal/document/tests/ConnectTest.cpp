@@ -13,8 +13,6 @@
 
 using namespace qrt::term::testing;
 
-UINT ConnectErrorStringForTest(DWORD code);
-
 namespace {
 
 class ConnectTest : public ::testing::Test {
@@ -72,14 +70,14 @@ TEST_F(ConnectTest, EveryTableCodeHasAText) {
          {0x20000011u, 0x20000101u, 0x2000010Cu, 0x20000110u, 0x20000116u, 0x2000012Bu, 0x20000206u,
           0x20000211u, 0x20000511u, 0x20000513u, 0x20000519u, 0x2000051Au, 0x20000529u}) {
         SCOPED_TRACE(code);
-        const UINT string = ConnectErrorStringForTest(code);
+        const UINT string = qrt::term::ConnectErrorString(code);
         ASSERT_NE(string, 0u);
         EXPECT_FALSE(qrt::term::DocumentText(string).empty());
     }
-    EXPECT_EQ(ConnectErrorStringForTest(0x2000051A), 1555u);
-    EXPECT_EQ(ConnectErrorStringForTest(0x20000529), 1570u);
-    EXPECT_EQ(ConnectErrorStringForTest(0x20000105), 25025u);
-    EXPECT_EQ(ConnectErrorStringForTest(0x2000010C), 25018u);
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x2000051A), 1555u);
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x20000529), 1570u);
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x20000105), 25025u);
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x2000010C), 25018u);
 }
 
 TEST_F(ConnectTest, CancelledConnectAndMissingHostStaySilent) {
