@@ -168,6 +168,11 @@ public:
     // ---- Reader thread and received data ----
     void StartReadThread();
     void SetReadBufferSize(DWORD size);
+    // Stream mode: automation reads the connection itself, so the reader pauses (at its safe point, as
+    // for a transfer) until stream mode ends; ending it lets the reader go on, or starts one.
+    void SetStreamMode();
+    void ResetStreamMode();
+    BOOL IsStreamMode() const { return m_bStreamMode; }
     // The registered "WM_READTHREAD" message.
     static UINT GetReadThreadMessage();
     HWND GetReaderWindow() const { return m_hReaderWindow; }

@@ -341,6 +341,20 @@ void CZnltermDoc::SetReadBufferSize(DWORD size) {
         m_pReadThread->SetBufferSize(size);
 }
 
+void CZnltermDoc::SetStreamMode() {
+    m_bStreamMode = TRUE;
+    if (m_pReadThread)
+        m_pReadThread->Hold();
+}
+
+void CZnltermDoc::ResetStreamMode() {
+    m_bStreamMode = FALSE;
+    if (m_pReadThread)
+        m_pReadThread->Resume();
+    else
+        StartReadThread();
+}
+
 LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
     if (wParam == 1 && lParam) {
         // The block is the document's now: the reader may read and post the next one while this one is

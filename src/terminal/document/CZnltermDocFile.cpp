@@ -202,11 +202,10 @@ void CZnltermDoc::Serialize(CArchive& ar) {
         StoreSession(ar);
     else
         LoadSession(ar);
-    // No embedded items are kept: the framework's item list is empty (field 52 is a zero count).
+    // The framework's list of embedded items closes the file: this session keeps none, so it is an
+    // empty count; items a file brings are left unread.
     if (ar.IsStoring())
-        ar << static_cast<DWORD>(0);
-    else if (ar.GetBytesLeft() >= 4)
-        ReadDword(ar);
+        ar.WriteCount(0);
 }
 
 void CZnltermDoc::StoreSession(CArchive& ar) {

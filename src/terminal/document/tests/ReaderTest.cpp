@@ -26,9 +26,11 @@ protected:
         ASSERT_TRUE(m_document.OnNewDocument());
         GiveConnection(m_document);
     }
-    void Connect() {
+    void Connect(bool withReader = true) {
         ASSERT_EQ(m_document.OpenConnection(), 1);
-        ASSERT_NE(m_document.GetReadThread(), nullptr);
+        if (withReader) {
+            ASSERT_NE(m_document.GetReadThread(), nullptr);
+        }
     }
     // Closing must come back well before the reader's own bounded wait would matter.
     std::chrono::milliseconds TimeClose() {
@@ -115,6 +117,21 @@ TEST_F(ReaderTest, HoldAndResumeLetReadingGoOn) {
     EXPECT_EQ(ScreenText(m_document.GetTeData()).substr(0, 2), "a\n");
     reader->Resume();
     ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("ab", 0) == 0; }));
+}
+
+TEST_F(ReaderTest, StreamModePausesTheReaderAndEndingItStartsOne) {
+    m_document.SetStreamMode();
+    Connect(false);
+    EXPECT_EQ(m_document.GetReadThread(), nullptr); // no reader while automation reads
+    m_document.ResetStreamMode();
+    ASSERT_NE(m_document.GetReadThread(), nullptr);
+    m_comms.HostSends("s");
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("s", 0) == 0; }));
+    m_document.SetStreamMode();
+    m_comms.HostSends("t");
+    ASSERT_TRUE(PumpUntil([&] { return m_document.GetReadThread()->State() == State::Paused; }));
+    m_document.ResetStreamMode();
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("st", 0) == 0; }));
 }
 
 TEST_F(ReaderTest, AReaderStuckInTheLibraryIsLeftBehindSafely) {

@@ -111,7 +111,7 @@ std::string WriteFixture(DWORD version, const std::string& path) {
             ar << DWORD{0x8000} << CString("") << CString("My caption");
         if (version >= 60100)
             ar << DWORD{0};
-        ar << DWORD{0}; // no embedded items
+        ar.WriteCount(0); // no embedded items
         ar.Close();
     }
     const auto size = static_cast<std::size_t>(memory.GetLength());
@@ -238,7 +238,10 @@ TEST_F(SessionFileTest, DamagedFilesAreRefusedAndLeaveTheOpenSessionAlone) {
     const std::string bytes = WriteFixture(60100, good);
     // Cut inside the fixed header, inside the connection settings, inside the toolbar rectangle (the
     // last 30 bytes hold it and the fields after it), and a garbage class name.
-    const std::size_t toolbarRect = bytes.size() - (4 + 4 + 11 + 1 + 4 + 4 + 4 + 4 + 4 + 8 + 16);
+    const std::size_t toolbarRect = bytes.size() - (2 + 4 + 11 + 1 + 4 + 4 + 4 + 4 + 4 + 8 + 16);
+    int rect[4];
+    std::memcpy(rect, bytes.data() + toolbarRect, sizeof rect);
+    ASSERT_EQ(rect[2], 300); // the fixture's docked rectangle: 10, 20, 300, 40
     struct Cut {
         const char* name;
         std::string content;
