@@ -250,6 +250,13 @@ TEST_F(SessionFileTest, DamagedFilesAreRefusedAndLeaveTheOpenSessionAlone) {
         {"header", bytes.substr(0, 30)},
         {"connection", bytes.substr(0, 90)},
         {"toolbar rectangle", bytes.substr(0, toolbarRect + 8)},
+        {"string longer than the file",
+         [&] {
+             std::string damaged = bytes;
+             const std::size_t at = damaged.find("\x05ls -l");
+             damaged.replace(at, 6, std::string("\xFF\xFF\xFF\xF0\xFF\xFF\x7F", 7));
+             return damaged;
+         }()},
         {"bad class",
          [&] {
              std::string damaged = bytes;
