@@ -269,7 +269,9 @@ int CZnltermDoc::OpenConnection() {
 void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     if (!IsConnected())
         return;
-    m_pTeData->CloseConnection();
+    // A connection the library fails to close is still given up: the session must not stay half open.
+    if (!m_pTeData->CloseConnection())
+        m_pTeData->m_dwConnection = 0;
     EndReadThread();
     if (m_bCapturing && m_pCaptureFile) {
         m_pCaptureFile->Close();

@@ -91,6 +91,14 @@ TEST_F(ConnectTest, CancelledConnectAndMissingHostStaySilent) {
     EXPECT_EQ(m_comms.Opens(), 1);
 }
 
+TEST_F(ConnectTest, ADisconnectTheLibraryFailsStillEndsTheSession) {
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_comms.FailClose();
+    EXPECT_TRUE(m_document.Disconnect());
+    EXPECT_FALSE(m_document.IsConnected());
+    EXPECT_EQ(m_document.GetReadThread(), nullptr);
+}
+
 TEST_F(ConnectTest, ConnectingTwiceKeepsOneConnection) {
     ASSERT_EQ(m_document.OpenConnection(), 1);
     EXPECT_EQ(m_document.OpenConnection(), 1);

@@ -84,7 +84,7 @@ BOOL MemoryComms::CloseConnection(DWORD) {
     std::lock_guard guard(m_lock);
     m_open = false;
     m_changed.notify_all();
-    return TRUE;
+    return m_failClose ? FALSE : TRUE;
 }
 
 BOOL MemoryComms::ReadConnection(DWORD, void* buffer, unsigned long size, unsigned long* read) {

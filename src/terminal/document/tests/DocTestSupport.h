@@ -34,6 +34,8 @@ public:
     void FailOpenWith(int errorCode) { m_openError = errorCode; }
     void RefuseWrites(int count) { m_refuseWrites = count; }
     void LimitWrite(unsigned long most) { m_writeLimit = most; }
+    // The library fails to close (the connection ends all the same).
+    void FailClose() { m_failClose = true; }
     std::string Written() const;
     std::vector<std::string> Writes() const;
     int Opens() const { return m_opens; }
@@ -69,6 +71,7 @@ private:
     int m_openError = 0;
     int m_opens = 0;
     int m_refuseWrites = 0;
+    bool m_failClose = false;
     unsigned long m_writeLimit = 0;
     std::vector<std::string> m_writes;
 };
