@@ -278,6 +278,7 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
         m_pCaptureFile.reset();
     }
     m_nProtocolExtras = 0;
+    m_pTeData->m_nEmulatorFlag = 0; // a keyboard the host locked is free again
     m_bHostSupportStarted = FALSE;
     if (!fromDocument && UserHasControl() && m_pClosureInfo && m_pClosureInfo->GetCloseOnDisconnect()) {
         m_bClosedByDisconnect = TRUE;

@@ -85,6 +85,14 @@ TEST_F(SendTest, WouldBlockIsTriedAgainAndShortWritesContinue) {
     EXPECT_EQ(m_comms.Written(), text);
 }
 
+TEST_F(SendTest, AKeyboardTheHostLockedTypesNothingUntilDisconnect) {
+    m_document.ProcessReceivedData("\x1b[2h", 4); // keyboard action mode: locked
+    EXPECT_FALSE(m_document.ProcessKey('x', 0x2D, kChar));
+    EXPECT_EQ(m_comms.Written(), "");
+    m_document.CloseConnection(TRUE);
+    EXPECT_EQ(m_document.GetTeData()->m_nEmulatorFlag, 0);
+}
+
 TEST_F(SendTest, NothingIsSentWithoutAConnection) {
     m_document.CloseConnection(TRUE);
     EXPECT_EQ(m_document.SendToHost("x", 1, 0, FALSE, FALSE), 0);
