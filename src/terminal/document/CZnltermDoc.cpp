@@ -19,6 +19,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/KeyCodes.h"
 #include "rules/CParseDetails.h"
 #include "terminal/document/CClosureInfo.h"
@@ -26,6 +27,7 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/DocumentStrings.h"
 #include "utils/CMenuCustomData.h"
+#include "utils/IconFromFile.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
 
@@ -231,7 +233,17 @@ void CZnltermDoc::SetProtocolFamilyValues() {
 
 void CZnltermDoc::RefreshTitleAndIcon(BOOL titleSet) {
     if (!titleSet)
-        SetTitle(GetTitle().c_str());
+        SetTitle(GetTitle().c_str()); // the frames rebuild their titles
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd)
+        return;
+    // The session's icon, else the program's own (resource 128); the window keeps the one it is given.
+    constexpr UINT kProgramIcon = 128;
+    HICON icon = m_Session.iconFile.empty() ? nullptr : ReadIconFromFile(m_Session.iconFile.c_str());
+    if (!icon)
+        icon = LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kProgramIcon));
+    if (icon)
+        main->SetIcon(icon, TRUE);
 }
 
 BOOL CZnltermDoc::IsReadOnlySession() const {
