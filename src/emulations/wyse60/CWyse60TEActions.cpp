@@ -666,7 +666,15 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
 
 int CWyse60TE::ProgramKeySequence(CTeData* data, BYTE* position, int* count, int available, int mode,
                                   bool labelAllowed) {
-    // The designator and the bytes up to DEL; a CR that an ESC follows before any DEL ends a label.
+    // The designator and the bytes up to DEL; a CR that an ESC follows before any DEL ends a label. A
+    // kept sequence is read again with every block, so the look-ahead is one backward pass, not one
+    // scan per CR.
+    std::vector<BYTE> nextStop(static_cast<std::size_t>(available) + 1, 0);
+    for (int i = available - 1; i >= 0; --i) {
+        const BYTE b = position[i];
+        nextStop[static_cast<std::size_t>(i)] =
+            b == kDEL || b == 0x1B ? b : nextStop[static_cast<std::size_t>(i) + 1];
+    }
     for (int i = 1; i < available; ++i) {
         const BYTE b = position[i];
         if (b == kDEL) {
@@ -678,12 +686,10 @@ int CWyse60TE::ProgramKeySequence(CTeData* data, BYTE* position, int* count, int
             return 1;
         }
         if (b == '\r') {
-            int j = i + 1;
-            while (j < available && position[j] != kDEL && position[j] != 0x1B)
-                ++j;
-            if (j >= available)
+            const BYTE stop = nextStop[static_cast<std::size_t>(i) + 1];
+            if (stop == 0)
                 return 0;
-            if (position[j] == 0x1B) {
+            if (stop == 0x1B) {
                 if (labelAllowed)
                     UpdateFunctionKeyLabels(data, position, i + 1);
                 *count = i + 1;

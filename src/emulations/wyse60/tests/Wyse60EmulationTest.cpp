@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Wyse60TestSupport.h"
+#include "charsets/CharacterSets.h"
 #include "engine/CGenTePage.h"
 
 namespace {
@@ -249,6 +250,17 @@ TEST(Wyse60Emulation, CharacterSetsAndGraphics) {
     t.Feed(E("cBZ"));
     EXPECT_EQ(page->m_pPrimary, page->m_pFontBank[0]) << "an unknown selector changes nothing";
 
+    // With national replacement characters the national set takes the native set's place in every slot.
+    Wyse60Terminal n;
+    CUnicodeMapping* before = n.Page()->m_CharSets[CGenTePage::SetNative].get();
+    n.data->m_bUseNationalReplacement = 1;
+    n.emulator.UpdateCharacterSetInfo(n.data.get());
+    CUnicodeMapping* national = n.Page()->m_CharSets[CGenTePage::SetNative].get();
+    EXPECT_NE(national, before);
+    EXPECT_EQ(n.Page()->m_pPrimary, national);
+    EXPECT_EQ(n.Page()->m_pFontBank[2], national);
+    EXPECT_EQ(CUnicodeMapping(GetWyse60NRCSetName()).GetTable(), national->GetTable());
+
     // Typed characters: ASCII as itself; a character only the multinational set holds as its byte less
     // 0x80; one no set holds is dropped.
     CUnicodeMapping* multinational = page->m_CharSets[CGenTePage::SetMultinational].get();
@@ -344,6 +356,15 @@ TEST(Wyse60Emulation, LabelLines) {
     w.Feed(E("f") + "by f\r");
     EXPECT_EQ(w.Row(25), "by f");
     EXPECT_NE(w.Attr(25, 1) & TE_ATTR_REVERSED, 0u);
+    // After ESC f the screen background sequences set the labels: ESC ^ 1 reverse for the shifted line,
+    // normal for the unshifted one.
+    w.Feed(E("^1"));
+    EXPECT_EQ(w.emulator.GetLabelAttribute(0) & TE_ATTR_REVERSED, 0u);
+    EXPECT_NE(w.emulator.GetLabelAttribute(1) & TE_ATTR_REVERSED, 0u);
+    EXPECT_EQ(w.Page()->m_bReverseScreen, 1);
+    w.Feed(E("^0"));
+    EXPECT_EQ(w.emulator.GetLabelAttribute(1) & TE_ATTR_REVERSED, 0u);
+    EXPECT_EQ(w.Page()->m_bReverseScreen, 0);
     w.Feed(E("A1q"));
     EXPECT_EQ(w.emulator.GetLabelAttribute(0), w.emulator.GetLabelAttribute(1));
     Wyse60Terminal r;
@@ -473,13 +494,24 @@ TEST(Wyse60Emulation, PrintingAndTheLoneCAN) {
         // Enabled by the host, CAN starts pass-through printing: sequences are printed, not carried out;
         // DC4 still ends it.
         Wyse60Terminal t;
-        t.Feed(E("~!") + "\x18" + "hidden" + E("+") + "\x14" + "shown");
+        t.Feed(At(2, 0) + "kept" + At(1, 0) + E("~!") + "\x18" + "hidden" + E("+") + E("=") + "\x14" +
+               "shown");
         EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
         EXPECT_EQ(t.Row(1), "shown");
+        EXPECT_EQ(t.Row(2), "kept") << "the clear was printed, not carried out";
         t.Feed(E("d#"));
         EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_PASSTHROUGH);
         t.Feed("\x14" + E("cA") + "skipped\x19" + "\x18" + "seen");
         EXPECT_EQ(t.Row(1), "shownseen") << "ESC c A turns CAN printing off again";
+    }
+    {
+        // A ZMODEM header's CAN asks for a download when detection is on, and prints nothing.
+        Wyse60Terminal t;
+        t.data->m_bZmodemDetection = 1;
+        t.Feed(E("~!") + "**\x18"
+                         "B00000000000000\r\n");
+        EXPECT_EQ(t.views.Count(TE_HINT_ZMODEM_PROMPT), 1);
+        EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
     }
 }
 
