@@ -1,7 +1,7 @@
 // Real curses programs drawn on the Wyse 60 emulation: dialog runs with TERM=wy60 (and wy60-43 after
 // "tput reset", which switches the terminal to 43 lines) under script(1), which records everything it
 // writes to its terminal; the recording is fed to the emulator in blocks of several sizes and the page
-// dialog drew on must show its box.
+// dialog drew on must show its box. The screen-dump tool binds the emulation by its terminal type.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,9 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "emulations/wyse60/tests/Wyse60TestSupport.h"
 #include "engine/CGenTePage.h"
+#include "platform/Module.h"
 
 namespace {
 
@@ -120,6 +122,26 @@ TEST_P(CursesOnWyse60, DialogInfoBoxIsDrawnWithLineGraphicsInReverse) {
         EXPECT_EQ(a.attrs, b.attrs) << "blocks of " << block;
         EXPECT_TRUE(a == b) << "blocks of " << block;
     }
+}
+
+// The developer tool binds the emulation by the registered terminal type, as the terminal program does.
+TEST(ScreenDumpOnWyse60, BindsTerminalTypeWy60) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "screendump";
+    fs::create_directories(folder);
+    std::ofstream(folder / "stream", std::ios::binary) << "\x1b=%*Hello\x1bG4there\x1bG0";
+    const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
+    const std::string line = "'" + tool.string() + "' --type wy60 --attrs '" + (folder / "stream").string() +
+                             "' > '" + (folder / "out").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    std::ifstream in(folder / "out", std::ios::binary);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(in, row);)
+        rows.push_back(row);
+    ASSERT_GE(rows.size(), 54u);
+    EXPECT_EQ(rows[0].substr(7, 3), "FDX") << "the status line";
+    EXPECT_EQ(rows[6], "          Hellothere");
+    EXPECT_EQ(rows[27 + 6], std::string(15, '.') + "RRRRR");
+    EXPECT_EQ(rows.back(), "cursor: 6,20");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CursesOnWyse60,
