@@ -66,7 +66,6 @@ void CWyse60TE::InitialiseTerminal(CTeData* data) {
     m_dwLabelAttr = m_dwShiftedLabelAttr = 0x80;
     m_dwStatusAttr = m_dwMessageAttr = m_dwSavedStatusAttr = m_dwSavedMessageAttr = 0xA4;
     m_nCapture = CaptureNone;
-    m_bLabelConversion = 0;
     m_dwDrawnStatusAttr = m_dwDrawnMessageAttr = 0;
     m_bLabelLineOutdated = 1;
     m_nLabelColumns = data->m_nColumns;
@@ -78,7 +77,7 @@ void CWyse60TE::InitialiseTerminal(CTeData* data) {
     m_bGraphicsMode = m_bSingleGraphic = 0;
 
     RecreatePages(data);
-    m_bPageSwitched = m_bThreePages = 0;
+    m_bThreePages = 0;
     m_bLabelByF = m_bUnshiftedLabelsProgrammed = m_bShiftedLabelsProgrammed = 0;
     m_bStatusLineOutdated = 1;
     m_bCANStartsPrinting = 0;
@@ -115,7 +114,6 @@ void CWyse60TE::ResetTerminal(CTeData* data, int hard) {
         m_nCapture = CaptureNone;
     m_bThreePages = 0;
     data->SwitchToPage(0, 1, 1);
-    m_bPageSwitched = 1;
     RecreatePages(data);
     m_bLabelLineOutdated = 1;
     m_bUnshiftedLabelsProgrammed = m_bShiftedLabelsProgrammed = 0;
@@ -560,10 +558,11 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         BYTE* const start = position;
         ++position;
         --remaining;
-        m_bPageSwitched = 0;
-        int result = ProcessEscape(data, &position, &remaining);
+        const int result = ProcessEscape(data, &position, &remaining);
         const TEPrintingMode printing = data->m_Printer.GetTEPrintingMode();
-        if (result != TE_ESC_DONE && printing != TE_PRINTING_OFF) {
+        // In copy mode a cut sequence is kept and printed once it is whole.
+        const bool kept = result == TE_ESC_INCOMPLETE && printing == TE_PRINTING_COPY;
+        if (result != TE_ESC_DONE && printing != TE_PRINTING_OFF && !kept) {
             data->m_Printer.SendDataToPrinter(start, static_cast<int>(position - start));
             if (printing == TE_PRINTING_PASSTHROUGH)
                 continue; // an incomplete sequence is not kept: what follows is printed as it comes

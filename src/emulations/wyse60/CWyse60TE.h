@@ -161,7 +161,6 @@ private:
 
     int m_nStatusLineKind = 1;
     Capture m_nCapture = CaptureNone;
-    int m_bLabelConversion = 0;
     int m_bShiftHeld = 0;
     int m_nCapsLock = 0;
     std::vector<WORD> m_HostMessage{0};
@@ -178,7 +177,6 @@ private:
     int m_bLabelLineOutdated = 1;
     int m_nLabelColumns = 80;
     int m_bPageFresh[3] = {1, 1, 1};
-    int m_bPageSwitched = 0;
     int m_bThreePages = 0;
     int m_bLabelByF = 0;
     int m_bUnshiftedLabelsProgrammed = 0;

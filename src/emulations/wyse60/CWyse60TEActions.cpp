@@ -615,7 +615,6 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
     }
     case ActResetPages:
         data->SwitchToPage(0, 1, 1);
-        m_bPageSwitched = 1;
         RecreatePages(data);
         m_bStatusLineOutdated = 1;
         break;
@@ -624,7 +623,6 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         reset(ModeColumns);
         m_bThreePages = action == ActThreePages ? 1 : 0;
         data->SwitchToPage(0, 1, 1);
-        m_bPageSwitched = 1;
         UpdateLabelLine(data);
         RecreatePages(data);
         break;

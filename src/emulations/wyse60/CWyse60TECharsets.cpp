@@ -247,7 +247,7 @@ int CWyse60TE::CodePageConvert(CTeData* data, int* remaining, BYTE* position, st
     const CUnicodeMapping* active = ActiveSet(page);
     const CUnicodeMapping* ascii = page->m_CharSets[CGenTePage::SetASCII].get();
     const CUnicodeMapping* upper = page->m_pUpperHalf;
-    const bool capturing = m_nCapture != CaptureNone || m_bLabelConversion;
+    const bool capturing = m_nCapture != CaptureNone;
     int count = 0;
     while (*remaining > 0) {
         BYTE b = *position;

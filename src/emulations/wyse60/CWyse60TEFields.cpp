@@ -238,5 +238,4 @@ void CWyse60TE::SwitchPage(CTeData* data, int page) {
     data->SwitchToPage(page, clear, 1);
     m_bStatusLineOutdated = 1;
     UpdateLabelLine(data);
-    m_bPageSwitched = 1;
 }
