@@ -3,11 +3,14 @@
 // behaviours around them (pages, printing, the label and status lines, block send, function keys).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "Wyse60TestSupport.h"
 #include "charsets/CharacterSets.h"
 #include "engine/CGenTePage.h"
+#include "platform/ui/Printing.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -513,6 +516,23 @@ TEST(Wyse60Emulation, PrintingAndTheLoneCAN) {
         EXPECT_EQ(t.views.Count(TE_HINT_ZMODEM_PROMPT), 1);
         EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
     }
+}
+
+TEST(Wyse60Emulation, PassThroughPrintsTheHostBytesAsTheyCame) {
+    const std::string path = qrt::test::TestHome() + "/wyse-passthrough.prn";
+    qrt::printing::AddFilePrinter("WyseRaw", path);
+    for (std::size_t block : {1u, 3u, 64u}) {
+        std::remove(path.c_str());
+        Wyse60Terminal t;
+        t.data->m_Printer.m_strPrinterName = "WyseRaw";
+        t.data->m_Printer.m_bRawMode = 1;
+        t.data->m_Printer.m_byCloseDelay = 0;
+        t.FeedInBlocks(E("d#") + "text" + E("=!!") + "more\r\n" + E("G4") + "\x14" + "screen", block);
+        EXPECT_EQ(qrt::test::ReadFile(path), "text\x1b=!!more\r\n\x1bG4") << "blocks of " << block;
+        EXPECT_EQ(t.Row(1), "screen");
+        EXPECT_EQ(t.Attrs(1), "") << "the attribute was printed, not set";
+    }
+    qrt::printing::RemoveFilePrinter("WyseRaw");
 }
 
 TEST(Wyse60Emulation, FunctionKeyProgramming) {
