@@ -267,7 +267,7 @@ TEST(RegistryHelpers, InstalledEmulatorsAndProtocolsAreFoundByLibraryName) {
     struct Case {
         const char* library;
         const char* name;
-    } cases[] = {{"qrtvt100.dll", "VT100"}, {"QrtVt220.DLL", "VT220"}, {"qrtwy60.dll", "unchanged"}};
+    } cases[] = {{"qrtvt100.dll", "VT100"}, {"QrtVt220.DLL", "VT220"}, {"qrtnosuch.dll", "unchanged"}};
     for (const auto& c : cases) {
         CString name = "unchanged";
         EXPECT_TRUE(GetTerminalNameFromDLLName(c.library, &name));

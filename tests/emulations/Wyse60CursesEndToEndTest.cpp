@@ -1,0 +1,153 @@
+// Real curses programs drawn on the Wyse 60 emulation: dialog runs with TERM=wy60 (and wy60-43 after
+// "tput reset", which switches the terminal to 43 lines) under script(1), which records everything it
+// writes to its terminal; the recording is fed to the emulator in blocks of several sizes and the page
+// dialog drew on must show its box. The screen-dump tool binds the emulation by its terminal type.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emulations/wyse60/tests/Wyse60TestSupport.h"
+#include "engine/CGenTePage.h"
+#include "platform/Module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && fs::exists(fs::path(folder) / program))
+            return true;
+    }
+    return false;
+}
+
+bool HasTerminfo(const std::string& name) {
+    const std::string line = "infocmp " + name + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+// Runs the command line on a pseudo-terminal of the given size under script(1) with the terminal type
+// and returns what it wrote there, without script's own first and last lines. Bounded by a time limit.
+std::string Record(const std::string& term, int rows, const std::string& command, const fs::path& folder) {
+    const fs::path log = folder / ("typescript-" + term);
+    const std::string line = "env TERM=" + term + " LANG=C LC_ALL=C timeout 30 script -q -e -c 'stty rows " +
+                             std::to_string(rows) + " cols 80; " + command + "' --log-out '" + log.string() +
+                             "' </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t begin = text.find('\n');
+    const std::size_t end = text.rfind("\nScript done");
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        return std::string();
+    return text.substr(begin + 1, end - begin - 1);
+}
+
+std::string PageRow(CGenTePage* page, int row) {
+    std::string text = qrt::test::RowText(page, row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+struct Case {
+    const char* term;
+    int rows;
+    const char* prepare; // run before dialog
+};
+
+class CursesOnWyse60 : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CursesOnWyse60, DialogInfoBoxIsDrawnWithLineGraphicsInReverse) {
+    const Case& c = GetParam();
+    if (!OnPath("dialog") || !OnPath("script") || !OnPath("timeout") || !OnPath("tput"))
+        GTEST_SKIP() << "dialog, script or tput is not installed (scripts/setup installs them)";
+    if (!HasTerminfo(c.term))
+        GTEST_SKIP() << "no terminfo entry " << c.term << " (scripts/setup installs ncurses-term)";
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "curses";
+    fs::create_directories(folder);
+    const std::string recorded = Record(
+        c.term, c.rows,
+        std::string(c.prepare) + "dialog --title Status --infobox \"Hello from dialog\\nsecond line\" 6 30",
+        folder);
+    ASSERT_FALSE(recorded.empty());
+
+    qrt::test::Wyse60Terminal whole;
+    whole.Feed(recorded);
+    // Leaving, dialog shows display page 1 again; the box stays on page 0. Screen rows begin at row 1.
+    EXPECT_EQ(whole.data->m_nCurrentPage, 1);
+    CGenTePage* page = whole.data->GetPage(0);
+    ASSERT_EQ(page->m_nRows, c.rows + 2);
+    const int top = 1 + (c.rows - 6) / 2;
+    const int left = (80 - 30) / 2;
+    CLineInfo* topLine = page->GetCurrentLineInfo(top);
+    EXPECT_EQ(topLine->GetChar(left), 0x250C) << PageRow(page, top);
+    EXPECT_EQ(topLine->GetChar(left + 29), 0x2510);
+    EXPECT_EQ(page->GetCurrentLineInfo(top + 5)->GetChar(left), 0x2514);
+    EXPECT_EQ(page->GetCurrentLineInfo(top + 5)->GetChar(left + 29), 0x2518);
+    EXPECT_EQ(page->GetCurrentLineInfo(top + 2)->GetChar(left), 0x2502);
+    EXPECT_NE(PageRow(page, top).find("Status"), std::string::npos) << PageRow(page, top);
+    EXPECT_NE(PageRow(page, top + 1).find("Hello from dialog"), std::string::npos);
+    EXPECT_NE(PageRow(page, top + 2).find("second line"), std::string::npos);
+    EXPECT_NE(page->GetCurrentLineInfo(top + 1)->GetAttr(left + 1) & TE_ATTR_REVERSED, 0u);
+    EXPECT_EQ(PageRow(page, top - 1), "");
+    EXPECT_EQ(PageRow(page, 1), "");
+    // Nothing the program wrote went to the printer or left the screen blanked.
+    EXPECT_EQ(whole.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
+
+    // The same in any block size; the status line is left out, its clock and cursor position are drawn
+    // at the end of every block.
+    auto screen = [](CGenTePage* p) {
+        qrt::test::PageSnapshot s = qrt::test::Snapshot(p);
+        s.chars.erase(s.chars.begin());
+        s.attrs.erase(s.attrs.begin());
+        s.fore.erase(s.fore.begin());
+        s.back.erase(s.back.begin());
+        return s;
+    };
+    for (std::size_t block : {1u, 7u, 64u, 4096u}) {
+        qrt::test::Wyse60Terminal t;
+        t.FeedInBlocks(recorded, block);
+        const qrt::test::PageSnapshot a = screen(t.data->GetPage(0));
+        const qrt::test::PageSnapshot b = screen(page);
+        EXPECT_EQ(a.chars, b.chars) << "blocks of " << block;
+        EXPECT_EQ(a.attrs, b.attrs) << "blocks of " << block;
+        EXPECT_TRUE(a == b) << "blocks of " << block;
+    }
+}
+
+// The developer tool binds the emulation by the registered terminal type, as the terminal program does.
+TEST(ScreenDumpOnWyse60, BindsTerminalTypeWy60) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "screendump";
+    fs::create_directories(folder);
+    std::ofstream(folder / "stream", std::ios::binary) << "\x1b=%*Hello\x1bG4there\x1bG0";
+    const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
+    const std::string line = "'" + tool.string() + "' --type wy60 --attrs '" + (folder / "stream").string() +
+                             "' > '" + (folder / "out").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    std::ifstream in(folder / "out", std::ios::binary);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(in, row);)
+        rows.push_back(row);
+    ASSERT_GE(rows.size(), 54u);
+    EXPECT_EQ(rows[0].substr(7, 3), "FDX") << "the status line";
+    EXPECT_EQ(rows[6], "          Hellothere");
+    EXPECT_EQ(rows[27 + 6], std::string(15, '.') + "RRRRR");
+    EXPECT_EQ(rows.back(), "cursor: 6,20");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursesOnWyse60,
+                         ::testing::Values(Case{"wy60", 24, ""}, Case{"wy60-43", 43, "tput reset; "}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.rows == 24 ? "wy60" : "wy60_43");
+                         });
+
+} // namespace
