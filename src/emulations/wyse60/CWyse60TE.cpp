@@ -497,7 +497,7 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
     raw.reserve(kRawGrowth);
 
     BeginOutput(data, page);
-    std::unique_ptr<BYTE[]> joined;
+    std::vector<BYTE> joined;
     int total = 0;
     BYTE* buffer = JoinSavedBytes(block, length, joined, total);
     BYTE* const end = buffer + total;
@@ -580,7 +580,7 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         }
         if (!keep)
             continue;
-        if (KeepSequence(start, end))
+        if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: drop the ESC and show the rest as output.
         position = start + 1;
