@@ -155,8 +155,8 @@ str_serial_data pickPort::Result() const {
 BOOL pickPort::OnInitDialog() {
     CHelpDialog::OnInitDialog();
     CheckDlgButton(IDC_ADVANCED_PORTS, m_advanced ? BST_CHECKED : BST_UNCHECKED);
-    FillPorts(m_port, true);
     m_changed = 0;
+    FillPorts(m_port, true); // a stored port that is missing gives way to another: a change
     return TRUE;
 }
 

@@ -9,25 +9,26 @@
 namespace {
 
 const DialogItem kPickPortItems[] = {
-    {DialogControl::Static, IDC_STATIC, "&Select Port:"},
-    {DialogControl::ComboBox, IDC_PORT_LIST, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL},
-    {DialogControl::PushButton, IDC_PORT_PROPERTIES, "&Properties..."},
-    {DialogControl::CheckBox, IDC_ADVANCED_PORTS, "Show &Advanced Ports"},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
-    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+    {DialogControl::Static, IDC_STATIC, "&Select Port:", 0, 7, 9, 50, 8},
+    {DialogControl::ComboBox, IDC_PORT_LIST, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 60, 7, 160, 100},
+    {DialogControl::CheckBox, IDC_ADVANCED_PORTS, "Show &Advanced Ports", 0, 7, 28, 110, 10},
+    {DialogControl::PushButton, IDC_PORT_PROPERTIES, "&Properties...", 0, 160, 26, 60, 14},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 104, 50, 55, 14},
+    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 165, 50, 55, 14},
 };
-const DialogTemplate kPickPortDialog = MakeDialogTemplate("Configure Port Settings", 0, 0, 0, kPickPortItems);
+const DialogTemplate kPickPortDialog =
+    MakeDialogTemplate("Configure Port Settings", 0, 227, 71, kPickPortItems);
 
 const DialogItem kFilePropertiesItems[] = {
-    {DialogControl::RadioButton, IDC_FILE_ASK, "Ask for file at connection time."},
-    {DialogControl::RadioButton, IDC_FILE_ALWAYS, "Always use the following file"},
-    {DialogControl::Edit, IDC_FILE_NAME, nullptr, ES_AUTOHSCROLL},
-    {DialogControl::PushButton, IDC_FILE_BROWSE, "B&rowse..."},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
-    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+    {DialogControl::RadioButton, IDC_FILE_ASK, "Ask for file at connection time.", 0, 7, 7, 200, 10},
+    {DialogControl::RadioButton, IDC_FILE_ALWAYS, "Always use the following file", 0, 7, 21, 200, 10},
+    {DialogControl::Edit, IDC_FILE_NAME, nullptr, ES_AUTOHSCROLL, 17, 35, 155, 12},
+    {DialogControl::PushButton, IDC_FILE_BROWSE, "B&rowse...", 0, 177, 34, 50, 14},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 117, 57, 50, 14},
+    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 177, 57, 50, 14},
 };
 const DialogTemplate kFilePropertiesDialog =
-    MakeDialogTemplate("FILE Properties", 0, 0, 0, kFilePropertiesItems);
+    MakeDialogTemplate("FILE Properties", 0, 234, 78, kFilePropertiesItems);
 
 const MenuItemTemplate kExtrasItems[] = {
     {MF_POPUP, 0, "Connection"},
