@@ -611,16 +611,17 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, DWORD* written, LPOVERLAPP
                                                  timeouts.WriteTotalTimeoutMultiplier * size);
     while (done < size) {
         const ssize_t n = ::write(object->Descriptor(), bytes + done, size - done);
-        if (n > 0) {
+        if (n > 0)
             done += static_cast<DWORD>(n);
-            continue;
-        }
+        if (done == size)
+            break;
         if (n < 0 && errno == EINTR)
             continue;
-        if (!port || (n < 0 && errno != EAGAIN)) {
+        if (!port || (n < 0 && errno != EAGAIN) || n == 0) {
             status = n < 0 ? IoError(errno) : ERROR_WRITE_FAULT;
             break;
         }
+        // A short write means the queue is full: wait for room rather than try again at once.
         const auto waited = port->Wait(POLLOUT, hasTotal ? &deadline : nullptr, false, generation);
         if (waited == PortObject::WaitResult::TimedOut)
             break; // completes with fewer bytes, as a port's write time-out does
