@@ -393,6 +393,11 @@ DCB DefaultDcb() {
 
 namespace qrt {
 
+HANDLE DuplicateCommHandle(HANDLE handle) {
+    std::shared_ptr<CommObject> object = AnyObject(handle);
+    return object ? NewHandle(object) : nullptr;
+}
+
 CString CommPortDevicePath(const CString& port) {
     if (!port.empty() && port[0] == '/')
         return port;

@@ -176,6 +176,8 @@ BOOL SetDefaultCommConfig(LPCSTR port, const COMMCONFIG* config, DWORD size);
 
 namespace qrt {
 
+// A second handle of the same open port or file (the port stays open until both are closed).
+HANDLE DuplicateCommHandle(HANDLE handle);
 // The device path a port name stands for ("COM2" -> "/dev/ttyS1" unless mapped); empty for a name that
 // is neither "COMn" nor a path.
 CString CommPortDevicePath(const CString& port);
