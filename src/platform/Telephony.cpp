@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -142,6 +143,19 @@ struct Call {
 };
 
 struct Telephony {
+    ~Telephony() {
+        // Calls still under way when the process ends: their workers stop before the state goes.
+        for (auto& [handle, call] : calls) {
+            {
+                std::lock_guard lock(call->guard);
+                call->dropped = true;
+            }
+            call->wake.notify_all();
+            if (call->worker.joinable())
+                call->worker.join();
+        }
+    }
+
     std::mutex guard; // guards everything below
     std::map<HLINEAPP, std::shared_ptr<App>> apps;
     std::map<HLINE, Line> lines;
@@ -446,6 +460,51 @@ namespace qrt {
 
 HANDLE TelephonyActivityEvent() {
     return State().activity;
+}
+
+bool SaveTelephonyLocation(const LINELOCATIONENTRY& location) {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kLocationsKey, 0, nullptr, 0, KEY_WRITE | KEY_READ, nullptr, &key,
+                       nullptr) != ERROR_SUCCESS)
+        return false;
+    // Locations are numbered by their place in the key; an unknown one is appended.
+    CString name;
+    DWORD count = 0;
+    for (DWORD index = 0;; ++index) {
+        char subName[256];
+        DWORD length = sizeof subName;
+        if (RegEnumKeyEx(key, index, subName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        ++count;
+        if (index + 1 == location.permanentLocationID)
+            name = subName;
+    }
+    DWORD id = location.permanentLocationID;
+    if (name.empty()) {
+        char generated[32];
+        std::snprintf(generated, sizeof generated, "Location%04u", static_cast<unsigned>(count + 1));
+        name = generated;
+        id = count + 1;
+    }
+    HKEY sub = nullptr;
+    bool ok =
+        RegCreateKeyEx(key, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr) == ERROR_SUCCESS;
+    if (ok) {
+        auto text = [&](const char* value, const CString& data) {
+            RegSetValueEx(sub, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>(data.size() + 1));
+        };
+        text("Name", location.locationName);
+        text("AreaCode", location.cityCode);
+        text("OutsideAccess", location.outsideAccess);
+        text("CallingCard", location.preferredCardName);
+        RegSetValueEx(sub, "Country", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&location.countryID), 4);
+        RegCloseKey(sub);
+        RegSetValueEx(key, "CurrentID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), 4);
+        State().currentLocation = id;
+    }
+    RegCloseKey(key);
+    return ok;
 }
 
 } // namespace qrt

@@ -205,7 +205,14 @@ LONG lineTranslateAddress(HLINEAPP app, DWORD device, DWORD version, LPCSTR cano
 LONG lineGetDevConfig(DWORD device, std::vector<BYTE>* config, LPCSTR deviceClass);
 LONG lineSetDevConfig(DWORD device, const void* config, DWORD size, LPCSTR deviceClass);
 
+// The dialogs (ui/TelephonyDialogs.cpp): the location and the way numbers are dialled from it, and the
+// device's own settings (its port's speed, framing and flow control).
+LONG lineTranslateDialog(HLINEAPP app, DWORD device, DWORD version, HWND owner, LPCSTR address);
+LONG lineConfigDialog(DWORD device, HWND owner, LPCSTR deviceClass);
+
 namespace qrt {
+// Stores a location's settings (a new one when its permanent id is not stored yet) and makes it current.
+bool SaveTelephonyLocation(const LINELOCATIONENTRY& location);
 // Set whenever a line message waits for its application's thread: a waiting caller wakes on it and
 // takes its messages.
 HANDLE TelephonyActivityEvent();

@@ -6,7 +6,6 @@
 #include "platform/Module.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
-#include "platform/ui/CommConfigDialog.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
 
@@ -175,20 +174,11 @@ void CConnectionDetailsDlg::OnConfigure() {
     const int device = SelectedDevice();
     if (device < 0)
         return;
-    std::vector<BYTE> config;
-    COMMCONFIG record{};
-    if (lineGetDevConfig(static_cast<DWORD>(device), &config, kDeviceClass) != 0 ||
-        config.size() < sizeof record) {
+    if (lineConfigDialog(static_cast<DWORD>(device), GetSafeHwnd(), kDeviceClass) != 0) {
         ModemMessage(IDS_MODEM_CONFIG_DIALOG_FAILED);
         return;
     }
-    std::memcpy(&record, config.data(), sizeof record);
-    CString name;
-    GetDlgItemText(IDC_MODEM_DEVICE, name);
-    if (CommConfigDialog(name.c_str(), GetSafeHwnd(), &record)) {
-        lineSetDevConfig(static_cast<DWORD>(device), &record, sizeof record, kDeviceClass);
-        m_modified = 1;
-    }
+    m_modified = 1;
 }
 
 void CConnectionDetailsDlg::OnOK() {
@@ -299,7 +289,29 @@ void CDialDetailsDlg::OnModify() {
 }
 
 void CDialDetailsDlg::OnDialProperties() {
-    // The locations are the platform's own settings; the list is read again in case they changed.
+    const auto* data = reinterpret_cast<const str_modem_data*>(m_data.data());
+    const int device = FindLineDevice(Text(data->deviceName, sizeof data->deviceName), nullptr);
+    if (device < 0)
+        return;
+    const CString phone = Text(data->phoneNumber, sizeof data->phoneNumber);
+    const CString area = Text(data->areaCode, sizeof data->areaCode);
+    const CString canonical =
+        data->useCountryAndArea ? "+" + std::to_string(data->countryId) + " (" + area + ") " + phone : phone;
+    lineTranslateDialog(TelephonyApp(), static_cast<DWORD>(device), TAPI_VERSION_1_4, GetSafeHwnd(),
+                        canonical.c_str());
+    // The location may have changed with its settings: the list and the numbers are read again.
+    auto* locations = static_cast<CComboBox*>(GetDlgItem(IDC_MODEM_LOCATION));
+    locations->ResetContent();
+    LINETRANSLATECAPS caps;
+    lineGetTranslateCaps(TelephonyApp(), TAPI_VERSION_1_4, &caps);
+    for (const LINELOCATIONENTRY& location : caps.locations) {
+        const int index = locations->AddString(location.locationName.c_str());
+        locations->SetItemData(index, location.permanentLocationID);
+        if (location.permanentLocationID == caps.currentLocationID) {
+            locations->SetCurSel(index);
+            SetDlgItemText(IDC_MODEM_CARD, location.preferredCardName);
+        }
+    }
     Refresh();
 }
 

@@ -18,6 +18,8 @@
 #include "platform/Synchronization.h"
 #include "platform/Telephony.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CommConfigDialog.h"
+#include "platform/ui/TelephonyDialogs.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"
@@ -173,6 +175,55 @@ TEST_F(ModemPlugin, ADialPausesAtAModifierTheModemCannotObey) {
     ASSERT_GE(Open(ModemData("9W5551234")), 0) << std::hex << qrtGetErrorValue(0);
     EXPECT_EQ(paused, "Wait for the second dial tone.");
     EXPECT_EQ(modem.Dials(), (std::vector<std::string>{"9;", "5551234"}));
+}
+
+TEST_F(ModemPlugin, DialPropertiesChangeHowTheNumberIsDialledAndCancelDialsNothing) {
+    TestModem modem;
+    RegisterModem(modem.Port(), 0x1C0);
+    qrt::ui::ExpectDialog(IDD_DIAL_MODEM, [](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_MODEM_DIAL_NUMBER), "5551234");
+        EXPECT_TRUE(w.Press(IDC_MODEM_DIAL_PROPERTIES));
+        EXPECT_EQ(w.GetText(IDC_MODEM_DIAL_NUMBER), "9,5551234");
+        EXPECT_TRUE(w.Press(IDCANCEL));
+    });
+    qrt::ui::ExpectDialog(IDD_DIALING_PROPERTIES, [](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_DIALING_NUMBER), "5551234");
+        EXPECT_TRUE(w.SetText(IDC_DIALING_OUTSIDE, "9,"));
+        EXPECT_TRUE(w.SaveImage(Image("dialing-properties.png")));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(Open(ModemData("5551234")), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_CANCELLED);
+    EXPECT_TRUE(modem.Dials().empty());
+    m_id = -1;
+    // The location keeps its outside line for later dials; put it back for the other tests.
+    LINETRANSLATECAPS caps;
+    ASSERT_EQ(lineGetTranslateCaps(0, TAPI_VERSION_1_4, &caps), 0);
+    ASSERT_EQ(caps.locations.size(), 1u);
+    EXPECT_EQ(caps.locations[0].outsideAccess, "9,");
+    caps.locations[0].outsideAccess.clear();
+    qrt::SaveTelephonyLocation(caps.locations[0]);
+}
+
+TEST_F(ModemPlugin, ConfigureEditsTheModemsPortSettings) {
+    TestModem modem;
+    RegisterModem(modem.Port(), 0x1C0);
+    qrt::ui::ExpectDialog(IDD_DIALING_DETAILS, [](ModalWindow& w) {
+        EXPECT_TRUE(w.Press(IDC_MODEM_CONFIGURE));
+        EXPECT_TRUE(w.Press(IDCANCEL));
+    });
+    qrt::ui::ExpectDialog(IDD_COMM_CONFIG, [](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Test Modem Properties");
+        EXPECT_TRUE(w.SelectText(IDC_COMM_SPEED, "57600"));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    str_protocol_data* result = nullptr;
+    EXPECT_EQ(ConfigureProtocol(nullptr, nullptr, &result), 0);
+    std::vector<BYTE> config;
+    ASSERT_EQ(lineGetDevConfig(0, &config, "comm/datamodem"), 0);
+    COMMCONFIG record{};
+    std::memcpy(&record, config.data(), sizeof record);
+    EXPECT_EQ(record.dcb.BaudRate, 57600u);
 }
 
 TEST_F(ModemPlugin, ProtocolDataOfTheOldLayoutIsRefusedUntilUpdated) {
