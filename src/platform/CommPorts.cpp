@@ -848,12 +848,13 @@ BOOL WaitCommEvent(HANDLE handle, DWORD* events, LPOVERLAPPED overlapped) {
     std::shared_ptr<PortObject> port = Port(handle);
     if (!port)
         return FALSE;
+    // Taken before the mask is read: a SetCommMask in between then ends the wait at once.
+    const unsigned generation = port->ReadGeneration();
     DWORD mask;
     {
         std::lock_guard lock(port->guard);
         mask = port->m_mask;
     }
-    const unsigned generation = port->ReadGeneration();
     // Only the character event is watched for: it is the one the plug-ins ask for.
     if (!(mask & EV_RXCHAR))
         return Fail(ERROR_INVALID_PARAMETER);

@@ -252,7 +252,10 @@ int HandleLineError(LONG result) {
     case LINEERR_INIFILECORRUPT:
     case LINEERR_INVALCARD:
     case LINEERR_INVALLOCATION:
-        return ModemMessage(IDS_MODEM_CONFIG_CORRUPT, MB_OKCANCEL | MB_ICONQUESTION) == IDOK ? 1 : 0;
+        if (ModemMessage(IDS_MODEM_CONFIG_CORRUPT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return 0;
+        lineTranslateDialog(Tapi().app, 0, TAPI_VERSION_1_4, Tapi().owner, "");
+        return 1;
     case LINEERR_NODRIVER:
         ModemMessage(IDS_MODEM_NO_DRIVER);
         return 0;

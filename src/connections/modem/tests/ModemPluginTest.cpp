@@ -205,6 +205,19 @@ TEST_F(ModemPlugin, DialPropertiesChangeHowTheNumberIsDialledAndCancelDialsNothi
     qrt::SaveTelephonyLocation(caps.locations[0]);
 }
 
+TEST_F(ModemPlugin, CancelInTheProgressDialogEndsTheOpen) {
+    TestModem modem;
+    RegisterModem(modem.Port(), 0x1C0);
+    ExpectDial("5551234");
+    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, [](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Connection in progress");
+        EXPECT_TRUE(w.Press(IDC_MODEM_CANCEL));
+    });
+    EXPECT_EQ(Open(ModemData("5551234")), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_CANCELLED);
+    m_id = -1;
+}
+
 TEST_F(ModemPlugin, ConfigureEditsTheModemsPortSettings) {
     TestModem modem;
     RegisterModem(modem.Port(), 0x1C0);
