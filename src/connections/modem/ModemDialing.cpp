@@ -557,13 +557,11 @@ void ReleaseSlot(int slot) {
     if (line)
         lineClose(line);
     c = ModemSlot(slot); // the calls above take messages
-    for (HANDLE event : {c->readRequest.hEvent, c->writeRequest.hEvent})
+    for (HANDLE event : {c->readEvent.exchange(nullptr), c->writeEvent.exchange(nullptr)})
         if (event)
             CloseHandle(event);
     const bool progressOpen = c->progress != nullptr;
     CDialProgressDlg* progress = c->progress;
-    c->readRequest = OVERLAPPED{};
-    c->writeRequest = OVERLAPPED{};
     c->deviceConfig.clear();
     c->inUse = false;
     c->state = 1;

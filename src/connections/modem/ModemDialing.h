@@ -16,9 +16,11 @@
 class CDialProgressDlg;
 
 struct ModemConnection {
-    bool inUse = false;
-    OVERLAPPED readRequest;
-    OVERLAPPED writeRequest;
+    std::atomic<bool> inUse{false};
+    // The events of the read and write requests; each call builds its request record on its own stack,
+    // so that a release on the user-interface thread never writes memory a read still uses.
+    std::atomic<HANDLE> readEvent{nullptr};
+    std::atomic<HANDLE> writeEvent{nullptr};
     std::atomic<int> state{1}; // 1 blocking
     std::atomic<HANDLE> comm{nullptr};
     bool active = false;

@@ -127,8 +127,8 @@ extern "C" int OpenTransport(str_open_transport* request) {
         SetCommState(port, &dcb);
     }
     SetCommMask(port, EV_RXCHAR);
-    c->readRequest.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    c->writeRequest.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    c->readEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    c->writeEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     c->state = 1;
     return slot;
 }
@@ -152,13 +152,15 @@ extern "C" int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int
     HANDLE port = Port(id);
     if (!port || !buffer || !count)
         return 0;
+    OVERLAPPED request;
+    request.hEvent = c->readEvent;
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(port, &errors, &status))
         return FailPort();
     if (status.cbInQue == 0 && c->state == 1) {
         DWORD events = 0;
-        if (!WaitCommEvent(port, &events, &c->readRequest) && events == 0)
+        if (!WaitCommEvent(port, &events, &request) && events == 0)
             return FailPort();
         if (!ClearCommError(port, &errors, &status))
             return FailPort();
@@ -170,10 +172,10 @@ extern "C" int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int
         return errors ? 0 : 1;
     }
     DWORD read = 0;
-    BOOL ok = ReadFile(port, buffer, wanted, &read, &c->readRequest);
+    BOOL ok = ReadFile(port, buffer, wanted, &read, &request);
     DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     if (!ok && error == ERROR_IO_PENDING) {
-        ok = GetOverlappedResult(port, &c->readRequest, &read, TRUE);
+        ok = GetOverlappedResult(port, &request, &read, TRUE);
         error = ok ? ERROR_SUCCESS : GetLastError();
     }
     if (!ok) {
@@ -195,13 +197,15 @@ extern "C" int WriteTransport(int id, const char* data, DWORD length, DWORD* cou
     HANDLE port = Port(id);
     if (!port || (!data && length))
         return 0;
+    OVERLAPPED request;
+    request.hEvent = c->writeEvent;
     DWORD errors = 0;
     if (!ClearCommError(port, &errors, nullptr))
         return FailPort();
     if (errors)
         return 0;
     DWORD written = 0;
-    if (WriteFile(port, data, length, &written, &c->writeRequest)) {
+    if (WriteFile(port, data, length, &written, &request)) {
         if (count)
             *count = written;
         return 1;
@@ -211,9 +215,9 @@ extern "C" int WriteTransport(int id, const char* data, DWORD length, DWORD* cou
         return FailPort();
     }
     const DWORD limit = c->state == 1 ? INFINITE : kNonBlockingWriteMilliseconds;
-    if (WaitForSingleObject(c->writeRequest.hEvent, limit) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(request.hEvent, limit) != WAIT_OBJECT_0)
         return 0;
-    if (!GetOverlappedResult(port, &c->writeRequest, &written, TRUE))
+    if (!GetOverlappedResult(port, &request, &written, TRUE))
         return 0;
     if (count)
         *count = written;
