@@ -17,6 +17,7 @@
 #include "connections/settings/CConnectInfo.h"
 #include "platform/Comms.h"
 #include "platform/Registry.h"
+#include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"
 #include "utils/RegistryHelpers.h"
@@ -233,6 +234,25 @@ TEST_F(SerialPlugin, AFileIsReplayedAndWritesAreSwallowed) {
     Write("ignored");
     str_protocol_extra extra{};
     EXPECT_EQ(RegisterProtocolExtras(m_id, &extra), 0) << "no Send Break for a file";
+}
+
+TEST_F(SerialPlugin, TheFilePortWithoutAFileAsksForOne) {
+    const std::string path = qrt::test::TestHome() + "/asked.log";
+    qrt::test::WriteFile(path, "asked for");
+    qrt::ui::ResetAutomation();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [path](qrt::ui::ModalWindow& w) { w.ChooseFiles({path}); });
+    ASSERT_GE(Open("FILE"), 0) << qrtGetErrorValue(0);
+    EXPECT_EQ(ReadSome(), "asked for");
+    CloseTransport(m_id);
+    m_id = -1;
+
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    EXPECT_EQ(Open("FILE"), -1) << "no answer leaves a file that does not open";
+    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    qrt::ui::ResetAutomation();
 }
 
 TEST_F(SerialPlugin, WithoutProtocolDataTheLastChosenPortOpens) {
