@@ -14,6 +14,7 @@
 
 #include "TestModem.h"
 #include "connections/settings/CConnectInfo.h"
+#include "platform/Comms.h"
 #include "platform/Registry.h"
 #include "platform/Synchronization.h"
 #include "platform/Telephony.h"
@@ -112,24 +113,31 @@ TEST_F(ModemPlugin, DialsThroughToAShellAndHangsUp) {
         EXPECT_TRUE(w.SaveImage(Image("progress.png")));
         WaitUntilClosed(w);
     });
-    ASSERT_GE(Open(ModemData("5551234")), 0) << std::hex << qrtGetErrorValue(0);
+    // Through the comms library, as the terminal connects: the protocol "modem" finds this plug-in.
+    const std::vector<BYTE> data = ModemData("5551234");
+    CConnectInfo settings;
+    settings.SetProtocolName("modem");
+    settings.SetProtocolData(reinterpret_cast<const str_protocol_data*>(data.data()));
+    DWORD handle = 0;
+    int hostSupport = 0;
+    ASSERT_TRUE(ZnlOpenConnection(settings.GetConnectionInfo(), "vt100", "", 1, &handle, &hostSupport, 0))
+        << std::hex << qrtGetErrorValue(0);
     EXPECT_EQ(modem.Dials(), std::vector<std::string>{"5551234"});
 
     const std::string command = "echo modem-$((6*7))\n";
     DWORD count = 0;
-    ASSERT_EQ(WriteTransport(m_id, command.data(), static_cast<DWORD>(command.size()), &count), 1);
+    ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
     std::string seen;
     for (int reads = 0; reads < 1000 && seen.find("modem-42") == std::string::npos; ++reads) {
         char buffer[256];
-        ASSERT_EQ(ReadTransport(m_id, buffer, sizeof buffer, &count, 0), 1);
+        ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
         seen.append(buffer, count);
     }
     EXPECT_NE(seen.find("modem-42"), std::string::npos) << seen;
     DWORD bits = 0;
-    EXPECT_EQ(NumberOfDataBits(m_id, &bits), 1);
+    EXPECT_TRUE(ZnlNumberOfDataBits(handle, &bits));
 
-    EXPECT_EQ(CloseTransport(m_id), 1);
-    m_id = -1;
+    EXPECT_TRUE(ZnlCloseConnection(handle));
     EXPECT_TRUE(modem.WaitForHangUp()) << "closing the connection hangs the line up";
 }
 
