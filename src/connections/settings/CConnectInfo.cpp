@@ -739,7 +739,8 @@ int CConnectInfo::EndConfig(CPropertySheet* sheet, BOOL accepted) {
         return 0;
     m_changed = m_connectionPage->IsChanged() | (m_hostSupportPage ? m_hostSupportPage->IsChanged() : 0);
     m_reconnectRequired = m_connectionPage->IsReconnectRequired();
-    if (sheet && sheet->GetSafeHwnd()) {
+    // The sheet forgets the pages even when its window is gone: they are destroyed below.
+    if (sheet) {
         sheet->RemovePage(m_connectionPage.get());
         if (m_hostSupportPage)
             sheet->RemovePage(m_hostSupportPage.get());
