@@ -7,14 +7,19 @@
 #include <cstring>
 #include <new>
 
+#include "connections/settings/CConnectivityPage.h"
 #include "connections/settings/ConnectSettingsResources.h"
+#include "connections/settings/CppHostSupport.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CPropertySheet.h"
 #include "utils/ErrorValue.h"
+#include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
 
 IMPLEMENT_SERIAL(CConnectInfo, CObject, 0)
@@ -675,4 +680,105 @@ BOOL CConnectInfo::LoadFromFile(const char* fileName) {
     BOOL result = ReadConnectionFile(m_fileName);
     m_embedded = embedded;
     return result;
+}
+
+int CConnectInfo::ConfigChanged() const {
+    return m_connectionPage ? m_connectionPage->IsChanged() : m_changed;
+}
+
+int CConnectInfo::ReconnectRequired() const {
+    return m_connectionPage ? m_connectionPage->IsReconnectRequired() : m_reconnectRequired;
+}
+
+int CConnectInfo::BeginConfig(CPropertySheet* sheet) {
+    if (!sheet || m_connectionPage)
+        return 0;
+    m_changed = 0;
+    m_reconnectRequired = 0;
+    try {
+        m_connectionPage = std::make_unique<CConnectivityPage>(*this);
+        if (m_hostSupportPageWanted)
+            m_hostSupportPage = std::make_unique<CppHostSupport>(*this, m_forceHostSupportSelection);
+    } catch (const std::bad_alloc&) {
+        m_connectionPage.reset();
+        m_hostSupportPage.reset();
+        return 0;
+    }
+    m_connectionPage->SetHostSupportPage(m_hostSupportPage.get());
+    sheet->AddPage(m_connectionPage.get());
+    if (m_hostSupportPage)
+        sheet->AddPage(m_hostSupportPage.get());
+    return 1;
+}
+
+namespace {
+
+CString LoadSettingsString(UINT id) {
+    return LoadResourceString(GetModuleHandleFromAddress(&CConnectInfo::classCConnectInfo), id);
+}
+
+// Drops the user-name lists of hosts that have left the host list.
+void RemoveOrphanUserLists() {
+    const CStringArray hosts =
+        ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList);
+    std::unique_ptr<CStringArray> values(EnumRegValues(HKEY_CURRENT_USER, kRemoteSystemMRUKey, 0));
+    if (!values)
+        return;
+    for (const CString& value : *values) {
+        if (IsMRUListReservedEntry(value.c_str()) || value == kRemoteSystemMRUList ||
+            std::find(hosts.begin(), hosts.end(), value) != hosts.end())
+            continue;
+        DeleteRegValue(HKEY_CURRENT_USER, kRemoteSystemMRUKey, value.c_str(), 0);
+    }
+}
+
+} // namespace
+
+int CConnectInfo::EndConfig(CPropertySheet* sheet, BOOL accepted) {
+    if (!m_connectionPage)
+        return 0;
+    m_changed = m_connectionPage->IsChanged() | (m_hostSupportPage ? m_hostSupportPage->IsChanged() : 0);
+    m_reconnectRequired = m_connectionPage->IsReconnectRequired();
+    // The sheet forgets the pages even when its window is gone: they are destroyed below.
+    if (sheet) {
+        sheet->RemovePage(m_connectionPage.get());
+        if (m_hostSupportPage)
+            sheet->RemovePage(m_hostSupportPage.get());
+    }
+    if (accepted && m_changed) {
+        Copy(&m_connectionPage->Working());
+        if (m_hostSupportPage && m_hostSupportPage->m_enabled && GetUserNameOption() == 0) {
+            MessageBox(
+                nullptr,
+                (LoadSettingsString(IDS_HSS_NEEDS_USER_NAME) + LoadSettingsString(IDS_USER_NAME_OPTION_SET))
+                    .c_str(),
+                nullptr, MB_OK | MB_ICONEXCLAMATION);
+            SetUserNameOption(1);
+        }
+        const char* host = GetHostName();
+        const char* user = GetUserNameA();
+        if (host && *host) {
+            AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, host,
+                            kRemoteSystemMRULimit, FALSE);
+            if (user && *user)
+                AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, host, user, kRemoteSystemMRULimit,
+                                FALSE);
+        }
+        const DWORD option = GetUserNameOption();
+        const DWORD required = IsPasswordRequired() ? 1 : 0;
+        SetRegValue(HKEY_CURRENT_USER, "Common", "UserNameOption", REG_DWORD, &option, sizeof option, 1);
+        SetRegValue(HKEY_CURRENT_USER, "Common", "Password Required", REG_DWORD, &required, sizeof required,
+                    1);
+        RemoveOrphanUserLists();
+        if (const char* protocol = GetProtocolName(); protocol && *protocol) {
+            const CString name = "MRU Protocol Type " + std::to_string(GetProtocolType() & 0xFFFF);
+            SetRegValue(HKEY_CURRENT_USER, "Common", name.c_str(), REG_SZ, protocol,
+                        static_cast<UINT>(std::strlen(protocol) + 1), 1);
+        }
+    }
+    if (accepted && m_hostSupportPage)
+        AdjustForHostSupport(m_hostSupportPage->Settings());
+    m_hostSupportPage.reset();
+    m_connectionPage.reset();
+    return 1;
 }

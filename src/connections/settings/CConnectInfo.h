@@ -14,12 +14,16 @@
 //   layouts are brought to the current one as they are read.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/CObject.h"
 #include "platform/Transport.h"
 
 class CArchive;
+class CConnectivityPage;
+class CppHostSupport;
+class CPropertySheet;
 
 // The host-support settings handed to AdjustForHostSupport (the Host Support page's values).
 struct str_host_support_settings {
@@ -87,8 +91,9 @@ public:
     int IsFileRead() const { return m_fileRead; }
     // String 20061, "exec znl_ixsrv"; 1.
     int GetDefaultHssCmd(CString& text) const;
-    int ConfigChanged() const { return m_changed; }
-    int ReconnectRequired() const { return m_reconnectRequired; }
+    // While a configuration runs, the Connection page's current flags; else those of the last one.
+    int ConfigChanged() const;
+    int ReconnectRequired() const;
 
     // Each rebuilds the block with one value replaced; 1, or 0 with the old block kept.
     int SetHostName(const char* host);
@@ -114,6 +119,16 @@ public:
     // data; its result, or 0 with TRANSPORT_ERROR_NOT_REGISTERED, _NO_LIBRARY or _NO_EXPORT stored.
     int GetProtocolSpecific(int id, void* value);
     int SetProtocolSpecific(int id, void* value);
+
+    // Adds the Connection page (editing a working copy) and, when this object was made with the
+    // host-support-page flag, the Host Support page to the sheet. 1; 0 when a configuration already runs
+    // or a page could not be made.
+    int BeginConfig(CPropertySheet* sheet);
+    // Ends the configuration that BeginConfig started: when accepted and something changed this object
+    // takes the working copy and the remote-system lists and registry defaults are stored; the Host
+    // Support page's values are applied when accepted. The pages are removed and destroyed. 1; 0 without
+    // a running configuration.
+    int EndConfig(CPropertySheet* sheet, BOOL accepted);
 
     void Serialize(CArchive& ar) override;
     // Writes the embedded form to the file and remembers the name; the open's result.
@@ -145,4 +160,6 @@ private:
     int m_hostSupportPageWanted = 0;
     int m_fileRead = 1;
     int m_forceHostSupportSelection = 0;
+    std::unique_ptr<CConnectivityPage> m_connectionPage;
+    std::unique_ptr<CppHostSupport> m_hostSupportPage;
 };

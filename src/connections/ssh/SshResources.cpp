@@ -16,9 +16,6 @@ const DialogItem kConfigItems[] = {
     {DialogControl::Edit, IDC_SSH_KEY_FILE, nullptr, ES_AUTOHSCROLL},
     {DialogControl::PushButton, IDC_SSH_BROWSE, "&Browse"},
     {DialogControl::GroupEnd, 0},
-    {DialogControl::Static, IDC_SSH_LEGACY_NOTE,
-     "SSH protocol version 1 is a legacy protocol with weak cryptography: use it only for hosts that offer "
-     "nothing better."},
     {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
     {DialogControl::PushButton, IDCANCEL, "Cancel"},
 };

@@ -62,7 +62,6 @@ TEST_F(SshConfigDialog, ShowsTheDataAndReturnsTheEdits) {
         EXPECT_EQ(w.GetCheck(IDC_SSH_PASSWORD), BST_CHECKED);
         EXPECT_FALSE(w.IsEnabled(IDC_SSH_KEY_FILE));
         EXPECT_FALSE(w.IsEnabled(IDC_SSH_BROWSE));
-        EXPECT_TRUE(w.IsVisible(IDC_SSH_LEGACY_NOTE));
         EXPECT_TRUE(w.SaveImage(qrt::test::BinaryDir() + "/ssh-configure.png"));
 
         EXPECT_TRUE(w.SetCheck(IDC_SSH_RSA, BST_CHECKED));

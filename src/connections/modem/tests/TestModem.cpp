@@ -1,0 +1,172 @@
+// The test modem (see TestModem.h).
+#include "TestModem.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+
+TestModem::TestModem() {
+    termios raw{};
+    cfmakeraw(&raw);
+    int slave = -1;
+    if (openpty(&m_master, &slave, nullptr, &raw, nullptr) != 0)
+        return;
+    m_port = ttyname(slave);
+    m_hold = slave;
+    if (pipe2(m_stop, O_CLOEXEC) != 0)
+        return;
+    m_thread = std::thread([this] { Run(); });
+}
+
+TestModem::~TestModem() {
+    if (m_thread.joinable()) {
+        (void)!write(m_stop[1], "x", 1);
+        m_thread.join();
+    }
+    StopShell();
+    for (int fd : {m_master, m_hold, m_stop[0], m_stop[1]})
+        if (fd >= 0)
+            close(fd);
+}
+
+void TestModem::Script(const std::string& number, const std::string& outcome) {
+    std::lock_guard lock(m_guard);
+    m_outcomes[number] = outcome;
+}
+
+std::vector<std::string> TestModem::Dials() {
+    std::lock_guard lock(m_guard);
+    return m_dials;
+}
+
+bool TestModem::WaitForHangUp(int timeoutMs) {
+    std::unique_lock lock(m_guard);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_hangUps > 0; });
+}
+
+void TestModem::Reply(const std::string& text) {
+    const std::string line = "\r\n" + text + "\r\n";
+    (void)!write(m_master, line.data(), line.size());
+}
+
+void TestModem::StartShell() {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return;
+    m_shellPid = fork();
+    if (m_shellPid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(in[1]);
+        close(out[0]);
+        execl("/bin/sh", "sh", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    m_shellIn = in[1];
+    m_shellOut = out[0];
+}
+
+void TestModem::StopShell() {
+    if (m_shellIn >= 0)
+        close(m_shellIn);
+    if (m_shellOut >= 0)
+        close(m_shellOut);
+    m_shellIn = m_shellOut = -1;
+    if (m_shellPid > 0) {
+        kill(m_shellPid, SIGKILL);
+        waitpid(m_shellPid, nullptr, 0);
+    }
+    m_shellPid = -1;
+}
+
+void TestModem::Command(const std::string& raw) {
+    std::string line;
+    for (char c : raw)
+        line += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (line.rfind("ATD", 0) != 0) {
+        Reply("OK");
+        return;
+    }
+    std::string number = raw.substr(line.rfind("ATDT", 0) == 0 || line.rfind("ATDP", 0) == 0 ? 4 : 3);
+    std::string outcome;
+    {
+        std::lock_guard lock(m_guard);
+        m_dials.push_back(number);
+        if (!number.empty() && number.back() == ';') {
+            m_pieces += number.substr(0, number.size() - 1);
+            outcome = "OK";
+        } else {
+            const std::string whole = m_pieces + number;
+            m_pieces.clear();
+            auto it = m_outcomes.find(whole);
+            outcome = it == m_outcomes.end() ? "CONNECT 9600" : it->second;
+            m_connected = outcome.rfind("CONNECT", 0) == 0;
+        }
+    }
+    Reply(outcome);
+    if (m_connected)
+        StartShell();
+}
+
+void TestModem::Run() {
+    std::string line;
+    for (;;) {
+        pollfd fds[3] = {{m_master, POLLIN, 0}, {m_stop[0], POLLIN, 0}, {m_shellOut, POLLIN, 0}};
+        if (poll(fds, m_shellOut >= 0 ? 3 : 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            return;
+        if (m_shellOut >= 0 && (fds[2].revents & (POLLIN | POLLHUP))) {
+            char buffer[512];
+            const ssize_t n = read(m_shellOut, buffer, sizeof buffer);
+            if (n > 0)
+                (void)!write(m_master, buffer, static_cast<size_t>(n));
+        }
+        if (fds[0].revents & POLLIN) {
+            char buffer[512];
+            const ssize_t n = read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            if (m_hold >= 0) { // a caller has the port now: its close will show as a hang-up
+                close(m_hold);
+                m_hold = -1;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                const char c = buffer[i];
+                if (m_connected) {
+                    if (m_shellIn >= 0)
+                        (void)!write(m_shellIn, &c, 1);
+                    continue;
+                }
+                if (c == '\r' || c == '\n') {
+                    if (!line.empty())
+                        Command(line);
+                    line.clear();
+                } else {
+                    line += c;
+                }
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Every handle of the port is closed: DTR has dropped.
+            std::lock_guard lock(m_guard);
+            if (m_connected)
+                ++m_hangUps;
+            m_connected = false;
+            StopShell();
+            line.clear();
+            m_hold = open(m_port.c_str(), O_RDWR | O_NOCTTY);
+            m_changed.notify_all();
+        }
+    }
+}

@@ -1,0 +1,181 @@
+// Configure Port Settings, FILE Properties and the port's own settings, driven through the automation
+// hook as a user would: the port list, the chosen port stored as "MRU Comm Port", the file of the FILE
+// port, the port's default settings, and a port that is missing.
+#include "connections/serial/SerialPlugin.h"
+#include "connections/serial/SerialPortDialog.h"
+#include "connections/serial/SerialResources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "SerialPeers.h"
+#include "platform/Registry.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CommConfigDialog.h"
+#include "platform/ui/WindowApi.h"
+#include "support/TestSupport.h"
+#include "utils/RegistryHelpers.h"
+
+using qrt::ui::ModalWindow;
+
+namespace {
+
+class SerialDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, 0,
+                                 KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueEx(key, "COM5", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_pty.Port().c_str()),
+                      static_cast<DWORD>(m_pty.Port().size() + 1));
+        RegCloseKey(key);
+        DeleteRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", 1);
+        m_parent = CreateWindowEx(0, "Static", "Session", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, 0,
+                                  nullptr, nullptr);
+        ASSERT_NE(m_parent, nullptr);
+    }
+    void TearDown() override {
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        qrt::ui::ResetAutomation();
+        DestroyWindow(m_parent);
+        qrt::ui::ProcessPendingEvents();
+    }
+
+    // ConfigureProtocol over the parent; the port name on OK, "" on Cancel.
+    CString Configure(const CString& current) {
+        str_serial_data data{};
+        MakeSerialData(current, nullptr, data);
+        str_protocol_data* result = nullptr;
+        if (!ConfigureProtocol(m_parent, &data.head, &result))
+            return "";
+        CString port = reinterpret_cast<str_serial_data*>(result)->portName;
+        EXPECT_EQ(result->length, 140u);
+        std::free(result);
+        return port;
+    }
+    DWORD Changed() {
+        DWORD changed = 99;
+        EXPECT_EQ(GetProtocolSpecific(SERIAL_SPECIFIC_CHANGED, nullptr, &changed), 1);
+        return changed;
+    }
+    CString MruPort() {
+        char name[80] = "";
+        GetRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", REG_SZ, name, sizeof name - 1, 1);
+        return name;
+    }
+    static CString Image(const char* name) { return qrt::test::BinaryDir() + "/serial-" + name; }
+
+    PtyPair m_pty;
+    HWND m_parent = nullptr;
+};
+
+TEST_F(SerialDialogs, ThePortIsChosenFromTheListAndRemembered) {
+    qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Configure Port Settings");
+        EXPECT_EQ(w.GetText(IDC_PORT_LIST), "Communications Port (COM5:)");
+        EXPECT_TRUE(w.IsEnabled(IDC_PORT_PROPERTIES));
+        EXPECT_EQ(w.GetCheck(IDC_ADVANCED_PORTS), BST_UNCHECKED);
+        EXPECT_TRUE(w.SaveImage(Image("pick-port.png")));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(Configure("COM5"), "COM5");
+    EXPECT_EQ(Changed(), 0u);
+    EXPECT_EQ(MruPort(), "COM5");
+}
+
+TEST_F(SerialDialogs, AMissingPortIsReportedAndTheFirstEntryTaken) {
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    CString first;
+    qrt::ui::ExpectDialog(IDD_PICK_PORT, [&first](ModalWindow& w) {
+        first = w.ItemText(IDC_PORT_LIST, 0);
+        EXPECT_EQ(w.GetText(IDC_PORT_LIST), first);
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    const CString chosen = Configure("COM29");
+    EXPECT_EQ(chosen, PortOfListEntry(first));
+    EXPECT_EQ(shown, "The requested port, COM29 does not exist on this machine.");
+    EXPECT_EQ(Changed(), 1u);
+}
+
+TEST_F(SerialDialogs, TheFilePortTakesItsFileFromFileProperties) {
+    const CString file = qrt::test::TestHome() + "/capture.log";
+    qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
+        EXPECT_TRUE(w.SetCheck(IDC_ADVANCED_PORTS, BST_CHECKED));
+        EXPECT_TRUE(w.SelectText(IDC_PORT_LIST, "Reads a file from disk (FILE:)"));
+        EXPECT_TRUE(w.Press(IDC_PORT_PROPERTIES));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectDialog(IDD_FILE_PROPERTIES, [file](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "FILE Properties");
+        EXPECT_EQ(w.GetCheck(IDC_FILE_ASK), BST_CHECKED);
+        EXPECT_EQ(w.GetText(IDC_FILE_NAME), "c:\\Dynamic.log");
+        EXPECT_FALSE(w.IsEnabled(IDC_FILE_NAME));
+        EXPECT_TRUE(w.SetCheck(IDC_FILE_ALWAYS, BST_CHECKED));
+        EXPECT_TRUE(w.IsEnabled(IDC_FILE_BROWSE));
+        EXPECT_TRUE(w.SetText(IDC_FILE_NAME, file));
+        EXPECT_TRUE(w.SaveImage(Image("file-properties.png")));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(Configure("COM5"), "FILE:" + file);
+    EXPECT_EQ(Changed(), 1u);
+    EXPECT_EQ(MruPort(), "FILE") << "the port without its file";
+
+    // Reopened on that data, "Ask" drops the file again.
+    qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
+        EXPECT_EQ(w.GetCheck(IDC_ADVANCED_PORTS), BST_CHECKED);
+        EXPECT_EQ(w.GetText(IDC_PORT_LIST), "Reads a file from disk (FILE:)");
+        EXPECT_TRUE(w.Press(IDC_PORT_PROPERTIES));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectDialog(IDD_FILE_PROPERTIES, [file](ModalWindow& w) {
+        EXPECT_EQ(w.GetCheck(IDC_FILE_ALWAYS), BST_CHECKED);
+        EXPECT_EQ(w.GetText(IDC_FILE_NAME), file);
+        EXPECT_TRUE(w.SetCheck(IDC_FILE_ASK, BST_CHECKED));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(Configure("FILE:" + file), "FILE");
+}
+
+TEST_F(SerialDialogs, PropertiesEditThePortsDefaultSettings) {
+    qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
+        EXPECT_TRUE(w.Press(IDC_PORT_PROPERTIES));
+        EXPECT_TRUE(w.Press(IDCANCEL)); // the port's settings are stored at once, whatever this dialog does
+    });
+    qrt::ui::ExpectDialog(IDD_COMM_CONFIG, [](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "COM5 Properties");
+        EXPECT_EQ(w.GetText(IDC_COMM_SPEED), "9600");
+        EXPECT_EQ(w.GetText(IDC_COMM_FLOW), "None");
+        EXPECT_TRUE(w.SelectText(IDC_COMM_SPEED, "19200"));
+        EXPECT_TRUE(w.SelectText(IDC_COMM_PARITY, "Even"));
+        EXPECT_TRUE(w.SelectText(IDC_COMM_DATA_BITS, "7"));
+        EXPECT_TRUE(w.SelectText(IDC_COMM_FLOW, "Hardware"));
+        EXPECT_TRUE(w.SaveImage(Image("port-settings.png")));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(Configure("COM5"), "");
+    COMMCONFIG config{};
+    DWORD size = sizeof config;
+    ASSERT_TRUE(GetDefaultCommConfig("COM5", &config, &size));
+    EXPECT_EQ(qrt::FormatCommMode(config.dcb), "19200,e,7,1,p");
+}
+
+TEST(CommMode, TextsParseAndFormatBothWays) {
+    for (const char* text : {"9600,n,8,1", "115200,e,7,2,x", "300,o,5,1.5,p", "2400,m,6,1", "57600,s,8,2"}) {
+        DCB dcb{};
+        ASSERT_TRUE(qrt::ParseCommMode(text, dcb)) << text;
+        EXPECT_EQ(qrt::FormatCommMode(dcb), text);
+    }
+    for (const char* bad :
+         {"", "9600", "9601,n,8,1", "9600,q,8,1", "9600,n,9,1", "9600,n,8,3", "9600,n,8,1,z"}) {
+        DCB dcb{};
+        EXPECT_FALSE(qrt::ParseCommMode(bad, dcb)) << bad;
+    }
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+// The serial plug-in over pseudo-terminal pairs: line settings reaching the far side's termios and the
+// line queries, data both ways with a read thread beside the writer, the close ending a waiting read,
+// the far side going away, a shell through the comms library, replay of a file, the break extra, and
+// the failures of the open.
+#include "connections/serial/SerialPlugin.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "SerialPeers.h"
+#include "connections/settings/CConnectInfo.h"
+#include "platform/Comms.h"
+#include "platform/Registry.h"
+#include "platform/ui/Automation.h"
+#include "support/TestSupport.h"
+#include "utils/ErrorValue.h"
+#include "utils/RegistryHelpers.h"
+
+namespace {
+
+void SetPortDefaults(const std::string& port, const char* mode) {
+    COMMCONFIG config{};
+    config.dwSize = sizeof config;
+    ASSERT_TRUE(qrt::ParseCommMode(mode, config.dcb)) << mode;
+    ASSERT_TRUE(SetDefaultCommConfig(port.c_str(), &config, sizeof config));
+}
+
+void MapPort(const char* name, const std::string& device) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, 0, KEY_WRITE,
+                             nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
+                  static_cast<DWORD>(device.size() + 1));
+    RegCloseKey(key);
+}
+
+class SerialPlugin : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(InitTransport(&m_table, 0), 1); }
+    void TearDown() override {
+        if (m_id >= 0)
+            CloseTransport(m_id);
+    }
+
+    // Opens the port (or file) through OpenTransport with serial protocol data naming it.
+    int Open(const std::string& portName) {
+        str_serial_data data{};
+        EXPECT_TRUE(MakeSerialData(portName, nullptr, data));
+        return OpenWith(&data.head);
+    }
+    int OpenWith(const str_protocol_data* data) {
+        CConnectInfo settings;
+        settings.SetProtocolName("RS232");
+        if (data)
+            settings.SetProtocolData(data);
+        str_open_transport request{settings.GetConnectionInfo(), "vt100", "", 0};
+        m_id = OpenTransport(&request);
+        return m_id;
+    }
+    std::string ReadSome(DWORD size = 4096) {
+        std::string buffer(size, '\0');
+        DWORD count = 0;
+        EXPECT_EQ(ReadTransport(m_id, buffer.data(), size, &count, 0), 1);
+        buffer.resize(count);
+        return buffer;
+    }
+    void Write(const std::string& text) {
+        DWORD count = 0;
+        ASSERT_EQ(WriteTransport(m_id, text.data(), static_cast<DWORD>(text.size()), &count), 1);
+        EXPECT_EQ(count, text.size());
+    }
+
+    str_transport_functions m_table{};
+    int m_id = -1;
+};
+
+TEST_F(SerialPlugin, TheEntryTableHoldsTheSerialOperationsOnly) {
+    EXPECT_NE(m_table.ReadTransport, nullptr);
+    EXPECT_NE(m_table.RegisterProtocolExtras, nullptr);
+    EXPECT_NE(m_table.InvokeProtocolExtra, nullptr);
+    EXPECT_NE(m_table.IsParitySet, nullptr);
+    EXPECT_NE(m_table.GetHandShakeProtocol, nullptr);
+    EXPECT_EQ(m_table.TelnetBinaryMode, nullptr);
+}
+
+TEST_F(SerialPlugin, LineSettingsReachTheFarSide) {
+    struct Case {
+        const char* mode;
+        speed_t speed;
+        tcflag_t parity; // PARENB | PARODD | CMSPAR bits
+        bool twoStops;
+        bool hardwareFlow; // hardware flow control, also forced for a port whose RTS is not disabled
+        bool xonXoff;
+        BYTE handshake;
+    };
+    const Case cases[] = {
+        {"19200,e,7,2", B19200, PARENB, true, false, false, 0},
+        {"115200,n,8,1,x", B115200, 0, false, false, true, 1},
+        {"9600,o,8,1,p", B9600, PARENB | PARODD, false, true, false, 2},
+        {"2400,m,7,1", B2400, PARENB | PARODD | CMSPAR, false, false, false, 0},
+        {"300,s,7,1.5", B300, PARENB | CMSPAR, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PtyPair pty;
+        SetPortDefaults(pty.Port(), c.mode);
+        ASSERT_GE(Open(pty.Port()), 0) << qrtGetErrorValue(0);
+        termios far{};
+        ASSERT_EQ(tcgetattr(pty.Master(), &far), 0);
+        EXPECT_EQ(cfgetospeed(&far), c.speed);
+        // A pseudo-terminal keeps 8 data bits and drops the parity enable whatever is asked; the kind of
+        // parity still shows.
+        EXPECT_EQ(far.c_cflag & (PARODD | CMSPAR), c.parity & (PARODD | CMSPAR));
+        EXPECT_EQ((far.c_cflag & CSTOPB) != 0, c.twoStops);
+        EXPECT_EQ((far.c_cflag & CRTSCTS) != 0, c.hardwareFlow);
+        EXPECT_EQ((far.c_iflag & IXON) != 0, c.xonXoff);
+        EXPECT_EQ(far.c_lflag & (ICANON | ECHO), 0u) << "raw mode";
+
+        BYTE parity = 0xFF;
+        BYTE stops = 0xFF;
+        BYTE handshake = 0xFF;
+        EXPECT_EQ(IsParitySet(m_id, &parity) != 0, c.parity != 0);
+        EXPECT_EQ(NumberOfStopBits(m_id, &stops), 1);
+        EXPECT_EQ(stops != ONESTOPBIT, c.twoStops);
+        EXPECT_EQ(GetHandShakeProtocol(m_id, &handshake), 1);
+        EXPECT_EQ(handshake, c.handshake);
+        EXPECT_EQ(CloseTransport(m_id), 1);
+        m_id = -1;
+    }
+}
+
+TEST_F(SerialPlugin, BytesCrossBothWaysAndQueuesAreCounted) {
+    PtyPair pty;
+    ASSERT_GE(Open(pty.Port()), 0);
+    Write("hello\r\n");
+    EXPECT_EQ(pty.ReadUntil("\r\n"), "hello\r\n");
+
+    std::string all(300, '\0');
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<char>(i);
+    pty.Write(all);
+    std::string received;
+    while (received.size() < all.size()) {
+        const std::string piece = ReadSome();
+        received += piece;
+    }
+    EXPECT_EQ(received, all) << "every byte value passes unchanged";
+
+    pty.Write("xyz");
+    ASSERT_TRUE(pty.WaitForPortInput());
+    DWORD queued = 0;
+    EXPECT_EQ(GetRXCount(m_id, 0, &queued), 1);
+    EXPECT_EQ(queued, 3u);
+    EXPECT_EQ(ClearBuffer(m_id, PURGE_RXCLEAR), 1);
+    EXPECT_EQ(GetRXCount(m_id, 0, &queued), 1);
+    EXPECT_EQ(queued, 0u);
+    EXPECT_EQ(GetTXCount(m_id, 0, &queued), 1);
+
+    DWORD bits = 0;
+    EXPECT_EQ(NumberOfDataBits(m_id, &bits), 1);
+    EXPECT_EQ(bits, 8u);
+    EXPECT_EQ(SetConnectionState(m_id, 0), 1);
+    EXPECT_EQ(ReadSome(), "") << "a non-blocking read with nothing queued returns at once";
+}
+
+TEST_F(SerialPlugin, AReadThreadWaitsWhileTheUserWritesAndTheCloseEndsItsWait) {
+    PtyPair pty;
+    ASSERT_GE(Open(pty.Port()), 0);
+    const int id = m_id;
+    auto reader = std::async(std::launch::async, [id] {
+        std::string got;
+        char buffer[64];
+        for (;;) {
+            DWORD count = 0;
+            if (!ReadTransport(id, buffer, sizeof buffer, &count, 0))
+                return got;
+            got.append(buffer, count);
+        }
+    });
+    Write("ping\r");
+    EXPECT_EQ(pty.ReadUntil("\r"), "ping\r");
+    pty.Write("pong");
+    pty.Write("!");
+    EXPECT_EQ(CloseTransport(m_id), 1);
+    m_id = -1;
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the close ends the read thread's wait";
+    const std::string got = reader.get();
+    EXPECT_TRUE(got.empty() || std::string("pong!").find(got) == 0) << got;
+}
+
+TEST_F(SerialPlugin, TheFarSideGoingAwayIsALostConnection) {
+    PtyPair pty;
+    ASSERT_GE(Open(pty.Port()), 0);
+    pty.Write("last");
+    EXPECT_EQ(ReadSome(), "last");
+    pty.CloseMaster();
+    char buffer[16];
+    DWORD count = 99;
+    qrtSetErrorValue(0, 0);
+    EXPECT_EQ(ReadTransport(m_id, buffer, sizeof buffer, &count, 0), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_LOST);
+    EXPECT_EQ(WriteTransport(m_id, "x", 1, &count), 0);
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_LOST);
+}
+
+TEST_F(SerialPlugin, SendBreakIsOfferedForPortsAndHoldsTheLine) {
+    PtyPair pty;
+    ASSERT_GE(Open(pty.Port()), 0);
+    str_protocol_extra extra{};
+    ASSERT_EQ(RegisterProtocolExtras(m_id, &extra), 1);
+    EXPECT_EQ(extra.id, SERIAL_EXTRA_BREAK);
+    EXPECT_NE(extra.path.find("qrtsrial.so"), CString::npos) << extra.path;
+    EXPECT_EQ(InvokeProtocolExtra(m_id, SERIAL_EXTRA_BREAK), 1);
+    EXPECT_EQ(InvokeProtocolExtra(m_id, 2), 0);
+    Write("after");
+    EXPECT_EQ(pty.ReadUntil("after"), "after");
+}
+
+TEST_F(SerialPlugin, AFileIsReplayedAndWritesAreSwallowed) {
+    const std::string path = qrt::test::TestHome() + "/recorded.log";
+    qrt::test::WriteFile(path, "login: \x1b[1mroot\x1b[0m\r\n");
+    ASSERT_GE(Open("FILE:" + path), 0);
+    EXPECT_EQ(ReadSome(), "login: \x1b[1mroot\x1b[0m\r\n");
+    EXPECT_EQ(ReadSome(), "") << "at the end a read waits and delivers nothing";
+    Write("ignored");
+    str_protocol_extra extra{};
+    EXPECT_EQ(RegisterProtocolExtras(m_id, &extra), 0) << "no Send Break for a file";
+}
+
+TEST_F(SerialPlugin, TheFilePortWithoutAFileAsksForOne) {
+    const std::string path = qrt::test::TestHome() + "/asked.log";
+    qrt::test::WriteFile(path, "asked for");
+    qrt::ui::ResetAutomation();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [path](qrt::ui::ModalWindow& w) { w.ChooseFiles({path}); });
+    ASSERT_GE(Open("FILE"), 0) << qrtGetErrorValue(0);
+    EXPECT_EQ(ReadSome(), "asked for");
+    CloseTransport(m_id);
+    m_id = -1;
+
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    EXPECT_EQ(Open("FILE"), -1) << "no answer leaves a file that does not open";
+    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    qrt::ui::ResetAutomation();
+}
+
+TEST_F(SerialPlugin, WithoutProtocolDataTheLastChosenPortOpens) {
+    PtyPair pty;
+    MapPort("COM12", pty.Port());
+    SetRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", REG_SZ, "COM12", 6, 1);
+    ASSERT_GE(OpenWith(nullptr), 0) << qrtGetErrorValue(0);
+    Write("mru");
+    EXPECT_EQ(pty.ReadUntil("mru"), "mru");
+    DeleteRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", 1);
+}
+
+TEST_F(SerialPlugin, OpenFailuresCarryTheirCodes) {
+    const BYTE telnet[16] = {4, 0, 0, 0, 16, 0, 0, 0, 23, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(OpenWith(reinterpret_cast<const str_protocol_data*>(telnet)), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_BAD_PROTOCOL_DATA);
+
+    str_serial_data shortData{};
+    MakeSerialData("COM1", nullptr, shortData);
+    shortData.head.length = 100;
+    std::vector<BYTE> bytes(reinterpret_cast<BYTE*>(&shortData), reinterpret_cast<BYTE*>(&shortData) + 100);
+    EXPECT_EQ(OpenWith(reinterpret_cast<const str_protocol_data*>(bytes.data())), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_BAD_PROTOCOL_DATA);
+
+    EXPECT_EQ(Open("/dev/no-such-serial-port"), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Open("FILE:" + qrt::test::TestHome() + "/missing.log"), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_FILE_NOT_FOUND));
+
+    PtyPair pty;
+    ASSERT_GE(Open(pty.Port()), 0);
+    const int first = m_id;
+    EXPECT_EQ(Open(pty.Port()), -1) << "one slot";
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_NO_SLOT);
+    m_id = first;
+}
+
+TEST_F(SerialPlugin, APortInUseByAnotherProgramIsRefused) {
+    PtyPair pty;
+    HANDLE other = CreateFile(("\\\\.\\" + pty.Port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(pty.Port()), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_ACCESS_DENIED));
+    CloseHandle(other);
+    EXPECT_GE(Open(pty.Port()), 0);
+}
+
+TEST(SerialProtocolData, WithoutADialogTheDataIsKeptOrMadeFromTheDefaults) {
+    DeleteRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", 1);
+    str_protocol_data* result = nullptr;
+    ASSERT_EQ(ConfigureProtocol(nullptr, nullptr, &result), 1);
+    auto* serial = reinterpret_cast<str_serial_data*>(result);
+    EXPECT_EQ(serial->head.kind, PROTOCOL_DATA_SERIAL);
+    EXPECT_EQ(serial->head.length, 140u);
+    EXPECT_STREQ(serial->portName, "COM1");
+    std::strcpy(serial->portName, "FILE:/tmp/x.log");
+    str_protocol_data* again = nullptr;
+    ASSERT_EQ(ConfigureProtocol(nullptr, result, &again), 1);
+    EXPECT_STREQ(reinterpret_cast<str_serial_data*>(again)->portName, "FILE:/tmp/x.log");
+    std::free(result);
+    std::free(again);
+
+    const BYTE telnet[16] = {4, 0, 0, 0, 16, 0, 0, 0, 23, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(ConfigureProtocol(nullptr, reinterpret_cast<const str_protocol_data*>(telnet), &result), 1);
+    EXPECT_STREQ(reinterpret_cast<str_serial_data*>(result)->portName, "COM1") << "other kinds are ignored";
+    std::free(result);
+    DWORD changed = 9;
+    EXPECT_EQ(GetProtocolSpecific(SERIAL_SPECIFIC_CHANGED, nullptr, &changed), 1);
+    EXPECT_EQ(changed, 0u);
+    EXPECT_EQ(SetProtocolSpecific(SERIAL_SPECIFIC_CHANGED, nullptr, &changed), 0);
+
+    str_serial_data data{};
+    EXPECT_FALSE(MakeSerialData(std::string(80, 'x'), nullptr, data)) << "80 characters do not fit";
+    EXPECT_TRUE(MakeSerialData(std::string(79, 'x'), nullptr, data));
+}
+
+// Through the comms library as the terminal connects: the protocol "RS232" finds this plug-in, and a
+// command typed into the shell on the far side comes back with its output.
+TEST(SerialEndToEnd, AShellOnTheFarSideAnswersACommand) {
+    if (!SocatShell::Available())
+        GTEST_SKIP() << "socat is not installed";
+    SocatShell peer;
+    ASSERT_FALSE(peer.Port().empty()) << "socat did not come up";
+    str_serial_data data{};
+    ASSERT_TRUE(MakeSerialData(peer.Port(), nullptr, data));
+    CConnectInfo settings;
+    settings.SetProtocolName("RS232");
+    settings.SetProtocolData(&data.head);
+    DWORD handle = 0;
+    int hostSupport = 0;
+    ASSERT_TRUE(ZnlOpenConnection(settings.GetConnectionInfo(), "vt100", "", 0, &handle, &hostSupport, 0))
+        << std::hex << qrtGetErrorValue(0);
+    const std::string command = "echo serial-$((6*7))\r";
+    DWORD count = 0;
+    ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
+    std::string seen;
+    for (int reads = 0; reads < 1000 && seen.find("serial-42") == std::string::npos; ++reads) {
+        char buffer[512];
+        ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
+        seen.append(buffer, count);
+    }
+    EXPECT_NE(seen.find("serial-42"), std::string::npos) << seen;
+    EXPECT_TRUE(ZnlCloseConnection(handle));
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// The Connection and Host Support pages in a property sheet, as BeginConfig and EndConfig run them for
+// the terminal, driven through the automation hook: the installed protocols and the switch between them
+// (with the SSH note), a plug-in's own dialog through Configure, the user-name options, host support with
+// its checks, the remote-system lists and defaults stored on OK, and Cancel changing nothing.
+#include "connections/settings/CConnectInfo.h"
+#include "connections/settings/ConnectSettingsResources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "connections/ssh/SshPlugin.h"
+#include "connections/telnet/TelnetPlugin.h"
+#include "connections/telnet/TelnetResources.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CPropertySheet.h"
+#include "support/TestSupport.h"
+#include "utils/MRUList.h"
+#include "utils/RegistryHelpers.h"
+
+using qrt::ui::ModalMatch;
+using qrt::ui::ModalWindow;
+
+namespace {
+
+class ConnectionPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        DeleteRegKey(HKEY_CURRENT_USER, kRemoteSystemMRUKey, 0);
+        for (const char* name :
+             {"MRU Protocol", "MRU Protocol Type 1", "MRU Protocol Type 2", "UserNameOption"})
+            DeleteRegValue(HKEY_CURRENT_USER, "Common", name, 1);
+    }
+    void TearDown() override {
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        qrt::ui::ResetAutomation();
+        qrt::ui::ProcessPendingEvents();
+    }
+
+    // Runs the connection sheet over the settings with the script; the sheet's result.
+    static int RunSheet(CConnectInfo& info, qrt::ui::ModalScript script) {
+        CPropertySheet sheet("Connection Properties");
+        EXPECT_EQ(info.BeginConfig(&sheet), 1);
+        EXPECT_EQ(info.BeginConfig(&sheet), 0) << "one configuration at a time";
+        qrt::ui::ExpectModal(ModalMatch::Sheet(), std::move(script));
+        const int result = static_cast<int>(sheet.DoModal());
+        EXPECT_EQ(info.EndConfig(&sheet, result == IDOK), 1);
+        return result;
+    }
+    static CStringArray Items(ModalWindow& w, int id) {
+        CStringArray items;
+        for (int i = 0; i < w.ItemCount(id); ++i)
+            items.push_back(w.ItemText(id, i));
+        return items;
+    }
+    static CString Protocol(ModalWindow& w) {
+        return w.ItemText(IDC_CONNECT_PROTOCOL, w.Selection(IDC_CONNECT_PROTOCOL));
+    }
+    static CString Image(const char* name) { return qrt::test::BinaryDir() + "/connection-" + name; }
+};
+
+TEST_F(ConnectionPages, SwitchingToSshGivesItsDefaultsAndOkStoresTheChoice) {
+    CConnectInfo info(DWORD{1}, 0);
+    info.SetHostName("alpha");
+    info.SetProtocolName("telnet");
+    info.SetPassword("secret");
+    const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, 16}, 2323, {0, 0}, 0};
+    info.SetProtocolData(&telnet.head);
+
+    const int result = RunSheet(info, [](ModalWindow& w) {
+        EXPECT_EQ(w.PageCount(), 1);
+        EXPECT_EQ(w.PageCaption(0), "Connection");
+        const CStringArray protocols = Items(w, IDC_CONNECT_PROTOCOL);
+        for (const char* name : {"RS232", "ssh", "telnet"})
+            EXPECT_NE(std::find(protocols.begin(), protocols.end(), name), protocols.end()) << name;
+        EXPECT_EQ(Protocol(w), "telnet");
+        EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), "alpha");
+        EXPECT_EQ(w.GetText(IDC_CONNECT_TIMEOUT), "10");
+        EXPECT_EQ(w.GetText(IDC_CONNECT_PROTOCOL_NOTE), "");
+        EXPECT_FALSE(w.IsVisible(IDC_CONNECT_SCRIPTING));
+        EXPECT_FALSE(w.IsVisible(IDC_CONNECT_SETUP_DEFAULTS));
+
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "beta"));
+        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "ssh"));
+        EXPECT_NE(w.GetText(IDC_CONNECT_PROTOCOL_NOTE).find("legacy protocol"), CString::npos);
+        EXPECT_TRUE(w.SaveImage(Image("page-ssh.png")));
+        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "RS232"));
+        EXPECT_FALSE(w.IsEnabled(IDC_CONNECT_TIMEOUT)) << "a serial line has no connect timeout";
+        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "ssh"));
+        EXPECT_TRUE(w.IsEnabled(IDC_CONNECT_TIMEOUT));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_STREQ(info.GetHostName(), "beta");
+    EXPECT_STREQ(info.GetProtocolName(), "ssh");
+    EXPECT_STREQ(info.GetPassword(), nullptr) << "the page keeps no password";
+    const auto* ssh = reinterpret_cast<const str_ssh_data*>(info.GetProtocolData());
+    EXPECT_EQ(ssh->head.kind, PROTOCOL_DATA_SSH);
+    EXPECT_EQ(ssh->port, 22) << "the Telnet data is not of the SSH kind";
+    EXPECT_EQ(ssh->method, 3) << "password";
+    EXPECT_EQ(info.ConfigChanged(), 1);
+    EXPECT_EQ(info.ReconnectRequired(), 1);
+
+    EXPECT_EQ(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList),
+              CStringArray{"beta"});
+    CString mru;
+    GetRegValue(HKEY_CURRENT_USER, "Common", "MRU Protocol Type 1", REG_CSTRING + REG_SZ, &mru, 0, 1);
+    EXPECT_EQ(mru, "ssh");
+}
+
+TEST_F(ConnectionPages, ConfigureRunsThePluginsDialogAndItsChangeAsksForAReconnect) {
+    CConnectInfo info(DWORD{1}, 0);
+    info.SetHostName("alpha");
+    info.SetProtocolName("telnet");
+    const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, 16}, 23, {0, 0}, 0};
+    info.SetProtocolData(&telnet.head);
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [](ModalWindow& w) {
+        EXPECT_TRUE(w.IsEnabled(IDC_CONNECT_CONFIGURE));
+        EXPECT_TRUE(w.Press(IDC_CONNECT_CONFIGURE));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectDialog(IDD_TELNET_PORT, [](ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_TELNET_PORT, "2424"));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    CPropertySheet sheet("Connection Properties");
+    ASSERT_EQ(info.BeginConfig(&sheet), 1);
+    const int result = static_cast<int>(sheet.DoModal());
+    EXPECT_EQ(info.EndConfig(&sheet, result == IDOK), 1);
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(info.GetProtocolData())->port, 2424);
+    EXPECT_EQ(info.ReconnectRequired(), 1);
+}
+
+TEST_F(ConnectionPages, CancelLeavesTheSettingsAsTheyWere) {
+    CConnectInfo info(DWORD{1}, 0);
+    info.SetHostName("alpha");
+    info.SetProtocolName("telnet");
+    RunSheet(info, [](ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "gamma"));
+        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "ssh"));
+        EXPECT_TRUE(w.Press(IDCANCEL));
+    });
+    EXPECT_STREQ(info.GetHostName(), "alpha");
+    EXPECT_STREQ(info.GetProtocolName(), "telnet");
+    EXPECT_TRUE(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList).empty());
+}
+
+TEST_F(ConnectionPages, UserNameOptionsAndTheListsOfEachHost) {
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, "alpha", 20, TRUE);
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, "alpha", "alice", 20, TRUE);
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, "gone", "ghost", 20, TRUE);
+    CConnectInfo info(DWORD{1}, 0);
+    info.SetProtocolName("telnet");
+    info.SetUserNameOption(1);
+    RunSheet(info, [](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), "alpha") << "an empty host takes the first remembered one";
+        EXPECT_EQ(w.GetText(IDC_CONNECT_USER_NAME), "alice") << "and the first user of that host";
+        EXPECT_TRUE(w.Select(IDC_CONNECT_USER_OPTION, 0));
+        EXPECT_FALSE(w.IsEnabled(IDC_CONNECT_USER_NAME));
+        EXPECT_EQ(w.GetCheck(IDC_CONNECT_REQUIRED), BST_CHECKED);
+        EXPECT_FALSE(w.IsEnabled(IDC_CONNECT_REQUIRED));
+        EXPECT_TRUE(w.Select(IDC_CONNECT_USER_OPTION, 1));
+        EXPECT_TRUE(w.IsEnabled(IDC_CONNECT_USER_NAME));
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_USER_NAME, "bob"));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_STREQ(info.GetUserNameA(), "bob");
+    EXPECT_EQ(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, "alpha"),
+              (CStringArray{"bob", "alice"}));
+    EXPECT_TRUE(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, "gone").empty())
+        << "lists of hosts no longer remembered are dropped";
+    DWORD option = 9;
+    GetRegValue(HKEY_CURRENT_USER, "Common", "UserNameOption", REG_DWORD, &option, sizeof option, 1);
+    EXPECT_EQ(option, 1u);
+}
+
+TEST_F(ConnectionPages, HostSupportRefusesBlankTextsAndComesBackThroughTheSettings) {
+    CConnectInfo info(DWORD{1}, 1);
+    info.SetHostName("alpha");
+    info.SetProtocolName("telnet");
+    info.SetUserName("alice");
+    CString message;
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [](ModalWindow& w) {
+        EXPECT_EQ(w.PageCount(), 2);
+        EXPECT_TRUE(w.SelectPage(1));
+        EXPECT_EQ(w.PageCaption(1), "Host Support");
+        EXPECT_EQ(w.GetCheck(IDC_HSS_ENABLE), BST_UNCHECKED);
+        EXPECT_FALSE(w.IsEnabled(IDC_HSS_AUTO_DISCONNECT));
+        EXPECT_TRUE(w.SetCheck(IDC_HSS_ENABLE, BST_CHECKED));
+        EXPECT_TRUE(w.IsEnabled(IDC_HSS_AUTO_DISCONNECT));
+        EXPECT_FALSE(w.IsEnabled(IDC_HSS_PRINTER_NAME));
+        EXPECT_TRUE(w.SetCheck(IDC_HSS_CREATE_PRINTER, BST_CHECKED));
+        EXPECT_TRUE(w.IsEnabled(IDC_HSS_PRINTER_NAME));
+        EXPECT_TRUE(w.Press(IDC_HSS_ADVANCED));
+        EXPECT_TRUE(w.SaveImage(Image("host-support.png")));
+        EXPECT_FALSE(w.SelectPage(0)) << "a blank printer name is refused";
+        EXPECT_TRUE(w.SetText(IDC_HSS_PRINTER_NAME, "hss-printer"));
+        EXPECT_TRUE(w.SelectPage(0));
+        // Entered on connection is no option while host support is on.
+        EXPECT_TRUE(w.Select(IDC_CONNECT_USER_OPTION, 0));
+        EXPECT_EQ(w.Selection(IDC_CONNECT_USER_OPTION), 1);
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectDialog(IDD_HSS_ADVANCED, [](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_HSS_COMMAND), "exec znl_ixsrv");
+        EXPECT_TRUE(w.SetText(IDC_HSS_COMMAND, "   "));
+        EXPECT_TRUE(w.Press(IDOK));
+        EXPECT_TRUE(w.IsOpen()) << "a blank command is refused";
+        EXPECT_TRUE(w.SetText(IDC_HSS_COMMAND, "exec my_server"));
+        EXPECT_TRUE(w.SaveImage(Image("hss-advanced.png")));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectMessageBox(IDOK, &message);
+    CString printerMessage;
+    qrt::ui::ExpectMessageBox(IDOK, &printerMessage);
+    CString optionMessage;
+    qrt::ui::ExpectMessageBox(IDOK, &optionMessage);
+
+    CPropertySheet sheet("Connection Properties");
+    ASSERT_EQ(info.BeginConfig(&sheet), 1);
+    const int result = static_cast<int>(sheet.DoModal());
+    EXPECT_EQ(info.EndConfig(&sheet, result == IDOK), 1);
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(message, "The Host Support Server Command cannot be blank.");
+    EXPECT_EQ(printerMessage, "The Printer Name cannot be blank.");
+    EXPECT_EQ(optionMessage,
+              "Entered On Connection is not a valid User Name Option with Host Support selected.");
+    EXPECT_TRUE(info.IsHostSupportEnabled());
+    EXPECT_STREQ(info.GetHSSCmd(), "exec my_server");
+    EXPECT_TRUE(info.IsPrinterToBeCreated());
+    EXPECT_STREQ(info.GetPrinterName(), "hss-printer");
+    EXPECT_EQ(info.GetUserNameOption(), 1u);
+}
+
+TEST_F(ConnectionPages, TypeTwoSessionsOfferProtocolsByTheHostSupportCheck) {
+    const DWORD plainOnly = 2;
+    SetRegValue(HKEY_LOCAL_MACHINE, "Common\\protocols\\plainonly", "Type", REG_DWORD, &plainOnly, 4, 1);
+    CConnectInfo info(DWORD{2}, 1);
+    info.SetHostName("alpha");
+    RunSheet(info, [](ModalWindow& w) {
+        CStringArray protocols = Items(w, IDC_CONNECT_PROTOCOL);
+        EXPECT_NE(std::find(protocols.begin(), protocols.end(), "plainonly"), protocols.end());
+        EXPECT_TRUE(w.SelectPage(1));
+        EXPECT_TRUE(w.SetCheck(IDC_HSS_ENABLE, BST_CHECKED));
+        EXPECT_TRUE(w.SelectPage(0));
+        protocols = Items(w, IDC_CONNECT_PROTOCOL);
+        EXPECT_EQ(std::find(protocols.begin(), protocols.end(), "plainonly"), protocols.end())
+            << "with host support only protocols of type bit 0";
+        EXPECT_FALSE(protocols.empty());
+        EXPECT_TRUE(w.Press(IDCANCEL));
+    });
+    DeleteRegKey(HKEY_LOCAL_MACHINE, "Common\\protocols\\plainonly", 1);
+}
+
+} // namespace

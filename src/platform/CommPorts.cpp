@@ -1,0 +1,978 @@
+// Serial communications on termios devices and plain files (see CommPorts.h).
+#include "platform/CommPorts.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/Handles.h"
+#include "platform/Registry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ReadIntervalTimeout that, with no total time-out, makes a read return at once with what is queued.
+constexpr DWORD kNoInterval = 0xFFFFFFFF;
+
+constexpr const char kPortPrefix[] = "\\\\.\\";
+constexpr const char kDeviceMapKey[] = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+constexpr const char kPortsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
+
+bool StartsWithNoCase(const CString& text, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+// Errors of a device that has gone away.
+bool IsDeviceGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
+}
+
+DWORD IoError(int error) {
+    return IsDeviceGone(error) ? ERROR_DEVICE_NOT_CONNECTED : ErrorFromErrno(error);
+}
+
+BOOL Fail(DWORD code) {
+    SetLastError(code);
+    return FALSE;
+}
+
+void Complete(LPOVERLAPPED overlapped, DWORD status, DWORD bytes) {
+    if (!overlapped)
+        return;
+    overlapped->Internal = status;
+    overlapped->InternalHigh = bytes;
+    if (overlapped->hEvent)
+        SetEvent(overlapped->hEvent);
+}
+
+struct Speed {
+    DWORD rate;
+    speed_t code;
+};
+const Speed kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool SpeedCode(DWORD rate, speed_t& code) {
+    for (const Speed& s : kSpeeds)
+        if (s.rate == rate) {
+            code = s.code;
+            return true;
+        }
+    return false;
+}
+
+DWORD SpeedRate(speed_t code) {
+    for (const Speed& s : kSpeeds)
+        if (s.code == code)
+            return s.rate;
+    return 9600;
+}
+
+// The parts of a device control block that termios holds, over the fields it does not.
+void DcbFromTermios(const termios& tio, DCB& dcb) {
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = SpeedRate(cfgetospeed(&tio));
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        dcb.ByteSize = 5;
+        break;
+    case CS6:
+        dcb.ByteSize = 6;
+        break;
+    case CS7:
+        dcb.ByteSize = 7;
+        break;
+    default:
+        dcb.ByteSize = 8;
+        break;
+    }
+    if (!(tio.c_cflag & PARENB))
+        dcb.Parity = NOPARITY;
+    else if (tio.c_cflag & CMSPAR)
+        dcb.Parity = (tio.c_cflag & PARODD) ? MARKPARITY : SPACEPARITY;
+    else
+        dcb.Parity = (tio.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+    dcb.fParity = (tio.c_iflag & INPCK) ? 1 : 0;
+    if (tio.c_cflag & CSTOPB) {
+        if (dcb.StopBits == ONESTOPBIT)
+            dcb.StopBits = TWOSTOPBITS;
+    } else {
+        dcb.StopBits = ONESTOPBIT;
+    }
+    dcb.fOutxCtsFlow = (tio.c_cflag & CRTSCTS) ? 1 : 0;
+    dcb.fOutX = (tio.c_iflag & IXON) ? 1 : 0;
+    dcb.fInX = (tio.c_iflag & IXOFF) ? 1 : 0;
+    dcb.XonChar = static_cast<char>(tio.c_cc[VSTART]);
+    dcb.XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
+}
+
+// One waiting call's wake-up descriptor; a thread keeps its own for all its waits.
+int ThreadWakeDescriptor() {
+    thread_local struct Holder {
+        int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~Holder() {
+            if (fd >= 0)
+                close(fd);
+        }
+    } holder;
+    return holder.fd;
+}
+
+class CommObject : public qrt::KernelObject {
+public:
+    explicit CommObject(int fd) : m_fd(fd) {}
+    ~CommObject() override {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int Descriptor() const { return m_fd; }
+
+protected:
+    int m_fd;
+};
+
+class FileObject : public CommObject {
+public:
+    using CommObject::CommObject;
+};
+
+class PortObject : public CommObject {
+public:
+    enum class WaitResult { Ready, TimedOut, Aborted, Failed };
+
+    explicit PortObject(int fd) : CommObject(fd) {
+        m_timeouts = COMMTIMEOUTS{};
+        std::memset(&m_dcb, 0, sizeof m_dcb);
+        termios tio{};
+        if (tcgetattr(fd, &tio) == 0)
+            DcbFromTermios(tio, m_dcb);
+        serial_icounter_struct counts{};
+        m_countsKnown = ioctl(fd, TIOCGICOUNT, &counts) == 0;
+        if (m_countsKnown)
+            m_counts = counts;
+    }
+
+    std::mutex guard; // guards everything of the port below and the waiters' list
+    DCB m_dcb;
+    COMMTIMEOUTS m_timeouts;
+    DWORD m_mask = 0;
+    bool m_countsKnown = false;
+    serial_icounter_struct m_counts{};
+
+    // Ends the waits under way (and those that started before this call).
+    void WakeWaiters(bool reads, bool writes) {
+        std::lock_guard lock(guard);
+        if (reads)
+            ++m_readGeneration;
+        if (writes)
+            ++m_writeGeneration;
+        const uint64_t one = 1;
+        for (int fd : m_waiters)
+            (void)!write(fd, &one, sizeof one);
+    }
+
+    unsigned ReadGeneration() {
+        std::lock_guard lock(guard);
+        return m_readGeneration;
+    }
+    unsigned WriteGeneration() {
+        std::lock_guard lock(guard);
+        return m_writeGeneration;
+    }
+
+    // Waits until the descriptor is ready for `events` (POLLIN or POLLOUT), the deadline passes (none:
+    // no limit) or the generation moves on.
+    WaitResult Wait(short events, const Clock::time_point* deadline, bool reading, unsigned generation) {
+        const int wake = ThreadWakeDescriptor();
+        if (wake < 0)
+            return WaitResult::Failed;
+        {
+            std::lock_guard lock(guard);
+            m_waiters.push_back(wake);
+        }
+        WaitResult result = WaitResult::Failed;
+        for (;;) {
+            if ((reading ? ReadGeneration() : WriteGeneration()) != generation) {
+                result = WaitResult::Aborted;
+                break;
+            }
+            int timeout = -1;
+            if (deadline) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+                if (left <= 0) {
+                    result = WaitResult::TimedOut;
+                    break;
+                }
+                timeout = static_cast<int>(std::min<long long>(left, 60000));
+            }
+            pollfd fds[2] = {{m_fd, events, 0}, {wake, POLLIN, 0}};
+            const int n = poll(fds, 2, timeout);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds[1].revents & POLLIN) {
+                uint64_t value;
+                (void)!read(wake, &value, sizeof value);
+            }
+            if (fds[0].revents & events) {
+                result = WaitResult::Ready;
+                break;
+            }
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                result = WaitResult::Failed;
+                errno = EIO;
+                break;
+            }
+        }
+        std::lock_guard lock(guard);
+        m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), wake));
+        return result;
+    }
+
+    ~PortObject() override {
+        if (m_fd >= 0) {
+            ioctl(m_fd, TIOCNXCL);
+            flock(m_fd, LOCK_UN);
+        }
+    }
+
+private:
+    unsigned m_readGeneration = 0;
+    unsigned m_writeGeneration = 0;
+    std::vector<int> m_waiters;
+};
+
+std::shared_ptr<PortObject> Port(HANDLE handle) {
+    return qrt::ObjectFromHandleAs<PortObject>(handle);
+}
+
+std::shared_ptr<CommObject> AnyObject(HANDLE handle) {
+    return qrt::ObjectFromHandleAs<CommObject>(handle);
+}
+
+CString ReadText(HKEY root, const char* key, const CString& name) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyEx(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return {};
+    char buffer[1024] = "";
+    DWORD size = sizeof buffer - 1;
+    DWORD type = 0;
+    CString text;
+    if (RegQueryValueEx(handle, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ) {
+        buffer[std::min<DWORD>(size, sizeof buffer - 1)] = '\0';
+        text = buffer;
+    }
+    RegCloseKey(handle);
+    return text;
+}
+
+// Opens a port's device without taking it, to see whether it exists.
+bool DeviceExists(const CString& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY; // another program has it: it exists
+    termios tio{};
+    const bool tty = tcgetattr(fd, &tio) == 0;
+    close(fd);
+    return tty;
+}
+
+HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
+    if (creation != OPEN_EXISTING || shareMode != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const CString path = qrt::CommPortDevicePath(port);
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == EBUSY ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        close(fd);
+        SetLastError(ERROR_FILE_NOT_FOUND); // not a serial device
+        return INVALID_HANDLE_VALUE;
+    }
+    // A port is one program's at a time; flock holds against every process, TIOCEXCL against programs
+    // that do not lock.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    ioctl(fd, TIOCEXCL);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    // With VMIN 1 an empty queue reads as EAGAIN on the non-blocking descriptor, so that a read of 0
+    // bytes means a hung-up device.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &tio);
+    try {
+        return qrt::NewHandle(std::make_shared<PortObject>(fd));
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+}
+
+HANDLE OpenFile(LPCSTR name, DWORD access, DWORD creation) {
+    if (creation != OPEN_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool reads = access & GENERIC_READ;
+    const bool writes = access & GENERIC_WRITE;
+    const int mode = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    const int fd = open(name, mode | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    try {
+        return qrt::NewHandle(std::make_shared<FileObject>(fd));
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+}
+
+void SetModemLine(int fd, int line, bool on) {
+    // Pseudo-terminals have no modem lines; the request then changes nothing.
+    ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
+}
+
+DCB DefaultDcb() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = 9600;
+    dcb.fBinary = 1;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.XonLim = 2048;
+    dcb.XoffLim = 512;
+    dcb.ByteSize = 8;
+    dcb.XonChar = 17;
+    dcb.XoffChar = 19;
+    return dcb;
+}
+
+} // namespace
+
+namespace qrt {
+
+HANDLE DuplicateCommHandle(HANDLE handle) {
+    std::shared_ptr<CommObject> object = AnyObject(handle);
+    return object ? NewHandle(object) : nullptr;
+}
+
+CString CommPortDevicePath(const CString& port) {
+    if (!port.empty() && port[0] == '/')
+        return port;
+    if (!StartsWithNoCase(port, "COM") || port.size() < 4 || port.size() > 6)
+        return {};
+    unsigned number = 0;
+    for (size_t i = 3; i < port.size(); ++i) {
+        if (port[i] < '0' || port[i] > '9')
+            return {};
+        number = number * 10 + static_cast<unsigned>(port[i] - '0');
+    }
+    if (number == 0)
+        return {};
+    CString mapped = ReadText(HKEY_LOCAL_MACHINE, kDeviceMapKey, "COM" + std::to_string(number));
+    if (!mapped.empty())
+        return mapped;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+bool ParseCommMode(const CString& mode, DCB& dcb) {
+    std::vector<CString> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = mode.find(',', start);
+        CString part = mode.substr(start, comma == CString::npos ? CString::npos : comma - start);
+        part.erase(0, part.find_first_not_of(' '));
+        part.erase(part.find_last_not_of(' ') + 1);
+        parts.push_back(part);
+        if (comma == CString::npos)
+            break;
+        start = comma + 1;
+    }
+    if (parts.size() < 4 || parts.size() > 5)
+        return false;
+    DCB result = DefaultDcb();
+    char* end = nullptr;
+    const unsigned long rate = std::strtoul(parts[0].c_str(), &end, 10);
+    speed_t code;
+    if (parts[0].empty() || *end || !SpeedCode(static_cast<DWORD>(rate), code))
+        return false;
+    result.BaudRate = static_cast<DWORD>(rate);
+    if (parts[1].size() != 1)
+        return false;
+    switch (std::tolower(static_cast<unsigned char>(parts[1][0]))) {
+    case 'n':
+        result.Parity = NOPARITY;
+        break;
+    case 'o':
+        result.Parity = ODDPARITY;
+        break;
+    case 'e':
+        result.Parity = EVENPARITY;
+        break;
+    case 'm':
+        result.Parity = MARKPARITY;
+        break;
+    case 's':
+        result.Parity = SPACEPARITY;
+        break;
+    default:
+        return false;
+    }
+    result.fParity = result.Parity != NOPARITY;
+    if (parts[2].size() != 1 || parts[2][0] < '5' || parts[2][0] > '8')
+        return false;
+    result.ByteSize = static_cast<BYTE>(parts[2][0] - '0');
+    if (parts[3] == "1")
+        result.StopBits = ONESTOPBIT;
+    else if (parts[3] == "1.5")
+        result.StopBits = ONE5STOPBITS;
+    else if (parts[3] == "2")
+        result.StopBits = TWOSTOPBITS;
+    else
+        return false;
+    if (parts.size() == 5) {
+        if (parts[4] == "x" || parts[4] == "X") {
+            result.fOutX = 1;
+            result.fInX = 1;
+        } else if (parts[4] == "p" || parts[4] == "P") {
+            result.fOutxCtsFlow = 1;
+            result.fRtsControl = RTS_CONTROL_HANDSHAKE;
+            result.fDtrControl = DTR_CONTROL_HANDSHAKE;
+        } else if (!parts[4].empty()) {
+            return false;
+        }
+    }
+    dcb = result;
+    return true;
+}
+
+CString FormatCommMode(const DCB& dcb) {
+    static const char kParity[] = "noems";
+    CString text = std::to_string(dcb.BaudRate) + ",";
+    text += kParity[dcb.Parity <= SPACEPARITY ? dcb.Parity : 0];
+    text += "," + std::to_string(dcb.ByteSize) + ",";
+    text += dcb.StopBits == TWOSTOPBITS ? "2" : dcb.StopBits == ONE5STOPBITS ? "1.5" : "1";
+    if (dcb.fOutX || dcb.fInX)
+        text += ",x";
+    else if (dcb.fOutxCtsFlow)
+        text += ",p";
+    return text;
+}
+
+} // namespace qrt
+
+HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD,
+                  HANDLE) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    const CString text = name;
+    if (text.compare(0, std::strlen(kPortPrefix), kPortPrefix) == 0)
+        return OpenPort(text.substr(std::strlen(kPortPrefix)), shareMode, creation);
+    return OpenFile(name, access, creation);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, DWORD* read, LPOVERLAPPED overlapped) {
+    if (read)
+        *read = 0;
+    std::shared_ptr<CommObject> object = AnyObject(file);
+    if (!object)
+        return FALSE;
+    if (!buffer && size)
+        return Fail(ERROR_INVALID_PARAMETER);
+    auto* bytes = static_cast<char*>(buffer);
+    std::shared_ptr<PortObject> port = std::dynamic_pointer_cast<PortObject>(object);
+    DWORD done = 0;
+    DWORD status = ERROR_SUCCESS;
+    if (!port) {
+        const ssize_t n = ::read(object->Descriptor(), bytes, size);
+        if (n < 0)
+            status = ErrorFromErrno(errno);
+        else
+            done = static_cast<DWORD>(n);
+    } else {
+        COMMTIMEOUTS timeouts;
+        {
+            std::lock_guard lock(port->guard);
+            timeouts = port->m_timeouts;
+        }
+        const unsigned generation = port->ReadGeneration();
+        const bool immediate = timeouts.ReadIntervalTimeout == kNoInterval &&
+                               timeouts.ReadTotalTimeoutConstant == 0 &&
+                               timeouts.ReadTotalTimeoutMultiplier == 0;
+        const DWORD total = timeouts.ReadTotalTimeoutConstant + timeouts.ReadTotalTimeoutMultiplier * size;
+        const bool hasTotal = timeouts.ReadTotalTimeoutConstant || timeouts.ReadTotalTimeoutMultiplier;
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(total);
+        while (done < size) {
+            const ssize_t n = ::read(port->Descriptor(), bytes + done, size - done);
+            if (n > 0) {
+                done += static_cast<DWORD>(n);
+                if (timeouts.ReadIntervalTimeout && timeouts.ReadIntervalTimeout != kNoInterval) {
+                    const auto interval =
+                        Clock::now() + std::chrono::milliseconds(timeouts.ReadIntervalTimeout);
+                    if (!hasTotal || interval < deadline)
+                        deadline = interval;
+                }
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN) {
+                status = IoError(errno);
+                break;
+            }
+            if (n == 0) { // a hung-up terminal reads as end of file
+                status = ERROR_DEVICE_NOT_CONNECTED;
+                break;
+            }
+            if (immediate || (timeouts.ReadIntervalTimeout == kNoInterval && done > 0))
+                break;
+            const bool limited = hasTotal || (done > 0 && timeouts.ReadIntervalTimeout);
+            const auto waited = port->Wait(POLLIN, limited ? &deadline : nullptr, true, generation);
+            if (waited == PortObject::WaitResult::TimedOut)
+                break;
+            if (waited == PortObject::WaitResult::Aborted) {
+                status = ERROR_OPERATION_ABORTED;
+                break;
+            }
+            if (waited == PortObject::WaitResult::Failed) {
+                status = IoError(errno);
+                break;
+            }
+        }
+    }
+    Complete(overlapped, status, done);
+    if (read)
+        *read = done;
+    return status == ERROR_SUCCESS ? TRUE : Fail(status);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, DWORD* written, LPOVERLAPPED overlapped) {
+    if (written)
+        *written = 0;
+    std::shared_ptr<CommObject> object = AnyObject(file);
+    if (!object)
+        return FALSE;
+    if (!data && size)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const auto* bytes = static_cast<const char*>(data);
+    std::shared_ptr<PortObject> port = std::dynamic_pointer_cast<PortObject>(object);
+    DWORD done = 0;
+    DWORD status = ERROR_SUCCESS;
+    COMMTIMEOUTS timeouts{};
+    unsigned generation = 0;
+    if (port) {
+        std::lock_guard lock(port->guard);
+        timeouts = port->m_timeouts;
+    }
+    if (port)
+        generation = port->WriteGeneration();
+    const bool hasTotal = timeouts.WriteTotalTimeoutConstant || timeouts.WriteTotalTimeoutMultiplier;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeouts.WriteTotalTimeoutConstant +
+                                                 timeouts.WriteTotalTimeoutMultiplier * size);
+    while (done < size) {
+        const ssize_t n = ::write(object->Descriptor(), bytes + done, size - done);
+        if (n > 0)
+            done += static_cast<DWORD>(n);
+        if (done == size)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (!port || (n < 0 && errno != EAGAIN) || n == 0) {
+            status = n < 0 ? IoError(errno) : ERROR_WRITE_FAULT;
+            break;
+        }
+        // A short write means the queue is full: wait for room rather than try again at once.
+        const auto waited = port->Wait(POLLOUT, hasTotal ? &deadline : nullptr, false, generation);
+        if (waited == PortObject::WaitResult::TimedOut)
+            break; // completes with fewer bytes, as a port's write time-out does
+        if (waited == PortObject::WaitResult::Aborted) {
+            status = ERROR_OPERATION_ABORTED;
+            break;
+        }
+        if (waited == PortObject::WaitResult::Failed) {
+            status = IoError(errno);
+            break;
+        }
+    }
+    Complete(overlapped, status, done);
+    if (written)
+        *written = done;
+    return status == ERROR_SUCCESS ? TRUE : Fail(status);
+}
+
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, DWORD* transferred, BOOL) {
+    if (!AnyObject(file))
+        return FALSE;
+    if (!overlapped)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (transferred)
+        *transferred = static_cast<DWORD>(overlapped->InternalHigh);
+    return overlapped->Internal == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(overlapped->Internal));
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+    std::shared_ptr<CommObject> object = AnyObject(file);
+    if (!object)
+        return INVALID_SET_FILE_POINTER;
+    if (std::dynamic_pointer_cast<PortObject>(object) || method > 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    off_t offset = distance;
+    if (distanceHigh)
+        offset = static_cast<off_t>((static_cast<uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                    static_cast<DWORD>(distance));
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const off_t position = lseek(object->Descriptor(), offset, kWhence[method]);
+    if (position < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distanceHigh)
+        *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(position) >> 32);
+    return static_cast<DWORD>(position);
+}
+
+BOOL GetCommState(HANDLE handle, DCB* dcb) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    if (!dcb)
+        return Fail(ERROR_INVALID_PARAMETER);
+    termios tio{};
+    if (tcgetattr(port->Descriptor(), &tio) != 0)
+        return Fail(IoError(errno));
+    std::lock_guard lock(port->guard);
+    DcbFromTermios(tio, port->m_dcb);
+    *dcb = port->m_dcb;
+    return TRUE;
+}
+
+BOOL SetCommState(HANDLE handle, const DCB* dcb) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    speed_t speed;
+    if (!dcb || !SpeedCode(dcb->BaudRate, speed) || dcb->ByteSize < 5 || dcb->ByteSize > 8 ||
+        dcb->Parity > SPACEPARITY || dcb->StopBits > TWOSTOPBITS)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const int fd = port->Descriptor();
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return Fail(IoError(errno));
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag = (tio.c_cflag & ~CSIZE) | kSizes[dcb->ByteSize - 5];
+    tio.c_cflag &= ~(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    switch (dcb->Parity) {
+    case ODDPARITY:
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case EVENPARITY:
+        tio.c_cflag |= PARENB;
+        break;
+    case MARKPARITY:
+        tio.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case SPACEPARITY:
+        tio.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
+    }
+    if (dcb->Parity != NOPARITY && dcb->fParity)
+        tio.c_iflag |= INPCK;
+    if (dcb->StopBits != ONESTOPBIT) // termios knows one or two; one and a half is sent as two
+        tio.c_cflag |= CSTOPB;
+    if (dcb->fOutxCtsFlow)
+        tio.c_cflag |= CRTSCTS;
+    if (dcb->fOutX)
+        tio.c_iflag |= IXON;
+    if (dcb->fInX)
+        tio.c_iflag |= IXOFF;
+    if (dcb->XonChar)
+        tio.c_cc[VSTART] = static_cast<cc_t>(dcb->XonChar);
+    if (dcb->XoffChar)
+        tio.c_cc[VSTOP] = static_cast<cc_t>(dcb->XoffChar);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0)
+        return Fail(IoError(errno));
+    SetModemLine(fd, TIOCM_DTR, dcb->fDtrControl != DTR_CONTROL_DISABLE);
+    SetModemLine(fd, TIOCM_RTS, dcb->fRtsControl != RTS_CONTROL_DISABLE);
+    std::lock_guard lock(port->guard);
+    port->m_dcb = *dcb;
+    port->m_dcb.DCBlength = sizeof(DCB);
+    return TRUE;
+}
+
+BOOL SetupComm(HANDLE handle, DWORD, DWORD) {
+    // The kernel's queues have their own sizes.
+    return Port(handle) ? TRUE : FALSE;
+}
+
+BOOL PurgeComm(HANDLE handle, DWORD flags) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    if (flags & (PURGE_RXABORT | PURGE_TXABORT))
+        port->WakeWaiters(flags & PURGE_RXABORT, flags & PURGE_TXABORT);
+    const bool in = flags & PURGE_RXCLEAR;
+    const bool out = flags & PURGE_TXCLEAR;
+    if ((in || out) && tcflush(port->Descriptor(), in && out ? TCIOFLUSH : in ? TCIFLUSH : TCOFLUSH) != 0)
+        return Fail(IoError(errno));
+    return TRUE;
+}
+
+BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
+    if (errors)
+        *errors = 0;
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    const int fd = port->Descriptor();
+    int in = 0;
+    int out = 0;
+    if (ioctl(fd, FIONREAD, &in) != 0)
+        return Fail(IoError(errno));
+    if (ioctl(fd, TIOCOUTQ, &out) != 0)
+        out = 0;
+    if (in == 0) {
+        // A hung-up device still holds what it delivered before; only an empty one counts as gone.
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+            return Fail(ERROR_DEVICE_NOT_CONNECTED);
+    }
+    DWORD found = 0;
+    {
+        std::lock_guard lock(port->guard);
+        serial_icounter_struct counts{};
+        if (port->m_countsKnown && ioctl(fd, TIOCGICOUNT, &counts) == 0) {
+            if (counts.frame != port->m_counts.frame)
+                found |= CE_FRAME;
+            if (counts.parity != port->m_counts.parity)
+                found |= CE_RXPARITY;
+            if (counts.overrun != port->m_counts.overrun)
+                found |= CE_OVERRUN;
+            if (counts.buf_overrun != port->m_counts.buf_overrun)
+                found |= CE_RXOVER;
+            if (counts.brk != port->m_counts.brk)
+                found |= CE_BREAK;
+            port->m_counts = counts;
+        }
+    }
+    if (errors)
+        *errors = found;
+    if (status) {
+        status->flags = 0;
+        status->cbInQue = static_cast<DWORD>(in);
+        status->cbOutQue = static_cast<DWORD>(out);
+    }
+    return TRUE;
+}
+
+BOOL SetCommMask(HANDLE handle, DWORD mask) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    {
+        std::lock_guard lock(port->guard);
+        port->m_mask = mask;
+    }
+    port->WakeWaiters(true, false);
+    return TRUE;
+}
+
+BOOL GetCommMask(HANDLE handle, DWORD* mask) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    if (!mask)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(port->guard);
+    *mask = port->m_mask;
+    return TRUE;
+}
+
+BOOL WaitCommEvent(HANDLE handle, DWORD* events, LPOVERLAPPED overlapped) {
+    if (events)
+        *events = 0;
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    // Taken before the mask is read: a SetCommMask in between then ends the wait at once.
+    const unsigned generation = port->ReadGeneration();
+    DWORD mask;
+    {
+        std::lock_guard lock(port->guard);
+        mask = port->m_mask;
+    }
+    // Only the character event is watched for: it is the one the plug-ins ask for.
+    if (!(mask & EV_RXCHAR))
+        return Fail(ERROR_INVALID_PARAMETER);
+    DWORD status = ERROR_SUCCESS;
+    DWORD seen = 0;
+    switch (port->Wait(POLLIN, nullptr, true, generation)) {
+    case PortObject::WaitResult::Ready:
+        seen = EV_RXCHAR;
+        break;
+    case PortObject::WaitResult::Aborted:
+        break;
+    default:
+        status = IoError(errno);
+        break;
+    }
+    Complete(overlapped, status, 0);
+    if (events)
+        *events = seen;
+    return status == ERROR_SUCCESS ? TRUE : Fail(status);
+}
+
+BOOL SetCommTimeouts(HANDLE handle, const COMMTIMEOUTS* timeouts) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    if (!timeouts)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(port->guard);
+    port->m_timeouts = *timeouts;
+    return TRUE;
+}
+
+BOOL GetCommTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    if (!timeouts)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(port->guard);
+    *timeouts = port->m_timeouts;
+    return TRUE;
+}
+
+BOOL EscapeCommFunction(HANDLE handle, DWORD function) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    const int fd = port->Descriptor();
+    switch (function) {
+    case SETDTR:
+    case CLRDTR:
+        SetModemLine(fd, TIOCM_DTR, function == SETDTR);
+        return TRUE;
+    case SETRTS:
+    case CLRRTS:
+        SetModemLine(fd, TIOCM_RTS, function == SETRTS);
+        return TRUE;
+    case SETXOFF:
+    case SETXON:
+        return tcflow(fd, function == SETXOFF ? TCOOFF : TCOON) == 0 ? TRUE : Fail(IoError(errno));
+    case SETBREAK:
+        return SetCommBreak(handle);
+    case CLRBREAK:
+        return ClearCommBreak(handle);
+    default:
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+}
+
+BOOL SetCommBreak(HANDLE handle) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    return ioctl(port->Descriptor(), TIOCSBRK) == 0 ? TRUE : Fail(IoError(errno));
+}
+
+BOOL ClearCommBreak(HANDLE handle) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    return ioctl(port->Descriptor(), TIOCCBRK) == 0 ? TRUE : Fail(IoError(errno));
+}
+
+BOOL GetDefaultCommConfig(LPCSTR name, COMMCONFIG* config, DWORD* size) {
+    if (!name || !config || !size || *size < sizeof(COMMCONFIG)) {
+        if (size)
+            *size = sizeof(COMMCONFIG);
+        return Fail(!name || !config || !size ? ERROR_INVALID_PARAMETER : ERROR_INSUFFICIENT_BUFFER);
+    }
+    const CString path = qrt::CommPortDevicePath(name);
+    if (path.empty() || !DeviceExists(path))
+        return Fail(ERROR_FILE_NOT_FOUND);
+    std::memset(config, 0, sizeof *config);
+    config->dwSize = sizeof *config;
+    config->wVersion = 1;
+    DCB dcb = DefaultDcb();
+    const CString mode = ReadText(HKEY_LOCAL_MACHINE, kPortsKey, CString(name) + ":");
+    if (!mode.empty())
+        qrt::ParseCommMode(mode, dcb);
+    config->dcb = dcb;
+    *size = sizeof *config;
+    return TRUE;
+}
+
+BOOL SetDefaultCommConfig(LPCSTR name, const COMMCONFIG* config, DWORD size) {
+    if (!name || !*name || !config || size < sizeof(COMMCONFIG))
+        return Fail(ERROR_INVALID_PARAMETER);
+    speed_t code;
+    if (!SpeedCode(config->dcb.BaudRate, code) || config->dcb.ByteSize < 5 || config->dcb.ByteSize > 8)
+        return Fail(ERROR_INVALID_PARAMETER);
+    HKEY key = nullptr;
+    LONG result =
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE, kPortsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (result != ERROR_SUCCESS)
+        return Fail(static_cast<DWORD>(result));
+    const CString mode = qrt::FormatCommMode(config->dcb);
+    result = RegSetValueEx(key, (CString(name) + ":").c_str(), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(mode.c_str()), static_cast<DWORD>(mode.size() + 1));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(result));
+}
