@@ -12,6 +12,7 @@
 
 #include "emulations/sco/tests/ScoTestSupport.h"
 
+#include "emulations/at386/CAt386Te.h"
 #include "emulations/sco/CScoTE.h"
 
 namespace {
@@ -119,6 +120,21 @@ TEST(CursesOnScoConsole, DialogInfoBoxInColoursWithTheHighBitFont) {
     EXPECT_EQ(whole.Back(top + 1, left + 5), PaletteColour(22));
     EXPECT_EQ(whole.Fore(top + 1, left + 5), PaletteColour(1));
     EXPECT_EQ(whole.Fore(top, left + 11), PaletteColour(16)); // the "S" of the title
+    ExpectSameInBlocks(recorded, whole);
+}
+
+TEST(CursesOnAt386Console, DialogInfoBoxInColours) {
+    if (!CanRecord("at386"))
+        GTEST_SKIP() << "dialog, script or the at386 terminfo entry is missing (scripts/setup installs them)";
+    const std::string recorded = Record("at386", kDialog);
+    ASSERT_FALSE(recorded.empty());
+    qrt::test::ConsoleTerminal<CAt386Te> whole;
+    whole.Feed(recorded);
+    const auto [top, left] = ExpectInfoBox(whole);
+    using qrt::test::PaletteColour;
+    EXPECT_EQ(whole.Back(0, 0), PaletteColour(16)) << whole.Screen();
+    EXPECT_EQ(whole.Back(top + 1, left + 5), PaletteColour(22));
+    EXPECT_EQ(whole.Fore(top + 1, left + 5), PaletteColour(1));
     ExpectSameInBlocks(recorded, whole);
 }
 
