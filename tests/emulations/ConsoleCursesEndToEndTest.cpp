@@ -14,6 +14,7 @@
 
 #include "emulations/at386/CAt386Te.h"
 #include "emulations/sco/CScoTE.h"
+#include "emulations/tvi955/CTVI955TE.h"
 
 namespace {
 
@@ -135,6 +136,25 @@ TEST(CursesOnAt386Console, DialogInfoBoxInColours) {
     EXPECT_EQ(whole.Back(0, 0), PaletteColour(16)) << whole.Screen();
     EXPECT_EQ(whole.Back(top + 1, left + 5), PaletteColour(22));
     EXPECT_EQ(whole.Fore(top + 1, left + 5), PaletteColour(1));
+    ExpectSameInBlocks(recorded, whole);
+}
+
+// The TVI955 draws with field attributes; a host session starts with the terminal's initialisation
+// string (tput is2: attributes that take no cell, normal screen, 80 columns).
+TEST(CursesOnTVI955, DialogInfoBoxWithGraphicsSetAndReverseField) {
+    if (!CanRecord("tvi955") || !OnPath("tput"))
+        GTEST_SKIP()
+            << "dialog, script, tput or the tvi955 terminfo entry is missing (scripts/setup installs them)";
+    const std::string recorded = Record("tvi955", std::string("tput is2; ") + kDialog);
+    ASSERT_FALSE(recorded.empty());
+    qrt::test::ConsoleTerminal<CTVI955TE> whole;
+    whole.Feed(recorded);
+    const auto [top, left] = ExpectInfoBox(whole);
+    // dialog asks for the box in reverse: its inside is a reverse field.
+    EXPECT_NE(whole.Attr(top + 1, left + 5) & TE_ATTR_REVERSED, 0u) << whole.Screen();
+    EXPECT_NE(whole.Attr(top + 4, left + 20) & TE_ATTR_REVERSED, 0u);
+    EXPECT_EQ(whole.Attr(top + 7, left + 5) & TE_ATTR_REVERSED, 0u);
+    EXPECT_EQ(whole.Attr(top - 1, left + 5) & TE_ATTR_REVERSED, 0u);
     ExpectSameInBlocks(recorded, whole);
 }
 

@@ -3,6 +3,7 @@
 // host's function-key definitions, the default sizes and the clearing of the screen. No exception leaves
 // these functions.
 #include "emulations/at386/CAt386Te.h"
+#include "emulations/sco/ConsoleKeyboard.h"
 #include "emulations/sco/ScoPluginExports.h"
 #include "platform/Resources.h"
 

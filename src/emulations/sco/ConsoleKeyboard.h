@@ -1,7 +1,8 @@
 // The keyboard description of a console-style emulation plug-in built from one table of its terminal
 // keys: the key names and default sequences as string resources (id = key index, and modifier block +
 // key index), the default key map ("Keymap" "IDR_DEFAULT"), the hot spots ("Hotspot" "IDR_HOTSPOT") and
-// the keyboard pictures. Header-only, so that plug-ins that do not link each other can share it.
+// the keyboard pictures; and the default sequence of a key as the plug-ins export it. Header-only, so that
+// plug-ins that do not link each other can share it.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +29,7 @@ struct ConsoleKey {
     // Alt+Shift, 7000 Ctrl+Alt, 8000 Ctrl+Alt+Shift); null or "None" where the key sends nothing. The
     // tokens "<DEL>", "<BS>", "<FF>", "<VT>" and "<BLANK>" stand for their bytes.
     const char* sequences[8];
+    bool keypad = false; // mapped both with NumLock on and with NumLock off
 };
 
 class ConsoleKeyboard {
@@ -73,7 +75,7 @@ public:
                 names.push_back(std::string(block.prefix) + key.item);
                 readable.push_back(Readable(sequence));
                 rows.push_back({key.scanCode, key.virtualKey, block.modifiers, names.back().c_str(),
-                                readable.back().c_str()});
+                                readable.back().c_str(), key.keypad});
             }
             const int left = 4 + static_cast<int>(m_hotSpots.size() % 16) * 36;
             const int top = 4 + static_cast<int>(m_hotSpots.size() / 16) * 38;
@@ -144,5 +146,28 @@ private:
     std::string m_hotSpotArchive;
     std::vector<ResourceEntry> m_entries;
 };
+
+// The default sequence of a terminal key: string block + key index of the module (blocks by Shift + 2
+// Ctrl + 4 Alt: 1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000), at most 49 characters, the tokens
+// "<VT>", "<FF>", "<BS>", "<DEL>" and "<BLANK>" replaced by their byte.
+inline void LoadTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool ctrl, bool alt,
+                                   CString& result) {
+    // Blocks by modifier index (Shift + 2 Ctrl + 4 Alt): Ctrl+Shift is 5000 and Alt alone 4000.
+    static constexpr UINT kModifierBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
+    static constexpr struct {
+        const char* text;
+        char byte;
+    } kTokens[] = {{"<VT>", 0x0B}, {"<FF>", 0x0C}, {"<BS>", 0x08}, {"<DEL>", 0x7F}, {"<BLANK>", 0}};
+    const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
+    char buffer[50] = {};
+    LoadString(module, kModifierBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
+    result = buffer;
+    for (const auto& token : kTokens) {
+        if (result == token.text) {
+            result.assign(1, token.byte);
+            break;
+        }
+    }
+}
 
 } // namespace qrt::emulations

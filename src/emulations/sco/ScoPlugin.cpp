@@ -3,6 +3,7 @@
 // function-key definitions, the default sizes and the clearing of the screen. No exception leaves these
 // functions.
 #include "emulations/sco/CScoTE.h"
+#include "emulations/sco/ConsoleKeyboard.h"
 #include "emulations/sco/ScoPluginExports.h"
 #include "platform/Resources.h"
 
@@ -28,25 +29,6 @@ int ScoProgramTerminalKey(CString& specification) {
 } // namespace
 
 namespace qrt::emulations {
-
-void LoadTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool ctrl, bool alt, CString& result) {
-    // Blocks by modifier index (Shift + 2 Ctrl + 4 Alt): Ctrl+Shift is 5000 and Alt alone 4000.
-    static constexpr UINT kModifierBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
-    static constexpr struct {
-        const char* text;
-        char byte;
-    } kTokens[] = {{"<VT>", 0x0B}, {"<FF>", 0x0C}, {"<BS>", 0x08}, {"<DEL>", 0x7F}, {"<BLANK>", 0}};
-    const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
-    char buffer[50] = {};
-    LoadString(module, kModifierBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
-    result = buffer;
-    for (const auto& token : kTokens) {
-        if (result == token.text) {
-            result.assign(1, token.byte);
-            break;
-        }
-    }
-}
 
 bool SplitFunctionKeyDefinition(const CString& specification, bool decimalKey, int* keyNumber,
                                 CString* text) {
