@@ -3,7 +3,10 @@
 // the fonts, function-key definitions, modes, resets and typed characters.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -306,6 +309,20 @@ TEST(ScoOutput, SplitAtEveryBytePositionGivesTheSameScreen) {
     }
     EXPECT_EQ(whole.Row(5).substr(5, 2), "EC");
     EXPECT_EQ(whole.keys.programmed.size(), 1u);
+}
+
+TEST(ScoPrinting, PassThroughSendsTheBytesUnexecuted) {
+    const std::string path = std::string(std::getenv("QRT_HOME")) + "/sco-print.out";
+    Sco t;
+    t.data->m_Printer.m_strPrinterName = "FILE:" + path;
+    t.data->m_Printer.m_bRawMode = 1;
+    t.data->m_Printer.m_byCloseDelay = 0;
+    t.Feed("a" + CSI + "5ihello" + CSI + "1;1H\fx" + CSI + "4ib");
+    EXPECT_EQ(t.Row(0), "ab");
+    EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
+    std::ifstream in(path, std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "hello" + CSI + "1;1H\fx");
 }
 
 TEST(ScoInput, TypedCharactersInTheCodePage) {
