@@ -107,7 +107,7 @@ public:
         if (raw == "<BS>")
             return "\\b";
         if (raw == "<FF>")
-            return "\\f";
+            return "\\014";
         if (raw == "<VT>")
             return "\\013";
         if (raw == "<BLANK>")

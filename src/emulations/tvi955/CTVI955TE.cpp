@@ -559,7 +559,8 @@ void CTVI955TE::DrawBlockGraphic(CTeData* data, int width, int height) {
     auto put = [&](int row, int column, WCHAR character) {
         if (row > lastRow || column > lastColumn)
             return;
-        page->SetCharacterValues(row, column, character, Uni2Key(character, page));
+        // The byte is the one the graphics set draws the character with, as a printer copy wants it.
+        page->SetCharacterValues(row, column, character, m_pGraphics->Uni2Key(static_cast<SHORT>(character)));
         page->Set_Char_Attr(row, column);
     };
     auto across = [&](int row, WCHAR leftEnd, WCHAR rightEnd) {
