@@ -311,6 +311,22 @@ TEST(ScoOutput, SplitAtEveryBytePositionGivesTheSameScreen) {
     EXPECT_EQ(whole.keys.programmed.size(), 1u);
 }
 
+TEST(ScoOutput, EightBitIntroducerAndZmodemDetection) {
+    Sco t;
+    t.Feed("a\x9b"
+           "5Gb");
+    EXPECT_EQ(t.Row(0), "a   b");
+    t.data->m_bIgnore8BitCSI = 1;
+    t.Feed("\x9b"
+           "5G");
+    EXPECT_EQ(t.Char(0, 5), 0x00A2); // the byte is code page 437's cent sign
+    t.data->m_bZmodemDetection = 1;
+    t.Feed("\x18"
+           "B00");
+    EXPECT_EQ(t.views.Count(TE_HINT_ZMODEM_PROMPT), 1);
+    EXPECT_EQ(t.data->m_bZmodemPromptPending, 1);
+}
+
 TEST(ScoPrinting, PassThroughSendsTheBytesUnexecuted) {
     const std::string path = std::string(std::getenv("QRT_HOME")) + "/sco-print.out";
     Sco t;
