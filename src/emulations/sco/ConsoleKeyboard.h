@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct ConsoleKey {
 
 class ConsoleKeyboard {
 public:
+    // keypadArrows adds the key tops of a keypad's own arrow keys.
     ConsoleKeyboard(const ConsoleKey* keys, std::size_t count, const char* keyboardType, const char* library,
-                    unsigned pictureExtras) {
+                    unsigned pictureExtras, bool keypadArrows = false) {
         for (std::size_t i = 0; i < count; ++i) {
             const ConsoleKey& key = keys[i];
             Add(static_cast<UINT>(key.index), key.name);
@@ -89,6 +91,7 @@ public:
         m_hotSpotArchive = writer.Bytes();
         m_entries = qrt::keymap::KeyboardPictureEntries(m_hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
                                                         pictureExtras);
+        AddConsolePictures(keypadArrows);
         m_entries.push_back({"Keymap", "IDR_DEFAULT", m_keyMap.data(), m_keyMap.size()});
         m_entries.push_back({"Hotspot", "IDR_HOTSPOT", m_hotSpotArchive.data(), m_hotSpotArchive.size()});
     }
@@ -137,6 +140,28 @@ public:
 private:
     void Add(UINT id, const char* text) { m_texts.emplace_back(id, text); }
 
+    // The console keyboards show a Backspace key that the host cannot program, greyed; a keypad with
+    // arrows has key tops of its own for them.
+    void AddConsolePictures(bool keypadArrows) {
+        using qrt::keymap::Rgb;
+        const auto backspace = [](int x, int y) {
+            const int dy = y < 7 ? 7 - y : y - 7;
+            return (x >= 1 && x <= 5 && dy <= x - 1) || (x > 5 && x <= 14 && dy <= 1);
+        };
+        m_pictures.push_back(qrt::keymap::PackedDib(16, 15, [&](int x, int y) {
+            return backspace(x, y) ? Rgb{150, 150, 150} : Rgb{225, 225, 225};
+        }));
+        m_entries.push_back(
+            {RT_BITMAP, "IDB_BACKSPACE_DISABLED", m_pictures.back().data(), m_pictures.back().size()});
+        if (!keypadArrows)
+            return;
+        const qrt::keymap::KeyPictures& tops = qrt::keymap::StandardKeyPictures();
+        m_entries.push_back({RT_BITMAP, "IDB_KPUP", tops.up.data(), tops.up.size()});
+        m_entries.push_back({RT_BITMAP, "IDB_KPDOWN", tops.down.data(), tops.down.size()});
+        m_entries.push_back({RT_BITMAP, "IDB_KPLEFT", tops.left.data(), tops.left.size()});
+        m_entries.push_back({RT_BITMAP, "IDB_KPRIGHT", tops.right.data(), tops.right.size()});
+    }
+
     std::vector<std::pair<UINT, std::string>> m_texts;
     std::vector<ResourceString> m_strings;
     std::vector<std::string> m_itemNames;
@@ -145,6 +170,7 @@ private:
     std::string m_keyMap;
     std::string m_hotSpotArchive;
     std::vector<ResourceEntry> m_entries;
+    std::deque<std::vector<std::uint8_t>> m_pictures; // stays in place as entries point into it
 };
 
 // The default sequence of a terminal key: string block + key index of the module (blocks by Shift + 2

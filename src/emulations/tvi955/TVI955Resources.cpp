@@ -57,9 +57,9 @@ const ConsoleKey kKeys[] = {
 };
 // clang-format on
 
-const qrt::emulations::ConsoleKeyboard kKeyboard(kKeys, std::size(kKeys), "TVI955", "qrttvi95.dll",
-                                                 qrt::keymap::kWithBackspace | qrt::keymap::kWithEnter |
-                                                     qrt::keymap::kWithKeypad);
+const qrt::emulations::ConsoleKeyboard
+    kKeyboard(kKeys, std::size(kKeys), "TVI955", "qrttvi95.dll",
+              qrt::keymap::kWithBackspace | qrt::keymap::kWithEnter | qrt::keymap::kWithKeypad, true);
 const ModuleResources kResources = kKeyboard.Resources();
 
 } // namespace

@@ -105,6 +105,7 @@ TEST_F(ScoPlugin, CarriesItsKeyboard) {
     EXPECT_NE(FindResource(module, "IDR_HOTSPOT", "Hotspot"), nullptr);
     EXPECT_NE(FindResource(module, "IDB_TERMINAL_GRAPHIC", RT_BITMAP), nullptr);
     EXPECT_NE(FindResource(module, "IDB_BACKSPACE", RT_BITMAP), nullptr);
+    EXPECT_NE(FindResource(module, "IDB_BACKSPACE_DISABLED", RT_BITMAP), nullptr);
     EXPECT_EQ(LoadResourceString(module, 2), "F1");
 }
 

@@ -284,6 +284,7 @@ TEST(TVI955Plugin, BindsByTerminalTypeWithItsKeyboard) {
     EXPECT_EQ(program(spec), 77);
     EXPECT_EQ(LoadResourceString(module, 77), "5\nKeypad 5\n");
     EXPECT_NE(FindResource(module, "IDB_KEYPAD", RT_BITMAP), nullptr);
+    EXPECT_NE(FindResource(module, "IDB_KPLEFT", RT_BITMAP), nullptr);
     FreeLibrary(module);
 }
 
