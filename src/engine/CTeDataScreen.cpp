@@ -134,6 +134,7 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
                 lineStoreChanges = page->m_nStoreChanges;
             }
             DWORD attr = page->m_dwInUseAttr;
+            CAttributeMap* appearance = page->m_pCurrentAppearance;
             bool carryVisual = false;
             if (c >= 0x2500 && c <= 0x2570 && m_bLineDrawingAlternatives) {
                 attr |= TE_ATTR_ALTLINEDRAW;
@@ -155,13 +156,15 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
                 } else if (!page->m_bWriteProtectMode) {
                     attr = (attr & ~writeProtect) | TE_ATTR_ERASABLE;
                 }
+                // The cell shows its field's attribute, so it takes that attribute's appearance.
+                appearance = MappingOrDefault(page, attr);
             }
 
             line->SetCharacterValues(column, c, r);
             if (!StickyFaceLifting)
                 page->Set_URL_Off(row, column);
             line->SetCharacterVisuals(column, fore, back, attr);
-            line->SetMapping(column, page->m_pCurrentAppearance);
+            line->SetMapping(column, appearance);
             line->GetCharInfoEx(column)->SetLastAttrInvisibleReverse(page->m_dwLastInvisibleReverse);
             if (carryVisual)
                 UpdateForVisualAttrib(0);

@@ -1,0 +1,161 @@
+// Real curses programs drawn on the console emulations: dialog runs with TERM=scoansi, at386 and tvi955
+// under script(1), which records everything it writes to its terminal; the recording is fed to the
+// emulator in blocks of several sizes and the screen must show the box, the title and the text the
+// program drew, in the program's colours where the terminal has colours.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "emulations/sco/tests/ScoTestSupport.h"
+
+#include "emulations/at386/CAt386Te.h"
+#include "emulations/sco/CScoTE.h"
+#include "emulations/tvi955/CTVI955TE.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && fs::exists(fs::path(folder) / program))
+            return true;
+    }
+    return false;
+}
+
+bool HasTerminfo(const std::string& term) {
+    return std::system(("infocmp " + term + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs the command line on a 24x80 pseudo-terminal of the given type under script(1) and returns what
+// it wrote there, without script's own first and last lines. The run is bounded by a time limit.
+std::string Record(const std::string& term, const std::string& command) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / ("curses-" + term);
+    fs::create_directories(folder);
+    const fs::path log = folder / "typescript";
+    const std::string line = "env TERM=" + term +
+                             " LANG=C LC_ALL=C timeout 30 script -q -e -c 'stty rows 24 cols 80; " + command +
+                             "' --log-out '" + log.string() + "' </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t begin = text.find('\n');
+    const std::size_t end = text.rfind("\nScript done");
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        return std::string();
+    return text.substr(begin + 1, end - begin - 1);
+}
+
+const char* const kDialog = "dialog --title Status --infobox \"Hello from dialog\\nsecond line\" 6 30";
+
+bool CanRecord(const std::string& term) {
+    return OnPath("dialog") && OnPath("script") && OnPath("timeout") && OnPath("infocmp") &&
+           HasTerminfo(term);
+}
+
+// The infobox: 6 rows by 30 columns framed with box-drawing characters, where the program placed it
+// (curses centres it on the screen it believes the terminal has). Returns the top left corner.
+template <typename Terminal> std::pair<int, int> ExpectInfoBox(const Terminal& t) {
+    const std::string screen = t.Screen();
+    int top = -1;
+    int left = -1;
+    for (int row = 0; row < 24 && top < 0; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            if (t.Char(row, column) == 0x250C) {
+                top = row;
+                left = column;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(top, 7) << screen;
+    EXPECT_LE(top, 10) << screen;
+    EXPECT_GE(left, 23) << screen;
+    EXPECT_LE(left, 26) << screen;
+    if (top < 0 || top + 5 >= 24 || left + 29 >= 80)
+        return {0, 0};
+    EXPECT_EQ(t.Char(top, left + 29), 0x2510) << screen;
+    EXPECT_EQ(t.Char(top + 5, left), 0x2514) << screen;
+    EXPECT_EQ(t.Char(top + 5, left + 29), 0x2518) << screen;
+    EXPECT_EQ(t.Char(top + 2, left), 0x2502) << screen;
+    EXPECT_EQ(t.Char(top + 2, left + 29), 0x2502) << screen;
+    EXPECT_EQ(t.Char(top, left + 1), 0x2500) << screen;
+    EXPECT_EQ(t.Char(top + 5, left + 1), 0x2500) << screen;
+    EXPECT_NE(t.Row(top).find("Status"), std::string::npos) << screen;
+    EXPECT_NE(t.Row(top + 1).find("│ Hello from dialog"), std::string::npos) << screen;
+    EXPECT_NE(t.Row(top + 2).find("│ second line"), std::string::npos) << screen;
+    EXPECT_EQ(t.Row(top - 1).find_first_not_of(' '), std::string::npos) << screen;
+    return {top, left};
+}
+
+template <typename Terminal> void ExpectSameInBlocks(const std::string& recorded, const Terminal& whole) {
+    for (std::size_t block : {1u, 7u, 64u, 4096u}) {
+        Terminal t;
+        t.FeedInBlocks(recorded, block);
+        EXPECT_EQ(qrt::test::Snapshot(t.Page()), qrt::test::Snapshot(whole.Page())) << "blocks of " << block;
+    }
+}
+
+TEST(CursesOnScoConsole, DialogInfoBoxInColoursWithTheHighBitFont) {
+    if (!CanRecord("scoansi"))
+        GTEST_SKIP()
+            << "dialog, script or the scoansi terminfo entry is missing (scripts/setup installs them)";
+    const std::string recorded = Record("scoansi", kDialog);
+    ASSERT_FALSE(recorded.empty());
+    qrt::test::ConsoleTerminal<CScoTE> whole;
+    whole.Feed(recorded);
+    const auto [top, left] = ExpectInfoBox(whole);
+    // dialog's screen is blue, its box black on light grey (console colours 1, and 0 on 7), its title
+    // blue.
+    using qrt::test::PaletteColour;
+    EXPECT_EQ(whole.Back(0, 0), PaletteColour(16)) << whole.Screen();
+    EXPECT_EQ(whole.Back(22, 79), PaletteColour(16));
+    EXPECT_EQ(whole.Back(top + 1, left + 5), PaletteColour(22));
+    EXPECT_EQ(whole.Fore(top + 1, left + 5), PaletteColour(1));
+    EXPECT_EQ(whole.Fore(top, left + 11), PaletteColour(16)); // the "S" of the title
+    ExpectSameInBlocks(recorded, whole);
+}
+
+TEST(CursesOnAt386Console, DialogInfoBoxInColours) {
+    if (!CanRecord("at386"))
+        GTEST_SKIP() << "dialog, script or the at386 terminfo entry is missing (scripts/setup installs them)";
+    const std::string recorded = Record("at386", kDialog);
+    ASSERT_FALSE(recorded.empty());
+    qrt::test::ConsoleTerminal<CAt386Te> whole;
+    whole.Feed(recorded);
+    const auto [top, left] = ExpectInfoBox(whole);
+    using qrt::test::PaletteColour;
+    EXPECT_EQ(whole.Back(0, 0), PaletteColour(16)) << whole.Screen();
+    EXPECT_EQ(whole.Back(top + 1, left + 5), PaletteColour(22));
+    EXPECT_EQ(whole.Fore(top + 1, left + 5), PaletteColour(1));
+    ExpectSameInBlocks(recorded, whole);
+}
+
+// The TVI955 draws with field attributes; a host session starts with the terminal's initialisation
+// string (tput is2: attributes that take no cell, normal screen, 80 columns).
+TEST(CursesOnTVI955, DialogInfoBoxWithGraphicsSetAndReverseField) {
+    if (!CanRecord("tvi955") || !OnPath("tput"))
+        GTEST_SKIP()
+            << "dialog, script, tput or the tvi955 terminfo entry is missing (scripts/setup installs them)";
+    const std::string recorded = Record("tvi955", std::string("tput is2; ") + kDialog);
+    ASSERT_FALSE(recorded.empty());
+    qrt::test::ConsoleTerminal<CTVI955TE> whole;
+    whole.Feed(recorded);
+    const auto [top, left] = ExpectInfoBox(whole);
+    // dialog asks for the box in reverse: its inside is a reverse field.
+    EXPECT_NE(whole.Attr(top + 1, left + 5) & TE_ATTR_REVERSED, 0u) << whole.Screen();
+    EXPECT_NE(whole.Attr(top + 4, left + 20) & TE_ATTR_REVERSED, 0u);
+    EXPECT_EQ(whole.Attr(top + 7, left + 5) & TE_ATTR_REVERSED, 0u);
+    EXPECT_EQ(whole.Attr(top - 1, left + 5) & TE_ATTR_REVERSED, 0u);
+    ExpectSameInBlocks(recorded, whole);
+}
+
+} // namespace
