@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Registry.h"
 
 namespace {
 
 constexpr const char* kParents[] = {"Emulators", "Keyboards", "protocols"};
+constexpr const char* kDefaultUserEmulation = "VT100";
 
 CString Trim(const CString& text) {
     size_t begin = text.find_first_not_of(" \t\r");
@@ -88,6 +90,21 @@ bool WriteKey(const CString& path, const std::vector<InstalledComponentValue>& v
     for (const auto& v : values)
         ok = ok && RegSetValueEx(key, v.name.c_str(), 0, v.type, v.data.data(),
                                  static_cast<DWORD>(v.data.size())) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+bool SetDefaultUserEmulation(const char* type) {
+    HKEY key = nullptr;
+    const CString path = CString(".Default\\") + kInstalledComponentsRoot + "\\Emulators";
+    if (RegCreateKeyEx(HKEY_USERS, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                       &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = true;
+    DWORD valueType = 0, size = 0;
+    if (RegQueryValueEx(key, "", nullptr, &valueType, nullptr, &size) != ERROR_SUCCESS || size <= 1)
+        ok = RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(type),
+                           static_cast<DWORD>(std::strlen(type) + 1)) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }
@@ -172,6 +189,12 @@ BOOL RegisterInstalledComponents(const CString& table, bool force) {
         ok = ok && WriteKey(parent, {});
     for (const auto& key : keys)
         ok = ok && WriteKey(key.path, key.values);
+    if (!ok)
+        return FALSE;
+    // Sessions without an emulation take the user's default type before the first installed one, and
+    // installed types enumerate by name (AT386 before VT100): the installation makes the VT100 the
+    // default user's type unless one is already set there.
+    ok = SetDefaultUserEmulation(kDefaultUserEmulation);
     if (!ok)
         return FALSE;
     std::vector<BYTE> marker(digest.begin(), digest.end());

@@ -333,7 +333,7 @@ void CScoTE::CheckOutput(CTeData* data, BYTE* block, int length) {
     raw.reserve(1000);
 
     BeginOutput(data, page);
-    std::unique_ptr<BYTE[]> joined;
+    std::vector<BYTE> joined;
     int total = 0;
     BYTE* buffer = JoinSavedBytes(block, length, joined, total);
     BYTE* const end = buffer + total;
@@ -431,7 +431,7 @@ void CScoTE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         if (eightBit)
             *start = b;
-        if (KeepSequence(start, end))
+        if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: the introducer is dropped and the rest shown as output.
         position = start + 1;

@@ -107,3 +107,27 @@ TEST(InstalledComponents, RegistersOncePerTableUnlessForced) {
 
     EXPECT_FALSE(RegisterInstalledComponents("[bad]\n", true));
 }
+
+TEST(InstalledComponents, TheDefaultUserTakesTheVT100UnlessATypeIsSet) {
+    const char* path = ".Default\\Software\\Corvane\\Quorbis 2007\\Common\\Emulators";
+    auto defaultType = [&] {
+        HKEY key = nullptr;
+        char text[64] = "";
+        DWORD size = sizeof text;
+        if (RegOpenKeyEx(HKEY_USERS, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return std::string("<no key>");
+        const bool found =
+            RegQueryValueEx(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return found ? std::string(text) : std::string("<no value>");
+    };
+    ASSERT_TRUE(RegisterInstalledComponents(kTable, true));
+    EXPECT_EQ(defaultType(), "VT100");
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_USERS, path, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("WY60"), 5), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_TRUE(RegisterInstalledComponents(kTable, true));
+    EXPECT_EQ(defaultType(), "WY60");
+}

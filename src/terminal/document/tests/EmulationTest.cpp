@@ -23,7 +23,7 @@ protected:
     CZnltermDoc m_document;
 };
 
-TEST_F(EmulationTest, NewSessionRunsTheFirstInstalledEmulation) {
+TEST_F(EmulationTest, NewSessionRunsTheInstallationsDefaultEmulation) {
     EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetEmulatorName(), "VT100");
     EXPECT_NE(m_document.GetTeData()->GetEmulator(), nullptr);
     EXPECT_EQ(m_document.GetTeData()->GetTerminalType(), "vt100");
