@@ -1,7 +1,9 @@
 // The resources of plug-in qrtvt100, the keyboard description of the VT100: the names of the terminal
 // keys (id = key index), their default host sequences (id = modifier block + key index: 1000 plain,
-// 2000 Shift, 3000 Ctrl, 5000 Ctrl+Shift) and the names under which sequences show each byte value
-// (id = 10000 + byte; printable ASCII has none). "None" marks a key without a sequence.
+// 2000 Shift, 3000 Ctrl, 5000 Ctrl+Shift), the names under which sequences show each byte value
+// (id = 10000 + byte; printable ASCII has none) and the default key map. "None" marks a key without a
+// sequence.
+#include "emulations/vt100/VT100KeyMap.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -322,7 +324,13 @@ const ResourceString kStrings[] = {
 };
 // clang-format on
 
-const ModuleResources kResources = {kStrings, sizeof(kStrings) / sizeof(kStrings[0]), nullptr, 0};
+// The default key map (VT100KeyMap.cpp), read by the key-map library for the "VT100" keyboard type.
+const ResourceEntry kEntries[] = {
+    {"Keymap", "IDR_DEFAULT", VT100DefaultKeyMap().data(), VT100DefaultKeyMap().size()},
+};
+
+const ModuleResources kResources = {kStrings, sizeof(kStrings) / sizeof(kStrings[0]), kEntries,
+                                    sizeof(kEntries) / sizeof(kEntries[0])};
 
 } // namespace
 

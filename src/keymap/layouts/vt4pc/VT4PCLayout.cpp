@@ -1,0 +1,302 @@
+// The terminal keyboard layout plug-in qrtvt4pc: the VT keyboard laid out on a PC keyboard (keyboard
+// type "VT420 PC"). Its string table names the VT keys (id = the layout's key number) and gives their
+// sequences per modifier block (id + 1000 plain, + 2000 Shift, ...); its default map sends those keys
+// from the PC keys in their places: F1-F4 are PF1-PF4, F6-F12 and Shift-F3 to Shift-F10 the VT function
+// keys F6 to F20, the six editing keys Insert Here, Find, Prev Screen, Remove, Select and Next Screen.
+// No exception leaves an export.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "keymap/DefaultKeyMapTable.h"
+#include "keymap/KeyboardLayoutExports.h"
+#include "platform/Resources.h"
+#include "platform/ui/KeyCodes.h"
+
+namespace {
+
+// clang-format off
+const ResourceString kStrings[] = {
+    {1, "Esc\nEscape"},
+    {2, "F1"}, {3, "F2"}, {4, "F3"}, {5, "F4"}, {6, "F5"}, {7, "F6"}, {8, "F7"}, {9, "F8"}, {10, "F9"},
+    {11, "F10"}, {12, "F11"}, {13, "F12"},
+    {16, "Shift"},
+    {17, "Ctrl"},
+    {18, "Alt"},
+    {27, "\"IDB_BACKSPACE\"\nBackspace"},
+    {28, "Ins\nInsert Here"},
+    {29, "Fnd\nFind"},
+    {30, "Prv\nPrev Screen"},
+    {32, "/\nKeypad /"},
+    {33, "*\nKeypad *"},
+    {34, "-\nKeypad -"},
+    {43, "Ret\nReturn\n\"IDB_ENTER\""},
+    {50, "Nxt\nNext Screen"},
+    {51, "Sel\nSelect"},
+    {52, "7\nKeypad 7"},
+    {53, "8\nKeypad 8"},
+    {54, "9\nKeypad 9"},
+    {55, "+\nKeypad +"},
+    {69, "4\nKeypad 4"},
+    {70, "5\nKeypad 5"},
+    {71, "6\nKeypad 6"},
+    {85, "\"IDB_UP\"\nUp"},
+    {86, "1\nKeypad 1"},
+    {87, "2\nKeypad 2"},
+    {88, "3\nKeypad 3"},
+    {89, "Ent\nKeypad Enter\n\"IDB_KEYPAD\""},
+    {95, "\"IDB_LEFT\"\nLeft"},
+    {96, "\"IDB_DOWN\"\nDown"},
+    {97, "\"IDB_RIGHT\"\nRight"},
+    {98, "0\nKeypad 0"},
+    {99, ".\nKeypad ."},
+    {115, "Rem\nRemove"},
+    {116, "Ins\nKeypad Insert"},
+    {117, "End\nKeypad End"},
+    {118, "\"IDB_DOWN\"\nKeypad Down"},
+    {119, "PgDn\nKeypad Next"},
+    {120, "\"IDB_LEFT\"\nKeypad Left"},
+    {121, "\"IDB_RIGHT\"\nKeypad Right"},
+    {122, "Hme\nKeypad Home"},
+    {123, "\"IDB_UP\"\nKeypad Up"},
+    {124, "PgUp\nKeypad Prior"},
+    {500, "PrtSc\nPrint Screen"},
+    {501, "Alt Gr"},
+    {1001, "\033"},
+    {1002, "\033OP"}, {1003, "\033OQ"}, {1004, "\033OR"}, {1005, "\033OS"}, {1006, "None"},
+    {1007, "\033[17~"}, {1008, "\033[18~"}, {1009, "\033[19~"}, {1010, "\033[20~"}, {1011, "\033[21~"},
+    {1012, "\033[23~"}, {1013, "\033[24~"},
+    {1027, "<DEL>"},
+    {1028, "\033[2~"}, {1029, "\033[1~"}, {1030, "\033[5~"},
+    {1032, "/"}, {1033, "*"}, {1034, "-"},
+    {1043, "\r"},
+    {1050, "\033[6~"}, {1051, "\033[4~"},
+    {1052, "7"}, {1053, "8"}, {1054, "9"}, {1055, "+"},
+    {1069, "4"}, {1070, "5"}, {1071, "6"},
+    {1085, "\033[A"},
+    {1086, "1"}, {1087, "2"}, {1088, "3"}, {1089, "\r"},
+    {1095, "\033[D"}, {1096, "\033[B"}, {1097, "\033[C"},
+    {1098, "0"}, {1099, "."},
+    {1115, "\033[3~"}, {1116, "\033[2~"}, {1117, "\033[4~"}, {1118, "\033[B"}, {1119, "\033[6~"},
+    {1120, "\033[D"}, {1121, "\033[C"}, {1122, "\033[1~"}, {1123, "\033[A"}, {1124, "\033[5~"},
+    // Shift-F3 to Shift-F10 are the VT function keys F13, F14, Help, Do and F17 to F20.
+    {2004, "\033[25~"}, {2005, "\033[26~"}, {2006, "\033[28~"}, {2007, "\033[29~"}, {2008, "\033[31~"},
+    {2009, "\033[32~"}, {2010, "\033[33~"}, {2011, "\033[34~"},
+    {2027, "<BS>"},
+    {2085, "\033[A"}, {2095, "\033[D"}, {2096, "\033[B"}, {2097, "\033[C"},
+    {3027, "<BS>"},
+    {3085, "\033[A"}, {3095, "\033[D"}, {3096, "\033[B"}, {3097, "\033[C"},
+};
+// clang-format on
+
+using qrt::keymap::DefaultKey;
+using qrt::keymap::kWithShift;
+
+// clang-format off
+const DefaultKey kDefaultKeys[] = {
+    // scan code, virtual key, modifiers, VT key, sequence, keypad
+    {59, 0x70, 0, "F1", "\\EOP"}, {60, 0x71, 0, "F2", "\\EOQ"}, {61, 0x72, 0, "F3", "\\EOR"},
+    {62, 0x73, 0, "F4", "\\EOS"},
+    {64, 0x75, 0, "F6", "\\E[17~"}, {65, 0x76, 0, "F7", "\\E[18~"}, {66, 0x77, 0, "F8", "\\E[19~"},
+    {67, 0x78, 0, "F9", "\\E[20~"}, {68, 0x79, 0, "F10", "\\E[21~"}, {87, 0x7A, 0, "F11", "\\E[23~"},
+    {88, 0x7B, 0, "F12", "\\E[24~"},
+    {61, 0x72, kWithShift, "Shift-F3", "\\E[25~"}, {62, 0x73, kWithShift, "Shift-F4", "\\E[26~"},
+    {63, 0x74, kWithShift, "Shift-F5", "\\E[28~"}, {64, 0x75, kWithShift, "Shift-F6", "\\E[29~"},
+    {65, 0x76, kWithShift, "Shift-F7", "\\E[31~"}, {66, 0x77, kWithShift, "Shift-F8", "\\E[32~"},
+    {67, 0x78, kWithShift, "Shift-F9", "\\E[33~"}, {68, 0x79, kWithShift, "Shift-F10", "\\E[34~"},
+    {0x148, 0x26, 0, "Up", "\\E[A"}, {0x150, 0x28, 0, "Down", "\\E[B"},
+    {0x14B, 0x25, 0, "Left", "\\E[D"}, {0x14D, 0x27, 0, "Right", "\\E[C"},
+    {0x152, 0x2D, 0, "Insert Here", "\\E[2~"}, {0x147, 0x24, 0, "Find", "\\E[1~"},
+    {0x149, 0x21, 0, "Prev Screen", "\\E[5~"}, {0x153, 0x2E, 0, "Remove", "\\E[3~"},
+    {0x14F, 0x23, 0, "Select", "\\E[4~"}, {0x151, 0x22, 0, "Next Screen", "\\E[6~"},
+    {14, 0x08, 0, "Backspace", "\\0177"},
+    {0x135, 0x6F, 0, "Keypad /", "/"}, {55, 0x6A, 0, "Keypad *", "*"}, {74, 0x6D, 0, "Keypad -", "-"},
+    {78, 0x6B, 0, "Keypad +", "+"}, {0x11C, 0x0D, 0, "Keypad Enter", "\\r"},
+    // The keypad with NumLock on: its digits; with NumLock off: the cursor and editing keys.
+    {71 | qrt::keymap::kNumLockStateBit, 0x67, 0, "Keypad 7", "7"},
+    {72 | qrt::keymap::kNumLockStateBit, 0x68, 0, "Keypad 8", "8"},
+    {73 | qrt::keymap::kNumLockStateBit, 0x69, 0, "Keypad 9", "9"},
+    {75 | qrt::keymap::kNumLockStateBit, 0x64, 0, "Keypad 4", "4"},
+    {76 | qrt::keymap::kNumLockStateBit, 0x65, 0, "Keypad 5", "5"},
+    {77 | qrt::keymap::kNumLockStateBit, 0x66, 0, "Keypad 6", "6"},
+    {79 | qrt::keymap::kNumLockStateBit, 0x61, 0, "Keypad 1", "1"},
+    {80 | qrt::keymap::kNumLockStateBit, 0x62, 0, "Keypad 2", "2"},
+    {81 | qrt::keymap::kNumLockStateBit, 0x63, 0, "Keypad 3", "3"},
+    {82 | qrt::keymap::kNumLockStateBit, 0x60, 0, "Keypad 0", "0"},
+    {83 | qrt::keymap::kNumLockStateBit, 0x6E, 0, "Keypad .", "."},
+    {71, 0x24, 0, "Keypad Home", "\\E[1~"}, {72, 0x26, 0, "Up", "\\E[A"},
+    {73, 0x21, 0, "Keypad Prior", "\\E[5~"}, {75, 0x25, 0, "Left", "\\E[D"},
+    {77, 0x27, 0, "Right", "\\E[C"}, {79, 0x23, 0, "Keypad End", "\\E[4~"},
+    {80, 0x28, 0, "Down", "\\E[B"}, {81, 0x22, 0, "Keypad Next", "\\E[6~"},
+    {82, 0x2D, 0, "Keypad Insert", "\\E[2~"}, {83, 0x2E, 0, "Keypad Delete", "\\E[3~"},
+};
+// clang-format on
+
+const std::string kDefaultMap = qrt::keymap::BuildDefaultKeyMap("VT420 PC", "qrtvt420.dll", "qrtkeyuk.dll",
+                                                                kDefaultKeys, std::size(kDefaultKeys));
+
+// The keyboard picture's hot spots: the keys of the string table on a grid (the picture is drawn by
+// the keyboard mapping program from these rectangles).
+std::string BuildHotSpots() {
+    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
+    int column = 0;
+    for (const ResourceString& key : kStrings) {
+        if (key.id >= 1000)
+            break;
+        const int left = 4 + (column % 18) * 36, top = 4 + (column / 18) * 38;
+        hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
+        ++column;
+    }
+    const std::int32_t lights[12] = {};
+    qrt::keymap::KeyMapArchiveWriter writer;
+    writer.HotSpotList(hotSpots, lights);
+    return writer.Bytes();
+}
+
+const std::string kHotSpots = BuildHotSpots();
+
+const ResourceEntry kEntries[] = {
+    {kKeymapResourceType, kDefaultKeymapResource, kDefaultMap.data(), kDefaultMap.size()},
+    {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
+};
+
+const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
+
+HMODULE Self() {
+    return GetModuleHandleFromAddress(kStrings);
+}
+
+CString LoadText(int id) {
+    char buffer[50] = {};
+    const int length = id > 0 ? LoadString(Self(), static_cast<UINT>(id), buffer, sizeof buffer) : 0;
+    return CString(buffer, static_cast<size_t>(length));
+}
+
+bool NumLockOn() {
+    return (GetKeyState(VK_NUMLOCK) & 1) != 0;
+}
+
+// Without NumLock the VT keypad's keys are the editing keys of the same place.
+int NumLockAdjusted(int keyId) {
+    static constexpr std::pair<int, int> kEditing[] = {{52, 122}, {53, 123}, {54, 124}, {69, 120}, {71, 121},
+                                                       {86, 117}, {87, 118}, {88, 119}, {98, 116}, {99, 115}};
+    for (const auto& [keypad, editing] : kEditing)
+        if (keyId == keypad)
+            return editing;
+    return keyId;
+}
+
+// The PC keypad's keys (scan codes) read as the VT keys of the same place when NumLock is off.
+int KeypadTextId(int keyId) {
+    static constexpr std::pair<int, int> kPlaces[] = {{71, 29}, {72, 85}, {73, 30}, {75, 95}, {77, 97},
+                                                      {79, 51}, {80, 96}, {81, 50}, {82, 28}, {83, 115}};
+    for (const auto& [pc, vt] : kPlaces)
+        if (keyId == pc)
+            return vt;
+    return keyId;
+}
+
+CString ReplaceToken(const CString& sequence) {
+    static constexpr std::pair<const char*, const char*> kTokens[] = {
+        {"<VT>", "\x0B"}, {"<FF>", "\x0C"}, {"<BS>", "\x08"}, {"<DEL>", "\x7F"}, {"<BLANK>", ""}};
+    for (const auto& [token, bytes] : kTokens)
+        if (sequence == token)
+            return bytes;
+    return sequence;
+}
+
+struct ProgrammableKey {
+    const char* name;
+    int id;
+};
+
+// clang-format off
+constexpr ProgrammableKey kProgrammableKeys[] = {
+    {"F1", 2}, {"F2", 3}, {"F3", 4}, {"F4", 5}, {"F5", 6}, {"F6", 7}, {"F7", 8}, {"F8", 9}, {"F9", 10},
+    {"F10", 11}, {"F11", 12}, {"F12", 13},
+    {"KP0", 98}, {"KP1", 86}, {"KP2", 87}, {"KP3", 88}, {"KP4", 69}, {"KP5", 70}, {"KP6", 71}, {"KP7", 52},
+    {"KP8", 53}, {"KP9", 54}, {"KPDECIMAL", 99}, {"KPMINUS", 34}, {"ALT-KPMINUS", 4034}, {"KPSLASH", 32},
+    {"KPMULT", 33}, {"KPPLUS", 55}, {"KPENTER", 89}, {"KPDEL", 115}, {"KPINSERT", 116}, {"KPEND", 117},
+    {"KPDOWN", 118}, {"KPNEXT", 119}, {"KPLEFT", 120}, {"KPRIGHT", 121}, {"KPHOME", 122}, {"KPUP", 123},
+    {"KPPRIOR", 124}, {"UP", 85}, {"DOWN", 96}, {"LEFT", 95}, {"RIGHT", 97},
+};
+// clang-format on
+
+int KeyId(CString name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    // Function keys take a modifier prefix.
+    static constexpr std::pair<const char*, int> kPrefixes[] = {
+        {"ALT-SHIFT-", 6000}, {"SHIFT-ALT-", 6000}, {"SHIFT-", 2000}, {"ALT-", 4000}};
+    for (const auto& [prefix, block] : kPrefixes) {
+        const size_t length = std::strlen(prefix);
+        if (name.compare(0, length, prefix) != 0)
+            continue;
+        const CString key = name.substr(length);
+        for (int f = 1; f <= 12; ++f)
+            if (key == "F" + std::to_string(f))
+                return block + f + 1;
+    }
+    for (const ProgrammableKey& key : kProgrammableKeys)
+        if (name == key.name)
+            return key.id;
+    return 0;
+}
+
+} // namespace
+
+QRT_MODULE_RESOURCES(kResources)
+
+extern "C" {
+
+void GetKeyTextString(int keyId, CString& text, int /*numLock: the keyboard's own toggle counts*/) noexcept {
+    try {
+        text = LoadText(NumLockOn() ? keyId : KeypadTextId(keyId));
+    } catch (...) {
+        text.clear();
+    }
+}
+
+int IsKeypadKey(int keyId) noexcept {
+    return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78 ? 1 : 0;
+}
+
+void GetNumlockAdjustedScanCode(int* keyId, int numLockOn) noexcept {
+    if (keyId && !numLockOn)
+        *keyId = NumLockAdjusted(*keyId);
+}
+
+int IsPCKeyboardStyle() noexcept {
+    return 1;
+}
+
+void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& result) noexcept {
+    try {
+        if (!NumLockOn())
+            keyId = NumLockAdjusted(keyId);
+        static constexpr int kBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
+        const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
+        result = ReplaceToken(LoadText(keyId + kBlocks[modifiers]));
+    } catch (...) {
+        result.clear();
+    }
+}
+
+int ProgramTerminalKey(CString& specification) noexcept {
+    try {
+        const size_t apostrophe = specification.find('\'');
+        if (apostrophe == CString::npos)
+            return -1;
+        const CString rest = specification.substr(apostrophe + 1);
+        // The value ends at the text's last character, an apostrophe, which must be its first.
+        if (rest.empty() || rest.find('\'') != rest.size() - 1)
+            return -1;
+        const int id = KeyId(specification.substr(0, apostrophe));
+        specification = rest.substr(0, rest.size() - 1);
+        return id;
+    } catch (...) {
+        return -1;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,269 @@
+// The terminal keyboard layout plug-in znlwykb: the Wyse ASCII keyboard (keyboard type "Wyse ASCII").
+// Its string table names the Wyse keys and their default sequences per modifier block; its default map
+// sends the Wyse function keys from the PC's F1 to F12 (shifted as well) and the Wyse editing and cursor
+// keys from the PC keys in their places. The host's function-key programs (a key character, the value,
+// a terminator) arrive through ProgramTerminalKey. No exception leaves an export.
+#include <algorithm>
+#include <cstring>
+
+#include "keymap/DefaultKeyMapTable.h"
+#include "keymap/KeyboardLayoutExports.h"
+#include "platform/Resources.h"
+#include "platform/ui/KeyCodes.h"
+#include "utils/CMapItem.h"
+
+namespace {
+
+// clang-format off
+const ResourceString kStrings[] = {
+    {1, "Esc\nEscape"},
+    {2, "F1"}, {3, "F2"}, {4, "F3"}, {5, "F4"}, {6, "F5"}, {7, "F6"}, {8, "F7"}, {9, "F8"}, {10, "F9"},
+    {11, "F10"}, {12, "F11"}, {13, "F12"},
+    {16, "Shift"},
+    {17, "Ctrl"},
+    {18, "Alt"},
+    {27, "\"IDB_BACKSPACE\"\nBackspace"},
+    {28, "Ins\nInsert"},
+    {29, "Hme\nHome"},
+    {30, "PUp\nPage Up"},
+    {35, "Tab"},
+    {48, "Ret\nReturn"},
+    {49, "Del\nDelete"},
+    {50, "PDn\nPage Down"},
+    {51, "End"},
+    {85, "\"IDB_UP\"\nUp"},
+    {89, "Ent\nKeypad Enter"},
+    {93, "Alt Gr"},
+    {95, "\"IDB_LEFT\"\nLeft"},
+    {96, "\"IDB_DOWN\"\nDown"},
+    {97, "\"IDB_RIGHT\"\nRight"},
+    {99, "Del\nKeypad Delete"},
+    {500, "PrtSc\nPrint Screen"},
+    {501, "Alt Gr"},
+    {600, "F13"}, {601, "F14"}, {602, "F15"}, {603, "F16"},
+    {604, "Send"}, {605, "Set\nSetup"}, {606, "Brk\nBreak"}, {607, "Fct\nFunct"},
+    {608, "Line INS Char"}, {609, "Line DEL Char"}, {610, "Scrn CLR Line"},
+    {1001, "\033"},
+    {1002, "\001@\r"}, {1003, "\001A\r"}, {1004, "\001B\r"}, {1005, "\001C\r"}, {1006, "\001D\r"},
+    {1007, "\001E\r"}, {1008, "\001F\r"}, {1009, "\001G\r"}, {1010, "\001H\r"}, {1011, "\001I\r"},
+    {1012, "\001J\r"}, {1013, "\001K\r"},
+    {1027, "<BS>"}, {1028, "\033q"}, {1029, "\036"}, {1030, "\033J"}, {1035, "\t"}, {1048, "\n"},
+    {1049, "\0177"}, {1050, "\033K"}, {1051, "\033T"},
+    {1085, "<VT>"}, {1089, "\r"}, {1095, "<BS>"}, {1096, "\n"}, {1097, "<FF>"}, {1099, "\033W"},
+    {1600, "\001L\r"}, {1601, "\001M\r"}, {1602, "\001N\r"}, {1603, "\001O\r"},
+    {1610, "\033T"},
+    {2002, "\001`\r"}, {2003, "\001a\r"}, {2004, "\001b\r"}, {2005, "\001c\r"}, {2006, "\001d\r"},
+    {2007, "\001e\r"}, {2008, "\001f\r"}, {2009, "\001g\r"}, {2010, "\001h\r"}, {2011, "\001i\r"},
+    {2012, "\001j\r"}, {2013, "\001k\r"},
+    {2028, "\033r"}, {2029, "\033{"}, {2035, "\033I"}, {2048, "\r"}, {2049, "\0177"}, {2050, "\033Y"},
+    {2051, "\033Y"},
+    {2600, "\001l\r"}, {2601, "\001m\r"}, {2602, "\001n\r"}, {2603, "\001o\r"},
+    {2610, "\033Y"},
+};
+// clang-format on
+
+using qrt::keymap::DefaultKey;
+using qrt::keymap::kWithShift;
+
+// clang-format off
+const DefaultKey kDefaultKeys[] = {
+    {59, 0x70, 0, "F1", "^A@\\r"}, {60, 0x71, 0, "F2", "^AA\\r"}, {61, 0x72, 0, "F3", "^AB\\r"},
+    {62, 0x73, 0, "F4", "^AC\\r"}, {63, 0x74, 0, "F5", "^AD\\r"}, {64, 0x75, 0, "F6", "^AE\\r"},
+    {65, 0x76, 0, "F7", "^AF\\r"}, {66, 0x77, 0, "F8", "^AG\\r"}, {67, 0x78, 0, "F9", "^AH\\r"},
+    {68, 0x79, 0, "F10", "^AI\\r"}, {87, 0x7A, 0, "F11", "^AJ\\r"}, {88, 0x7B, 0, "F12", "^AK\\r"},
+    {59, 0x70, kWithShift, "Shift-F1", "^A`\\r"}, {60, 0x71, kWithShift, "Shift-F2", "^Aa\\r"},
+    {61, 0x72, kWithShift, "Shift-F3", "^Ab\\r"}, {62, 0x73, kWithShift, "Shift-F4", "^Ac\\r"},
+    {63, 0x74, kWithShift, "Shift-F5", "^Ad\\r"}, {64, 0x75, kWithShift, "Shift-F6", "^Ae\\r"},
+    {65, 0x76, kWithShift, "Shift-F7", "^Af\\r"}, {66, 0x77, kWithShift, "Shift-F8", "^Ag\\r"},
+    {67, 0x78, kWithShift, "Shift-F9", "^Ah\\r"}, {68, 0x79, kWithShift, "Shift-F10", "^Ai\\r"},
+    {87, 0x7A, kWithShift, "Shift-F11", "^Aj\\r"}, {88, 0x7B, kWithShift, "Shift-F12", "^Ak\\r"},
+    {0x148, 0x26, 0, "Up", "^K"}, {0x150, 0x28, 0, "Down", "\\n"},
+    {0x14B, 0x25, 0, "Left", "\\b"}, {0x14D, 0x27, 0, "Right", "^L"},
+    {0x152, 0x2D, 0, "Insert", "\\Eq"}, {0x147, 0x24, 0, "Home", "^^"},
+    {0x149, 0x21, 0, "Page Up", "\\EJ"}, {0x151, 0x22, 0, "Page Down", "\\EK"},
+    {0x14F, 0x23, 0, "End", "\\ET"}, {0x153, 0x2E, 0, "Delete", "\\EW"},
+    {0x11C, 0x0D, 0, "Keypad Enter", "\\r"},
+};
+// clang-format on
+
+const std::string kDefaultMap = qrt::keymap::BuildDefaultKeyMap("Wyse ASCII", "qrtwy60.dll", "qrtkeyuk.dll",
+                                                                kDefaultKeys, std::size(kDefaultKeys));
+
+std::string BuildHotSpots() {
+    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
+    int column = 0;
+    for (const ResourceString& key : kStrings) {
+        if (key.id >= 1000)
+            break;
+        const int left = 4 + (column % 18) * 36, top = 4 + (column / 18) * 38;
+        hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
+        ++column;
+    }
+    const std::int32_t lights[12] = {};
+    qrt::keymap::KeyMapArchiveWriter writer;
+    writer.HotSpotList(hotSpots, lights);
+    return writer.Bytes();
+}
+
+const std::string kHotSpots = BuildHotSpots();
+
+const ResourceEntry kEntries[] = {
+    {kKeymapResourceType, kDefaultKeymapResource, kDefaultMap.data(), kDefaultMap.size()},
+    {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
+};
+
+const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
+
+CString LoadText(int id) {
+    char buffer[50] = {};
+    const int length = id > 0 ? LoadString(GetModuleHandleFromAddress(kStrings), static_cast<UINT>(id),
+                                           buffer, sizeof buffer)
+                              : 0;
+    return CString(buffer, static_cast<size_t>(length));
+}
+
+// The PC keypad's keys read as the Wyse keys of the same place when NumLock is off.
+int KeypadTextId(int keyId) {
+    static constexpr std::pair<int, int> kPlaces[] = {{71, 29}, {72, 85}, {73, 30}, {75, 95}, {77, 97},
+                                                      {79, 51}, {80, 96}, {81, 50}, {82, 28}, {83, 99}};
+    for (const auto& [pc, wyse] : kPlaces)
+        if (keyId == pc)
+            return wyse;
+    return keyId;
+}
+
+struct FunctionKeyProgram {
+    char key;
+    int id;
+    const char* defaultSequence; // with a NUL-free length given below
+    int defaultLength;
+};
+
+// The key characters of the host's function-key programs: the key each names (id with its block) and
+// the sequence an empty program restores.
+const FunctionKeyProgram kPrograms[] = {
+    {' ', 1, "\033", 1},
+    {'%', 2001, "\033", 1},
+    {'!', 35, "\t", 1},
+    {'&', 2035, "\033I", 2},
+    {'"', 27, "\b", 1},
+    {'\'', 2027, "\b", 1},
+    {'#', 49,
+     "\x0F"
+     "7",
+     2},
+    {'(', 2049,
+     "\x0F"
+     "7",
+     2},
+    {'$', 48, "\n", 1},
+    {')', 2048, "\r", 1},
+    {'*', 29, "\x1E", 1},
+    {'/', 2029, "\033{", 2},
+    {'+', 85, "\x0B", 1},
+    {'0', 2085, "\x0B", 1},
+    {',', 96, "\n", 1},
+    {'1', 2096, "\n", 1},
+    {'-', 95, "\b", 1},
+    {'2', 2095, "\b", 1},
+    {'.', 97, "\x0C", 1},
+    {'3', 2097, "\x0C", 1},
+    {'s', 89, "\r", 1},
+    {'4', 2089, "\r", 1},
+    {'q', 28, "\033q", 2},
+    {'p', 2028, "\033r", 2},
+    {'r', 51, "\033K", 2},
+    {'w', 2051, "\033J", 2},
+    {'\\', 50, "\033T", 2},
+    {']', 2050, "\033Y", 2},
+    {':', 30, "\033J", 2},
+    {';', 2030, "\033J", 2},
+    {'}', 610, "\033T", 2},
+    {'z', 2610, "\033Y", 2},
+};
+
+// A function key's id and default (SOH, the key character, CR), or 0.
+int FunctionKeyId(char key) {
+    if (key == '@' || (key >= 'A' && key <= 'K'))
+        return key == '@' ? 2 : key - 'A' + 3;
+    if (key >= 'L' && key <= 'O')
+        return 600 + (key - 'L');
+    if (key == '`' || (key >= 'a' && key <= 'k'))
+        return 2000 + (key == '`' ? 2 : key - 'a' + 3);
+    if (key >= 'l' && key <= 'o')
+        return 2600 + (key - 'l');
+    return 0;
+}
+
+} // namespace
+
+QRT_MODULE_RESOURCES(kResources)
+
+extern "C" {
+
+void GetKeyTextString(int keyId, CString& text, int /*numLock: the keyboard's own toggle counts*/) noexcept {
+    try {
+        text = LoadText((GetKeyState(VK_NUMLOCK) & 1) ? keyId : KeypadTextId(keyId));
+    } catch (...) {
+        text.clear();
+    }
+}
+
+int IsKeypadKey(int keyId) noexcept {
+    return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78 ? 1 : 0;
+}
+
+void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& result) noexcept {
+    try {
+        static constexpr int kBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
+        const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
+        result = LoadText(keyId + kBlocks[modifiers]);
+        static constexpr std::pair<const char*, const char*> kTokens[] = {
+            {"<VT>", "\x0B"}, {"<FF>", "\x0C"}, {"<BS>", "\x08"}, {"<DEL>", "\x7F"}};
+        if (result == "<BLANK>")
+            result.assign(1, '\0');
+        for (const auto& [token, bytes] : kTokens)
+            if (result == token)
+                result = bytes;
+    } catch (...) {
+        result.clear();
+    }
+}
+
+int ProgramTerminalKey(CString& specification) noexcept {
+    try {
+        if (specification.empty())
+            return -1;
+        const char key = specification[0];
+        // The value lies between the key character and the terminator.
+        CString value =
+            specification.size() > 2 ? specification.substr(1, specification.size() - 2) : CString();
+        int id = FunctionKeyId(key);
+        if (id != 0) {
+            if (value.empty())
+                value = CString("\x01") + key + "\r";
+        } else {
+            const auto* program = std::find_if(std::begin(kPrograms), std::end(kPrograms),
+                                               [key](const FunctionKeyProgram& p) { return p.key == key; });
+            if (program == std::end(kPrograms))
+                return -1;
+            id = program->id;
+            if (value.empty())
+                value.assign(program->defaultSequence, static_cast<size_t>(program->defaultLength));
+        }
+        specification = value;
+        return id;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int ConfigureMapItem(CMapItem* item) noexcept {
+    if (!item || !item->IsTitleFunctionKey())
+        return 0;
+    item->SetPropertyFunctionKey(TRUE);
+    item->SetPropertyLocalBypass(TRUE);
+    return 1;
+}
+
+} // extern "C"
