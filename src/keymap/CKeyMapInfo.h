@@ -118,22 +118,23 @@ public:
     BOOL BeginConfig(CPropertySheet* sheet, CKeyMapInfo* workingCopy, CString* terminalTypeName);
     // Takes the working copy back when accepted and removes the page; 0 without a sheet or page.
     BOOL EndConfig(CPropertySheet* sheet, CKeyMapInfo* workingCopy, BOOL accepted);
-    // Starts the keyboard mapping program on this map; 1 when it started.
+    // Starts the keyboard mapping program on a private temporary copy of this map; 1 when it started. A
+    // missing program is told to the user.
     BOOL Configure(LPCSTR unused1 = nullptr, LPCSTR unused2 = nullptr);
+    // Reads the copy back once the program has ended (on the user-interface thread, told by the page)
+    // and deletes it.
+    void FinishConfigure();
     // The keyboard mapping program's arguments for a hand-off file (argv[0] is the program).
     static CStringArray BuildConfigureCommandLine(const CString& path, BOOL numLockOn);
     // Loads the terminal keyboard layout registered for the current keyboard type.
     void LoadTermKeyboardLibrary();
 
 private:
-    friend class CKeyMapInfoHandOff;
-
     void AddRecord(std::unique_ptr<CMapData> record);
     void BindModules();
     void LoadSerializedRecords(CArchive& ar);
     void StoreRecords(CArchive& ar);
     BOOL RunReportedFile(LPCSTR path, bool storing);
-    void ForgetHostProgramming();
     FARPROC TermKeyboardProc(LPCSTR name) const;
 
     CString m_strFileName;

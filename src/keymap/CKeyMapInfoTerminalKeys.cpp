@@ -230,7 +230,3 @@ void CKeyMapInfo::DeTokenizeSendKeys(CString& text) const {
     }
     text = output + rest;
 }
-
-void CKeyMapInfo::ForgetHostProgramming() {
-    m_hostProgrammed.clear();
-}

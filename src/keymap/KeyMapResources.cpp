@@ -20,16 +20,17 @@ const ResourceString kStrings[] = {
     {IDS_KEYMAP_PAGE_CAPTION, "Keyboard"},
 };
 
+// Laid out by the windowing layer: the icon, the keyboard type with the Configure button beside it,
+// and the Alt-key check box. The type controls and the check box are shown at initialisation.
 const DialogItem kKeyboardItems[] = {
-    {DialogControl::Static, IDC_KEYBOARD_ICON, "#129", SS_ICON, 7, 7, 21, 20},
-    {DialogControl::Static, IDC_KEYBOARD_TYPE_LABEL, "&Keyboard Type:", 0, 40, 10, 60, 8, true},
-    {DialogControl::ComboBox, IDC_KEYBOARD_TYPE, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 100, 8, 110, 80,
-     true},
-    {DialogControl::PushButton, IDC_KEYBOARD_CONFIGURE, "&Configure...", 0, 40, 34, 60, 14},
-    {DialogControl::CheckBox, IDC_KEYBOARD_ALT_KEY, "&Process Terminal Alt Key", 0, 40, 58, 120, 10, true},
+    {DialogControl::Static, IDC_KEYBOARD_ICON, nullptr, SS_ICON},
+    {DialogControl::Static, IDC_KEYBOARD_TYPE_LABEL, "&Keyboard Type:", 0, 0, 0, 0, 0, true},
+    {DialogControl::ComboBox, IDC_KEYBOARD_TYPE, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 0, 0, true},
+    {DialogControl::PushButton, IDC_KEYBOARD_CONFIGURE, "&Configure..."},
+    {DialogControl::CheckBox, IDC_KEYBOARD_ALT_KEY, "&Process Terminal Alt Key", 0, 0, 0, 0, 0, true},
 };
 const DialogTemplate kKeyboardPage = [] {
-    DialogTemplate page = MakeDialogTemplate("Keyboard", WS_CHILD, 217, 114, kKeyboardItems);
+    DialogTemplate page = MakeDialogTemplate("Keyboard", WS_CHILD, 0, 0, kKeyboardItems);
     page.fontName = "MS Sans Serif";
     return page;
 }();

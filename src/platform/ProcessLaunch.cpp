@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Handles.h"
 #include "platform/Module.h"
+#include "platform/Synchronization.h"
 
 extern char** environ;
 
@@ -33,12 +35,14 @@ CString JoinPath(const CString& folder, const CString& name) {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Collects the exit of a started program that nobody waits for.
-void ReapLater(pid_t pid) {
-    std::thread([pid] {
+// Collects the exit of a started program; sets the event, when there is one, once it has ended.
+void ReapLater(pid_t pid, HANDLE ended = nullptr) {
+    std::thread([pid, ended] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (ended)
+            SetEvent(ended);
     }).detach();
 }
 
@@ -75,7 +79,7 @@ pid_t Spawn(const CString& file, const CStringArray& argv) {
     return pid;
 }
 
-int RealLaunchProgram(const CStringArray& argv) {
+int RealLaunchProgram(const CStringArray& argv, HANDLE ended = nullptr) {
     CString file = FindProgram(argv[0]);
     if (file.empty())
         return SE_ERR_FNF;
@@ -84,7 +88,7 @@ int RealLaunchProgram(const CStringArray& argv) {
     pid_t pid = Spawn(file, argv);
     if (pid < 0)
         return errno == EACCES ? SE_ERR_ACCESSDENIED : errno == ENOENT ? SE_ERR_FNF : SE_ERR_OOM;
-    ReapLater(pid);
+    ReapLater(pid, ended);
     return kLaunchStarted;
 }
 
@@ -168,6 +172,26 @@ int LaunchProgram(const CStringArray& argv) {
     if (ProcessLauncher launcher = CurrentLauncher())
         return launcher({ProcessLaunchRequest::Kind::Program, argv});
     return RealLaunchProgram(argv);
+}
+
+int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended) {
+    *ended = nullptr;
+    if (argv.empty() || argv[0].empty())
+        return SE_ERR_FNF;
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (!event)
+        return SE_ERR_OOM;
+    int result;
+    if (ProcessLauncher launcher = CurrentLauncher())
+        result = launcher({ProcessLaunchRequest::Kind::Program, argv, event});
+    else
+        result = RealLaunchProgram(argv, event);
+    if (result <= 32) {
+        CloseHandle(event);
+        return result;
+    }
+    *ended = event;
+    return result;
 }
 
 int OpenWithDefaultApplication(const CString& target) {

@@ -36,6 +36,9 @@ struct ProcessLaunchRequest {
     Kind kind;
     // Program: the program as named and its arguments. Open: the document or URL alone.
     CStringArray argv;
+    // A watched start (LaunchWatchedProgram): the event to set when the program ends. A replaced
+    // launcher sets it when its stand-in has ended.
+    HANDLE ended = nullptr;
 };
 
 using ProcessLauncher = std::function<int(const ProcessLaunchRequest& request)>;
@@ -43,6 +46,10 @@ using ProcessLauncher = std::function<int(const ProcessLaunchRequest& request)>;
 // Starts argv[0] with the arguments argv[1...]. SE_ERR_FNF when the program cannot be found,
 // SE_ERR_ACCESSDENIED when it may not be run, SE_ERR_OOM when the start failed otherwise.
 int LaunchProgram(const CStringArray& argv);
+
+// As LaunchProgram, and *ended receives a manual-reset event that is set when the program has ended (the
+// caller closes it); *ended is NULL when the program did not start.
+int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended);
 
 // Opens a document or URL with the desktop's default application for it. SE_ERR_NOASSOC when no
 // application takes it, SE_ERR_FNF when the document does not exist or the target is refused.

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Handles.h"
 #include "platform/Module.h"
+#include "platform/Synchronization.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +56,27 @@ std::string ReadReport(const std::string& fifo) {
     return text;
 }
 
+// Writes a file and ends, for the watched start.
+QRT_TEST_CHILD(WriteAndEnd) {
+    std::ofstream(args.at(0)) << "written";
+    return 0;
+}
+
 } // namespace
+
+TEST(ProcessLaunch, AWatchedStartSignalsTheProgramsEnd) {
+    const std::string marker = qrt::test::TestHome() + "/watched.txt";
+    HANDLE ended = nullptr;
+    ASSERT_EQ(LaunchWatchedProgram({GetModuleFilePath(nullptr), "--qrt-child=WriteAndEnd", marker}, &ended),
+              kLaunchStarted);
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(WaitForSingleObject(ended, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(qrt::test::ReadFile(marker), "written"); // the program had finished
+    CloseHandle(ended);
+
+    EXPECT_EQ(LaunchWatchedProgram({"qrt-no-such-program"}, &ended), SE_ERR_FNF);
+    EXPECT_EQ(ended, nullptr);
+}
 
 TEST(ProcessLaunch, ArgumentsArriveAsGivenWithoutAShell) {
     std::string fifo = qrt::test::TestHome() + "/report.fifo";

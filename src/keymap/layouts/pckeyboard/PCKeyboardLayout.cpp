@@ -1,7 +1,8 @@
 // The PC keyboard layout plug-ins qrtkeyuk (UK) and qrtkeyus (US): one code, built twice with the
 // resources of each keyboard. Key ids are PC scan codes (plus 256 for extended keys; 500 Print Screen,
-// 501 Alt Gr). A key text is a label, an optional long name and an optional picture name in double
-// quotes, on up to three lines. No exception leaves an export.
+// 501 Alt Gr; 69 is the Pause key, whose scan code the Num Lock key shares as the extended 325). A key text
+// is a label, an optional long name and an optional picture name in double quotes, on up to three lines. No
+// exception leaves an export.
 #include <cstring>
 #include <vector>
 
@@ -50,6 +51,7 @@ const ResourceString kStrings[] = {
     {58, "Caps\nCaps Lock"},
     {59, "F1"}, {60, "F2"}, {61, "F3"}, {62, "F4"}, {63, "F5"}, {64, "F6"}, {65, "F7"}, {66, "F8"},
     {67, "F9"}, {68, "F10"},
+    {69, "Pause"},
     {70, "Scroll\nScroll Lock"},
     {71, "7\nKeypad 7"},
     {72, "8\nKeypad 8"},
@@ -96,7 +98,7 @@ struct PictureKey {
 // clang-format off
 const PictureKey kPictureRows[][22] = {
     {{1, 4}, {0, 4}, {59, 4}, {60, 4}, {61, 4}, {62, 4}, {63, 4}, {64, 4}, {65, 4}, {66, 4}, {67, 4},
-     {68, 4}, {87, 4}, {88, 4}, {500, 4}, {70, 4}},
+     {68, 4}, {87, 4}, {88, 4}, {500, 4}, {70, 4}, {69, 4}},
     {{41, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}, {10, 4}, {11, 4}, {12, 4},
      {13, 4}, {14, 8}, {338, 4}, {327, 4}, {329, 4}, {325, 4}, {309, 4}, {55, 4}, {74, 4}},
     {{15, 6}, {16, 4}, {17, 4}, {18, 4}, {19, 4}, {20, 4}, {21, 4}, {22, 4}, {23, 4}, {24, 4}, {25, 4},

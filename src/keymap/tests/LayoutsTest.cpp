@@ -1,0 +1,273 @@
+// The keyboard layout plug-ins through their exports, their resources read back with the real archive,
+// and the VT420 PC keyboard's default map against the terminfo entry of the VT220.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "KeyMapTestSupport.h"
+#include "keymap/KeyboardLayoutExports.h"
+#include "platform/Resources.h"
+
+namespace qrt::test {
+namespace {
+
+template <class F> F Export(const char* library, const char* name) {
+    HMODULE module = LoadLibrary(library);
+    EXPECT_NE(module, nullptr) << library;
+    auto proc = module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
+    EXPECT_NE(proc, nullptr) << library << " " << name;
+    return proc;
+}
+
+CString KeyText(const char* library, int keyId, int numLock) {
+    CString text;
+    Export<PFN_GetKeyTextString>(library, "GetKeyTextString")(keyId, text, numLock);
+    return text;
+}
+
+std::string Resource(const char* library, const char* type, const char* name) {
+    HMODULE module = LoadLibrary(library);
+    HRSRC resource = FindResource(module, name, type);
+    if (!resource)
+        return {};
+    return std::string(static_cast<const char*>(LockResource(resource)), SizeofResource(module, resource));
+}
+
+TEST(Layouts, PCLayoutsKeyTextsAndKeypad) {
+    // Without NumLock the keypad reads as the navigation keys of its places.
+    EXPECT_EQ(KeyText("qrtkeyuk.dll", 71, 0), "Hme\nHome");
+    EXPECT_EQ(KeyText("qrtkeyuk.dll", 71, 1), "7\nKeypad 7");
+    EXPECT_EQ(KeyText("qrtkeyuk.dll", 76, 0), "5\nKeypad 5");
+    EXPECT_EQ(KeyText("qrtkeyuk.dll", 28, 1), "\"IDB_ENTER\"\nEnter");
+    EXPECT_EQ(KeyText("qrtkeyus.dll", 28, 1), "Enter");
+    EXPECT_EQ(KeyText("qrtkeyuk.dll", 43, 1), "#\nHash");
+    EXPECT_EQ(KeyText("qrtkeyus.dll", 43, 1), "\\\nBack Slash");
+    EXPECT_EQ(KeyText("qrtkeyuk.dll", 284, 1), "Ent\nEnter\n\"IDB_KEYPAD\"");
+    EXPECT_EQ(KeyText("qrtkeyuk.dll", 999, 1), "");
+    for (const char* library : {"qrtkeyuk.dll", "qrtkeyus.dll", "qrtvt4pc.dll", "znlwykb.dll"}) {
+        auto isKeypad = Export<PFN_IsKeypadKey>(library, "IsKeypadKey");
+        int keypadKeys = 0;
+        for (int id = 0; id < 512; ++id)
+            keypadKeys += isKeypad(id);
+        EXPECT_EQ(keypadKeys, 11) << library;
+        EXPECT_EQ(isKeypad(74) + isKeypad(78), 0) << library;
+    }
+}
+
+TEST(Layouts, VTLayoutExports) {
+    auto program = Export<PFN_ProgramTerminalKey>("qrtvt4pc.dll", "ProgramTerminalKey");
+    struct Case {
+        const char* text;
+        int id;
+        const char* left; // the string afterwards
+    };
+    const Case cases[] = {
+        {"shift-f6'AB'", 2007, "AB"},
+        {"F1''", 2, ""},
+        {"ALT-SHIFT-F12'x'", 6013, "x"},
+        {"shift-alt-f2'x'", 6003, "x"},
+        {"kp7'\x1bOw'", 52, "\x1bOw"},
+        {"ALT-KPMINUS'-'", 4034, "-"},
+        {"UP'\x1bOA'", 85, "\x1bOA"},
+        {"PF1'x'", 0, "x"},
+        {"F6'x", -1, "F6'x"},
+        {"F6'x'y'", -1, "F6'x'y'"},
+        {"F6", -1, "F6"},
+    };
+    for (const Case& c : cases) {
+        CString text = c.text;
+        EXPECT_EQ(program(text), c.id) << c.text;
+        EXPECT_EQ(text, c.left) << c.text;
+    }
+
+    auto adjust = Export<PFN_GetNumlockAdjustedScanCode>("qrtvt4pc.dll", "GetNumlockAdjustedScanCode");
+    for (auto [keypad, editing] : {std::pair{52, 122}, {99, 115}, {70, 70}, {98, 116}}) {
+        int id = keypad;
+        adjust(&id, 0);
+        EXPECT_EQ(id, editing);
+        id = keypad;
+        adjust(&id, 1);
+        EXPECT_EQ(id, keypad);
+    }
+    EXPECT_EQ(Export<PFN_IsPCKeyboardStyle>("qrtvt4pc.dll", "IsPCKeyboardStyle")(), 1);
+
+    // Without NumLock (a headless keyboard has it off) keypad 7 sends the Home key's string 1122.
+    auto escape = Export<PFN_GetTerminalEscapeCode>("qrtvt4pc.dll", "GetTerminalEscapeCode");
+    CString sequence;
+    escape(52, false, false, false, sequence);
+    EXPECT_EQ(sequence, "\x1b[1~");
+    escape(27, false, false, false, sequence);
+    EXPECT_EQ(sequence, "\x7f");
+    escape(27, true, false, false, sequence);
+    EXPECT_EQ(sequence, "\b");
+    escape(7, true, false, false, sequence);
+    EXPECT_EQ(sequence, "\x1b[29~");
+}
+
+TEST(Layouts, WyseLayoutExports) {
+    auto program = Export<PFN_ProgramTerminalKey>("znlwykb.dll", "ProgramTerminalKey");
+    struct Case {
+        std::string text;
+        int id;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"A\x7f", 3,
+         "\x01"
+         "A\r"},
+        {"Ahello\x7f", 3, "hello"},
+        {"`x\x7f", 2002, "x"},
+        {"L\x7f", 600, "\x01L\r"},
+        {"o\x7f", 2603, "\x01o\r"},
+        {"#\x7f", 49,
+         "\x0f"
+         "7"},
+        {" \x7f", 1, "\x1b"},
+        {"}\x7f", 610, "\x1bT"},
+        {"zq\x7f", 2610, "q"},
+        {"~x\x7f", -1, "~x\x7f"},
+    };
+    for (const Case& c : cases) {
+        CString text = c.text;
+        EXPECT_EQ(program(text), c.id) << c.text;
+        EXPECT_EQ(text, c.left) << c.text;
+    }
+    CMapItem function("Shift-F3", CMapItem::typeTerminalKey, "x", 1);
+    CMapItem other("Up", CMapItem::typeTerminalKey, "x", 1);
+    auto configure = Export<PFN_ConfigureMapItem>("znlwykb.dll", "ConfigureMapItem");
+    EXPECT_EQ(configure(&function), 1);
+    EXPECT_TRUE(function.IsFunctionKey() && function.IsLocalBypass());
+    EXPECT_EQ(configure(&other), 0);
+    EXPECT_FALSE(other.IsFunctionKey() || other.IsLocalBypass());
+
+    // Loading the Wyse defaults marks the title function keys of the map.
+    CKeyMapInfo map;
+    ASSERT_TRUE(map.OpenDefaults("qrtwy60.dll", "Wyse ASCII"));
+    EXPECT_EQ(map.GetTermKeyboardTypeName(), "Wyse ASCII");
+    CMapData* f1 = map.LookUpMapData(59, 0, 0, 0, 0, 0);
+    ASSERT_NE(f1, nullptr);
+    EXPECT_TRUE(f1->GetMapItem(0)->IsFunctionKey());
+    EXPECT_EQ(f1->GetMapItem(0)->GetRealSequence(), "\x01@\r");
+    EXPECT_FALSE(map.LookUpMapData(0x148, 0, 0, 0, 0, 0)->GetMapItem(0)->IsFunctionKey());
+    // The host's function-key program reaches the PC key titled with it.
+    map.ProgramKey("@new\x7f", 2);
+    EXPECT_EQ(Sends(map, 59), "new");
+}
+
+TEST(Layouts, ResourcesReadBackAndStoreToTheSameBytes) {
+    struct Case {
+        const char* library;
+        const char* type;        // the default map's keyboard type, or null for none
+        const char* terminalLib; // its terminal library
+        size_t hotSpots;
+    };
+    const Case cases[] = {
+        {"qrtkeyuk.dll", nullptr, nullptr, 102},         {"qrtkeyus.dll", nullptr, nullptr, 101},
+        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 0}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 0},
+        {"qrtvt100.dll", "VT100", "qrtvt100.dll", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        const std::string hotSpots = Resource(c.library, kHotspotResourceType, kHotspotResource);
+        if (c.hotSpots) {
+            CString picture;
+            DWORD count = 0;
+            std::vector<std::unique_ptr<CObject>> read;
+            EXPECT_TRUE(Load(hotSpots, [&](CArchive& ar) {
+                ar >> picture >> count;
+                for (DWORD i = 0; i < count; ++i) {
+                    CObject* object = nullptr;
+                    ar >> object;
+                    read.emplace_back(object);
+                    EXPECT_NE(dynamic_cast<CHotSpot*>(object), nullptr);
+                }
+                RECT lights[3];
+                for (RECT& light : lights)
+                    ar >> light;
+            }));
+            EXPECT_EQ(count, c.hotSpots);
+        }
+        const std::string keymap = Resource(c.library, kKeymapResourceType, kDefaultKeymapResource);
+        if (!c.type) {
+            EXPECT_TRUE(keymap.empty());
+            continue;
+        }
+        CKeyMapInfo map;
+        ReadInto(map, keymap);
+        EXPECT_EQ(map.GetTermKeyboardTypeName(), c.type);
+        EXPECT_EQ(map.GetTermDLLName(), c.terminalLib);
+        EXPECT_EQ(map.GetPCDLLName(), "qrtkeyuk.dll");
+        EXPECT_GT(map.GetNumberOfMapItems(), 10);
+        EXPECT_EQ(Store([&](CArchive& ar) { map.Serialize(ar); }), keymap);
+    }
+}
+
+// A terminfo string capability's bytes (\E, ^X and plain characters are all the VT220 entry uses).
+std::map<std::string, std::string> Terminfo(const char* type) {
+    std::map<std::string, std::string> capabilities;
+    FILE* pipe = popen((std::string("infocmp -1 ") + type + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return capabilities;
+    char line[512];
+    while (fgets(line, sizeof line, pipe)) {
+        std::string text = line;
+        const size_t start = text.find_first_not_of(" \t"), equals = text.find('='), end = text.rfind(',');
+        if (start == std::string::npos || equals == std::string::npos || end == std::string::npos ||
+            end < equals)
+            continue;
+        std::string bytes;
+        for (size_t i = equals + 1; i < end; ++i) {
+            if (text[i] == '\\' && text[i + 1] == 'E')
+                bytes += '\x1b', ++i;
+            else if (text[i] == '^')
+                bytes += static_cast<char>(text[++i] & 0x1F);
+            else
+                bytes += text[i];
+        }
+        capabilities[text.substr(start, equals - start)] = bytes;
+    }
+    pclose(pipe);
+    return capabilities;
+}
+
+TEST(Layouts, VT420PCKeysSendWhatTheVT220TerminfoEntrySays) {
+    const auto vt220 = Terminfo("vt220");
+    ASSERT_FALSE(vt220.empty()) << "infocmp (ncurses-bin) is needed";
+    CKeyMapInfo map;
+    ASSERT_TRUE(map.OpenDefaults("qrtvt420.dll", "VT420 PC"));
+    struct KeyCase {
+        UINT scanCode;
+        int shift;
+        const char* capability;
+    };
+    // The VT220's key at the place of a PC's Backspace sends DEL; terminfo's kbs (^H) follows PC usage,
+    // so it is not compared.
+    const KeyCase keys[] = {
+        {0x148, 0, "kcuu1"}, {0x150, 0, "kcud1"}, {0x14B, 0, "kcub1"}, {0x14D, 0, "kcuf1"},
+        {59, 0, "kf1"},      {60, 0, "kf2"},      {61, 0, "kf3"},      {62, 0, "kf4"},
+        {64, 0, "kf6"},      {65, 0, "kf7"},      {66, 0, "kf8"},      {67, 0, "kf9"},
+        {68, 0, "kf10"},     {87, 0, "kf11"},     {88, 0, "kf12"},     {61, 1, "kf13"},
+        {62, 1, "kf14"},     {63, 1, "khlp"},     {64, 1, "krdo"},     {65, 1, "kf17"},
+        {66, 1, "kf18"},     {67, 1, "kf19"},     {68, 1, "kf20"},     {0x152, 0, "kich1"},
+        {0x153, 0, "kdch1"}, {0x147, 0, "kfnd"},  {0x14F, 0, "kslt"},  {0x149, 0, "kpp"},
+        {0x151, 0, "knp"},
+    };
+    for (const KeyCase& key : keys)
+        EXPECT_EQ(Sends(map, key.scanCode, key.shift), vt220.at(key.capability))
+            << "scan code " << key.scanCode << " shift " << key.shift << " as " << key.capability;
+    EXPECT_EQ(Sends(map, 14), "\x7f");
+
+    // The host's cursor-key and keypad modes reach the PC keys through the layout's key names.
+    map.ProgramKey("UP'\x1bOA'", 1);
+    map.ProgramKey("KP7'\x1bOw'", 1);
+    map.ProgramKey("KPENTER'\x1bOM'", 1);
+    EXPECT_EQ(Sends(map, 0x148), "\x1bOA");
+    EXPECT_EQ(Sends(map, 72, 0, 0, 0, 0), "\x1bOA"); // the keypad's 8 without NumLock is Up too
+    EXPECT_EQ(Sends(map, 71), "\x1bOw");
+    EXPECT_EQ(Sends(map, 0x11C), "\x1bOM");
+    EXPECT_EQ(Sends(map, 71, 0, 0, 0, 0), "\x1b[1~");
+}
+
+} // namespace
+} // namespace qrt::test

@@ -1,0 +1,217 @@
+// The reader thread: read, pack a block, wait until the previous block was handed on, post.
+#include "terminal/document/CReadThread.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/ITeComms.h"
+#include "platform/MessageQueue.h"
+#include "platform/MessageTargets.h"
+#include "platform/Synchronization.h"
+#include "platform/Threads.h"
+#include "utils/ErrorValue.h"
+
+namespace qrt::term {
+namespace {
+
+bool IsSignalled(HANDLE event) {
+    return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+// Waits for the event or for the close request; true when the event came and no close was asked.
+bool WaitOrClose(ReaderShared& shared, HANDLE event) {
+    HANDLE handles[2] = {event, shared.closedEvent};
+    for (;;) {
+        if (shared.closing.load())
+            return false;
+        const DWORD result = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+        if (shared.closing.load())
+            return false;
+        if (result == WAIT_OBJECT_0)
+            return true;
+        if (result != WAIT_OBJECT_0 + 1)
+            return false; // a failed wait: end rather than spin
+    }
+}
+
+DWORD ReadThreadProc(LPVOID parameter) {
+    std::shared_ptr<ReaderShared> owned(*static_cast<std::shared_ptr<ReaderShared>*>(parameter));
+    delete static_cast<std::shared_ptr<ReaderShared>*>(parameter);
+    ReaderShared& shared = *owned;
+    if (!shared.connection || !shared.comms || !IsWindow(shared.window) || shared.bufferSize.load() <= 1) {
+        shared.state = ReaderShared::State::Ended;
+        return static_cast<DWORD>(-1);
+    }
+    std::vector<char> buffer;
+    try {
+        buffer.resize(shared.bufferSize.load());
+    } catch (const std::bad_alloc&) {
+        shared.state = ReaderShared::State::Ended;
+        return static_cast<DWORD>(-1);
+    }
+    SetEvent(shared.restartEvent);
+
+    while (!shared.closing.load() && !IsSignalled(shared.closedEvent)) {
+        // A transfer's pause begins here, never inside a read or with a block half posted.
+        if (IsSignalled(shared.holdEvent)) {
+            shared.state = ReaderShared::State::Paused;
+            if (!WaitOrClose(shared, shared.resumeEvent))
+                break;
+            IsSignalled(shared.resumeEvent); // clears a resume still pending
+        }
+        if (IsSignalled(shared.sizeEvent)) {
+            const DWORD size = shared.bufferSize.load();
+            if (size > 1) {
+                try {
+                    buffer.assign(size, 0);
+                } catch (const std::bad_alloc&) {
+                    // keep reading with the buffer we have
+                }
+            }
+        }
+        shared.state = ReaderShared::State::Reading;
+        unsigned long count = 0;
+        // One byte is kept for the NUL that ends every block.
+        if (!shared.comms->ReadConnection(shared.connection, buffer.data(),
+                                          static_cast<unsigned long>(buffer.size() - 1), &count)) {
+            qrtGetErrorValue(0);
+            break;
+        }
+        if (count == 0)
+            continue;
+        if (count > buffer.size() - 1)
+            count = static_cast<unsigned long>(buffer.size() - 1);
+        char* block = new (std::nothrow) char[count + 5];
+        if (!block)
+            continue; // this block's data is lost; reading goes on
+        const DWORD length = count;
+        std::memcpy(block, &length, 4);
+        std::memcpy(block + 4, buffer.data(), count);
+        block[count + 4] = '\0';
+        shared.state = ReaderShared::State::WaitingRestart;
+        if (!WaitOrClose(shared, shared.restartEvent)) {
+            delete[] block;
+            break;
+        }
+        if (PostMessage(shared.window, shared.message, 1, reinterpret_cast<LPARAM>(block)))
+            ++shared.blocksPosted;
+        else
+            delete[] block; // the window has gone
+    }
+    // Finished before the notice, so the session that handles it sees a reader that has ended.
+    shared.state = ReaderShared::State::Ended;
+    shared.finished = 1;
+    PostMessage(shared.window, shared.message, 2, 0);
+    return 0;
+}
+
+} // namespace
+
+CString ReaderEventName(const char* stem, HWND window) {
+    char name[128];
+    std::snprintf(name, sizeof name, "%s%d", stem, static_cast<int>(reinterpret_cast<INT_PTR>(window)));
+    return name;
+}
+
+CString ClosedEventName(HWND window, int counter) {
+    char name[128];
+    std::snprintf(name, sizeof name, "%s%d%d", kConnectionClosedEvent,
+                  static_cast<int>(reinterpret_cast<INT_PTR>(window)), counter);
+    return name;
+}
+
+ReaderShared::~ReaderShared() {
+    for (HANDLE event : {sizeEvent, holdEvent, resumeEvent, restartEvent, closedEvent})
+        if (event)
+            CloseHandle(event);
+}
+
+CReadThread::CReadThread(ITeComms* comms, DWORD connection, HWND window, UINT message, DWORD bufferSize,
+                         HWND eventWindow, int connectionCounter)
+    : m_shared(std::make_shared<ReaderShared>()) {
+    ReaderShared& shared = *m_shared;
+    shared.comms = comms;
+    shared.connection = connection;
+    shared.window = window;
+    shared.message = message;
+    shared.bufferSize = std::min(bufferSize, kMaxReadBufferSize);
+    shared.sizeEvent =
+        CreateEvent(nullptr, FALSE, FALSE, ReaderEventName(kReadBufferSizeEvent, eventWindow).c_str());
+    shared.holdEvent =
+        CreateEvent(nullptr, FALSE, TRUE, ReaderEventName(kXferHoldEvent, eventWindow).c_str());
+    shared.resumeEvent =
+        CreateEvent(nullptr, FALSE, TRUE, ReaderEventName(kXferResumeEvent, eventWindow).c_str());
+    shared.restartEvent =
+        CreateEvent(nullptr, FALSE, TRUE, ReaderEventName(kRestartReadEvent, eventWindow).c_str());
+    shared.closedEvent =
+        CreateEvent(nullptr, FALSE, FALSE, ClosedEventName(eventWindow, connectionCounter).c_str());
+    // A previous connection's reader may still hold same-named events: start them in their initial state.
+    ResetEvent(shared.sizeEvent);
+    SetEvent(shared.holdEvent);
+    SetEvent(shared.resumeEvent);
+    SetEvent(shared.restartEvent);
+    auto* parameter = new std::shared_ptr<ReaderShared>(m_shared);
+    m_thread = CreateThread(nullptr, 0, ReadThreadProc, parameter, 0, nullptr);
+    if (!m_thread)
+        delete parameter;
+}
+
+CReadThread::~CReadThread() {
+    RequestClose();
+    if (m_thread)
+        CloseHandle(m_thread);
+}
+
+DWORD CReadThread::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    if (m_thread)
+        GetExitCodeThread(m_thread, &code);
+    return code;
+}
+
+void CReadThread::SetBufferSize(DWORD size) {
+    m_shared->bufferSize = std::min(size, kMaxReadBufferSize);
+    SetEvent(m_shared->sizeEvent);
+}
+
+void CReadThread::Restart() {
+    SetEvent(m_shared->restartEvent);
+}
+
+void CReadThread::Hold() {
+    SetEvent(m_shared->holdEvent);
+}
+
+void CReadThread::Resume() {
+    SetEvent(m_shared->resumeEvent);
+}
+
+void CReadThread::RequestClose() {
+    m_shared->closing = true;
+    SetEvent(m_shared->closedEvent);
+    SetEvent(m_shared->restartEvent);
+    SetEvent(m_shared->resumeEvent);
+}
+
+bool CReadThread::WaitFinished(DWORD milliseconds) {
+    if (!m_thread || IsFinished())
+        return true;
+    return WaitForSingleObject(m_thread, milliseconds) == WAIT_OBJECT_0;
+}
+
+void CReadThread::FreeBlock(LPARAM block) {
+    delete[] reinterpret_cast<char*>(block);
+}
+
+char* CReadThread::BlockData(LPARAM block, UINT* length) {
+    char* bytes = reinterpret_cast<char*>(block);
+    DWORD count = 0;
+    std::memcpy(&count, bytes, 4);
+    *length = count;
+    return bytes + 4;
+}
+
+} // namespace qrt::term

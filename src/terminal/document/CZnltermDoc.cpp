@@ -1,0 +1,297 @@
+// The session document's life: construction, new and opened sessions, the objects a session is built
+// from, and the views' updates.
+#include "terminal/document/CZnltermDoc.h"
+
+#include <cstring>
+
+#include <unistd.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CGenTerminal.h"
+#include "engine/CTEPrinter.h"
+#include "engine/CTeData.h"
+#include "engine/TeDefs.h"
+#include "platform/CException.h"
+#include "platform/CFile.h"
+#include "platform/MessageQueue.h"
+#include "platform/MessageTargets.h"
+#include "platform/Threads.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/KeyCodes.h"
+#include "rules/CParseDetails.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CReadThread.h"
+#include "terminal/document/CTerminalSettings.h"
+#include "terminal/document/DocumentStrings.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/IconFromFile.h"
+#include "utils/Policy.h"
+#include "utils/RegistryHelpers.h"
+
+using namespace qrt::term;
+
+IMPLEMENT_DYNCREATE(CZnltermDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CZnltermDoc, CDocument)
+ON_COMMAND(CZnltermDoc::kCommandResetTerminal, OnResetTerminal)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandResetTerminal, OnUpdateResetTerminal)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStartHostSupport, OnUpdateStartHostSupport)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr int kPopupMenuFirstCommand = 33000;
+constexpr int kToolbarFirstCommand = 34050;
+constexpr int kMenuCommandCount = 1000;
+
+std::unique_ptr<CMenuCustomData> NewMenu(int kind, int firstCommand) {
+    auto menu = std::make_unique<CMenuCustomData>();
+    menu->SetKind(kind);
+    menu->SetBaseCommandID(firstCommand);
+    menu->SetEntryLimit(kMenuCommandCount);
+    return menu;
+}
+
+} // namespace
+
+CZnltermDoc::CZnltermDoc()
+    : m_pTerminalSettings(std::make_unique<CTerminalSettings>()),
+      m_pSessionRules(std::make_unique<CParseDetails>()), m_pSystemRules(std::make_unique<CParseDetails>()),
+      m_pPopupMenu(NewMenu(CMenuCustomData::kindPopupMenu, kPopupMenuFirstCommand)),
+      m_pToolbar(NewMenu(CMenuCustomData::kindToolbar, kToolbarFirstCommand)),
+      m_pCapturePrinter(std::make_unique<CTEPrinter>()) {
+    WINDOWPLACEMENT placement;
+    std::memcpy(m_Session.placement.data(), &placement, sizeof placement);
+    m_pSystemRules->ReadSystemWideFile();
+    // Received blocks come to this window when no view takes them itself.
+    m_hReaderWindow = qrt::NewWindowHandle();
+    qrt::RegisterMessageTarget(m_hReaderWindow, GetCurrentThreadId(),
+                               [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                                   if (message == GetReadThreadMessage())
+                                       return OnReadThreadMessage(wParam, lParam);
+                                   return 0;
+                               });
+}
+
+CZnltermDoc::~CZnltermDoc() {
+    // The connection closes first, so a reader inside a read is let go at once.
+    if (m_pTeData && m_pTeData->GetConnection())
+        m_pTeData->CloseConnection();
+    EndReadThread();
+    // Blocks still queued for the reader window are freed, not dropped.
+    MSG msg;
+    const UINT message = GetReadThreadMessage();
+    while (PeekMessage(&msg, m_hReaderWindow, message, message, PM_REMOVE))
+        if (msg.wParam == 1 && msg.lParam)
+            CReadThread::FreeBlock(msg.lParam);
+    qrt::UnregisterMessageTarget(m_hReaderWindow);
+    if (m_pCaptureFile)
+        m_pCaptureFile->Close();
+}
+
+BOOL CZnltermDoc::CheckCanReplaceSession() {
+    if (!IsConnected())
+        return TRUE;
+    if (m_pClosureInfo && m_pClosureInfo->GetSendSequence()) {
+        AfxMessageBox(DocumentText(IDS_DISCONNECT_FIRST), MB_OK);
+        return FALSE;
+    }
+    return AfxMessageBox(DocumentText(IDS_CONFIRM_CLOSE_CONNECTION), MB_YESNO) == IDYES;
+}
+
+BOOL CZnltermDoc::OnNewDocument() {
+    m_strPathName.clear();
+    if (!CheckCanReplaceSession())
+        return FALSE;
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    m_pClosureInfo.reset();
+    m_dwFileVersion = kFileVersion;
+    CTeData::SetDocumentVersion(kFileVersion);
+    m_pTerminalSettings = std::make_unique<CTerminalSettings>();
+    CreateSessionObjects();
+    ApplyNewSessionValues();
+    m_bReadOnly = FALSE;
+    RefreshTitleAndIcon(TRUE);
+    return TRUE;
+}
+
+void CZnltermDoc::ApplyNewSessionValues() {
+    m_Session.imageSupport = 1;
+    m_Session.immediateUpdate = 0;
+    m_Session.readBufferSize = kDefaultReadBufferSize;
+    m_Session.suspendWhenInactive = 0;
+    m_Session.remoteCommand.clear();
+    m_strHelpSequence.clear();
+    m_pTerminalSettings->SetIfFileEmbedded(TRUE);
+    m_pTerminalSettings->SetFileName("");
+    m_Session.mergeBorders = 0;
+    m_bReceiving = FALSE;
+    m_Session.configToolbarShown = 0;
+    m_Session.configToolbarReserved = 0;
+    m_Session.titleOptions = 0xC000;
+    m_Session.iconFile.clear();
+    m_Session.customCaption.clear();
+}
+
+void CZnltermDoc::PostStartupCommand() {
+    if (GetKeyState(VK_SHIFT) < 0)
+        return;
+    if (CWnd* main = AfxGetMainWnd())
+        if (main->m_hWnd)
+            PostMessage(main->m_hWnd, WM_COMMAND, kCommandStartup, 0);
+}
+
+void CZnltermDoc::DeleteContents() {
+    if (m_pTeData) {
+        CloseConnection(TRUE);
+        m_pTerminalSettings->SetTeData(nullptr);
+        m_pTeData.reset();
+    }
+    m_pLoadedSettings.reset();
+    m_pConnectInfo.reset();
+    m_pClosureInfo.reset();
+    m_pKeyMap.reset();
+    m_pPopupMenu = NewMenu(CMenuCustomData::kindPopupMenu, kPopupMenuFirstCommand);
+    m_pToolbar = NewMenu(CMenuCustomData::kindToolbar, kToolbarFirstCommand);
+    m_Session.runAsXClient = 0;
+    m_Session.xClientPrefix.clear();
+    m_Session.xClientSuffix.clear();
+    CDocument::DeleteContents();
+}
+
+void CZnltermDoc::CreateSessionObjects() {
+    const SessionKeyMapFactory& keyMaps = GetSessionKeyMapFactory();
+    if (!m_pKeyMap && keyMaps.create) {
+        m_pKeyMap = keyMaps.create();
+        m_bNewKeyMap = TRUE;
+    }
+    CTeData::SetDocumentVersion(m_dwFileVersion);
+    m_pTeData =
+        std::make_unique<CTeData>(static_cast<ITeViewUpdates*>(this),
+                                  m_pKeyMap ? m_pKeyMap->GetTeKeyMap() : nullptr, m_dwFileVersion, TRUE);
+    m_pTeData->SetComms(m_pComms);
+    ChooseDefaultEmulator();
+
+    m_bHostSupportStarted = FALSE;
+    if (!m_pConnectInfo)
+        m_pConnectInfo = std::make_unique<CConnectInfo>(1, IsHostSupportLibraryPresent());
+    if (!m_pClosureInfo)
+        m_pClosureInfo = std::make_unique<CClosureInfo>();
+    m_bCapturing = FALSE;
+
+    if (m_pLoadedSettings && m_pLoadedSettings->GetReadData()) {
+        m_pTeData->CopySettings(m_pLoadedSettings->GetReadData());
+        if (CGenTerminal* emulator = m_pTeData->GetEmulator())
+            emulator->UpdateCharacterSetInfo(m_pTeData.get());
+        if (m_pTeData->NumberOfPages() > 1)
+            m_pTeData->UpdateAllPageSettings();
+    }
+    m_pLoadedSettings.reset();
+    m_pTerminalSettings->SetTeData(m_pTeData.get());
+
+    if (m_bNewKeyMap && m_pKeyMap) {
+        CString keyboard = m_pKeyMap->GetTermKeyboardTypeName();
+        if (keyboard.empty()) {
+            CString supported;
+            const CString key = "Common\\Emulators\\" + m_pTerminalSettings->GetEmulatorName();
+            GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "supported keyboards", REG_SZ + REG_CSTRING,
+                        &supported, 0, 1);
+            keyboard = supported.substr(0, supported.find(','));
+            const auto first = keyboard.find_first_not_of(" \t");
+            const auto last = keyboard.find_last_not_of(" \t");
+            keyboard = first == CString::npos ? CString() : keyboard.substr(first, last - first + 1);
+        }
+        m_pKeyMap->OpenDefaults(GetEmulatorDllName(m_pTerminalSettings->GetEmulatorName().c_str()).c_str(),
+                                keyboard.c_str());
+        m_bNewKeyMap = FALSE;
+    }
+    SetProtocolFamilyValues();
+}
+
+void CZnltermDoc::SetProtocolFamilyValues() {
+    if (!m_pTeData || !m_pConnectInfo)
+        return;
+    const DWORD type = m_pConnectInfo->GetProtocolType();
+    const DWORD family = type & 0xFFFF0000u;
+    int transmit = 1;
+    int receive = 6;
+    if (family == 0x100000)
+        transmit = 2;
+    else if (family == 0x200000)
+        transmit = 3;
+    else if (family == 0x400000)
+        receive = 4;
+    else if (family == 0x800000)
+        receive = 5;
+    m_pTeData->m_nTransmitNewLineMode = transmit;
+    m_pTeData->m_nReceiveNewLineMode = receive;
+}
+
+void CZnltermDoc::RefreshTitleAndIcon(BOOL titleSet) {
+    if (!titleSet)
+        SetTitle(GetTitle().c_str()); // the frames rebuild their titles
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd)
+        return;
+    // The session's icon, else the program's own (resource 128); the window keeps the one it is given.
+    constexpr UINT kProgramIcon = 128;
+    HICON icon = m_Session.iconFile.empty() ? nullptr : ReadIconFromFile(m_Session.iconFile.c_str());
+    if (!icon)
+        icon = LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kProgramIcon));
+    if (icon)
+        main->SetIcon(icon, TRUE);
+}
+
+BOOL CZnltermDoc::IsReadOnlySession() const {
+    return m_bReadOnly || IsRemoteControlled();
+}
+
+BOOL CZnltermDoc::IsRemoteControlled() const {
+    return FALSE;
+}
+
+BOOL CZnltermDoc::IsHostSupportLibraryPresent() const {
+    // The host-support component is not part of this installation.
+    return FALSE;
+}
+
+void CZnltermDoc::SetClosureInfo(const CClosureInfo* edited) {
+    if (edited)
+        m_pClosureInfo = std::make_unique<CClosureInfo>(*edited);
+}
+
+void CZnltermDoc::GetTerminalSettings(CTerminalSettings& out) const {
+    out.Copy(*m_pTerminalSettings);
+}
+
+void CZnltermDoc::OnTeUpdate(int hint, const RECT* cells) {
+    if (cells) {
+        CCellRectHint rect;
+        rect.cells = *cells;
+        UpdateAllViews(nullptr, hint, &rect);
+        return;
+    }
+    UpdateAllViews(nullptr, hint, nullptr);
+}
+
+void CZnltermDoc::OnUpdateResetTerminal(CCmdUI* command) {
+    command->Enable(IsConnected() &&
+                    !IsOptionDisabled(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Emulators",
+                                      "DisableTEReset"));
+}
+
+void CZnltermDoc::OnUpdateStartHostSupport(CCmdUI* command) {
+    command->Enable(FALSE);
+}
+
+void CZnltermDoc::OnResetTerminal() {
+    if (!m_pTeData || !m_pTeData->GetEmulator())
+        return;
+    if (AfxMessageBox(DocumentText(IDS_CONFIRM_RESET), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_pTeData->GetEmulator()->ResetTerminal(m_pTeData.get(), 1);
+}

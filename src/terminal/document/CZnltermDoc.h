@@ -1,0 +1,288 @@
+// The session document of the terminal program: it owns every object of a session (terminal data,
+// connection settings, key map, closure options, terminal settings record, rules, menus, capture),
+// reads and writes the session file (".zzt"), connects and disconnects, runs the reader thread whose
+// blocks it feeds to the emulation, sends keystrokes and text to the host, chooses the emulation and
+// captures. The views show what the engine reports through UpdateAllViews hints.
+//
+// Usage rules:
+// - Everything runs on the user-interface thread except the reader thread, which touches only its own
+//   shared block (CReadThread.h) and never the document.
+// - Received blocks reach the document through its own reader window (GetReaderWindow); a view that
+//   receives "WM_READTHREAD" itself passes it on with OnReadThreadMessage.
+// - Opening a file reads it completely before anything of the open session changes: a damaged file
+//   leaves the session as it was.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "engine/ITeViewUpdates.h"
+#include "platform/ui/CDocument.h"
+#include "terminal/document/SessionKeyMap.h"
+
+class CClosureInfo;
+class CKeyMapInfo;
+class CConnectInfo;
+class CMenuCustomData;
+class CParseDetails;
+namespace qrt::term {
+class CReadThread;
+}
+class CTEPrinter;
+class CTeData;
+class CTerminalSettings;
+class CFile;
+class ITeComms;
+
+// The hint object of TE_HINT_REPAINT_CELLS (and of the document's own cell hints): the cells' rectangle.
+class CCellRectHint : public CObject {
+public:
+    RECT cells{};
+};
+
+class CZnltermDoc : public CDocument, public ITeViewUpdates {
+    DECLARE_DYNCREATE(CZnltermDoc)
+public:
+    static constexpr DWORD kFileVersion = 60100;
+    static constexpr DWORD kDefaultReadBufferSize = 2000;
+    // Initial application window (session field "initial window").
+    enum : DWORD {
+        kWindowLastSaved = 2524,
+        kWindowNormal = 2525,
+        kWindowMinimized = 2526,
+        kWindowMaximized = 2527
+    };
+    enum : DWORD { kStartupNone = 0, kStartupAutoConnect = 1, kStartupAutoReplay = 2 };
+    // Capture output: file, printer, ask when capture stops.
+    enum : DWORD { kCaptureToFile = 1, kCaptureToPrinter = 2, kCapturePrompt = 3 };
+    // Learn kinds of SendToHost.
+    enum : int {
+        kLearnPlain = 0,
+        kLearnUserName = 1,
+        kLearnPassword = 2,
+        kLearnTerminalType = 3,
+        kLearnCommand = 4
+    };
+    // Commands posted or handled by the document.
+    enum : UINT {
+        kCommandStartup = 106,
+        kCommandResetTerminal = 32815,
+        kCommandStartHostSupport = 35076,
+        kCommandPrintDirect = 57608
+    };
+
+    // Every value the session file holds besides its component objects; a new session's defaults.
+    struct SessionValues {
+        DWORD initialWindow = kWindowLastSaved;
+        std::array<BYTE, 44> placement{}; // WINDOWPLACEMENT as stored
+        DWORD startupOption = kStartupNone;
+        DWORD ddeReportWhenIdle = 0;
+        DWORD ddeSuspendUpdates = 0;
+        DWORD readBufferSize = kDefaultReadBufferSize;
+        DWORD immediateUpdate = 0;
+        DWORD suspendWhenInactive = 0;
+        CString remoteCommand;
+        CString startupScript; // absolute in memory
+        DWORD statusBarShown = 1;
+        DWORD toolbarShown = 1;
+        DWORD runAsXClient = 0;
+        CString xClientPrefix;
+        CString xClientSuffix;
+        double brightness = 0.5;
+        double contrast = 0.8;
+        DWORD colourRestricted = 1;
+        std::array<DWORD, 2> fontFitting{0, 0};
+        CString captureFileName;
+        DWORD captureOutput = kCapturePrompt;
+        DWORD captureToNamedFile = 0;
+        DWORD capturePrinterNoDialog = 0;
+        CString capturePrinterName;
+        DWORD capturePrinterRaw = 0;
+        bool captureFontSet = false;
+        std::array<BYTE, 60> captureFont{};
+        std::array<DWORD, 3> capturePrinterOptions{1, 1, 1};
+        DWORD configToolbarShown = 0;
+        DWORD configToolbarDocked = 1;
+        RECT configToolbarRect{0, 0, 1, 1};
+        POINT configToolbarFloat{0, 0};
+        DWORD configToolbarDockBar = 59419;
+        DWORD configToolbarReserved = 0;
+        DWORD imageSupport = 1;
+        DWORD showWindowTitle = 1;
+        DWORD titleOptions = 0xC000;
+        CString iconFile; // absolute in memory
+        CString customCaption;
+        DWORD mergeBorders = 0;
+    };
+
+    CZnltermDoc();
+    ~CZnltermDoc() override;
+
+    // ---- Lifecycle ----
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    void DeleteContents() override;
+    void Serialize(CArchive& ar) override;
+    void StoreSession(CArchive& ar);
+    // Reads the whole session into the document; on an archive exception nothing has changed.
+    void LoadSession(CArchive& ar);
+    void CreateSessionObjects();
+    void RefreshTitleAndIcon(BOOL titleSet);
+    BOOL IsReadOnlySession() const;
+    BOOL IsRemoteControlled() const;
+    BOOL IsHostSupportLibraryPresent() const;
+    // The terminal data's new-line modes from the connection's protocol type.
+    void SetProtocolFamilyValues();
+
+    // ---- The session's objects ----
+    CTeData* GetTeData() const { return m_pTeData.get(); }
+    CConnectInfo* GetConnectInfo() const { return m_pConnectInfo.get(); }
+    ISessionKeyMap* GetKeyMap() const { return m_pKeyMap.get(); }
+    // The key-map library's object of the session (for the keyboard page), or NULL.
+    CKeyMapInfo* GetKeyMapInfo() const { return m_pKeyMap ? m_pKeyMap->GetKeyMapInfo() : nullptr; }
+    CClosureInfo* GetClosureInfo() const { return m_pClosureInfo.get(); }
+    // Replaces the closure options with a copy of the edited ones.
+    void SetClosureInfo(const CClosureInfo* edited);
+    void GetTerminalSettings(CTerminalSettings& out) const;
+    CTerminalSettings& GetTerminalSettingsRecord() { return *m_pTerminalSettings; }
+    CParseDetails& GetSessionRules() { return *m_pSessionRules; }
+    CMenuCustomData& GetPopupMenu() { return *m_pPopupMenu; }
+    CMenuCustomData& GetConfigToolbar() { return *m_pToolbar; }
+    CTEPrinter& GetCapturePrinter() { return *m_pCapturePrinter; }
+    CString GetHelpSequence() const { return m_strHelpSequence; }
+    void SetHelpSequence(LPCSTR readable) { m_strHelpSequence = readable ? readable : ""; }
+    DWORD GetFileVersion() const { return m_dwFileVersion; }
+    SessionValues m_Session;
+
+    // ---- Connecting (the comms library unless a test gives another) ----
+    void SetComms(ITeComms* comms);
+    BOOL IsConnected() const;
+    int OpenConnection();
+    void CloseConnection(BOOL fromDocument);
+    BOOL Disconnect();
+    BOOL ConfirmTerminateSession();
+    BOOL StartHostSupport();
+    // A modem number from the command line, used for the next attempts.
+    void SetDialNumber(LPCSTR number) { m_strDialNumber = number ? number : ""; }
+
+    // ---- Reader thread and received data ----
+    void StartReadThread();
+    void SetReadBufferSize(DWORD size);
+    // Stream mode: automation reads the connection itself, so the reader pauses (at its safe point, as
+    // for a transfer) until stream mode ends; ending it lets the reader go on, or starts one.
+    void SetStreamMode();
+    void ResetStreamMode();
+    BOOL IsStreamMode() const { return m_bStreamMode; }
+    // The registered "WM_READTHREAD" message.
+    static UINT GetReadThreadMessage();
+    HWND GetReaderWindow() const { return m_hReaderWindow; }
+    // wParam 1: lParam is a received block (freed here, and the reader may post the next); wParam 2: the
+    // connection ended.
+    LRESULT OnReadThreadMessage(WPARAM wParam, LPARAM lParam);
+    // The connection ended on its own (the reader's end notice).
+    void OnConnectionEnded();
+    int ProcessReceivedData(const char* data, UINT length);
+    // The reader as it runs (tests watch its state); NULL when none.
+    qrt::term::CReadThread* GetReadThread() const { return m_pReadThread.get(); }
+
+    // ---- Keystrokes and sending ----
+    BOOL ProcessKey(UINT key, UINT keyData, UINT message);
+    int SendToHost(const char* data, UINT length, int learnKind, BOOL translate, BOOL bulk,
+                   const int* byteFlags = nullptr);
+    void SendUnicodeText(const wchar_t* text);
+    const char* SendReadableSequence(const char* readable);
+
+    // ---- Emulation ----
+    void LoadEmulator(LPCSTR typeName, LPCSTR terminalType);
+    void ChooseDefaultEmulator();
+    static CString GetEmulatorDllName(LPCSTR typeName);
+    void ApplyTerminalSettings(CTerminalSettings* edited);
+
+    // ---- Capture ----
+    void StartCapture();
+    void StopCapture();
+    void StopCaptureIfActive();
+    BOOL IsCapturing() const { return m_bCapturing; }
+    // The file the running capture writes; empty while capture is off.
+    const CString& GetCaptureBufferFile() const { return m_strCaptureBuffer; }
+
+    // ---- Views (ITeViewUpdates) ----
+    void OnTeUpdate(int hint, const RECT* cells) override;
+
+    // ---- Commands ----
+    // Reset Terminal: after the user confirms, a hard reset of the emulation.
+    afx_msg void OnResetTerminal();
+    // Command enabling.
+    // Reset Terminal: while connected, unless the policy "DisableTEReset" forbids it.
+    afx_msg void OnUpdateResetTerminal(CCmdUI* command);
+    // Start HSS: only with the host-support library, which this installation does not have.
+    afx_msg void OnUpdateStartHostSupport(CCmdUI* command);
+
+private:
+    struct LoadedSession;
+    void ReadSession(CArchive& ar, LoadedSession& loaded);
+    void AdoptSession(LoadedSession& loaded);
+    // New and Open while connected: the questions that decide whether the connection may go.
+    BOOL CheckCanReplaceSession();
+    void ApplyNewSessionValues();
+    void ResolveBorderFile();
+    void PostStartupCommand();
+    // The stored initial window: placement or show command of the program's main window.
+    void ApplyInitialWindow();
+    void ReportConnectError(int code);
+    BOOL PromptMissingDetails();
+    BOOL PromptLogin();
+    void EndReadThread();
+    int WritePieces(const CString& text, BOOL bulk);
+    // The received-data routine on a block the document may change (NUL after the bytes).
+    int ProcessReceivedBlock(BYTE* data, UINT length);
+    void DeliverCapture(const CString& buffer, BOOL keepBuffer);
+
+    DECLARE_MESSAGE_MAP()
+
+    std::unique_ptr<CTeData> m_pTeData;
+    std::unique_ptr<CConnectInfo> m_pConnectInfo;
+    std::unique_ptr<ISessionKeyMap> m_pKeyMap;
+    BOOL m_bNewKeyMap = FALSE;
+    std::unique_ptr<CClosureInfo> m_pClosureInfo;
+    std::unique_ptr<CTerminalSettings> m_pTerminalSettings;
+    std::unique_ptr<CTerminalSettings> m_pLoadedSettings; // from the file until CreateSessionObjects
+    std::unique_ptr<CParseDetails> m_pSessionRules;
+    std::unique_ptr<CParseDetails> m_pSystemRules;
+    std::unique_ptr<CMenuCustomData> m_pPopupMenu;
+    std::unique_ptr<CMenuCustomData> m_pToolbar;
+    std::unique_ptr<CTEPrinter> m_pCapturePrinter;
+    CString m_strHelpSequence;
+    DWORD m_dwFileVersion = kFileVersion;
+    BOOL m_bReadOnly = FALSE;
+    BOOL m_bAllEmbedded = TRUE;
+    CString m_strSessionPath; // the file being read or written, for relative component names
+    CString m_strDialNumber;
+    ITeComms* m_pComms = nullptr;
+
+    // Connection state.
+    BOOL m_bHostSupportStarted = FALSE;
+    int m_nProtocolExtras = 0;
+    BOOL m_bClosedByDisconnect = FALSE;
+    BOOL m_bStreamMode = FALSE;
+    BOOL m_bBlockingConnection = FALSE;
+    BOOL m_bOpenedByAutomation = FALSE;
+    std::unique_ptr<qrt::term::CReadThread> m_pReadThread;
+    HWND m_hReaderWindow = nullptr;
+    int m_nConnectionCounter = 0;
+
+    // Received data and the rules pass.
+    BOOL m_bScreenChanged = FALSE;
+    BOOL m_bRulesFoundWork = FALSE;
+    BOOL m_bRulesFromTop = FALSE;
+    BOOL m_bReceiving = FALSE;
+
+    // Keystrokes.
+    BOOL m_bAltGrLatched = FALSE;
+    BOOL m_bNumLockEchoPending = FALSE;
+
+    // Capture.
+    BOOL m_bCapturing = FALSE;
+    std::unique_ptr<CFile> m_pCaptureFile;
+    CString m_strCaptureBuffer;
+};

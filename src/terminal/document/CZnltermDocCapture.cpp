@@ -1,0 +1,154 @@
+// Capture: the received bytes go to a capture file while capture is on; when it stops they are kept in
+// the named file, copied to a file the user chooses, or printed.
+#include "engine/CTEPrinter.h"
+#include "platform/CFile.h"
+#include "platform/FileSystem.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TempFiles.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Printing.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
+
+namespace {
+
+// The named capture file when the session names none: the user's own data folder, never a folder
+// other users share.
+CString DefaultCaptureFile() {
+    const CString folder = GetApplicationDataFolder();
+    CreatePrivateFolderPath(folder);
+    return folder + "/ZNLTE.LOG";
+}
+
+// Whether any printer exists, and then whether the capture printer (the default one when it names
+// none) can be reached.
+bool PrinterUsable(const CTEPrinter& printer) {
+    DWORD needed = 0;
+    DWORD returned = 0;
+    if (EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, nullptr, 0, &needed,
+                      &returned))
+        return false; // the call succeeds only when there is no printer at all
+    if (printer.m_strPrinterName.empty()) {
+        char name[256];
+        DWORD size = sizeof name;
+        return GetDefaultPrinterA(name, &size) && name[0] != '\0';
+    }
+    CString name = printer.m_strPrinterName;
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(name.data(), &handle, nullptr))
+        return false;
+    ClosePrinter(handle);
+    return true;
+}
+
+// The job closes as soon as the file is out, so the printout does not wait for the printer's linger.
+void PrintFile(CTEPrinter& printer, const CString& file) {
+    const BYTE closeDelay = printer.m_byCloseDelay;
+    printer.m_byCloseDelay = 0;
+    printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+    printer.SendFileToPrinter(file.c_str());
+    printer.StopPrintJob();
+    printer.m_byCloseDelay = closeDelay;
+}
+
+} // namespace
+
+void CZnltermDoc::StartCapture() {
+    if (m_bCapturing)
+        return; // the first capture file stays open
+    CString buffer;
+    const bool named = m_Session.captureToNamedFile && m_Session.captureOutput == kCaptureToFile;
+    if (named)
+        buffer = m_Session.captureFileName.empty() ? DefaultCaptureFile() : m_Session.captureFileName;
+    else
+        buffer = CreatePrivateTempFile("QRT");
+    if (buffer.empty())
+        return;
+    auto file = std::make_unique<CFile>();
+    if (!file->Open(buffer.c_str(), CFile::modeCreate | CFile::modeWrite))
+        return;
+    m_pCaptureFile = std::move(file);
+    m_strCaptureBuffer = buffer;
+    m_bCapturing = TRUE;
+}
+
+void CZnltermDoc::StopCapture() {
+    if (!m_bCapturing)
+        return;
+    if (m_pCaptureFile) {
+        m_pCaptureFile->Close();
+        m_pCaptureFile.reset();
+    }
+    m_bCapturing = FALSE;
+    const CString buffer = m_strCaptureBuffer;
+    m_strCaptureBuffer.clear();
+    const bool named = m_Session.captureToNamedFile && m_Session.captureOutput == kCaptureToFile;
+    DeliverCapture(buffer, named);
+}
+
+void CZnltermDoc::StopCaptureIfActive() {
+    if (m_bCapturing)
+        StopCapture();
+}
+
+void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
+    if (keepBuffer)
+        return; // the capture went straight into the named file
+    const DWORD output = m_Session.captureOutput;
+    const bool printerUsable =
+        (output == kCaptureToPrinter || output == kCapturePrompt) && PrinterUsable(*m_pCapturePrinter);
+    enum class Target { Nothing, File, Printer } target = Target::Nothing;
+    if (output == kCaptureToFile) {
+        target = Target::File;
+    } else if (output == kCaptureToPrinter) {
+        target = printerUsable ? Target::Printer : Target::File; // without a printer: a file instead
+    } else if (output == kCapturePrompt) {
+        if (!printerUsable) {
+            target = Target::File;
+        } else {
+            const int answer = AfxMessageBox("Print the captured data?\n(No saves it to a file.)",
+                                             MB_YESNOCANCEL | MB_ICONQUESTION);
+            target = answer == IDYES ? Target::Printer : answer == IDNO ? Target::File : Target::Nothing;
+        }
+    }
+
+    bool keep = false;
+    if (target == Target::Printer) {
+        if (m_Session.capturePrinterNoDialog) {
+            PrintFile(*m_pCapturePrinter, buffer);
+        } else {
+            CPrintDialog dialog(TRUE);
+            if (dialog.DoModal() == IDOK) {
+                CTEPrinter chosen;
+                chosen.m_strPrinterName = dialog.GetDeviceName();
+                chosen.m_bRawMode = m_pCapturePrinter->m_bRawMode;
+                if (const CTEPrinter::FontBlock* font = m_pCapturePrinter->GetFontBlock())
+                    chosen.SetFontBlock(font->data());
+                PrintFile(chosen, buffer);
+            }
+        }
+    } else if (target == Target::File) {
+        CString path;
+        // Output to a file with the named file chosen copies there; otherwise (also when printing fell
+        // back to a file) the user names the file.
+        if (output == kCaptureToFile && m_Session.captureToNamedFile) {
+            path = m_Session.captureFileName.empty() ? DefaultCaptureFile() : m_Session.captureFileName;
+        } else {
+            CFileDialog dialog(FALSE, qrt::term::DocumentText(qrt::term::IDS_LOG_EXTENSION).c_str(), nullptr,
+                               OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+                               qrt::term::DocumentText(qrt::term::IDS_LOG_FILTER).c_str());
+            if (dialog.DoModal() == IDOK)
+                path = dialog.GetPathName();
+        }
+        if (!path.empty() && !CopyFile(buffer.c_str(), path.c_str(), FALSE)) {
+            // The captured data is not lost: it stays where it was written, and the user is told where.
+            AfxMessageBox("The captured data could not be copied to\n" + path + "\nIt has been kept in\n" +
+                              buffer,
+                          MB_OK | MB_ICONEXCLAMATION);
+            keep = true;
+        }
+    }
+    if (!keep)
+        DeleteFile(buffer.c_str());
+}

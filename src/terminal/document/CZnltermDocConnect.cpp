@@ -1,0 +1,416 @@
+// Connecting and disconnecting, the reader thread's start and end, and the received-data routine.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "engine/ITeComms.h"
+#include "platform/CException.h"
+#include "platform/CFile.h"
+#include "platform/MessageQueue.h"
+#include "platform/MessageTargets.h"
+#include "platform/RegisteredNames.h"
+#include "platform/Transport.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CConnectProgress.h"
+#include "terminal/document/CReadThread.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
+#include "utils/CLoginDlg.h"
+#include "utils/ErrorValue.h"
+#include "utils/HostAccessList.h"
+#include "utils/RegistryHelpers.h"
+
+using namespace qrt::term;
+
+namespace {
+
+// A reader that has not ended this long after its connection closed is left to end by itself.
+constexpr DWORD kReaderEndWaitMs = 1000;
+
+struct ErrorText {
+    DWORD first; // codes first..last show the string; a string step of 1 walks a range in order
+    DWORD last;
+    UINT string;
+    int step;
+};
+
+// Sorted by code.
+const ErrorText kConnectErrors[] = {
+    {0x20000004, 0x20000004, IDS_TRANSPORT_ERROR, 0},
+    {0x20000005, 0x20000005, IDS_CONNECTION_REFUSED, 0},
+    {0x20000006, 0x20000006, IDS_CONNECTION_TIMED_OUT, 0},
+    {0x20000008, 0x20000008, IDS_HOST_NOT_FOUND, 0},
+    {0x20000011, 0x20000011, 25003, 0},
+    {0x20000013, 0x20000013, IDS_PROTOCOL_DLL_MISSING, 0},
+    {0x20000014, 0x20000014, IDS_PROTOCOL_INIT_FAILED, 0},
+    {0x20000017, 0x20000017, IDS_REGISTRY_READ_FAILED, 0},
+    {0x20000019, 0x2000001B, 25011, 1},
+    {0x20000101, 0x20000102, 25009, 1},
+    {0x20000103, 0x20000103, 25026, 0},
+    {0x20000104, 0x20000104, 1536, 0},
+    {0x20000105, 0x2000010C, 25025, -1},
+    {0x2000010D, 0x2000010D, 1526, 0},
+    {0x2000010E, 0x2000010E, 1527, 0},
+    {0x2000010F, 0x2000010F, 1525, 0},
+    {0x20000110, 0x20000110, 1524, 0},
+    {0x20000111, 0x20000112, 25029, 1},
+    {0x20000113, 0x20000113, 25028, 0},
+    {0x20000114, 0x20000114, 25027, 0},
+    {0x20000115, 0x20000115, 25006, 0},
+    {0x20000116, 0x20000116, 25005, 0},
+    {0x2000012A, 0x2000012A, 25008, 0},
+    {0x2000012B, 0x2000012B, 25007, 0},
+    {0x20000201, 0x20000201, 25002, 0},
+    {0x20000202, 0x20000203, 1516, 1},
+    {0x20000204, 0x20000204, 25004, 0},
+    {0x20000205, 0x20000206, 1519, 1},
+    {0x20000211, 0x20000211, 25001, 0},
+    {0x20000213, 0x20000213, IDS_HSS_MAX_CONNECTIONS, 0},
+    {0x20000510, 0x20000510, IDS_SSH_BAD_PACKET, 0},
+    {0x20000511, 0x20000513, 1552, 1},
+    {0x20000514, 0x20000515, IDS_SSH_CRYPT_ERROR, 0},
+    {0x20000516, 0x20000518, IDS_SSH_BAD_PACKET, 0},
+    {0x20000519, 0x20000519, 25003, 0},
+    {0x2000051A, 0x20000529, 1555, 1},
+};
+
+} // namespace
+
+UINT qrt::term::ConnectErrorString(DWORD code) {
+    for (const ErrorText& entry : kConnectErrors)
+        if (code >= entry.first && code <= entry.last)
+            return static_cast<UINT>(static_cast<int>(entry.string) +
+                                     entry.step * static_cast<int>(code - entry.first));
+    return 0;
+}
+
+namespace {
+
+bool UserHasControl() {
+    return AfxGetMainWnd() != nullptr;
+}
+
+} // namespace
+
+void CZnltermDoc::SetComms(ITeComms* comms) {
+    m_pComms = comms;
+    if (m_pTeData)
+        m_pTeData->SetComms(comms);
+}
+
+BOOL CZnltermDoc::IsConnected() const {
+    return m_pTeData && m_pTeData->GetConnection() != 0;
+}
+
+BOOL CZnltermDoc::PromptLogin() {
+    char user[CLoginDlg::kMaxField + 1] = "";
+    char password[CLoginDlg::kMaxField + 1] = "";
+    if (const char* name = m_pConnectInfo->GetUserNameA())
+        std::snprintf(user, sizeof user, "%s", name);
+    CWnd* main = AfxGetMainWnd();
+    const int ok =
+        LoginDialogWnd(m_pConnectInfo->GetHostName(), user, password, main ? main->m_hWnd : nullptr);
+    if (ok) {
+        m_pConnectInfo->SetUserName(user);
+        m_pConnectInfo->SetPassword(password);
+    }
+    // The typed password lives on only inside the connection settings.
+    std::memset(password, 0, sizeof password);
+    return ok;
+}
+
+BOOL CZnltermDoc::PromptMissingDetails() {
+    // The connection settings sheet belongs to the program; without one nothing can be asked.
+    return FALSE;
+}
+
+void CZnltermDoc::ReportConnectError(int code) {
+    const DWORD value = static_cast<DWORD>(code);
+    if (value == TRANSPORT_ERROR_CANCELLED)
+        return;
+    if (UINT string = ConnectErrorString(value)) {
+        AfxMessageBox(DocumentText(string), MB_OK);
+        return;
+    }
+    const CString protocol = m_pConnectInfo->GetProtocolName() ? m_pConnectInfo->GetProtocolName() : "";
+    const char* system = value ? std::strerror(static_cast<int>(value)) : nullptr;
+    CString systemText =
+        system && std::strncmp(system, "Unknown error", 13) != 0 ? CString(system) : CString();
+    if (systemText.empty()) {
+        char text[256];
+        std::snprintf(text, sizeof text, DocumentText(IDS_UNEXPECTED_ERROR).c_str(),
+                      static_cast<unsigned long>(value));
+        AfxMessageBox(text, MB_OK);
+        return;
+    }
+    CString message;
+    if (protocol == "RS232") {
+        CString device;
+        const str_protocol_data* data = m_pConnectInfo->GetProtocolData();
+        constexpr DWORD kPortNameOffset = 60;
+        if (data && data->length > kPortNameOffset) {
+            const char* port = reinterpret_cast<const char*>(data) + kPortNameOffset;
+            device.assign(port, strnlen(port, data->length - kPortNameOffset));
+        } else {
+            GetRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", REG_SZ + REG_CSTRING, &device, 0, 1);
+            if (device.empty())
+                device = "COM1";
+        }
+        message = DocumentText(IDS_DEVICE_ERROR_NAMED) + device + "\n\n" + systemText;
+    } else {
+        message = DocumentText(IDS_DEVICE_ERROR) + "\n\n" + systemText;
+    }
+    AfxMessageBox(message, MB_OK);
+}
+
+int CZnltermDoc::OpenConnection() {
+    if (!m_pTeData || !m_pConnectInfo)
+        return 0;
+    if (m_pConnectInfo->IsHostSupportEnabled()) {
+        AfxMessageBox(DocumentText(IDS_HSS_NEEDS_SCRIPT),
+                      MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+        return 0;
+    }
+    m_pTeData->m_bForegroundChanged = 0;
+    m_pTeData->m_bBackgroundChanged = 0;
+    m_pTeData->SetForegroundColour(m_pTeData->m_dwDefaultForeground);
+    m_pTeData->SetBackgroundColour(m_pTeData->m_dwDefaultBackground);
+    if (IsConnected())
+        return 1;
+
+    const bool userControl = UserHasControl();
+    auto missing = [](const char* text) { return !text || !*text; };
+    if (missing(m_pConnectInfo->GetProtocolName()) || missing(m_pConnectInfo->GetHostName()))
+        if (!userControl || !PromptMissingDetails())
+            return 0;
+    SetProtocolFamilyValues();
+    if (m_pConnectInfo->GetUserNameOption() == 2) {
+        const char* login = getenv("USER");
+        CString name = login ? CString(login).substr(0, 128) : CString();
+        m_pConnectInfo->SetUserName(name.c_str());
+    }
+    // Only a session that automation opened and nobody watches goes on without asking.
+    if (!m_pConnectInfo->IsHostSupportEnabled() && m_pConnectInfo->IsPasswordRequired() &&
+        (!m_bOpenedByAutomation || userControl))
+        if (!PromptLogin())
+            return 0;
+    const CString url = CString("telnet://") + m_pConnectInfo->GetHostName();
+    if (!NNValidateURL(url.c_str(), TRUE))
+        return 0;
+
+    const CString protocol = m_pConnectInfo->GetProtocolName();
+    int result = 0;
+    for (;;) {
+        std::unique_ptr<CConnectProgress> progress;
+        CWnd* main = AfxGetMainWnd();
+        if (userControl && protocol != "RS232" && protocol != "modem" && protocol != "nvt2") {
+            main->EnableWindow(FALSE);
+            progress = std::make_unique<CConnectProgress>(this, main);
+            progress->Create();
+        }
+        CString command = m_Session.remoteCommand;
+        if (m_Session.runAsXClient && (protocol == "rexec" || protocol == "rsh"))
+            command = m_Session.xClientPrefix + " " + m_Session.remoteCommand + " " + m_Session.xClientSuffix;
+        // A dial number from the command line stands in for the session's own for this attempt.
+        constexpr int kModemPhoneItem = 1;
+        constexpr int kModemSavedItem = 3;
+        const bool dial = protocol == "modem" && !m_strDialNumber.empty();
+        char savedPhone[257] = "";
+        if (dial) {
+            m_pConnectInfo->GetProtocolSpecific(kModemSavedItem, savedPhone);
+            savedPhone[sizeof savedPhone - 1] = '\0';
+            m_pConnectInfo->SetProtocolSpecific(kModemPhoneItem, m_strDialNumber.data());
+        }
+        result = m_pTeData->OpenConnection(m_pConnectInfo->GetConnectionInfo(),
+                                           m_pTeData->GetTerminalType().c_str(), m_bBlockingConnection,
+                                           command.c_str());
+        if (dial)
+            m_pConnectInfo->SetProtocolSpecific(kModemPhoneItem, savedPhone);
+        if (progress) {
+            progress->EndDialog(IDOK);
+            progress->DestroyWindow();
+            progress.reset();
+            main->EnableWindow(TRUE);
+        }
+        if (result)
+            break;
+        const int code = qrtGetErrorValue(0);
+        const DWORD value = static_cast<DWORD>(code);
+        if (value == TRANSPORT_ERROR_BAD_PROTOCOL_DATA || value == TRANSPORT_ERROR_NO_HOST) {
+            if (userControl && PromptMissingDetails() &&
+                (m_pConnectInfo->IsHostSupportEnabled() || !m_pConnectInfo->IsPasswordRequired() ||
+                 PromptLogin()))
+                continue;
+            return 0;
+        }
+        if (value == TRANSPORT_ERROR_NO_USER) {
+            if (PromptLogin())
+                continue;
+            return 0;
+        }
+        ReportConnectError(code);
+        return 0;
+    }
+
+    m_nProtocolExtras = 0;
+    if (!m_bStreamMode)
+        StartReadThread();
+    return result;
+}
+
+void CZnltermDoc::CloseConnection(BOOL fromDocument) {
+    if (!IsConnected())
+        return;
+    // A connection the library fails to close is still given up: the session must not stay half open.
+    if (!m_pTeData->CloseConnection())
+        m_pTeData->m_dwConnection = 0;
+    EndReadThread();
+    if (m_bCapturing && m_pCaptureFile) {
+        m_pCaptureFile->Close();
+        m_pCaptureFile.reset();
+    }
+    m_nProtocolExtras = 0;
+    m_pTeData->m_nEmulatorFlag = 0; // a keyboard the host locked is free again
+    m_bHostSupportStarted = FALSE;
+    if (!fromDocument && UserHasControl() && m_pClosureInfo && m_pClosureInfo->GetCloseOnDisconnect()) {
+        m_bClosedByDisconnect = TRUE;
+        PostMessage(AfxGetMainWnd()->m_hWnd, WM_CLOSE, 0, 0);
+    }
+    UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void CZnltermDoc::EndReadThread() {
+    if (!m_pReadThread)
+        return;
+    // The reader is woken from every wait; a reader still inside the comms library keeps its own share of
+    // the state and ends by itself once the closed connection lets it go.
+    m_pReadThread->RequestClose();
+    m_pReadThread->WaitFinished(kReaderEndWaitMs);
+    m_pReadThread.reset();
+}
+
+BOOL CZnltermDoc::Disconnect() {
+    if (!IsConnected())
+        return FALSE;
+    CloseConnection(FALSE);
+    return TRUE;
+}
+
+BOOL CZnltermDoc::ConfirmTerminateSession() {
+    if (!IsConnected())
+        return TRUE;
+    if (AfxMessageBox(DocumentText(IDS_CONFIRM_TERMINATE), MB_YESNO | MB_SETFOREGROUND) != IDYES)
+        return FALSE;
+    CloseConnection(TRUE);
+    return TRUE;
+}
+
+BOOL CZnltermDoc::StartHostSupport() {
+    // Without the host-support library there is nothing to start.
+    return TRUE;
+}
+
+UINT CZnltermDoc::GetReadThreadMessage() {
+    static const UINT message = RegisterWindowMessage("WM_READTHREAD");
+    return message;
+}
+
+void CZnltermDoc::StartReadThread() {
+    if (!IsConnected())
+        return;
+    HWND eventWindow = m_hReaderWindow;
+    POSITION position = GetFirstViewPosition();
+    if (CView* view = GetNextView(position))
+        if (view->m_hWnd)
+            eventWindow = view->m_hWnd;
+    ++m_nConnectionCounter;
+    ITeComms* comms = m_pComms ? m_pComms : GetProcessTeComms();
+    m_pReadThread = std::make_unique<CReadThread>(comms, m_pTeData->GetConnection(), m_hReaderWindow,
+                                                  GetReadThreadMessage(), m_Session.readBufferSize,
+                                                  eventWindow, m_nConnectionCounter);
+}
+
+void CZnltermDoc::SetReadBufferSize(DWORD size) {
+    m_Session.readBufferSize = size;
+    if (m_pReadThread)
+        m_pReadThread->SetBufferSize(size);
+}
+
+void CZnltermDoc::SetStreamMode() {
+    m_bStreamMode = TRUE;
+    if (m_pReadThread)
+        m_pReadThread->Hold();
+}
+
+void CZnltermDoc::ResetStreamMode() {
+    m_bStreamMode = FALSE;
+    if (m_pReadThread)
+        m_pReadThread->Resume();
+    else
+        StartReadThread();
+}
+
+LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
+    if (wParam == 1 && lParam) {
+        // The block is the document's now: the reader may read and post the next one while this one is
+        // worked on, so the user-interface thread never waits for the reader between blocks; still no
+        // more than one block waits in the queue.
+        if (m_pReadThread)
+            m_pReadThread->Restart();
+        UINT length = 0;
+        char* data = CReadThread::BlockData(lParam, &length);
+        ProcessReceivedBlock(reinterpret_cast<BYTE*>(data), length);
+        CReadThread::FreeBlock(lParam);
+        return 1;
+    }
+    if (wParam == 2)
+        OnConnectionEnded();
+    return 1;
+}
+
+void CZnltermDoc::OnConnectionEnded() {
+    // A notice of a reader this document already let go means nothing now.
+    if (m_pReadThread && m_pReadThread->IsFinished())
+        CloseConnection(FALSE);
+}
+
+int CZnltermDoc::ProcessReceivedData(const char* data, UINT length) {
+    // The emulator may rewrite 8-bit introducers in place: it gets a copy of its own, ending in a NUL.
+    std::vector<BYTE> block(data, data + length);
+    block.push_back(0);
+    return ProcessReceivedBlock(block.data(), length);
+}
+
+int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
+    const BOOL screenChanged = m_bScreenChanged;
+    m_bScreenChanged = FALSE;
+    m_bRulesFoundWork = FALSE;
+    m_bReceiving = TRUE;
+    if (m_bCapturing && m_pCaptureFile && length > 0) {
+        try {
+            m_pCaptureFile->Write(data, length);
+            m_pCaptureFile->Flush();
+        } catch (const CException&) {
+            // A capture file that cannot be written records nothing more; the session goes on.
+        }
+    }
+    if (m_pTeData && length > 0)
+        if (CGenTerminal* emulator = m_pTeData->GetEmulator())
+            emulator->CheckOutput(m_pTeData.get(), data, static_cast<int>(length));
+    if (m_bRulesFoundWork) {
+        m_bScreenChanged = TRUE;
+        m_bRulesFromTop = TRUE;
+    } else {
+        m_bScreenChanged = screenChanged;
+    }
+    m_bReceiving = FALSE;
+    return 1;
+}

@@ -1,0 +1,433 @@
+// The session file: the document's own values with the component objects between them, every field
+// behind the version that brought it. Loading reads the whole file into a staging record first; only a
+// file read to its end replaces the open session.
+#include <cstring>
+
+#include <unistd.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CTEPrinter.h"
+#include "engine/CTeData.h"
+#include "platform/CArchive.h"
+#include "platform/CException.h"
+#include "platform/CFile.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "rules/CParseDetails.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CTerminalSettings.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/CRemoteSequence.h"
+#include "utils/DataFolders.h"
+
+using namespace qrt::term;
+
+namespace {
+
+// The versions at which fields joined the file.
+enum : DWORD {
+    kVersionKeyMapObject = 1,
+    kVersionRules = 2,
+    kVersionPopupMenu = 7,
+    kVersionXClient = 8,
+    kVersionXClientCommand = 9,
+    kVersionColours = 10,
+    kVersionFontFitting = 12,
+    kVersionCapture = 14,
+    kVersionCaptureOption3 = 15,
+    kVersionToolbar = 16,
+    kVersionRelativeScript = 35010,
+    kVersionWindowTitle = 35020,
+    kVersionInitialWindow = 40010,
+    kVersionImageSupport = 40020,
+    kVersionTitleAndIcon = 42010,
+    kVersionMergeBorders = 60100,
+};
+
+constexpr DWORD kCaptureFontSize = 60;
+
+DWORD ReadDword(CArchive& ar) {
+    DWORD value = 0;
+    ar >> value;
+    return value;
+}
+
+CString ReadString(CArchive& ar) {
+    CString value;
+    ar >> value;
+    return value;
+}
+
+double ReadDouble(CArchive& ar) {
+    double value = 0;
+    ar >> value;
+    return value;
+}
+
+// Raw fields of a fixed size: a file cut short inside one is rejected as a whole.
+void ReadRaw(CArchive& ar, void* data, UINT size) {
+    if (ar.GetBytesLeft() < size)
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    ar.EnsureRead(data, size);
+}
+
+CString AbsoluteName(const CString& name, const CString& sessionPath) {
+    CString out;
+    RelToAbsPath(&out, name, sessionPath);
+    return out;
+}
+
+CString RelativeName(const CString& name, const CString& sessionPath) {
+    CString out;
+    AbsToRelPath(&out, name, sessionPath);
+    return out;
+}
+
+void StoreMenu(CArchive& ar, CMenuCustomData& menu) {
+    const DWORD embedded = menu.GetIfFileEmbedded() ? 1 : 0;
+    ar << embedded;
+    if (embedded) {
+        menu.Serialize(ar);
+        return;
+    }
+    ar << CString(menu.GetFileName());
+    menu.WriteToFile();
+}
+
+std::unique_ptr<CMenuCustomData> LoadMenu(CArchive& ar, const CMenuCustomData& current) {
+    auto menu = std::make_unique<CMenuCustomData>(current);
+    const DWORD embedded = ReadDword(ar);
+    if (embedded) {
+        menu->SetIfFileEmbedded(TRUE);
+        menu->Serialize(ar);
+        return menu;
+    }
+    menu->SetIfFileEmbedded(FALSE);
+    menu->SetFileName(ReadString(ar).c_str());
+    menu->ReadFromFile();
+    return menu;
+}
+
+} // namespace
+
+struct CZnltermDoc::LoadedSession {
+    DWORD version = 0;
+    SessionValues values;
+    std::unique_ptr<CConnectInfo> connect;
+    std::unique_ptr<CTerminalSettings> settings;
+    std::unique_ptr<ISessionKeyMap> keyMap;
+    std::unique_ptr<CClosureInfo> closure;
+    CString helpSequence;
+    std::unique_ptr<CParseDetails> rules;
+    std::unique_ptr<CMenuCustomData> popupMenu;
+    std::unique_ptr<CMenuCustomData> toolbar;
+    BOOL allEmbedded = TRUE;
+};
+
+BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
+    if (!CheckCanReplaceSession())
+        return FALSE;
+    const CString previousSessionPath = m_strSessionPath;
+    const DWORD previousVersion = CTeData::m_dwDocVersion;
+    LoadedSession loaded;
+    bool read = false;
+    CFile file;
+    if (path && file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+        m_strSessionPath = file.GetFilePath();
+        try {
+            CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+            ReadSession(ar, loaded);
+            ar.Close();
+            read = true;
+        } catch (const CException&) {
+            read = false;
+        }
+        file.Close();
+    }
+    if (!read) {
+        // Nothing of the open session has changed.
+        m_strSessionPath = previousSessionPath;
+        CTeData::SetDocumentVersion(previousVersion);
+        CString text = CString(path ? path : "") + "\n\r" + DocumentText(IDS_ERROR_LOADING_FILE);
+        AfxMessageBox(text, MB_OK);
+        return FALSE;
+    }
+    DeleteContents();
+    AdoptSession(loaded);
+    SetModifiedFlag(FALSE);
+    SetPathName(path);
+    m_bReadOnly = access(path, W_OK) != 0;
+    RefreshTitleAndIcon(TRUE);
+    CreateSessionObjects();
+    ApplyInitialWindow();
+    PostStartupCommand();
+    m_bRulesFromTop = TRUE;
+    m_bScreenChanged = TRUE;
+    return TRUE;
+}
+
+void CZnltermDoc::ApplyInitialWindow() {
+    CWnd* main = AfxGetMainWnd();
+    CWinApp* app = AfxGetApp();
+    if (!main || !app)
+        return;
+    switch (m_Session.initialWindow) {
+    case kWindowLastSaved: {
+        WINDOWPLACEMENT placement;
+        std::memcpy(&placement, m_Session.placement.data(), sizeof placement);
+        // A placement that does not describe itself (a new session's zeros) is not applied.
+        if (placement.length == sizeof placement && main->SetWindowPlacement(&placement))
+            app->m_nCmdShow = static_cast<int>(placement.showCmd);
+        break;
+    }
+    case kWindowMinimized:
+        app->m_nCmdShow = SW_SHOWMINIMIZED;
+        break;
+    case kWindowMaximized:
+        app->m_nCmdShow = SW_SHOWMAXIMIZED;
+        break;
+    default:
+        break;
+    }
+}
+
+void CZnltermDoc::Serialize(CArchive& ar) {
+    if (CFile* file = ar.GetFile())
+        if (!file->GetFilePath().empty())
+            m_strSessionPath = file->GetFilePath();
+    if (ar.IsStoring())
+        StoreSession(ar);
+    else
+        LoadSession(ar);
+    // The framework's list of embedded items closes the file: this session keeps none, so it is an
+    // empty count; items a file brings are left unread.
+    if (ar.IsStoring())
+        ar.WriteCount(0);
+}
+
+void CZnltermDoc::StoreSession(CArchive& ar) {
+    const SessionValues& v = m_Session;
+    ar << kFileVersion << v.initialWindow;
+    std::array<BYTE, 44> placement = v.placement;
+    if (v.initialWindow == kWindowLastSaved)
+        if (CWnd* main = AfxGetMainWnd()) {
+            WINDOWPLACEMENT now;
+            if (main->GetWindowPlacement(&now))
+                std::memcpy(placement.data(), &now, sizeof now);
+        }
+    ar.Write(placement.data(), static_cast<UINT>(placement.size()));
+    ar << v.startupOption << v.ddeReportWhenIdle << v.ddeSuspendUpdates << v.readBufferSize
+       << v.immediateUpdate << v.suspendWhenInactive << v.remoteCommand;
+    ar.WriteObject(m_pConnectInfo.get());
+    if (m_pTeData)
+        m_pTerminalSettings->SetTeData(m_pTeData.get());
+    m_pTerminalSettings->Serialize(ar);
+    m_pKeyMap->Serialize(ar);
+    m_pClosureInfo->Serialize(ar);
+    CRemoteSequence help(m_strHelpSequence.c_str(), TRUE, FALSE);
+    ar.WriteObject(&help);
+    ar << RelativeName(v.startupScript, m_strSessionPath) << v.statusBarShown << v.toolbarShown;
+    m_pSessionRules->SerializeForSession(ar);
+    StoreMenu(ar, *m_pPopupMenu);
+    ar << v.runAsXClient;
+    if (v.runAsXClient)
+        ar << v.xClientPrefix << v.xClientSuffix;
+    ar << v.brightness << v.contrast << v.colourRestricted << v.fontFitting[0] << v.fontFitting[1];
+    ar << v.captureFileName << v.captureOutput << v.captureToNamedFile << v.capturePrinterNoDialog
+       << m_pCapturePrinter->m_strPrinterName << static_cast<DWORD>(m_pCapturePrinter->m_bRawMode ? 1 : 0);
+    if (const CTEPrinter::FontBlock* font = m_pCapturePrinter->GetFontBlock()) {
+        ar << kCaptureFontSize;
+        ar.Write(font->data(), kCaptureFontSize);
+    } else {
+        ar << static_cast<DWORD>(0);
+    }
+    ar << v.capturePrinterOptions[0] << v.capturePrinterOptions[1] << v.capturePrinterOptions[2];
+    StoreMenu(ar, *m_pToolbar);
+    ar << v.configToolbarShown << v.configToolbarDocked;
+    ar << static_cast<int>(v.configToolbarRect.left) << static_cast<int>(v.configToolbarRect.top)
+       << static_cast<int>(v.configToolbarRect.right) << static_cast<int>(v.configToolbarRect.bottom);
+    ar << static_cast<int>(v.configToolbarFloat.x) << static_cast<int>(v.configToolbarFloat.y);
+    ar << v.configToolbarDockBar << v.configToolbarReserved << v.imageSupport << v.showWindowTitle
+       << v.titleOptions << RelativeName(v.iconFile, m_strSessionPath) << v.customCaption << v.mergeBorders;
+}
+
+void CZnltermDoc::LoadSession(CArchive& ar) {
+    LoadedSession loaded;
+    ReadSession(ar, loaded);
+    AdoptSession(loaded);
+}
+
+void CZnltermDoc::ReadSession(CArchive& ar, LoadedSession& loaded) {
+    // Fields an older file lacks keep the open session's values unless they have defaults of their own.
+    SessionValues& v = loaded.values;
+    v = m_Session;
+    const SessionValues fresh;
+    v.xClientPrefix = fresh.xClientPrefix;
+    v.xClientSuffix = fresh.xClientSuffix;
+
+    const DWORD version = ReadDword(ar);
+    loaded.version = version;
+    CTeData::SetDocumentVersion(version);
+    v.initialWindow = version >= kVersionInitialWindow ? ReadDword(ar) : kWindowLastSaved;
+    ReadRaw(ar, v.placement.data(), static_cast<UINT>(v.placement.size()));
+    v.startupOption = ReadDword(ar);
+    v.ddeReportWhenIdle = ReadDword(ar);
+    v.ddeSuspendUpdates = ReadDword(ar);
+    v.readBufferSize = ReadDword(ar);
+    v.immediateUpdate = ReadDword(ar);
+    v.suspendWhenInactive = ReadDword(ar);
+    v.remoteCommand = ReadString(ar);
+
+    loaded.connect.reset(static_cast<CConnectInfo*>(ar.ReadNewObject(RUNTIME_CLASS(CConnectInfo))));
+    if (!loaded.connect)
+        AfxThrowArchiveException(CArchiveException::genericException);
+    if (loaded.connect->IsHostSupportEnabled() && !IsHostSupportLibraryPresent()) {
+        AfxMessageBox(DocumentText(IDS_HSS_NOT_INSTALLED),
+                      MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_SETFOREGROUND);
+        str_host_support_settings off{0,
+                                      loaded.connect->GetHSSCmd() ? loaded.connect->GetHSSCmd() : "",
+                                      static_cast<DWORD>(loaded.connect->IsAutoDisconnectSet()),
+                                      static_cast<DWORD>(loaded.connect->IsUpdateUtmpFileSet()),
+                                      static_cast<DWORD>(loaded.connect->IsPrinterToBeCreated()),
+                                      loaded.connect->GetPrinterName() ? loaded.connect->GetPrinterName()
+                                                                       : ""};
+        loaded.connect->AdjustForHostSupport(off);
+    }
+    if (loaded.connect->GetProtocolType() == 0)
+        loaded.connect->SetProtocolType(1);
+
+    loaded.settings = std::make_unique<CTerminalSettings>();
+    loaded.settings->Serialize(ar);
+    loaded.allEmbedded = loaded.connect->GetIfFileEmbedded() && loaded.settings->GetIfFileEmbedded();
+
+    const SessionKeyMapFactory& keyMaps = GetSessionKeyMapFactory();
+    if (version == kVersionKeyMapObject) {
+        if (!keyMaps.readObject)
+            AfxThrowArchiveException(CArchiveException::badClass);
+        loaded.keyMap = keyMaps.readObject(ar);
+    } else {
+        if (!keyMaps.create)
+            AfxThrowArchiveException(CArchiveException::badClass);
+        loaded.keyMap = keyMaps.create();
+        loaded.keyMap->Serialize(ar);
+    }
+
+    loaded.closure = std::make_unique<CClosureInfo>();
+    loaded.closure->Serialize(ar);
+
+    std::unique_ptr<CObject> help(ar.ReadNewObject(nullptr));
+    loaded.helpSequence.clear();
+    if (help && help->IsKindOf(RUNTIME_CLASS(CRemoteSequence)))
+        loaded.helpSequence = static_cast<CRemoteSequence*>(help.get())->GetReadable();
+
+    const CString script = ReadString(ar);
+    v.startupScript = version >= kVersionRelativeScript ? AbsoluteName(script, m_strSessionPath) : script;
+    v.statusBarShown = ReadDword(ar);
+    v.toolbarShown = ReadDword(ar);
+
+    loaded.rules = std::make_unique<CParseDetails>();
+    if (version >= kVersionRules) {
+        loaded.rules->SerializeForSession(ar);
+        loaded.rules->CombineSystemWideRules(m_pSystemRules.get());
+    }
+
+    CMenuCustomData defaultPopup;
+    defaultPopup.SetBaseCommandID(m_pPopupMenu->GetBaseCommandID());
+    defaultPopup.SetEntryLimit(m_pPopupMenu->GetEntryLimit());
+    loaded.popupMenu = version >= kVersionPopupMenu ? LoadMenu(ar, defaultPopup)
+                                                    : std::make_unique<CMenuCustomData>(defaultPopup);
+
+    v.runAsXClient = version >= kVersionXClient ? ReadDword(ar) : 0;
+    if (version >= kVersionXClientCommand && v.runAsXClient) {
+        const CString prefix = ReadString(ar);
+        const CString suffix = ReadString(ar);
+        if (!prefix.empty())
+            v.xClientPrefix = prefix;
+        if (!suffix.empty())
+            v.xClientSuffix = suffix;
+    }
+    if (version >= kVersionColours) {
+        v.brightness = ReadDouble(ar);
+        v.contrast = ReadDouble(ar);
+        v.colourRestricted = ReadDword(ar);
+    }
+    if (version >= kVersionFontFitting) {
+        v.fontFitting[0] = ReadDword(ar);
+        v.fontFitting[1] = ReadDword(ar);
+    } else {
+        v.fontFitting = {0, 0};
+    }
+    if (version >= kVersionCapture) {
+        v.captureFileName = ReadString(ar);
+        v.captureOutput = ReadDword(ar);
+        v.captureToNamedFile = ReadDword(ar);
+        v.capturePrinterNoDialog = ReadDword(ar);
+        v.capturePrinterName = ReadString(ar);
+        v.capturePrinterRaw = ReadDword(ar);
+        const DWORD fontSize = ReadDword(ar);
+        if (fontSize == kCaptureFontSize) {
+            ReadRaw(ar, v.captureFont.data(), kCaptureFontSize);
+            v.captureFontSet = true;
+        }
+        v.capturePrinterOptions[0] = ReadDword(ar);
+        v.capturePrinterOptions[1] = ReadDword(ar);
+    }
+    v.capturePrinterOptions[2] = version >= kVersionCaptureOption3 ? ReadDword(ar) : 1;
+
+    CMenuCustomData defaultToolbar;
+    defaultToolbar.SetKind(CMenuCustomData::kindToolbar);
+    defaultToolbar.SetBaseCommandID(m_pToolbar->GetBaseCommandID());
+    defaultToolbar.SetEntryLimit(m_pToolbar->GetEntryLimit());
+    if (version >= kVersionToolbar) {
+        loaded.toolbar = LoadMenu(ar, defaultToolbar);
+        v.configToolbarShown = ReadDword(ar);
+        v.configToolbarDocked = ReadDword(ar);
+        int rect[4];
+        ReadRaw(ar, rect, sizeof rect);
+        v.configToolbarRect = RECT{rect[0], rect[1], rect[2], rect[3]};
+        int point[2];
+        ReadRaw(ar, point, sizeof point);
+        v.configToolbarFloat = POINT{point[0], point[1]};
+        v.configToolbarDockBar = ReadDword(ar);
+        v.configToolbarReserved = ReadDword(ar);
+    } else {
+        loaded.toolbar = std::make_unique<CMenuCustomData>(defaultToolbar);
+    }
+    v.imageSupport = version >= kVersionImageSupport ? ReadDword(ar) : 1;
+    v.showWindowTitle = version >= kVersionWindowTitle ? ReadDword(ar) : 1;
+    if (version >= kVersionTitleAndIcon) {
+        v.titleOptions = ReadDword(ar);
+        const CString icon = ReadString(ar);
+        v.iconFile = icon.empty() ? CString() : AbsoluteName(icon, m_strSessionPath);
+        v.customCaption = ReadString(ar);
+    } else {
+        v.titleOptions = 0xC000;
+        v.iconFile.clear();
+        v.customCaption.clear();
+    }
+    v.mergeBorders = version >= kVersionMergeBorders ? ReadDword(ar) : 1;
+}
+
+void CZnltermDoc::AdoptSession(LoadedSession& loaded) {
+    m_dwFileVersion = loaded.version;
+    m_Session = loaded.values;
+    m_pConnectInfo = std::move(loaded.connect);
+    m_pLoadedSettings = std::move(loaded.settings);
+    m_pTerminalSettings->Copy(*m_pLoadedSettings);
+    m_bAllEmbedded = loaded.allEmbedded;
+    m_pKeyMap = std::move(loaded.keyMap);
+    m_bNewKeyMap = FALSE;
+    m_pClosureInfo = std::move(loaded.closure);
+    m_strHelpSequence = loaded.helpSequence;
+    m_pSessionRules = std::move(loaded.rules);
+    m_pPopupMenu = std::move(loaded.popupMenu);
+    m_pToolbar = std::move(loaded.toolbar);
+    m_bHostSupportStarted = FALSE;
+    m_pCapturePrinter->m_strPrinterName = m_Session.capturePrinterName;
+    m_pCapturePrinter->m_bRawMode = m_Session.capturePrinterRaw ? 1 : 0;
+    if (m_Session.captureFontSet)
+        m_pCapturePrinter->SetFontBlock(m_Session.captureFont.data());
+}

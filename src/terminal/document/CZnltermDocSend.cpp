@@ -1,0 +1,257 @@
+// Keystrokes through the session's key map, and every byte to the host in paced pieces.
+#include <vector>
+
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/Transport.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/KeyCodes.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "utils/CMapItem.h"
+#include "utils/CRemoteSequence.h"
+#include "utils/ErrorValue.h"
+
+namespace {
+
+// Pieces end after a carriage return and hold at most this many bytes, this far apart: hosts and line
+// disciplines that lose typed-ahead input keep up.
+constexpr std::size_t kPieceLimit = 40;
+constexpr DWORD kPieceGapMs = 50;
+// A connection that says "would block" is tried again after a short pause for this long before the
+// rest of the text is given up.
+constexpr DWORD kWouldBlockRetryMs = 10;
+constexpr ULONGLONG kWouldBlockLimitMs = 10000;
+
+constexpr UINT kKeyDataMask = 0x1FF;
+constexpr UINT kKeyNumLock = 0x145;
+constexpr UINT kKeyRightAlt = 0x138;
+constexpr UINT kKeyPrintDirect = 0x1F4;
+constexpr UINT kMessageKeyDown = 0x100;
+constexpr UINT kMessageChar = 0x102;
+constexpr std::size_t kLongSequence = 40;
+
+bool Down(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+// Runs the key map's iterator to its end, so the next key starts afresh.
+void DrainLookUp(ISessionKeyMap& keyMap, UINT code, int shift, int ctrl, int alt, int altGr, int numLock) {
+    int more = 0;
+    while (keyMap.LookUpKey(code, shift, ctrl, alt, altGr, numLock, &more)) {
+    }
+}
+
+} // namespace
+
+BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
+    if (!m_pTeData)
+        return FALSE;
+    CGenTerminal* emulator = m_pTeData->GetEmulator();
+    if (m_pTeData->m_nEmulatorFlag == 1) { // the host locked the keyboard
+        if (message == kMessageChar)
+            return FALSE;
+        if (emulator && emulator->IsKeyLocked(m_pTeData.get(), key))
+            return FALSE;
+    }
+    // The PC's NumLock state is the windowing system's here; a programmed NumLock key just maps.
+    if (keyData == kKeyNumLock && m_pKeyMap && m_pKeyMap->IsNumLockProgrammed())
+        m_bNumLockEchoPending = !m_bNumLockEchoPending;
+
+    int shift = Down(VK_SHIFT) ? 1 : 0;
+    int ctrl = Down(VK_CONTROL) ? 1 : 0;
+    int alt = Down(VK_MENU) ? 1 : 0;
+    const int numLock = (GetKeyState(VK_NUMLOCK) & 1) ? 1 : 0;
+    int altGr = 0;
+
+    keyData &= kKeyDataMask;
+    if (keyData == kKeyPrintDirect && message == kMessageKeyDown)
+        if (CWnd* main = AfxGetMainWnd())
+            PostMessage(main->m_hWnd, WM_COMMAND, kCommandPrintDirect, 0);
+
+    if (keyData == kKeyRightAlt) {
+        m_bAltGrLatched = TRUE;
+        ctrl = alt = 0;
+        altGr = 1;
+    } else if (ctrl && alt && m_bAltGrLatched) {
+        ctrl = alt = 0;
+        altGr = 1;
+    } else {
+        m_bAltGrLatched = FALSE;
+    }
+    if (message == kMessageKeyDown && (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) &&
+        !m_bAltGrLatched)
+        return FALSE;
+    if (!m_pKeyMap)
+        return FALSE;
+
+    int more = 0;
+    CMapItem* item = m_pKeyMap->LookUpKey(keyData, shift, ctrl, alt, altGr, numLock, &more);
+    if (!item && altGr) {
+        altGr = 0;
+        ctrl = alt = 1;
+        item = m_pKeyMap->LookUpKey(keyData, shift, ctrl, alt, altGr, numLock, &more);
+    }
+    if (item) {
+        if (message == kMessageChar) {
+            DrainLookUp(*m_pKeyMap, keyData, shift, ctrl, alt, altGr, numLock);
+            return FALSE;
+        }
+        bool longSent = false;
+        for (; item; item = m_pKeyMap->LookUpKey(keyData, shift, ctrl, alt, altGr, numLock, &more)) {
+            switch (item->GetType()) {
+            case CMapItem::typeFile:
+                OpenWithDefaultApplication(item->GetText());
+                break;
+            case CMapItem::typeTerminalKey:
+            case CMapItem::typeSequence: {
+                if (longSent)
+                    break;
+                const CString sequence = item->GetRealSequence();
+                if (item->GetDirection() == CMapItem::directionTerminal) {
+                    ProcessReceivedData(sequence.data(), static_cast<UINT>(sequence.size()));
+                } else {
+                    const bool bypass = m_pTeData->GetCommunicationMode() == 1 && item->IsLocalBypass();
+                    if (bypass)
+                        m_pTeData->SetCommunicationMode(0);
+                    SendToHost(sequence.data(), static_cast<UINT>(sequence.size()), kLearnPlain, FALSE,
+                               FALSE);
+                    if (bypass)
+                        m_pTeData->SetCommunicationMode(1);
+                }
+                if (sequence.size() > kLongSequence)
+                    longSent = true;
+                break;
+            }
+            default: // scripts run through the script player, which this session does not have
+                break;
+            }
+        }
+        return TRUE;
+    }
+    if (more == 1 && ((alt && !ctrl) || message == kMessageChar)) {
+        const char byte = static_cast<char>(key & 0xFF);
+        SendToHost(&byte, 1, kLearnPlain, TRUE, FALSE);
+    }
+    return FALSE;
+}
+
+int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL translate, BOOL bulk,
+                            const int* byteFlags) {
+    (void)learnKind;
+    if (!m_pTeData || !m_pTeData->GetConnection())
+        return 0;
+    if (m_pTeData->GetCommunicationMode() == 1)
+        return ProcessReceivedData(data, length);
+    if (bulk)
+        m_pTeData->SetXferToUnixApp(1);
+    CString text(length, '\0');
+    CGenTerminal* emulator = m_pTeData->GetEmulator();
+    if (length > 0) {
+        if (byteFlags && emulator) {
+            for (UINT i = 0; i < length; ++i) {
+                if (byteFlags[i]) {
+                    BYTE out[2] = {0, 0};
+                    emulator->CheckInput(m_pTeData.get(), data + i, 1, out);
+                    text[i] = static_cast<char>(out[0]);
+                } else {
+                    text[i] = data[i];
+                }
+            }
+        } else if (translate && emulator) {
+            std::vector<BYTE> out(length + 1, 0);
+            emulator->CheckInput(m_pTeData.get(), data, static_cast<int>(length), out.data());
+            text.assign(reinterpret_cast<const char*>(out.data()), length);
+        } else {
+            text.assign(data, length);
+        }
+    }
+    const int result = WritePieces(text, bulk);
+    if (bulk && m_pTeData)
+        m_pTeData->SetXferToUnixApp(0);
+    return result;
+}
+
+int CZnltermDoc::WritePieces(const CString& text, BOOL bulk) {
+    std::size_t sent = 0;
+    bool first = true;
+    while (sent < text.size()) {
+        // A piece ends after a carriage return (in normal mode with a following line feed); NUL bytes
+        // are data like any other.
+        std::size_t end = text.find('\r', sent);
+        end = end == CString::npos ? text.size() : end + 1;
+        if (!bulk && end < text.size() && end > sent && text[end - 1] == '\r' && text[end] == '\n')
+            ++end;
+        std::size_t piece = std::min(end - sent, kPieceLimit);
+        if (!first) {
+            Sleep(kPieceGapMs);
+            if (bulk) {
+                MSG msg;
+                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&msg);
+                    DispatchMessage(&msg);
+                }
+                if (!m_pTeData || !m_pTeData->GetConnection())
+                    return 0; // a command handled meanwhile closed the session
+            }
+        }
+        first = false;
+        unsigned long written = 0;
+        ULONGLONG blockedSince = 0;
+        bool blocked = false;
+        for (;;) {
+            written = 0;
+            DWORD error = TRANSPORT_ERROR_RETRY; // a write that took nothing waits like a would-block
+            if (m_pTeData->WriteConnection(text.data() + sent, static_cast<unsigned long>(piece), &written)) {
+                if (written > 0)
+                    break;
+            } else {
+                error = static_cast<DWORD>(qrtGetErrorValue(0));
+            }
+            if (error == TRANSPORT_ERROR_RETRY) {
+                const ULONGLONG now = GetTickCount64();
+                if (!blocked) {
+                    blocked = true;
+                    blockedSince = now;
+                }
+                if (now - blockedSince < kWouldBlockLimitMs) {
+                    Sleep(kWouldBlockRetryMs);
+                    continue;
+                }
+            }
+            if (error == TRANSPORT_ERROR_CLOSED)
+                CloseConnection(FALSE);
+            return 0;
+        }
+        if (written > piece)
+            written = static_cast<unsigned long>(piece);
+        sent += written;
+        // In bulk mode CR LF goes out as CR.
+        if (bulk && written == piece && sent < text.size() && text[sent - 1] == '\r' && text[sent] == '\n')
+            ++sent;
+    }
+    return 1;
+}
+
+void CZnltermDoc::SendUnicodeText(const wchar_t* text) {
+    if (!text || !m_pTeData)
+        return;
+    CString bytes;
+    for (const wchar_t* p = text; *p; ++p)
+        bytes.push_back(static_cast<char>(m_pTeData->Uni2Key(static_cast<WORD>(*p))));
+    SendToHost(bytes.data(), static_cast<UINT>(bytes.size()), kLearnPlain, FALSE, FALSE);
+}
+
+const char* CZnltermDoc::SendReadableSequence(const char* readable) {
+    if (readable && *readable) {
+        CRemoteSequence sequence(readable, TRUE, FALSE);
+        CString real = sequence.GetRealSequence();
+        if (m_pKeyMap)
+            real = m_pKeyMap->DeTokenizeSendKeys(real);
+        SendToHost(real.data(), static_cast<UINT>(real.size()), kLearnPlain, FALSE, FALSE);
+    }
+    return readable;
+}

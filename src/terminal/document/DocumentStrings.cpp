@@ -1,0 +1,126 @@
+// The session document's string table.
+#include "terminal/document/DocumentStrings.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace qrt::term {
+namespace {
+
+// Sorted by number.
+const DocumentString kStrings[] = {
+    {109, "Sending File(s)"},
+    {110, "Receiving File(s)"},
+    {114, "Connecting to "},
+    {116, "An unexpected error %lu has occurred"},
+    {129, "The current connection will be closed. This may cause a remote application to terminate and lose "
+          "unsaved data.\nDo you wish to continue ?"},
+    {130, "Please disconnect before attempting this operation."},
+    {169, "Are you sure you want to terminate the existing session?"},
+    {180, "Log Files|*.log|All Files|*.*||"},
+    {183, "Error loading file"},
+    {188, "A transport error occurred while trying to open the connection."},
+    {190, "The connection has been refused."},
+    {192, "The connection timed out."},
+    {194, "The specified host could not be found."},
+    {196, "The required protocol DLL could not be found."},
+    {198, "Error initializing the specified protocol."},
+    {200, "An error occurred while trying to read information from the registry."},
+    {208, "Script Files (*.zzs)|*.zzs|All Files (*.*)|*.*||"},
+    {210, "zzs"},
+    {211, "log"},
+    {221, "The following Terminal Settings file could not be opened:\n'%1'"},
+    {223, "The following error occurred while attempting to access device: "},
+    {224, "The following error occurred while attempting to access the device specified"},
+    {235, "The X Server failed to load."},
+    {267, "You currently have the Rules Agent Editor open for this session.\nThis must be closed before this "
+          "operation can be performed."},
+    {1462, "Failed to load Patterned Border style."},
+    {1463,
+     "This configuration file is set up to use Host Support which is not installed on this machine and is "
+     "therefore disabled. \n\nIf Host Support functionality is required, re-run set-up."},
+    {1464,
+     "For a Host Support base connection, please use a login script, otherwise disable Host Support in the "
+     "Session Properties property sheet."},
+    {1466, "This session uses Host Support, but the connection was not opened with Host Support invoked."},
+    {1484,
+     "Unexpected error encountered in Host Support DLL while trying to initialize Host Support Server."},
+    {1516, "Host Support client error: the connection could not be formed."},
+    {1517, "Host Support client error: the host did not answer."},
+    {1519, "Host Support client error: the host refused the request."},
+    {1520, "Host Support client error: the reply from the host was not understood."},
+    {1524, "Host Support failed while forming the connection (address)."},
+    {1525, "Host Support failed while forming the connection (service)."},
+    {1526, "Host Support failed while forming the connection (socket)."},
+    {1527, "Host Support failed while forming the connection (connect)."},
+    {1536, "Host Support failed while forming the connection (session)."},
+    {1550, "Error encountered while communicating with remote server\nBad or corrupt packet received"},
+    {1551, "Error encountered while encrypting/decrypting data"},
+    {1552, "The server needs a password for this session."},
+    {1553, "The server refused the password."},
+    {1554, "The server has no terminal session for this user."},
+    {1555, "The server offers no cipher that this session supports."},
+    {1556, "The server refused the chosen cipher."},
+    {1557, "Authentication failed."},
+    {1558, "The server refused every authentication method."},
+    {1559, "The RSA key could not be used."},
+    {1560, "The server refused the RSA key."},
+    {1561, "The identity file could not be opened."},
+    {1562, "The identity file is damaged or not an identity file."},
+    {1563, "The passphrase of the identity file is wrong."},
+    {1564, "The host key could not be read."},
+    {1565, "The host key of this server has changed. The connection was refused."},
+    {1566, "The host key could not be stored in the known hosts file."},
+    {1567, "The host is not in the known hosts file and was not accepted."},
+    {1568, "The server speaks a protocol version this session does not support."},
+    {1569, "The server's identification could not be read."},
+    {1570, "The server closed the connection during the key exchange."},
+    {25000, "The maximum number of Host Support connections to the remote host are in use."},
+    {25001, "Host Support client: the connection to the host was lost."},
+    {25002, "Host Support client: initialisation failed."},
+    {25003, "Host Support client: memory could not be allocated."},
+    {25004, "Host Support client: the request could not be sent."},
+    {25005, "Host Support: the messages could not be registered."},
+    {25006, "Host Support: the message window could not be created."},
+    {25007, "Host Support: the non-terminal messages could not be registered."},
+    {25008, "Host Support: the non-terminal message window could not be created."},
+    {25009, "Host Support: the library could not be initialised."},
+    {25010, "Host Support: the connection could not be formed."},
+    {25011, "Exceeded maximum number of allowed transport connections."},
+    {25012, "Exceeded maximum number of allowed connections."},
+    {25013, "Exceeded maximum number of allowed protocols."},
+    {25014, "Host Support: the server did not start."},
+    {25015, "Host Support: the server did not answer."},
+    {25016, "Host Support: the server refused the session."},
+    {25017, "Host Support: the server ended the session."},
+    {25018, "Host Support failed while forming the connection (12)."},
+    {25019, "Host Support failed while forming the connection (11)."},
+    {25020, "Host Support failed while forming the connection (10)."},
+    {25021, "Host Support failed while forming the connection (9)."},
+    {25022, "Host Support failed while forming the connection (8)."},
+    {25023, "Host Support failed while forming the connection (7)."},
+    {25024, "Host Support failed while forming the connection (6)."},
+    {25025, "Host Support failed while forming the connection (5)."},
+    {25026, "Host Support failed while forming the connection (3)."},
+    {25027, "Host Support: the logical connection could not be registered."},
+    {25028, "Host Support: the logical connection could not be opened."},
+    {25029, "Host Support: the logical connection could not be initialised."},
+    {25030, "Host Support: the logical connection was refused."},
+    {35078, "Are you sure you want to reset the terminal?"},
+    {35131, "Would you like to start the Quorbis Face-Lifting Wizard?"},
+};
+
+} // namespace
+
+const DocumentString* DocumentStrings(std::size_t* count) {
+    *count = std::size(kStrings);
+    return kStrings;
+}
+
+CString DocumentText(UINT id) {
+    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                               [](const DocumentString& s, UINT value) { return s.id < value; });
+    return it != std::end(kStrings) && it->id == id ? CString(it->text) : CString();
+}
+
+} // namespace qrt::term

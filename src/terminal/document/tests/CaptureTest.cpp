@@ -1,0 +1,114 @@
+// Capture: received bytes land in the capture file; stopping keeps, copies or discards them; a copy that
+// fails keeps the data and says where.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/CTEPrinter.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Printing.h"
+#include "support/TestSupport.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+
+using namespace qrt::term::testing;
+
+namespace {
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        ASSERT_TRUE(m_document.OnNewDocument());
+    }
+    void TearDown() override { EXPECT_TRUE(qrt::ui::AutomationFailures().empty()); }
+    TestKeyMapFactory m_keyMaps;
+    CZnltermDoc m_document;
+};
+
+TEST_F(CaptureTest, NamedFileIsWrittenStraightAndKept) {
+    const std::string named = qrt::test::TestHome() + "/named.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = named;
+    m_document.StartCapture();
+    m_document.StartCapture(); // the first file stays open
+    ASSERT_TRUE(m_document.IsCapturing());
+    m_document.ProcessReceivedData("abc", 3);
+    m_document.ProcessReceivedData("\0def", 4);
+    m_document.StopCapture();
+    EXPECT_FALSE(m_document.IsCapturing());
+    EXPECT_EQ(qrt::test::ReadFile(named), std::string("abc\0def", 7));
+}
+
+TEST_F(CaptureTest, DefaultNamedFileLivesInTheUsersDataFolder) {
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.StartCapture();
+    const CString file = m_document.GetCaptureBufferFile();
+    m_document.StopCapture();
+    EXPECT_EQ(file.rfind(qrt::test::TestHome(), 0), 0u) << file;
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(CaptureTest, PromptSavesToTheChosenFileOrDiscardsOnCancel) {
+    // A printer is there, so stopping asks where the data goes.
+    qrt::printing::AddFilePrinter("Prompt Test", (qrt::test::TestHome() + "/prompt.prn").c_str());
+    m_document.GetCapturePrinter().m_strPrinterName = "Prompt Test";
+    const std::string chosen = qrt::test::TestHome() + "/chosen.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCapturePrompt;
+    m_document.StartCapture();
+    const CString buffer = m_document.GetCaptureBufferFile();
+    m_document.ProcessReceivedData("kept", 4);
+    qrt::ui::ExpectMessageBox(IDNO);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({chosen}); });
+    m_document.StopCapture();
+    EXPECT_EQ(qrt::test::ReadFile(chosen), "kept");
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+
+    m_document.StartCapture();
+    const CString second = m_document.GetCaptureBufferFile();
+    m_document.ProcessReceivedData("lost", 4);
+    qrt::ui::ExpectMessageBox(IDCANCEL);
+    m_document.StopCapture();
+    EXPECT_FALSE(std::filesystem::exists(second));
+    qrt::printing::RemoveFilePrinter("Prompt Test");
+}
+
+TEST_F(CaptureTest, FailedCopyKeepsTheDataAndSaysSo) {
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile; // no named file: asks for one
+    m_document.StartCapture();
+    const CString buffer = m_document.GetCaptureBufferFile();
+    m_document.ProcessReceivedData("precious", 8);
+    const std::string unwritable = qrt::test::TestHome() + "/no-such-folder/out.log";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({unwritable}); });
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    m_document.StopCapture();
+    EXPECT_NE(shown.find(buffer), CString::npos) << shown;
+    EXPECT_EQ(qrt::test::ReadFile(buffer), "precious");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaptureTest, PrintingWithoutDialogSendsTheCaptureToTheCapturePrinter) {
+    const std::string printed = qrt::test::TestHome() + "/capture-printer.prn";
+    qrt::printing::AddFilePrinter("Capture Test", printed.c_str());
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToPrinter;
+    m_document.m_Session.capturePrinterNoDialog = 1;
+    m_document.GetCapturePrinter().m_strPrinterName = "Capture Test";
+    m_document.GetCapturePrinter().m_bRawMode = 1;
+    m_document.StartCapture();
+    const CString buffer = m_document.GetCaptureBufferFile();
+    m_document.ProcessReceivedData("to paper\r\n", 10);
+    m_document.StopCapture();
+    EXPECT_EQ(qrt::test::ReadFile(printed), "to paper\r\n");
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    qrt::printing::RemoveFilePrinter("Capture Test");
+}
+
+} // namespace

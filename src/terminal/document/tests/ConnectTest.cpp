@@ -1,0 +1,210 @@
+// Connecting: the message of every error code the plug-ins report, the cases that stay silent, and what
+// disconnecting leaves behind.
+#include <gtest/gtest.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
+#include "platform/Transport.h"
+#include "platform/ui/Automation.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
+#include "terminal/document/tests/DocTestSupport.h"
+
+using namespace qrt::term::testing;
+
+namespace {
+
+class ConnectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        m_document.SetComms(&m_comms);
+        ASSERT_TRUE(m_document.OnNewDocument());
+        GiveConnection(m_document);
+    }
+    void TearDown() override { EXPECT_TRUE(qrt::ui::AutomationFailures().empty()); }
+
+    TestKeyMapFactory m_keyMaps;
+    MemoryComms m_comms;
+    CZnltermDoc m_document;
+};
+
+TEST_F(ConnectTest, ErrorCodesShowTheirMessages) {
+    const struct {
+        DWORD code;
+        const char* text;
+    } cases[] = {
+        {TRANSPORT_ERROR_TRANSPORT, "A transport error occurred while trying to open the connection."},
+        {TRANSPORT_ERROR_REFUSED, "The connection has been refused."},
+        {TRANSPORT_ERROR_TIMED_OUT, "The connection timed out."},
+        {TRANSPORT_ERROR_HOST_NOT_FOUND, "The specified host could not be found."},
+        {TRANSPORT_ERROR_NO_LIBRARY, "The required protocol DLL could not be found."},
+        {TRANSPORT_ERROR_NO_EXPORT, "Error initializing the specified protocol."},
+        {TRANSPORT_ERROR_NOT_REGISTERED,
+         "An error occurred while trying to read information from the registry."},
+        {TRANSPORT_ERROR_NO_SLOT, "Exceeded maximum number of allowed transport connections."},
+        {TRANSPORT_ERROR_TOO_MANY_CONNECTIONS, "Exceeded maximum number of allowed connections."},
+        {TRANSPORT_ERROR_TOO_MANY_PROTOCOLS, "Exceeded maximum number of allowed protocols."},
+        {0x20000213, "The maximum number of Host Support connections to the remote host are in use."},
+        {0x20000517,
+         "Error encountered while communicating with remote server\nBad or corrupt packet received"},
+        {0x20000515, "Error encountered while encrypting/decrypting data"},
+        {111, "The following error occurred while attempting to access the device specified\n\nConnection "
+              "refused"},
+        {0x2000FFFF, "An unexpected error 536936447 has occurred"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        m_comms.FailOpenWith(static_cast<int>(c.code));
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(m_document.OpenConnection(), 0);
+        EXPECT_EQ(shown, c.text);
+        EXPECT_FALSE(m_document.IsConnected());
+    }
+}
+
+TEST_F(ConnectTest, EveryTableCodeHasAText) {
+    for (DWORD code :
+         {0x20000011u, 0x20000101u, 0x2000010Cu, 0x20000110u, 0x20000116u, 0x2000012Bu, 0x20000206u,
+          0x20000211u, 0x20000511u, 0x20000513u, 0x20000519u, 0x2000051Au, 0x20000529u}) {
+        SCOPED_TRACE(code);
+        const UINT string = qrt::term::ConnectErrorString(code);
+        ASSERT_NE(string, 0u);
+        EXPECT_FALSE(qrt::term::DocumentText(string).empty());
+    }
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x2000051A), 1555u);
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x20000529), 1570u);
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x20000105), 25025u);
+    EXPECT_EQ(qrt::term::ConnectErrorString(0x2000010C), 25018u);
+}
+
+TEST_F(ConnectTest, CancelledConnectAndMissingHostStaySilent) {
+    m_comms.FailOpenWith(TRANSPORT_ERROR_CANCELLED);
+    EXPECT_EQ(m_document.OpenConnection(), 0);
+    // Without a person to ask, a session without a host fails at once without any window.
+    CZnltermDoc bare;
+    bare.SetComms(&m_comms);
+    ASSERT_TRUE(bare.OnNewDocument());
+    EXPECT_EQ(bare.OpenConnection(), 0);
+    EXPECT_EQ(m_comms.Opens(), 1);
+}
+
+TEST_F(ConnectTest, ADisconnectTheLibraryFailsStillEndsTheSession) {
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_comms.FailClose();
+    EXPECT_TRUE(m_document.Disconnect());
+    EXPECT_FALSE(m_document.IsConnected());
+    EXPECT_EQ(m_document.GetReadThread(), nullptr);
+}
+
+TEST_F(ConnectTest, ConnectingTwiceKeepsOneConnection) {
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_EQ(m_comms.Opens(), 1);
+    EXPECT_TRUE(m_document.Disconnect());
+    EXPECT_FALSE(m_document.Disconnect());
+}
+
+TEST_F(ConnectTest, ProtocolFamilySetsTheNewLineModes) {
+    const struct {
+        DWORD type;
+        int transmit;
+        int receive;
+    } cases[] = {{0x100003, 2, 6}, {0x200001, 3, 6}, {0x400000, 1, 4}, {0x80FFFF, 1, 5}, {0x1, 1, 6}};
+    for (const auto& c : cases) {
+        m_document.GetConnectInfo()->SetProtocolType(c.type);
+        m_document.SetProtocolFamilyValues();
+        EXPECT_EQ(m_document.GetTeData()->m_nTransmitNewLineMode, c.transmit) << c.type;
+        EXPECT_EQ(m_document.GetTeData()->m_nReceiveNewLineMode, c.receive) << c.type;
+    }
+}
+
+TEST_F(ConnectTest, NewSessionWhileConnectedAsksFirst) {
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDNO, &shown);
+    EXPECT_FALSE(m_document.OnNewDocument());
+    EXPECT_TRUE(m_document.IsConnected());
+    EXPECT_EQ(shown,
+              "The current connection will be closed. This may cause a remote application to terminate and "
+              "lose unsaved data.\nDo you wish to continue ?");
+    m_document.GetClosureInfo()->SetSendSequence(TRUE, "bye");
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_FALSE(m_document.OnNewDocument());
+    EXPECT_EQ(shown, "Please disconnect before attempting this operation.");
+    m_document.GetClosureInfo()->SetSendSequence(FALSE, nullptr);
+    qrt::ui::ExpectMessageBox(IDYES);
+    EXPECT_TRUE(m_document.OnNewDocument());
+    EXPECT_FALSE(m_document.IsConnected());
+}
+
+} // namespace
+
+#include "utils/RegistryHelpers.h"
+
+namespace {
+
+BOOL Enabled(CZnltermDoc& document, UINT id) {
+    CCmdUI command;
+    command.m_nID = id;
+    command.DoUpdate(&document, TRUE);
+    return command.m_bEnabled;
+}
+
+TEST_F(ConnectTest, ResetTerminalIsOfferedWhileConnectedUnlessPolicyForbidsIt) {
+    EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandResetTerminal));
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_TRUE(Enabled(m_document, CZnltermDoc::kCommandResetTerminal));
+    const DWORD one = 1;
+    SetRegValue(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Emulators", "DisableTEReset",
+                REG_DWORD, &one, 0, 0);
+    EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandResetTerminal));
+    DeleteRegValue(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Emulators", "DisableTEReset",
+                   0);
+    EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandStartHostSupport));
+}
+
+TEST_F(ConnectTest, ResetTerminalAsksFirst) {
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_document.ProcessReceivedData("text", 4);
+    qrt::ui::ExpectMessageBox(IDNO);
+    m_document.OnCmdMsg(CZnltermDoc::kCommandResetTerminal, 0, nullptr);
+    EXPECT_EQ(ScreenText(m_document.GetTeData()).substr(0, 4), "text");
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDYES, &shown);
+    m_document.OnCmdMsg(CZnltermDoc::kCommandResetTerminal, 0, nullptr);
+    EXPECT_EQ(shown, "Are you sure you want to reset the terminal?");
+    EXPECT_EQ(ScreenText(m_document.GetTeData()).find("text"), std::string::npos);
+}
+
+TEST_F(ConnectTest, LoginPromptFillsTheSessionOrEndsTheAttemptQuietly) {
+    m_document.GetConnectInfo()->SetPasswordRequired(1);
+    // Cancelled: no attempt, no message.
+    qrt::ui::ExpectDialog(20106, [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
+    EXPECT_EQ(m_document.OpenConnection(), 0);
+    EXPECT_EQ(m_comms.Opens(), 0);
+    // Entered: the attempt goes on with the user and password, which stay out of the session file.
+    qrt::ui::ExpectDialog(20106, [](qrt::ui::ModalWindow& w) {
+        w.SetText(20108, "alice");
+        w.SetText(20109, "pw");
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_STREQ(m_document.GetConnectInfo()->GetUserNameA(), "alice");
+    EXPECT_STREQ(m_document.GetConnectInfo()->GetPassword(), "pw");
+}
+
+TEST_F(ConnectTest, HostAskingForAUserPromptsAndTriesAgain) {
+    m_comms.FailOpenWith(TRANSPORT_ERROR_NO_USER);
+    qrt::ui::ExpectDialog(20106, [&](qrt::ui::ModalWindow& w) {
+        m_comms.FailOpenWith(0);
+        w.SetText(20108, "bob");
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(m_document.OpenConnection(), 1);
+    EXPECT_EQ(m_comms.Opens(), 2);
+}
+
+} // namespace
