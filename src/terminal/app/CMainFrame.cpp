@@ -3,6 +3,7 @@
 
 #include "engine/CTeData.h"
 #include "platform/Resources.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
@@ -34,6 +35,11 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_WINDOW_TITLE, OnUpdateShowWindowTitle)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_TERMINAL, OnUpdateTerminalPane)
 ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileNew)
 ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateFileOpen)
+ON_COMMAND(CZnltermDoc::kCommandStartup, OnStartupCommand)
+ON_COMMAND(ID_CONNECT, OnConnect)
+ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
+ON_COMMAND(ID_DISCONNECT, OnDisconnect)
+ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
 ON_REGISTERED_MESSAGE(TerminalMessages::IconStatus, OnIconStatus)
 ON_REGISTERED_MESSAGE(TerminalMessages::ParseDetails, OnParseDetails)
 ON_REGISTERED_MESSAGE(TerminalMessages::IconDragDrop, OnIconDragDrop)
@@ -126,6 +132,15 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     cs.cx = r.right - r.left;
     cs.cy = r.bottom - r.top;
     cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
+    // The class keeps the framework's attributes under a name of its own, which other programs look for.
+    WNDCLASS windowClass;
+    if (!GetClassInfo(nullptr, "ZNTerminalFrame", &windowClass)) {
+        if (!GetClassInfo(nullptr, cs.lpszClass ? cs.lpszClass : "AfxFrameOrView", &windowClass))
+            return FALSE;
+        windowClass.lpszClassName = "ZNTerminalFrame";
+        if (!RegisterClass(&windowClass))
+            return FALSE;
+    }
     cs.lpszClass = "ZNTerminalFrame";
     return TRUE;
 }
@@ -417,6 +432,38 @@ void CMainFrame::OnUpdateFileNew(CCmdUI* ui) {
 
 void CMainFrame::OnUpdateFileOpen(CCmdUI* ui) {
     ui->Enable(!ClosureBlocksFileCommands());
+}
+
+// The session's connect commands, for as long as the document does not take them itself (command
+// routing offers them to the document first).
+void CMainFrame::OnStartupCommand() {
+    CZnltermDoc* document = GetSessionDocument();
+    if (document && document->m_Session.startupOption == CZnltermDoc::kStartupAutoConnect)
+        OnConnect();
+}
+
+void CMainFrame::OnConnect() {
+    CZnltermDoc* document = GetSessionDocument();
+    if (!document || document->IsConnected() || !document->OpenConnection())
+        return;
+    document->UpdateAllViews(nullptr, CZnltermView::kHintSettingsChanged, nullptr);
+    if (CView* view = GetActiveView())
+        view->SetFocus();
+}
+
+void CMainFrame::OnUpdateConnect(CCmdUI* ui) {
+    CZnltermDoc* document = GetSessionDocument();
+    ui->Enable(document && !document->IsConnected());
+}
+
+void CMainFrame::OnDisconnect() {
+    if (CZnltermDoc* document = GetSessionDocument())
+        document->CloseConnection(TRUE);
+}
+
+void CMainFrame::OnUpdateDisconnect(CCmdUI* ui) {
+    CZnltermDoc* document = GetSessionDocument();
+    ui->Enable(document && document->IsConnected());
 }
 
 LRESULT CMainFrame::OnIconStatus(WPARAM, LPARAM) {

@@ -52,6 +52,11 @@ protected:
     afx_msg void OnUpdateTerminalPane(CCmdUI* ui);
     afx_msg void OnUpdateFileNew(CCmdUI* ui);
     afx_msg void OnUpdateFileOpen(CCmdUI* ui);
+    afx_msg void OnStartupCommand();
+    afx_msg void OnConnect();
+    afx_msg void OnUpdateConnect(CCmdUI* ui);
+    afx_msg void OnDisconnect();
+    afx_msg void OnUpdateDisconnect(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnParseDetails(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIconDragDrop(WPARAM wParam, LPARAM lParam);

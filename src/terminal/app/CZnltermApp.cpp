@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "connections/settings/CConnectInfo.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
@@ -289,8 +290,8 @@ BOOL CZnltermApp::InitInstance() {
             OpenDocumentFile(m_CommandLine.m_strSessionFile.c_str());
         } else if (m_CommandLine.m_bWizardMode && document) {
             // The session description file belongs to the session wizard's hand-off.
-        } else if (!m_CommandLine.m_strHostName.empty() && document) {
-            document->SetTitle(m_CommandLine.m_strHostName.c_str());
+        } else if (!m_CommandLine.m_strHostName.empty() && document && document->GetConnectInfo()) {
+            document->GetConnectInfo()->SetHostName(m_CommandLine.m_strHostName.c_str());
         }
         if (document && !m_CommandLine.m_strDialNumber.empty())
             document->SetDialNumber(m_CommandLine.m_strDialNumber.c_str());

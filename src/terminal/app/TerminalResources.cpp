@@ -58,6 +58,11 @@ const ResourceString kStrings[] = {
     {IDS_CHARACTER_PROPERTIES, "Char. Properties"},
     {ID_START_HOST_SUPPORT, "Start Host Support Server on remote system\nStart Host Support Server"},
     {IDS_RESET_CONNECTION, "Reset the current connection"},
+    {ID_FILE_NEW, "Create a new session\nNew"},
+    {ID_FILE_OPEN, "Open an existing session\nOpen"},
+    {ID_FILE_SAVE, "Save the active session\nSave"},
+    {ID_EDIT_COPY, "Copy the selection to the Clipboard\nCopy"},
+    {ID_EDIT_PASTE, "Insert the Clipboard contents\nPaste"},
     {ID_INDICATOR_TERMINAL, "TERMINAL"},
 };
 

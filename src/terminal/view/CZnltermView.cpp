@@ -89,6 +89,15 @@ CGenTePage* CZnltermView::GetCurrentPage() const {
 BOOL CZnltermView::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CView::PreCreateWindow(cs))
         return FALSE;
+    // The class keeps the framework's attributes under a name of its own, which other programs look for.
+    WNDCLASS windowClass;
+    if (!GetClassInfo(nullptr, "ZNTerminalView", &windowClass)) {
+        if (!GetClassInfo(nullptr, cs.lpszClass ? cs.lpszClass : "AfxFrameOrView", &windowClass))
+            return FALSE;
+        windowClass.lpszClassName = "ZNTerminalView";
+        if (!RegisterClass(&windowClass))
+            return FALSE;
+    }
     cs.lpszClass = "ZNTerminalView";
     cs.style |= WS_VSCROLL;
     cs.dwExStyle &= ~WS_EX_CLIENTEDGE;

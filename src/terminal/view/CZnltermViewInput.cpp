@@ -34,10 +34,11 @@ void CZnltermView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         ScrollToCursor(data, page);
     if (CZnltermDoc* document = GetDocument())
         document->ProcessKey(key, flags, WM_KEYDOWN);
-    (void)repeat;
+    // The default handling lets the key's character follow as WM_CHAR.
+    CView::OnKeyDown(key, repeat, flags);
 }
 
-void CZnltermView::OnKeyUp(UINT key, UINT, UINT flags) {
+void CZnltermView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
     CTeData* data = GetTeData();
     if (key == VK_SHIFT && data && data->GetEmulator())
         data->GetEmulator()->UpdateOnKeyPress(data, key, WM_KEYUP);
@@ -45,10 +46,10 @@ void CZnltermView::OnKeyUp(UINT key, UINT, UINT flags) {
         if (CZnltermDoc* document = GetDocument())
             document->ProcessKey(key, 500, WM_KEYDOWN);
     }
-    (void)flags;
+    CView::OnKeyUp(key, repeat, flags);
 }
 
-void CZnltermView::OnChar(UINT ch, UINT, UINT flags) {
+void CZnltermView::OnChar(UINT ch, UINT repeat, UINT flags) {
     if (ch == 0x1B && m_nFinishedSelection != 0) {
         m_nFinishedSelection = 0;
         QueueRepaintAll();
@@ -56,6 +57,8 @@ void CZnltermView::OnChar(UINT ch, UINT, UINT flags) {
     }
     if (CZnltermDoc* document = GetDocument())
         document->ProcessKey(ch, flags, WM_CHAR);
+    // No default handling: every character belongs to the host (Tab would otherwise move the focus).
+    (void)repeat;
 }
 
 // ---------------------------------------------------------------- focus

@@ -246,7 +246,7 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
                            &m_Palette);
     if (!IsConnected() && !dc->IsPrinting() && !m_dwNoDitherWhenDisconnected) {
         // A disconnected screen looks greyed: every other pixel row is dimmed.
-        COLORREF grey = RGB(128, 128, 128);
+        const COLORREF grey = RGB(72, 72, 72);
         for (int y = pixels.top + ((pixels.top & 1) ? 0 : 1); y < pixels.bottom; y += 2) {
             RECT line{pixels.left, y, pixels.right, y + 1};
             dc->FillSolidRect(&line, grey);
