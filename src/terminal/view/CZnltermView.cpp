@@ -196,7 +196,8 @@ void CZnltermView::QueueRepaint(const RECT& pixels) {
     }
     if (!m_bFramePending && m_hWnd) {
         m_bFramePending = TRUE;
-        SetTimer(kFrameTimer, kFrameMilliseconds);
+        const bool streaming = GetTickCount() - m_dwLastFrame < 2 * kBusyFrameMilliseconds;
+        SetTimer(kFrameTimer, streaming ? kBusyFrameMilliseconds : kFrameMilliseconds);
     }
 }
 
@@ -212,8 +213,10 @@ void CZnltermView::FlushRepaint() {
         KillTimer(kFrameTimer);
         m_bFramePending = FALSE;
     }
-    if (m_rectPending.right > m_rectPending.left && m_rectPending.bottom > m_rectPending.top && m_hWnd)
+    if (m_rectPending.right > m_rectPending.left && m_rectPending.bottom > m_rectPending.top && m_hWnd) {
         InvalidateRect(&m_rectPending, FALSE);
+        m_dwLastFrame = GetTickCount();
+    }
     m_rectPending = RECT{};
 }
 

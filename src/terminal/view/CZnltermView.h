@@ -73,8 +73,10 @@ public:
         kActionPopupMenu = 22204,
         kActionCursorKeyMotion = 22205,
     };
-    // A frame period of the display: changes are drawn at most this often.
+    // A frame period of the display: changes are drawn at most this often. While output streams without
+    // a pause, every other frame is skipped: the screen still moves smoothly and the time goes to the data.
     static constexpr UINT kFrameMilliseconds = 16;
+    static constexpr UINT kBusyFrameMilliseconds = 33;
     // A drag moves the cursor once the pointer is this far from the centre.
     static constexpr int kDragThreshold = 32;
 
@@ -220,6 +222,7 @@ private:
     // Changes waiting for the next frame (pixels), and whether the frame timer runs.
     RECT m_rectPending{};
     BOOL m_bFramePending = FALSE;
+    DWORD m_dwLastFrame = 0; // tick count of the last collected repaint
 
     // The mouse: per button (left, middle, right) its click state (0 idle, 1 down, 2 drag started,
     // 3 dragging, 4 drag ended), the cell it went down on and its down point, and the double click just
