@@ -362,6 +362,15 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
     return nullptr;
 }
 
+BOOL CZnltermApp::PreTranslateMessage(MSG* msg) {
+    // The close request of host-support programs is a thread message: no window receives it.
+    if (msg->hwnd == nullptr && m_nCloseTerminalMessage != 0 && msg->message == m_nCloseTerminalMessage) {
+        OnCloseTerminalRequest(msg->wParam, msg->lParam);
+        return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(msg);
+}
+
 BOOL CZnltermApp::OnIdle(LONG count) {
     return CWinApp::OnIdle(count);
 }

@@ -26,6 +26,7 @@ public:
     void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
     CDocument* OpenDocumentFile(LPCSTR path) override;
     BOOL OnIdle(LONG count) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     int ParseTerminalCommandLine(const CString& text);
     BOOL RefreshUserLevel();
@@ -56,11 +57,12 @@ public:
     // Starts a program with an argument vector (the session wizard); tests replace it.
     std::function<BOOL(const CString& program)> m_startProgram;
 
+    afx_msg LRESULT OnCloseTerminalRequest(WPARAM wParam, LPARAM lParam);
+
 protected:
     afx_msg void OnAppAbout();
     afx_msg void OnFileNew();
     afx_msg void OnFileOpen();
-    afx_msg LRESULT OnCloseTerminalRequest(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
