@@ -3,9 +3,7 @@
 // and in order (the shell writes it to a file that the test compares).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "ConnectBlock.h"
 #include "TelnetPeer.h"
@@ -26,23 +24,6 @@ namespace {
 constexpr UINT kKeyDown = 0x100;
 constexpr UINT kChar = 0x102;
 constexpr UINT kReturnScanCode = 0x1C;
-
-// Time a hundred times faster than the wall clock: the send routine's 50 ms between pieces become half
-// a millisecond, so a paste of a mebibyte takes seconds, with the pacing still in place.
-class FastClock final : public qrt::Clock {
-public:
-    ULONGLONG Now() override {
-        const auto elapsed = std::chrono::steady_clock::now() - m_start;
-        return 1000000 + std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 10;
-    }
-    void Sleep(DWORD milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
-    }
-    bool RunsByItself() const override { return true; }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
 
 class SessionEndToEnd : public ::testing::Test {
 protected:
@@ -115,8 +96,9 @@ TEST_F(SessionEndToEnd, TypedCommandRunsAndPasteArrivesWhole) {
         paste += text + "\r";
         expected += text + "\n";
     }
-    FastClock fast;
-    qrt::Clock* previous = qrt::SetClock(&fast);
+    // The pieces keep their 50 ms gaps on a simulated clock, so a mebibyte takes seconds, not minutes.
+    qrt::ManualClock simulated(1000000);
+    qrt::Clock* previous = qrt::SetClock(&simulated);
     const int sent = document.SendToHost(paste.data(), static_cast<UINT>(paste.size()), 0, FALSE, TRUE);
     const char endOfFile = 4;
     document.SendToHost(&endOfFile, 1, 0, FALSE, FALSE);

@@ -96,6 +96,7 @@ DWORD ReadThreadProc(LPVOID parameter) {
             delete[] block;
             break;
         }
+        shared.state = ReaderShared::State::Reading;
         if (PostMessage(shared.window, shared.message, 1, reinterpret_cast<LPARAM>(block)))
             ++shared.blocksPosted;
         else

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/CTeData.h"
+#include "platform/Clock.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/Automation.h"
 #include "terminal/document/CReadThread.h"
@@ -20,8 +21,10 @@ namespace {
 
 class ReaderTest : public ::testing::Test {
 protected:
+    // The session's time is simulated: nothing of the reader's hand-off may depend on time passing.
     void SetUp() override {
         qrt::ui::ResetAutomation();
+        m_previousClock = qrt::SetClock(&m_clock);
         m_document.SetComms(&m_comms);
         ASSERT_TRUE(m_document.OnNewDocument());
         GiveConnection(m_document);
@@ -40,7 +43,14 @@ protected:
                                                                      start);
     }
 
+    void TearDown() override {
+        m_document.CloseConnection(TRUE);
+        qrt::SetClock(m_previousClock);
+    }
+
     TestKeyMapFactory m_keyMaps;
+    qrt::ManualClock m_clock;
+    qrt::Clock* m_previousClock = nullptr;
     MemoryComms m_comms;
     CZnltermDoc m_document;
 };
