@@ -278,7 +278,7 @@ BOOL CKeyMapInfo::RunReportedFile(LPCSTR path, bool storing) {
     const CString name = path ? path : "";
     const UINT failure = storing ? IDS_KEYMAP_SAVE_FAILED : IDS_KEYMAP_LOAD_FAILED;
     CFile file;
-    const UINT mode = storing ? CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone
+    const UINT mode = storing ? CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite
                               : CFile::modeRead | CFile::shareDenyWrite;
     try {
         std::unique_ptr<FileBeingRead> guard;

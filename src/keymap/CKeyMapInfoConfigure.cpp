@@ -64,7 +64,8 @@ BOOL CKeyMapInfo::BeginConfig(CPropertySheet* sheet, CKeyMapInfo* workingCopy, C
 BOOL CKeyMapInfo::EndConfig(CPropertySheet* sheet, CKeyMapInfo* workingCopy, BOOL accepted) {
     if (!sheet || !m_pSettingsPage)
         return FALSE;
-    if (sheet->GetSafeHwnd() && IsWindow(sheet->GetSafeHwnd()) && sheet->GetPageIndex(m_pSettingsPage) >= 0)
+    // Taken out of the sheet's list even after its window has gone, since the page is deleted below.
+    if (sheet->GetPageIndex(m_pSettingsPage) >= 0)
         sheet->RemovePage(m_pSettingsPage);
     if (workingCopy) {
         if (accepted) {

@@ -7,6 +7,7 @@
 #include "emulations/vt100/VT100KeyMap.h"
 
 #include "keymap/DefaultKeyMapTable.h"
+#include "keymap/KeyboardPictures.h"
 
 namespace {
 
@@ -47,10 +48,47 @@ const DefaultKey kKeys[] = {
 };
 // clang-format on
 
-} // namespace
+// The keys of the keyboard picture, row by row, by key index (0: a gap of one key).
+const int kPictureRows[][18] = {
+    {1, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 4, 5},
+    {42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 6, 7, 8, 9},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 43, 44, 26, 27, 28, 29},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 41, 0, 45, 46, 47, 48},
+    {0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 62, 63, 64, 65},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 85, 0, 81, 0},
+};
 
-const std::string& VT100DefaultKeyMap() {
+std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
+    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
+    for (int row = 0; row < static_cast<int>(std::size(kPictureRows)); ++row)
+        for (int column = 0; column < 18; ++column)
+            if (const int key = kPictureRows[row][column]) {
+                const int left = 4 + column * 36, top = 4 + row * 38;
+                hotSpots.push_back({static_cast<std::uint32_t>(key), 0, left, top, left + 34, top + 36});
+            }
+    return hotSpots;
+}
+
+const std::string& DefaultKeyMap() {
     static const std::string bytes =
         qrt::keymap::BuildDefaultKeyMap("VT100", "qrtvt100.dll", "qrtkeyuk.dll", kKeys, std::size(kKeys));
     return bytes;
+}
+
+} // namespace
+
+std::vector<ResourceEntry> VT100KeyboardResources() {
+    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots = HotSpotList();
+    static const std::string hotSpotArchive = [] {
+        const std::int32_t lights[12] = {};
+        qrt::keymap::KeyMapArchiveWriter writer;
+        writer.HotSpotList(hotSpots, lights);
+        return writer.Bytes();
+    }();
+    std::vector<ResourceEntry> entries =
+        qrt::keymap::KeyboardPictureEntries(hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
+                                            qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter);
+    entries.push_back({"Keymap", "IDR_DEFAULT", DefaultKeyMap().data(), DefaultKeyMap().size()});
+    entries.push_back({"Hotspot", "IDR_HOTSPOT", hotSpotArchive.data(), hotSpotArchive.size()});
+    return entries;
 }

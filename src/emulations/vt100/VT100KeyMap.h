@@ -1,6 +1,9 @@
-// The VT100 plug-in's default key map, the bytes of its "Keymap" "IDR_DEFAULT" resource.
+// The VT100 plug-in's keyboard as resources: its default key map ("Keymap" "IDR_DEFAULT"), the hot spots
+// of its keyboard picture ("Hotspot" "IDR_HOTSPOT") and the pictures, built from tables at load.
 #pragma once
 
-#include <string>
+#include <vector>
 
-const std::string& VT100DefaultKeyMap();
+#include "platform/Resources.h"
+
+std::vector<ResourceEntry> VT100KeyboardResources();

@@ -324,13 +324,12 @@ const ResourceString kStrings[] = {
 };
 // clang-format on
 
-// The default key map (VT100KeyMap.cpp), read by the key-map library for the "VT100" keyboard type.
-const ResourceEntry kEntries[] = {
-    {"Keymap", "IDR_DEFAULT", VT100DefaultKeyMap().data(), VT100DefaultKeyMap().size()},
-};
+// The keyboard (VT100KeyMap.cpp): the default key map that the key-map library reads for the "VT100"
+// keyboard type, and the picture and hot spots that the keyboard mapping program shows.
+const std::vector<ResourceEntry> kEntries = VT100KeyboardResources();
 
-const ModuleResources kResources = {kStrings, sizeof(kStrings) / sizeof(kStrings[0]), kEntries,
-                                    sizeof(kEntries) / sizeof(kEntries[0])};
+const ModuleResources kResources = {kStrings, sizeof(kStrings) / sizeof(kStrings[0]), kEntries.data(),
+                                    kEntries.size()};
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 
 #include "KeyMapTestSupport.h"
@@ -163,9 +165,9 @@ TEST(Layouts, ResourcesReadBackAndStoreToTheSameBytes) {
         size_t hotSpots;
     };
     const Case cases[] = {
-        {"qrtkeyuk.dll", nullptr, nullptr, 102},         {"qrtkeyus.dll", nullptr, nullptr, 101},
-        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 0}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 0},
-        {"qrtvt100.dll", "VT100", "qrtvt100.dll", 0},
+        {"qrtkeyuk.dll", nullptr, nullptr, 102},          {"qrtkeyus.dll", nullptr, nullptr, 101},
+        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 55}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 45},
+        {"qrtvt100.dll", "VT100", "qrtvt100.dll", 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
@@ -267,6 +269,82 @@ TEST(Layouts, VT420PCKeysSendWhatTheVT220TerminfoEntrySays) {
     EXPECT_EQ(Sends(map, 71), "\x1bOw");
     EXPECT_EQ(Sends(map, 0x11C), "\x1bOM");
     EXPECT_EQ(Sends(map, 71, 0, 0, 0, 0), "\x1b[1~");
+}
+
+} // namespace
+} // namespace qrt::test
+
+namespace qrt::test {
+namespace {
+
+// The 24-bit pixel of a packed bitmap (bottom-up rows) at x, y from the top.
+std::uint32_t Pixel(const std::string& dib, int x, int y) {
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, dib.data() + 4, 4);
+    std::memcpy(&height, dib.data() + 8, 4);
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    const size_t at = 40 + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3;
+    return static_cast<std::uint8_t>(dib[at]) | static_cast<std::uint8_t>(dib[at + 1]) << 8 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(dib[at + 2])) << 16;
+}
+
+TEST(Layouts, PicturesShowEveryHotSpot) {
+    struct Case {
+        const char* library;
+        const char* graphic;
+        const char* mask;
+        std::vector<const char*> keyTops;
+    };
+    const std::vector<const char*> common = {"IDB_UP",         "IDB_DOWN",          "IDB_LEFT",
+                                             "IDB_RIGHT",      "IDB_OVERLAY_START", "IDB_OVERLAY_MID",
+                                             "IDB_OVERLAY_END"};
+    const Case cases[] = {
+        {"qrtkeyuk.dll", "IDB_PC_GRAPHIC", "IDB_PC_MASK", {"IDB_BACKSPACE", "IDB_KEYPAD", "IDB_ENTER"}},
+        {"qrtkeyus.dll", "IDB_PC_GRAPHIC", "IDB_PC_MASK", {"IDB_BACKSPACE", "IDB_KEYPAD"}},
+        {"qrtvt4pc.dll", "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK", {"IDB_BACKSPACE", "IDB_KEYPAD"}},
+        {"znlwykb.dll", "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK", {}},
+        {"qrtvt100.dll", "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK", {"IDB_KEYPAD", "IDB_ENTER"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        for (const char* name : common)
+            EXPECT_FALSE(Resource(c.library, RT_BITMAP, name).empty()) << name;
+        for (const char* name : c.keyTops)
+            EXPECT_FALSE(Resource(c.library, RT_BITMAP, name).empty()) << name;
+        EXPECT_EQ(Resource("qrtkeyus.dll", RT_BITMAP, "IDB_ENTER"), "");
+
+        const std::string graphic = Resource(c.library, RT_BITMAP, c.graphic);
+        const std::string mask = Resource(c.library, RT_BITMAP, c.mask);
+        ASSERT_GT(graphic.size(), 40u);
+        ASSERT_EQ(graphic.size(), mask.size());
+        if (const char* keep = std::getenv("QRT_KEEP_SCREENSHOTS")) {
+            // A bitmap file for looking at the picture.
+            std::string file = "BM";
+            const std::uint32_t sizes[3] = {static_cast<std::uint32_t>(14 + graphic.size()), 0, 54};
+            file.append(reinterpret_cast<const char*>(sizes), 12);
+            std::ofstream(std::string(keep) + "/" + c.library + ".bmp", std::ios::binary) << file << graphic;
+        }
+        // Every hot spot lies on a key cap of the picture, inside the mask.
+        CString path;
+        DWORD count = 0;
+        std::vector<std::unique_ptr<CObject>> hotSpots;
+        Load(Resource(c.library, kHotspotResourceType, kHotspotResource), [&](CArchive& ar) {
+            ar >> path >> count;
+            for (DWORD i = 0; i < count; ++i) {
+                CObject* object = nullptr;
+                ar >> object;
+                hotSpots.emplace_back(object);
+            }
+        });
+        ASSERT_GT(hotSpots.size(), 0u);
+        for (const auto& object : hotSpots) {
+            const RECT& r = static_cast<CHotSpot*>(object.get())->GetHotspotRect();
+            const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+            EXPECT_EQ(Pixel(mask, x, y), 0xFFFFFFu);
+            EXPECT_EQ(Pixel(graphic, x, y), 0xE1E1E1u);
+            EXPECT_EQ(Pixel(mask, r.right + 1, y), 0u);
+        }
+    }
 }
 
 } // namespace

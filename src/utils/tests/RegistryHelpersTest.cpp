@@ -282,7 +282,7 @@ TEST(RegistryHelpers, InstalledEmulatorsAndProtocolsAreFoundByLibraryName) {
     EXPECT_TRUE(GetProtocolDLLName("telnet", large, sizeof large));
     EXPECT_STREQ(large, "qrttlnet.dll");
     std::strcpy(large, "untouched");
-    EXPECT_FALSE(GetProtocolDLLName("ssh", large, sizeof large));
+    EXPECT_FALSE(GetProtocolDLLName("rlogin", large, sizeof large)); // not installed
     EXPECT_FALSE(GetProtocolDLLName("telnet", large, 0));
     EXPECT_STREQ(large, "untouched");
 }

@@ -8,6 +8,7 @@
 
 #include "keymap/KeyMapArchiveWriter.h"
 #include "keymap/KeyboardLayoutExports.h"
+#include "keymap/KeyboardPictures.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -122,7 +123,7 @@ const PictureKey kPictureRows[][22] = {
 constexpr int kQuarterPixels = 9;
 constexpr int kRowPixels = 38;
 
-std::string BuildHotSpots() {
+std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
     std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
     int top = 4;
     for (const auto& row : kPictureRows) {
@@ -141,20 +142,36 @@ std::string BuildHotSpots() {
         }
         top += kRowPixels;
     }
-    // The Num Lock, Caps Lock and Scroll Lock lights, above the keypad.
-    const std::int32_t lights[12] = {580, 0, 590, 3, 610, 0, 620, 3, 640, 0, 650, 3};
-    qrt::keymap::KeyMapArchiveWriter writer;
-    writer.HotSpotList(hotSpots, lights);
-    return writer.Bytes();
+    return hotSpots;
 }
 
-const std::string kHotSpots = BuildHotSpots();
+const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList = HotSpotList();
+// The Num Lock, Caps Lock and Scroll Lock lights, above the keypad.
+const std::int32_t kLights[12] = {580, 0, 590, 3, 610, 0, 620, 3, 640, 0, 650, 3};
+const std::string kHotSpots = [] {
+    qrt::keymap::KeyMapArchiveWriter writer;
+    writer.HotSpotList(kHotSpotList, kLights);
+    return writer.Bytes();
+}();
 
-const ResourceEntry kEntries[] = {
-    {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
-};
+#ifdef QRT_KEYBOARD_US
+constexpr unsigned kKeyTops = qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad;
+#else
+constexpr unsigned kKeyTops =
+    qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter;
+#endif
 
-const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
+const std::vector<ResourceEntry> kEntries = [] {
+    std::vector<ResourceEntry> entries =
+        qrt::keymap::KeyboardPictureEntries(kHotSpotList, "IDB_PC_GRAPHIC", "IDB_PC_MASK", kKeyTops);
+    entries.insert(entries.end(),
+                   {
+                       {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
+                   });
+    return entries;
+}();
+
+const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries.data(), kEntries.size()};
 
 bool IsKeypad(int keyId) {
     return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78;

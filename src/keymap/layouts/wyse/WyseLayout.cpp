@@ -8,6 +8,7 @@
 
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardLayoutExports.h"
+#include "keymap/KeyboardPictures.h"
 #include "platform/Resources.h"
 #include "platform/ui/KeyCodes.h"
 #include "utils/CMapItem.h"
@@ -89,7 +90,7 @@ const DefaultKey kDefaultKeys[] = {
 const std::string kDefaultMap = qrt::keymap::BuildDefaultKeyMap("Wyse ASCII", "qrtwy60.dll", "qrtkeyuk.dll",
                                                                 kDefaultKeys, std::size(kDefaultKeys));
 
-std::string BuildHotSpots() {
+std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
     std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
     int column = 0;
     for (const ResourceString& key : kStrings) {
@@ -99,20 +100,30 @@ std::string BuildHotSpots() {
         hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
         ++column;
     }
-    const std::int32_t lights[12] = {};
-    qrt::keymap::KeyMapArchiveWriter writer;
-    writer.HotSpotList(hotSpots, lights);
-    return writer.Bytes();
+    return hotSpots;
 }
 
-const std::string kHotSpots = BuildHotSpots();
+const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList = HotSpotList();
+// The picture has no lights.
+const std::int32_t kLights[12] = {};
+const std::string kHotSpots = [] {
+    qrt::keymap::KeyMapArchiveWriter writer;
+    writer.HotSpotList(kHotSpotList, kLights);
+    return writer.Bytes();
+}();
 
-const ResourceEntry kEntries[] = {
-    {kKeymapResourceType, kDefaultKeymapResource, kDefaultMap.data(), kDefaultMap.size()},
-    {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
-};
+const std::vector<ResourceEntry> kEntries = [] {
+    std::vector<ResourceEntry> entries =
+        qrt::keymap::KeyboardPictureEntries(kHotSpotList, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK", 0);
+    entries.insert(entries.end(),
+                   {
+                       {kKeymapResourceType, kDefaultKeymapResource, kDefaultMap.data(), kDefaultMap.size()},
+                       {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
+                   });
+    return entries;
+}();
 
-const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
+const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries.data(), kEntries.size()};
 
 CString LoadText(int id) {
     char buffer[50] = {};
