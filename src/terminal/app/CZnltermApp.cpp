@@ -265,15 +265,24 @@ BOOL CZnltermApp::InitInstance() {
         IsAppRegistered(GetProgramPrefix() + "TWIZ.EXE") == 1) {
         const int answer = OfferSessionWizard();
         if (answer == IDYES) {
-            CString directory;
-            GetInstallationDirectory(&directory);
-            CString wizard = directory;
-            if (!wizard.empty() && wizard.back() != '/' && wizard.back() != '\\')
-                wizard += '/';
-            CString program = GetProgramPrefix() + "twiz";
-            std::transform(program.begin(), program.end(), program.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            m_startProgram(wizard + program);
+            // The program the installation registered under that name, else its name in the program
+            // folder.
+            CString wizard;
+            GetRegValue(HKEY_LOCAL_MACHINE,
+                        ("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + GetProgramPrefix() +
+                         "TWIZ.EXE")
+                            .c_str(),
+                        "", REG_SZ + REG_CSTRING, &wizard, 0, 0);
+            if (wizard.empty()) {
+                GetInstallationDirectory(&wizard);
+                if (!wizard.empty() && wizard.back() != '/' && wizard.back() != '\\')
+                    wizard += '/';
+                CString program = GetProgramPrefix() + "twiz";
+                std::transform(program.begin(), program.end(), program.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                wizard += program;
+            }
+            m_startProgram(wizard);
             return FALSE;
         }
         if (answer != IDNO)
