@@ -162,17 +162,19 @@ TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
 
 TEST_F(ViewTest, PaintedPageShowsTheTextAndTheSteadyCursor) {
     CTeData* data = m_document->GetTeData();
-    HostSends("\x1b[2J\x1b[Hwritten here\r\nnext");
+    HostSends("\x1b[2J\x1b[Hwritten here  \x1b[1mbold\x1b[0m \x1b[4munderlined\x1b[0m \x1b[7mreversed\x1b[0m "
+              "\x1b[31mred\x1b[32m green\x1b[44m on blue\x1b[0m\r\n\x1b#6wide line\r\nnext");
     data->m_bSteadyCursor = 1;
-    data->m_dwConnection = 0;
-    const std::string png = std::string(getenv("HOME")) + "/view.png";
+    data->m_dwConnection = 1; // shown as connected: no greying, and the cursor
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-view.png";
     ASSERT_TRUE(qrt::ui::SaveWindowImage(m_view->GetSafeHwnd(), png.c_str()));
-    EXPECT_EQ(Page()->m_nCursorRow, 1);
+    EXPECT_EQ(Page()->m_nCursorRow, 2);
     EXPECT_EQ(Page()->m_nCursorCol, 4);
     const RECT caret = m_view->GetCaretRect();
-    const RECT cell = m_view->CellRectToPixels(1, 4, 1, 1);
+    const RECT cell = m_view->CellRectToPixels(2, 4, 1, 1);
     EXPECT_EQ(caret.left, cell.left);
     EXPECT_EQ(caret.top, cell.top);
+    data->m_dwConnection = 0;
 }
 
 } // namespace
