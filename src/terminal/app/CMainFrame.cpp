@@ -21,6 +21,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_SIZE()
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
+ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
 ON_COMMAND_RANGE(ID_BAR_MAIN, ID_BAR_STATUS, OnToggleBar)
 ON_UPDATE_COMMAND_UI_RANGE(ID_BAR_MAIN, ID_BAR_STATUS, OnUpdateToggleBar)
 ON_COMMAND_RANGE(ID_VIEW_COLOUR_INTENSITY_BAR, ID_VIEW_CHARACTER_PROPERTIES_BAR, OnToggleOptionalBar)
@@ -432,6 +434,34 @@ void CMainFrame::OnUpdateFileNew(CCmdUI* ui) {
 
 void CMainFrame::OnUpdateFileOpen(CCmdUI* ui) {
     ui->Enable(!ClosureBlocksFileCommands());
+}
+
+LRESULT CMainFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam) {
+    // Help is the popup at position 6 of the full menu; the restricted menu has no such popup.
+    CMenu* bar = GetMenu();
+    CMenu* help = bar && bar->GetMenuItemCount() > 6 ? bar->GetSubMenu(6) : nullptr;
+    if (help && help->GetSafeHmenu() == reinterpret_cast<HMENU>(wParam)) {
+        CZnltermDoc* document = GetSessionDocument();
+        const bool wanted = document && !document->GetHelpSequence().empty();
+        const bool present =
+            help->GetMenuState(ID_REMOTE_APPLICATION_HELP, MF_BYCOMMAND) != static_cast<UINT>(-1);
+        if (wanted && !present) {
+            help->InsertMenu(3, MF_BYPOSITION | MF_STRING, ID_REMOTE_APPLICATION_HELP,
+                             LoadResourceString(nullptr, IDS_REMOTE_APPLICATION_HELP).c_str());
+            help->InsertMenu(4, MF_BYPOSITION | MF_SEPARATOR);
+        } else if (!wanted && present) {
+            help->RemoveMenu(4, MF_BYPOSITION);
+            help->RemoveMenu(3, MF_BYPOSITION);
+        }
+    }
+    return CFrameWnd::OnInitMenuPopupMessage(wParam, lParam);
+}
+
+LRESULT CMainFrame::OnSettingChange(WPARAM, LPARAM) {
+    Default();
+    if (CZnltermApp* app = GetTerminalApp())
+        app->RefreshUserLevel();
+    return 0;
 }
 
 // The session's connect commands, for as long as the document does not take them itself (command

@@ -52,6 +52,8 @@ protected:
     afx_msg void OnUpdateTerminalPane(CCmdUI* ui);
     afx_msg void OnUpdateFileNew(CCmdUI* ui);
     afx_msg void OnUpdateFileOpen(CCmdUI* ui);
+    afx_msg LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
     afx_msg void OnStartupCommand();
     afx_msg void OnConnect();
     afx_msg void OnUpdateConnect(CCmdUI* ui);

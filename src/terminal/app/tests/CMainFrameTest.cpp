@@ -93,6 +93,25 @@ TEST_F(TerminalAppTest, FullScreenTakesTheBarsAwayAndGivesThemBack) {
     EXPECT_NE(m_frame->GetMenu(), nullptr);
 }
 
+TEST_F(TerminalAppTest, RemoteApplicationHelpIsOfferedOnlyWithAHelpSequence) {
+    CMenu* help = m_frame->GetMenu()->GetSubMenu(6);
+    ASSERT_NE(help, nullptr);
+    const int items = help->GetMenuItemCount();
+    const auto open = [&] {
+        m_frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(help->GetSafeHmenu()), 6);
+    };
+    open();
+    EXPECT_EQ(help->GetMenuItemCount(), items);
+    m_app.GetActiveSessionDocument()->SetHelpSequence("\\EOP");
+    open();
+    open();
+    EXPECT_EQ(help->GetMenuItemCount(), items + 2);
+    EXPECT_EQ(help->GetMenuItemID(3), ID_REMOTE_APPLICATION_HELP);
+    m_app.GetActiveSessionDocument()->SetHelpSequence("");
+    open();
+    EXPECT_EQ(help->GetMenuItemCount(), items);
+}
+
 TEST_F(TerminalAppTest, AutomationAnswersPlainBoxesWithoutShowingThem) {
     AfxOleSetUserCtrl(FALSE);
     struct Case {
