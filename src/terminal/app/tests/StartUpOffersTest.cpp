@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "connections/settings/CConnectInfo.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
@@ -144,6 +145,19 @@ TEST_F(StartUpTest, WizardOfferStartsTheWizardOrEndsOnCancel) {
                 1);
     EXPECT_EQ(off, 1u);
     RegisterWizard(false);
+}
+
+TEST_F(StartUpTest, EmptyHostSwitchAsksForTheHost) {
+    qrt::ui::ExpectDialog(IDD_REMOTE_SYSTEM, [](qrt::ui::ModalWindow& w) {
+        w.SetText(IDC_REMOTE_HOST, "asked.example");
+        w.Press(IDOK);
+    });
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-name=";
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_FALSE(m_app->m_CommandLine.m_bShowSplash);
+    ASSERT_NE(m_app->GetActiveSessionDocument(), nullptr);
+    EXPECT_STREQ(m_app->GetActiveSessionDocument()->GetConnectInfo()->GetHostName(), "asked.example");
 }
 
 TEST_F(StartUpTest, CloseRequestDisconnectsOrWaitsForTheModalDialog) {
