@@ -9,6 +9,7 @@
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
 
 namespace {
@@ -110,6 +111,23 @@ TEST_F(TerminalAppTest, RemoteApplicationHelpIsOfferedOnlyWithAHelpSequence) {
     m_app.GetActiveSessionDocument()->SetHelpSequence("");
     open();
     EXPECT_EQ(help->GetMenuItemCount(), items);
+}
+
+TEST_F(TerminalAppTest, IncreaseFontGrowsTheWindowAroundTheLargerCells) {
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    RECT before;
+    m_frame->GetWindowRect(&before);
+    const int cellHeight = view->GetCellHeight();
+    m_frame->SendMessage(WM_COMMAND, ID_INCREASE_FONT, 0);
+    qrt::ui::ProcessPendingEvents();
+    RECT after;
+    m_frame->GetWindowRect(&after);
+    EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_GT(view->GetCellHeight(), cellHeight);
+    m_frame->SendMessage(WM_COMMAND, ID_DECREASE_FONT, 0);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(view->GetCellHeight(), cellHeight);
 }
 
 TEST_F(TerminalAppTest, AutomationAnswersPlainBoxesWithoutShowingThem) {
