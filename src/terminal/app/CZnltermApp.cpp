@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "connections/settings/CConnectInfo.h"
+#include "connections/telnet/TelnetPlugin.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
@@ -365,10 +366,55 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
         OpenWithDefaultApplication(name);
         return nullptr;
     }
-    // Anything else names a host or a URL to reach in the active session.
-    if (CZnltermDoc* document = GetActiveSessionDocument())
-        document->SetTitle(name.c_str());
+    // Anything else names a host or a telnet URL (the desktop's Telnet handler) for the active session.
+    CZnltermDoc* document = GetActiveSessionDocument();
+    CString host;
+    WORD port = 0;
+    if (document && document->GetConnectInfo() && ParseHostOrTelnetUrl(name, host, port)) {
+        CConnectInfo* settings = document->GetConnectInfo();
+        settings->SetProtocolName("telnet");
+        settings->SetHostName(host.c_str());
+        if (port != 0) {
+            const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
+            settings->SetProtocolData(&telnet.head);
+        }
+        if (m_pMainWnd)
+            ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+    }
     return nullptr;
+}
+
+BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port) {
+    CString rest = text;
+    if (strncasecmp(rest.c_str(), "telnet:", 7) == 0) {
+        rest.erase(0, 7);
+        while (!rest.empty() && rest[0] == '/')
+            rest.erase(0, 1);
+    }
+    rest = rest.substr(0, rest.find('/'));
+    const std::size_t at = rest.rfind('@');
+    if (at != CString::npos)
+        rest.erase(0, at + 1);
+    port = 0;
+    const std::size_t colon = rest.find(':');
+    if (colon != CString::npos) {
+        const CString digits = rest.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return FALSE;
+        const long value = std::strtol(digits.c_str(), nullptr, 10);
+        if (value < 1 || value > 65535)
+            return FALSE;
+        port = static_cast<WORD>(value);
+        rest.erase(colon);
+    }
+    // A host name or an IPv4 address: nothing else from outside reaches the connection settings.
+    if (rest.empty() || rest.size() > 253 || rest[0] == '-' ||
+        !std::all_of(rest.begin(), rest.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }))
+        return FALSE;
+    host = rest;
+    return TRUE;
 }
 
 BOOL CZnltermApp::PreTranslateMessage(MSG* msg) {

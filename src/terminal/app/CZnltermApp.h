@@ -71,6 +71,10 @@ private:
     int OfferSessionWizard();
 };
 
+// A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program: the host and the
+// port (0: the default). FALSE for anything that is not plainly a host.
+BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port);
+
 // Posts until the message is taken or the host-support post time-out (10000 ms without one) passes.
 BOOL PostMessageWithRetry(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

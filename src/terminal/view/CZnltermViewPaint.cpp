@@ -176,6 +176,7 @@ BOOL CZnltermView::FitToWindow(int width, int height) {
     if (HasFocus())
         InvalidateCursorCell();
     CClientDC dc(this);
+    m_sizeFitted = SIZE{width, height};
     m_bFontFits = width > 0 && height > 0 && FitFont(&dc, width, height, page->m_nRows, page->m_nColumns);
     if (m_bFontFits)
         PlaceCaret(data, page, page->m_nCursorRow, page->m_nCursorCol);
@@ -188,6 +189,11 @@ BOOL CZnltermView::FitToWindow(int width, int height) {
 // ---------------------------------------------------------------- painting
 
 void CZnltermView::OnPaint() {
+    // A size change that came while the window was hidden brought no WM_SIZE.
+    RECT client;
+    GetClientRect(&client);
+    if (client.right != m_sizeFitted.cx || client.bottom != m_sizeFitted.cy)
+        FitToWindow(client.right, client.bottom);
     CPaintDC dc(this);
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);

@@ -5,6 +5,7 @@
 #include "connections/settings/CConnectInfo.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
@@ -113,21 +114,41 @@ TEST_F(TerminalAppTest, RemoteApplicationHelpIsOfferedOnlyWithAHelpSequence) {
     EXPECT_EQ(help->GetMenuItemCount(), items);
 }
 
-TEST_F(TerminalAppTest, IncreaseFontGrowsTheWindowAroundTheLargerCells) {
-    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
+// In a process of its own: the first frame of a process is the one that the window system lays out
+// as a person's would be.
+QRT_TEST_CHILD(FontSteps) {
+    (void)args;
+    CZnltermApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    auto* view = frame ? dynamic_cast<CZnltermView*>(frame->GetActiveView()) : nullptr;
+    if (!view)
+        return 11;
+    qrt::ui::ProcessPendingEvents();
     RECT before;
-    m_frame->GetWindowRect(&before);
+    frame->GetWindowRect(&before);
     const int cellHeight = view->GetCellHeight();
-    m_frame->SendMessage(WM_COMMAND, ID_INCREASE_FONT, 0);
+    frame->SendMessage(WM_COMMAND, ID_INCREASE_FONT, 0);
     qrt::ui::ProcessPendingEvents();
     RECT after;
-    m_frame->GetWindowRect(&after);
-    EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
-    EXPECT_GT(view->GetCellHeight(), cellHeight);
-    m_frame->SendMessage(WM_COMMAND, ID_DECREASE_FONT, 0);
+    frame->GetWindowRect(&after);
+    if (after.bottom - after.top <= before.bottom - before.top)
+        return 12;
+    if (view->GetCellHeight() <= cellHeight)
+        return 13;
+    frame->SendMessage(WM_COMMAND, ID_DECREASE_FONT, 0);
     qrt::ui::ProcessPendingEvents();
-    EXPECT_EQ(view->GetCellHeight(), cellHeight);
+    if (view->GetCellHeight() != cellHeight)
+        return 14;
+    if (CZnltermDoc* document = app.GetActiveSessionDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    return 0;
+}
+
+TEST(MainFrame, IncreaseFontGrowsTheWindowAroundTheLargerCellsAndDecreaseTakesItBack) {
+    EXPECT_EQ(qrt::test::RunChild("FontSteps"), 0);
 }
 
 TEST_F(TerminalAppTest, AutomationAnswersPlainBoxesWithoutShowingThem) {

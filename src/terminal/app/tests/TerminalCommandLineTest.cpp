@@ -1,6 +1,8 @@
 // The terminal program's command line: every switch, the word rules and the argument quoting.
 #include "terminal/app/TerminalCommandLine.h"
 
+#include "terminal/app/CZnltermApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +111,35 @@ TEST(CommandLine, ArgumentsFromOutsideStayOneWord) {
     EXPECT_EQ(line.m_strSessionFile, "telnet://host -STEALTH -w x");
     EXPECT_FALSE(line.m_bStealth);
     EXPECT_FALSE(line.m_bWizardMode);
+}
+
+TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
+    struct Case {
+        const char* text;
+        BOOL ok;
+        const char* host;
+        WORD port;
+    };
+    const Case cases[] = {
+        {"host.example", TRUE, "host.example", 0},
+        {"telnet://host.example", TRUE, "host.example", 0},
+        {"TELNET://user@10.0.0.7:2323/", TRUE, "10.0.0.7", 2323},
+        {"telnet:host:23", TRUE, "host", 23},
+        {"telnet://host:99999", FALSE, "", 0},
+        {"telnet://host:12a", FALSE, "", 0},
+        {"telnet://-oProxyCommand=x", FALSE, "", 0},
+        {"telnet://host;rm -rf", FALSE, "", 0},
+        {"telnet://", FALSE, "", 0},
+    };
+    for (const Case& c : cases) {
+        CString host;
+        WORD port = 7;
+        EXPECT_EQ(ParseHostOrTelnetUrl(c.text, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        }
+    }
 }
 
 } // namespace
