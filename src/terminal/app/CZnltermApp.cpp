@@ -485,7 +485,17 @@ void CZnltermApp::OnFileNew() {
 }
 
 void CZnltermApp::OnFileOpen() {
+    // The open dialog starts in the personal folder, and the folder the user ends in becomes it.
+    char saved[4096] = {};
+    const bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
+    if (!m_strPersonalFolder.empty() && ::chdir(m_strPersonalFolder.c_str()) != 0)
+        m_strPersonalFolder.clear();
     CWinApp::OnFileOpen();
+    char now[4096] = {};
+    if (::getcwd(now, sizeof now))
+        m_strPersonalFolder = now;
+    if (haveSaved && ::chdir(saved) != 0)
+        m_strPersonalFolder.clear();
 }
 
 LRESULT CZnltermApp::OnCloseTerminalRequest(WPARAM, LPARAM) {
