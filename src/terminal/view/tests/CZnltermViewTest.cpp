@@ -153,8 +153,17 @@ TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
     EXPECT_EQ(page->m_nViewTop, 176);
     m_view->SendMessage(WM_VSCROLL, SB_LINEUP, 0);
     EXPECT_EQ(page->m_nViewTop, 175);
-    // The cursor row left the shown rows while scrolled back; output brings the page back down.
+    // The cursor row left the shown rows while scrolled back; scrolling forward brings it back to its cell.
+    const int cursorRow = page->m_nCursorRow;
     EXPECT_GE(data->m_nScrollbackCursorRow, 0);
+    m_view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    m_view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(page->m_nViewTop, 200);
+    EXPECT_LT(data->m_nScrollbackCursorRow, 0);
+    EXPECT_EQ(page->m_nCursorRow, cursorRow);
+    EXPECT_EQ(m_view->GetCaretRect().top, m_view->CellRectToPixels(cursorRow, 0, 1, 1).top);
+    // Output brings a scrolled-back page down.
+    m_view->SendMessage(WM_VSCROLL, SB_PAGEUP, 0);
     HostSends("more\r\n");
     EXPECT_EQ(page->m_nViewTop, page->m_nScrollbackLines);
     EXPECT_LT(data->m_nScrollbackCursorRow, 0);
