@@ -223,7 +223,7 @@ private:
     RECT m_rectPending{};
     BOOL m_bFramePending = FALSE;
     DWORD m_dwLastFrame = 0; // tick count of the last collected repaint
-    SIZE m_sizeFitted{0, 0};  // the client size the font was last fitted to
+    SIZE m_sizeFitted{0, 0}; // the client size the font was last fitted to
 
     // The mouse: per button (left, middle, right) its click state (0 idle, 1 down, 2 drag started,
     // 3 dragging, 4 drag ended), the cell it went down on and its down point, and the double click just
