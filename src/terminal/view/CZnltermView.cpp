@@ -388,6 +388,7 @@ void CZnltermView::ScrollToCursor(CTeData* data, CGenTePage* page) {
     ScrollLines(page, page->m_nScrollbackLines - page->m_nViewTop);
     // The engine writes only at the bottom: without a fitting font the page still has to be there.
     page->m_nViewTop = page->m_nScrollbackLines;
+    page->m_nSavedViewTop = page->m_nViewTop;
     data->m_nScrollbackCursorRow = -1;
     m_nLinesScrolledBack = 0;
     PlaceCaret(data, page, page->m_nCursorRow, page->m_nCursorCol);

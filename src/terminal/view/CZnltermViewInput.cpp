@@ -69,8 +69,9 @@ void CZnltermView::OnSetFocus(CWnd* old) {
     CGenTePage* page = GetCurrentPage(data);
     if (!page)
         return;
+    // The shown position is the page's own (output keeps it at the bottom while the view is away).
     if (page->m_nScrollbackLines > 0) {
-        page->m_nViewTop = std::clamp(page->m_nSavedViewTop, 0, page->m_nScrollbackLines);
+        page->m_nViewTop = std::clamp(page->m_nViewTop, 0, page->m_nScrollbackLines);
         SetUpScrollBar(data, page);
     }
     QueueRepaintAll();
