@@ -22,6 +22,7 @@
 #include "platform/ui/Palette.h"
 
 class CGenTePage;
+class CMouseMappingInfo;
 class CTeData;
 class CZnltermDoc;
 
@@ -135,7 +136,9 @@ public:
 
     // ---- Keyboard, focus and mouse ----
     void DispatchMouse(int code, int x, int y, UINT flags);
-    void SendCursorMotion(int direction);
+    // Sends the entry's sequence for the direction (0 left, 1 right, 2 up, 3 down), or without an entry
+    // that arrow key through the key map.
+    void SendCursorMotion(const CMouseMappingInfo* entry, int direction);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -246,38 +246,65 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     if (!data || code < 0 || code > 8)
         return;
     const CMouseMappingInfo& mapping = data->m_MouseMappings[static_cast<std::size_t>(code)];
-    const bool drag = code % 3 == 2;
     const bool cursorKeys =
         mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
+    const bool sequence = mapping.m_nMappingKind == 2;
     // Hot spots, selection and the popup menu belong to the commands on screen text.
-    if (!cursorKeys)
+    if (!cursorKeys && !sequence)
         return;
-    if (drag) {
-        RECT client;
-        GetClientRect(&client);
-        const POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
-        if (dragState == 2) {
-            m_ptDragKept = POINT{x, y};
-            m_bMouseCaptured = TRUE;
-            return;
-        }
-        if (dragState == 4) {
-            m_bMouseCaptured = FALSE;
-            return;
-        }
-        const int direction = DragDirection(centre.x, centre.y, x, y);
-        if (direction >= 0)
-            SendCursorMotion(direction);
+    const CMouseMappingInfo* entry = sequence ? &mapping : nullptr;
+    if (code % 3 != 2) {
+        // A click sends the entry's first sequence, and only over the screen.
+        BOOL outside = FALSE;
+        if (x != kNoPosition)
+            PointToCell(x, y, &outside);
+        if (entry && !outside)
+            SendCursorMotion(entry, 0);
+        return;
     }
+    // A drag: the pointer waits at the centre of the view, and every 32 pixels it is moved from there
+    // send one motion before it goes back to the centre.
+    RECT client;
+    GetClientRect(&client);
+    POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    if (dragState == 2) {
+        GetCursorPos(&m_ptDragKept);
+        m_bMouseCaptured = TRUE;
+        ClientToScreen(&centre);
+        SetCursorPos(centre.x, centre.y);
+        return;
+    }
+    if (dragState == 4) {
+        m_bMouseCaptured = FALSE;
+        SetCursorPos(m_ptDragKept.x, m_ptDragKept.y);
+        return;
+    }
+    const int direction = DragDirection(centre.x, centre.y, x, y);
+    if (direction < 0)
+        return;
+    SendCursorMotion(entry, direction);
+    ClientToScreen(&centre);
+    SetCursorPos(centre.x, centre.y);
 }
 
-void CZnltermView::SendCursorMotion(int direction) {
+void CZnltermView::SendCursorMotion(const CMouseMappingInfo* entry, int direction) {
     static const struct {
         UINT key;
         UINT scan;
     } kArrows[4] = {{VK_LEFT, 331}, {VK_RIGHT, 333}, {VK_UP, 328}, {VK_DOWN, 336}};
-    if (direction < 0 || direction > 3)
+    CZnltermDoc* document = GetDocument();
+    if (!document || direction < 0 || direction > 3)
         return;
-    if (CZnltermDoc* document = GetDocument())
-        document->ProcessKey(kArrows[direction].key, kArrows[direction].scan, WM_KEYDOWN);
+    if (m_nFinishedSelection != 0) {
+        m_nFinishedSelection = 0;
+        QueueRepaintAll();
+    }
+    if (entry) {
+        const CString& readable = entry->m_bHostProgrammed == 1
+                                      ? entry->m_strHost[static_cast<std::size_t>(direction)]
+                                      : entry->m_strUser[static_cast<std::size_t>(direction)];
+        document->SendReadableSequence(readable.c_str());
+        return;
+    }
+    document->ProcessKey(kArrows[direction].key, kArrows[direction].scan, WM_KEYDOWN);
 }

@@ -2,18 +2,74 @@
 // change repaints, scrolling through the scroll-back, and the font that makes the page fit.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
+#include "connections/settings/CConnectInfo.h"
 #include "engine/CGenTePage.h"
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
+#include "engine/ITeComms.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/WindowDC.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 
 namespace {
+
+// A host that says nothing and keeps what the session writes; reads wait a little, as a connection's do.
+class RecordingComms final : public ITeComms {
+public:
+    BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* handle, int* invokeHSS, int) override {
+        *handle = 1;
+        *invokeHSS = 0;
+        return TRUE;
+    }
+    BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
+    BOOL CloseConnection(DWORD) override {
+        std::lock_guard lock(m_guard);
+        m_closed = true;
+        m_changed.notify_all();
+        return TRUE;
+    }
+    BOOL ReadConnection(DWORD, void*, unsigned long, unsigned long* read) override {
+        *read = 0;
+        std::unique_lock lock(m_guard);
+        m_changed.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_closed; });
+        return m_closed ? FALSE : TRUE;
+    }
+    BOOL WriteConnection(DWORD, const void* data, unsigned long length, unsigned long* written) override {
+        std::lock_guard lock(m_guard);
+        m_written.append(static_cast<const char*>(data), length);
+        *written = length;
+        return TRUE;
+    }
+    void SetConnectionState(DWORD, int) override {}
+    BOOL IsParitySet(DWORD, BYTE*) override { return FALSE; }
+    BOOL SetXferFlag(DWORD, int) override { return TRUE; }
+    BOOL ClearBuffer(DWORD, unsigned long) override { return TRUE; }
+    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
+    unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
+    unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override { return *bits = 8; }
+    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
+
+    std::string Written() {
+        std::lock_guard lock(m_guard);
+        return m_written;
+    }
+
+private:
+    std::mutex m_guard; // guards everything below
+    std::condition_variable m_changed;
+    bool m_closed = false;
+    std::string m_written;
+};
 
 class ViewTest : public ::testing::Test {
 protected:
@@ -167,6 +223,40 @@ TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
     HostSends("more\r\n");
     EXPECT_EQ(page->m_nViewTop, page->m_nScrollbackLines);
     EXPECT_LT(data->m_nScrollbackCursorRow, 0);
+}
+
+TEST_F(ViewTest, MouseMappingsSendCursorKeysAndSequences) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE); // no connect-progress window without a main window
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    CTeData* data = m_document->GetTeData();
+    // A left drag moves the cursor, a left click sends a sequence.
+    data->m_MouseMappings[2].m_nMappingKind = 1;
+    data->m_MouseMappings[2].m_nAction = CZnltermView::kActionCursorKeyMotion;
+    data->m_MouseMappings[0].m_nMappingKind = 2;
+    data->m_MouseMappings[0].m_strUser[0] = "ls\\r";
+
+    RECT client;
+    m_view->GetClientRect(&client);
+    const POINT centre{client.right / 2, client.bottom / 2};
+    m_view->DispatchMouse(CZnltermView::kMouseLeftDown, centre.x, centre.y, MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 2 * m_view->GetCellWidth(), centre.y,
+                          MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 31, centre.y, MK_LBUTTON);
+    EXPECT_EQ(comms.Written(), "");
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 32, centre.y, MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x, centre.y - 40, MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftUp, centre.x, centre.y - 40, 0);
+    EXPECT_EQ(comms.Written(), "\x1b[C\x1b[A");
+
+    m_view->DispatchMouse(0, centre.x, centre.y, 0);
+    EXPECT_EQ(comms.Written(), "\x1b[C\x1b[Als\r");
+    m_document->CloseConnection(TRUE);
 }
 
 TEST_F(ViewTest, PaintedPageShowsTheTextAndTheSteadyCursor) {
