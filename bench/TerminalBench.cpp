@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -227,7 +228,9 @@ void Flood(benchmark::State& state, bool xterm) {
         if (status != 0)
             state.SkipWithError("the terminal did not show the stream");
         state.SetIterationTime(seconds);
-        (xterm ? g_floodXterm : g_floodTerminal) = seconds;
+        // The ratio takes each side's best run: the machine's other load only ever adds time.
+        double& best = xterm ? g_floodXterm : g_floodTerminal;
+        best = best == 0 ? seconds : std::min(best, seconds);
         if (xterm) {
             // xterm never connected: the host's thread ends with a client of its own.
             const int client = socket(AF_INET, SOCK_STREAM, 0);
@@ -256,7 +259,9 @@ void FirstFrame(benchmark::State& state, bool xterm) {
         if (seconds < 0)
             state.SkipWithError("no window appeared");
         state.SetIterationTime(seconds < 0 ? 0 : seconds);
-        (xterm ? g_startXterm : g_startTerminal) = seconds;
+        double& best = xterm ? g_startXterm : g_startTerminal;
+        if (seconds >= 0)
+            best = best == 0 ? seconds : std::min(best, seconds);
     }
 }
 
@@ -282,11 +287,11 @@ int main(int argc, char** argv) {
     g_display = display.name;
 
     benchmark::RegisterBenchmark("Flood32MiB/qrtterm", [](benchmark::State& s) { Flood(s, false); })
-        ->Iterations(1)
+        ->Iterations(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Flood32MiB/xterm", [](benchmark::State& s) { Flood(s, true); })
-        ->Iterations(1)
+        ->Iterations(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("FirstFrame/qrtterm", [](benchmark::State& s) { FirstFrame(s, false); })
@@ -301,10 +306,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_floodTerminal > 0 && g_floodXterm > 0)
-        std::printf("flood: qrtterm %.2f s, xterm %.2f s: qrtterm is %.1f times xterm's speed (target: 5)\n",
+        std::printf("flood (best of 3): qrtterm %.2f s, xterm %.2f s: qrtterm is %.1f times xterm's speed "
+                    "(target: 5)\n",
                     g_floodTerminal, g_floodXterm, g_floodXterm / g_floodTerminal);
     if (g_startTerminal > 0 && g_startXterm > 0)
-        std::printf("first frame: qrtterm %.3f s, xterm %.3f s: %+.3f s (target: within 0.3 s)\n",
+        std::printf("first frame (best of 3): qrtterm %.3f s, xterm %.3f s: %+.3f s (target: within 0.3 s)\n",
                     g_startTerminal, g_startXterm, g_startTerminal - g_startXterm);
     return 0;
 }
