@@ -235,6 +235,7 @@ BOOL CZnltermApp::InitInstance() {
     }
     TerminalMessages::Register();
     m_strCmdLine = m_strCommandText;
+    m_bEmbedded = TakeFrameworkSwitches(m_strCmdLine);
     CString displayName;
     if (GetProductDisplayName(&displayName) && !displayName.empty()) {
         m_strSplashText = displayName + " " + LoadResourceString(nullptr, IDS_TERMINAL_EMULATOR);
@@ -264,6 +265,8 @@ BOOL CZnltermApp::InitInstance() {
     if (m_bCommandLineEmpty && !(m_dwUserLevel & 1) && m_dwWizardQuestionOff == 0 &&
         IsComponentDisabled(QRT_COMPONENT_TEWIZARD, 0) != 1 &&
         IsAppRegistered(GetProgramPrefix() + "TWIZ.EXE") == 1) {
+        if (m_bEmbedded)
+            return TRUE;
         const int answer = OfferSessionWizard();
         if (answer == IDYES) {
             // The program the installation registered under that name, else its name in the program
@@ -289,6 +292,10 @@ BOOL CZnltermApp::InitInstance() {
         if (answer != IDNO)
             return FALSE;
     }
+
+    // Started for embedding or automation: the container asks for a document when it wants one.
+    if (m_bEmbedded)
+        return TRUE;
 
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
@@ -382,6 +389,29 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
             ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
     }
     return nullptr;
+}
+
+BOOL TakeFrameworkSwitches(CString& commandText) {
+    BOOL found = FALSE;
+    for (const char* name : {"Embedding", "Automation"}) {
+        for (const char lead : {'-', '/'}) {
+            const CString word = CString(1, lead) + name;
+            for (std::size_t at = 0; (at = commandText.find(word, at)) != CString::npos;) {
+                const std::size_t end = at + word.size();
+                const bool whole = (at == 0 || commandText[at - 1] == ' ') &&
+                                   (end == commandText.size() || commandText[end] == ' ');
+                if (!whole) {
+                    at = end;
+                    continue;
+                }
+                commandText.erase(at, end - at + (end < commandText.size() ? 1 : 0));
+                found = TRUE;
+            }
+        }
+    }
+    while (!commandText.empty() && commandText.back() == ' ')
+        commandText.pop_back();
+    return found;
 }
 
 BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port) {

@@ -71,6 +71,10 @@ private:
     int OfferSessionWizard();
 };
 
+// Takes the framework's own switches ("-Embedding", "-Automation", also with "/") out of the command
+// text; TRUE when one was there (the program then serves a container or an automation client).
+BOOL TakeFrameworkSwitches(CString& commandText);
+
 // A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program: the host and the
 // port (0: the default). FALSE for anything that is not plainly a host.
 BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port);

@@ -147,6 +147,16 @@ TEST_F(StartUpTest, WizardOfferStartsTheWizardOrEndsOnCancel) {
     RegisterWizard(false);
 }
 
+TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
+    SetTelnetHandler("other.desktop");
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-Embedding";
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_TRUE(m_app->m_bEmbedded);
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    EXPECT_EQ(m_app->GetActiveSessionDocument(), nullptr);
+}
+
 TEST_F(StartUpTest, EmptyHostSwitchAsksForTheHost) {
     qrt::ui::ExpectDialog(IDD_REMOTE_SYSTEM, [](qrt::ui::ModalWindow& w) {
         w.SetText(IDC_REMOTE_HOST, "asked.example");

@@ -113,6 +113,26 @@ TEST(CommandLine, ArgumentsFromOutsideStayOneWord) {
     EXPECT_FALSE(line.m_bWizardMode);
 }
 
+TEST(CommandLine, FrameworkSwitchesAreTakenOutFirst) {
+    struct Case {
+        const char* text;
+        BOOL embedded;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"-Embedding", TRUE, ""},
+        {"/Automation -s", TRUE, "-s"},
+        {"a.zzt -Embedding", TRUE, "a.zzt"},
+        {"-Embeddings", FALSE, "-Embeddings"},
+        {"\"my-Embedding.zzt\"", FALSE, "\"my-Embedding.zzt\""},
+    };
+    for (const Case& c : cases) {
+        CString text = c.text;
+        EXPECT_EQ(TakeFrameworkSwitches(text), c.embedded) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
 TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
     struct Case {
         const char* text;
