@@ -13,7 +13,9 @@
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/ui/Automation.h"
+#include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 
@@ -103,6 +105,24 @@ TEST(TerminalProgram, TypedCommandReachesTheShellAndItsAnswerIsPainted) {
     EXPECT_EQ(caret.top, cursor.top);
     const int area = (cursor.right - cursor.left) * (cursor.bottom - cursor.top);
     EXPECT_GT(Ink(image, cursor, background), area / 2);
+}
+
+TEST(TerminalProgram, SessionFileChoosesTheBarsAndTheTitleBar) {
+    const std::string session = TestFolder() + "/plain.zzt";
+    WriteLoopbackSession(session, 1, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+        document.m_Session.toolbarShown = 0;
+        document.m_Session.statusBarShown = 0;
+        document.m_Session.showWindowTitle = 0;
+    });
+    RunningTerminal terminal("\"" + session + "\"");
+    ASSERT_TRUE(terminal.Started());
+    auto* frame = dynamic_cast<CMainFrame*>(terminal.App().m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->GetBar(ID_BAR_MAIN)->IsVisible());
+    EXPECT_FALSE(frame->GetBar(ID_BAR_STATUS)->IsVisible());
+    EXPECT_FALSE(frame->GetStyle() & WS_CAPTION);
+    EXPECT_FALSE(terminal.Document()->IsConnected());
 }
 
 TEST(TerminalProgram, DamagedOrMissingSessionFileEndsWithAMessageNotACrash) {

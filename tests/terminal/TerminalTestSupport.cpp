@@ -20,7 +20,8 @@
 
 namespace qrt::term::testing {
 
-void WriteLoopbackSession(const std::string& path, unsigned short port) {
+void WriteLoopbackSession(const std::string& path, unsigned short port,
+                          const std::function<void(CZnltermDoc&)>& adjust) {
     CZnltermDoc document;
     document.OnNewDocument();
     str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
@@ -33,6 +34,8 @@ void WriteLoopbackSession(const std::string& path, unsigned short port) {
         const CClosureInfo closure;
         document.SetClosureInfo(&closure);
     }
+    if (adjust)
+        adjust(document);
     document.OnSaveDocument(path.c_str());
 }
 

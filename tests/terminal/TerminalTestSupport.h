@@ -17,8 +17,9 @@ class CZnltermView;
 namespace qrt::term::testing {
 
 // Writes a session file whose connection is Telnet to 127.0.0.1 at the port and which connects when
-// it is opened.
-void WriteLoopbackSession(const std::string& path, unsigned short port);
+// it is opened; adjust changes the session before it is written.
+void WriteLoopbackSession(const std::string& path, unsigned short port,
+                          const std::function<void(CZnltermDoc&)>& adjust = {});
 
 // Dispatches Qt's events, posted messages and timers until the condition holds or the time is up; the
 // condition's last value.

@@ -364,8 +364,21 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
         if (!filter.empty() && filter[0] == '.')
             filter.erase(0, 1);
         if (!filter.empty() && extension.size() >= filter.size() &&
-            strncasecmp(extension.c_str(), filter.c_str(), filter.size()) == 0)
-            return CWinApp::OpenDocumentFile(path);
+            strncasecmp(extension.c_str(), filter.c_str(), filter.size()) == 0) {
+            CDocument* opened = CWinApp::OpenDocumentFile(path);
+            if (opened) {
+                // The session says which bars and whether the title bar are shown.
+                if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd)) {
+                    frame->ShowStandardBars();
+                    if (auto* document = dynamic_cast<CZnltermDoc*>(opened)) {
+                        frame->SetTitleBarShown(document->m_Session.showWindowTitle != 0);
+                        frame->ApplyTitleBarStyle();
+                    }
+                }
+                RefreshUserLevel();
+            }
+            return opened;
+        }
     }
     if (!extension.empty() &&
         strcasecmp(extension.c_str(), LoadResourceString(nullptr, IDS_SCRIPT_EXTENSION).c_str()) == 0) {
