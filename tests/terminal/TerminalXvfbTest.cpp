@@ -113,7 +113,7 @@ QRT_TEST_CHILD(XvfbTerminal) {
     view->ClientToScreen(&centre);
     const std::string x = std::to_string(centre.x);
     const std::string y = std::to_string(centre.y);
-    // One key at a time ("type" would take every following word for its text).
+    // One key at a time ("type" would take every following word for its text); Tab goes to the host too.
     const int typist = Spawn({"/usr/bin/xdotool",
                               "mousemove",
                               "--sync",
@@ -128,7 +128,7 @@ QRT_TEST_CHILD(XvfbTerminal) {
                               "c",
                               "h",
                               "o",
-                              "space",
+                              "Tab",
                               "h",
                               "e",
                               "l",
