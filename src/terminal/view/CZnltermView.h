@@ -176,6 +176,7 @@ private:
     void QueueRepaintAll();
     void FlushRepaint();
     void MeasureFont(CDC* dc, const LOGFONTA& font, int& cellWidth, int& cellHeight) const;
+    void RebuildBitmapFonts(CTeData* data, const LOGFONTA& fitted);
     LOGFONTA SessionFont() const;
     BOOL IsMainWindowMinimised() const;
     BOOL IsMainWindowMaximised() const;

@@ -1,11 +1,14 @@
 // The terminal view: the font that makes the page fit, painting the page, the cursor and blinking,
 // the border, font steps and the fitting of the main window.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowApi.h"
@@ -111,9 +114,21 @@ BOOL CZnltermView::FitFont(CDC* dc, int width, int height, int rows, int columns
     }
     font.lfCharSet = 0;
     font.lfPitchAndFamily = 0;
-    if (data->IsQrtBitmapFont() && printing) {
-        std::strncpy(font.lfFaceName, m_strAltPrinterFont.c_str(), LF_FACESIZE - 1);
-        font.lfWeight = 400;
+    if (data->IsQrtBitmapFont()) {
+        if (printing) {
+            std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+            std::strncpy(font.lfFaceName, m_strAltPrinterFont.c_str(), LF_FACESIZE - 1);
+            font.lfWeight = 400;
+        } else {
+            // The face names the character set in its last two characters ("... 1F").
+            const std::string face = font.lfFaceName;
+            const std::string set = face.size() >= 2 ? face.substr(face.size() - 2) : std::string("00");
+            const std::string family =
+                std::string(CTeData::kBitmapFace) + (data->m_nColumns >= 132 ? " N" : "");
+            std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s %s", family.c_str(), set.c_str());
+            font.lfQuality = 2;
+            font.lfCharSet = 255;
+        }
     }
 
     int cellWidth = 0;
@@ -159,7 +174,37 @@ BOOL CZnltermView::FitFont(CDC* dc, int width, int height, int rows, int columns
         m_nOriginX = std::min(m_nOriginX, 50);
         m_nOriginY = std::min(m_nOriginY, 50);
     }
+    if (data->IsQrtBitmapFont() && !printing)
+        RebuildBitmapFonts(data, font);
     return TRUE;
+}
+
+void CZnltermView::RebuildBitmapFonts(CTeData* data, const LOGFONTA& fitted) {
+    // One font per character set whose font file is installed; the painter draws each high byte in its own.
+    const CString folder = GetFontsFolder();
+    struct Family {
+        int table;
+        const char* file;
+        const char* face;
+    };
+    static const Family kFamilies[] = {{CTeData::BitmapFontsNormal, "QRTBF%02X.FON", "%s %02X"},
+                                       {CTeData::BitmapFontsWide, "QRTBFN%02X.FON", "%s N %02X"}};
+    for (const Family& family : kFamilies) {
+        auto& table = data->m_BitmapFonts[static_cast<std::size_t>(family.table)];
+        for (int set = 0; set < 256; ++set) {
+            table[static_cast<std::size_t>(set)].reset();
+            char file[32];
+            std::snprintf(file, sizeof file, family.file, set);
+            struct stat status;
+            if (::stat((folder + "/" + file).c_str(), &status) != 0)
+                continue;
+            LOGFONTA font = fitted;
+            std::snprintf(font.lfFaceName, sizeof font.lfFaceName, family.face, CTeData::kBitmapFace, set);
+            auto created = std::make_unique<CFont>();
+            if (created->CreateFontIndirect(&font))
+                table[static_cast<std::size_t>(set)] = std::move(created);
+        }
+    }
 }
 
 BOOL CZnltermView::FitToWindow(int width, int height) {

@@ -123,6 +123,25 @@ TEST_F(ViewTest, FontFitsTheTargetCellAndCentresThePage) {
     EXPECT_EQ(m_view->GetScreenOrigin().y, (390 - 24 * height) / 2);
 }
 
+TEST_F(ViewTest, BitmapFontFaceNamesTheCharacterSetAndTheWideColumns) {
+    CTeData* data = m_document->GetTeData();
+    data->SetQrtBitmapFont(1);
+    struct Case {
+        int columns;
+        const char* face;
+    };
+    const Case cases[] = {{132, "Quorbis 2000 terminal N 1F"}, {80, "Quorbis 2000 terminal 1F"}};
+    for (const Case& c : cases) {
+        data->m_TerminalFont.SetFaceName("Quorbis 2000 terminal 1F");
+        data->m_nColumns = c.columns;
+        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+        EXPECT_EQ(data->m_TerminalFont.GetFaceName(), c.face);
+    }
+    // No font file of the product is installed here: every set's entry stays empty.
+    EXPECT_EQ(data->m_BitmapFonts[CTeData::BitmapFontsNormal][0x1F], nullptr);
+    data->SetQrtBitmapFont(0);
+}
+
 TEST_F(ViewTest, PointsAndCellsConvertBothWays) {
     const int w = m_view->GetCellWidth();
     const int h = m_view->GetCellHeight();
