@@ -76,4 +76,9 @@ SHORT GetAsyncKeyState(int virtualKey);
 namespace qrt::ui {
 // The virtual key of a Qt key code (0 when it has none); the keypad modifier selects the number pad.
 UINT VirtualKeyFromQt(int qtKey, unsigned modifiers);
+// The key data of a key message (bits 16-24 of lParam): the PC keyboard's scan code (set 1) in the low
+// byte and bit 8 for an extended key, as key maps store them. Under X11 and Wayland the native key code
+// says which physical key it was; elsewhere (headless, VNC) the key is taken to be where a US keyboard
+// has it.
+UINT KeyDataFromQt(UINT virtualKey, unsigned modifiers, unsigned nativeScanCode);
 } // namespace qrt::ui

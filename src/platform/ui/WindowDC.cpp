@@ -10,6 +10,10 @@ CPaintDC::CPaintDC(CWnd* window) : CDC(window ? CurrentPainter(window->m_hWnd) :
     m_rcPaint = RECT{};
     if (window)
         window->GetClientRect(&m_rcPaint);
+    // While painting, only the part that was invalidated needs drawing.
+    const QRect update = window ? CurrentPaintRect(window->m_hWnd) : QRect();
+    if (!update.isEmpty())
+        m_rcPaint = RECT{update.left(), update.top(), update.right() + 1, update.bottom() + 1};
     // Outside WM_PAINT there is nothing to draw on; the context still measures like the screen.
     if (!m_hDC)
         CreateIC("DISPLAY", nullptr, nullptr, nullptr);

@@ -15,7 +15,7 @@ public:
     CPaintDC(const CPaintDC&) = delete;
     CPaintDC& operator=(const CPaintDC&) = delete;
 
-    RECT m_rcPaint; // the part of the client area to paint (all of it)
+    RECT m_rcPaint; // the part of the client area to paint: the invalidated part's bounds
 };
 
 class CClientDC : public CDC {

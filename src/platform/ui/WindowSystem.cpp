@@ -40,6 +40,7 @@ WrapperFactory g_wrapperFactory;
 
 thread_local std::vector<QtEventFrame*> t_qtFrames;
 std::map<HWND, QPainter*> g_painters;
+std::map<HWND, QRect> g_paintRects;
 
 const char* kHandleProperty = "qrtHwnd";
 
@@ -186,6 +187,11 @@ QPainter* CurrentPainter(HWND window) {
     return it == g_painters.end() ? nullptr : it->second;
 }
 
+QRect CurrentPaintRect(HWND window) {
+    auto it = g_paintRects.find(window);
+    return it == g_paintRects.end() ? QRect() : it->second;
+}
+
 void SetCurrentPainter(HWND window, QPainter* painter) {
     if (painter)
         g_painters[window] = painter;
@@ -212,9 +218,11 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     SetCurrentPainter(h, &painter);
+    g_paintRects[h] = event->rect();
     if (DeliverFromQt(h, WM_ERASEBKGND, 0, 0))
         painter.fillRect(rect(), palette().window());
     DeliverFromQt(h, WM_PAINT, 0, 0);
+    g_paintRects.erase(h);
     SetCurrentPainter(h, nullptr);
 }
 
@@ -357,7 +365,10 @@ private:
         UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
         bool down = e->type() == QEvent::KeyPress;
         bool alt = e->modifiers() & Qt::AltModifier;
-        LPARAM lParam = 1 | (static_cast<LPARAM>(e->nativeScanCode() & 0xFF) << 16);
+        LPARAM lParam =
+            1 | (static_cast<LPARAM>(KeyDataFromQt(vk, e->modifiers(), e->nativeScanCode())) << 16);
+        if (e->isAutoRepeat())
+            lParam |= static_cast<LPARAM>(0x40000000u);
         if (!down)
             lParam |= static_cast<LPARAM>(0xC0000000u);
         if (vk == VK_F1 && down && !alt) {

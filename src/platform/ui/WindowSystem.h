@@ -114,6 +114,8 @@ void LetQtHandle(HWND window, UINT message);
 // The painter of the paint event being handled for a window (CPaintDC and owner drawing use it).
 QPainter* CurrentPainter(HWND window);
 void SetCurrentPainter(HWND window, QPainter* painter);
+// The part of the window the running paint event redraws (empty outside one).
+QRect CurrentPaintRect(HWND window);
 
 // A device context drawing through a painter (owner drawing, WM_PAINT); NULL until the painting side is
 // present. Release with ReleasePainterDC.

@@ -1,0 +1,83 @@
+// The terminal program's main window: a single-document frame around the terminal view. It makes the
+// program's bars, keeps their layout between runs, sets the window title, switches full-screen mode and
+// the title bar, answers the registered messages of the status bar and the rules editor, and guards
+// closing: while connected it sends the session's closure sequence instead of closing.
+#pragma once
+
+#include "platform/ui/CFrameWnd.h"
+
+class CZnltermDoc;
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The initial window rectangle for a screen: centred, with a margin that grows with the screen.
+    static RECT InitialRect(int screenWidth, int screenHeight);
+    // The product's display name and " Terminal Emulator", else the first line of string 128.
+    static CString GetDefaultTitle();
+
+    void ShowLearnBar();
+    void HideLearnBar();
+    // The status bar and main toolbar as the session's two flags say.
+    void ShowStandardBars();
+    void HideMainToolBar();
+    void SetTitleBarShown(BOOL shown);
+    void ApplyTitleBarStyle();
+    void ReloadToolBarAndMenu();
+    BOOL IsFullScreen() const;
+    BOOL AcceptsDroppedFiles() const { return m_bAcceptFiles; }
+    void DragAcceptFiles(BOOL accept) { m_bAcceptFiles = accept; }
+    CControlBar* GetBar(UINT id) const { return GetControlBar(id); }
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void ActivateFrame(int showCommand = -1) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnClose();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnToggleBar(UINT id);
+    afx_msg void OnUpdateToggleBar(CCmdUI* ui);
+    afx_msg void OnToggleOptionalBar(UINT id);
+    afx_msg void OnUpdateOptionalBar(CCmdUI* ui);
+    afx_msg void OnFullScreen();
+    afx_msg void OnUpdateFullScreen(CCmdUI* ui);
+    afx_msg void OnShowWindowTitle();
+    afx_msg void OnUpdateShowWindowTitle(CCmdUI* ui);
+    afx_msg void OnUpdateTerminalPane(CCmdUI* ui);
+    afx_msg void OnUpdateFileNew(CCmdUI* ui);
+    afx_msg void OnUpdateFileOpen(CCmdUI* ui);
+    afx_msg LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnStartupCommand();
+    afx_msg void OnConnect();
+    afx_msg void OnUpdateConnect(CCmdUI* ui);
+    afx_msg void OnDisconnect();
+    afx_msg void OnUpdateDisconnect(CCmdUI* ui);
+    afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnParseDetails(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnIconDragDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRulesAgentParent(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CZnltermDoc* GetSessionDocument();
+    BOOL ClosureBlocksFileCommands();
+    void SetMainToolBarButtons();
+
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CToolBar m_wndLearnBar;
+    CToolBar m_wndCaptureBar;
+    CToolBar m_wndRulesMarkupBar;
+    BOOL m_bTitleBarShown = TRUE;
+    DWORD m_dwUserLevel = 0;
+    BOOL m_bAcceptFiles = TRUE;
+    BOOL m_bOwnMenu = FALSE;
+};

@@ -1,0 +1,567 @@
+// The terminal program's application object: start-up, exit, close requests, message boxes and help.
+#include "terminal/app/CZnltermApp.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <unistd.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "connections/telnet/TelnetPlugin.h"
+#include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/Resources.h"
+#include "platform/SpecialFolders.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CDocTemplate.h"
+#include "platform/ui/Help.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+#include "terminal/view/TerminalMessages.h"
+#include "utils/DataFolders.h"
+#include "utils/HostSupport.h"
+#include "utils/Policy.h"
+#include "utils/RegistryHelpers.h"
+
+IMPLEMENT_DYNAMIC(CZnltermApp, CWinApp)
+
+BEGIN_MESSAGE_MAP(CZnltermApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kEmulatorsKey = "Common\\Emulators\\";
+constexpr const char* kDesktopEntryName = "quorbis-qrtterm.desktop";
+constexpr const char* kTelnetScheme = "x-scheme-handler/telnet";
+
+DWORD ReadEmulatorsDword(const char* name) {
+    DWORD value = 0;
+    if (GetRegValue(HKEY_CURRENT_USER, kEmulatorsKey, name, REG_DWORD, &value, sizeof value, 1) == 0)
+        value = 0;
+    return value;
+}
+
+CString ConfigHome() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/')
+        return config;
+    const char* home = std::getenv("HOME");
+    return CString(home ? home : "") + "/.config";
+}
+
+CString DataHome() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/')
+        return data;
+    const char* home = std::getenv("HOME");
+    return CString(home ? home : "") + "/.local/share";
+}
+
+// The desktop's handler of telnet URLs (the default application of the scheme in the user's
+// mimeapps.list); false when there is none to read.
+bool ReadTelnetHandler(CString& handler) {
+    std::ifstream file(ConfigHome() + "/mimeapps.list");
+    if (!file)
+        return false;
+    std::string line;
+    bool defaults = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] == '[') {
+            defaults = line.rfind("[Default Applications]", 0) == 0;
+            continue;
+        }
+        const std::string key = std::string(kTelnetScheme) + "=";
+        if (defaults && line.rfind(key, 0) == 0) {
+            handler = line.substr(key.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+CString ProgramPath() {
+    char path[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? CString(path, static_cast<std::size_t>(length)) : CString("qrtterm");
+}
+
+// Writes the desktop entry that starts the terminal on a telnet URL and makes it the scheme's handler.
+// The URL reaches the program as one argument (%u), which the command line keeps one plain word.
+bool RegisterTelnetHandler() {
+    const CString folder = DataHome() + "/applications";
+    CreateDirectoryPath(folder);
+    CString program = ProgramPath();
+    // Desktop entries quote an argument with double quotes and escape ", `, $ and \ inside them.
+    CString quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::ofstream entry(folder + "/" + kDesktopEntryName, std::ios::trunc);
+    entry << "[Desktop Entry]\nType=Application\nName=Quorbis 2007 Terminal Emulator\nExec=" << quoted
+          << " %u\nTerminal=false\nNoDisplay=true\nMimeType=" << kTelnetScheme << ";\n";
+    if (!entry)
+        return false;
+    entry.close();
+    return LaunchProgram(CStringArray{"xdg-mime", "default", kDesktopEntryName, kTelnetScheme}) > 32;
+}
+
+// "Always perform this check" and the offer to become the telnet handler.
+class CAskRegisterTE : public CDialog {
+public:
+    CAskRegisterTE() : CDialog(IDD_ASK_REGISTER_TE) {}
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        CheckDlgButton(IDC_ASK_REGISTER_ALWAYS, 1);
+        CString name;
+        if (GetProductDisplayName(&name) && !name.empty()) {
+            const CString title = name + " " + LoadResourceString(nullptr, IDS_TERMINAL_EMULATOR);
+            SetWindowText(title);
+            CString text = LoadResourceString(nullptr, IDS_ASK_REGISTER_TEXT);
+            CString always = LoadResourceString(nullptr, IDS_ASK_REGISTER_ALWAYS);
+            for (CString* s : {&text, &always}) {
+                const std::size_t at = s->find("%1");
+                if (at != CString::npos)
+                    s->replace(at, 2, title);
+            }
+            SetDlgItemText(IDC_ASK_REGISTER_TEXT, text);
+            SetDlgItemText(IDC_ASK_REGISTER_ALWAYS, always);
+        }
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == IDC_ASK_REGISTER_ALWAYS) {
+            const DWORD off = IsDlgButtonChecked(IDC_ASK_REGISTER_ALWAYS) ? 0 : 1;
+            SetRegValue(HKEY_CURRENT_USER, kEmulatorsKey, "Disable TE Check If Default Type", REG_DWORD, &off,
+                        sizeof off, 1);
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+    void OnOK() override {
+        RegisterTelnetHandler();
+        EndDialog(IDYES);
+    }
+    void OnCancel() override { EndDialog(IDNO); }
+};
+
+// Default settings or the session wizard for a new session.
+class CAskWizard : public CDialog {
+public:
+    CAskWizard() : CDialog(IDD_ASK_WIZARD) {}
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        CheckRadioButton(IDC_WIZARD_DEFAULTS, IDC_WIZARD_WIZARD, IDC_WIZARD_DEFAULTS);
+        CheckDlgButton(IDC_WIZARD_ALWAYS, 1);
+        return TRUE;
+    }
+    void OnOK() override {
+        if (!IsDlgButtonChecked(IDC_WIZARD_ALWAYS)) {
+            const DWORD off = 1;
+            SetRegValue(HKEY_CURRENT_USER, kEmulatorsKey, "Wizard Question Off", REG_DWORD, &off, sizeof off,
+                        1);
+        }
+        EndDialog(IsDlgButtonChecked(IDC_WIZARD_WIZARD) ? IDYES : IDNO);
+    }
+};
+
+// Asks for the host of a new session.
+class CRemoteDlg : public CDialog {
+public:
+    CRemoteDlg() : CDialog(IDD_REMOTE_SYSTEM) {}
+    void OnOK() override {
+        m_strHost = GetDlgItemTextString(IDC_REMOTE_HOST);
+        CDialog::OnOK();
+    }
+    CString m_strHost;
+};
+
+} // namespace
+
+CZnltermApp* GetTerminalApp() {
+    return dynamic_cast<CZnltermApp*>(AfxGetApp());
+}
+
+CZnltermApp::CZnltermApp() : CWinApp("qrtterm") {
+    m_CommandLine.m_stealthForbidden = [] {
+        return IsOptionDisabled(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Emulators",
+                                "NoStealthMode") != FALSE;
+    };
+    m_CommandLine.m_askForHost = [](CString& host) {
+        CRemoteDlg dialog;
+        if (dialog.DoModal() != IDOK)
+            return false;
+        host = dialog.m_strHost;
+        return true;
+    };
+    m_startProgram = [](const CString& program) { return LaunchProgram(CStringArray{program}) > 32; };
+}
+
+CZnltermApp::~CZnltermApp() = default;
+
+CString CZnltermApp::GetProgramPrefix() {
+    static const CString prefix = [] {
+        CString name = ProgramPath();
+        name = name.substr(name.find_last_of('/') + 1);
+        name = name.substr(0, 3);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        return name;
+    }();
+    return prefix;
+}
+
+int CZnltermApp::ParseTerminalCommandLine(const CString& text) {
+    return m_CommandLine.Parse(text, (m_dwUserLevel & 1) ? TRUE : FALSE);
+}
+
+BOOL CZnltermApp::InitInstance() {
+    m_nCloseTerminalMessage = RegisterWindowMessage(TerminalMessages::kCloseTerminalName);
+    if (m_nCloseTerminalMessage == 0) {
+        AfxMessageBox(LoadResourceString(nullptr, IDS_REGISTER_CLOSE_FAILED).c_str(), MB_OK);
+        return FALSE;
+    }
+    TerminalMessages::Register();
+    m_strCmdLine = m_strCommandText;
+    m_bEmbedded = TakeFrameworkSwitches(m_strCmdLine);
+    CString displayName;
+    if (GetProductDisplayName(&displayName) && !displayName.empty()) {
+        m_strSplashText = displayName + " " + LoadResourceString(nullptr, IDS_TERMINAL_EMULATOR);
+        SetAppName(m_strSplashText);
+    }
+    GetProgramPrefix();
+    if (IsComponentDisabled(QRT_COMPONENT_TE, 1) == 1)
+        return FALSE;
+    if (InitPersonalFolder(&m_strPersonalFolder) == 1 && !m_strPersonalFolder.empty()) {
+        if (::chdir(m_strPersonalFolder.c_str()) != 0)
+            m_strPersonalFolder.clear();
+    }
+    InitApplicationData(&m_strApplicationData);
+    SetRegistryKey("Corvane\\Quorbis 2007");
+    LoadStdProfileSettings(4);
+    UpgradeUserLevel();
+    m_dwUserLevel = ReadEmulatorsDword("user level");
+    m_dwWizardQuestionOff = ReadEmulatorsDword("Wizard Question Off");
+    m_dwTelnetCheckOff = ReadEmulatorsDword("Disable TE Check If Default Type");
+    m_nTemplateResource = (m_dwUserLevel & 1) ? IDR_RESTRICTED : IDR_MAINFRAME;
+    AddDocTemplate(new CSingleDocTemplate(m_nTemplateResource, RUNTIME_CLASS(CZnltermDoc),
+                                          RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CZnltermView)));
+
+    m_bCommandLineEmpty = m_strCmdLine.empty();
+    if (m_bCommandLineEmpty && m_dwTelnetCheckOff == 0 && !m_bEmbedded)
+        OfferTelnetHandler();
+    if (m_bCommandLineEmpty && !(m_dwUserLevel & 1) && m_dwWizardQuestionOff == 0 &&
+        IsComponentDisabled(QRT_COMPONENT_TEWIZARD, 0) != 1 &&
+        IsAppRegistered(GetProgramPrefix() + "TWIZ.EXE") == 1) {
+        if (m_bEmbedded)
+            return TRUE;
+        const int answer = OfferSessionWizard();
+        if (answer == IDYES) {
+            // The program the installation registered under that name, else its name in the program
+            // folder.
+            CString wizard;
+            GetRegValue(HKEY_LOCAL_MACHINE,
+                        ("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + GetProgramPrefix() +
+                         "TWIZ.EXE")
+                            .c_str(),
+                        "", REG_SZ + REG_CSTRING, &wizard, 0, 0);
+            if (wizard.empty()) {
+                GetInstallationDirectory(&wizard);
+                if (!wizard.empty() && wizard.back() != '/' && wizard.back() != '\\')
+                    wizard += '/';
+                CString program = GetProgramPrefix() + "twiz";
+                std::transform(program.begin(), program.end(), program.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                wizard += program;
+            }
+            m_startProgram(wizard);
+            return FALSE;
+        }
+        if (answer != IDNO)
+            return FALSE;
+    }
+
+    // Started for embedding or automation: the container asks for a document when it wants one.
+    if (m_bEmbedded)
+        return TRUE;
+
+    m_CommandLine.m_bShowSplash = TRUE;
+    ParseTerminalCommandLine(m_strCmdLine);
+
+    OnFileNew();
+    CZnltermDoc* document = GetActiveSessionDocument();
+    if (!m_bCommandLineEmpty) {
+        if (!m_CommandLine.m_strSessionFile.empty()) {
+            OpenDocumentFile(m_CommandLine.m_strSessionFile.c_str());
+        } else if (m_CommandLine.m_bWizardMode && document) {
+            // The session description file belongs to the session wizard's hand-off.
+        } else if (!m_CommandLine.m_strHostName.empty() && document && document->GetConnectInfo()) {
+            document->GetConnectInfo()->SetHostName(m_CommandLine.m_strHostName.c_str());
+        }
+        if (document && !m_CommandLine.m_strDialNumber.empty())
+            document->SetDialNumber(m_CommandLine.m_strDialNumber.c_str());
+    }
+    if (m_pMainWnd && m_nCmdShow != -1 && !m_CommandLine.m_bStealth && !m_CommandLine.m_bSilent) {
+        m_pMainWnd->ShowWindow(m_nCmdShow);
+        m_pMainWnd->UpdateWindow();
+    }
+    return TRUE;
+}
+
+void CZnltermApp::OfferTelnetHandler() {
+    CString handler;
+    if (!ReadTelnetHandler(handler))
+        return;
+    CString upper = handler;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    if (upper.find("QUORBIS-QRTTERM") != CString::npos)
+        return;
+    CAskRegisterTE dialog;
+    dialog.DoModal();
+}
+
+int CZnltermApp::OfferSessionWizard() {
+    CAskWizard dialog;
+    return static_cast<int>(dialog.DoModal());
+}
+
+int CZnltermApp::ExitInstance() {
+    return CWinApp::ExitInstance();
+}
+
+CZnltermDoc* CZnltermApp::GetActiveSessionDocument() const {
+    for (int i = 0; i < GetDocTemplateCount(); ++i) {
+        CDocTemplate* docTemplate = GetDocTemplate(i);
+        POSITION position = docTemplate->GetFirstDocPosition();
+        while (position) {
+            if (auto* document = dynamic_cast<CZnltermDoc*>(docTemplate->GetNextDoc(position)))
+                return document;
+        }
+    }
+    return nullptr;
+}
+
+CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
+    const CString name = path ? path : "";
+    const std::size_t dot = name.find_last_of('.');
+    const CString extension = dot == CString::npos ? CString() : name.substr(dot + 1);
+    for (int i = 0; i < GetDocTemplateCount(); ++i) {
+        CString filter;
+        GetDocTemplate(i)->GetDocString(filter, CDocTemplate::filterExt);
+        if (!filter.empty() && filter[0] == '.')
+            filter.erase(0, 1);
+        if (!filter.empty() && extension.size() >= filter.size() &&
+            strncasecmp(extension.c_str(), filter.c_str(), filter.size()) == 0) {
+            CDocument* opened = CWinApp::OpenDocumentFile(path);
+            if (opened) {
+                // The session says which bars and whether the title bar are shown.
+                if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd)) {
+                    frame->ShowStandardBars();
+                    if (auto* document = dynamic_cast<CZnltermDoc*>(opened)) {
+                        frame->SetTitleBarShown(document->m_Session.showWindowTitle != 0);
+                        frame->ApplyTitleBarStyle();
+                    }
+                }
+                RefreshUserLevel();
+            }
+            return opened;
+        }
+    }
+    if (!extension.empty() &&
+        strcasecmp(extension.c_str(), LoadResourceString(nullptr, IDS_SCRIPT_EXTENSION).c_str()) == 0) {
+        // A script is a text file: it opens in the desktop's editor for it.
+        OpenWithDefaultApplication(name);
+        return nullptr;
+    }
+    // Anything else names a host or a telnet URL (the desktop's Telnet handler) for the active session.
+    CZnltermDoc* document = GetActiveSessionDocument();
+    CString host;
+    WORD port = 0;
+    if (document && document->GetConnectInfo() && ParseHostOrTelnetUrl(name, host, port)) {
+        CConnectInfo* settings = document->GetConnectInfo();
+        settings->SetProtocolName("telnet");
+        settings->SetHostName(host.c_str());
+        if (port != 0) {
+            const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
+            settings->SetProtocolData(&telnet.head);
+        }
+        if (m_pMainWnd)
+            ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+    }
+    return nullptr;
+}
+
+BOOL TakeFrameworkSwitches(CString& commandText) {
+    BOOL found = FALSE;
+    for (const char* name : {"Embedding", "Automation"}) {
+        for (const char lead : {'-', '/'}) {
+            const CString word = CString(1, lead) + name;
+            for (std::size_t at = 0; (at = commandText.find(word, at)) != CString::npos;) {
+                const std::size_t end = at + word.size();
+                const bool whole = (at == 0 || commandText[at - 1] == ' ') &&
+                                   (end == commandText.size() || commandText[end] == ' ');
+                if (!whole) {
+                    at = end;
+                    continue;
+                }
+                commandText.erase(at, end - at + (end < commandText.size() ? 1 : 0));
+                found = TRUE;
+            }
+        }
+    }
+    while (!commandText.empty() && commandText.back() == ' ')
+        commandText.pop_back();
+    return found;
+}
+
+BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port) {
+    CString rest = text;
+    if (strncasecmp(rest.c_str(), "telnet:", 7) == 0) {
+        rest.erase(0, 7);
+        while (!rest.empty() && rest[0] == '/')
+            rest.erase(0, 1);
+    }
+    rest = rest.substr(0, rest.find('/'));
+    const std::size_t at = rest.rfind('@');
+    if (at != CString::npos)
+        rest.erase(0, at + 1);
+    port = 0;
+    const std::size_t colon = rest.find(':');
+    if (colon != CString::npos) {
+        const CString digits = rest.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return FALSE;
+        const long value = std::strtol(digits.c_str(), nullptr, 10);
+        if (value < 1 || value > 65535)
+            return FALSE;
+        port = static_cast<WORD>(value);
+        rest.erase(colon);
+    }
+    // A host name or an IPv4 address: nothing else from outside reaches the connection settings.
+    if (rest.empty() || rest.size() > 253 || rest[0] == '-' ||
+        !std::all_of(rest.begin(), rest.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }))
+        return FALSE;
+    host = rest;
+    return TRUE;
+}
+
+BOOL CZnltermApp::PreTranslateMessage(MSG* msg) {
+    // The close request of host-support programs is a thread message: no window receives it.
+    if (msg->hwnd == nullptr && m_nCloseTerminalMessage != 0 && msg->message == m_nCloseTerminalMessage) {
+        OnCloseTerminalRequest(msg->wParam, msg->lParam);
+        return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(msg);
+}
+
+BOOL CZnltermApp::OnIdle(LONG count) {
+    return CWinApp::OnIdle(count);
+}
+
+int CZnltermApp::DoMessageBox(LPCSTR prompt, UINT type, UINT helpId) {
+    if (AfxOleGetUserCtrl() || type > 5)
+        return CWinApp::DoMessageBox(prompt, type, helpId);
+    switch (type) {
+    case MB_OK:
+        return IDOK;
+    case MB_ABORTRETRYIGNORE:
+        return IDIGNORE;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDCANCEL;
+    }
+}
+
+void CZnltermApp::WinHelp(DWORD_PTR data, UINT command) {
+    if (data >= 0x40000 && data <= 0x4FFFF)
+        return;
+    if (command == HELP_CONTEXT && data != 0x2006B && data != 0x20075 && data != 0x20850 && data != 0x20851 &&
+        data != 0x20853)
+        command = HELP_CONTEXTPOPUP;
+    CWinApp::WinHelp(data, command);
+}
+
+BOOL CZnltermApp::RefreshUserLevel() {
+    DWORD level = ReadEmulatorsDword("user level");
+    if (CZnltermDoc* document = GetActiveSessionDocument()) {
+        if (document->IsReadOnlySession() || document->IsRemoteControlled())
+            level |= 1;
+    }
+    if (level == m_dwUserLevel)
+        return FALSE;
+    m_dwUserLevel = level;
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+        frame->ReloadToolBarAndMenu();
+    return TRUE;
+}
+
+void CZnltermApp::HideMainWindow() {
+    if (m_pMainWnd)
+        m_pMainWnd->ShowWindow(SW_HIDE);
+}
+
+void CZnltermApp::OnAppAbout() {
+    CString title =
+        m_strSplashText.empty() ? LoadResourceString(nullptr, IDS_PRODUCT_TITLE) : m_strSplashText;
+    AfxMessageBox(title.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void CZnltermApp::OnFileNew() {
+    CWinApp::OnFileNew();
+    RefreshUserLevel();
+}
+
+void CZnltermApp::OnFileOpen() {
+    // The open dialog starts in the personal folder, and the folder the user ends in becomes it.
+    char saved[4096] = {};
+    const bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
+    if (!m_strPersonalFolder.empty() && ::chdir(m_strPersonalFolder.c_str()) != 0)
+        m_strPersonalFolder.clear();
+    CWinApp::OnFileOpen();
+    char now[4096] = {};
+    if (::getcwd(now, sizeof now))
+        m_strPersonalFolder = now;
+    if (haveSaved && ::chdir(saved) != 0)
+        m_strPersonalFolder.clear();
+}
+
+LRESULT CZnltermApp::OnCloseTerminalRequest(WPARAM, LPARAM) {
+    if (m_pMainWnd && m_pMainWnd->IsWindowEnabled()) {
+        if (!PostMessageWithRetry(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_DISCONNECT, 0))
+            AfxMessageBox(LoadResourceString(nullptr, IDS_POST_CLOSE_FAILED).c_str(), MB_OK);
+    } else {
+        m_bCloseRequestPending = TRUE;
+    }
+    return 0;
+}
+
+BOOL PostMessageWithRetry(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD timeout = 0;
+    if (!GetPostMessageTimeout(&timeout, sizeof timeout) || timeout == 0)
+        timeout = 10000;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (::PostMessage(window, message, wParam, lParam))
+            return TRUE;
+        // Unsigned subtraction allows for the tick count's wrap-around.
+        if (GetTickCount() - start > timeout)
+            return FALSE;
+        Sleep(0);
+    }
+}

@@ -1,0 +1,85 @@
+// The application object of the terminal program (one process, one session). Start-up decides in a
+// fixed order whether the program runs at all, registers the document template, offers to become the
+// desktop's Telnet handler and to start the session wizard, parses the command line and opens the
+// session it names; exit undoes what start-up registered. It also answers a close request from outside
+// the process, keeps message boxes from appearing while automation controls the program, and filters
+// help requests.
+#pragma once
+
+#include <functional>
+
+#include "platform/ui/CWinApp.h"
+#include "terminal/app/TerminalCommandLine.h"
+
+class CZnltermDoc;
+
+class CZnltermApp : public CWinApp {
+    DECLARE_DYNAMIC(CZnltermApp)
+
+public:
+    CZnltermApp();
+    ~CZnltermApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT helpId) override;
+    void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
+    CDocument* OpenDocumentFile(LPCSTR path) override;
+    BOOL OnIdle(LONG count) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    int ParseTerminalCommandLine(const CString& text);
+    BOOL RefreshUserLevel();
+    BOOL IsCloseRequestPending() const { return m_bCloseRequestPending; }
+    void HideMainWindow();
+    CZnltermDoc* GetActiveSessionDocument() const;
+
+    // The first three letters of the program's file name, upper-cased.
+    static CString GetProgramPrefix();
+
+    // The program's title: the installed display name and " Terminal Emulator", else empty.
+    CString m_strSplashText;
+    CString m_strPersonalFolder;
+    CString m_strApplicationData;
+    DWORD m_dwUserLevel = 0;
+    DWORD m_dwWizardQuestionOff = 0;
+    DWORD m_dwTelnetCheckOff = 0;
+    UINT m_nTemplateResource = 128;
+    BOOL m_bEmbedded = FALSE;
+    BOOL m_bCloseRequestPending = FALSE;
+    BOOL m_bClosing = FALSE;
+    BOOL m_bCommandLineEmpty = TRUE;
+    CTerminalCommandLine m_CommandLine;
+    // The program's arguments as one command text (CommandTextFromArguments), set before start-up.
+    CString m_strCommandText;
+    UINT m_nCloseTerminalMessage = 0;
+
+    // Starts a program with an argument vector (the session wizard); tests replace it.
+    std::function<BOOL(const CString& program)> m_startProgram;
+
+    afx_msg LRESULT OnCloseTerminalRequest(WPARAM wParam, LPARAM lParam);
+
+protected:
+    afx_msg void OnAppAbout();
+    afx_msg void OnFileNew();
+    afx_msg void OnFileOpen();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OfferTelnetHandler();
+    int OfferSessionWizard();
+};
+
+// Takes the framework's own switches ("-Embedding", "-Automation", also with "/") out of the command
+// text; TRUE when one was there (the program then serves a container or an automation client).
+BOOL TakeFrameworkSwitches(CString& commandText);
+
+// A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program: the host and the
+// port (0: the default). FALSE for anything that is not plainly a host.
+BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port);
+
+// Posts until the message is taken or the host-support post time-out (10000 ms without one) passes.
+BOOL PostMessageWithRetry(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+CZnltermApp* GetTerminalApp();

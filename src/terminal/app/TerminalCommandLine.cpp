@@ -1,0 +1,133 @@
+// The terminal program's command line.
+#include "terminal/app/TerminalCommandLine.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool StartsWithNoCase(const CString& text, std::size_t at, const char* word) {
+    const std::size_t length = std::char_traits<char>::length(word);
+    return text.size() - at >= length && strncasecmp(text.c_str() + at, word, length) == 0;
+}
+
+// A word that runs to the next double quote (skipped) when it begins with one, else to the next blank
+// (left for the caller) or the end.
+CString ReadWord(const CString& text, std::size_t& at) {
+    if (at < text.size() && text[at] == '"') {
+        const std::size_t close = text.find('"', at + 1);
+        CString word = text.substr(at + 1, close == CString::npos ? CString::npos : close - at - 1);
+        at = close == CString::npos ? text.size() : close + 1;
+        return word;
+    }
+    const std::size_t blank = text.find(' ', at);
+    CString word = text.substr(at, blank == CString::npos ? CString::npos : blank - at);
+    at = blank == CString::npos ? text.size() : blank;
+    return word;
+}
+
+CString ReadToBlank(const CString& text, std::size_t& at) {
+    const std::size_t blank = text.find(' ', at);
+    CString value = text.substr(at, blank == CString::npos ? CString::npos : blank - at);
+    at = blank == CString::npos ? text.size() : blank;
+    return value;
+}
+
+} // namespace
+
+int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
+    m_strSessionFile.clear();
+    m_bSilent = FALSE;
+    if (text.empty())
+        return 0;
+
+    int result = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        bool unknown = false;
+        if (text[at] == '/' || text[at] == '-') {
+            ++at;
+            const char letter = at < text.size() ? text[at] : '\0';
+            if (text.compare(at, 7, "STEALTH") == 0) {
+                at += 7;
+                if (!(m_stealthForbidden && m_stealthForbidden())) {
+                    m_bShowSplash = FALSE;
+                    m_bStealth = TRUE;
+                }
+            } else if (letter == 'd' && StartsWithNoCase(text, at, "dial=")) {
+                at += 5;
+                m_strDialNumber += ReadToBlank(text, at);
+            } else if (letter == 'n' && StartsWithNoCase(text, at, "name=")) {
+                at += 5;
+                m_strHostName += ReadToBlank(text, at);
+                if (m_strHostName.empty()) {
+                    m_bShowSplash = FALSE;
+                    CString host;
+                    if (m_askForHost && m_askForHost(host))
+                        m_strHostName = host;
+                }
+            } else if (letter == 's') {
+                ++at;
+                m_bSilent = TRUE;
+                m_bShowSplash = FALSE;
+                result |= kSilentSwitch;
+            } else if (letter == 'w') {
+                ++at;
+                while (at < text.size() && text[at] == ' ')
+                    ++at;
+                m_strWizardFile = ReadWord(text, at);
+                if (!restrictedUser) {
+                    m_bWizardMode = TRUE;
+                    m_bLearnMode = TRUE;
+                    m_bFaceLiftOffer = TRUE;
+                }
+            } else {
+                // The letter is not skipped: it begins the word that ends the parse.
+                unknown = true;
+                result = kUnknownSwitch;
+            }
+        }
+        if (!unknown) {
+            if (at < text.size() && text[at] == ' ') {
+                ++at;
+                continue;
+            }
+            if (at >= text.size())
+                break;
+            if (text[at] == '/' || text[at] == '-')
+                continue;
+        }
+        m_strSessionFile += ReadWord(text, at);
+        if (at < text.size() && text[at] == ' ')
+            ++at;
+        if (unknown)
+            break;
+        result |= kSessionFileWord;
+    }
+    return result;
+}
+
+CString CommandTextFromArguments(const std::vector<std::string>& arguments) {
+    CString text;
+    for (const std::string& argument : arguments) {
+        bool quote = argument.empty() || argument.find_first_of(" \t\"") != std::string::npos;
+        if (!quote && argument[0] == '/') {
+            // A switch here is "/" and a few letters; a second slash or an existing file makes it a path.
+            struct stat status;
+            quote = argument.find('/', 1) != std::string::npos || ::stat(argument.c_str(), &status) == 0;
+        }
+        if (!text.empty())
+            text += ' ';
+        if (!quote) {
+            text += argument;
+            continue;
+        }
+        text += '"';
+        for (char c : argument) {
+            if (c != '"')
+                text += c == '\t' ? ' ' : c;
+        }
+        text += '"';
+    }
+    return text;
+}

@@ -1,0 +1,57 @@
+// The terminal program's command line: the switches that say which session to open (a session file, a
+// session description file from the session wizard, a host) and how to start (silent, stealth, a
+// number to dial). Parsing only records what was asked; start-up and the first session carry it out.
+//
+// Switches begin with "/" or "-"; the letter after it selects the switch and its case matters:
+//     -STEALTH        no splash, main window not shown (unless the policy "NoStealthMode" forbids it)
+//     -dial=NUMBER    the number a modem connection dials ("dial=" compared without case)
+//     -name=HOST      the host of the first session; empty asks for one ("name=" without case)
+//     -s              silent: no splash
+//     -w FILE         a session description file; FILE may be in double quotes
+// Every other word is part of the session file name; successive words are joined without a blank. An
+// unknown switch ends the parse after the word that begins with its letter.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CTerminalCommandLine {
+public:
+    // Result bits of Parse; kUnknownSwitch replaces them all.
+    static constexpr int kSessionFileWord = 0x1;
+    static constexpr int kSilentSwitch = 0x2;
+    static constexpr int kUnknownSwitch = -1;
+
+    // Asks the user for a host when "name=" was given empty; false when the user cancelled.
+    using AskForHost = std::function<bool(CString& host)>;
+    // Whether the administrator forbids stealth mode.
+    using StealthForbidden = std::function<bool()>;
+
+    // Turns the text into the fields below; the session file and the silent flag are reset first, the
+    // other fields keep what earlier parses gave them. restrictedUser is bit 0 of the user level: a
+    // restricted user's w switch keeps only the file name.
+    int Parse(const CString& text, BOOL restrictedUser);
+
+    CString m_strSessionFile;
+    CString m_strHostName;
+    CString m_strDialNumber;
+    CString m_strWizardFile;
+    BOOL m_bShowSplash = TRUE;
+    BOOL m_bStealth = FALSE;
+    BOOL m_bSilent = FALSE;
+    BOOL m_bWizardMode = FALSE;
+    BOOL m_bLearnMode = FALSE;
+    BOOL m_bFaceLiftOffer = FALSE;
+
+    AskForHost m_askForHost;
+    StealthForbidden m_stealthForbidden;
+};
+
+// The command text of a program's arguments: joined with blanks, each argument that could otherwise
+// split into several words or switches (blanks, double quotes, an absolute path) put in double quotes,
+// with any double quote of its own left out. An argument from outside (a URL the desktop hands over) thus
+// stays one plain word and can never add a switch.
+CString CommandTextFromArguments(const std::vector<std::string>& arguments);

@@ -1,0 +1,194 @@
+// The terminal program's resources: menus, toolbars, dialogs and strings.
+#include "terminal/app/TerminalResources.h"
+
+#include "platform/Resources.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/DialogTemplate.h"
+
+namespace {
+
+// Sorted by number.
+const ResourceString kStrings[] = {
+    {IDS_OLE_INIT_FAILED,
+     "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+    {IDS_RULES_MARKUP, "Rules Markup"},
+    {IDS_ASK_REGISTER_TEXT,
+     "%1 is not currently your default terminal emulator.  Would you like to make it your default terminal "
+     "emulator?"},
+    {IDS_ASK_REGISTER_ALWAYS, "&Always perform this check when starting %1"},
+    {IDR_MAINFRAME, "Quorbis 2007 Terminal Emulator\nSession\nSession\nTerminal Sessions (*.zzt)\n.zzt\n"
+                    "Quorbis.Session\nQuorbis Terminal Session"},
+    {IDS_PRODUCT_TITLE, "Quorbis 2007 Terminal Emulator"},
+    {IDS_TERMINAL_EMULATOR_SUFFIX, " Terminal Emulator"},
+    {IDS_UNDER_CONSTRUCTION, "Functionality Under Construction"},
+    {IDS_REMOTE_APPLICATION_HELP, "&Remote Application Help"},
+    {IDS_SCRIPT_EXTENSION, "zzs"},
+    {IDR_RESTRICTED, "Quorbis 2007 Terminal Emulator\nSession\nSession\nTerminal Sessions (*.zzt)\n.zzt\n"
+                     "Quorbis.Session\nQuorbis Terminal Session"},
+    {IDS_COLOUR_INTENSITY, "Color Intensity"},
+    {IDS_RULES_EDITOR_INFO, "Rules Editor Info."},
+    {IDS_CONFIGURABLE_TOOLBAR, "Configurable Toolbar"},
+    {IDS_REGISTER_CLOSE_FAILED, "Failed to register the \"HSE CLOSE TE\" window message."},
+    {IDS_POST_CLOSE_FAILED,
+     "Failed to post the message for closing the Main Window of Helper TE.\n\nPlease close it manually."},
+    {IDS_TERMINAL_EMULATOR, "Terminal Emulator"},
+    {ID_CONNECT, "Connects to the host\nConnect"},
+    {ID_DISCONNECT, "Disconnects from the host\nDisconnect"},
+    {ID_CONNECTION_PROPERTIES, "Configure the Connection Information\nConnection Properties"},
+    {ID_KEYBOARD_PROPERTIES, "Configure the Keyboard Mapping Information\nKeyboard Properties"},
+    {ID_TERMINAL_PROPERTIES, "Configure the Terminal Settings\nTerminal Properties"},
+    {ID_STOP_LEARNING, "Stops learning the script\nStop Learning Script"},
+    {ID_INCREASE_FONT, "Increases the font size of the display.\nIncrease Font Size"},
+    {ID_DECREASE_FONT, "Decreases the font size of the display.\nDecrease Font Size"},
+    {ID_SEND_USER_NAME, "Sends the user name\nUser Name"},
+    {ID_SEND_PASSWORD, "Sends the password\nPassword"},
+    {ID_SEND_REMOTE_COMMAND, "Sends the remote command\nRemote Command"},
+    {ID_SEND_TERMINAL_TYPE, "Sends the terminal type\nTerminal Type"},
+    {ID_STOP_PLAYING, "Stops playing the current script\nStop Playing Script"},
+    {ID_SEND_RETURN, "Sends the Return character\nSend Return"},
+    {ID_START_CAPTURE, "Starts logging sequences\nStart Capture"},
+    {ID_STOP_CAPTURE, "Stops logging sequences\nStop Capture"},
+    {ID_FULL_SCREEN, "Shows the terminal over the whole screen\nToggle Full Screen View"},
+    {ID_APPLICATION_PROPERTIES, "Configure the Application Settings\nApplication Properties"},
+    {ID_ATTRIBUTE_MAPPING, "Configure the Attribute Mapping Settings\nAttribute Mapping Properties"},
+    {ID_CAPTURE_PROPERTIES, "Configure the Capture information\nCapture Properties"},
+    {ID_RULES_AGENT_EDITOR, "Configures the Rules Agent\nRules Agent Editor"},
+    {IDS_CHARACTER_PROPERTIES, "Char. Properties"},
+    {ID_START_HOST_SUPPORT, "Start Host Support Server on remote system\nStart Host Support Server"},
+    {IDS_RESET_CONNECTION, "Reset the current connection"},
+    {ID_FILE_NEW, "Create a new session\nNew"},
+    {ID_FILE_OPEN, "Open an existing session\nOpen"},
+    {ID_FILE_SAVE, "Save the active session\nSave"},
+    {ID_EDIT_COPY, "Copy the selection to the Clipboard\nCopy"},
+    {ID_EDIT_PASTE, "Insert the Clipboard contents\nPaste"},
+    {ID_INDICATOR_TERMINAL, "TERMINAL"},
+};
+
+// The full menu: Help is the popup at position 6.
+const MenuItemTemplate kFullMenu[] = {
+    {MF_POPUP, 0, "&File"},
+    {MF_STRING, ID_FILE_NEW, "&New\tCtrl+N"},
+    {MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O"},
+    {MF_STRING, ID_FILE_SAVE, "&Save\tCtrl+S"},
+    {MF_STRING, ID_FILE_SAVE_AS, "Save &As..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_PRINT, "&Print..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
+    {MF_POPUP, 0, "&Edit"},
+    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
+    {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {MF_POPUP, 0, "&View"},
+    {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
+    {MF_STRING, ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {MF_STRING, ID_VIEW_CAPTURE_BAR, "&Capture Bar"},
+    {MF_STRING, ID_VIEW_COLOUR_INTENSITY_BAR, "C&olor Intensity Bar"},
+    {MF_STRING, ID_VIEW_CHARACTER_PROPERTIES_BAR, "C&haracter Properties Bar"},
+    {MF_STRING, ID_VIEW_CONFIGURABLE_BAR, "Con&figurable Bar"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FULL_SCREEN, "F&ull Screen"},
+    {MF_STRING, ID_VIEW_WINDOW_TITLE, "Show &Window Title"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_INCREASE_FONT, "I&ncrease Font"},
+    {MF_STRING | MF_END, ID_DECREASE_FONT, "&Decrease Font"},
+    {MF_POPUP, 0, "&Connection"},
+    {MF_STRING, ID_CONNECT, "&Connect"},
+    {MF_STRING, ID_DISCONNECT, "&Disconnect"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_LEARN_SCRIPT, "&Learn Script"},
+    {MF_STRING | MF_END, ID_STOP_PLAYING, "Stop &Playing Script"},
+    {MF_POPUP, 0, "&Settings"},
+    {MF_STRING, ID_CONNECTION_PROPERTIES, "&Connection..."},
+    {MF_STRING, ID_TERMINAL_PROPERTIES, "&Terminal..."},
+    {MF_STRING, ID_KEYBOARD_PROPERTIES, "&Keyboard..."},
+    {MF_STRING | MF_END, ID_APPLICATION_PROPERTIES, "&Application..."},
+    {MF_POPUP, 0, "&Tools"},
+    {MF_STRING, ID_START_CAPTURE, "Start &Capture"},
+    {MF_STRING | MF_END, ID_STOP_CAPTURE, "S&top Capture"},
+    {MF_POPUP, 0, "&Help"},
+    {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_APP_ABOUT, "&About..."},
+};
+const MenuTemplate kFullMenuTemplate = MakeMenuTemplate(kFullMenu);
+
+const MenuItemTemplate kRestrictedMenu[] = {
+    {MF_POPUP, 0, "&File"},
+    {MF_STRING, ID_FILE_NEW, "&New\tCtrl+N"},
+    {MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_PRINT, "&Print..."},
+    {MF_STRING, ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
+    {MF_POPUP, 0, "&Edit"},
+    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
+    {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {MF_POPUP, 0, "&Help"},
+    {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
+    {MF_STRING | MF_END, ID_APP_ABOUT, "&About..."},
+};
+const MenuTemplate kRestrictedMenuTemplate = MakeMenuTemplate(kRestrictedMenu);
+
+const UINT kLearnButtons[] = {ID_SEND_USER_NAME,     ID_SEND_PASSWORD,       ID_SEND_TERMINAL_TYPE,
+                              ID_START_HOST_SUPPORT, ID_SEND_REMOTE_COMMAND, ID_SEND_RETURN,
+                              ID_SEPARATOR,          ID_STOP_LEARNING};
+const ToolBarTemplate kLearnBar{16, 15, kLearnButtons, sizeof kLearnButtons / sizeof kLearnButtons[0]};
+const UINT kCaptureButtons[] = {ID_START_CAPTURE, ID_STOP_CAPTURE, ID_SEPARATOR, ID_CAPTURE_PROPERTIES};
+const ToolBarTemplate kCaptureBar{16, 15, kCaptureButtons,
+                                  sizeof kCaptureButtons / sizeof kCaptureButtons[0]};
+const UINT kRulesMarkupButtons[] = {35059,        35057, 35058,        35062, ID_SEPARATOR, 35063,
+                                    ID_SEPARATOR, 35061, 35064,        35065, ID_SEPARATOR, 35060,
+                                    ID_SEPARATOR, 35066, ID_SEPARATOR, 35071};
+const ToolBarTemplate kRulesMarkupBar{16, 15, kRulesMarkupButtons,
+                                      sizeof kRulesMarkupButtons / sizeof kRulesMarkupButtons[0]};
+
+const DialogItem kAskRegisterItems[] = {
+    {DialogControl::Static, IDC_ASK_REGISTER_TEXT,
+     "Quorbis 2007 Terminal Emulator is not currently your default terminal emulator.  Would you like to "
+     "make "
+     "it your default terminal emulator?"},
+    {DialogControl::CheckBox, IDC_ASK_REGISTER_ALWAYS,
+     "&Always perform this check when starting Quorbis 2007 Terminal Emulator"},
+    {DialogControl::PushButton, IDOK, "&Yes", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "&No"},
+};
+const DialogTemplate kAskRegisterDialog =
+    MakeDialogTemplate("Quorbis 2007 Terminal Emulator", 0, 0, 0, kAskRegisterItems);
+
+const DialogItem kAskWizardItems[] = {
+    {DialogControl::RadioButton, IDC_WIZARD_DEFAULTS, "&Default Settings"},
+    {DialogControl::RadioButton, IDC_WIZARD_WIZARD, "Terminal Session &Wizard"},
+    {DialogControl::CheckBox, IDC_WIZARD_ALWAYS, "&Always offer this choice"},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kAskWizardDialog = MakeDialogTemplate("New Session", 0, 0, 0, kAskWizardItems);
+
+const DialogItem kRemoteSystemItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Remote System:"},
+    {DialogControl::Edit, IDC_REMOTE_HOST, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kRemoteSystemDialog = MakeDialogTemplate("Remote System", 0, 0, 0, kRemoteSystemItems);
+
+const ResourceEntry kEntries[] = {
+    {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kFullMenuTemplate, sizeof kFullMenuTemplate},
+    {RT_MENU, MAKEINTRESOURCE(IDR_RESTRICTED), &kRestrictedMenuTemplate, sizeof kRestrictedMenuTemplate},
+    {RT_TOOLBAR, MAKEINTRESOURCE(IDR_LEARNBAR), &kLearnBar, sizeof kLearnBar},
+    {RT_TOOLBAR, MAKEINTRESOURCE(IDR_CAPTUREBAR), &kCaptureBar, sizeof kCaptureBar},
+    {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULESMARKUPBAR), &kRulesMarkupBar, sizeof kRulesMarkupBar},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_REGISTER_TE), &kAskRegisterDialog, sizeof kAskRegisterDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_WIZARD), &kAskWizardDialog, sizeof kAskWizardDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_REMOTE_SYSTEM), &kRemoteSystemDialog, sizeof kRemoteSystemDialog},
+};
+
+const ModuleResources kResources = {kStrings, sizeof kStrings / sizeof kStrings[0], kEntries,
+                                    sizeof kEntries / sizeof kEntries[0]};
+
+} // namespace
+
+QRT_MODULE_RESOURCES(kResources)

@@ -1,0 +1,174 @@
+// The main frame and the application object: the first window's place, the answers to the registered
+// messages, closing rules, and the message boxes that automation answers without showing them.
+#include <gtest/gtest.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+#include "terminal/view/TerminalMessages.h"
+
+namespace {
+
+TEST(MainFrame, FirstWindowLeavesAMarginThatGrowsWithTheScreen) {
+    struct Case {
+        int screenWidth, screenHeight, left, top, width, height;
+    };
+    const Case cases[] = {
+        {1024, 768, 97, 72, 830, 623},
+        {800, 600, 52, 39, 696, 522},
+        {640, 480, 25, 19, 589, 442},
+    };
+    for (const Case& c : cases) {
+        const RECT r = CMainFrame::InitialRect(c.screenWidth, c.screenHeight);
+        EXPECT_EQ(r.left, c.left) << c.screenWidth;
+        EXPECT_EQ(r.top, c.top) << c.screenWidth;
+        EXPECT_EQ(r.right - r.left, c.width) << c.screenWidth;
+        EXPECT_EQ(r.bottom - r.top, c.height) << c.screenWidth;
+    }
+}
+
+class TerminalAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        m_app.m_strCommandText = "-name=host.example";
+        ASSERT_TRUE(m_app.InitInstance());
+        m_frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+        ASSERT_NE(m_frame, nullptr);
+    }
+    void TearDown() override {
+        if (CZnltermDoc* document = m_app.GetActiveSessionDocument())
+            document->SetModifiedFlag(FALSE);
+        if (m_frame && m_frame->GetSafeHwnd())
+            m_frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        m_app.ExitInstance();
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+    }
+    CZnltermApp m_app;
+    CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(TerminalAppTest, RegisteredMessagesAreAnsweredAsTheirSendersExpect) {
+    EXPECT_EQ(m_frame->SendMessage(TerminalMessages::ParseDetails, 0, 0), 1);
+    EXPECT_EQ(m_frame->SendMessage(TerminalMessages::IconStatus, 0, 0), 0);
+    EXPECT_EQ(m_frame->SendMessage(TerminalMessages::RulesAgentParent, 0, 0), 0);
+    ASSERT_TRUE(m_frame->AcceptsDroppedFiles());
+    EXPECT_EQ(m_frame->SendMessage(TerminalMessages::IconDragDrop, 103, 0), 0);
+    EXPECT_TRUE(m_frame->AcceptsDroppedFiles());
+    EXPECT_EQ(m_frame->SendMessage(TerminalMessages::IconDragDrop, TerminalMessages::kDragEntered, 0), 0);
+    EXPECT_FALSE(m_frame->AcceptsDroppedFiles());
+    m_frame->SendMessage(TerminalMessages::IconDragDrop, TerminalMessages::kDragLeft, 0);
+    EXPECT_TRUE(m_frame->AcceptsDroppedFiles());
+}
+
+TEST_F(TerminalAppTest, HostFromTheCommandLineIsTheNewSessionsHost) {
+    CZnltermDoc* document = m_app.GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "host.example");
+    EXPECT_FALSE(document->IsConnected());
+    EXPECT_NE(m_frame->GetWindowTextString().find("Terminal Emulator"), CString::npos);
+}
+
+TEST_F(TerminalAppTest, FullScreenTakesTheBarsAwayAndGivesThemBack) {
+    CControlBar* toolbar = m_frame->GetBar(ID_BAR_MAIN);
+    CControlBar* status = m_frame->GetBar(ID_BAR_STATUS);
+    ASSERT_TRUE(toolbar && status);
+    ASSERT_TRUE(toolbar->IsVisible() && status->IsVisible());
+    m_frame->SendMessage(WM_COMMAND, ID_FULL_SCREEN, 0);
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    EXPECT_FALSE(toolbar->IsVisible());
+    EXPECT_FALSE(status->IsVisible());
+    EXPECT_EQ(m_frame->GetMenu(), nullptr);
+    m_frame->SendMessage(WM_COMMAND, ID_FULL_SCREEN, 0);
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    EXPECT_TRUE(toolbar->IsVisible());
+    EXPECT_TRUE(status->IsVisible());
+    EXPECT_NE(m_frame->GetMenu(), nullptr);
+}
+
+TEST_F(TerminalAppTest, RemoteApplicationHelpIsOfferedOnlyWithAHelpSequence) {
+    CMenu* help = m_frame->GetMenu()->GetSubMenu(6);
+    ASSERT_NE(help, nullptr);
+    const int items = help->GetMenuItemCount();
+    const auto open = [&] {
+        m_frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(help->GetSafeHmenu()), 6);
+    };
+    open();
+    EXPECT_EQ(help->GetMenuItemCount(), items);
+    m_app.GetActiveSessionDocument()->SetHelpSequence("\\EOP");
+    open();
+    open();
+    EXPECT_EQ(help->GetMenuItemCount(), items + 2);
+    EXPECT_EQ(help->GetMenuItemID(3), ID_REMOTE_APPLICATION_HELP);
+    m_app.GetActiveSessionDocument()->SetHelpSequence("");
+    open();
+    EXPECT_EQ(help->GetMenuItemCount(), items);
+}
+
+// In a process of its own: the first frame of a process is the one that the window system lays out
+// as a person's would be.
+QRT_TEST_CHILD(FontSteps) {
+    (void)args;
+    CZnltermApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    auto* view = frame ? dynamic_cast<CZnltermView*>(frame->GetActiveView()) : nullptr;
+    if (!view)
+        return 11;
+    qrt::ui::ProcessPendingEvents();
+    RECT before;
+    frame->GetWindowRect(&before);
+    const int cellHeight = view->GetCellHeight();
+    frame->SendMessage(WM_COMMAND, ID_INCREASE_FONT, 0);
+    qrt::ui::ProcessPendingEvents();
+    RECT after;
+    frame->GetWindowRect(&after);
+    if (after.bottom - after.top <= before.bottom - before.top)
+        return 12;
+    if (view->GetCellHeight() <= cellHeight)
+        return 13;
+    frame->SendMessage(WM_COMMAND, ID_DECREASE_FONT, 0);
+    qrt::ui::ProcessPendingEvents();
+    if (view->GetCellHeight() != cellHeight)
+        return 14;
+    if (CZnltermDoc* document = app.GetActiveSessionDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    return 0;
+}
+
+TEST(MainFrame, IncreaseFontGrowsTheWindowAroundTheLargerCellsAndDecreaseTakesItBack) {
+    EXPECT_EQ(qrt::test::RunChild("FontSteps"), 0);
+}
+
+TEST_F(TerminalAppTest, AutomationAnswersPlainBoxesWithoutShowingThem) {
+    AfxOleSetUserCtrl(FALSE);
+    struct Case {
+        UINT type;
+        int answer;
+    };
+    const Case cases[] = {{MB_OK, IDOK},
+                          {MB_OKCANCEL, IDCANCEL},
+                          {MB_ABORTRETRYIGNORE, IDIGNORE},
+                          {MB_YESNOCANCEL, IDCANCEL},
+                          {MB_YESNO, IDNO},
+                          {MB_RETRYCANCEL, IDCANCEL}};
+    for (const Case& c : cases)
+        EXPECT_EQ(m_app.DoMessageBox("question", c.type, 0), c.answer) << c.type;
+    // A box with an icon is shown all the same.
+    qrt::ui::ExpectMessageBox(IDYES);
+    EXPECT_EQ(m_app.DoMessageBox("question", MB_YESNO | MB_ICONQUESTION, 0), IDYES);
+    AfxOleSetUserCtrl(TRUE);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// Start-up with an empty command line: the offer to become the desktop's Telnet handler and the offer to
+// start the session wizard, and what each answer does; the close request of host-support programs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "connections/settings/CConnectInfo.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/Registry.h"
+#include "platform/ui/Automation.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "utils/RegistryHelpers.h"
+
+namespace {
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        m_previous = SetProcessLauncher([this](const ProcessLaunchRequest& request) {
+            m_launched.push_back(request.argv);
+            return kLaunchStarted;
+        });
+    }
+    void TearDown() override {
+        Stop();
+        SetProcessLauncher(m_previous);
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        qrt::ui::ResetAutomation();
+        std::remove((std::string(getenv("XDG_CONFIG_HOME")) + "/mimeapps.list").c_str());
+        const DWORD zero = 0;
+        for (const char* name : {"Disable TE Check If Default Type", "Wizard Question Off"})
+            SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", name, REG_DWORD, &zero, sizeof zero, 1);
+    }
+    void Stop() {
+        if (!m_app)
+            return;
+        if (CZnltermDoc* document = m_app->GetActiveSessionDocument())
+            document->SetModifiedFlag(FALSE);
+        if (m_app->m_pMainWnd && m_app->m_pMainWnd->GetSafeHwnd())
+            m_app->m_pMainWnd->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+    BOOL Start() {
+        m_app = std::make_unique<CZnltermApp>();
+        return m_app->InitInstance();
+    }
+    static void SetTelnetHandler(const std::string& handler) {
+        std::ofstream(std::string(getenv("XDG_CONFIG_HOME")) + "/mimeapps.list", std::ios::trunc)
+            << "[Default Applications]\nx-scheme-handler/telnet=" << handler << "\n";
+    }
+    static void RegisterWizard(bool installed) {
+        const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QRTTWIZ.EXE";
+        if (installed) {
+            HKEY opened = nullptr;
+            RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
+            RegCloseKey(opened);
+        } else {
+            RegDeleteKey(HKEY_LOCAL_MACHINE, key);
+        }
+    }
+
+    std::unique_ptr<CZnltermApp> m_app;
+    std::vector<CStringArray> m_launched;
+    ProcessLauncher m_previous;
+};
+
+TEST_F(StartUpTest, TelnetOfferRegistersADesktopEntryThatKeepsTheUrlOneArgument) {
+    SetTelnetHandler("other-telnet.desktop");
+    qrt::ui::ExpectDialog(IDD_ASK_REGISTER_TE, [](qrt::ui::ModalWindow& w) {
+        EXPECT_EQ(w.GetCheck(IDC_ASK_REGISTER_ALWAYS), 1);
+        w.Press(IDOK);
+    });
+    ASSERT_TRUE(Start());
+    const std::string entry =
+        qrt::test::ReadFile(std::string(getenv("XDG_DATA_HOME")) + "/applications/quorbis-qrtterm.desktop");
+    EXPECT_NE(entry.find("MimeType=x-scheme-handler/telnet;"), std::string::npos);
+    const std::size_t exec = entry.find("Exec=\"");
+    ASSERT_NE(exec, std::string::npos) << entry;
+    EXPECT_NE(entry.find("\" %u\n", exec), std::string::npos) << entry;
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0],
+              (CStringArray{"xdg-mime", "default", "quorbis-qrtterm.desktop", "x-scheme-handler/telnet"}));
+}
+
+TEST_F(StartUpTest, TelnetOfferIsNotMadeWhenSwitchedOffOrAlreadyTheHandler) {
+    SetTelnetHandler("Quorbis-QRTTERM.desktop");
+    ASSERT_TRUE(Start());
+    Stop();
+    SetTelnetHandler("other.desktop");
+    const DWORD off = 1;
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Disable TE Check If Default Type", REG_DWORD, &off,
+                sizeof off, 1);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_launched.empty());
+}
+
+TEST_F(StartUpTest, UncheckingTheTelnetCheckIsRemembered) {
+    SetTelnetHandler("other.desktop");
+    qrt::ui::ExpectDialog(IDD_ASK_REGISTER_TE, [](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_ASK_REGISTER_ALWAYS, 0);
+        w.Press(IDCANCEL);
+    });
+    ASSERT_TRUE(Start());
+    DWORD off = 0;
+    GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Disable TE Check If Default Type", REG_DWORD, &off,
+                sizeof off, 1);
+    EXPECT_EQ(off, 1u);
+    EXPECT_TRUE(m_launched.empty());
+}
+
+TEST_F(StartUpTest, WizardOfferStartsTheWizardOrEndsOnCancel) {
+    RegisterWizard(true);
+    qrt::ui::ExpectDialog(IDD_ASK_WIZARD, [](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_WIZARD_WIZARD, 1);
+        w.Press(IDOK);
+    });
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_NE(m_launched[0].at(0).find("twiz"), CString::npos);
+    m_app.reset();
+
+    qrt::ui::ExpectDialog(IDD_ASK_WIZARD, [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_launched.size(), 1u);
+    m_app.reset();
+
+    qrt::ui::ExpectDialog(IDD_ASK_WIZARD, [](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_WIZARD_ALWAYS, 0);
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(Start());
+    DWORD off = 0;
+    GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
+                1);
+    EXPECT_EQ(off, 1u);
+    RegisterWizard(false);
+}
+
+TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
+    SetTelnetHandler("other.desktop");
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-Embedding";
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_TRUE(m_app->m_bEmbedded);
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    EXPECT_EQ(m_app->GetActiveSessionDocument(), nullptr);
+}
+
+TEST_F(StartUpTest, EmptyHostSwitchAsksForTheHost) {
+    qrt::ui::ExpectDialog(IDD_REMOTE_SYSTEM, [](qrt::ui::ModalWindow& w) {
+        w.SetText(IDC_REMOTE_HOST, "asked.example");
+        w.Press(IDOK);
+    });
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-name=";
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_FALSE(m_app->m_CommandLine.m_bShowSplash);
+    ASSERT_NE(m_app->GetActiveSessionDocument(), nullptr);
+    EXPECT_STREQ(m_app->GetActiveSessionDocument()->GetConnectInfo()->GetHostName(), "asked.example");
+}
+
+TEST_F(StartUpTest, CloseRequestDisconnectsOrWaitsForTheModalDialog) {
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-s";
+    ASSERT_TRUE(m_app->InitInstance());
+    CWnd* main = m_app->m_pMainWnd;
+    ASSERT_NE(main, nullptr);
+    main->EnableWindow(FALSE);
+    MSG request{};
+    request.message = m_app->m_nCloseTerminalMessage;
+    EXPECT_TRUE(m_app->PreTranslateMessage(&request));
+    EXPECT_TRUE(m_app->IsCloseRequestPending());
+    main->EnableWindow(TRUE);
+    EXPECT_EQ(m_app->OnCloseTerminalRequest(0, 0), 0);
+    MSG posted{};
+    EXPECT_TRUE(PeekMessage(&posted, main->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(posted.wParam, ID_DISCONNECT);
+}
+
+} // namespace

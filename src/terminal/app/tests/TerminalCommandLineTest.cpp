@@ -1,0 +1,165 @@
+// The terminal program's command line: every switch, the word rules and the argument quoting.
+#include "terminal/app/TerminalCommandLine.h"
+
+#include "terminal/app/CZnltermApp.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ParseCase {
+    const char* text;
+    BOOL restricted;
+    int result;
+    const char* sessionFile;
+    const char* host;
+    const char* dial;
+    const char* wizardFile;
+    BOOL splash, stealth, silent, wizard;
+};
+
+class CommandLineParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParse, GivesTheStartUpState) {
+    const ParseCase& c = GetParam();
+    CTerminalCommandLine line;
+    line.m_askForHost = [](CString& host) {
+        host = "asked.example";
+        return true;
+    };
+    EXPECT_EQ(line.Parse(c.text, c.restricted), c.result);
+    EXPECT_EQ(line.m_strSessionFile, c.sessionFile);
+    EXPECT_EQ(line.m_strHostName, c.host);
+    EXPECT_EQ(line.m_strDialNumber, c.dial);
+    EXPECT_EQ(line.m_strWizardFile, c.wizardFile);
+    EXPECT_EQ(line.m_bShowSplash, c.splash);
+    EXPECT_EQ(line.m_bStealth, c.stealth);
+    EXPECT_EQ(line.m_bSilent, c.silent);
+    EXPECT_EQ(line.m_bWizardMode, c.wizard);
+    EXPECT_EQ(line.m_bLearnMode, c.wizard);
+    EXPECT_EQ(line.m_bFaceLiftOffer, c.wizard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandLineParse,
+    ::testing::Values(
+        // text, restricted, result, session file, host, dial, wizard file, splash, stealth, silent, wizard
+        ParseCase{"", FALSE, 0, "", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"work.zzt", FALSE, 1, "work.zzt", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"\"my work.zzt\"", FALSE, 1, "my work.zzt", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"my work.zzt", FALSE, 1, "mywork.zzt", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-s work.zzt", FALSE, 3, "work.zzt", "", "", "", FALSE, FALSE, TRUE, FALSE},
+        ParseCase{"/s", FALSE, 2, "", "", "", "", FALSE, FALSE, TRUE, FALSE},
+        ParseCase{"-STEALTH a.zzt", FALSE, 1, "a.zzt", "", "", "", FALSE, TRUE, FALSE, FALSE},
+        ParseCase{"/Stealth", FALSE, -1, "Stealth", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-name=host.example", FALSE, 0, "", "host.example", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-nAME=h1 x", FALSE, 1, "x", "h1", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-name=", FALSE, 0, "", "asked.example", "", "", FALSE, FALSE, FALSE, FALSE},
+        ParseCase{"-dial=5551234 -DIAL=9", FALSE, -1, "DIAL=9", "", "5551234", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-dIAL=12", FALSE, 0, "", "", "12", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-w \"C:\\my dir\\new.ini\"", FALSE, 0, "", "", "", "C:\\my dir\\new.ini", TRUE, FALSE,
+                  FALSE, TRUE},
+        ParseCase{"-wnew.ini", FALSE, 0, "", "", "", "new.ini", TRUE, FALSE, FALSE, TRUE},
+        ParseCase{"-w new.ini", TRUE, 0, "", "", "", "new.ini", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-x later.zzt", FALSE, -1, "x", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-nothing", FALSE, -1, "nothing", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-s -w w.ini s.zzt", FALSE, 3, "s.zzt", "", "", "w.ini", FALSE, FALSE, TRUE, TRUE},
+        ParseCase{"\"unclosed name", FALSE, 1, "unclosed name", "", "", "", TRUE, FALSE, FALSE, FALSE}));
+
+TEST(CommandLine, StealthForbiddenByPolicyIsAcceptedAndIgnored) {
+    CTerminalCommandLine line;
+    line.m_stealthForbidden = [] { return true; };
+    EXPECT_EQ(line.Parse("-STEALTH", FALSE), 0);
+    EXPECT_FALSE(line.m_bStealth);
+    EXPECT_TRUE(line.m_bShowSplash);
+}
+
+TEST(CommandLine, CancelledHostQuestionLeavesTheHostEmpty) {
+    CTerminalCommandLine line;
+    line.m_askForHost = [](CString&) { return false; };
+    line.Parse("-name=", FALSE);
+    EXPECT_EQ(line.m_strHostName, "");
+    EXPECT_FALSE(line.m_bShowSplash);
+}
+
+TEST(CommandLine, EachParseStartsWithoutSessionFileOrSilence) {
+    CTerminalCommandLine line;
+    line.Parse("-s -name=h a.zzt", FALSE);
+    line.Parse("-dial=1", FALSE);
+    EXPECT_EQ(line.m_strSessionFile, "");
+    EXPECT_FALSE(line.m_bSilent);
+    EXPECT_EQ(line.m_strHostName, "h");
+}
+
+TEST(CommandLine, ArgumentsFromOutsideStayOneWord) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"-s", "a.zzt"}, "-s a.zzt"},
+        {{"-w", "/tmp/dir/new session.ini"}, "-w \"/tmp/dir/new session.ini\""},
+        {{"telnet://host \"-STEALTH"}, "\"telnet://host -STEALTH\""},
+        {{"/home/user/work.zzt"}, "\"/home/user/work.zzt\""},
+        {{"/STEALTH", "/name=h", "/s"}, "/STEALTH /name=h /s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandTextFromArguments(c.arguments), c.text);
+
+    CTerminalCommandLine line;
+    EXPECT_EQ(line.Parse(CommandTextFromArguments({"telnet://host -STEALTH -w x"}), FALSE), 1);
+    EXPECT_EQ(line.m_strSessionFile, "telnet://host -STEALTH -w x");
+    EXPECT_FALSE(line.m_bStealth);
+    EXPECT_FALSE(line.m_bWizardMode);
+}
+
+TEST(CommandLine, FrameworkSwitchesAreTakenOutFirst) {
+    struct Case {
+        const char* text;
+        BOOL embedded;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"-Embedding", TRUE, ""},
+        {"/Automation -s", TRUE, "-s"},
+        {"a.zzt -Embedding", TRUE, "a.zzt"},
+        {"-Embeddings", FALSE, "-Embeddings"},
+        {"\"my-Embedding.zzt\"", FALSE, "\"my-Embedding.zzt\""},
+    };
+    for (const Case& c : cases) {
+        CString text = c.text;
+        EXPECT_EQ(TakeFrameworkSwitches(text), c.embedded) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
+TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
+    struct Case {
+        const char* text;
+        BOOL ok;
+        const char* host;
+        WORD port;
+    };
+    const Case cases[] = {
+        {"host.example", TRUE, "host.example", 0},
+        {"telnet://host.example", TRUE, "host.example", 0},
+        {"TELNET://user@10.0.0.7:2323/", TRUE, "10.0.0.7", 2323},
+        {"telnet:host:23", TRUE, "host", 23},
+        {"telnet://host:99999", FALSE, "", 0},
+        {"telnet://host:12a", FALSE, "", 0},
+        {"telnet://-oProxyCommand=x", FALSE, "", 0},
+        {"telnet://host;rm -rf", FALSE, "", 0},
+        {"telnet://", FALSE, "", 0},
+    };
+    for (const Case& c : cases) {
+        CString host;
+        WORD port = 7;
+        EXPECT_EQ(ParseHostOrTelnetUrl(c.text, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        }
+    }
+}
+
+} // namespace

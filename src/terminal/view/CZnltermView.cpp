@@ -1,0 +1,483 @@
+// The terminal view: construction, cell geometry, update hints, repaint collection and scrolling.
+#include "terminal/view/CZnltermView.h"
+
+#include <algorithm>
+
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "platform/Clock.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/WindowApi.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/TerminalMessages.h"
+#include "utils/Policy.h"
+#include "utils/RegistryHelpers.h"
+
+IMPLEMENT_DYNCREATE(CZnltermView, CView)
+
+BEGIN_MESSAGE_MAP(CZnltermView, CView)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_VSCROLL()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_REGISTERED_MESSAGE(TerminalMessages::ReadThread, OnReadThread)
+ON_COMMAND(CZnltermView::kCommandIncreaseFont, OnIncreaseFont)
+ON_COMMAND(CZnltermView::kCommandDecreaseFont, OnDecreaseFont)
+ON_UPDATE_COMMAND_UI(CZnltermView::kCommandIncreaseFont, OnUpdateFontStep)
+ON_UPDATE_COMMAND_UI(CZnltermView::kCommandDecreaseFont, OnUpdateFontStep)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kEmulatorsKey = "Common\\Emulators";
+constexpr const char* kPerformanceKey = "Common\\Preferences\\TerminalPerformance\\";
+
+DWORD ReadNoDitherSetting() {
+    DWORD value = 0;
+    if (GetRegValue(HKEY_CURRENT_USER, kPerformanceKey, "DisableDitherScreenWhenNotConnected", REG_DWORD,
+                    &value, sizeof value, 1) == 0)
+        value = 0;
+    return value;
+}
+
+} // namespace
+
+CZnltermView::CZnltermView() {
+    TerminalMessages::Register();
+    CString printerFont;
+    GetRegValue(HKEY_CURRENT_USER, kEmulatorsKey, "BitmapFontAlternativePrinterFont", REG_SZ + REG_CSTRING,
+                &printerFont, 0, 1);
+    m_strAltPrinterFont = printerFont.empty() ? CString("Courier New") : printerFont;
+    m_bPingRegistered = IsAppRegistered("QRTPING.EXE");
+    m_bTransferRegistered = IsAppRegistered("QRTXFER.EXE");
+    m_dwNoDitherWhenDisconnected = ReadNoDitherSetting();
+    m_BackgroundFill = 0x01000001;
+}
+
+CZnltermView::~CZnltermView() = default;
+
+CZnltermDoc* CZnltermView::GetDocument() const {
+    return static_cast<CZnltermDoc*>(m_pDocument);
+}
+
+CTeData* CZnltermView::GetTeData() const {
+    return GetDocument() ? GetDocument()->GetTeData() : nullptr;
+}
+
+CGenTePage* CZnltermView::GetCurrentPage(CTeData* data) {
+    return data ? data->GetCurrentPage() : nullptr;
+}
+
+CGenTePage* CZnltermView::GetCurrentPage() const {
+    return GetCurrentPage(GetTeData());
+}
+
+BOOL CZnltermView::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!CView::PreCreateWindow(cs))
+        return FALSE;
+    // The class keeps the framework's attributes under a name of its own, which other programs look for.
+    WNDCLASS windowClass;
+    if (!GetClassInfo(nullptr, "ZNTerminalView", &windowClass)) {
+        if (!GetClassInfo(nullptr, cs.lpszClass ? cs.lpszClass : "AfxFrameOrView", &windowClass))
+            return FALSE;
+        windowClass.lpszClassName = "ZNTerminalView";
+        if (!RegisterClass(&windowClass))
+            return FALSE;
+    }
+    cs.lpszClass = "ZNTerminalView";
+    cs.style |= WS_VSCROLL;
+    cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
+    return TRUE;
+}
+
+int CZnltermView::OnCreate(LPCREATESTRUCT cs) {
+    return CView::OnCreate(cs);
+}
+
+void CZnltermView::OnDestroy() {
+    KillTimer(kFrameTimer);
+    KillTimer(kBlinkTimer);
+    KillTimer(kCursorBlinkTimer);
+    KillTimer(kTypingTimer);
+    CView::OnDestroy();
+}
+
+BOOL CZnltermView::PreTranslateMessage(MSG* msg) {
+    // F1 belongs to the host's keyboard, not to the framework's help.
+    if (msg->message == 0x4D)
+        return TRUE;
+    return CView::PreTranslateMessage(msg);
+}
+
+void CZnltermView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
+    CView::OnActivateView(activate, activated, deactivated);
+}
+
+// ---------------------------------------------------------------- geometry
+
+POINT CZnltermView::PointToCell(int x, int y, BOOL* outside) const {
+    CGenTePage* page = GetCurrentPage();
+    const int columns = page ? page->m_nColumns : 80;
+    const int rows = page ? page->m_nRows : 24;
+    BOOL out = x < m_nOriginX || y < m_nOriginY;
+    int column = (x - m_nOriginX) / std::max(m_nCellWidth, 1);
+    int row = (y - m_nOriginY) / std::max(m_nCellHeight, 1);
+    const int clampedColumn = std::clamp(column, 0, columns);
+    const int clampedRow = std::clamp(row, 0, rows - 1);
+    if (clampedColumn != column || clampedRow != row || clampedColumn == columns)
+        out = TRUE;
+    if (outside)
+        *outside = out;
+    return POINT{clampedColumn, clampedRow};
+}
+
+POINT CZnltermView::PointToNearestCell(int x, int y, BOOL* outside) const {
+    return PointToCell(x + m_nCellWidth / 2, y, outside);
+}
+
+POINT CZnltermView::CellToPoint(int column, int row, BOOL* outside) const {
+    if (outside) {
+        CGenTePage* page = GetCurrentPage();
+        *outside = !page || column < 0 || row < 0 || column >= page->m_nColumns || row >= page->m_nRows;
+        if (*outside)
+            return POINT{-1, -1};
+    }
+    return POINT{column * m_nCellWidth + m_nOriginX, row * m_nCellHeight + m_nOriginY};
+}
+
+RECT CZnltermView::CellRectToPixels(int row, int column, int width, int height) const {
+    RECT r;
+    r.left = column * m_nCellWidth + m_nOriginX;
+    r.top = row * m_nCellHeight + m_nOriginY;
+    r.right = r.left + width * m_nCellWidth;
+    r.bottom = r.top + height * m_nCellHeight;
+    return r;
+}
+
+int CZnltermView::DragDirection(int x1, int y1, int x2, int y2) {
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    if (std::abs(dx) > std::abs(dy)) {
+        if (dx >= kDragThreshold)
+            return 1;
+        return dx <= -kDragThreshold ? 0 : -1;
+    }
+    if (dy >= kDragThreshold)
+        return 3;
+    return dy <= -kDragThreshold ? 2 : -1;
+}
+
+// ---------------------------------------------------------------- repaint collection
+
+void CZnltermView::QueueRepaint(const RECT& pixels) {
+    if (pixels.right <= pixels.left || pixels.bottom <= pixels.top)
+        return;
+    if (m_rectPending.right <= m_rectPending.left || m_rectPending.bottom <= m_rectPending.top) {
+        m_rectPending = pixels;
+    } else {
+        m_rectPending.left = std::min(m_rectPending.left, pixels.left);
+        m_rectPending.top = std::min(m_rectPending.top, pixels.top);
+        m_rectPending.right = std::max(m_rectPending.right, pixels.right);
+        m_rectPending.bottom = std::max(m_rectPending.bottom, pixels.bottom);
+    }
+    if (!m_bFramePending && m_hWnd) {
+        m_bFramePending = TRUE;
+        const bool streaming = GetTickCount() - m_dwLastFrame < 2 * kBusyFrameMilliseconds;
+        SetTimer(kFrameTimer, streaming ? kBusyFrameMilliseconds : kFrameMilliseconds);
+    }
+}
+
+void CZnltermView::QueueRepaintAll() {
+    RECT client{};
+    if (m_hWnd)
+        GetClientRect(&client);
+    QueueRepaint(client);
+}
+
+void CZnltermView::FlushRepaint() {
+    if (m_bFramePending) {
+        KillTimer(kFrameTimer);
+        m_bFramePending = FALSE;
+    }
+    if (m_rectPending.right > m_rectPending.left && m_rectPending.bottom > m_rectPending.top && m_hWnd) {
+        InvalidateRect(&m_rectPending, FALSE);
+        m_dwLastFrame = GetTickCount();
+    }
+    m_rectPending = RECT{};
+}
+
+// ---------------------------------------------------------------- hints
+
+void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
+    CTeData* data = GetTeData();
+    CGenTePage* page = GetCurrentPage(data);
+    switch (hint) {
+    case TE_HINT_HIDE_CARET:
+        InvalidateCursorCell();
+        break;
+    case TE_HINT_PLACE_CARET:
+        if (page) {
+            PlaceCaret(data, page, page->m_nCursorRow, page->m_nCursorCol);
+            UpdateHotSpotCursor();
+        }
+        break;
+    case TE_HINT_LINE_SCROLLED:
+        if (page) {
+            // The scrolled band moves on screen with the next frame.
+            page->m_nScrolledLines = 0;
+            QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
+                                          page->m_nBottomMargin - page->m_nTopMargin + 1));
+        }
+        break;
+    case TE_HINT_SCROLL_TO_BOTTOM:
+        if (page)
+            ScrollToCursor(data, page);
+        break;
+    case kHintSettingsChanged:
+        if (page) {
+            PlaceCaret(data, page, page->m_nCursorRow, page->m_nCursorCol);
+            StartCursorTimers();
+        }
+        break;
+    case TE_HINT_REPAINT_CELLS:
+        if (auto* cells = dynamic_cast<CCellRectHint*>(hintObject)) {
+            const RECT& r = cells->cells;
+            InvalidateCells(r.top, r.left, r.right - r.left + 1, r.bottom - r.top + 1);
+        }
+        break;
+    case TE_HINT_SIZE_CHANGED:
+        if (page) {
+            SetUpScrollBar(data, page);
+            FitToWindow(0, 0);
+        }
+        break;
+    case TE_HINT_UPDATE_WINDOW:
+        UpdateNow();
+        break;
+    case TE_HINT_REDRAW_BORDER:
+        QueueRepaintAll();
+        break;
+    case TE_HINT_FONT_CHANGED:
+        FitFrameToPage();
+        FitToWindow(0, 0);
+        break;
+    case TE_HINT_MOUSE_MESSAGING:
+        UpdateHotSpotCursor();
+        break;
+    case TE_HINT_ZMODEM_PROMPT:
+        // Offering the receive belongs to the transfer commands.
+        break;
+    case kHintReleaseButtons:
+        for (int button = 0; button < 3; ++button) {
+            if (m_Buttons[button].state != 0)
+                DispatchMouse(kMouseLeftUp - 3 * button, -999, -999, m_nLastMouseFlags);
+        }
+        break;
+    case kHintFlushThinClient:
+    case kHintThinClientCreated:
+        break;
+    case kHintRuleCells:
+        if (auto* cells = dynamic_cast<CCellRectHint*>(hintObject)) {
+            const RECT& r = cells->cells;
+            // Left column, row, width and height.
+            InvalidateCells(r.top, r.left, r.right, r.bottom, TRUE);
+        }
+        break;
+    case kHintFrameClosing:
+        m_bFrameClosing = TRUE;
+        break;
+    default:
+        QueueRepaintAll();
+        UpdateNow();
+        break;
+    }
+}
+
+void CZnltermView::OnInitialUpdate() {
+    m_bMouseCaptured = FALSE;
+    m_bFrameClosing = FALSE;
+    CView::OnInitialUpdate();
+    CTeData* data = GetTeData();
+    CGenTePage* page = GetCurrentPage(data);
+    if (!page)
+        return;
+    page->m_nSavedViewTop = page->m_nViewTop;
+    PlaceCaret(data, page, 0, 0);
+    SetUpScrollBar(data, page);
+    FitToWindow(0, 0);
+}
+
+void CZnltermView::InvalidateCells(int row, int column, int width, int height, BOOL exact) {
+    CTeData* data = GetTeData();
+    CGenTePage* page = GetCurrentPage(data);
+    if (!page || IsMainWindowMinimised())
+        return;
+    int left = column;
+    int top = row;
+    int right = column + width;
+    int bottom = row + height;
+    if (!exact) {
+        // One cell more on each side: wide glyphs and underlines reach into their neighbours.
+        left = std::max(left - 1, 0);
+        top = std::max(top - 1, 0);
+        right = std::min(right + 1, page->m_nColumns);
+        bottom = std::min(bottom + 1, page->m_nRows);
+    }
+    data->m_rectPaint = RECT{left, top, right, bottom};
+    QueueRepaint(CellRectToPixels(top, left, right - left, bottom - top));
+}
+
+void CZnltermView::UpdateNow() {
+    if (!m_hWnd)
+        return;
+    // Waits for the display's next frame like any change; a frame already due is drawn now.
+    if (m_bFramePending)
+        return;
+    FlushRepaint();
+}
+
+void CZnltermView::ScrollLines(CGenTePage* page, int lines) {
+    CTeData* data = GetTeData();
+    if (!page || !data || IsMainWindowMinimised() || !m_bFontFits)
+        return;
+    InvalidateCursorCell();
+    if (lines == 0)
+        return;
+    const int maximum = page->m_nScrollbackLines;
+    const int position = std::clamp(page->m_nViewTop + lines, 0, maximum);
+    if (position == page->m_nViewTop)
+        return;
+    page->m_nViewTop = position;
+    page->m_nSavedViewTop = position;
+    m_nLinesScrolledBack = maximum - position;
+    QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
+                                  page->m_nBottomMargin - page->m_nTopMargin + 1));
+    if (m_hWnd)
+        SetScrollPos(m_hWnd, SB_VERT, position, TRUE);
+    const int cursorRow =
+        data->m_nScrollbackCursorRow >= 0 ? data->m_nScrollbackCursorRow : page->m_nCursorRow;
+    const int shownRow = maximum + cursorRow - position;
+    if (shownRow > page->m_nBottomMargin) {
+        if (data->m_nScrollbackCursorRow < 0)
+            data->m_nScrollbackCursorRow = page->m_nCursorRow;
+    } else {
+        data->DoCursorMotion(page, shownRow, page->m_nCursorCol, 0);
+        PlaceCaret(data, page, shownRow, page->m_nCursorCol);
+        if (data->m_nScrollbackCursorRow == page->m_nCursorRow)
+            data->m_nScrollbackCursorRow = -1;
+    }
+}
+
+void CZnltermView::ScrollToCursor(CTeData* data, CGenTePage* page) {
+    if (!page)
+        return;
+    ScrollLines(page, page->m_nScrollbackLines - page->m_nViewTop);
+    // The engine writes only at the bottom: without a fitting font the page still has to be there.
+    page->m_nViewTop = page->m_nScrollbackLines;
+    page->m_nSavedViewTop = page->m_nViewTop;
+    data->m_nScrollbackCursorRow = -1;
+    m_nLinesScrolledBack = 0;
+    PlaceCaret(data, page, page->m_nCursorRow, page->m_nCursorCol);
+}
+
+void CZnltermView::OnVScroll(UINT code, UINT position, CScrollBar*) {
+    CGenTePage* page = GetCurrentPage();
+    if (!page || !m_bFontFits)
+        return;
+    const int pageSize = page->m_nBottomMargin - page->m_nTopMargin + 1;
+    const int at = page->m_nViewTop;
+    const int maximum = page->m_nScrollbackLines;
+    int lines = pageSize;
+    switch (code) {
+    case SB_LINEUP:
+        lines = at == 0 ? 0 : -1;
+        break;
+    case SB_LINEDOWN:
+        lines = at == maximum ? 0 : 1;
+        break;
+    case SB_PAGEUP:
+        lines = at == 0 ? 0 : -pageSize;
+        break;
+    case SB_PAGEDOWN:
+        lines = at == maximum ? 0 : pageSize;
+        break;
+    case SB_THUMBTRACK:
+        lines = static_cast<int>(position) - at;
+        m_bMouseCaptured = FALSE;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_ENDSCROLL:
+        lines = 0;
+        m_bMouseCaptured = FALSE;
+        break;
+    default:
+        break;
+    }
+    ScrollLines(page, lines);
+}
+
+void CZnltermView::OnSize(UINT type, int cx, int cy) {
+    if (type != 1)
+        FitToWindow(cx, cy);
+    ComputeTextArea();
+    CView::OnSize(type, cx, cy);
+    QueueRepaintAll();
+}
+
+LRESULT CZnltermView::OnReadThread(WPARAM wParam, LPARAM lParam) {
+    if (CZnltermDoc* document = GetDocument())
+        return document->OnReadThreadMessage(wParam, lParam);
+    return 0;
+}
+
+void CZnltermView::OnConnectionClosed() {
+    KillTimer(kEmulatorTimer);
+    KillTimer(kBlinkTimer);
+    KillTimer(kCursorBlinkTimer);
+    m_bBlinkTimer = FALSE;
+    m_bCursorBlinkTimer = FALSE;
+    InvalidateCursorCell();
+    m_dwNoDitherWhenDisconnected = ReadNoDitherSetting();
+    QueueRepaintAll();
+}
+
+void CZnltermView::ComputeTextArea() {
+    CGenTePage* page = GetCurrentPage();
+    const int columns = page ? page->m_nColumns : 0;
+    const int rows = page ? page->m_nRows : 0;
+    m_rectTextArea =
+        RECT{m_nOriginX, m_nOriginY, m_nOriginX + columns * m_nCellWidth, m_nOriginY + rows * m_nCellHeight};
+}
+
+BOOL CZnltermView::IsMainWindowMinimised() const {
+    CWnd* main = AfxGetMainWnd();
+    return main && main->GetSafeHwnd() && main->IsIconic();
+}
+
+BOOL CZnltermView::IsMainWindowMaximised() const {
+    CWnd* main = AfxGetMainWnd();
+    return main && main->GetSafeHwnd() && main->IsZoomed();
+}
+
+BOOL CZnltermView::HasFocus() const {
+    CWnd* focus = CWnd::GetFocus();
+    return focus && focus->GetSafeHwnd() == m_hWnd;
+}
+
+BOOL CZnltermView::IsConnected() const {
+    return GetDocument() && GetDocument()->IsConnected();
+}

@@ -1,0 +1,245 @@
+// The terminal view: the one view of a session document, the window in which the terminal screen is
+// drawn and through which the user's keyboard and mouse reach the session. It chooses a font that makes
+// the current page fit the window, paints the page through the engine's page painter, follows the
+// engine's update hints (changed cells, caret, scrolling, new dimensions), scrolls through the
+// scroll-back, hands keys to the document's key routine and mouse events to the session's mouse
+// mappings.
+//
+// Painting runs at the display's pace: hints only collect the changed cells, and a short timer turns
+// them into one invalidation, so a flood of output is drawn a frame at a time instead of once per
+// received block.
+//
+// Usage rules:
+// - Built by the document template with the session document (CZnltermDoc); everything runs on the
+//   user-interface thread.
+// - Cell geometry uses integer arithmetic throughout: cell (0, 0) is at the screen origin (the left and
+//   top margins), each cell m_nCellWidth by m_nCellHeight pixels.
+#pragma once
+
+#include "platform/ui/CView.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/GdiObjects.h"
+#include "platform/ui/Palette.h"
+
+class CGenTePage;
+class CMouseMappingInfo;
+class CTeData;
+class CZnltermDoc;
+
+class CZnltermView : public CView {
+    DECLARE_DYNCREATE(CZnltermView)
+
+public:
+    // Timers of the view.
+    enum : UINT_PTR {
+        kBlinkTimer = 1,
+        kEmulatorTimer = 3,
+        kTypingTimer = 5,
+        kCursorBlinkTimer = 7,
+        kCursorMoveTimer = 118,
+        kLeftClickTimer = 109,
+        kMiddleClickTimer = 110,
+        kRightClickTimer = 111,
+        kFrameTimer = 120, // turns collected changes into one repaint
+    };
+    // Commands of the view.
+    enum : UINT { kCommandIncreaseFont = 32788, kCommandDecreaseFont = 32789 };
+    // The view's own update hints besides the engine's.
+    enum : int {
+        kHintSettingsChanged = 6,
+        kHintReleaseButtons = 14,
+        kHintFlushThinClient = 20,
+        kHintThinClientCreated = 21,
+        kHintRuleCells = 22,
+        kHintFrameClosing = 1000,
+    };
+    // Mouse event codes of the dispatcher.
+    enum : int {
+        kMouseLeftDown = -1,
+        kMouseLeftMove = -2,
+        kMouseLeftUp = -3,
+        kMouseMiddleDown = -4,
+        kMouseMiddleMove = -5,
+        kMouseMiddleUp = -6,
+        kMouseRightDown = -7,
+        kMouseRightMove = -8,
+        kMouseRightUp = -9,
+        kMouseMove = -10,
+    };
+    // The mouse-mapping actions.
+    enum : DWORD {
+        kActionActiveRule = 22201,
+        kActionWordMarkup = 22202,
+        kActionFreeFormMarkup = 22203,
+        kActionPopupMenu = 22204,
+        kActionCursorKeyMotion = 22205,
+    };
+    // A frame period of the display: changes are drawn at most this often. While output streams without
+    // a pause, every other frame is skipped: the screen still moves smoothly and the time goes to the data.
+    static constexpr UINT kFrameMilliseconds = 16;
+    static constexpr UINT kBusyFrameMilliseconds = 33;
+    // A drag moves the cursor once the pointer is this far from the centre.
+    static constexpr int kDragThreshold = 32;
+
+    CZnltermView();
+    ~CZnltermView() override;
+
+    CZnltermDoc* GetDocument() const;
+    CTeData* GetTeData() const;
+    CGenTePage* GetCurrentPage() const;
+    static CGenTePage* GetCurrentPage(CTeData* data);
+
+    // ---- Cell geometry ----
+    // The cell under a client point; outside is set when the point lies before the origin, a value had
+    // to be clamped, or the column equals the column count (which is kept as the result).
+    POINT PointToCell(int x, int y, BOOL* outside = nullptr) const;
+    POINT PointToNearestCell(int x, int y, BOOL* outside = nullptr) const;
+    // The client point of a cell; with outside given, a cell beyond the page gives (-1, -1).
+    POINT CellToPoint(int column, int row, BOOL* outside = nullptr) const;
+    RECT CellRectToPixels(int row, int column, int width, int height) const;
+    // 1 right, 0 left, 3 down, 2 up for a move of at least kDragThreshold pixels along the larger
+    // distance, else -1.
+    static int DragDirection(int x1, int y1, int x2, int y2);
+    int GetCellWidth() const { return m_nCellWidth; }
+    int GetCellHeight() const { return m_nCellHeight; }
+    POINT GetScreenOrigin() const { return POINT{m_nOriginX, m_nOriginY}; }
+    RECT GetCaretRect() const { return m_rectCaret; }
+    BOOL FontFits() const { return m_bFontFits; }
+
+    // ---- Received data, hints and scrolling ----
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    void OnInitialUpdate() override;
+    void InvalidateCells(int row, int column, int width, int height, BOOL exact = FALSE);
+    void ScrollLines(CGenTePage* page, int lines);
+    void ScrollToCursor(CTeData* data, CGenTePage* page);
+    BOOL FitToWindow(int width, int height);
+    void UpdateNow();
+    void OnConnectionClosed();
+
+    // ---- Fonts, fitting and caret ----
+    void StepFont(int step);
+    void FitFrameToPage();
+    void PlaceCaret(CTeData* data, CGenTePage* page, int row, int column);
+    void InvalidateCursorCell();
+    void SetUpScrollBar(CTeData* data, CGenTePage* page);
+    void StartCursorTimers();
+    void UpdateHotSpotCursor(const POINT* point = nullptr);
+
+    // ---- Painting ----
+    void OnDraw(CDC* dc) override;
+    BOOL FitFont(CDC* dc, int width, int height, int rows, int columns);
+    void PaintCells(CDC* dc, CTeData* data, int top, int bottom, int left, int right);
+    void DrawCursor(CDC* dc, BOOL show);
+    void HideCursor();
+    void BlinkCells();
+    void PaintBorder(CDC* dc);
+
+    // ---- Keyboard, focus and mouse ----
+    void DispatchMouse(int code, int x, int y, UINT flags);
+    // Sends the entry's sequence for the direction (0 left, 1 right, 2 up, 3 down), or without an entry
+    // that arrow key through the key map.
+    void SendCursorMotion(const CMouseMappingInfo* entry, int direction);
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnLButtonDown(UINT flags, POINT point);
+    afx_msg void OnLButtonUp(UINT flags, POINT point);
+    afx_msg void OnLButtonDblClk(UINT flags, POINT point);
+    afx_msg void OnRButtonDown(UINT flags, POINT point);
+    afx_msg void OnRButtonUp(UINT flags, POINT point);
+    afx_msg void OnMouseMove(UINT flags, POINT point);
+    afx_msg LRESULT OnReadThread(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnIncreaseFont();
+    afx_msg void OnDecreaseFont();
+    afx_msg void OnUpdateFontStep(CCmdUI* ui);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Collects a pixel rectangle for the next frame; the frame timer invalidates the collected area.
+    void QueueRepaint(const RECT& pixels);
+    void QueueRepaintAll();
+    void FlushRepaint();
+    void MeasureFont(CDC* dc, const LOGFONTA& font, int& cellWidth, int& cellHeight) const;
+    void RebuildBitmapFonts(CTeData* data, const LOGFONTA& fitted);
+    LOGFONTA SessionFont() const;
+    BOOL IsMainWindowMinimised() const;
+    BOOL IsMainWindowMaximised() const;
+    BOOL HasFocus() const;
+    BOOL IsConnected() const;
+    void ComputeTextArea();
+    void CarryOut(int code, int x, int y, UINT flags, int dragState);
+    void StopButtonClick(int button);
+
+    BOOL m_bFontFits = FALSE;
+    BOOL m_bMouseCaptured = FALSE;
+    BOOL m_bTyping = FALSE;
+    int m_nCellWidth = 8;
+    int m_nCellHeight = 16;
+    int m_nOriginX = 0;
+    int m_nOriginY = 0;
+    RECT m_rectCaret{};
+    RECT m_rectCursorCell{};
+    RECT m_rectPreviousCaret{};
+    BOOL m_bBlinkTimer = FALSE;
+    BOOL m_bCursorBlinkTimer = FALSE;
+    LOGFONTA m_ScreenFont{};
+    CFont m_Font;
+    int m_nSelectionMode = 0;
+    int m_nFinishedSelection = 0; // 0 none, 3 lines, 4 block
+    DWORD m_dwLastPaint = 0;
+    COLORREF m_TextColour = RGB(0, 0, 0);
+    COLORREF m_BackColour = RGB(255, 255, 255);
+    COLORREF m_BackgroundFill = 0;
+    BOOL m_bFrameClosing = FALSE;
+    BOOL m_bOverHotSpot = FALSE;
+    int m_nScrollPixelOffset = 0;
+    int m_nLinesScrolledBack = 0;
+    int m_nFittedFontWidth = 0;
+    int m_nFittedFontHeight = 0;
+    int m_nPrintFontWidth = 0;
+    int m_nPrintFontHeight = 0;
+    RECT m_rectTextArea{};
+    DWORD m_dwNoDitherWhenDisconnected = 0;
+    CString m_strAltPrinterFont;
+    BOOL m_bPingRegistered = FALSE;
+    BOOL m_bTransferRegistered = FALSE;
+    BOOL m_bTransferRunning = FALSE;
+    BOOL m_bCursorDrawn = FALSE;
+    CPalette m_Palette;
+
+    // Changes waiting for the next frame (pixels), and whether the frame timer runs.
+    RECT m_rectPending{};
+    BOOL m_bFramePending = FALSE;
+    DWORD m_dwLastFrame = 0; // tick count of the last collected repaint
+    SIZE m_sizeFitted{0, 0}; // the client size the font was last fitted to
+
+    // The mouse: per button (left, middle, right) its click state (0 idle, 1 down, 2 drag started,
+    // 3 dragging, 4 drag ended), the cell it went down on and its down point, and the double click just
+    // handled.
+    struct ButtonState {
+        int state = 0;
+        POINT downCell{-1, -1};
+        POINT downPoint{0, 0};
+        BOOL clickTimer = FALSE;
+        BOOL doubleClicked = FALSE;
+    };
+    ButtonState m_Buttons[3];
+    UINT m_nLastMouseFlags = 0;
+    POINT m_ptDragKept{0, 0};
+};

@@ -1,0 +1,310 @@
+// The terminal view: keys to the document's key routine, focus, timers and the mouse dispatcher with
+// the session's mouse mappings.
+#include <algorithm>
+
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowApi.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+
+namespace {
+
+constexpr UINT kKeyRepeating = 0x4000; // previous-state bit of the key data's high word
+constexpr int kNoPosition = -999;
+
+} // namespace
+
+// ---------------------------------------------------------------- keyboard
+
+void CZnltermView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    CTeData* data = GetTeData();
+    CGenTePage* page = GetCurrentPage(data);
+    SetTimer(kTypingTimer, 1000);
+    m_bTyping = TRUE;
+    const bool repeatingShift = key == VK_SHIFT && (flags & kKeyRepeating);
+    if (key != VK_CONTROL && !repeatingShift && m_nFinishedSelection != 0) {
+        m_nFinishedSelection = 0;
+        QueueRepaintAll();
+    }
+    if ((key == VK_SHIFT || key == VK_CAPITAL) && data && data->GetEmulator())
+        data->GetEmulator()->UpdateOnKeyPress(data, key, WM_KEYDOWN);
+    if (m_nSelectionMode == 0 && key != VK_SHIFT && page && data)
+        ScrollToCursor(data, page);
+    if (CZnltermDoc* document = GetDocument())
+        document->ProcessKey(key, flags, WM_KEYDOWN);
+    // The default handling lets the key's character follow as WM_CHAR.
+    CView::OnKeyDown(key, repeat, flags);
+}
+
+void CZnltermView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
+    CTeData* data = GetTeData();
+    if (key == VK_SHIFT && data && data->GetEmulator())
+        data->GetEmulator()->UpdateOnKeyPress(data, key, WM_KEYUP);
+    if (key == VK_SNAPSHOT) {
+        if (CZnltermDoc* document = GetDocument())
+            document->ProcessKey(key, 500, WM_KEYDOWN);
+    }
+    CView::OnKeyUp(key, repeat, flags);
+}
+
+void CZnltermView::OnChar(UINT ch, UINT repeat, UINT flags) {
+    if (ch == 0x1B && m_nFinishedSelection != 0) {
+        m_nFinishedSelection = 0;
+        QueueRepaintAll();
+        return;
+    }
+    if (CZnltermDoc* document = GetDocument())
+        document->ProcessKey(ch, flags, WM_CHAR);
+    // No default handling: every character belongs to the host (Tab would otherwise move the focus).
+    (void)repeat;
+}
+
+// ---------------------------------------------------------------- focus
+
+void CZnltermView::OnSetFocus(CWnd* old) {
+    CView::OnSetFocus(old);
+    CTeData* data = GetTeData();
+    CGenTePage* page = GetCurrentPage(data);
+    if (!page)
+        return;
+    // The shown position is the page's own (output keeps it at the bottom while the view is away).
+    if (page->m_nScrollbackLines > 0) {
+        page->m_nViewTop = std::clamp(page->m_nViewTop, 0, page->m_nScrollbackLines);
+        SetUpScrollBar(data, page);
+    }
+    QueueRepaintAll();
+    UpdateNow();
+    if (IsConnected()) {
+        if (!m_bBlinkTimer) {
+            SetTimer(kBlinkTimer, static_cast<UINT>(std::max(data->m_nBlinkInterval, 50)));
+            m_bBlinkTimer = TRUE;
+        }
+        if (!data->m_bSteadyCursor && !m_bCursorBlinkTimer) {
+            SetTimer(kCursorBlinkTimer, static_cast<UINT>(std::max(data->m_nCursorBlinkInterval, 50)));
+            m_bCursorBlinkTimer = TRUE;
+        }
+    }
+    UpdateHotSpotCursor();
+}
+
+void CZnltermView::OnKillFocus(CWnd* next) {
+    KillTimer(kBlinkTimer);
+    KillTimer(kCursorBlinkTimer);
+    m_bBlinkTimer = m_bCursorBlinkTimer = FALSE;
+    InvalidateCursorCell();
+    for (int button = 0; button < 3; ++button) {
+        if (m_Buttons[button].state != 0)
+            DispatchMouse(kMouseLeftUp - 3 * button, kNoPosition, kNoPosition, m_nLastMouseFlags);
+    }
+    CView::OnKillFocus(next);
+}
+
+// ---------------------------------------------------------------- timers
+
+void CZnltermView::OnTimer(UINT_PTR id) {
+    CTeData* data = GetTeData();
+    switch (id) {
+    case kFrameTimer:
+        FlushRepaint();
+        break;
+    case kTypingTimer:
+        KillTimer(kTypingTimer);
+        m_bTyping = FALSE;
+        break;
+    case kBlinkTimer:
+        if (data && !m_bMouseCaptured && !IsMainWindowMinimised() && m_bFontFits && HasFocus()) {
+            data->m_nCaretBlinkState[0] = !data->m_nCaretBlinkState[0];
+            BlinkCells();
+        }
+        break;
+    case kCursorBlinkTimer:
+        if (data && !data->m_bSteadyCursor && !IsMainWindowMinimised() && m_bFontFits && HasFocus()) {
+            data->m_nCaretBlinkState[1] = !data->m_nCaretBlinkState[1];
+            InvalidateCursorCell();
+        }
+        break;
+    case kEmulatorTimer:
+        if (data && data->GetEmulator())
+            data->GetEmulator()->TimerElapsed(data);
+        break;
+    case kLeftClickTimer:
+    case kMiddleClickTimer:
+    case kRightClickTimer: {
+        const int button = static_cast<int>(id - kLeftClickTimer);
+        StopButtonClick(button);
+        CarryOut(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags, 0);
+        break;
+    }
+    default:
+        CView::OnTimer(id);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- mouse
+
+void CZnltermView::OnLButtonDown(UINT flags, POINT point) {
+    SetFocus();
+    DispatchMouse(kMouseLeftDown, point.x, point.y, flags);
+}
+
+void CZnltermView::OnLButtonUp(UINT flags, POINT point) {
+    DispatchMouse(kMouseLeftUp, point.x, point.y, flags);
+}
+
+void CZnltermView::OnLButtonDblClk(UINT flags, POINT point) {
+    DispatchMouse(1, point.x, point.y, flags);
+}
+
+void CZnltermView::OnRButtonDown(UINT flags, POINT point) {
+    DispatchMouse(kMouseRightDown, point.x, point.y, flags);
+}
+
+void CZnltermView::OnRButtonUp(UINT flags, POINT point) {
+    DispatchMouse(kMouseRightUp, point.x, point.y, flags);
+}
+
+void CZnltermView::OnMouseMove(UINT flags, POINT point) {
+    DispatchMouse(kMouseMove, point.x, point.y, flags);
+    static const UINT kButtonFlags[3] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+    for (int button = 0; button < 3; ++button) {
+        if ((flags & kButtonFlags[button]) && m_Buttons[button].state != 0)
+            DispatchMouse(kMouseLeftMove - 3 * button, point.x, point.y, flags);
+    }
+}
+
+void CZnltermView::StopButtonClick(int button) {
+    if (m_Buttons[button].clickTimer) {
+        KillTimer(kLeftClickTimer + static_cast<UINT_PTR>(button));
+        m_Buttons[button].clickTimer = FALSE;
+    }
+}
+
+void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
+    if (x == kNoPosition && y == kNoPosition)
+        flags = m_nLastMouseFlags;
+    else
+        m_nLastMouseFlags = flags;
+    m_bTyping = FALSE;
+    if (code == kMouseMove)
+        return;
+    if (code < 0) {
+        const int button = (-code - 1) / 3;
+        const int kind = (-code - 1) % 3; // 0 down, 1 move, 2 up
+        ButtonState& state = m_Buttons[button];
+        static const UINT kButtonFlags[3] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+        const POINT cell = x == kNoPosition ? state.downCell : PointToCell(x, y);
+        if (kind == 0) {
+            state.state = 1;
+            state.downCell = cell;
+            state.downPoint = POINT{x, y};
+        } else if (kind == 1) {
+            if (state.state == 0 || (cell.x == state.downCell.x && cell.y == state.downCell.y))
+                return;
+            if (!(flags & kButtonFlags[button])) {
+                state.state = 0;
+                return;
+            }
+            if (state.state == 1 || state.state == 2)
+                ++state.state;
+            if (state.state >= 1 && state.state <= 3)
+                CarryOut(button * 3 + 2, x, y, flags, state.state);
+        } else {
+            if (state.state > 1) {
+                state.state = 4;
+                CarryOut(button * 3 + 2, x, y, flags, 4);
+                state.state = 0;
+                return;
+            }
+            state.state = 0;
+            if (state.doubleClicked) {
+                state.doubleClicked = FALSE;
+                return;
+            }
+            if (state.clickTimer) {
+                StopButtonClick(button);
+                return;
+            }
+            // A single click waits until it cannot become a double click.
+            state.clickTimer = TRUE;
+            SetTimer(kLeftClickTimer + static_cast<UINT_PTR>(button), GetDoubleClickTime() + 50);
+        }
+        return;
+    }
+    const int button = code / 3;
+    if (code % 3 == 1) {
+        StopButtonClick(button);
+        m_Buttons[button].doubleClicked = TRUE;
+    }
+    CarryOut(code, x, y, flags, 0);
+}
+
+void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
+    CTeData* data = GetTeData();
+    if (!data || code < 0 || code > 8)
+        return;
+    const CMouseMappingInfo& mapping = data->m_MouseMappings[static_cast<std::size_t>(code)];
+    const bool cursorKeys =
+        mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
+    const bool sequence = mapping.m_nMappingKind == 2;
+    // Hot spots, selection and the popup menu belong to the commands on screen text.
+    if (!cursorKeys && !sequence)
+        return;
+    const CMouseMappingInfo* entry = sequence ? &mapping : nullptr;
+    if (code % 3 != 2) {
+        // A click sends the entry's first sequence, and only over the screen.
+        BOOL outside = FALSE;
+        if (x != kNoPosition)
+            PointToCell(x, y, &outside);
+        if (entry && !outside)
+            SendCursorMotion(entry, 0);
+        return;
+    }
+    // A drag: the pointer waits at the centre of the view, and every 32 pixels it is moved from there
+    // send one motion before it goes back to the centre.
+    RECT client;
+    GetClientRect(&client);
+    POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    if (dragState == 2) {
+        GetCursorPos(&m_ptDragKept);
+        m_bMouseCaptured = TRUE;
+        ClientToScreen(&centre);
+        SetCursorPos(centre.x, centre.y);
+        return;
+    }
+    if (dragState == 4) {
+        m_bMouseCaptured = FALSE;
+        SetCursorPos(m_ptDragKept.x, m_ptDragKept.y);
+        return;
+    }
+    const int direction = DragDirection(centre.x, centre.y, x, y);
+    if (direction < 0)
+        return;
+    SendCursorMotion(entry, direction);
+    ClientToScreen(&centre);
+    SetCursorPos(centre.x, centre.y);
+}
+
+void CZnltermView::SendCursorMotion(const CMouseMappingInfo* entry, int direction) {
+    static const struct {
+        UINT key;
+        UINT scan;
+    } kArrows[4] = {{VK_LEFT, 331}, {VK_RIGHT, 333}, {VK_UP, 328}, {VK_DOWN, 336}};
+    CZnltermDoc* document = GetDocument();
+    if (!document || direction < 0 || direction > 3)
+        return;
+    if (m_nFinishedSelection != 0) {
+        m_nFinishedSelection = 0;
+        QueueRepaintAll();
+    }
+    if (entry) {
+        const CString& readable = entry->m_bHostProgrammed == 1
+                                      ? entry->m_strHost[static_cast<std::size_t>(direction)]
+                                      : entry->m_strUser[static_cast<std::size_t>(direction)];
+        document->SendReadableSequence(readable.c_str());
+        return;
+    }
+    document->ProcessKey(kArrows[direction].key, kArrows[direction].scan, WM_KEYDOWN);
+}

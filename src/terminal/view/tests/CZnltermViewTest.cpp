@@ -1,0 +1,298 @@
+// The terminal view on a session document in a frame of its own, headless: cell geometry, the cells a
+// change repaints, scrolling through the scroll-back, and the font that makes the page fit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CGenTePage.h"
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "engine/ITeComms.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/WindowDC.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+
+namespace {
+
+// A host that says nothing and keeps what the session writes; reads wait a little, as a connection's do.
+class RecordingComms final : public ITeComms {
+public:
+    BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* handle, int* invokeHSS, int) override {
+        *handle = 1;
+        *invokeHSS = 0;
+        return TRUE;
+    }
+    BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
+    BOOL CloseConnection(DWORD) override {
+        std::lock_guard lock(m_guard);
+        m_closed = true;
+        m_changed.notify_all();
+        return TRUE;
+    }
+    BOOL ReadConnection(DWORD, void*, unsigned long, unsigned long* read) override {
+        *read = 0;
+        std::unique_lock lock(m_guard);
+        m_changed.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_closed; });
+        return m_closed ? FALSE : TRUE;
+    }
+    BOOL WriteConnection(DWORD, const void* data, unsigned long length, unsigned long* written) override {
+        std::lock_guard lock(m_guard);
+        m_written.append(static_cast<const char*>(data), length);
+        *written = length;
+        return TRUE;
+    }
+    void SetConnectionState(DWORD, int) override {}
+    BOOL IsParitySet(DWORD, BYTE*) override { return FALSE; }
+    BOOL SetXferFlag(DWORD, int) override { return TRUE; }
+    BOOL ClearBuffer(DWORD, unsigned long) override { return TRUE; }
+    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
+    unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
+    unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override { return *bits = 8; }
+    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
+
+    std::string Written() {
+        std::lock_guard lock(m_guard);
+        return m_written;
+    }
+
+private:
+    std::mutex m_guard; // guards everything below
+    std::condition_variable m_changed;
+    bool m_closed = false;
+    std::string m_written;
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_document = new CZnltermDoc;
+        m_document->m_bAutoDelete = FALSE; // the test deletes it after the frame
+        ASSERT_TRUE(m_document->OnNewDocument());
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
+        context.m_pCurrentDoc = m_document;
+        m_frame = new CFrameWnd;
+        ASSERT_TRUE(m_frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
+                                    nullptr, 0, &context));
+        m_frame->InitialUpdateFrame(m_document, TRUE);
+        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+        ASSERT_NE(m_view, nullptr);
+        qrt::ui::ProcessPendingEvents();
+        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+    }
+    void TearDown() override {
+        m_document->SetModifiedFlag(FALSE);
+        if (m_frame)
+            m_frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        delete m_document;
+    }
+    CGenTePage* Page() const { return m_document->GetTeData()->GetCurrentPage(); }
+    void HostSends(const std::string& bytes) {
+        CTeData* data = m_document->GetTeData();
+        const DWORD connection = data->m_dwConnection;
+        std::string copy = bytes;
+        data->GetEmulator()->CheckOutput(data, reinterpret_cast<BYTE*>(copy.data()),
+                                         static_cast<int>(copy.size()));
+        data->m_dwConnection = connection;
+    }
+
+    CZnltermDoc* m_document = nullptr;
+    CFrameWnd* m_frame = nullptr;
+    CZnltermView* m_view = nullptr;
+};
+
+TEST_F(ViewTest, FontFitsTheTargetCellAndCentresThePage) {
+    // 645 by 390 pixels for 80 by 24 cells: a cell of at most 8 by 16, the rest shared as margins.
+    const int width = m_view->GetCellWidth();
+    const int height = m_view->GetCellHeight();
+    EXPECT_LE(width, 8);
+    EXPECT_LE(height, 16);
+    EXPECT_GE(width, 6);
+    EXPECT_GE(height, 12);
+    EXPECT_EQ(m_view->GetScreenOrigin().x, (645 - 80 * width) / 2);
+    EXPECT_EQ(m_view->GetScreenOrigin().y, (390 - 24 * height) / 2);
+}
+
+TEST_F(ViewTest, BitmapFontFaceNamesTheCharacterSetAndTheWideColumns) {
+    CTeData* data = m_document->GetTeData();
+    data->SetQrtBitmapFont(1);
+    struct Case {
+        int columns;
+        const char* face;
+    };
+    const Case cases[] = {{132, "Quorbis 2000 terminal N 1F"}, {80, "Quorbis 2000 terminal 1F"}};
+    for (const Case& c : cases) {
+        data->m_TerminalFont.SetFaceName("Quorbis 2000 terminal 1F");
+        data->m_nColumns = c.columns;
+        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+        EXPECT_EQ(data->m_TerminalFont.GetFaceName(), c.face);
+    }
+    // No font file of the product is installed here: every set's entry stays empty.
+    EXPECT_EQ(data->m_BitmapFonts[CTeData::BitmapFontsNormal][0x1F], nullptr);
+    data->SetQrtBitmapFont(0);
+}
+
+TEST_F(ViewTest, PointsAndCellsConvertBothWays) {
+    const int w = m_view->GetCellWidth();
+    const int h = m_view->GetCellHeight();
+    const POINT origin = m_view->GetScreenOrigin();
+    struct Case {
+        int x, y;
+        POINT cell;
+        BOOL outside;
+    };
+    const Case cases[] = {
+        {origin.x, origin.y, {0, 0}, FALSE},
+        {origin.x + 3 * w + 1, origin.y + 2 * h + 1, {3, 2}, FALSE},
+        {origin.x + 80 * w + 1, origin.y, {80, 0}, TRUE},        // right of the last column
+        {origin.x, origin.y + 30 * h, {0, 23}, TRUE},            // below the last row
+        {origin.x - 1, origin.y - 1, {0, 0}, TRUE},              // in the margin
+        {origin.x + 79 * w, origin.y + 23 * h, {79, 23}, FALSE}, // the last cell
+    };
+    for (const Case& c : cases) {
+        BOOL outside = -1;
+        const POINT cell = m_view->PointToCell(c.x, c.y, &outside);
+        EXPECT_EQ(cell.x, c.cell.x) << c.x << "," << c.y;
+        EXPECT_EQ(cell.y, c.cell.y) << c.x << "," << c.y;
+        EXPECT_EQ(outside, c.outside) << c.x << "," << c.y;
+    }
+    // Half a cell to the right rounds to the next cell boundary.
+    EXPECT_EQ(m_view->PointToNearestCell(origin.x + 2 * w + w / 2 + 1, origin.y).x, 3);
+
+    BOOL outside = FALSE;
+    const POINT point = m_view->CellToPoint(80, 0, &outside);
+    EXPECT_TRUE(outside);
+    EXPECT_EQ(point.x, -1);
+    EXPECT_EQ(point.y, -1);
+    EXPECT_EQ(m_view->CellToPoint(5, 1).x, origin.x + 5 * w);
+    const RECT r = m_view->CellRectToPixels(1, 5, 2, 3);
+    EXPECT_EQ(r.right - r.left, 2 * w);
+    EXPECT_EQ(r.bottom - r.top, 3 * h);
+}
+
+TEST(ViewDrag, ThirtyTwoPixelsMakeADirection) {
+    struct Case {
+        int dx, dy, direction;
+    };
+    const Case cases[] = {{31, 0, -1}, {32, 0, 1},  {-32, 5, 0}, {-31, 0, -1},
+                          {0, 32, 3},  {3, -32, 2}, {0, 31, -1}, {20, -31, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CZnltermView::DragDirection(100, 100, 100 + c.dx, 100 + c.dy), c.direction)
+            << c.dx << "," << c.dy;
+}
+
+TEST_F(ViewTest, ChangedCellsRepaintWithTheirNeighbours) {
+    CTeData* data = m_document->GetTeData();
+    m_view->InvalidateCells(0, 0, 1, 1);
+    EXPECT_EQ(data->m_rectPaint.left, 0);
+    EXPECT_EQ(data->m_rectPaint.top, 0);
+    EXPECT_EQ(data->m_rectPaint.right, 2);
+    EXPECT_EQ(data->m_rectPaint.bottom, 2);
+    m_view->InvalidateCells(23, 79, 1, 1);
+    EXPECT_EQ(data->m_rectPaint.left, 78);
+    EXPECT_EQ(data->m_rectPaint.top, 22);
+    EXPECT_EQ(data->m_rectPaint.right, 80);
+    EXPECT_EQ(data->m_rectPaint.bottom, 24);
+    // Rule cells are exact.
+    m_view->InvalidateCells(5, 10, 3, 1, TRUE);
+    EXPECT_EQ(data->m_rectPaint.left, 10);
+    EXPECT_EQ(data->m_rectPaint.right, 13);
+    EXPECT_EQ(data->m_rectPaint.top, 5);
+    EXPECT_EQ(data->m_rectPaint.bottom, 6);
+}
+
+TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
+    CTeData* data = m_document->GetTeData();
+    data->SetScrollbackSize(200);
+    std::string lines;
+    for (int i = 0; i < 260; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    HostSends(lines);
+    CGenTePage* page = Page();
+    ASSERT_EQ(page->m_nScrollbackLines, 200);
+    ASSERT_EQ(page->m_nViewTop, 200);
+
+    m_view->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(page->m_nViewTop, 200);
+    m_view->SendMessage(WM_VSCROLL, SB_PAGEUP, 0);
+    EXPECT_EQ(page->m_nViewTop, 176);
+    m_view->SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(page->m_nViewTop, 175);
+    // The cursor row left the shown rows while scrolled back; scrolling forward brings it back to its cell.
+    const int cursorRow = page->m_nCursorRow;
+    EXPECT_GE(data->m_nScrollbackCursorRow, 0);
+    m_view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    m_view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(page->m_nViewTop, 200);
+    EXPECT_LT(data->m_nScrollbackCursorRow, 0);
+    EXPECT_EQ(page->m_nCursorRow, cursorRow);
+    EXPECT_EQ(m_view->GetCaretRect().top, m_view->CellRectToPixels(cursorRow, 0, 1, 1).top);
+    // Output brings a scrolled-back page down.
+    m_view->SendMessage(WM_VSCROLL, SB_PAGEUP, 0);
+    HostSends("more\r\n");
+    EXPECT_EQ(page->m_nViewTop, page->m_nScrollbackLines);
+    EXPECT_LT(data->m_nScrollbackCursorRow, 0);
+}
+
+TEST_F(ViewTest, MouseMappingsSendCursorKeysAndSequences) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE); // no connect-progress window without a main window
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    CTeData* data = m_document->GetTeData();
+    // A left drag moves the cursor, a left click sends a sequence.
+    data->m_MouseMappings[2].m_nMappingKind = 1;
+    data->m_MouseMappings[2].m_nAction = CZnltermView::kActionCursorKeyMotion;
+    data->m_MouseMappings[0].m_nMappingKind = 2;
+    data->m_MouseMappings[0].m_strUser[0] = "ls\\r";
+
+    RECT client;
+    m_view->GetClientRect(&client);
+    const POINT centre{client.right / 2, client.bottom / 2};
+    m_view->DispatchMouse(CZnltermView::kMouseLeftDown, centre.x, centre.y, MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 2 * m_view->GetCellWidth(), centre.y,
+                          MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 31, centre.y, MK_LBUTTON);
+    EXPECT_EQ(comms.Written(), "");
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 32, centre.y, MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x, centre.y - 40, MK_LBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseLeftUp, centre.x, centre.y - 40, 0);
+    EXPECT_EQ(comms.Written(), "\x1b[C\x1b[A");
+
+    m_view->DispatchMouse(0, centre.x, centre.y, 0);
+    EXPECT_EQ(comms.Written(), "\x1b[C\x1b[Als\r");
+    m_document->CloseConnection(TRUE);
+}
+
+TEST_F(ViewTest, PaintedPageShowsTheTextAndTheSteadyCursor) {
+    CTeData* data = m_document->GetTeData();
+    HostSends("\x1b[2J\x1b[Hwritten here  \x1b[1mbold\x1b[0m \x1b[4munderlined\x1b[0m \x1b[7mreversed\x1b[0m "
+              "\x1b[31mred\x1b[32m green\x1b[44m on blue\x1b[0m\r\n\x1b#6wide line\r\nnext");
+    data->m_bSteadyCursor = 1;
+    data->m_dwConnection = 1; // shown as connected: no greying, and the cursor
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-view.png";
+    ASSERT_TRUE(qrt::ui::SaveWindowImage(m_view->GetSafeHwnd(), png.c_str()));
+    EXPECT_EQ(Page()->m_nCursorRow, 2);
+    EXPECT_EQ(Page()->m_nCursorCol, 4);
+    const RECT caret = m_view->GetCaretRect();
+    const RECT cell = m_view->CellRectToPixels(2, 4, 1, 1);
+    EXPECT_EQ(caret.left, cell.left);
+    EXPECT_EQ(caret.top, cell.top);
+    data->m_dwConnection = 0;
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The terminal program end to end, headless: it opens a session file, connects to a loopback telnetd,
+// keys typed into its window reach the shell, and the shell's answer is painted where the page has it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
+#include <fstream>
+
+#include "../connections/TelnetPeer.h"
+#include "TerminalTestSupport.h"
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
+#include "platform/ui/Automation.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+
+using namespace qrt::term::testing;
+
+namespace {
+
+std::string TestFolder() {
+    return std::string(std::getenv("HOME"));
+}
+
+// Types text into a window as the window system would deliver it: a key press and release per
+// character, with the character's text.
+void Type(CZnltermView* view, const std::string& text) {
+    QWidget* widget = view->GetWidget();
+    for (char c : text) {
+        int key = c == '\r' ? Qt::Key_Return : c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c;
+        if (c >= '0' && c <= '9')
+            key = Qt::Key_0 + (c - '0');
+        const QString characters = c == '\r' ? QStringLiteral("\r") : QString(QChar(c));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, characters);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, characters);
+        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+// Pixels of a cell that differ from the background colour.
+int Ink(const QImage& image, const RECT& cell, QRgb background) {
+    int count = 0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+        for (int x = cell.left; x < cell.right; ++x)
+            count += image.pixel(x, y) != background ? 1 : 0;
+    return count;
+}
+
+TEST(TerminalProgram, TypedCommandReachesTheShellAndItsAnswerIsPainted) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    ASSERT_NE(peer.Port(), 0) << peer.Log();
+    const std::string session = TestFolder() + "/loopback.zzt";
+    WriteLoopbackSession(session, peer.Port());
+
+    RunningTerminal terminal("\"" + session + "\"");
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_NE(terminal.View(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return terminal.Document()->IsConnected(); }))
+        << ScreenText(terminal.TeData());
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string screen = ScreenText(terminal.TeData());
+        return screen.find('#') != std::string::npos || screen.find('$') != std::string::npos;
+    })) << ScreenText(terminal.TeData());
+
+    terminal.View()->SetFocus();
+    Type(terminal.View(), "echo he''llo\r");
+    ASSERT_TRUE(PumpUntil([&] { return FindRow(terminal.TeData(), "hello") >= 0; }))
+        << ScreenText(terminal.TeData());
+    ASSERT_TRUE(PumpUntil([&] {
+        CGenTePage* page = terminal.TeData()->GetCurrentPage();
+        return page->m_nCursorRow > FindRow(terminal.TeData(), "hello") && page->m_nCursorCol > 0;
+    }));
+
+    CTeData* data = terminal.TeData();
+    CGenTePage* page = data->GetCurrentPage();
+    data->m_bSteadyCursor = 1; // the cursor is then drawn in every frame
+    CZnltermView* view = terminal.View();
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-headless.png";
+    ASSERT_TRUE(qrt::ui::SaveWindowImage(view->GetSafeHwnd(), png.c_str()));
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+
+    const int row = FindRow(data, "hello");
+    const RECT blank = view->CellRectToPixels(row, page->m_nColumns - 1, 1, 1);
+    const QRgb background = image.pixel(blank.left + 1, blank.top + 1);
+    for (int column = 0; column < 5; ++column)
+        EXPECT_GT(Ink(image, view->CellRectToPixels(row, column, 1, 1), background), 2)
+            << "column " << column;
+    for (int column = 5; column < 12; ++column)
+        EXPECT_EQ(Ink(image, view->CellRectToPixels(row, column, 1, 1), background), 0)
+            << "column " << column;
+
+    // The caret is where the page has the cursor, drawn as a block over the cell.
+    const RECT cursor = view->CellRectToPixels(page->m_nCursorRow, page->m_nCursorCol, 1, 1);
+    const RECT caret = view->GetCaretRect();
+    EXPECT_EQ(caret.left, cursor.left);
+    EXPECT_EQ(caret.top, cursor.top);
+    const int area = (cursor.right - cursor.left) * (cursor.bottom - cursor.top);
+    EXPECT_GT(Ink(image, cursor, background), area / 2);
+}
+
+TEST(TerminalProgram, SessionFileChoosesTheBarsAndTheTitleBar) {
+    const std::string session = TestFolder() + "/plain.zzt";
+    WriteLoopbackSession(session, 1, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+        document.m_Session.toolbarShown = 0;
+        document.m_Session.statusBarShown = 0;
+        document.m_Session.showWindowTitle = 0;
+    });
+    RunningTerminal terminal("\"" + session + "\"");
+    ASSERT_TRUE(terminal.Started());
+    auto* frame = dynamic_cast<CMainFrame*>(terminal.App().m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->GetBar(ID_BAR_MAIN)->IsVisible());
+    EXPECT_FALSE(frame->GetBar(ID_BAR_STATUS)->IsVisible());
+    EXPECT_FALSE(frame->GetStyle() & WS_CAPTION);
+    EXPECT_FALSE(terminal.Document()->IsConnected());
+}
+
+TEST(TerminalProgram, DamagedOrMissingSessionFileEndsWithAMessageNotACrash) {
+    const std::string damaged = TestFolder() + "/damaged.zzt";
+    std::ofstream(damaged, std::ios::binary) << std::string("\x44\xEB\x00\x00garbage that is no session", 30);
+    for (const std::string& path : {damaged, TestFolder() + "/missing/none.zzt"}) {
+        qrt::ui::ResetAutomation();
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        RunningTerminal terminal("\"" + path + "\"");
+        EXPECT_TRUE(terminal.Started()) << path;
+        EXPECT_FALSE(shown.empty()) << path;
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty()) << path;
+        ASSERT_NE(terminal.Document(), nullptr);
+        EXPECT_NE(terminal.Document()->GetPathName(), path);
+        qrt::ui::ResetAutomation();
+    }
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The terminal program as a person runs it: a real X server (Xvfb), the program's window on it, and real
+// X key events from xdotool typing into the window. A screenshot of the window is kept in the build
+// folder's artefacts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../connections/TelnetPeer.h"
+#include "TerminalTestSupport.h"
+#include "engine/CTeData.h"
+#include "platform/ui/Automation.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+
+extern char** environ;
+
+using namespace qrt::term::testing;
+
+namespace {
+
+bool Installed(const char* path) {
+    return access(path, X_OK) == 0;
+}
+
+int Spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 5);
+    const int quiet = open("/dev/null", O_WRONLY);
+    posix_spawn_file_actions_adddup2(&actions, quiet, 1);
+    posix_spawn_file_actions_adddup2(&actions, quiet, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(quiet);
+    return pid;
+}
+
+// An X server of its own, on the first free display it finds itself.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = Spawn(
+            {"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        // The server writes its display number once it accepts clients.
+        while (m_pid > 0 && poll(&ready, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return m_display; }
+
+private:
+    int m_pid = -1;
+    std::string m_display;
+};
+
+// Runs in a child process: the program on the X display, typed into by xdotool.
+QRT_TEST_CHILD(XvfbTerminal) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (!PumpUntil([&] { return terminal.Document()->IsConnected(); }))
+        return 11;
+    if (!PumpUntil([&] {
+            return ScreenText(terminal.TeData()).find('#') != std::string::npos ||
+                   ScreenText(terminal.TeData()).find('$') != std::string::npos;
+        }))
+        return 12;
+
+    // The pointer goes over the terminal and clicks it, so that the keys go to its window.
+    CZnltermView* view = terminal.View();
+    RECT client;
+    view->GetClientRect(&client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    view->ClientToScreen(&centre);
+    const std::string x = std::to_string(centre.x);
+    const std::string y = std::to_string(centre.y);
+    // One key at a time ("type" would take every following word for its text); Tab goes to the host too.
+    const int typist = Spawn({"/usr/bin/xdotool",
+                              "mousemove",
+                              "--sync",
+                              x,
+                              y,
+                              "click",
+                              "1",
+                              "key",
+                              "--delay",
+                              "30",
+                              "e",
+                              "c",
+                              "h",
+                              "o",
+                              "Tab",
+                              "h",
+                              "e",
+                              "l",
+                              "l",
+                              "o",
+                              "Return"});
+    if (typist <= 0)
+        return 13;
+    const bool answered = PumpUntil([&] { return FindRow(terminal.TeData(), "hello") >= 0; }, 20000);
+    int status = 0;
+    waitpid(typist, &status, 0);
+    if (!answered) {
+        fprintf(stderr, "screen:\n%s\n", ScreenText(terminal.TeData()).c_str());
+        return 14;
+    }
+    // Let the last frame reach the screen before the picture is taken.
+    PumpUntil([] { return false; }, 100);
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-xvfb.png";
+    if (!qrt::ui::SaveWindowImage(terminal.App().m_pMainWnd->GetSafeHwnd(), png.c_str()))
+        return 15;
+    return 0;
+}
+
+TEST(TerminalWindow, RealKeyEventsReachTheShellAndTheAnswerIsShown) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    ASSERT_NE(peer.Port(), 0) << peer.Log();
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string session = qrt::test::TestHome() + "/xvfb.zzt";
+    WriteLoopbackSession(session, peer.Port());
+    EXPECT_EQ(qrt::test::RunChild("XvfbTerminal", {display.Name(), session}, 60000), 0);
+}
+
+} // namespace
