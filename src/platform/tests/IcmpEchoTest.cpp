@@ -147,9 +147,10 @@ QRT_TEST_CHILD(NoReplyTimesOut) {
     return 0;
 }
 
-// The average of iputils ping's summary line ("rtt min/avg/max/mdev = a/b/c/d ms") in microseconds.
+// The average round trip of ten echoes by iputils ping, from its summary line
+// ("rtt min/avg/max/mdev = a/b/c/d ms"), in microseconds.
 double PeerAverageMicroseconds(const char* address) {
-    const std::string command = std::string("ping -n -q -c 5 -i 0.2 ") + address + " 2>&1";
+    const std::string command = std::string("ping -n -q -c 10 -i 0.002 ") + address + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -184,7 +185,7 @@ QRT_TEST_CHILD(RoundTripsMatchThePeer) {
     std::sort(ours.begin(), ours.end());
     const double median = ours[2];
     const double peer = PeerAverageMicroseconds("127.0.0.1");
-    std::printf("round trip on 127.0.0.1: ours %.1f us (median of 5), iputils ping %.1f us (average of 5)\n",
+    std::printf("round trip on 127.0.0.1: ours %.1f us (median of 5), iputils ping %.1f us (average of 10)\n",
                 median, peer);
     CHILD_CHECK(peer > 0);
     // The same order of magnitude; a busy machine may stretch single figures, hence the millisecond of
