@@ -1,6 +1,7 @@
 // A ping run.
 #include "ping/CZNPerformDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -24,8 +25,8 @@ constexpr DWORD kEchoTimeoutMs = 2000;
 constexpr DWORD kEchoReplySize = 200;
 // The clip control tells the dialog that a clip ended (the animation's notification ACN_STOP).
 constexpr UINT ACN_STOP = 2;
-// The windowing layer's clip control shows no frames and never ends a clip, so the dialog times each
-// play of a clip itself.
+// The windowing layer's clip control shows no frames and never ends a clip, so the dialog plays the
+// clip's frames itself, in a view inside the control, on this timer.
 constexpr UINT_PTR kClipTimer = 103;
 constexpr UINT WM_PING_CONNECTED = WM_APP + 1;
 
@@ -127,9 +128,8 @@ BOOL CZNPerformDlg::OnInitDialog() {
     SetStatus(IDS_BLANK);
     SetWindowText(PingFormatText(IDS_PINGING_TITLE, m_host));
     ShowSuccesses();
-    m_animate.Open(IDR_AVI_WAITING);
-    m_animate.Play(0, static_cast<UINT>(-1), 1);
-    SetTimer(kClipTimer, kClipMilliseconds);
+    m_clipView.Create(&m_animate);
+    StartClip(IDR_AVI_WAITING);
     SetTimer(kProbeTimer, kProbeIntervalMs);
     m_soundOn = !IsOptionDisabled(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Quorbis 2007\\Common", "NoPingWav");
     return TRUE;
@@ -146,7 +146,10 @@ void CZNPerformDlg::SetStatus(UINT id) {
 
 void CZNPerformDlg::OnTimer(UINT_PTR id) {
     if (id == kClipTimer) {
-        OnClipStopped();
+        if (++m_frame >= m_clip.FrameCount())
+            OnClipStopped();
+        else
+            m_clipView.Show(&m_clip, m_frame);
         return;
     }
     if (id != kProbeTimer)
@@ -247,20 +250,27 @@ LRESULT CZNPerformDlg::OnConnected(WPARAM error, LPARAM endTime) {
 void CZNPerformDlg::OnClipStopped() {
     KillTimer(kClipTimer);
     NextClip();
-    SetTimer(kClipTimer, kClipMilliseconds);
 }
 
 void CZNPerformDlg::NextClip() {
-    m_animate.Close();
     if (m_lastResult) {
-        m_animate.Open(IDR_AVI_SUCCESS);
-        m_animate.Play(0, static_cast<UINT>(-1), 1);
+        StartClip(IDR_AVI_SUCCESS);
         if (m_soundOn)
             PlayChime();
     } else {
-        m_animate.Open(IDR_AVI_WAITING);
-        m_animate.Play(0, static_cast<UINT>(-1), 1);
+        m_clipView.Create(&m_animate);
+        StartClip(IDR_AVI_WAITING);
     }
+}
+
+void CZNPerformDlg::StartClip(UINT resourceId) {
+    m_animate.Close();
+    m_animate.Open(resourceId);
+    m_animate.Play(0, static_cast<UINT>(-1), 1);
+    m_frame = 0;
+    // A clip that cannot be read still takes its time, so the chime keeps its pace.
+    SetTimer(kClipTimer, m_clip.Load(resourceId) ? m_clip.FrameMilliseconds() : kClipMilliseconds);
+    m_clipView.Show(&m_clip, m_frame);
 }
 
 void CZNPerformDlg::PlayChime() {

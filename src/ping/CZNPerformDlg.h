@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "ping/CClipFrames.h"
+#include "ping/CClipView.h"
 #include "ping/CPingSocket.h"
 #include "ping/PingResources.h"
 #include "platform/Sockets.h"
@@ -42,6 +44,7 @@ protected:
     // One probe of the address; null when the host could not be resolved.
     void Probe(const SOCKADDR_STORAGE* address);
     void NextClip();
+    void StartClip(UINT resourceId);
     void PlayChime();
 
     afx_msg void OnCloseButton();
@@ -59,6 +62,9 @@ private:
     std::unique_ptr<CHostNameRequest> m_lookup;
     std::unique_ptr<CPingSocket> m_socket;
     CString m_chimeFile; // the success sound as a private temporary file, made when first played
+    CClipFrames m_clip;  // the clip playing, whose frames the dialog shows itself
+    int m_frame = 0;
+    CClipView m_clipView;
 };
 
 // One echo request to the address with no data and a 2000 ms time-out: the round trip in milliseconds;

@@ -25,20 +25,20 @@ const DialogTemplate kMainDialog = MakeDialogTemplate("Quorbis 2007 Tervix", 0, 
 
 // Placed: each value stands beside its label, the clip at their left.
 const DialogItem kPerformItems[] = {
-    {DialogControl::Animation, IDC_PERFORM_ANIMATION, nullptr, 0, 7, 7, 36, 36},
-    {DialogControl::Static, IDC_ADDRESS_LABEL, "IP Address:", 0, 52, 8, 62, 9},
-    {DialogControl::Static, IDC_ADDRESS, "Not known.", SS_LEFTNOWORDWRAP, 116, 8, 112, 9},
-    {DialogControl::Static, IDC_PORT_LABEL, "Port Number:", 0, 52, 20, 62, 9},
-    {DialogControl::Static, IDC_PORT, "N/A", SS_LEFTNOWORDWRAP, 116, 20, 112, 9},
-    {DialogControl::Static, IDC_RESPONSE_TIME_LABEL, "Response Time:", 0, 52, 32, 62, 9},
-    {DialogControl::Static, IDC_RESPONSE_TIME, " ", SS_LEFTNOWORDWRAP, 116, 32, 112, 9},
-    {DialogControl::Static, IDC_SUCCESSES_LABEL, "Successes:", 0, 52, 44, 62, 9},
-    {DialogControl::Static, IDC_SUCCESSES, "0 out of 0,  0 %", SS_LEFTNOWORDWRAP, 116, 44, 112, 9},
+    {DialogControl::Animation, IDC_PERFORM_ANIMATION, nullptr, 0, 7, 7, 46, 42},
+    {DialogControl::Static, IDC_ADDRESS_LABEL, "IP Address:", 0, 60, 8, 62, 9},
+    {DialogControl::Static, IDC_ADDRESS, "Not known.", SS_LEFTNOWORDWRAP, 124, 8, 112, 9},
+    {DialogControl::Static, IDC_PORT_LABEL, "Port Number:", 0, 60, 20, 62, 9},
+    {DialogControl::Static, IDC_PORT, "N/A", SS_LEFTNOWORDWRAP, 124, 20, 112, 9},
+    {DialogControl::Static, IDC_RESPONSE_TIME_LABEL, "Response Time:", 0, 60, 32, 62, 9},
+    {DialogControl::Static, IDC_RESPONSE_TIME, " ", SS_LEFTNOWORDWRAP, 124, 32, 112, 9},
+    {DialogControl::Static, IDC_SUCCESSES_LABEL, "Successes:", 0, 60, 44, 62, 9},
+    {DialogControl::Static, IDC_SUCCESSES, "0 out of 0,  0 %", SS_LEFTNOWORDWRAP, 124, 44, 112, 9},
     {DialogControl::Static, IDC_STATUS, "Failed to resolve remote system address.", SS_LEFTNOWORDWRAP, 7, 62,
-     221, 9},
-    {DialogControl::PushButton, IDC_CLOSE, "&Close", BS_DEFPUSHBUTTON, 92, 82, 50, 14},
+     229, 9},
+    {DialogControl::PushButton, IDC_CLOSE, "&Close", BS_DEFPUSHBUTTON, 96, 82, 50, 14},
 };
-const DialogTemplate kPerformDialog = MakeDialogTemplate("Pinging %s", 0, 235, 103, kPerformItems);
+const DialogTemplate kPerformDialog = MakeDialogTemplate("Pinging %s", 0, 243, 103, kPerformItems);
 
 // Sorted by id.
 const ResourceString kStrings[] = {

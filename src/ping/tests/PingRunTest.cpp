@@ -156,7 +156,8 @@ QRT_TEST_CHILD(IcmpRun) {
             CHILD_EXPECT(w.GetText(IDC_ADDRESS) == host);
             CHILD_EXPECT(IsResponseTime(w.GetText(IDC_RESPONSE_TIME)));
             if (mode == "answer") {
-                CHILD_EXPECT(w.SaveImage(qrt::test::PicturePath("ping-run-icmp.png")));
+                CHILD_EXPECT(w.SaveImage(
+                    qrt::test::PicturePath(host == "::1" ? "ping-run-icmp6.png" : "ping-run-icmp.png")));
                 // The success clip comes with the chime once the clip under way has ended.
                 CHILD_EXPECT(qrt::test::RunEventsUntil([] { return GetWaveOutCaptureCount() > 0; }));
             } else {
