@@ -73,10 +73,10 @@ ULONG WholeMilliseconds(double microseconds) {
 }
 
 // Sends through the handle; the reply's data is copied to `data` (at most `capacity` bytes).
-pi::EchoReply Echo(IcmpHandle& handle, const BYTE* address, LPVOID requestData, WORD requestSize, void* data,
-                   std::size_t capacity, DWORD timeoutMs) {
+pi::EchoReply Echo(IcmpHandle& handle, const BYTE* address, ULONG scopeId, LPVOID requestData,
+                   WORD requestSize, void* data, std::size_t capacity, DWORD timeoutMs) {
     std::lock_guard lock(handle.guard);
-    pi::EchoReply reply = pi::SendEcho(handle.socket, address, handle.identifier, ++handle.sequence,
+    pi::EchoReply reply = pi::SendEcho(handle.socket, address, scopeId, handle.identifier, ++handle.sequence,
                                        requestData, requestSize, timeoutMs, data, capacity);
     if (reply.outcome == pi::EchoOutcome::Reply)
         handle.lastMicroseconds = reply.microseconds;
@@ -119,7 +119,7 @@ DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, LPVOID requestData, WORD req
     BYTE* data = static_cast<BYTE*>(replyBuffer) + sizeof(ICMP_ECHO_REPLY);
     BYTE address[4];
     std::memcpy(address, &destination, 4);
-    const pi::EchoReply reply = Echo(*handle, address, requestData, requestSize, data,
+    const pi::EchoReply reply = Echo(*handle, address, 0, requestData, requestSize, data,
                                      replySize - sizeof(ICMP_ECHO_REPLY), timeoutMs);
     std::memset(record, 0, sizeof *record);
     record->Status = StatusOf(reply.outcome);
@@ -159,8 +159,9 @@ DWORD Icmp6SendEcho2(HANDLE icmp, HANDLE event, void* apcRoutine, void* apcConte
     }
     auto* record = static_cast<ICMPV6_ECHO_REPLY*>(replyBuffer);
     BYTE* data = static_cast<BYTE*>(replyBuffer) + sizeof(ICMPV6_ECHO_REPLY);
-    const pi::EchoReply reply = Echo(*handle, destination->sin6_addr.s6_addr, requestData, requestSize, data,
-                                     replySize - sizeof(ICMPV6_ECHO_REPLY), timeoutMs);
+    const pi::EchoReply reply =
+        Echo(*handle, destination->sin6_addr.s6_addr, destination->sin6_scope_id, requestData, requestSize,
+             data, replySize - sizeof(ICMPV6_ECHO_REPLY), timeoutMs);
     std::memset(record, 0, sizeof *record);
     record->Status = StatusOf(reply.outcome);
     std::memcpy(record->Address.sin6_addr,

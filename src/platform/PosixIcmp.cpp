@@ -90,8 +90,8 @@ void CloseEchoSocket(EchoSocket& socket) {
     socket.fd = -1;
 }
 
-EchoReply SendEcho(const EchoSocket& socket, const BYTE* address, USHORT identifier, USHORT sequence,
-                   const void* data, std::size_t size, DWORD timeoutMs, void* replyData,
+EchoReply SendEcho(const EchoSocket& socket, const BYTE* address, ULONG scopeId, USHORT identifier,
+                   USHORT sequence, const void* data, std::size_t size, DWORD timeoutMs, void* replyData,
                    std::size_t replyCapacity) {
     EchoReply reply;
     const bool v6 = socket.family == 6;
@@ -118,6 +118,7 @@ EchoReply SendEcho(const EchoSocket& socket, const BYTE* address, USHORT identif
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&to);
         in6->sin6_family = AF_INET6;
         std::memcpy(&in6->sin6_addr, address, 16);
+        in6->sin6_scope_id = scopeId;
         toLength = sizeof(sockaddr_in6);
     } else {
         auto* in4 = reinterpret_cast<sockaddr_in*>(&to);

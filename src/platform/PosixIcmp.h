@@ -33,10 +33,11 @@ struct EchoReply {
     int ttl = 0;              // of the reply's IPv4 header, where the socket shows it (raw IPv4), else 0
 };
 
-// Sends one echo request with the payload to the address (4 or 16 bytes, the socket's family) and waits
+// Sends one echo request with the payload to the address (4 or 16 bytes, the socket's family; the scope
+// identifier names the interface of an IPv6 link-local address) and waits
 // up to timeoutMs for its reply; replies to other requests and other ICMP messages are skipped.
-EchoReply SendEcho(const EchoSocket& socket, const BYTE* address, USHORT identifier, USHORT sequence,
-                   const void* data, std::size_t size, DWORD timeoutMs, void* replyData,
+EchoReply SendEcho(const EchoSocket& socket, const BYTE* address, ULONG scopeId, USHORT identifier,
+                   USHORT sequence, const void* data, std::size_t size, DWORD timeoutMs, void* replyData,
                    std::size_t replyCapacity);
 
 // The text form of an address (4 or 16 bytes), as inet_ntop writes it.
