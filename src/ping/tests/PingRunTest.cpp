@@ -120,7 +120,7 @@ int RunIcmpChild(const std::vector<std::string>& args, const std::function<void(
     std::string reason;
     const bool denied = mode == "denied";
     if (!qrt::test::EnterPrivateNetwork(reason) ||
-        !qrt::test::SetPingGroupRange(denied ? 1 : 0, denied ? 0 : 2147483647, reason) ||
+        !(denied ? qrt::test::RefusePingToEveryone(reason) : qrt::test::AllowPingForOwnGroup(reason)) ||
         (mode == "silent" && !qrt::test::IgnoreEchoRequests(reason))) {
         qrt::test::WriteFile(args.at(0), reason);
         return kChildSkipped;

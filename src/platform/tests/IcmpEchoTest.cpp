@@ -47,9 +47,11 @@ void RunInNamespace(const std::string& child, const std::vector<std::string>& ex
     EXPECT_EQ(status, 0) << "child " << child << " failed (its output above)";
 }
 
-int EnterNamespace(const std::vector<std::string>& args, unsigned low, unsigned high) {
+// Enters a namespace of its own where datagram ICMP sockets are allowed to the process or to nobody.
+int EnterNamespace(const std::vector<std::string>& args, bool allowDatagram) {
     std::string reason;
-    if (!qrt::test::EnterPrivateNetwork(reason) || !qrt::test::SetPingGroupRange(low, high, reason))
+    if (!qrt::test::EnterPrivateNetwork(reason) ||
+        !(allowDatagram ? qrt::test::AllowPingForOwnGroup(reason) : qrt::test::RefusePingToEveryone(reason)))
         return Skip(args, reason);
     return 0;
 }
@@ -98,20 +100,20 @@ int EchoBothFamilies(bool datagram) {
 }
 
 QRT_TEST_CHILD(EchoThroughDatagramSockets) {
-    if (int skip = EnterNamespace(args, 0, 2147483647))
+    if (int skip = EnterNamespace(args, true))
         return skip;
     return EchoBothFamilies(true);
 }
 
 QRT_TEST_CHILD(EchoThroughRawSockets) {
     // Datagram sockets refused to every group; raw ones need the right to them.
-    if (int skip = EnterNamespace(args, 1, 0))
+    if (int skip = EnterNamespace(args, false))
         return skip;
     return EchoBothFamilies(false);
 }
 
 QRT_TEST_CHILD(NeitherKindAllowed) {
-    if (int skip = EnterNamespace(args, 1, 0))
+    if (int skip = EnterNamespace(args, false))
         return skip;
     qrt::SetIcmpRawFallback(false);
     CHILD_CHECK(IcmpCreateFile() == INVALID_HANDLE_VALUE);
@@ -122,7 +124,7 @@ QRT_TEST_CHILD(NeitherKindAllowed) {
 }
 
 QRT_TEST_CHILD(NoReplyTimesOut) {
-    if (int skip = EnterNamespace(args, 0, 2147483647))
+    if (int skip = EnterNamespace(args, true))
         return skip;
     std::string reason;
     if (!qrt::test::IgnoreEchoRequests(reason))
@@ -168,7 +170,7 @@ double PeerAverageMicroseconds(const char* address) {
 }
 
 QRT_TEST_CHILD(RoundTripsMatchThePeer) {
-    if (int skip = EnterNamespace(args, 0, 2147483647))
+    if (int skip = EnterNamespace(args, true))
         return skip;
     if (std::system("ping -V >/dev/null 2>&1") != 0)
         return Skip(args, "iputils ping is not installed");

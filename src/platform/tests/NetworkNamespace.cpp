@@ -15,6 +15,8 @@ namespace qrt::test {
 
 namespace {
 
+const std::string kPingGroupRange = "/proc/sys/net/ipv4/ping_group_range";
+
 bool WriteProcFile(const std::string& path, const std::string& text, std::string& reason) {
     std::ofstream file(path);
     file << text;
@@ -62,9 +64,20 @@ bool EnterPrivateNetwork(std::string& reason) {
     return LoopbackUp(reason);
 }
 
-bool SetPingGroupRange(unsigned low, unsigned high, std::string& reason) {
-    return WriteProcFile("/proc/sys/net/ipv4/ping_group_range",
-                         std::to_string(low) + " " + std::to_string(high), reason);
+bool AllowPingForOwnGroup(std::string& reason) {
+    // Group numbers as this namespace sees them: a user namespace maps only the process's own group.
+    const std::string group = std::to_string(::getegid());
+    return WriteProcFile(kPingGroupRange, group + " " + group, reason);
+}
+
+bool RefusePingToEveryone(std::string& reason) {
+    std::ifstream file(kPingGroupRange);
+    unsigned long low = 0, high = 0;
+    // Unmapped groups read as the overflow group, so only whether our own group lies in the range counts.
+    const unsigned long group = ::getegid();
+    if (file >> low >> high && (group < low || group > high))
+        return true;
+    return WriteProcFile(kPingGroupRange, "1 0", reason);
 }
 
 bool IgnoreEchoRequests(std::string& reason) {

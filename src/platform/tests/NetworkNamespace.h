@@ -11,8 +11,10 @@ namespace qrt::test {
 // Moves the process into a network namespace of its own (through a user namespace when it is not root)
 // with its loopback interface up. False with the reason when the system allows no namespace.
 bool EnterPrivateNetwork(std::string& reason);
-// Sets the namespace's net.ipv4.ping_group_range ("1 0" allows nobody datagram ICMP sockets).
-bool SetPingGroupRange(unsigned low, unsigned high, std::string& reason);
+// Lets the process's own group open datagram ICMP sockets (net.ipv4.ping_group_range of the namespace).
+bool AllowPingForOwnGroup(std::string& reason);
+// Makes sure nobody may open datagram ICMP sockets (a new namespace's default).
+bool RefusePingToEveryone(std::string& reason);
 // Makes every address of the namespace leave echo requests unanswered (IPv4 and IPv6).
 bool IgnoreEchoRequests(std::string& reason);
 // The exit status of a child that skipped its test; the parent then skips with the child's reason.
