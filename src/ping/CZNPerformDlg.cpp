@@ -30,7 +30,8 @@ constexpr UINT ACN_STOP = 2;
 constexpr UINT_PTR kClipTimer = 103;
 constexpr UINT WM_PING_CONNECTED = WM_APP + 1;
 
-UINT g_getHostNameMessage = RegisterWindowMessage("WM_GETHOSTNAME");
+// Registered when the first run opens, not at load: the registered names live in the user's settings.
+UINT g_getHostNameMessage = 0;
 
 } // namespace
 
@@ -103,7 +104,10 @@ ON_CONTROL(ACN_STOP, IDC_PERFORM_ANIMATION, OnClipStopped)
 END_MESSAGE_MAP()
 
 CZNPerformDlg::CZNPerformDlg(const CString& host, int port, CWnd* parent)
-    : CHelpDialog(IDD, parent), m_host(host), m_port(port) {}
+    : CHelpDialog(IDD, parent), m_host(host), m_port(port) {
+    if (!g_getHostNameMessage)
+        g_getHostNameMessage = RegisterWindowMessage("WM_GETHOSTNAME");
+}
 
 CZNPerformDlg::~CZNPerformDlg() = default;
 
