@@ -1,0 +1,196 @@
+// The ping program's main dialog driven as a user would through the automation hook: the command line,
+// the services list from the registry and the services database, the recent remote systems, what
+// enables "&Ping...", how the service text becomes a port, and a run started at once.
+#include <gtest/gtest.h>
+
+#include "PingTestSupport.h"
+#include "ping/CZNPerformDlg.h"
+#include "ping/CZNpingDlg.h"
+#include "ping/PingResources.h"
+#include "ping/PingStrings.h"
+#include "platform/Registry.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/WindowTypes.h"
+#include "utils/MRUList.h"
+#include "utils/RegistryHelpers.h"
+
+using qrt::ui::ModalWindow;
+
+namespace {
+
+constexpr const char* kIcmp = "ICMP - Hardware Ping";
+
+class PingDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        SetPort("telnet", 23);
+        SetPort("web", 8080);
+        // Listed without a port: the services database gives ssh its port; the unknown name is left out.
+        SetName("ssh");
+        SetName("no-such-service-here");
+        for (const char* host : {"gamma", "beta", "alpha"})
+            AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, host, 20, TRUE);
+    }
+    void TearDown() override {
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u) << "scripts left unused";
+        qrt::ui::ResetAutomation();
+        qrt::ui::ProcessPendingEvents();
+    }
+    static void SetPort(const char* name, DWORD port) {
+        ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, ("Ping\\Services\\" + CString(name)).c_str(),
+                                "PortNumber", REG_DWORD, &port, 0, 1));
+    }
+    static void SetName(const char* name) {
+        ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, ("Ping\\Services\\" + CString(name)).c_str(), "Note",
+                                REG_SZ, "listed", 0, 1));
+    }
+    // Runs the main dialog; the script answers it.
+    static INT_PTR Run(const CString& commandLine, qrt::ui::ModalScript script) {
+        CString host, port;
+        SplitPingCommandLine(commandLine, host, port);
+        qrt::ui::ExpectDialog(IDD_ZNPING_DIALOG, std::move(script));
+        CZNpingDlg dialog(host, port);
+        return dialog.DoModal();
+    }
+    // The port a run was started with, read from its dialog (which the script then closes).
+    static void ExpectRunWithPortText(const CString& portText) {
+        qrt::ui::ExpectDialog(IDD_PERFORM, [portText](ModalWindow& run) {
+            EXPECT_EQ(run.GetText(IDC_PORT), portText);
+            EXPECT_TRUE(run.Press(IDC_CLOSE));
+        });
+    }
+};
+
+} // namespace
+
+TEST(PingCommandLine, SplitsHostAndPort) {
+    const struct {
+        const char* line;
+        const char* host;
+        const char* port;
+    } cases[] = {
+        {"", "", ""},
+        {"   ", "", ""},
+        {"myhost", "myhost", ""},
+        {"  myhost  ", "myhost", ""},
+        {"myhost telnet", "myhost", "telnet"},
+        {"myhost    80  ", "myhost", "80"},
+        {"myhost\tssh", "myhost", "ssh"},
+        {"myhost ICMP - Hardware Ping", "myhost", "ICMP - Hardware Ping"},
+    };
+    for (const auto& c : cases) {
+        CString host = "stale", port = "stale";
+        SplitPingCommandLine(c.line, host, port);
+        EXPECT_EQ(host, c.host) << '"' << c.line << '"';
+        EXPECT_EQ(port, c.port) << '"' << c.line << '"';
+    }
+}
+
+TEST_F(PingDialog, AHostAloneIsFilledInAndWaitsWithIcmpChosen) {
+    const INT_PTR result = Run("myhost", [](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Quorbis 2007 Tervix");
+        EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), "myhost");
+        EXPECT_TRUE(w.IsEnabled(IDC_PING));
+        EXPECT_EQ(w.GetText(IDC_SERVICE), kIcmp);
+        // Sorted, each with its port; ICMP carries 0.
+        const struct {
+            const char* name;
+            LRESULT port;
+        } services[] = {{kIcmp, 0}, {"ssh", 22}, {"telnet", 23}, {"web", 8080}};
+        ASSERT_EQ(w.ItemCount(IDC_SERVICE), static_cast<int>(std::size(services)));
+        for (int i = 0; i < static_cast<int>(std::size(services)); ++i) {
+            EXPECT_EQ(w.ItemText(IDC_SERVICE, i), services[i].name);
+            EXPECT_EQ(w.SendToItem(IDC_SERVICE, CB_GETITEMDATA, static_cast<WPARAM>(i)), services[i].port);
+        }
+        ASSERT_EQ(w.ItemCount(IDC_REMOTE_SYSTEM), 3);
+        EXPECT_EQ(w.ItemText(IDC_REMOTE_SYSTEM, 0), "alpha");
+        EXPECT_EQ(w.ItemText(IDC_REMOTE_SYSTEM, 2), "gamma");
+        EXPECT_TRUE(w.SaveImage(qrt::test::PicturePath("ping-main.png")));
+
+        EXPECT_TRUE(w.SetText(IDC_REMOTE_SYSTEM, ""));
+        EXPECT_FALSE(w.IsEnabled(IDC_PING));
+        EXPECT_TRUE(w.SetText(IDC_REMOTE_SYSTEM, "b"));
+        EXPECT_TRUE(w.IsEnabled(IDC_PING));
+        EXPECT_TRUE(w.SetText(IDC_REMOTE_SYSTEM, ""));
+        EXPECT_TRUE(w.SelectText(IDC_REMOTE_SYSTEM, "beta"));
+        EXPECT_TRUE(w.IsEnabled(IDC_PING));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(PingDialog, WithoutAHostPingIsDisabled) {
+    Run("", [](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), "");
+        EXPECT_FALSE(w.IsEnabled(IDC_PING));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+}
+
+TEST_F(PingDialog, ThePortTextChoosesTheServiceOrStandsInItsEditAndStartsTheRun) {
+    const struct {
+        const char* line;
+        const char* service;
+        const char* port;
+    } cases[] = {{"myhost TELNET", "telnet", "23"}, {"myhost 8443", "8443", "8443"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CString host, port;
+        SplitPingCommandLine(c.line, host, port);
+        // The run closes before its first probe, so nothing looks the host up.
+        qrt::ui::ExpectDialog(IDD_ZNPING_DIALOG, [&](ModalWindow& w) {
+            EXPECT_EQ(w.GetText(IDC_SERVICE), c.service);
+            EXPECT_TRUE(qrt::test::RunEventsUntil([] { return qrt::ui::PendingScripts() == 0; }));
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        ExpectRunWithPortText(c.port);
+        CZNpingDlg dialog(host, port);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+}
+
+TEST_F(PingDialog, TheServiceTextBecomesThePortOfTheRun) {
+    Run("", [](ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_REMOTE_SYSTEM, "127.0.0.1"));
+        const struct {
+            const char* typed;
+            const char* port;
+        } cases[] = {
+            {"tel", "23"},   // the first listed service that begins with it
+            {"WEB", "8080"}, // without regard to case
+            {"80", "80"},    // a number
+            {"smtp", "25"},  // the services database
+            {kIcmp, "N/A"},  // ICMP echo
+            {"icmp", "N/A"}, // a prefix of the ICMP item is ICMP too, not TCP port 0
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            EXPECT_TRUE(w.SetText(IDC_SERVICE, c.typed));
+            ExpectRunWithPortText(c.port);
+            EXPECT_TRUE(w.Press(IDC_PING));
+        }
+        // Nothing knows these: a message and no run.
+        for (const char* unknown : {"no-such-service-here", "70000", "0"}) {
+            SCOPED_TRACE(unknown);
+            CString text;
+            EXPECT_TRUE(w.SetText(IDC_SERVICE, unknown));
+            qrt::ui::ExpectMessageBox(IDOK, &text);
+            EXPECT_TRUE(w.Press(IDC_PING));
+            EXPECT_EQ(text, "Cannot find port number for required service.");
+        }
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+}
+
+TEST_F(PingDialog, AHostAndServiceOnTheCommandLineStartTheRunAtOnce) {
+    qrt::ui::ExpectDialog(IDD_ZNPING_DIALOG, [](ModalWindow& w) {
+        EXPECT_TRUE(qrt::test::RunEventsUntil([] { return qrt::ui::PendingScripts() == 0; }));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    ExpectRunWithPortText("23");
+    CZNpingDlg dialog("127.0.0.1", "telnet");
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+}
