@@ -144,6 +144,26 @@ TEST_F(ScriptPlayer, SessionCommands) {
     EXPECT_EQ(s->sent, "");
 }
 
+TEST_F(ScriptPlayer, DisplayModes) {
+    struct Case {
+        const char* script;
+        int mode;
+    } cases[] = {
+        {"window=blank\nreceive \"x\"\n", 1},
+        {"window = Hide\nwindow=MINIMIZE\nreceive \"x\"\n", 6},
+        {"window=blank\nwindow=restore\nreceive \"x\"\n", 0},
+        {"window=sideways\nwindow blank\nreceive \"x\"\n", 0},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ASSERT_TRUE(Play(c.script)) << c.script;
+        EXPECT_EQ(s->data.GetDisplayMode(), c.mode) << c.script;
+        // The end of the script restores the screen.
+        engine->StopPlaying();
+        EXPECT_EQ(s->data.GetDisplayMode(), 0) << c.script;
+    }
+}
+
 TEST_F(ScriptPlayer, WaitTimes) {
     struct Case {
         const char* script;
@@ -218,6 +238,23 @@ TEST_F(ScriptPlayer, MissingFileIsReported) {
     const std::string missing = qrt::test::TestHome() + "/missing.zzs";
     EXPECT_FALSE(engine->PlayScript(missing.c_str()));
     EXPECT_EQ(shown, "Unable to open script file: " + missing);
+}
+
+TEST_F(ScriptPlayer, TheUserChoosesTheScript) {
+    const std::string chosen = Write("send \"chosen\"\n");
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({chosen}); });
+    engine = std::make_unique<CScriptEngine>(s.get());
+    EXPECT_FALSE(engine->PlayScript(nullptr)); // played to its end
+    EXPECT_EQ(s->sent, "chosen");
+    EXPECT_EQ(engine->GetScriptName(), chosen);
+
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    Reset();
+    engine = std::make_unique<CScriptEngine>(s.get());
+    EXPECT_FALSE(engine->PlayScript(nullptr));
+    EXPECT_EQ(s->sent, "");
 }
 
 TEST_F(ScriptPlayer, OnlyOneEnginePlays) {

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
+#include "engine/ITeViewUpdates.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/scripts/IScriptSession.h"
 
 namespace qrt::term::testing {
 
-class ScriptTestSession final : public IScriptSession {
+class ScriptTestSession final : public IScriptSession, private ITeViewUpdates {
 public:
     ScriptTestSession() : info(1, FALSE) {}
 
@@ -30,7 +32,7 @@ public:
     BOOL StartHostSupport() override { return TRUE; }
     void SendBreak() override { ++breaks; }
     CConnectInfo* GetConnectInfo() override { return &info; }
-    CTeData* GetTeData() override { return nullptr; }
+    CTeData* GetTeData() override { return &data; }
     CString GetApplicationCommand() override { return "app -x"; }
     CString GetPrintCommand() override { return "lp -d q"; }
     CString GetTitle() override { return title; }
@@ -51,6 +53,8 @@ public:
     BOOL IsStealthMode() override { return FALSE; }
     BOOL IsClosePending() override { return FALSE; }
 
+    void OnTeUpdate(int, const RECT*) override {}
+
     // The host sends a block: FALSE once the script has ended.
     bool Host(const std::string& bytes) {
         const bool running = engine->ProcessReceived(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -60,6 +64,7 @@ public:
     }
 
     CConnectInfo info;
+    CTeData data{this, nullptr, 60100, 1};
     CScriptEngine* engine = nullptr;
     std::string sent;
     CString title = "session.zzt";
