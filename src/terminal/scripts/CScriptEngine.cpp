@@ -8,6 +8,7 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageTargets.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Threads.h"
@@ -96,7 +97,8 @@ BOOL CScriptEngine::PlayScript(LPCSTR fileName) {
     bool read = false;
     try {
         CFile file;
-        if (file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite) &&
+        // A pipe or device would never end: only a regular file is a script.
+        if (IsRegularFile(path.c_str()) && file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite) &&
             file.GetLength() <= kMaxScriptSize) {
             bytes.resize(static_cast<std::size_t>(file.GetLength()));
             read = file.Read(bytes.data(), static_cast<UINT>(bytes.size())) == bytes.size();

@@ -238,6 +238,10 @@ TEST_F(ScriptPlayer, MissingFileIsReported) {
     const std::string missing = qrt::test::TestHome() + "/missing.zzs";
     EXPECT_FALSE(engine->PlayScript(missing.c_str()));
     EXPECT_EQ(shown, "Unable to open script file: " + missing);
+    // A folder (or a pipe) is no script.
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_FALSE(engine->PlayScript(qrt::test::TestHome().c_str()));
+    EXPECT_EQ(shown, "Unable to open script file: " + qrt::test::TestHome());
 }
 
 TEST_F(ScriptPlayer, TheUserChoosesTheScript) {
