@@ -318,6 +318,7 @@ private:
     BOOL m_bLearnFromWizard = FALSE;
     int m_nReaderHeld = 0;
     LPARAM m_heldBlock = 0;
+    BOOL m_bReaderEndHeld = FALSE;
 
     // Capture.
     BOOL m_bCapturing = FALSE;

@@ -382,6 +382,10 @@ LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
         CReadThread::FreeBlock(lParam);
         return 1;
     }
+    if (wParam == 2 && m_nReaderHeld > 0) {
+        m_bReaderEndHeld = TRUE; // the end, too, waits until the script's box is closed
+        return 1;
+    }
     if (wParam == 2)
         OnConnectionEnded();
     return 1;

@@ -162,11 +162,18 @@ void CZnltermDoc::HoldReader() {
 }
 
 void CZnltermDoc::ReleaseReader() {
-    if (m_nReaderHeld == 0 || --m_nReaderHeld > 0 || !m_heldBlock)
+    if (m_nReaderHeld == 0 || --m_nReaderHeld > 0)
         return;
-    // The held block goes back into the queue, so it is worked on after the box's caller has returned.
-    const LPARAM block = m_heldBlock;
-    m_heldBlock = 0;
-    if (!PostMessage(m_hReaderWindow, GetReadThreadMessage(), 1, block))
-        CReadThread::FreeBlock(block);
+    // What was held goes back into the queue in its order, so it is worked on after the box's caller
+    // has returned.
+    if (m_heldBlock) {
+        const LPARAM block = m_heldBlock;
+        m_heldBlock = 0;
+        if (!PostMessage(m_hReaderWindow, GetReadThreadMessage(), 1, block))
+            CReadThread::FreeBlock(block);
+    }
+    if (m_bReaderEndHeld) {
+        m_bReaderEndHeld = FALSE;
+        PostMessage(m_hReaderWindow, GetReadThreadMessage(), 2, 0);
+    }
 }

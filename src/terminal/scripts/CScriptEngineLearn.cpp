@@ -104,8 +104,16 @@ void CScriptEngine::LearnReceived(const CString& block, UINT count) {
         m_Typed.echo += block;
         if (m_Typed.echo.size() > kEchoLimit)
             m_Typed.echo.erase(0, m_Typed.echo.size() - kEchoLimit);
-        if (m_Typed.complete && !SettleTypedLine(false))
-            return; // the failed write has closed the recording
+        if (m_Typed.complete) {
+            if (!SettleTypedLine(false))
+                return; // the failed write has closed the recording
+        } else if (!IsPasswordPrompt(m_Typed.promptBlock) &&
+                   Printable(m_Typed.echo).find(Printable(m_Typed.bytes)) == CString::npos) {
+            // The host answered keys that it did not echo and that no return ended: single keys of a
+            // program reading the keyboard raw, not a password.
+            if (!WriteTypedLine(false))
+                return;
+        }
     }
     if (m_bSkipNextBlock) {
         m_bSkipNextBlock = FALSE;

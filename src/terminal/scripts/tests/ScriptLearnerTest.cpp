@@ -107,6 +107,19 @@ TEST_F(ScriptLearner, PasswordsBecomeTheToken) {
     EXPECT_EQ(recorded.find("8642"), std::string::npos);
 }
 
+TEST_F(ScriptLearner, KeysARawProgramAnswersAreNoSecrets) {
+    Host("Delete all? ");
+    Type("y");
+    Host("\r\nDeleted.\r\nMenu> ");
+    Type("q");
+    Host("\r\n");
+    ASSERT_TRUE(engine->StopLearning(TRUE));
+    EXPECT_EQ(Recorded(), "receive=\"all?\", wait=5\r\n"
+                          "send=\"y\"\r\n"
+                          "receive=\"\\r\\nDel\", wait=5\r\n"
+                          "send=\"q\"\r\n");
+}
+
 TEST_F(ScriptLearner, SessionValuesAndTheirEchoes) {
     Host("login: ", 1000);
     Type("alice", 0, 1);
