@@ -430,8 +430,6 @@ BOOL CScriptEngine::ProcessReceived(const char* data, UINT count) {
         return TRUE;
     if (!CheckTimeout())
         return EndScript();
-    if (!m_bPlaying)
-        return EndScript();
     return MatchBlock(block);
 }
 

@@ -10,7 +10,9 @@
 //   a received block or a tick resumes it. Waits time out on the replaceable clock (platform/Clock.h).
 // - The learner writes a private temporary file (0600) and copies it to its place when learning stops;
 //   typed input that is a password (a password prompt before it, or no echo of it from the host) is
-//   written as the $PASSWORD token, never as its text.
+//   written as the $PASSWORD token, never as its text. Typed input is therefore written a line at a
+//   time, once the host has answered it.
+// - The engine is not deleted while one of its calls runs: its boxes and dialogs run modal loops.
 #pragma once
 
 #include <memory>
@@ -131,7 +133,6 @@ private:
     CString m_strScriptName;
     CString m_strLearnerFile;
     CString m_strLearnerReceived;
-    CString m_strLearnerSent;
     CString m_strAwaited;
     CString m_strCurrentLine;
     BOOL m_bLearning = FALSE;
