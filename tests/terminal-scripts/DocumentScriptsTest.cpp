@@ -77,6 +77,18 @@ TEST_F(DocumentScripts, BlocksWaitWhileAScriptBoxIsOpen) {
     EXPECT_NE(ScreenText(m_document.GetTeData()).find("ab"), std::string::npos);
 }
 
+TEST_F(DocumentScripts, StopWhileAScriptBoxIsOpenEndsTheScriptAfterTheBox) {
+    const std::string script = Write("stop.zzs", "connect\nbogus\nsend \"after\"\n");
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow& w) {
+        m_document.OnStopPlayingScript();
+        EXPECT_NE(m_document.GetScriptEngine(), nullptr); // still inside its call
+        w.Press(IDYES);
+    });
+    EXPECT_FALSE(m_document.PlayScriptByName(script.c_str()));
+    EXPECT_EQ(m_document.GetScriptEngine(), nullptr);
+    EXPECT_EQ(m_comms.Written(), "");
+}
+
 TEST_F(DocumentScripts, LearningFromTheWizardBecomesTheStartupScript) {
     m_document.GetConnectInfo()->SetPassword("from-wizard");
     m_document.SetLearningFromWizard(TRUE);

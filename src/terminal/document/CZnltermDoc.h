@@ -264,6 +264,7 @@ private:
     class ScriptSession;
     BOOL PlayScript(LPCSTR name);
     void EndScriptEngine();
+    void DeleteScriptEngine();
     void DisconnectAfterScript();
     // While a script's message box is open the reader's block waits here (the reader waits for it).
     void HoldReader();
@@ -316,6 +317,7 @@ private:
     std::unique_ptr<IScriptSession> m_pScriptSession;
     std::unique_ptr<CScriptEngine> m_pScriptEngine;
     BOOL m_bLearnFromWizard = FALSE;
+    BOOL m_bScriptEndPending = FALSE; // the engine goes once its running call returns
     int m_nReaderHeld = 0;
     LPARAM m_heldBlock = 0;
     BOOL m_bReaderEndHeld = FALSE;

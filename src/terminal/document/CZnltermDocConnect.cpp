@@ -410,7 +410,8 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
     m_bRulesFoundWork = FALSE;
     m_bReceiving = TRUE;
     // The running script sees the host's data first.
-    if (m_pScriptEngine && !m_pScriptEngine->ProcessReceived(reinterpret_cast<const char*>(data), length))
+    if (m_pScriptEngine && (!m_pScriptEngine->ProcessReceived(reinterpret_cast<const char*>(data), length) ||
+                            m_bScriptEndPending))
         EndScriptEngine();
     if (m_bCapturing && m_pCaptureFile && length > 0) {
         try {

@@ -65,8 +65,8 @@ BOOL CZnltermDoc::PlayScript(LPCSTR name) {
     if (!m_pScriptSession)
         m_pScriptSession = std::make_unique<ScriptSession>(*this);
     m_pScriptEngine = std::make_unique<CScriptEngine>(m_pScriptSession.get());
-    if (!m_pScriptEngine->PlayScript(name)) {
-        m_pScriptEngine.reset();
+    if (!m_pScriptEngine->PlayScript(name) || m_bScriptEndPending) {
+        DeleteScriptEngine();
         return FALSE;
     }
     return TRUE;
@@ -119,16 +119,14 @@ void CZnltermDoc::OnStopLearning() {
         if (!m_strPathName.empty())
             OnSaveDocument(m_strPathName.c_str());
     }
-    m_pScriptEngine.reset();
-    DisconnectAfterScript();
+    DeleteScriptEngine();
 }
 
 void CZnltermDoc::OnStopPlayingScript() {
     if (!m_pScriptEngine)
         return;
     m_pScriptEngine->StopPlaying();
-    m_pScriptEngine.reset();
-    DisconnectAfterScript();
+    DeleteScriptEngine();
 }
 
 void CZnltermDoc::OnUpdateLearnScript(CCmdUI* command) {
@@ -146,6 +144,17 @@ void CZnltermDoc::OnUpdateStopPlayingScript(CCmdUI* command) {
 void CZnltermDoc::EndScriptEngine() {
     if (m_pScriptEngine && m_pScriptEngine->IsLearning())
         m_pScriptEngine->StopLearning(TRUE);
+    DeleteScriptEngine();
+}
+
+void CZnltermDoc::DeleteScriptEngine() {
+    // A command that arrives while one of the engine's boxes is open (its call still runs) stops the
+    // script; the engine goes once that call has returned.
+    if (m_pScriptEngine && m_pScriptEngine->IsInCall()) {
+        m_bScriptEndPending = TRUE;
+        return;
+    }
+    m_bScriptEndPending = FALSE;
     m_pScriptEngine.reset();
     DisconnectAfterScript();
 }

@@ -75,6 +75,7 @@ CScriptEngine::~CScriptEngine() {
 }
 
 BOOL CScriptEngine::PlayScript(LPCSTR fileName) {
+    const CallScope scope(*this);
     if (IsScriptEngineBusy())
         return FALSE;
     CString path = fileName ? fileName : "";
@@ -138,7 +139,10 @@ BOOL CScriptEngine::RunScript() {
         }
         if (m_strCurrentLine.empty())
             continue;
-        switch (ExecuteLine()) {
+        const Step step = ExecuteLine();
+        if (!m_bPlaying)
+            return FALSE; // stopped while one of the line's boxes was open
+        switch (step) {
         case Step::Wait:
             return TRUE;
         case Step::End:
@@ -414,6 +418,7 @@ void CScriptEngine::StopPlaying() {
 }
 
 BOOL CScriptEngine::ProcessReceived(const char* data, UINT count) {
+    const CallScope scope(*this);
     CString block;
     if (data && count > 0) {
         // A block is matched as the text it starts with: a NUL byte ends it.
@@ -462,7 +467,7 @@ BOOL CScriptEngine::CheckTimeout() {
         return FALSE; // the program is closing
     m_bReaderSuspended = FALSE;
     m_pSession->ResumeReader();
-    if (result != IDOK)
+    if (result != IDOK || !m_bPlaying)
         return FALSE;
     switch (dialog.GetResult()) {
     case CScriptingTimeoutDlg::kContinue:

@@ -73,6 +73,9 @@ public:
     const CString& GetAwaitedText() const { return m_strAwaited; }
     BOOL IsMessageShown() const { return m_pMessage != nullptr; }
     HWND GetMessageWindow() const;
+    // Whether one of the engine's calls is running (a box or dialog of it may be open): the session
+    // then deletes the engine only once the call has returned.
+    BOOL IsInCall() const { return m_nCallDepth > 0; }
     // The number (from 1) of the script line read last, for the messages about it.
     int GetLineNumber() const { return m_script.LineNumber(); }
 
@@ -91,6 +94,11 @@ public:
 
 private:
     enum class Step { Wait, End, Next };
+    struct CallScope {
+        explicit CallScope(CScriptEngine& engine) : m_engine(engine) { ++m_engine.m_nCallDepth; }
+        ~CallScope() { --m_engine.m_nCallDepth; }
+        CScriptEngine& m_engine;
+    };
     Step ExecuteLine();
     BOOL ReadWaitforBlock(const CString& waitforLine);
     BOOL ReadMessageBlock();
@@ -150,6 +158,7 @@ private:
 
     qrt::term::script::ScriptText m_script; // the script being played
     BOOL m_bPlaying = FALSE;
+    int m_nCallDepth = 0;
     HWND m_hTimerWindow = nullptr; // where the script timer runs
     HWND m_hOwnTimerWindow = nullptr;
     std::unique_ptr<CFile> m_pLearnerFile;

@@ -290,6 +290,7 @@ void CScriptEngine::CloseLearnerFile() {
 }
 
 BOOL CScriptEngine::StopLearning(BOOL abandon) {
+    const CallScope scope(*this);
     m_bLearnerStopping = TRUE;
     if (!m_bLearning || !m_pLearnerFile)
         return TRUE;
