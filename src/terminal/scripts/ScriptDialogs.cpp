@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ui/CDC.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/WindowDC.h"
 #include "terminal/scripts/ScriptStrings.h"
 #include "utils/Policy.h"
@@ -105,6 +106,8 @@ void CScriptSplash::ShowText(const CString& text) {
     RECT measured{0, 0, std::max<int>(client.right - client.left - 2 * kMargin, 1), 0};
     {
         CClientDC dc(control);
+        // The dialogs' font: the application's family at 8 points.
+        dc.SelectStockObject(DEFAULT_GUI_FONT);
         dc.DrawText(text, &measured, DT_CALCRECT | DT_WORDBREAK);
         const SIZE caption = dc.GetTextExtent(m_strCaption);
         measured.right = std::max<LONG>(measured.right, caption.cx);
