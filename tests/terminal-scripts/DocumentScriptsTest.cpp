@@ -89,6 +89,18 @@ TEST_F(DocumentScripts, StopWhileAScriptBoxIsOpenEndsTheScriptAfterTheBox) {
     EXPECT_EQ(m_comms.Written(), "");
 }
 
+TEST_F(DocumentScripts, LocalModeSendsComingBackAreNotMatchedInTheirOwnStep) {
+    const std::string script = Write("local.zzs", "connect\nreceive \"a\"\nsend \"a\"\nreceive \"b\"\n");
+    ASSERT_TRUE(m_document.PlayScriptByName(script.c_str()));
+    m_document.GetTeData()->SetCommunicationMode(1);
+    m_comms.HostSends("a");
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_document.GetScriptEngine() && m_document.GetScriptEngine()->GetAwaitedText() == "b";
+    }));
+    m_comms.HostSends("b");
+    EXPECT_TRUE(PumpUntil([&] { return m_document.GetScriptEngine() == nullptr; }));
+}
+
 TEST_F(DocumentScripts, LearningFromTheWizardBecomesTheStartupScript) {
     m_document.GetConnectInfo()->SetPassword("from-wizard");
     m_document.SetLearningFromWizard(TRUE);

@@ -431,7 +431,9 @@ BOOL CScriptEngine::ProcessReceived(const char* data, UINT count) {
         LearnReceived(block, count);
         return TRUE;
     }
-    if (!m_bPlaying)
+    // Data that arrives while a step runs (a SEND in local communication mode comes straight back) is
+    // not matched: the step is not finished with the wait it would be matched against.
+    if (!m_bPlaying || m_nCallDepth > 1)
         return TRUE;
     if (!CheckTimeout())
         return EndScript();
