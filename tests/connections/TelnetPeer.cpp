@@ -51,13 +51,14 @@ const char* TelnetPeer::Name(Server server) {
     return server == Server::Inetutils ? "inetutils" : "busybox";
 }
 
-TelnetPeer::TelnetPeer(Server server) {
+TelnetPeer::TelnetPeer(Server server, const std::string& loginProgram) {
     if (!Available(server)) {
         m_logText = "server programs not installed";
         return;
     }
     const std::string exec = server == Server::Inetutils
-                                 ? std::string("EXEC:") + kInetutilsTelnetd + " -h -E /bin/sh,nofork"
+                                 ? std::string("EXEC:") + kInetutilsTelnetd + " -h -E " +
+                                       (loginProgram.empty() ? "/bin/sh" : loginProgram) + ",nofork"
                                  : std::string("EXEC:") + kBusybox + " telnetd -i -l /bin/sh,nofork";
     std::vector<std::string> args = {kSocat, "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork", exec};
     std::vector<char*> argv;

@@ -13,7 +13,8 @@ class TelnetPeer {
 public:
     enum class Server { Inetutils, Busybox };
 
-    explicit TelnetPeer(Server server);
+    // loginProgram (inetutils only): the program telnetd runs in place of login; a shell by default.
+    explicit TelnetPeer(Server server, const std::string& loginProgram = {});
     ~TelnetPeer();
     TelnetPeer(const TelnetPeer&) = delete;
     TelnetPeer& operator=(const TelnetPeer&) = delete;

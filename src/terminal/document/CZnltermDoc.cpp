@@ -26,6 +26,8 @@
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/scripts/CScriptEngine.h"
+#include "terminal/scripts/IScriptSession.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/IconFromFile.h"
 #include "utils/Policy.h"
@@ -39,6 +41,15 @@ BEGIN_MESSAGE_MAP(CZnltermDoc, CDocument)
 ON_COMMAND(CZnltermDoc::kCommandResetTerminal, OnResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandResetTerminal, OnUpdateResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStartHostSupport, OnUpdateStartHostSupport)
+ON_COMMAND(CZnltermDoc::kCommandStartup, OnStartupCommand)
+ON_COMMAND(CZnltermDoc::kCommandLearnScript, OnLearnScript)
+ON_COMMAND(CZnltermDoc::kCommandStopLearning, OnStopLearning)
+ON_COMMAND(CZnltermDoc::kCommandPlayScript, OnPlayScriptFile)
+ON_COMMAND(CZnltermDoc::kCommandStopPlayingScript, OnStopPlayingScript)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandLearnScript, OnUpdateLearnScript)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStopLearning, OnUpdateStopLearning)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandPlayScript, OnUpdateLearnScript)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStopPlayingScript, OnUpdateStopPlayingScript)
 END_MESSAGE_MAP()
 
 namespace {
@@ -77,6 +88,10 @@ CZnltermDoc::CZnltermDoc()
 }
 
 CZnltermDoc::~CZnltermDoc() {
+    // A script lives no longer than the session it reads.
+    m_pScriptEngine.reset();
+    if (m_heldBlock)
+        CReadThread::FreeBlock(m_heldBlock);
     // The connection closes first, so a reader inside a read is let go at once.
     if (m_pTeData && m_pTeData->GetConnection())
         m_pTeData->CloseConnection();
@@ -146,6 +161,7 @@ void CZnltermDoc::PostStartupCommand() {
 }
 
 void CZnltermDoc::DeleteContents() {
+    m_pScriptEngine.reset();
     if (m_pTeData) {
         CloseConnection(TRUE);
         m_pTerminalSettings->SetTeData(nullptr);

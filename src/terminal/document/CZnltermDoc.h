@@ -30,6 +30,8 @@ class CReadThread;
 }
 class CTEPrinter;
 class CTeData;
+class CScriptEngine;
+class IScriptSession;
 class CTerminalSettings;
 class CFile;
 class ITeComms;
@@ -68,6 +70,10 @@ public:
         kCommandStartup = 106,
         kCommandResetTerminal = 32815,
         kCommandStartHostSupport = 35076,
+        kCommandLearnScript = 32785,
+        kCommandStopLearning = 32786,
+        kCommandPlayScript = 32787,
+        kCommandStopPlayingScript = 32794,
         kCommandPrintDirect = 57608
     };
 
@@ -206,6 +212,23 @@ public:
     // The file the running capture writes; empty while capture is off.
     const CString& GetCaptureBufferFile() const { return m_strCaptureBuffer; }
 
+    // ---- Connection scripts ----
+    // The script being played or learned; NULL when none.
+    CScriptEngine* GetScriptEngine() const { return m_pScriptEngine.get(); }
+    // Plays a named script (menu and toolbar entries, rules): refused while a script runs.
+    BOOL PlayScriptByName(LPCSTR name);
+    // Start-up: connects (auto connect) or plays the session's start-up script (auto replay).
+    afx_msg void OnStartupCommand();
+    afx_msg void OnLearnScript();
+    afx_msg void OnStopLearning();
+    afx_msg void OnPlayScriptFile();
+    afx_msg void OnStopPlayingScript();
+    afx_msg void OnUpdateLearnScript(CCmdUI* command);
+    afx_msg void OnUpdateStopLearning(CCmdUI* command);
+    afx_msg void OnUpdateStopPlayingScript(CCmdUI* command);
+    // The session was started from the wizard's description file in learn mode.
+    void SetLearningFromWizard(BOOL on) { m_bLearnFromWizard = on; }
+
     // ---- Views (ITeViewUpdates) ----
     void OnTeUpdate(int hint, const RECT* cells) override;
 
@@ -237,6 +260,15 @@ private:
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
     void DeliverCapture(const CString& buffer, BOOL keepBuffer);
+    // Scripts (CZnltermDocScripts.cpp).
+    class ScriptSession;
+    BOOL PlayScript(LPCSTR name);
+    void EndScriptEngine();
+    void DeleteScriptEngine();
+    void DisconnectAfterScript();
+    // While a script's message box is open the reader's block waits here (the reader waits for it).
+    void HoldReader();
+    void ReleaseReader();
 
     DECLARE_MESSAGE_MAP()
 
@@ -280,6 +312,15 @@ private:
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;
     BOOL m_bNumLockEchoPending = FALSE;
+
+    // Scripts.
+    std::unique_ptr<IScriptSession> m_pScriptSession;
+    std::unique_ptr<CScriptEngine> m_pScriptEngine;
+    BOOL m_bLearnFromWizard = FALSE;
+    BOOL m_bScriptEndPending = FALSE; // the engine goes once its running call returns
+    int m_nReaderHeld = 0;
+    LPARAM m_heldBlock = 0;
+    BOOL m_bReaderEndHeld = FALSE;
 
     // Capture.
     BOOL m_bCapturing = FALSE;

@@ -23,6 +23,7 @@
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/scripts/CScriptEngine.h"
 #include "utils/CLoginDlg.h"
 #include "utils/ErrorValue.h"
 #include "utils/HostAccessList.h"
@@ -202,6 +203,11 @@ int CZnltermDoc::OpenConnection() {
         (!m_bOpenedByAutomation || userControl))
         if (!PromptLogin())
             return 0;
+    // A recording script starts with the connection.
+    if (m_pScriptEngine && m_pScriptEngine->IsLearning() && !m_pScriptEngine->RecordConnect()) {
+        m_pScriptEngine->StopLearning(TRUE);
+        m_pScriptEngine.reset();
+    }
     const CString url = CString("telnet://") + m_pConnectInfo->GetHostName();
     if (!NNValidateURL(url.c_str(), TRUE))
         return 0;
@@ -359,6 +365,11 @@ void CZnltermDoc::ResetStreamMode() {
 }
 
 LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
+    if (wParam == 1 && lParam && m_nReaderHeld > 0 && !m_heldBlock) {
+        // A script's message box is open: the block waits, and so does the reader.
+        m_heldBlock = lParam;
+        return 1;
+    }
     if (wParam == 1 && lParam) {
         // The block is the document's now: the reader may read and post the next one while this one is
         // worked on, so the user-interface thread never waits for the reader between blocks; still no
@@ -369,6 +380,10 @@ LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
         char* data = CReadThread::BlockData(lParam, &length);
         ProcessReceivedBlock(reinterpret_cast<BYTE*>(data), length);
         CReadThread::FreeBlock(lParam);
+        return 1;
+    }
+    if (wParam == 2 && m_nReaderHeld > 0) {
+        m_bReaderEndHeld = TRUE; // the end, too, waits until the script's box is closed
         return 1;
     }
     if (wParam == 2)
@@ -394,6 +409,10 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
     m_bScreenChanged = FALSE;
     m_bRulesFoundWork = FALSE;
     m_bReceiving = TRUE;
+    // The running script sees the host's data first.
+    if (m_pScriptEngine && (!m_pScriptEngine->ProcessReceived(reinterpret_cast<const char*>(data), length) ||
+                            m_bScriptEndPending))
+        EndScriptEngine();
     if (m_bCapturing && m_pCaptureFile && length > 0) {
         try {
             m_pCaptureFile->Write(data, length);

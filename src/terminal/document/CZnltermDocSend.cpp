@@ -11,6 +11,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/KeyCodes.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/scripts/CScriptEngine.h"
 #include "utils/CMapItem.h"
 #include "utils/CRemoteSequence.h"
 #include "utils/ErrorValue.h"
@@ -126,7 +127,11 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
                     longSent = true;
                 break;
             }
-            default: // scripts run through the script player, which this session does not have
+            case CMapItem::typeScript:
+                if (!m_pScriptEngine)
+                    PlayScript(item->GetText().c_str());
+                break;
+            default:
                 break;
             }
         }
@@ -141,13 +146,17 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
 
 int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL translate, BOOL bulk,
                             const int* byteFlags) {
-    (void)learnKind;
     if (!m_pTeData || !m_pTeData->GetConnection())
         return 0;
     if (m_pTeData->GetCommunicationMode() == 1)
         return ProcessReceivedData(data, length);
     if (bulk)
         m_pTeData->SetXferToUnixApp(1);
+    if (m_pScriptEngine && m_pScriptEngine->IsLearning() &&
+        !m_pScriptEngine->RecordSend(data, length, learnKind)) {
+        m_pScriptEngine->StopLearning(TRUE);
+        m_pScriptEngine.reset();
+    }
     CString text(length, '\0');
     CGenTerminal* emulator = m_pTeData->GetEmulator();
     if (length > 0) {

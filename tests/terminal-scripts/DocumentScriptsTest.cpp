@@ -1,0 +1,128 @@
+// The session document's side of scripts, against a host in memory: the start-up replay, blocks held
+// back while a script's box is open, and learning started from the wizard's description file.
+#include <gtest/gtest.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
+#include "platform/ui/Automation.h"
+#include "support/TestSupport.h"
+#include "terminal/document/CReadThread.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/scripts/CScriptEngine.h"
+
+using namespace qrt::term::testing;
+
+namespace {
+
+class DocumentScripts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        m_document.SetComms(&m_comms);
+        ASSERT_TRUE(m_document.OnNewDocument());
+        GiveConnection(m_document);
+    }
+    void TearDown() override {
+        for (const auto& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        m_document.CloseConnection(TRUE);
+    }
+    std::string Write(const char* name, const std::string& script) {
+        const std::string path = qrt::test::TestHome() + "/" + name;
+        qrt::test::WriteFile(path, script);
+        return path;
+    }
+    bool Written(const std::string& text) {
+        return PumpUntil([&] { return m_comms.Written().find(text) != std::string::npos; });
+    }
+
+    TestKeyMapFactory m_keyMaps;
+    MemoryComms m_comms;
+    CZnltermDoc m_document;
+};
+
+TEST_F(DocumentScripts, StartupReplayPlaysTheSessionsScript) {
+    m_document.m_Session.startupOption = CZnltermDoc::kStartupAutoReplay;
+    m_document.m_Session.startupScript =
+        Write("startup.zzs", "connect\nreceive \"login:\"\nsend \"bob\\r\"\n");
+    m_document.OnStartupCommand();
+    ASSERT_TRUE(m_document.IsConnected());
+    ASSERT_NE(m_document.GetScriptEngine(), nullptr);
+    // Only one script at a time.
+    EXPECT_FALSE(m_document.PlayScriptByName(m_document.m_Session.startupScript.c_str()));
+    m_comms.HostSends("login: ");
+    ASSERT_TRUE(Written("bob\r"));
+    ASSERT_TRUE(PumpUntil([&] { return m_document.GetScriptEngine() == nullptr; }));
+}
+
+TEST_F(DocumentScripts, BlocksWaitWhileAScriptBoxIsOpen) {
+    const std::string script =
+        Write("box.zzs", "connect\nreceive \"a\"\nbogus\nreceive \"b\"\nsend \"ok\"\n");
+    bool heldDuringBox = false;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow& w) {
+        // The host answers while the box is open: the block waits, so the script does not see it yet.
+        const unsigned long posted = m_document.GetReadThread()->BlocksPosted();
+        m_comms.HostSends("b");
+        PumpUntil([&] { return m_document.GetReadThread()->BlocksPosted() > posted; });
+        qrt::ui::ProcessPendingEvents();
+        heldDuringBox = m_document.GetReadThread()->BlocksPosted() > posted &&
+                        ScreenText(m_document.GetTeData()).find('b') == std::string::npos;
+        w.Press(IDYES);
+    });
+    ASSERT_TRUE(m_document.PlayScriptByName(script.c_str()));
+    m_comms.HostSends("a");
+    ASSERT_TRUE(Written("ok"));
+    EXPECT_TRUE(heldDuringBox);
+    EXPECT_NE(ScreenText(m_document.GetTeData()).find("ab"), std::string::npos);
+}
+
+TEST_F(DocumentScripts, StopWhileAScriptBoxIsOpenEndsTheScriptAfterTheBox) {
+    const std::string script = Write("stop.zzs", "connect\nbogus\nsend \"after\"\n");
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow& w) {
+        m_document.OnStopPlayingScript();
+        EXPECT_NE(m_document.GetScriptEngine(), nullptr); // still inside its call
+        w.Press(IDYES);
+    });
+    EXPECT_FALSE(m_document.PlayScriptByName(script.c_str()));
+    EXPECT_EQ(m_document.GetScriptEngine(), nullptr);
+    EXPECT_EQ(m_comms.Written(), "");
+}
+
+TEST_F(DocumentScripts, LocalModeSendsComingBackAreNotMatchedInTheirOwnStep) {
+    const std::string script = Write("local.zzs", "connect\nreceive \"a\"\nsend \"a\"\nreceive \"b\"\n");
+    ASSERT_TRUE(m_document.PlayScriptByName(script.c_str()));
+    m_document.GetTeData()->SetCommunicationMode(1);
+    m_comms.HostSends("a");
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_document.GetScriptEngine() && m_document.GetScriptEngine()->GetAwaitedText() == "b";
+    }));
+    m_comms.HostSends("b");
+    EXPECT_TRUE(PumpUntil([&] { return m_document.GetScriptEngine() == nullptr; }));
+}
+
+TEST_F(DocumentScripts, LearningFromTheWizardBecomesTheStartupScript) {
+    m_document.GetConnectInfo()->SetPassword("from-wizard");
+    m_document.SetLearningFromWizard(TRUE);
+    m_document.OnLearnScript();
+    ASSERT_TRUE(m_document.IsConnected());
+    ASSERT_TRUE(m_document.GetScriptEngine() && m_document.GetScriptEngine()->IsLearning());
+    m_comms.HostSends("login: ");
+    ASSERT_TRUE(
+        PumpUntil([&] { return ScreenText(m_document.GetTeData()).find("login:") != std::string::npos; }));
+    m_document.SendToHost("bob\r", 4, CZnltermDoc::kLearnPlain, TRUE, FALSE);
+    m_comms.HostSends("bob\r\n$ ");
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).find("$") != std::string::npos; }));
+
+    const std::string target = qrt::test::TestHome() + "/wizard.zzs";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
+    m_document.OnStopLearning();
+    EXPECT_EQ(m_document.GetScriptEngine(), nullptr);
+    EXPECT_EQ(m_document.m_Session.startupOption, CZnltermDoc::kStartupAutoReplay);
+    EXPECT_EQ(m_document.m_Session.startupScript, target);
+    EXPECT_TRUE(m_document.GetConnectInfo()->IsPasswordRequired());
+    EXPECT_EQ(qrt::test::ReadFile(target), "connect\r\nreceive=\"login\", wait=5\r\nsend=\"bob\\r\"\r\n");
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Connection scripts against a real Telnet host: a login program asks for a user name and a password
+// (with echo off) before it starts a shell. A script logs in, runs a command and waits for the prompt;
+// a wait times out on the injected clock; a login learned by typing is replayed by the player, and the
+// learned file holds the password token, never the password.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "ConnectBlock.h"
+#include "TelnetPeer.h"
+#include "connections/settings/CConnectInfo.h"
+#include "platform/Clock.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/KeyCodes.h"
+#include "support/TestSupport.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/scripts/CScriptEngine.h"
+#include "terminal/scripts/ScriptDialogs.h"
+#include "utils/CLoginDlg.h"
+
+using namespace qrt::term::testing;
+
+namespace {
+
+constexpr const char* kPassword = "s3cret-pw";
+constexpr UINT kKeyDown = 0x100;
+constexpr UINT kChar = 0x102;
+constexpr UINT kReturnScanCode = 0x1C;
+
+// The host's login: a prompt for the name, one for the password with echo off, then a shell.
+constexpr const char* kLoginProgram = "#!/bin/sh\n"
+                                      "printf 'Welcome to loopback\\nlogin: '\n"
+                                      "read user\n"
+                                      "stty -echo\n"
+                                      "printf 'Password: '\n"
+                                      "read pass\n"
+                                      "stty echo\n"
+                                      "printf '\\n'\n"
+                                      "if [ \"$user\" = alice ] && [ \"$pass\" = 's3cret-pw' ]; then\n"
+                                      "  PS1='qrt$ '; export PS1; exec /bin/sh -i\n"
+                                      "fi\n"
+                                      "printf 'Login incorrect\\n'\n"
+                                      "exit 1\n";
+
+class ScriptEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+            GTEST_SKIP() << "inetutils telnetd is not installed";
+        qrt::ui::ResetAutomation();
+        const std::string login = qrt::test::TestHome() + "/qrt-login";
+        qrt::test::WriteFile(login, kLoginProgram);
+        ASSERT_EQ(::chmod(login.c_str(), 0700), 0);
+        m_peer = std::make_unique<TelnetPeer>(TelnetPeer::Server::Inetutils, login);
+        ASSERT_NE(m_peer->Port(), 0) << m_peer->Log();
+        ASSERT_TRUE(document.OnNewDocument());
+        GiveConnection();
+    }
+    void GiveConnection() {
+        CConnectInfo* info = document.GetConnectInfo();
+        info->SetProtocolName("telnet");
+        info->SetHostName("127.0.0.1");
+        const std::vector<BYTE> data = TelnetData(m_peer->Port(), false);
+        info->SetProtocolData(reinterpret_cast<const str_protocol_data*>(data.data()));
+        info->SetUserName("alice");
+        info->SetPasswordRequired(1);
+    }
+    void TearDown() override {
+        for (const auto& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        document.CloseConnection(TRUE);
+        qrt::ui::ResetAutomation();
+    }
+
+    // The connection asks for the log-in; the person gives the password.
+    void ExpectLogin() {
+        qrt::ui::ExpectDialog(CLoginDlg::IDD, [](qrt::ui::ModalWindow& w) {
+            w.SetText(20109, kPassword);
+            w.Press(IDOK);
+        });
+    }
+    std::string Write(const char* name, const std::string& script) {
+        const std::string path = qrt::test::TestHome() + "/" + name;
+        qrt::test::WriteFile(path, script);
+        return path;
+    }
+    bool PageShows(const std::string& text, unsigned timeoutMs = 20000) {
+        return PumpUntil([&] { return ScreenText(document.GetTeData()).find(text) != std::string::npos; },
+                         timeoutMs);
+    }
+    bool ScriptEnds(unsigned timeoutMs = 20000) {
+        return PumpUntil([&] { return document.GetScriptEngine() == nullptr; }, timeoutMs);
+    }
+    void Type(const std::string& text) {
+        for (char c : text) {
+            if (c == '\r') {
+                document.ProcessKey(VK_RETURN, kReturnScanCode, kKeyDown);
+                document.ProcessKey('\r', kReturnScanCode, kChar);
+                continue;
+            }
+            document.ProcessKey(0, 0, kKeyDown);
+            document.ProcessKey(static_cast<unsigned char>(c), 0, kChar);
+        }
+    }
+
+    CZnltermDoc document;
+    std::unique_ptr<TelnetPeer> m_peer;
+};
+
+TEST_F(ScriptEndToEnd, ScriptLogsInRunsACommandAndWaitsForThePrompt) {
+    const std::string script = Write("login.zzs", "# log in to the loopback host\r\n"
+                                                  "connect\r\n"
+                                                  "receive \"login: \"\r\n"
+                                                  "send \"$LOGIN\"\r\n"
+                                                  "send \"\\r\"\r\n"
+                                                  "receive \"Password: \", wait=30\r\n"
+                                                  "send \"$PASSWORD\"\r\n"
+                                                  "send \"\\r\"\r\n"
+                                                  "waitfor=30\r\n"
+                                                  "\"incorrect\" goto failed\r\n"
+                                                  "\"qrt$ \" goto shell\r\n"
+                                                  "endwaitfor\r\n"
+                                                  "label failed\r\n"
+                                                  "send \"echo failed\\r\"\r\n"
+                                                  "goto end\r\n"
+                                                  "label shell\r\n"
+                                                  "send \"echo sum=$((6*7))\\r\"\r\n"
+                                                  "receive \"sum=42\"\r\n"
+                                                  "receive \"qrt$ \"\r\n"
+                                                  "send \"echo done-$((2+3))\\r\"\r\n"
+                                                  "label end\r\n");
+    ExpectLogin();
+    ASSERT_TRUE(document.PlayScriptByName(script.c_str()));
+    ASSERT_TRUE(document.IsConnected());
+    ASSERT_TRUE(ScriptEnds()) << ScreenText(document.GetTeData());
+    ASSERT_TRUE(PageShows("done-5")) << ScreenText(document.GetTeData());
+    const std::string screen = ScreenText(document.GetTeData());
+    EXPECT_NE(screen.find("sum=42"), std::string::npos);
+    EXPECT_EQ(screen.find("failed"), std::string::npos);
+    EXPECT_EQ(screen.find(kPassword), std::string::npos);
+}
+
+TEST_F(ScriptEndToEnd, AWaitTimesOutOnTheInjectedClock) {
+    const std::string script = Write("timeout.zzs", "connect\n"
+                                                    "receive \"login: \"\n"
+                                                    "send \"$LOGIN\"\n"
+                                                    "send \"\\r\"\n"
+                                                    "receive \"never sent\", wait=30\n"
+                                                    "send \"too late\"\n");
+    ExpectLogin();
+    ASSERT_TRUE(document.PlayScriptByName(script.c_str()));
+    ASSERT_TRUE(PumpUntil([&] {
+        return document.GetScriptEngine() && document.GetScriptEngine()->GetAwaitedText() == "never sent";
+    }));
+    ASSERT_TRUE(PageShows("Password:"));
+    // Time moves on from where it is now, by hand.
+    qrt::ManualClock clock(GetTickCount64());
+    qrt::Clock* previous = qrt::SetClock(&clock);
+    clock.Advance(29000);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_NE(document.GetScriptEngine(), nullptr);
+    qrt::ui::ExpectDialog(CScriptingTimeoutDlg::IDD, [](qrt::ui::ModalWindow& w) {
+        w.SetCheck(CScriptingTimeoutDlg::IDC_QUIT, BST_CHECKED);
+        w.Press(IDOK);
+    });
+    clock.Advance(1500);
+    qrt::ui::ProcessPendingEvents();
+    qrt::SetClock(previous);
+    EXPECT_EQ(document.GetScriptEngine(), nullptr);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_EQ(ScreenText(document.GetTeData()).find("too late"), std::string::npos);
+}
+
+TEST_F(ScriptEndToEnd, LearnedLoginReplaysWithoutThePasswordInTheFile) {
+    document.OnLearnScript();
+    ASSERT_NE(document.GetScriptEngine(), nullptr);
+    ASSERT_TRUE(document.GetScriptEngine()->IsLearning());
+    ExpectLogin();
+    ASSERT_EQ(document.OpenConnection(), 1);
+    ASSERT_TRUE(PageShows("login:"));
+    Type("alice\r");
+    ASSERT_TRUE(PageShows("Password:"));
+    Type(std::string(kPassword) + "\r");
+    ASSERT_TRUE(PageShows("qrt$")) << ScreenText(document.GetTeData());
+    Type("echo learned-$((6*7))\r");
+    ASSERT_TRUE(PageShows("learned-42"));
+
+    const std::string target = qrt::test::TestHome() + "/learned.zzs";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
+    document.OnStopLearning();
+    EXPECT_EQ(document.GetScriptEngine(), nullptr);
+    document.CloseConnection(TRUE);
+
+    const std::string learned = qrt::test::ReadFile(target);
+    EXPECT_EQ(learned.find(kPassword), std::string::npos) << learned;
+    EXPECT_NE(learned.find("send=\"$PASSWORD\"\r\n"), std::string::npos) << learned;
+    EXPECT_EQ(learned.rfind("connect\r\nreceive=\"loopb\", wait=", 0), 0u) << learned;
+    EXPECT_NE(learned.find("send=\"alice\\r\"\r\n"), std::string::npos) << learned;
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The replay connects, logs in with the password the connection asks for, and runs the command.
+    ASSERT_TRUE(document.OnNewDocument());
+    GiveConnection();
+    ExpectLogin();
+    ASSERT_TRUE(document.PlayScriptByName(target.c_str())) << learned;
+    ASSERT_TRUE(ScriptEnds()) << ScreenText(document.GetTeData()) << learned;
+    EXPECT_TRUE(PageShows("learned-42")) << ScreenText(document.GetTeData()) << learned;
+}
+
+} // namespace
