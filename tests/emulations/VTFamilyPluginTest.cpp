@@ -27,6 +27,7 @@ struct Plugin {
 
 const Plugin kPlugins[] = {
     {"QRTVT220.DLL", "VT220", "ConstructVT220", "vt220", 24, 0, true},
+    {"QRTVT320.DLL", "VT320", "ConstructVT320", "vt320", 25, 1, true},
 };
 
 class VTFamilyPlugin : public ::testing::TestWithParam<Plugin> {

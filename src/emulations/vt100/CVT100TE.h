@@ -98,6 +98,8 @@ public:
     virtual void RestoreCursor(CTeData* data);
     virtual void SaveCursor(CGenTePage* page);
     virtual void WriteDeviceAttributeReport(CTeData* data);
+    // Writes a converted run of printable characters (NUL-terminated) at the cursor of the current page.
+    virtual void OutputText(CTeData* data, CGenTePage* page, const WORD* text, const BYTE* raw);
     // The table a designator names (national set, special graphics or ASCII), or null.
     CUnicodeMapping* LoadUnicodeTable(BYTE designator);
 

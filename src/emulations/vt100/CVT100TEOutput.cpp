@@ -516,7 +516,10 @@ void CVT100TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
             data->UpdateWindow();
         // An omitted or zero margin is the screen's edge.
         const int top = parameters[0] > 0 ? parameters[0] - 1 : 0;
-        const int bottom = lastIndex >= 1 && parameters[1] > 0 ? parameters[1] - 1 : page->m_nRows - 1;
+        const int last = page->m_nRows - page->m_nReservedBottom - 1;
+        const int bottom = lastIndex >= 1 && parameters[1] > 0 ? parameters[1] - 1 : last;
+        if (bottom > last)
+            break; // refused, as a region beyond the screen is
         SetScrollingRegion(data, top, bottom);
         break;
     }
@@ -553,12 +556,8 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         const int count = CodePageConvert(&remaining, position, text, raw);
         position += before - remaining;
         CGenTePage* current = data->GetCurrentPage();
-        if (count > 0) {
-            if (current->m_bInsertMode)
-                data->InsertText(text.data(), raw.data());
-            else
-                data->TextAction(text.data(), raw.data());
-        }
+        if (count > 0)
+            OutputText(data, current, text.data(), raw.data());
         if (remaining <= 0)
             break;
 

@@ -249,10 +249,7 @@ void CVT220TE::ResetTerminal(CTeData* data, int hard) {
 void CVT220TE::WriteCharacter(CTeData* data, WORD character, BYTE raw) {
     const WORD text[2] = {character, 0};
     const BYTE bytes[2] = {raw, 0};
-    if (data->GetCurrentPage()->m_bInsertMode)
-        data->InsertText(text, bytes);
-    else
-        data->TextAction(text, bytes);
+    OutputText(data, data->GetCurrentPage(), text, bytes);
 }
 
 int CVT220TE::SingleShift(CTeData* data, int set, BYTE* position, int available, int* count) {
