@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "emulations/vt100/tests/VT100TestSupport.h"
 #include "platform/Module.h"
@@ -23,11 +24,13 @@ struct Plugin {
     int lines;
     int reservedBottom;
     bool clearsLastLine; // the last line is a status line only with reserved lines
+    bool vt420Keys;      // the VT420's key codes: function keys unshifted, modifier prefixes
 };
 
 const Plugin kPlugins[] = {
-    {"QRTVT220.DLL", "VT220", "ConstructVT220", "vt220", 24, 0, true},
-    {"QRTVT320.DLL", "VT320", "ConstructVT320", "vt320", 25, 1, true},
+    {"QRTVT220.DLL", "VT220", "ConstructVT220", "vt220", 24, 0, true, false},
+    {"QRTVT320.DLL", "VT320", "ConstructVT320", "vt320", 25, 1, true, false},
+    {"QRTVT420.DLL", "VT420", "ConstructVT420", "vt420", 25, 1, true, true},
 };
 
 class VTFamilyPlugin : public ::testing::TestWithParam<Plugin> {
@@ -100,7 +103,8 @@ TEST_P(VTFamilyPlugin, KeySequencesAndHostKeyProgramming) {
         std::string text;
         int code;
         std::string left;
-    } cases[] = {
+    };
+    const std::vector<Case> vt220 = {
         {"F6'\033[17~'", 2006, "\033[17~"},
         {"help'x'", 2015, "x"},
         {"DO''", 2029, ""},
@@ -110,7 +114,17 @@ TEST_P(VTFamilyPlugin, KeySequencesAndHostKeyProgramming) {
         {"HELP'", -1, "HELP'"},
         {"F6", -1, "F6"},
     };
-    for (const Case& c : cases) {
+    const std::vector<Case> vt420 = {
+        {"shift-f20'\033[34~'", 2020, "\033[34~"},
+        {"F6'x'", 6, "x"},
+        {"ALT-F1'y'", 4001, "y"},
+        {"ALT-SHIFT_HELP'z'", 6015, "z"},
+        {"ALT-KPMINUS''", 4066, ""},
+        {"KP5'5'", 83, "5"},
+        {"HELP'", -1, "HELP'"},
+        {"SHIFT-PF1'a'", -1, "a"},
+    };
+    for (const Case& c : GetParam().vt420Keys ? vt420 : vt220) {
         CString value = c.text;
         EXPECT_EQ(program(value), c.code) << c.text;
         EXPECT_EQ(value, c.left) << c.text;

@@ -284,6 +284,7 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
     int marker = 0;
     bool valid = true;
     bool intermediates = false;
+    BYTE intermediate = 0;
     bool controls = false;
     int value = 0; // of the parameter being read
     auto store = [&] {
@@ -331,7 +332,10 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
         } else if (b == ':') {
             valid = false;
         } else if (IsIntermediate(b)) {
+            if (intermediates)
+                valid = false; // the family's sequences have one intermediate at most
             intermediates = true;
+            intermediate = b;
         } else if (b == 0x1B || b >= 0x80) {
             end = Interrupted; // a new sequence begins here and is read next
             break;
@@ -360,9 +364,13 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
     *remaining -= consumed;
     if (end != Final)
         return TE_ESC_HANDLED;
-    // Sequences with intermediates are not the VT100's; they are ignored whole.
-    if (valid && !intermediates && execute)
-        DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1), marker);
+    if (valid && execute) {
+        if (intermediates)
+            DecodeIntermediateSequence(data, intermediate, p + k, parameters,
+                                       std::min(index, kMaxParameters - 1), marker);
+        else
+            DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1), marker);
+    }
     return TE_ESC_UNKNOWN;
 }
 

@@ -141,8 +141,10 @@ protected:
     // Where the string starting at bytes ends: the offset just past its terminator, or -1 when the bytes
     // run out first. *terminatorLength is 0 when the string was cut by a new ESC sequence.
     static int FindStringEnd(const BYTE* bytes, int count, int* terminatorLength);
-    virtual int HandleDeviceControlString(CTeData* data, BYTE final, int* parameters, BYTE* bytes,
-                                          int* count);
+    // A complete string: its intermediate byte (0 for none), final byte, parameters and data without
+    // the terminator.
+    virtual int HandleDeviceControlString(CTeData* data, BYTE intermediate, BYTE final, int* parameters,
+                                          BYTE* bytes, int* count);
     int SingleShift(CTeData* data, int set, BYTE* position, int available, int* count);
     void WriteCharacter(CTeData* data, WORD character, BYTE raw);
 

@@ -153,7 +153,7 @@ int CVT220TE::ProcessDeviceControlString(CTeData* data, BYTE** position, int* re
         return TE_ESC_INCOMPLETE;
     }
     const BYTE final = p[k];
-    const bool plain = k > 0 && !(p[k - 1] >= 0x20 && p[k - 1] <= 0x2F);
+    const BYTE intermediate = p[k - 1] >= 0x20 && p[k - 1] <= 0x2F ? p[k - 1] : 0;
     const int dataStart = k + 1;
     int terminator = 0;
     const int end = FindStringEnd(p + dataStart, available - dataStart, &terminator);
@@ -165,16 +165,19 @@ int CVT220TE::ProcessDeviceControlString(CTeData* data, BYTE** position, int* re
         return TE_ESC_INCOMPLETE;
     }
     const int dataLength = end - std::max(terminator, 0);
-    if (terminator >= 0 && plain && final >= 0x40 && final <= 0x7E) {
+    if (terminator >= 0 && final >= 0x40 && final <= 0x7E) {
         int count = dataLength;
-        HandleDeviceControlString(data, final, parameters, p + dataStart, &count);
+        HandleDeviceControlString(data, intermediate, final, parameters, p + dataStart, &count);
     }
     *position += dataStart + end;
     *remaining -= dataStart + end;
     return TE_ESC_HANDLED;
 }
 
-int CVT220TE::HandleDeviceControlString(CTeData* data, BYTE final, int* parameters, BYTE* bytes, int* count) {
+int CVT220TE::HandleDeviceControlString(CTeData* data, BYTE intermediate, BYTE final, int* parameters,
+                                        BYTE* bytes, int* count) {
+    if (intermediate != 0)
+        return TE_ESC_UNKNOWN;
     if (final == '|')
         return ProcessFunctionKeys(data, bytes, count, parameters[0], parameters[1], 0);
     if (final == '{')
