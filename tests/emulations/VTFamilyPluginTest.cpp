@@ -24,13 +24,14 @@ struct Plugin {
     int lines;
     int reservedBottom;
     bool clearsLastLine; // the last line is a status line only with reserved lines
-    bool vt420Keys;      // the VT420's key codes: function keys unshifted, modifier prefixes
+    int keys;            // 0 the VT220's key codes, 1 the VT420's, 2 the TI928's
 };
 
 const Plugin kPlugins[] = {
-    {"QRTVT220.DLL", "VT220", "ConstructVT220", "vt220", 24, 0, true, false},
-    {"QRTVT320.DLL", "VT320", "ConstructVT320", "vt320", 25, 1, true, false},
-    {"QRTVT420.DLL", "VT420", "ConstructVT420", "vt420", 25, 1, true, true},
+    {"QRTVT220.DLL", "VT220", "ConstructVT220", "vt220", 24, 0, true, 0},
+    {"QRTVT320.DLL", "VT320", "ConstructVT320", "vt320", 25, 1, true, 0},
+    {"QRTVT420.DLL", "VT420", "ConstructVT420", "vt420", 25, 1, true, 1},
+    {"QRTTI928.DLL", "TI928", "ConstructTI928", "ti928", 25, 1, false, 2},
 };
 
 class VTFamilyPlugin : public ::testing::TestWithParam<Plugin> {
@@ -86,13 +87,16 @@ TEST_P(VTFamilyPlugin, KeySequencesAndHostKeyProgramming) {
     auto escape = Export<EscapeCode>("GetTerminalEscapeCode");
     ASSERT_NE(escape, nullptr);
     CString text;
-    escape(6, false, false, false, text);
+    // The key indices of F6, Delete and Up on the plug-in's keyboard.
+    const bool ti = GetParam().keys == 2;
+    const int f6 = ti ? 7 : 6, del = ti ? 31 : 40, up = ti ? 91 : 81;
+    escape(f6, false, false, false, text);
     EXPECT_EQ(text, "\033[17~");
-    escape(40, false, false, false, text);
+    escape(del, false, false, false, text);
     EXPECT_EQ(text, "\x7f");
-    escape(6, true, false, false, text);
+    escape(f6, true, false, false, text);
     EXPECT_EQ(text, "None");
-    escape(81, true, true, false, text); // Ctrl+Shift reads block 5000
+    escape(up, true, true, false, text); // Ctrl+Shift reads block 5000
     EXPECT_EQ(text, "\033[A");
     escape(9999, false, false, false, text);
     EXPECT_EQ(text, "");
@@ -124,7 +128,11 @@ TEST_P(VTFamilyPlugin, KeySequencesAndHostKeyProgramming) {
         {"HELP'", -1, "HELP'"},
         {"SHIFT-PF1'a'", -1, "a"},
     };
-    for (const Case& c : GetParam().vt420Keys ? vt420 : vt220) {
+    const std::vector<Case> ti928 = {
+        {"F6'a'", 2007, "a"}, {"f15''", 2019, ""},  {"KP0'0'", 103, "0"},
+        {"UP'u'", 91, "u"},   {"HELP'x'", -1, "x"},
+    };
+    for (const Case& c : GetParam().keys == 2 ? ti928 : GetParam().keys == 1 ? vt420 : vt220) {
         CString value = c.text;
         EXPECT_EQ(program(value), c.code) << c.text;
         EXPECT_EQ(value, c.left) << c.text;
