@@ -34,6 +34,10 @@ void CTI928TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
             SetAttributeMode(data, deferred, count);
         return;
     }
+    if ((*final == 'S' || *final == 'T') && privateMarker == 0) {
+        ScrollRegion(data, parameters[0], *final == 'S');
+        return;
+    }
     if (*final == 'x' && privateMarker == 0 && parameters[0] == 15 && lastIndex >= 1) {
         int action = 0;
         if (parameters[1] == 1)

@@ -366,3 +366,16 @@ void CVT320TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
         return;
     CVT220TE::DecodeDelimiter(data, final, parameters, lastIndex, privateMarker);
 }
+
+void CVT320TE::ScrollRegion(CTeData* data, int lines, bool up) {
+    CGenTePage* page = data->GetCurrentPage();
+    const int row = page->m_nCursorRow;
+    const int column = page->m_nCursorCol;
+    const int count = std::clamp(lines, 1, page->m_nBottomMargin - page->m_nTopMargin + 1);
+    page->m_nCursorRow = page->m_nTopMargin;
+    if (up)
+        data->DeleteLine(count, 0);
+    else
+        data->InsertLine(count, 0);
+    data->DoCursorMotion(page, row, column, 1);
+}

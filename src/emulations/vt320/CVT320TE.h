@@ -54,6 +54,9 @@ protected:
     std::string CursorInformation(CTeData* data);
     void WriteModeReport(CTeData* data, int action);
     void WriteTabStopReport(CTeData* data);
+    // SU and SD of the terminals that have them: the scrolling region moves up or down by lines, the
+    // cursor staying where it is.
+    void ScrollRegion(CTeData* data, int lines, bool up);
 
     // Modes the mode report needs that live only in the key map or the printer.
     int m_bCursorKeys = 0;

@@ -251,6 +251,11 @@ void CVT420TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
             ResetMode(data, codes, lastIndex + 1);
         return;
     }
+    case 'S':
+    case 'T':
+        if (privateMarker == 0)
+            ScrollRegion(data, n, *final == 'S');
+        return;
     case 's': {
         CGenTePage* page = data->GetCurrentPage();
         if (privateMarker != 0 || !page->m_bLeftRightMarginMode)

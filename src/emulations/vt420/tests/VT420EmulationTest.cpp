@@ -224,3 +224,19 @@ TEST(VT420Output, ApplicationProgramCommandIsSkippedAndRepliesAreExact) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VT420Scrolling, ScrollUpAndDownKeepTheCursor) {
+    Terminal t;
+    t.Feed("a\r\nb\r\nc" + CSI + "2;2H" + CSI + "S");
+    EXPECT_EQ(t.Row(0), "b");
+    EXPECT_EQ(t.Row(1), "c");
+    EXPECT_EQ(t.Cursor(), std::make_pair(1, 1));
+    t.Feed(CSI + "2T");
+    EXPECT_EQ(t.Row(0), "");
+    EXPECT_EQ(t.Row(2), "b");
+    EXPECT_EQ(t.Row(24), ""); // the status line never scrolls
+}
+
+} // namespace
