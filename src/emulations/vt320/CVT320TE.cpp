@@ -324,8 +324,11 @@ int CVT320TE::MapSgr(const int* parameters, int lastIndex, int* codes) {
 void CVT320TE::SetAttributeMode(CTeData* data, const int* codes, int count) {
     CVT220TE::SetAttributeMode(data, codes, count);
     CGenTePage* page = data->GetCurrentPage();
+    // Setting a colour already tells the page; the rest is told once at the end.
+    bool changed = false;
     for (int i = 0; i < count; ++i) {
         const int code = codes[i];
+        changed = changed || code == 1 || code == kInvisibleOn || code == kInvisibleOff;
         if (code == 1) {
             page->Set_InUse_Invisible_Off();
             if (data->m_bResetColoursOnAttributeReset) {
@@ -351,7 +354,8 @@ void CVT320TE::SetAttributeMode(CTeData* data, const int* codes, int count) {
             page->Set_InUse_Invisible_Off();
         }
     }
-    page->ChangedAttribs(1);
+    if (changed)
+        page->ChangedAttribs(1);
 }
 
 void CVT320TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int lastIndex,

@@ -23,7 +23,7 @@ void CVT420TE::ResetTerminal(CTeData* data, int hard) {
     for (std::string& macro : m_Macros)
         macro.clear();
     m_bRectangleExtent = 0;
-    data->SwitchToPage(0, 1, 1);
+    SwitchPage(data, 0, 1, 1);
     data->CreateAdditionalTEPages(data->NumberOfPages() - 1, 0, 1);
 }
 
@@ -42,7 +42,7 @@ int CVT420TE::SetLinesPerPage(CTeData* data, int pages, int lines) {
     const int current = data->m_nCurrentPage;
     data->CreateAdditionalTEPages(pages, 1, 1);
     for (int index = 0; index < data->NumberOfPages(); ++index) {
-        data->SwitchToPage(index, 0, 0);
+        SwitchPage(data, index, 0, 0);
         CGenTePage* page = data->GetCurrentPage();
         const int rows = lines + page->m_nReservedTop + page->m_nReservedBottom;
         data->SetLines(rows);
@@ -51,18 +51,18 @@ int CVT420TE::SetLinesPerPage(CTeData* data, int pages, int lines) {
         if (page->m_nCursorRow > page->m_nRows - page->m_nReservedBottom - 1)
             data->DoCursorMotion(page, page->m_nRows - page->m_nReservedBottom - 1, page->m_nCursorCol, 1);
     }
-    data->SwitchToPage(std::min(current, data->NumberOfPages() - 1), 0, 1);
+    SwitchPage(data, std::min(current, data->NumberOfPages() - 1), 0, 1);
     return 1;
 }
 
 int CVT420TE::NextPage(CTeData* data, int n) {
     const int target = std::min(data->m_nCurrentPage + std::max(n, 1), data->NumberOfPages() - 1);
-    return data->SwitchToPage(target, 0, 1);
+    return SwitchPage(data, target, 0, 1);
 }
 
 int CVT420TE::PrecedingPage(CTeData* data, int n) {
     const int target = std::max(data->m_nCurrentPage - std::max(n, 1), 0);
-    return data->SwitchToPage(target, 0, 1);
+    return SwitchPage(data, target, 0, 1);
 }
 
 void CVT420TE::DecodeSpaceDelimiter(CTeData* data, BYTE final, int* parameters, int) {
@@ -74,7 +74,7 @@ void CVT420TE::DecodeSpaceDelimiter(CTeData* data, BYTE final, int* parameters, 
     if (final == 'P') {
         if (data->NumberOfPages() == 1)
             return;
-        data->SwitchToPage(n >= 2 ? std::min(n - 1, data->NumberOfPages() - 1) : 0, 0, 1);
+        SwitchPage(data, n >= 2 ? std::min(n - 1, data->NumberOfPages() - 1) : 0, 0, 1);
     } else if (final == 'Q') {
         NextPage(data, n);
     } else {
@@ -101,7 +101,7 @@ void CVT420TE::SetMode(CTeData* data, const int* codes, int count) {
             continue;
         }
         const int current = data->m_nCurrentPage;
-        data->SwitchToPage(0, 0, 0);
+        SwitchPage(data, 0, 0, 0);
         data->SetColumnMode(TE_COLUMNS_WIDE);
         CGenTePage* page = data->GetCurrentPage();
         data->ClearScreen(CLEAR_ALL, ' ', 0, 0, 0, 0, 0);
@@ -110,7 +110,7 @@ void CVT420TE::SetMode(CTeData* data, const int* codes, int count) {
         data->DoCursorMotion(page, 0, 0, 1);
         page->SetScrollingRegion(page->m_nReservedTop, page->m_nRows - page->m_nReservedBottom - 1);
         data->CreateAdditionalTEPages(data->NumberOfPages() - 1, 0, 1);
-        data->SwitchToPage(std::min(current, data->NumberOfPages() - 1), 0, 1);
+        SwitchPage(data, std::min(current, data->NumberOfPages() - 1), 0, 1);
     }
 }
 
@@ -129,10 +129,10 @@ void CVT420TE::ResetMode(CTeData* data, const int* codes, int count) {
                 page->m_nLeftMargin = 0;
                 page->m_nRightMargin = page->m_nColumns;
             }
-            data->SwitchToPage(current, 0, 1);
+            SwitchPage(data, current, 0, 1);
             continue;
         }
-        data->SwitchToPage(0, 0, 0);
+        SwitchPage(data, 0, 0, 0);
         data->SetColumnMode(TE_COLUMNS_NORMAL);
         CGenTePage* page = data->GetCurrentPage();
         data->ClearScreen(CLEAR_ALL, ' ', 0, 0, 0, 0, 0);
@@ -141,72 +141,23 @@ void CVT420TE::ResetMode(CTeData* data, const int* codes, int count) {
         data->DoCursorMotion(page, 0, 0, 1);
         page->SetScrollingRegion(page->m_nReservedTop, page->m_nRows - page->m_nReservedBottom - 1);
         data->CreateAdditionalTEPages(data->NumberOfPages() - 1, 0, 1);
-        data->SwitchToPage(std::min(current, data->NumberOfPages() - 1), 0, 1);
+        SwitchPage(data, std::min(current, data->NumberOfPages() - 1), 0, 1);
     }
 }
 
-void CVT420TE::SetAttributeMode(CTeData* data, const int* codes, int count) {
-    for (int i = 0; i < count; ++i) {
-        const int code = codes[i];
-        const bool everyPage =
-            (code >= 1 && code <= 8) || code == 16 || code == kInvisibleOn || code == kInvisibleOff;
-        if (!everyPage) {
-            CVT320TE::SetAttributeMode(data, &code, 1);
-            continue;
-        }
-        // The renditions are the terminal's, not a page's: every page takes the change.
-        for (int index = 0; index < data->NumberOfPages(); ++index) {
-            CGenTePage* page = data->GetPage(index);
-            switch (code) {
-            case 1:
-                page->Set_InUse_Bold_Off();
-                page->Set_InUse_Underlined_Off();
-                page->Set_InUse_Blinking_Off();
-                page->Set_InUse_Reversed_Off();
-                page->Set_InUse_Invisible_Off();
-                break;
-            case 2:
-                page->Set_InUse_Reversed_On();
-                page->m_dwLastInvisibleReverse = 1;
-                break;
-            case 3:
-                page->Set_InUse_Reversed_Off();
-                break;
-            case 4:
-                page->Set_InUse_Blinking_On();
-                break;
-            case 5:
-                page->Set_InUse_Blinking_Off();
-                break;
-            case 6:
-                page->Set_InUse_Bold_On();
-                break;
-            case 7:
-                page->Set_InUse_Underlined_On();
-                break;
-            case 8:
-                page->Set_InUse_Underlined_Off();
-                break;
-            case 16:
-                page->Set_InUse_Bold_Off();
-                break;
-            case kInvisibleOn:
-                page->Set_InUse_Invisible_On();
-                page->m_dwLastInvisibleReverse = TE_ATTR_INVISIBLE;
-                break;
-            default:
-                page->Set_InUse_Invisible_Off();
-                break;
-            }
-            page->ChangedAttribs(1);
-        }
-        if (code == 1 && data->m_bResetColoursOnAttributeReset) {
-            data->SetForegroundColour(CodedColour(22));
-            data->SetBackgroundColour(CodedColour(1));
-            m_nForegroundIndex = 7;
-            m_nBackgroundIndex = 0;
-        }
+int CVT420TE::SwitchPage(CTeData* data, int index, int clear, int repaint) {
+    // The renditions are the terminal's, not a page's: the page switched to takes them over. Kept on the
+    // current page only, they cost nothing per SGR.
+    constexpr DWORD kRenditions =
+        TE_ATTR_BOLD | TE_ATTR_UNDERLINED | TE_ATTR_BLINKING | TE_ATTR_REVERSED | TE_ATTR_INVISIBLE;
+    const CGenTePage* from = data->GetCurrentPage();
+    CGenTePage* to = data->GetPage(index);
+    if (to != from) {
+        to->m_dwInUseAttr = (to->m_dwInUseAttr & ~kRenditions) | (from->m_dwInUseAttr & kRenditions);
+        to->m_dwLastInvisibleReverse = from->m_dwLastInvisibleReverse;
+        to->ChangedAttribs(1);
     }
+    return data->SwitchToPage(index, clear, repaint);
 }
 
 // ---- Control sequences ----

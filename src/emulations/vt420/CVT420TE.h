@@ -1,7 +1,7 @@
 // The VT420 emulator of plug-in qrtvt420, derived from the VT320 one: six pages of display memory with
-// the page-movement controls, lines and columns per page, left and right margins, attribute changes
-// that reach every page, control sequences with intermediate bytes (the rectangular-area operations
-// among them), an application program command that is skipped, macros, soft characters and
+// the page-movement controls, lines and columns per page, left and right margins, renditions that
+// belong to the terminal rather than a page, control sequences with intermediate bytes (the rectangular-area
+// operations among them), an application program command that is skipped, macros, soft characters and
 // user-defined keys with modifiers.
 //
 // Macros run as if the host had sent their bytes: they are the host's own text and never go back to
@@ -31,7 +31,6 @@ public:
     void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter) override;
     void SetMode(CTeData* data, const int* codes, int count) override;
     void ResetMode(CTeData* data, const int* codes, int count) override;
-    void SetAttributeMode(CTeData* data, const int* codes, int count) override;
     void DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int lastIndex,
                          int privateMarker) override;
     void DecodeIntermediateSequence(CTeData* data, BYTE intermediate, BYTE* final, int* parameters,
@@ -52,6 +51,8 @@ protected:
     // DECDMAC: the data after "z"; 1 stored, -999 refused.
     int DefineMacro(CTeData* data, BYTE* bytes, int* count, int macro, int erase, int encoding);
     void InvokeMacro(CTeData* data, int macro);
+    // Switches pages the way every page control does: the renditions go along.
+    int SwitchPage(CTeData* data, int index, int clear, int repaint);
     int SetLinesPerPage(CTeData* data, int pages, int lines);
     int NextPage(CTeData* data, int n);
     int PrecedingPage(CTeData* data, int n);

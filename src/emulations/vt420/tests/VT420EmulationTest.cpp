@@ -84,8 +84,13 @@ TEST(VT420Margins, LeftRightMarginsNeedTheirMode) {
 TEST(VT420Attributes, RenditionsReachEveryPageAndSgr24OnlyEndsUnderlining) {
     Terminal t;
     t.Feed(CSI + "7m");
-    for (int page = 0; page < 6; ++page)
-        EXPECT_NE(t.data->GetPage(page)->m_dwInUseAttr & TE_ATTR_REVERSED, 0u) << page;
+    for (int page = 1; page < 6; ++page) {
+        t.Feed(CSI + std::to_string(page + 1) + " P" + CSI + "Hx");
+        EXPECT_NE(t.Attr(0, 0) & TE_ATTR_REVERSED, 0u) << page;
+    }
+    t.Feed(CSI + "0m" + CSI + "1 P" + CSI + "Hy");
+    EXPECT_EQ(t.Attr(0, 0) & TE_ATTR_REVERSED, 0u);
+    t.Feed(CSI + "1;1H");
     t.Feed(CSI + "0;4ma" + CSI + "24mb" + CSI + "8mc");
     EXPECT_NE(t.Attr(0, 0) & TE_ATTR_UNDERLINED, 0u);
     EXPECT_EQ(t.Attr(0, 1) & (TE_ATTR_UNDERLINED | TE_ATTR_INVISIBLE), 0u);
