@@ -202,6 +202,15 @@ void CVT420TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
             ResetMode(data, codes, lastIndex + 1);
         return;
     }
+    case '@':
+    case 'P':
+    case 'L':
+    case 'M':
+        if (privateMarker == 0 && data->GetCurrentPage()->m_bLeftRightMarginMode) {
+            EditWithinMargins(data, *final, std::max(n, 1));
+            return;
+        }
+        break;
     case 'S':
     case 'T':
         if (privateMarker == 0)
@@ -220,8 +229,72 @@ void CVT420TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
         return;
     }
     default:
-        CVT320TE::DecodeDelimiter(data, final, parameters, lastIndex, privateMarker);
+        break;
     }
+    CVT320TE::DecodeDelimiter(data, final, parameters, lastIndex, privateMarker);
+}
+
+void CVT420TE::EditWithinMargins(CTeData* data, BYTE final, int count) {
+    CGenTePage* page = data->GetCurrentPage();
+    const int left = std::max(page->m_nLeftMargin - 1, 0);
+    const int right = std::clamp(page->m_nRightMargin, left + 1, page->m_nColumns) - 1;
+    const int row = page->m_nCursorRow;
+    const int column = page->m_nCursorCol;
+    // Outside the margins the editing controls do nothing, as on the terminal.
+    if (column < left || column > right)
+        return;
+    auto copyCells = [&](int toRow, int fromRow, int first, int last, int shift) {
+        CLineInfo* to = page->GetCurrentLineInfo(toRow);
+        CLineInfo* from = page->GetCurrentLineInfo(fromRow);
+        if (shift > 0) {
+            for (int c = last; c >= first; --c)
+                SetCell(data, page, to, c, from->GetChar(c - shift), from->GetByte(c - shift),
+                        from->GetForeColour(c - shift), from->GetBackColour(c - shift),
+                        from->GetAttr(c - shift));
+        } else {
+            for (int c = first; c <= last; ++c)
+                SetCell(data, page, to, c, from->GetChar(c - shift), from->GetByte(c - shift),
+                        from->GetForeColour(c - shift), from->GetBackColour(c - shift),
+                        from->GetAttr(c - shift));
+        }
+    };
+    auto blank = [&](int r, int first, int last) {
+        CLineInfo* line = page->GetCurrentLineInfo(r);
+        for (int c = first; c <= last; ++c)
+            SetCell(data, page, line, c, ' ', ' ', page->m_dwDefaultFore, page->m_dwDefaultBack,
+                    TE_ATTR_ERASABLE);
+    };
+    if (final == '@' || final == 'P') {
+        const int n = std::min(count, right - column + 1);
+        if (final == '@') {
+            copyCells(row, row, column + n, right, n);
+            blank(row, column, column + n - 1);
+        } else {
+            copyCells(row, row, column, right - n, -n);
+            blank(row, right - n + 1, right);
+        }
+        data->InvalidateCharRect(row, left, right - left + 1, 1);
+        return;
+    }
+    const int top = page->m_nTopMargin;
+    const int bottom = page->m_nBottomMargin;
+    if (row < top || row > bottom)
+        return;
+    const int n = std::min(count, bottom - row + 1);
+    if (final == 'L') {
+        for (int r = bottom; r >= row + n; --r)
+            copyCells(r, r - n, left, right, 0);
+        for (int r = row; r < row + n; ++r)
+            blank(r, left, right);
+    } else {
+        for (int r = row; r <= bottom - n; ++r)
+            copyCells(r, r + n, left, right, 0);
+        for (int r = bottom - n + 1; r <= bottom; ++r)
+            blank(r, left, right);
+    }
+    data->InvalidateCharRect(row, left, right - left + 1, bottom - row + 1);
+    // Inserting and deleting lines leave the cursor at the left margin.
+    data->DoCursorMotion(page, row, left, 1);
 }
 
 void CVT420TE::DecodeIntermediateSequence(CTeData* data, BYTE intermediate, BYTE* final, int* parameters,
@@ -309,6 +382,16 @@ int CVT420TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
         *count = 0;
         return 1;
     }
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+        // The bare editing controls: within the margins while they are set.
+        if (!data->GetCurrentPage()->m_bLeftRightMarginMode)
+            break;
+        EditWithinMargins(data, action == 53 ? 'L' : action == 54 ? 'M' : action == 55 ? '@' : 'P', 1);
+        *count = 0;
+        return 1;
     case 161:
     case 162:
     case 163:

@@ -56,6 +56,8 @@ protected:
     int SetLinesPerPage(CTeData* data, int pages, int lines);
     int NextPage(CTeData* data, int n);
     int PrecedingPage(CTeData* data, int n);
+    // ICH, DCH, IL and DL while left and right margins are set: only the cells between the margins move.
+    void EditWithinMargins(CTeData* data, BYTE final, int count);
     void DecodeSpaceDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
     void DecodeDollarDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
     void DecodeAsteriskDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);

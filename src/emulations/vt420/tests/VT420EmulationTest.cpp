@@ -245,3 +245,28 @@ TEST(VT420Scrolling, ScrollUpAndDownKeepTheCursor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VT420Margins, EditingStaysBetweenTheMargins) {
+    struct Case {
+        std::string edit;
+        std::string row0;
+        std::string row1;
+    } cases[] = {
+        {CSI + "1;6H" + CSI + "2@", "abcde  fghklmnopqrstuvwxyz", "bbbbbbbbbbbbbbbbbbbbbbbbbb"},
+        {CSI + "1;6H" + CSI + "2P", "abcdehij  klmnopqrstuvwxyz", "bbbbbbbbbbbbbbbbbbbbbbbbbb"},
+        {CSI + "1;6H" + CSI + "L", "abcde     klmnopqrstuvwxyz", "bbbbbfghijbbbbbbbbbbbbbbbb"},
+        {CSI + "1;6H" + CSI + "M", "abcdebbbbbklmnopqrstuvwxyz", "bbbbb     bbbbbbbbbbbbbbbb"},
+        {CSI + "1;2H" + CSI + "2@", "abcdefghijklmnopqrstuvwxyz", "bbbbbbbbbbbbbbbbbbbbbbbbbb"}, // outside
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.Feed("abcdefghijklmnopqrstuvwxyz\r\nbbbbbbbbbbbbbbbbbbbbbbbbbb" + CSI + "3;24r" + CSI + "1;2r");
+        t.Feed(CSI + "?69h" + CSI + "6;10s" + c.edit);
+        EXPECT_EQ(t.Row(0), c.row0) << testing::PrintToString(c.edit);
+        EXPECT_EQ(t.Row(1), c.row1) << testing::PrintToString(c.edit);
+    }
+}
+
+} // namespace
