@@ -1,16 +1,19 @@
-// vttest's VT220 menus run live on a pseudo-terminal against the VT220 emulation: the screen-display
-// tests (erase character, protected areas with selective erase) and the reporting functions. At each of
-// vttest's prompts the screen must show what vttest asks to see.
+// vttest's VT220 and VT420 menus run live on a pseudo-terminal against the VT220 and VT420 emulations:
+// the screen-display tests (erase character, protected areas with selective erase), the status reports
+// and the rectangular-area operations. At each of vttest's prompts the screen must show what vttest
+// asks to see.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "VttestSession.h"
 #include "emulations/vt220/CVT220TE.h"
+#include "emulations/vt420/CVT420TE.h"
 
 namespace {
 
@@ -34,10 +37,11 @@ const char* const kReturnPrompt = "Push <RETURN>";
 
 // Walks vttest's menus to a VT220 test and collects the screens at its prompts until vttest is back at
 // a menu.
+template <class Emulator = CVT220TE>
 std::vector<std::string> RunVT220Test(const std::vector<std::string>& menus) {
     std::vector<std::string> screens;
     VttestSession session(24, 80);
-    CVT220TE emulator;
+    Emulator emulator;
     qrt::test::VT100Terminal& terminal = session.Terminal();
     terminal.data->m_pEmulator = &emulator;
     emulator.InitialiseTerminal(terminal.data.get());
@@ -102,6 +106,43 @@ TEST(VttestOnVT220, ReportingFunctions) {
         const std::vector<std::string> screens = RunVT220Test({"11", "1", "1", "1", status});
         ASSERT_EQ(screens.size(), 1u) << status;
         EXPECT_TRUE(Contains(screens[0], expected[status[0] - '1'])) << screens[0];
+    }
+}
+
+TEST(VttestOnVT420, RectangularAreas) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    // One row of one screen per operation, as vttest describes it under the screen.
+    struct Check {
+        const char* test;
+        std::size_t screen;
+        int row;
+        std::string text;
+    };
+    const std::string edge(4, 'E');
+    const Check checks[] = {
+        {"8", 1, 7, "    *   **********************************************"}, // copied box, overlapping
+        {"8", 1, 13, "    *****                                            *"},
+        {"8", 3, 7, "    *GHI**********************************************"}, // copied text
+        {"9", 0, 4, edge + std::string(71, ' ') + "EEEEE"},                    // erased rectangle
+        {"9", 0, 14, std::string(80, 'E')},
+        {"10", 0, 4, "    " + std::string(71, '*')},         // filled rectangle
+        {"12", 1, 4, edge + std::string(71, ' ') + "EEEEE"}, // border erased selectively
+        {"12", 1, 5, edge + " " + std::string(69, '*') + " EEEEE"},
+        {"12", 3, 5, edge + "*" + std::string(69, ' ') + "*EEEEE"}, // inside erased
+    };
+    std::map<std::string, std::vector<std::string>> runs;
+    for (const Check& check : checks) {
+        if (runs.find(check.test) == runs.end())
+            runs[check.test] = RunVT220Test<CVT420TE>({"11", "3", "6", check.test});
+        const std::vector<std::string>& screens = runs[check.test];
+        ASSERT_GT(screens.size(), check.screen) << check.test;
+        std::istringstream rows(screens[check.screen]);
+        std::string row;
+        for (int r = 0; r <= check.row; ++r)
+            std::getline(rows, row);
+        EXPECT_EQ(row, check.text) << check.test << " screen " << check.screen << "\n"
+                                   << screens[check.screen];
     }
 }
 
