@@ -146,4 +146,23 @@ TEST(VttestOnVT420, RectangularAreas) {
     }
 }
 
+TEST(VttestOnVT420, InsertAndDeleteCharactersWithLeftRightMarginMode) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    // ICH pushes each row's letter to the last column, DCH pulls it to the first.
+    const std::vector<std::string> screens = RunVT220Test<CVT420TE>({"11", "3", "3", "2", "12"});
+    ASSERT_EQ(screens.size(), 2u);
+    std::istringstream inserted(screens[0]);
+    std::istringstream deleted(screens[1]);
+    std::string row;
+    for (int r = 0; r < 20; ++r) {
+        const char letter = static_cast<char>('a' + r);
+        std::getline(inserted, row);
+        ASSERT_EQ(row.size(), 80u) << r << "\n" << screens[0];
+        EXPECT_EQ(row[79], letter) << r << "\n" << screens[0];
+        std::getline(deleted, row);
+        EXPECT_EQ(row, std::string(1, letter)) << r << "\n" << screens[1];
+    }
+}
+
 } // namespace
