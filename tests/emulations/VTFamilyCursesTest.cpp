@@ -1,8 +1,9 @@
-// Real curses programs drawn on the VT220 family: dialog runs with TERM=vt220, vt320, vt420 and ti928
-// under script(1), which records what it writes for that terminal type; the recording is fed to the
-// matching emulator in blocks of several sizes and the screen must show what the program drew.
+// Real full-screen programs drawn on the VT220 family: dialog and vim run with TERM=vt220, vt320, vt420
+// and ti928 under script(1), which records what they write for that terminal type; the recording is fed
+// to the matching emulator in blocks of several sizes and the screen must show what the program drew.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,67 @@ template <class Emulator> void CheckDialog(const std::string& term, bool lineGra
         EXPECT_EQ(qrt::test::Snapshot(t.Page()), qrt::test::Snapshot(whole.Page()))
             << term << " blocks of " << block;
     }
+}
+
+// vim edits a 40-line file far enough down to scroll: every text row must show the file's lines in order,
+// the deleted line gone and the inserted one in its place.
+template <class Emulator> void CheckVim(const std::string& term) {
+    if (!OnPath("vim") || !OnPath("script") || !OnPath("timeout"))
+        GTEST_SKIP() << "vim or script is not installed";
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / ("vim-" + term);
+    fs::create_directories(folder);
+    {
+        std::ofstream file(folder / "file.txt");
+        for (int i = 1; i <= 40; ++i)
+            file << "line " << i << " of the file\n";
+    }
+    const std::string recorded =
+        Record(term,
+               "cd \"" + folder.string() +
+                   "\"; vim -u NONE -N -i NONE -n -c \"normal 35G\" -c \"normal dd\" -c \"normal OINSERTED\" "
+                   "-c redraw -c \"sleep 200m\" -c \"qa!\" file.txt",
+               folder);
+    ASSERT_FALSE(recorded.empty());
+    qrt::test::VTTerminal<Emulator> whole;
+    whole.Feed(recorded);
+    const std::string screen = qrt::test::ScreenText(whole.Page());
+    int previous = 0;
+    int inserted = -1;
+    for (int row = 0; row < 23; ++row) {
+        const std::string text = whole.Row(row);
+        if (text == "INSERTED") {
+            inserted = row;
+            continue;
+        }
+        int number = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "line %d of the file", &number), 1) << row << "\n" << screen;
+        if (previous != 0) {
+            EXPECT_EQ(number, previous == 34 ? 36 : previous + 1) << row << "\n" << screen;
+        }
+        previous = number;
+    }
+    EXPECT_GE(inserted, 0) << screen;
+    if (whole.Page()->m_nRows > 24) {
+        EXPECT_EQ(whole.Row(24), "") << screen; // the status line stays clear
+    }
+    for (std::size_t block : {1u, 13u, 4096u}) {
+        qrt::test::VTTerminal<Emulator> t;
+        t.FeedInBlocks(recorded, block);
+        EXPECT_EQ(qrt::test::Snapshot(t.Page()), qrt::test::Snapshot(whole.Page()))
+            << term << " blocks of " << block;
+    }
+}
+
+TEST(CursesOnVTFamily, VimOnVT220) {
+    CheckVim<CVT220TE>("vt220");
+}
+
+TEST(CursesOnVTFamily, VimOnVT420) {
+    CheckVim<CVT420TE>("vt420");
+}
+
+TEST(CursesOnVTFamily, VimOnTI928) {
+    CheckVim<CTI928TE>("ti928");
 }
 
 TEST(CursesOnVTFamily, DialogOnVT220) {
