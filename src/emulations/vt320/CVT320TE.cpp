@@ -321,6 +321,27 @@ int CVT320TE::MapSgr(const int* parameters, int lastIndex, int* codes) {
     return count;
 }
 
+void CVT320TE::SetColour(CTeData* data, DWORD colour, bool foreground) {
+    CGenTePage* page = data->GetCurrentPage();
+    int& changed = foreground ? data->m_bForegroundChanged : data->m_bBackgroundChanged;
+    // Hosts set a colour before nearly every character they colour. While neither reverse nor graphics
+    // colours are in use the new colour is all that changes, and the page's appearance stays; the
+    // terminal data's full update (which also tells the views once) is needed otherwise.
+    if ((page->m_dwInUseAttr & (TE_ATTR_REVERSED | TE_ATTR_GRAPHICS)) != 0 ||
+        (data->m_dwConnection != 0 && !changed)) {
+        if (foreground)
+            data->SetForegroundColour(colour);
+        else
+            data->SetBackgroundColour(colour);
+        return;
+    }
+    if (foreground) {
+        data->m_dwDefaultForeground = page->m_dwDefaultFore = page->m_dwCurrentFore = colour;
+    } else {
+        data->m_dwDefaultBackground = page->m_dwDefaultBack = page->m_dwCurrentBack = colour;
+    }
+}
+
 void CVT320TE::SetAttributeMode(CTeData* data, const int* codes, int count) {
     CVT220TE::SetAttributeMode(data, codes, count);
     CGenTePage* page = data->GetCurrentPage();
@@ -339,14 +360,14 @@ void CVT320TE::SetAttributeMode(CTeData* data, const int* codes, int count) {
             }
         } else if (code >= 30 && code <= 37) {
             m_nForegroundIndex = code - 30;
-            data->SetForegroundColour(CodedColour(kNormalShades[code - 30]));
+            SetColour(data, CodedColour(kNormalShades[code - 30]), true);
         } else if (code >= 40 && code <= 47) {
             m_nBackgroundIndex = code - 40;
-            data->SetBackgroundColour(CodedColour(kNormalShades[code - 40]));
+            SetColour(data, CodedColour(kNormalShades[code - 40]), false);
         } else if (code >= 50 && code <= 57) {
-            data->SetForegroundColour(CodedColour(kSecondShades[code - 50]));
+            SetColour(data, CodedColour(kSecondShades[code - 50]), true);
         } else if (code >= 60 && code <= 67) {
-            data->SetBackgroundColour(CodedColour(kSecondShades[code - 60]));
+            SetColour(data, CodedColour(kSecondShades[code - 60]), false);
         } else if (code == kInvisibleOn) {
             page->Set_InUse_Invisible_On();
             page->m_dwLastInvisibleReverse = TE_ATTR_INVISIBLE;

@@ -47,6 +47,8 @@ protected:
     void SetStatusLineText(CTeData* data, int column, const char* text);
     void SetIndicatorLine(CTeData* data);
     void ClearStatusLine(CTeData* data);
+    // An ANSI colour for the text that follows (the session colour of the current page).
+    void SetColour(CTeData* data, DWORD colour, bool foreground);
     // The SGR parameters as internal attribute codes (-1 for those without one).
     int MapSgr(const int* parameters, int lastIndex, int* codes);
     static int MapSgrParameter(int parameter);
