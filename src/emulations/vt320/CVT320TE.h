@@ -40,6 +40,11 @@ public:
     int IsWritingToStatus() const { return m_bWritingToStatus; }
 
 protected:
+    int HandleDeviceControlString(CTeData* data, BYTE intermediate, BYTE final, int* parameters, BYTE* bytes,
+                                  int* count) override;
+    // DECRQSS: the setting a request names as the control that would set it, or empty for one this
+    // terminal does not report.
+    virtual std::string ReportSetting(CTeData* data, const std::string& request);
     // Output goes back to the main display (margins, cursor, attributes and colours restored).
     void ResetAttributes(CTeData* data);
     // Output goes to the status line.

@@ -266,3 +266,50 @@ void CVT320TE::WriteDeviceAttributeReport(CTeData* data) {
 void CVT320TE::WriteSecondaryDeviceAttributeReport(CTeData* data) {
     WriteCsiReport(data, ">24;12;0c");
 }
+
+int CVT320TE::HandleDeviceControlString(CTeData* data, BYTE intermediate, BYTE final, int* parameters,
+                                        BYTE* bytes, int* count) {
+    if (intermediate != '$' || final != 'q')
+        return CVT220TE::HandleDeviceControlString(data, intermediate, final, parameters, bytes, count);
+    // The reply is built from the terminal's own state; the request's bytes never go back to the host.
+    const std::string request(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(*count));
+    const std::string setting = ReportSetting(data, request);
+    const std::string reply =
+        DcsIntroducer() + (setting.empty() ? std::string("0$r") : "1$r" + setting) + StringTerminator();
+    unsigned long written = 0;
+    data->WriteConnection(reply.data(), static_cast<unsigned long>(reply.size()), &written);
+    *count = 0;
+    return 1;
+}
+
+std::string CVT320TE::ReportSetting(CTeData* data, const std::string& request) {
+    CGenTePage* page = data->GetCurrentPage();
+    char text[48];
+    if (request == "m") {
+        std::string sgr = "0";
+        const DWORD attributes = page->m_dwInUseAttr;
+        sgr += (attributes & TE_ATTR_BOLD) ? ";1" : "";
+        sgr += (attributes & TE_ATTR_UNDERLINED) ? ";4" : "";
+        sgr += (attributes & TE_ATTR_BLINKING) ? ";5" : "";
+        sgr += (attributes & TE_ATTR_REVERSED) ? ";7" : "";
+        sgr += (attributes & TE_ATTR_INVISIBLE) ? ";8" : "";
+        return sgr + "m";
+    }
+    if (request == "r") {
+        std::snprintf(text, sizeof text, "%d;%dr", page->m_nTopMargin + 1, page->m_nBottomMargin + 1);
+        return text;
+    }
+    if (request == "\"p") {
+        std::snprintf(text, sizeof text, "63;%d\"p", m_bEightBitReplies ? 0 : 1);
+        return text;
+    }
+    if (request == "\"q")
+        return (page->m_dwInUseAttr & TE_ATTR_ERASABLE) ? "0\"q" : "1\"q";
+    if (request == "$}")
+        return m_bWritingToStatus ? "1$}" : "0$}";
+    if (request == "$~") {
+        std::snprintf(text, sizeof text, "%d$~", m_nStatusMode);
+        return text;
+    }
+    return std::string();
+}

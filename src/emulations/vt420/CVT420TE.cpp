@@ -3,6 +3,7 @@
 #include "emulations/vt420/CVT420TE.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/CGenTePage.h"
@@ -421,6 +422,31 @@ int CVT420TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
 }
 
 // ---- Reports ----
+
+std::string CVT420TE::ReportSetting(CTeData* data, const std::string& request) {
+    CGenTePage* page = data->GetCurrentPage();
+    char text[48];
+    if (request == "s") {
+        const int left = std::max(page->m_nLeftMargin, 1);
+        const int right = page->m_nRightMargin > 0 ? page->m_nRightMargin : page->m_nColumns;
+        std::snprintf(text, sizeof text, "%d;%ds", left, right);
+        return text;
+    }
+    if (request == "t") {
+        std::snprintf(text, sizeof text, "%dt",
+                      page->m_nRows - page->m_nReservedTop - page->m_nReservedBottom);
+        return text;
+    }
+    if (request == "$|") {
+        std::snprintf(text, sizeof text, "%d$|", page->m_nColumns);
+        return text;
+    }
+    if (request == "\"p") {
+        std::snprintf(text, sizeof text, "64;%d\"p", m_bEightBitReplies ? 0 : 1);
+        return text;
+    }
+    return CVT320TE::ReportSetting(data, request);
+}
 
 void CVT420TE::WriteDeviceAttributeReport(CTeData* data) {
     WriteCsiReport(data, "?64;1;2;6;7;8;9;18;21c");

@@ -48,6 +48,7 @@ public:
 protected:
     int HandleDeviceControlString(CTeData* data, BYTE intermediate, BYTE final, int* parameters, BYTE* bytes,
                                   int* count) override;
+    std::string ReportSetting(CTeData* data, const std::string& request) override;
     // DECDMAC: the data after "z"; 1 stored, -999 refused.
     int DefineMacro(CTeData* data, BYTE* bytes, int* count, int macro, int erase, int encoding);
     void InvokeMacro(CTeData* data, int macro);

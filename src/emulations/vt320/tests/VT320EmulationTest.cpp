@@ -111,6 +111,10 @@ TEST(VT320Reports, AnswerByteExact) {
         {CSI + "?7l", CSI + "?7$p", CSI + "?7;2$y"},
         {CSI + "?25l", CSI + "?25$p", CSI + "?25;2$y"},
         {"", CSI + "?2$p", CSI + "?2;1$y"},
+        {CSI + "1;4m", ESC + "P$qm" + ST, ESC + "P1$r0;1;4m" + ST},
+        {CSI + "5;20r", ESC + "P$qr" + ST, ESC + "P1$r5;20r" + ST},
+        {CSI + "1\"q", ESC + "P$q\"q" + ST, ESC + "P1$r1\"q" + ST},
+        {"", ESC + "P$qx" + ST, ESC + "P0$r" + ST}, // not reported; the request is not echoed
     };
     for (const Case& c : cases) {
         Terminal t;

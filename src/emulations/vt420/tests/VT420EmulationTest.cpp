@@ -220,6 +220,9 @@ TEST(VT420Output, ApplicationProgramCommandIsSkippedAndRepliesAreExact) {
         {ESC + " G" + CSI + "c", "\x9b?64;1;2;6;7;8;9;18;21c"},
         {CSI + ">c", CSI + ">41;20;1c"},
         {ESC + ")0" + CSI + "1$w", ESC + "P1$u1;1;1;@@@02@B0%5%5" + ST},
+        {CSI + "?69h" + CSI + "10;20s" + ESC + "P$qs" + ST, ESC + "P1$r10;20s" + ST},
+        {CSI + "36t" + ESC + "P$qt" + ST, ESC + "P1$r36t" + ST},
+        {ESC + "P$qm" + ST, ESC + "P1$r0m" + ST},
     };
     for (const Case& c : cases) {
         Terminal r;
