@@ -518,7 +518,7 @@ void CVT100TE::MoveCursorRows(CTeData* data, int rows) {
         target = row >= page->m_nTopMargin ? std::max(target, page->m_nTopMargin) : std::max(target, 0);
     else
         target = row <= page->m_nBottomMargin ? std::min(target, page->m_nBottomMargin)
-                                              : std::min(target, page->m_nRows - 1);
+                                              : std::min(target, page->m_nRows - page->m_nReservedBottom - 1);
     data->DoCursorMotion(page, target, page->m_nCursorCol, 0);
 }
 
@@ -533,6 +533,8 @@ void CVT100TE::MoveCursorTo(CTeData* data, int row, int column) {
     int r = std::max(row, 0);
     if (page->m_bOriginMode)
         r = std::min(page->m_nTopMargin + r, page->m_nBottomMargin);
+    // Reserved status lines at the bottom are the host's only through their own controls.
+    r = std::min(r, page->m_nRows - page->m_nReservedBottom - 1);
     data->DoCursorMotion(page, r, std::max(column, 0), 1);
 }
 
@@ -831,6 +833,13 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
         return 0;
     }
     return 1;
+}
+
+void CVT100TE::OutputText(CTeData* data, CGenTePage* page, const WORD* text, const BYTE* raw) {
+    if (page->m_bInsertMode)
+        data->InsertText(text, raw);
+    else
+        data->TextAction(text, raw);
 }
 
 // ---- Typed characters ----

@@ -81,6 +81,10 @@ public:
     // opened the parameters ('?'), or 0.
     virtual void DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int lastIndex,
                                  int privateMarker);
+    // A parsed control sequence with an intermediate byte before its final; the VT100 has none and
+    // ignores them whole.
+    virtual void DecodeIntermediateSequence(CTeData*, BYTE /*intermediate*/, BYTE* /*final*/,
+                                            int* /*parameters*/, int /*lastIndex*/, int /*privateMarker*/) {}
     // Exchanges the screen's default colours (DECSCNM).
     virtual void ScreenMode(CTeData* data);
     // Draws one private-use character; 1 when it knows the character.
@@ -98,6 +102,8 @@ public:
     virtual void RestoreCursor(CTeData* data);
     virtual void SaveCursor(CGenTePage* page);
     virtual void WriteDeviceAttributeReport(CTeData* data);
+    // Writes a converted run of printable characters (NUL-terminated) at the cursor of the current page.
+    virtual void OutputText(CTeData* data, CGenTePage* page, const WORD* text, const BYTE* raw);
     // The table a designator names (national set, special graphics or ASCII), or null.
     CUnicodeMapping* LoadUnicodeTable(BYTE designator);
 

@@ -284,6 +284,7 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
     int marker = 0;
     bool valid = true;
     bool intermediates = false;
+    BYTE intermediate = 0;
     bool controls = false;
     int value = 0; // of the parameter being read
     auto store = [&] {
@@ -331,7 +332,10 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
         } else if (b == ':') {
             valid = false;
         } else if (IsIntermediate(b)) {
+            if (intermediates)
+                valid = false; // the family's sequences have one intermediate at most
             intermediates = true;
+            intermediate = b;
         } else if (b == 0x1B || b >= 0x80) {
             end = Interrupted; // a new sequence begins here and is read next
             break;
@@ -360,9 +364,13 @@ int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remainin
     *remaining -= consumed;
     if (end != Final)
         return TE_ESC_HANDLED;
-    // Sequences with intermediates are not the VT100's; they are ignored whole.
-    if (valid && !intermediates && execute)
-        DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1), marker);
+    if (valid && execute) {
+        if (intermediates)
+            DecodeIntermediateSequence(data, intermediate, p + k, parameters,
+                                       std::min(index, kMaxParameters - 1), marker);
+        else
+            DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1), marker);
+    }
     return TE_ESC_UNKNOWN;
 }
 
@@ -516,7 +524,10 @@ void CVT100TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
             data->UpdateWindow();
         // An omitted or zero margin is the screen's edge.
         const int top = parameters[0] > 0 ? parameters[0] - 1 : 0;
-        const int bottom = lastIndex >= 1 && parameters[1] > 0 ? parameters[1] - 1 : page->m_nRows - 1;
+        const int last = page->m_nRows - page->m_nReservedBottom - 1;
+        const int bottom = lastIndex >= 1 && parameters[1] > 0 ? parameters[1] - 1 : last;
+        if (bottom > last)
+            break; // refused, as a region beyond the screen is
         SetScrollingRegion(data, top, bottom);
         break;
     }
@@ -553,12 +564,8 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         const int count = CodePageConvert(&remaining, position, text, raw);
         position += before - remaining;
         CGenTePage* current = data->GetCurrentPage();
-        if (count > 0) {
-            if (current->m_bInsertMode)
-                data->InsertText(text.data(), raw.data());
-            else
-                data->TextAction(text.data(), raw.data());
-        }
+        if (count > 0)
+            OutputText(data, current, text.data(), raw.data());
         if (remaining <= 0)
             break;
 

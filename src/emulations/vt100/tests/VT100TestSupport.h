@@ -66,7 +66,8 @@ struct VT100Terminal {
 
     void Feed(const std::string& bytes) {
         std::vector<BYTE> block(bytes.begin(), bytes.end());
-        emulator.CheckOutput(data.get(), block.data(), static_cast<int>(block.size()));
+        // Through the bound emulator: a test may bind another member of the family.
+        data->m_pEmulator->CheckOutput(data.get(), block.data(), static_cast<int>(block.size()));
     }
     // Feeds the bytes in blocks of at most size bytes.
     void FeedInBlocks(const std::string& bytes, std::size_t size) {

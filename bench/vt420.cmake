@@ -1,0 +1,15 @@
+# The VT420 emulation (the whole VT family on top of the VT100 output loop) against libvterm on the engine
+# benchmark's three host streams, in one run, with the throughput ratio per stream.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+    pkg_check_modules(QRT_VTERM QUIET IMPORTED_TARGET vterm)
+endif()
+if(TARGET qrtvt420 AND QRT_VTERM_FOUND)
+    add_executable(qrtbench_vt420 "${CMAKE_CURRENT_LIST_DIR}/VT420Bench.cpp")
+    target_link_libraries(qrtbench_vt420 PRIVATE qrtvt420 benchmark::benchmark PkgConfig::QRT_VTERM)
+    set_target_properties(qrtbench_vt420 PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"
+        BUILD_RPATH "${QRT_PROGRAM_RPATH}")
+elseif(TARGET qrtvt420)
+    message(STATUS "libvterm not found: the VT420 benchmark is not built (scripts/setup installs it)")
+endif()
