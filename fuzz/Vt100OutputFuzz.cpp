@@ -41,6 +41,13 @@ public:
         *count = 0;
         return 0;
     }
+    unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override {
+        *bits = 8;
+        return 0;
+    }
+    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
 };
 
 } // namespace

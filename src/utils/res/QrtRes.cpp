@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Resources.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/DialogTemplate.h"
 
 namespace {
@@ -418,6 +419,7 @@ const ResourceString kStrings[] = {
     {20159, "System wide default appearances"},
     {20160, "(none)"},
     {20162, "Code Page 1251 - Windows Cyrillic"},
+    {20163, "Tit&le:"},
     {20178, "Code Page 1250 - Windows Latin 2"},
     {20200, "Remote Application"},
     {20201, "Attribute Mapped Appearance"},
@@ -438,6 +440,8 @@ const ResourceString kStrings[] = {
     {20218, "Tile per character cell"},
     {20219, "Tile without scroll"},
     {22288, "Send Sequence"},
+    {22289, "Script Files (*.zzs)|*.zzs|All Files (*.*)|*.*||"},
+    {22290, "zzs"},
     {22291, "&Copy"},
     {22292, "&Paste"},
     {22293, "&Quick Copy && Paste"},
@@ -474,6 +478,8 @@ const ResourceString kStrings[] = {
     {22340, "Light Magenta"},
     {22341, "Yellow"},
     {22342, "White"},
+    {22345, "All Files (*.*)|*.*|Programs (*.exe)|*.exe|Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|"
+            "*.htm;*.html|Terminal Emulation (*.zzt)|*.zzt||"},
     {22400,
      "The selected style for the image relies on all lines on the terminal emulation's screen to be "
      "redrawn in the event of a scroll.  If the application scrolls and this image appears broken , then "
@@ -485,6 +491,10 @@ const ResourceString kStrings[] = {
      "performed in order to display this correctly. If you still wish to enable this functionality:\n\n1.  "
      "Choose 'Session' from the 'Configure' menu in the terminal emulator.\n2.  Select the 'General' tab "
      "and check the option entitled: \"Update screen to handle borders that merge vertically\"."},
+    {22402, "Your keyboard language is not supported.\n\nThe default US PC AT keyboard will be used instead. "
+            "This will "
+            "display incorrect key top information for your keyboard language, but will allow full mapping "
+            "functionality for most of the keys."},
     {22550, "Face-Lifting Wizard Rules Page"},
     {22551, "<P1>"},
     {22552, "<NH>[</NH><*!]><NH>]</NH>"},
@@ -540,13 +550,97 @@ const DialogItem kRemoteSystemNameItems[] = {
 const DialogTemplate kRemoteSystemNamePage =
     MakeDialogTemplate("Remote System Name", WS_CHILD, 0, 0, kRemoteSystemNameItems);
 
+// ---------------------------------------------------------------- entry and key-sequence dialogs
+
+const DialogItem kActionAsItems[] = {
+    {DialogControl::Static, 20167, "&Title:", 0, 7, 9, 40, 8},
+    {DialogControl::Edit, 20168, nullptr, ES_AUTOHSCROLL, 50, 7, 203, 12},
+    {DialogControl::Static, 20164, "&Action:", 0, 7, 27, 40, 8},
+    {DialogControl::Edit, 20165, nullptr, ES_AUTOHSCROLL, 50, 25, 185, 12},
+    {DialogControl::PushButton, 20166, ">", 0, 238, 24, 15, 14},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 149, 46, 50, 14},
+    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 203, 46, 50, 14},
+};
+const DialogTemplate kActionAsDialog = MakeDialogTemplate("Action As", 0, 260, 67, kActionAsItems);
+
+// The scheme menu behind the Action As dialog's ">" button.
+const MenuItemTemplate kSchemeMenuItems[] = {
+    {MF_STRING, 20149, "World Wide Web"},
+    {MF_STRING, 20150, "File Transfer"},
+    {MF_STRING, 20151, "Terminal Emulation"},
+    {MF_STRING, 20153, "Local Files"},
+    {MF_STRING, 20152, "Gopher"},
+    {MF_STRING, 20154, "Usenet News"},
+    {MF_STRING, 20155, "Send Mail"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, 20198, "Browse..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, 20160, "Parameter"},
+};
+const MenuTemplate kSchemeMenu = MakeMenuTemplate(kSchemeMenuItems);
+
+const DialogItem kPlayScriptItems[] = {
+    {DialogControl::Static, 20167, "&Title:", 0, 7, 9, 40, 8},
+    {DialogControl::Edit, 20168, nullptr, ES_AUTOHSCROLL, 50, 7, 203, 12},
+    {DialogControl::Static, 22126, "Untitled *", 0, 7, 27, 190, 8},
+    {DialogControl::PushButton, 22125, "&Browse...", 0, 203, 24, 50, 14},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 149, 46, 50, 14},
+    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 203, 46, 50, 14},
+};
+const DialogTemplate kPlayScriptDialog = MakeDialogTemplate("Play Script", 0, 260, 67, kPlayScriptItems);
+
+// Places matter here: the send-sequence form moves every control down to make room for its title row.
+const DialogItem kKeySequenceItems[] = {
+    {DialogControl::Static, 22122, "&Sequence:", 0, 7, 7, 60, 8},
+    {DialogControl::Edit, 22118, nullptr, ES_AUTOHSCROLL, 7, 17, 246, 12},
+    {DialogControl::PushButton, 22113, "&Return", 0, 7, 35, 50, 14},
+    {DialogControl::PushButton, 22114, "&Tab", 0, 61, 35, 50, 14},
+    {DialogControl::PushButton, 22115, "&Newline", 0, 115, 35, 50, 14},
+    {DialogControl::PushButton, 22128, "&Keyboard Key...", 0, 183, 35, 70, 14},
+    {DialogControl::PushButton, 22116, "&Backspace", 0, 7, 53, 50, 14},
+    {DialogControl::PushButton, 22117, "&Escape", 0, 61, 53, 50, 14},
+    {DialogControl::PushButton, 22119, "&Del", 0, 115, 53, 50, 14},
+    {DialogControl::PushButton, 22127, "&Parameter", 0, 183, 53, 70, 14, true},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 149, 75, 50, 14},
+    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 203, 75, 50, 14},
+};
+const DialogTemplate kKeySequenceDialog =
+    MakeDialogTemplate("Define Sequence", 0, 260, 96, kKeySequenceItems);
+
+const DialogItem kKeyTerminalItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Keys available:"},
+    {DialogControl::ListBox, 22123, nullptr, LBS_NOTIFY | WS_VSCROLL},
+    {DialogControl::GroupBox, IDC_STATIC, "Key &sequence based on"},
+    {DialogControl::RadioButton, 22500, "&Terminal Key"},
+    {DialogControl::RadioButton, 22501, "&PC Key"},
+    {DialogControl::GroupEnd, 0},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kKeyTerminalDialog =
+    MakeDialogTemplate("Choose Keyboard Key", 0, 0, 0, kKeyTerminalItems);
+
+// The hint dialog places its controls itself, to fit the text.
+const DialogItem kHintItems[] = {
+    {DialogControl::Static, 22510, nullptr, SS_ICON, 7, 7, 20, 20},
+    {DialogControl::Static, 22509, nullptr, 0, 35, 7, 200, 20},
+    {DialogControl::CheckBox, 22508, "&In the future do not show this hint.", 0, 35, 33, 150, 10},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 195, 31, 50, 14},
+};
+const DialogTemplate kHintDialog = MakeDialogTemplate("Hint", 0, 252, 52, kHintItems);
+
 const ResourceEntry kEntries[] = {
     {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kVersionInfo, sizeof kVersionInfo},
+    {RT_DIALOG, MAKEINTRESOURCE(166), &kActionAsDialog, sizeof kActionAsDialog},
     {RT_GROUP_ICON, MAKEINTRESOURCE(20125), kWarningIconData.data(), kWarningIconData.size()},
+    {RT_MENU, MAKEINTRESOURCE(20137), &kSchemeMenu, sizeof kSchemeMenu},
     {RT_DIALOG, MAKEINTRESOURCE(20106), &kLoginDialog, sizeof kLoginDialog},
     {RT_DIALOG, MAKEINTRESOURCE(20122), &kProtectionFailureDialog, sizeof kProtectionFailureDialog},
     {RT_DIALOG, MAKEINTRESOURCE(20169), &kAppearancePage, sizeof kAppearancePage},
     {RT_DIALOG, MAKEINTRESOURCE(20195), &kAdvancedAppearanceDialog, sizeof kAdvancedAppearanceDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22320), &kDefineTokenDialog, sizeof kDefineTokenDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22321), &kTokenListDialog, sizeof kTokenListDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22322), &kSoundActionDialog, sizeof kSoundActionDialog},
@@ -559,6 +653,7 @@ const ResourceEntry kEntries[] = {
     {RT_BITMAP, MAKEINTRESOURCE(22334), kPictureData[2].data(), kPictureData[2].size()},
     {RT_BITMAP, MAKEINTRESOURCE(22335), kPictureData[3].data(), kPictureData[3].size()},
     {RT_BITMAP, MAKEINTRESOURCE(22337), kPictureData[4].data(), kPictureData[4].size()},
+    {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22337), &kSmartCursorDialog, sizeof kSmartCursorDialog},
     {RT_BITMAP, MAKEINTRESOURCE(22338), kPictureData[5].data(), kPictureData[5].size()},
     {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[6].data(), kPictureData[6].size()},
