@@ -228,6 +228,16 @@ struct Picture {
     const char* rows[15];
 };
 const Picture kPictures[] = {
+    // The About box's and splash window's built-in pictures (no transparent parts): a terminal, and the
+    // same in the other builds' colours.
+    {20137,
+     {"wwwwwwwwwwwwwwww", "wkkkkkkkkkkkkkww", "wkllllllllllllkw", "wklkkkkkkkkkklkw", "wklkgggkkkkkklkw",
+      "wklkkkkkkkkkklkw", "wklkggggkkkkklkw", "wklkkkkkkkkkklkw", "wkllllllllllllkw", "wkkkkkkkkkkkkkww",
+      "wwwwwwkllkwwwwww", "wwwwkkkkkkkkwwww", "wwwkllllllllkwww", "wwwkkkkkkkkkkwww", "wwwwwwwwwwwwwwww"}},
+    {20138,
+     {"wwwwwwwwwwwwwwww", "wkkkkkkkkkkkkkww", "wkllllllllllllkw", "wklbbbbbbbbbblkw", "wklbyyybbbbbblkw",
+      "wklbbbbbbbbbblkw", "wklbyyyybbbbblkw", "wklbbbbbbbbbblkw", "wkllllllllllllkw", "wkkkkkkkkkkkkkww",
+      "wwwwwwkllkwwwwww", "wwwwkkkkkkkkwwww", "wwwkllllllllkwww", "wwwkkkkkkkkkkwww", "wwwwwwwwwwwwwwww"}},
     {22332,
      {"................", "......kk........", "...k.kggk.k.....", "..kgkgllgkgk....", "...kgllllgk.....",
       "..kgll..llgk....", ".kgll....llgk...", "..kgl....lgk....", ".kgll....llgk...", "..kgll..llgk....",
@@ -380,6 +390,7 @@ std::vector<BYTE> EncodeIcon(const char* const (&rows)[32]) {
 const std::vector<BYTE> kWarningIconData = EncodeIcon(kWarningIcon);
 
 const ResourceString kStrings[] = {
+    {20100, "7,1,0,0"},
     {20104, "The application has been unable to carry out the requested action due to the configured "
             "protection on:\n\n%s"},
     {20118, "The specified program or document could not be opened."},
@@ -620,6 +631,44 @@ const DialogItem kKeyTerminalItems[] = {
 const DialogTemplate kKeyTerminalDialog =
     MakeDialogTemplate("Choose Keyboard Key", 0, 0, 0, kKeyTerminalItems);
 
+// The About box: a picture or animation on the left, the texts on the right. The pictures (drawn by
+// the dialog: the built-in ones are bitmaps 20137 and 20138) and the OEM line are hidden until the
+// dialog knows which to show.
+const DialogItem kAboutItems[] = {
+    {DialogControl::Animation, 20113, nullptr, 0, 7, 7, 48, 48},
+    {DialogControl::PushButton, 20159, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
+    {DialogControl::PushButton, 20160, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
+    {DialogControl::PushButton, 22132, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
+    {DialogControl::Static, 20114, "Product Name goes here", 0, 64, 7, 180, 10},
+    {DialogControl::Static, 20115, "Version: ", 0, 64, 20, 180, 10},
+    {DialogControl::Static, 20116, "Copyright (C) Corvane. All rights reserved.", 0, 64, 33, 180, 10},
+    {DialogControl::Static, 20117, "OEM Copyright", 0, 64, 46, 180, 10, true},
+    {DialogControl::PushButton, 20126, "Other Copyrights...", 0, 64, 66, 80, 14},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 194, 66, 50, 14},
+};
+const DialogTemplate kAboutDialog = MakeDialogTemplate("About ", 0, 251, 87, kAboutItems);
+
+// The splash window has no caption.
+const DialogItem kSplashItems[] = {
+    {DialogControl::Animation, 20102, nullptr, 0, 7, 7, 48, 48},
+    {DialogControl::PushButton, 22131, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
+    {DialogControl::PushButton, 22127, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
+    {DialogControl::Static, 20103, nullptr, 0, 64, 7, 180, 10},
+    {DialogControl::Static, 20104, "Version: ", 0, 64, 20, 180, 10},
+    {DialogControl::Static, 20105, "Copyright (C) Corvane. All rights reserved.", 0, 64, 33, 180, 10},
+    {DialogControl::Static, 20106, "OEM Copyright", 0, 64, 46, 180, 10, true},
+};
+const DialogTemplate kSplashDialog =
+    MakeDialogTemplate(nullptr, WS_POPUP | WS_BORDER | WS_VISIBLE, 251, 62, kSplashItems);
+
+// The notices of other copyright holders whose work the product contains.
+const DialogItem kOtherCopyrightsItems[] = {
+    {DialogControl::Static, IDC_STATIC, "This product contains no work of other copyright holders."},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+};
+const DialogTemplate kOtherCopyrightsDialog =
+    MakeDialogTemplate("Other Copyrights", 0, 0, 0, kOtherCopyrightsItems);
+
 // The hint dialog places its controls itself, to fit the text.
 const DialogItem kHintItems[] = {
     {DialogControl::Static, 22510, nullptr, SS_ICON, 7, 7, 20, 20},
@@ -633,8 +682,13 @@ const ResourceEntry kEntries[] = {
     {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kVersionInfo, sizeof kVersionInfo},
     {RT_DIALOG, MAKEINTRESOURCE(166), &kActionAsDialog, sizeof kActionAsDialog},
     {RT_GROUP_ICON, MAKEINTRESOURCE(20125), kWarningIconData.data(), kWarningIconData.size()},
+    {RT_DIALOG, MAKEINTRESOURCE(20127), &kOtherCopyrightsDialog, sizeof kOtherCopyrightsDialog},
+    {RT_BITMAP, MAKEINTRESOURCE(20137), kPictureData[0].data(), kPictureData[0].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(20138), kPictureData[1].data(), kPictureData[1].size()},
     {RT_MENU, MAKEINTRESOURCE(20137), &kSchemeMenu, sizeof kSchemeMenu},
     {RT_DIALOG, MAKEINTRESOURCE(20106), &kLoginDialog, sizeof kLoginDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20111), &kAboutDialog, sizeof kAboutDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20112), &kSplashDialog, sizeof kSplashDialog},
     {RT_DIALOG, MAKEINTRESOURCE(20122), &kProtectionFailureDialog, sizeof kProtectionFailureDialog},
     {RT_DIALOG, MAKEINTRESOURCE(20169), &kAppearancePage, sizeof kAppearancePage},
     {RT_DIALOG, MAKEINTRESOURCE(20195), &kAdvancedAppearanceDialog, sizeof kAdvancedAppearanceDialog},
@@ -648,15 +702,15 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(22325), &kImageDialog, sizeof kImageDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22326), &kDefaultAppearanceDialog, sizeof kDefaultAppearanceDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22328), &kTextSubstitutionDialog, sizeof kTextSubstitutionDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(22332), kPictureData[0].data(), kPictureData[0].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22333), kPictureData[1].data(), kPictureData[1].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22334), kPictureData[2].data(), kPictureData[2].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22335), kPictureData[3].data(), kPictureData[3].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22337), kPictureData[4].data(), kPictureData[4].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22332), kPictureData[2].data(), kPictureData[2].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22333), kPictureData[3].data(), kPictureData[3].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22334), kPictureData[4].data(), kPictureData[4].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22335), kPictureData[5].data(), kPictureData[5].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22337), kPictureData[6].data(), kPictureData[6].size()},
     {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22337), &kSmartCursorDialog, sizeof kSmartCursorDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(22338), kPictureData[5].data(), kPictureData[5].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[6].data(), kPictureData[6].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22338), kPictureData[7].data(), kPictureData[7].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[8].data(), kPictureData[8].size()},
     {RT_DIALOG, MAKEINTRESOURCE(22399), &kRemoteSystemNamePage, sizeof kRemoteSystemNamePage},
     {RT_DIALOG, MAKEINTRESOURCE(22420), &kPageNameDialog, sizeof kPageNameDialog},
 };
