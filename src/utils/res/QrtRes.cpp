@@ -268,22 +268,20 @@ const Picture kPictures[] = {
       "..kgkgllggkgk...", "...k.kggggk.k...", ".......kk.......", "................", "................"}},
 };
 
-// A packed device-independent bitmap (header and bottom-up 24-bit rows) of a picture.
-std::vector<BYTE> Encode(const Picture& picture) {
-    const int width = 16;
-    const int height = 15;
+// A packed device-independent bitmap (header and bottom-up 24-bit rows) of rows of pixel letters.
+std::vector<BYTE> EncodeRows(const char* const* rows, int width, int height) {
     std::vector<BYTE> dib(40, 0);
     auto put32 = [&](std::size_t at, DWORD value) { std::memcpy(dib.data() + at, &value, 4); };
     auto put16 = [&](std::size_t at, WORD value) { std::memcpy(dib.data() + at, &value, 2); };
     put32(0, 40);
-    put32(4, width);
-    put32(8, height);
+    put32(4, static_cast<DWORD>(width));
+    put32(8, static_cast<DWORD>(height));
     put16(12, 1);
     put16(14, 24);
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             BYTE r = 255, g = 0, b = 255;
-            switch (picture.rows[y][x]) {
+            switch (rows[y][x]) {
             case 'k':
                 r = g = b = 0;
                 break;
@@ -309,9 +307,13 @@ std::vector<BYTE> Encode(const Picture& picture) {
             dib.push_back(g);
             dib.push_back(r);
         }
-        dib.insert(dib.end(), (4 - (width * 3) % 4) % 4, 0);
+        dib.insert(dib.end(), static_cast<std::size_t>((4 - (width * 3) % 4) % 4), 0);
     }
     return dib;
+}
+
+std::vector<BYTE> Encode(const Picture& picture) {
+    return EncodeRows(picture.rows, 16, 15);
 }
 
 const std::array<std::vector<BYTE>, std::size(kPictures)> kPictureData = [] {
@@ -669,6 +671,39 @@ const DialogItem kOtherCopyrightsItems[] = {
 const DialogTemplate kOtherCopyrightsDialog =
     MakeDialogTemplate("Other Copyrights", 0, 0, 0, kOtherCopyrightsItems);
 
+// Bitmap 22123: the component locations of the component configuration files dialog, three 16 x 16
+// images side by side (a document with a gear: in the session file; a computer: in a file of its own; a
+// computer with a magnifying glass: looked for), magenta transparent.
+const char* const kLocationRows[16] = {
+    "......kkkkkk.....kkkkkkkkkkkk...kkkkkkkkkkkk....", "......kwwwwkk....kllllllllllk...kllllllllllk....",
+    "......kwwwwkwk...klbbbbbbbblk...klbbbbbbbblk....", "......kwwwwkkkk..klbbbbbbbblk...klbbbbkkkblk....",
+    "......kwwwwwwwk..klbbbbbbbblk...klbbbkwwwkk.....", "......kwwgwgwwk..klbbbbbbbblk...klbbbkwwwwk.....",
+    "......kwwgggwwk..klbbbbbbbblk...klbbbkwwwwk.....", "......kwggwggwk..kllllllllllk...kllllkkkkkk.....",
+    "......kwwgggwwk..kkkkkkkkkkkk...kkkkkkkkkkkkk...", "......kwwgwgwwk.......kllk...........kllk..kkk..",
+    "......kwwwwwwwk.....kkkkkkkk.......kkkkkkk..kkk.", "......kkkkkkkkk....kllllllllk.....kllllllllk.kk.",
+    "...................kkkkkkkkkk.....kkkkkkkkkk....", "................................................",
+    "................................................", "................................................",
+};
+
+const std::vector<BYTE> kLocationData = EncodeRows(kLocationRows, 48, 16);
+
+const DialogItem kFileComponentsItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Main &File:"},
+    {DialogControl::Edit, 22314, nullptr, ES_AUTOHSCROLL | ES_READONLY},
+    {DialogControl::GroupBox, IDC_STATIC, "&Component Configuration Files"},
+    {DialogControl::TreeView, 22130, nullptr, TVS_SHOWSELALWAYS | WS_BORDER},
+    {DialogControl::Static, IDC_STATIC, "&Location:"},
+    {DialogControl::Edit, 22315, nullptr, ES_AUTOHSCROLL | ES_READONLY},
+    {DialogControl::GroupEnd, 0},
+    {DialogControl::PushButton, 22316, "&Open..."},
+    {DialogControl::PushButton, 22317, "&Save"},
+    {DialogControl::PushButton, 22318, "Save &As..."},
+    {DialogControl::PushButton, 22319, "&Embed"},
+    {DialogControl::PushButton, IDOK, "Close", BS_DEFPUSHBUTTON},
+};
+const DialogTemplate kFileComponentsDialog =
+    MakeDialogTemplate("Component Configuration Files", 0, 0, 0, kFileComponentsItems);
+
 // The hint dialog places its controls itself, to fit the text.
 const DialogItem kHintItems[] = {
     {DialogControl::Static, 22510, nullptr, SS_ICON, 7, 7, 20, 20},
@@ -695,6 +730,8 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22122), &kFileComponentsDialog, sizeof kFileComponentsDialog},
+    {RT_BITMAP, MAKEINTRESOURCE(22123), kLocationData.data(), kLocationData.size()},
     {RT_DIALOG, MAKEINTRESOURCE(22320), &kDefineTokenDialog, sizeof kDefineTokenDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22321), &kTokenListDialog, sizeof kTokenListDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22322), &kSoundActionDialog, sizeof kSoundActionDialog},
