@@ -29,9 +29,12 @@ inline const std::string& PrivateHome() {
         setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
         setenv("QRT_HOME", (folder + "/.local/share/quorbis").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The exit handler runs after this string is gone, so it keeps a copy of its own.
+        static char removeAtExit[4096];
+        std::snprintf(removeAtExit, sizeof removeAtExit, "%s", folder.c_str());
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(PrivateHome(), ignored);
+            std::filesystem::remove_all(removeAtExit, ignored);
         });
         return folder;
     }();

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::vector<char> value(capacity, '\x7F');
                 const DWORD got = GetPrivateProfileString(section.c_str(), key.c_str(), "", value.data(),
                                                           capacity, path.c_str());
-                if (got >= capacity || std::strlen(value.data()) != got)
+                // A value may hold a NUL byte of the file, so only the end is checked.
+                if (got >= capacity || value[got] != '\0')
                     __builtin_trap();
                 GetPrivateProfileInt(section.c_str(), key.c_str(), 0, path.c_str());
                 BYTE record[16];
