@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace qrt::fuzz {
 
 // Makes the private home once per process and returns it.
@@ -29,6 +31,11 @@ inline const std::string& PrivateHome() {
         setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
         setenv("QRT_HOME", (folder + "/.local/share/quorbis").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Whatever a reader writes by a relative name (a rules file a session names, say) lands here.
+        if (chdir(folder.c_str()) != 0) {
+            std::perror("chdir");
+            std::exit(2);
+        }
         // The exit handler runs after this string is gone, so it keeps a copy of its own.
         static char removeAtExit[4096];
         std::snprintf(removeAtExit, sizeof removeAtExit, "%s", folder.c_str());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzHome.h"
 #include "utils/IconFile.h"
 #include "utils/PackedDib.h"
 
@@ -32,6 +33,11 @@ void FuzzDib(const BYTE* data, size_t size) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qrt::fuzz::PrivateHome();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzDib(data, size);

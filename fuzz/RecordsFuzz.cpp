@@ -82,7 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
         break;
     case 3:
-        Serialized<CParseDetails>(data, size);
+        // A session's rules document stores its rules into the file it names: stored again here only in
+        // the inline form, so that no input picks a file to write.
+        Try(data, size, [](CArchive& ar) {
+            auto document = std::make_unique<CParseDetails>();
+            document->Serialize(ar);
+            document->IsSessionReference = 0;
+            document->IfFilename = 0;
+            StoreAgain([&](CArchive& out) { document->Serialize(out); });
+        });
         break;
     case 4:
         Serialized<CTeData>(data, size);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzHome.h"
 #include "connections/telnet/TelnetSession.h"
 
 namespace {
@@ -30,6 +31,11 @@ private:
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qrt::fuzz::PrivateHome();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
