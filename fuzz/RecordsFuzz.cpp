@@ -70,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CObject* object = nullptr;
             ar >> object;
             std::unique_ptr<CObject> owned(object);
+            // As below: a rules document is stored again only in its inline form.
+            if (auto* rules = dynamic_cast<CParseDetails*>(owned.get())) {
+                rules->IsSessionReference = 0;
+                rules->IfFilename = 0;
+            }
             if (owned)
                 StoreAgain([&](CArchive& out) { out << owned.get(); });
         });
@@ -82,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
         break;
     case 3:
-        // A session's rules document stores its rules into the file it names: stored again here only in
-        // the inline form, so that no input picks a file to write.
+        // A session's rules document stores its rules into the file it names (any path the input
+        // gives): stored again here only in the inline form, so that no input picks a file to write.
         Try(data, size, [](CArchive& ar) {
             auto document = std::make_unique<CParseDetails>();
             document->Serialize(ar);
