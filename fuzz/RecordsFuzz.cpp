@@ -2,7 +2,8 @@
 // rules document, the terminal data, the connection settings, the embedded picture stream, and any
 // object an archive names by class (every serialisable class of the linked libraries: key-map records,
 // entries, rules, appearances, URL objects ...). Whatever is read must either raise the framework's
-// exceptions or give records that can be stored again.
+// exceptions or give records that can be stored again (records that would write files they name are
+// only read).
 // The first byte of an input chooses the reader.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,20 @@ template <class Record> void Serialized(const uint8_t* data, size_t size) {
     });
 }
 
+// Records that store their parts into the files they name (a session's rules document, its
+// connection settings, the terminal data with them): any path an input gives. They are only read here.
+bool WritesNamedFiles(const CObject& object) {
+    return object.IsKindOf(RUNTIME_CLASS(CParseDetails)) || object.IsKindOf(RUNTIME_CLASS(CConnectInfo)) ||
+           object.IsKindOf(RUNTIME_CLASS(CTeData));
+}
+
+template <class Record> void ReadOnly(const uint8_t* data, size_t size) {
+    Try(data, size, [](CArchive& ar) {
+        auto record = std::make_unique<Record>();
+        record->Serialize(ar);
+    });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -70,12 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CObject* object = nullptr;
             ar >> object;
             std::unique_ptr<CObject> owned(object);
-            // As below: a rules document is stored again only in its inline form.
-            if (auto* rules = dynamic_cast<CParseDetails*>(owned.get())) {
-                rules->IsSessionReference = 0;
-                rules->IfFilename = 0;
-            }
-            if (owned)
+            if (owned && !WritesNamedFiles(*owned))
                 StoreAgain([&](CArchive& out) { out << owned.get(); });
         });
         break;
@@ -87,21 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
         break;
     case 3:
-        // A session's rules document stores its rules into the file it names (any path the input
-        // gives): stored again here only in the inline form, so that no input picks a file to write.
-        Try(data, size, [](CArchive& ar) {
-            auto document = std::make_unique<CParseDetails>();
-            document->Serialize(ar);
-            document->IsSessionReference = 0;
-            document->IfFilename = 0;
-            StoreAgain([&](CArchive& out) { document->Serialize(out); });
-        });
+        ReadOnly<CParseDetails>(data, size);
         break;
     case 4:
-        Serialized<CTeData>(data, size);
+        ReadOnly<CTeData>(data, size);
         break;
     default:
-        Serialized<CConnectInfo>(data, size);
+        ReadOnly<CConnectInfo>(data, size);
         break;
     }
     return 0;
