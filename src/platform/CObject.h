@@ -81,6 +81,7 @@ protected:
 #define DECLARE_DYNAMIC(class_name)                                                                          \
 public:                                                                                                      \
     static const CRuntimeClass class##class_name;                                                            \
+    static CRuntimeClass* GetThisClass() { return const_cast<CRuntimeClass*>(&class##class_name); }          \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name)                                                                        \

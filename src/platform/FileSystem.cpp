@@ -258,6 +258,40 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
     return TRUE;
 }
 
+BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes) {
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const CString destination = path;
+    const size_t slash = destination.find_last_of('/');
+    const CString folder = slash == CString::npos ? CString() : destination.substr(0, slash + 1);
+    const CString base = slash == CString::npos ? destination : destination.substr(slash + 1);
+    CString temporary = folder + "." + base + ".XXXXXX";
+    // mkostemp creates with O_EXCL, so the new file cannot be a link planted in advance.
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    int savedErrno = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && rename(temporary.c_str(), destination.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
+        unlink(temporary.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data) {
     if (!pattern || !data) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -56,6 +56,12 @@ BOOL DeleteFile(LPCSTR path);
 // destination is kept and the call fails with ERROR_FILE_EXISTS.
 BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
 
+// Writes a whole file: the bytes go into a new file created exclusively beside the destination (mode
+// 0644), which is then renamed over it. A link at the destination is replaced, never written through, and
+// readers see the old content or the new, never a half-written file. FALSE with the last error on failure
+// (nothing is left behind).
+BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes);
+
 // Finds the entries of one folder whose names match the pattern after the last "/" ("*" any run, "?" one
 // character, letter case ignored as on Windows; "*.*" and other patterns ending in ".*" also match names
 // without an extension). A pattern without a folder searches the current folder, and names are returned

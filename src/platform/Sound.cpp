@@ -14,6 +14,7 @@ namespace {
 std::mutex g_captureGuard; // guards g_capturePath and g_captureCount
 CString g_capturePath;
 int g_captureCount = 0;
+std::atomic<bool> g_devicesHidden{false};
 
 // ALSA prints every failed open to standard error; here a missing card is an ordinary answer.
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -42,7 +43,7 @@ bool WriteCapture(const std::int16_t* samples, std::size_t frameCount, int sampl
 
 bool CaptureActive() {
     std::lock_guard lock(g_captureGuard);
-    return !g_capturePath.empty();
+    return !g_devicesHidden && !g_capturePath.empty();
 }
 
 struct DecodedSound {
@@ -175,6 +176,8 @@ BOOL PlaySound(LPCSTR sound, HMODULE, DWORD flags) {
 }
 
 UINT waveOutGetNumDevs() {
+    if (g_devicesHidden)
+        return 0;
     if (CaptureActive())
         return 1;
     SilenceAlsa();
@@ -189,6 +192,10 @@ void SetWaveOutCapture(LPCSTR path) {
     std::lock_guard lock(g_captureGuard);
     g_capturePath = path ? path : "";
     g_captureCount = 0;
+}
+
+void SetWaveOutDevicesHidden(bool hidden) {
+    g_devicesHidden = hidden;
 }
 
 int GetWaveOutCaptureCount() {

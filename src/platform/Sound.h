@@ -38,6 +38,9 @@ UINT waveOutGetNumDevs();
 void SetWaveOutCapture(LPCSTR path);
 // The number of sounds written to the capture file since it was set.
 int GetWaveOutCaptureCount();
+// Test hook: with true the machine shows no wave-out device at all (the capture file included), as a
+// machine without a sound card does.
+void SetWaveOutDevicesHidden(bool hidden);
 
 namespace qrt {
 // Whether a capture file stands in for the sound device.

@@ -12,3 +12,8 @@ file(READ "${_qrt_components_file}" QRT_INSTALLED_COMPONENTS)
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/data/InstalledComponentsData.cpp.in"
                "${CMAKE_CURRENT_BINARY_DIR}/InstalledComponentsData.cpp" @ONLY)
 target_sources(qrtplatform PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/InstalledComponentsData.cpp")
+
+# The X server's keyboard layout names (KeyboardLayout.cpp).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QRT_XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(qrtplatform PRIVATE PkgConfig::QRT_XCB)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <random>
 #include <unordered_set>
 
@@ -631,6 +632,10 @@ void CParseDetails::Serialize(CArchive& ar) {
 
     int version = 0;
     ar >> version;
+    // The session form stores the version negated; the one value without a positive counterpart is no
+    // version at all.
+    if (version == std::numeric_limits<int>::min())
+        AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName.c_str());
     const bool sessionForm = version < 0;
     if (sessionForm) {
         IsSessionReference = 1;

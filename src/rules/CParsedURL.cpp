@@ -56,7 +56,7 @@ CParsedURL::~CParsedURL() {
     // Let go of the rest of the list one item at a time: a long list must not free itself by recursion.
     CParsedURL* next = Next.Detach();
     while (next) {
-        if (next->m_nRefCount > 1) {
+        if (next->UseCount > 1) {
             next->Release();
             break;
         }
@@ -67,7 +67,7 @@ CParsedURL::~CParsedURL() {
 }
 
 void CParsedURL::Release() {
-    if (--m_nRefCount <= 0)
+    if (--UseCount <= 0)
         delete this;
 }
 
@@ -89,10 +89,10 @@ void CParsedURL::CopySingle(const CParsedURL& other) {
 void CParsedURL::UpdateRect() {
     if (StartPos < 0)
         return;
-    m_rectParsed.left = StartPos;
-    m_rectParsed.right = StartPos + qrt::rules::Utf16Length(URL) - 1;
-    m_rectParsed.top = 0;
-    m_rectParsed.bottom = 0;
+    ParsedRect.left = StartPos;
+    ParsedRect.right = StartPos + qrt::rules::Utf16Length(URL) - 1;
+    ParsedRect.top = 0;
+    ParsedRect.bottom = 0;
 }
 
 void CParsedURL::SetURL(const CString& url) {

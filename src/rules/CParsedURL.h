@@ -59,7 +59,7 @@ public:
     CParsedURL& operator=(const CParsedURL&) = delete;
     ~CParsedURL() override;
 
-    void AddRef() { ++m_nRefCount; }
+    void AddRef() { ++UseCount; }
     // Deletes the item when the last reference goes.
     void Release();
 
@@ -90,8 +90,8 @@ public:
     const WCHAR* GetParsedTextSubString() const { return m_strSubstitute.c_str(); }
     int GetParsedTextSubStringLength() const { return static_cast<int>(m_strSubstitute.size()); }
 
-    void SetParsedRect(const RECT& rect) { m_rectParsed = rect; }
-    RECT* GetParsedRect() { return &m_rectParsed; }
+    void SetParsedRect(const RECT& rect) { ParsedRect = rect; }
+    RECT* GetParsedRect() { return &ParsedRect; }
 
     CStringArray& GetParameters() { return Parameters; }
     CAttributeMap* GetAppearance() const { return m_pAttributeMap; }
@@ -101,14 +101,14 @@ public:
     int GetIsAreaItem() const { return IsAreaItem; }
     void SetIsAreaItem(int isArea) { IsAreaItem = isArea; }
     // The number of holders: the screen cells that show the item and the list or pointer that holds it.
-    int GetUseCount() const { return m_nRefCount; }
+    int GetUseCount() const { return UseCount; }
 
     // Read by the terminal engine's screen cells.
-    LONG m_nRefCount = 0;
+    LONG UseCount = 0;
     // The rule's appearance; the rule owns it.
     CAttributeMap* m_pAttributeMap = nullptr;
     // left = StartPos, right = StartPos + columns of URL - 1; top and bottom 0.
-    RECT m_rectParsed{};
+    RECT ParsedRect{};
     // The substitute text with its character codes resolved.
     std::u16string m_strSubstitute;
 

@@ -78,6 +78,8 @@ void DrawSystemIcon(CDC* dc, const RECT& area, UINT style) {
 } // namespace
 
 // Tells the dialog when a control gets the focus, as buttons with BS_NOTIFY and combo boxes do.
+// Tells the dialog that its control took the focus. The icon list has a reporter of its own that is a
+// combo box, so that the subclassed list is still used as one.
 class CdlgMessageBox::FocusReporter : public CWnd {
 public:
     std::function<void()> m_onFocus;
@@ -95,6 +97,23 @@ BEGIN_MESSAGE_MAP(CdlgMessageBox::FocusReporter, CWnd)
 ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
+class CdlgMessageBox::IconList : public CComboBox {
+public:
+    std::function<void()> m_onFocus;
+
+protected:
+    afx_msg void OnSetFocus(CWnd* old) {
+        CComboBox::OnSetFocus(old);
+        if (m_onFocus)
+            m_onFocus();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CdlgMessageBox::IconList, CComboBox)
+ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
 BEGIN_MESSAGE_MAP(CdlgMessageBox, CHelpDialog)
 ON_CBN_SELCHANGE(IDC_MB_ICON_LIST, OnSelchangeIcon)
 ON_EN_SETFOCUS(IDC_MB_TITLE, OnSetfocusTitle)
@@ -105,7 +124,8 @@ ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 CdlgMessageBox::CdlgMessageBox(CWnd* parent, BOOL parametersAllowed)
-    : CHelpDialog(static_cast<UINT>(IDD_MESSAGE_BOX), parent), m_bParametersAllowed(parametersAllowed) {}
+    : CHelpDialog(static_cast<UINT>(IDD_MESSAGE_BOX), parent), m_bParametersAllowed(parametersAllowed),
+      m_iconList(std::make_unique<IconList>()) {}
 
 CdlgMessageBox::~CdlgMessageBox() = default;
 
@@ -118,7 +138,10 @@ void CdlgMessageBox::DoDataExchange(CDataExchange* dx) {
 
 BOOL CdlgMessageBox::OnInitDialog() {
     CHelpDialog::OnInitDialog();
-    auto* list = static_cast<CComboBox*>(GetDlgItem(IDC_MB_ICON_LIST));
+    // Every control but the text fields and the Parameter button takes the button's target away.
+    m_iconList->SubclassDlgItem(static_cast<UINT>(IDC_MB_ICON_LIST), this);
+    m_iconList->m_onFocus = [this] { SetLastTextField(-1); };
+    CComboBox* list = m_iconList.get();
     for (const IconChoice& icon : kIcons) {
         int index = list->AddString(LoadResourceString(nullptr, icon.stringId).c_str());
         list->SetItemData(index, icon.style);
@@ -129,8 +152,7 @@ BOOL CdlgMessageBox::OnInitDialog() {
         if (list->GetItemData(i) == m_nIcon)
             list->SetCurSel(i);
 
-    // Every control but the text fields and the Parameter button takes the button's target away.
-    const int reporting[] = {IDC_MB_ICON_LIST, IDC_MB_PREVIEW, IDOK, IDCANCEL};
+    const int reporting[] = {IDC_MB_PREVIEW, IDOK, IDCANCEL};
     m_reporters = std::make_unique<FocusReporter[]>(std::size(reporting));
     for (std::size_t i = 0; i < std::size(reporting); ++i) {
         m_reporters[i].SubclassDlgItem(static_cast<UINT>(reporting[i]), this);
@@ -144,9 +166,8 @@ BOOL CdlgMessageBox::OnInitDialog() {
 }
 
 UINT CdlgMessageBox::SelectedIcon() const {
-    auto* list = static_cast<CComboBox*>(GetDlgItem(IDC_MB_ICON_LIST));
-    int index = list->GetCurSel();
-    return index < 0 ? 0 : static_cast<UINT>(list->GetItemData(index));
+    int index = m_iconList->GetCurSel();
+    return index < 0 ? 0 : static_cast<UINT>(m_iconList->GetItemData(index));
 }
 
 void CdlgMessageBox::ShowIcon() {

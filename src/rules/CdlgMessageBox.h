@@ -34,6 +34,7 @@ protected:
 
 private:
     class FocusReporter;
+    class IconList;
     // The title or message field that had the focus last, or -1: the Parameter button's target.
     void SetLastTextField(int id);
     void ShowIcon();
@@ -41,5 +42,6 @@ private:
 
     BOOL m_bParametersAllowed;
     int m_nLastTextField = -1;
+    std::unique_ptr<IconList> m_iconList;
     std::unique_ptr<FocusReporter[]> m_reporters;
 };

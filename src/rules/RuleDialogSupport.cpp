@@ -8,6 +8,8 @@
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Controls.h"
+#include "utils/CHintsDlg.h"
+#include "utils/CdlgKeySequence.h"
 #include "utils/RegistryHelpers.h"
 
 namespace qrt::rules {
@@ -40,12 +42,7 @@ void InsertParameterToken(CWnd* dialog, int fieldId) {
 }
 
 void ShowHint(UINT stringId) {
-    DWORD switchedOff = 0;
-    GetRegValue(HKEY_CURRENT_USER, "Hints", std::to_string(stringId).c_str(), REG_DWORD, &switchedOff,
-                sizeof switchedOff, 1);
-    if (switchedOff)
-        return;
-    AfxMessageBox(LoadResourceString(nullptr, stringId), MB_OK | MB_ICONINFORMATION);
+    HintUser(stringId);
 }
 
 BOOL EditKeySequence(CWnd* parent, CString& sequence) {
@@ -54,7 +51,14 @@ BOOL EditKeySequence(CWnd* parent, CString& sequence) {
         std::lock_guard lock(g_editorGuard);
         editor = g_keySequenceEditor;
     }
-    return editor ? editor(parent, sequence) : FALSE;
+    if (editor)
+        return editor(parent, sequence);
+    CdlgKeySequence dialog(parent);
+    dialog.m_strSequence = sequence;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    sequence = dialog.m_strSequence;
+    return TRUE;
 }
 
 KeySequenceEditor SetKeySequenceEditor(KeySequenceEditor editor) {

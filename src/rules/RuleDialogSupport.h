@@ -16,13 +16,11 @@ int NextParameterNumber(const CString& text);
 // Replaces the selection of the dialog's edit field by the next parameter token and focuses the field.
 void InsertParameterToken(CWnd* dialog, int fieldId);
 
-// Shows a hint string of the resource library unless the user switched that hint off. Until the
-// utility library's hint dialog exists this is an information box without the switch.
+// Shows a hint string of the resource library unless the user switched that hint off (HintUser).
 void ShowHint(UINT stringId);
 
-// Lets the user edit a key sequence in its readable notation; TRUE with the edited text on OK. The
-// utility library's key-sequence dialog answers once it is installed; until then the sequence stays as
-// it is (FALSE).
+// Lets the user edit a key sequence in its readable notation in the "Define Sequence" dialog; TRUE with
+// the edited text on OK. Tests may install an editor of their own in its place.
 using KeySequenceEditor = std::function<BOOL(CWnd* parent, CString& sequence)>;
 BOOL EditKeySequence(CWnd* parent, CString& sequence);
 // Installs the editor; returns the one it replaces.

@@ -167,11 +167,11 @@ private:
     // Whether the rule's first matching element fails at the column, found out cheaply.
     bool CannotStart(const CCompiledRule& lead, int start);
     // One attempt of the rule at the column, once the rule is known to be able to start there.
-    int TryRule(CActiveRule& rule, int start);
+    int SearchForSearchRule(CActiveRule& rule, int start);
     // The number of characters the element matches at the position, or -1.
-    int Consume(const CCompiledRule& element, int position, const Conditions& conditions);
+    int ProcessRecursiveTokens(const CCompiledRule& element, int position, const Conditions& conditions);
     bool Matches(const CCompiledRule& element, int position, const Conditions& conditions) {
-        return Consume(element, position, conditions) >= 0;
+        return ProcessRecursiveTokens(element, position, conditions) >= 0;
     }
     bool ClassTest(const CCompiledRule& element, int position, const Conditions& conditions);
     int RunEnd(const CCompiledRule& element, int position, const Conditions& conditions);
@@ -392,7 +392,8 @@ int RuleMatcher::RunEnd(const CCompiledRule& element, int position, const Condit
     return end;
 }
 
-int RuleMatcher::Consume(const CCompiledRule& element, int position, const Conditions& conditions) {
+int RuleMatcher::ProcessRecursiveTokens(const CCompiledRule& element, int position,
+                                        const Conditions& conditions) {
     const int remaining = m_length - position;
     const int count = element.RepeatCount;
     if (count >= 2 && remaining < count)
@@ -449,7 +450,7 @@ bool RuleMatcher::CannotStart(const CCompiledRule& lead, int start) {
     return false;
 }
 
-int RuleMatcher::TryRule(CActiveRule& rule, int start) {
+int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
     Attempt& a = m_attempt;
     a.rule = &rule;
     a.position = start;
@@ -505,7 +506,7 @@ int RuleMatcher::TryRule(CActiveRule& rule, int start) {
         default:
             break;
         }
-        const int consumed = Consume(element, a.position, a.conditions);
+        const int consumed = ProcessRecursiveTokens(element, a.position, a.conditions);
         if (consumed < 0 ||
             (consumed > 0 && a.highlighting && AnyMarked(a.position, a.position + consumed))) {
             failed = true;
@@ -662,7 +663,7 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
                 if (CannotStart(*candidate.lead, column))
                     continue;
                 const std::size_t itemsBefore = m_items.size();
-                if (TryRule(*candidate.rule, column) <= 0)
+                if (SearchForSearchRule(*candidate.rule, column) <= 0)
                     continue;
                 if (singleRule) {
                     // Whatever the rule did at its first column with a consumption decides.

@@ -261,15 +261,24 @@ void CMenuCustomData::Serialize(CArchive& ar) {
     ReInitialise(FALSE);
     int version = 0;
     ar >> version;
-    if (version == 4)
+    // Each version adds fields in front of the older ones' fields. A version this code does not know
+    // (a newer program's record) reads nothing more: its layout cannot be guessed.
+    switch (version) {
+    case 4:
         ar >> m_nDisplay[0] >> m_nDisplay[1];
-    if (version >= 3)
+        [[fallthrough]];
+    case 3:
         ar >> m_strName;
-    if (version >= 2) {
+        [[fallthrough]];
+    case 2:
         LoadOwnedList(ar, m_FileStaticEntries, RUNTIME_CLASS(CceBase));
         UpdateStaticItemsWithDataReadFromFile();
-    }
-    if (version >= 1)
+        [[fallthrough]];
+    case 1:
         LoadOwnedList(ar, m_UserEntries, RUNTIME_CLASS(CceBase));
+        break;
+    default:
+        break;
+    }
     m_bModified = FALSE;
 }

@@ -124,6 +124,8 @@ public:
     CceActionAs();
     CceBase* CreateInstance() const override { return new CceActionAs; }
     void Copy(const CceBase& source) override;
+    // The entry's settings dialog (no parent); only OK changes the entry.
+    BOOL ConfigureDialog() override;
     LPCSTR GetURL() const { return m_strURL.c_str(); }
     void SetURL(LPCSTR url) { m_strURL = url ? url : ""; }
     // Keeps the title read-only in the action dialog; neither stored nor copied.
@@ -149,6 +151,8 @@ public:
     CcePlayScript();
     CceBase* CreateInstance() const override { return new CcePlayScript; }
     void Copy(const CceBase& source) override;
+    // The entry's settings dialog (no parent); only OK changes the entry.
+    BOOL ConfigureDialog() override;
     LPCSTR GetScriptName() const { return m_strScriptName.c_str(); }
     void SetScriptName(LPCSTR name) { m_strScriptName = name ? name : ""; }
     void Serialize(CArchive& ar) override;
@@ -164,6 +168,8 @@ public:
     CceSendSequence();
     CceBase* CreateInstance() const override { return new CceSendSequence; }
     void Copy(const CceBase& source) override;
+    // The entry's settings dialog (no parent); only OK changes the entry.
+    BOOL ConfigureDialog() override;
     LPCSTR GetSequence() const { return m_strSequence.c_str(); }
     void SetSequence(LPCSTR sequence) { m_strSequence = sequence ? sequence : ""; }
     void Serialize(CArchive& ar) override;

@@ -1,9 +1,11 @@
 // Host access lists: loading, host identities and the allow/deny decision.
 #include "utils/HostAccessList.h"
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/HostNames.h"
@@ -38,11 +40,15 @@ struct AccessState {
     std::set<int> refusedSchemes;
     bool refuseAll = false;
     CString domain;
-    std::map<CString, HostIdentity> identities; // by the lower-case host text
 };
 
 std::mutex g_stateGuard;
 AccessState g_state; // guarded by g_stateGuard
+
+// Look-ups run outside every lock: a slow name holds up only the callers that wait for that name.
+std::mutex g_identityGuard;
+std::map<CString, std::shared_future<HostIdentity>>
+    g_identities; // by lower-case host; guarded by g_identityGuard
 
 CString Lower(CString text) {
     for (char& c : text)
@@ -78,11 +84,7 @@ bool ParseDottedAddress(const CString& text, CString& plain) {
     return true;
 }
 
-// Called with g_stateGuard held.
-const HostIdentity& IdentityOf(const CString& host) {
-    auto cached = g_state.identities.find(host);
-    if (cached != g_state.identities.end())
-        return cached->second;
+HostIdentity LookUpIdentity(const CString& host) {
     HostIdentity identity;
     identity.names.insert(host);
     CString address;
@@ -107,7 +109,29 @@ const HostIdentity& IdentityOf(const CString& host) {
         if (!entry.addresses.empty())
             identity.firstAddress = entry.addresses.front();
     }
-    return g_state.identities.emplace(host, std::move(identity)).first->second;
+    return identity;
+}
+
+// The identity of a host, looked up once per process; callers asking for a name being looked up wait
+// for that look-up.
+HostIdentity IdentityOf(const CString& host) {
+    std::promise<HostIdentity> lookUp;
+    std::shared_future<HostIdentity> answer;
+    bool mine = false;
+    {
+        std::lock_guard lock(g_identityGuard);
+        auto cached = g_identities.find(host);
+        if (cached != g_identities.end()) {
+            answer = cached->second;
+        } else {
+            answer = lookUp.get_future().share();
+            g_identities.emplace(host, answer);
+            mine = true;
+        }
+    }
+    if (mine)
+        lookUp.set_value(LookUpIdentity(host));
+    return answer.get();
 }
 
 template <class Set> bool Intersect(const Set& a, const Set& b) {
@@ -118,10 +142,10 @@ template <class Set> bool Intersect(const Set& a, const Set& b) {
 }
 
 // The host of a URL or entry as compared: lower case, with the domain after a name without a dot.
-CString ComparableHost(CURL& url) {
+CString ComparableHost(CURL& url, const CString& domain) {
     CString host = url.GetSystem();
-    if (host.find('.') == CString::npos && !g_state.domain.empty())
-        host += "." + g_state.domain;
+    if (host.find('.') == CString::npos && !domain.empty())
+        host += "." + domain;
     return Lower(host);
 }
 
@@ -133,19 +157,19 @@ bool IsAtOrBelow(const CString& directory, const CString& entryDirectory) {
            directory.size() == entryDirectory.size() || directory[entryDirectory.size()] == '/';
 }
 
-// Called with g_stateGuard held.
-CString FindEntryLocked(const CStringArray* list, const CString& urlText, const CString& listKey) {
+CString FindEntry(const CStringArray* list, const CString& urlText, const CString& listKey,
+                  const CString& domain) {
     if (!list)
         return CString();
     CURL url(urlText.c_str());
-    CString host = ComparableHost(url);
+    CString host = ComparableHost(url, domain);
     int port = url.GetPort();
     CString directory = url.GetDirectory();
     const HostIdentity urlIdentity = IdentityOf(host);
     const DWORD subFolderDefault = listKey == kDisallowedKey ? 0 : 1;
     for (const CString& entryText : *list) {
         CURL entry(entryText.c_str());
-        const HostIdentity& entryIdentity = IdentityOf(ComparableHost(entry));
+        const HostIdentity entryIdentity = IdentityOf(ComparableHost(entry, domain));
         if (!Intersect(entryIdentity.names, urlIdentity.names) &&
             !Intersect(entryIdentity.addresses, urlIdentity.addresses))
             continue;
@@ -203,22 +227,35 @@ BOOL NNValidateURL(LPCSTR url, BOOL show) {
     if (!url || !*url)
         return TRUE;
     NNInitialise();
-    CString reason;
+    // The lists are copied so that the look-ups below run without the lock.
+    std::optional<CStringArray> allowed;
+    std::optional<CStringArray> disallowed;
+    bool refuseAll = false;
+    std::set<int> refusedSchemes;
+    CString domain;
     {
         std::lock_guard lock(g_stateGuard);
         if (!g_state.allowed && !g_state.disallowed)
             return TRUE;
-        if (!FindEntryLocked(g_state.allowed.get(), url, kAllowedKey).empty())
-            return TRUE;
-        if (g_state.refuseAll)
-            reason = "ALL";
-        CURL parsed(url);
-        int scheme = parsed.GetScheme();
-        if (IsSwitchableScheme(scheme) && g_state.refusedSchemes.count(scheme))
-            parsed.GetScheme(reason);
-        if (reason.empty())
-            reason = FindEntryLocked(g_state.disallowed.get(), url, kDisallowedKey);
+        if (g_state.allowed)
+            allowed = *g_state.allowed;
+        if (g_state.disallowed)
+            disallowed = *g_state.disallowed;
+        refuseAll = g_state.refuseAll;
+        refusedSchemes = g_state.refusedSchemes;
+        domain = g_state.domain;
     }
+    if (!FindEntry(allowed ? &*allowed : nullptr, url, kAllowedKey, domain).empty())
+        return TRUE;
+    CString reason;
+    if (refuseAll)
+        reason = "ALL";
+    CURL parsed(url);
+    int scheme = parsed.GetScheme();
+    if (IsSwitchableScheme(scheme) && refusedSchemes.count(scheme))
+        parsed.GetScheme(reason);
+    if (reason.empty())
+        reason = FindEntry(disallowed ? &*disallowed : nullptr, url, kDisallowedKey, domain);
     if (reason.empty())
         return TRUE;
     if (show)
@@ -227,20 +264,26 @@ BOOL NNValidateURL(LPCSTR url, BOOL show) {
 }
 
 void NNDeinitialise() {
-    std::lock_guard lock(g_stateGuard);
-    g_state.allowed.reset();
-    g_state.disallowed.reset();
-    g_state.identities.clear();
+    {
+        std::lock_guard lock(g_stateGuard);
+        g_state.allowed.reset();
+        g_state.disallowed.reset();
+    }
+    std::lock_guard lock(g_identityGuard);
+    g_identities.clear();
 }
 
 CString FindHostListEntry(const CStringArray* list, const CString& url, const CString& listKey) {
-    std::lock_guard lock(g_stateGuard);
-    return FindEntryLocked(list, url, listKey);
+    CString domain;
+    {
+        std::lock_guard lock(g_stateGuard);
+        domain = g_state.domain;
+    }
+    return FindEntry(list, url, listKey, domain);
 }
 
 void ResolveHost(const CString& text, CString& name, CString& address) {
-    std::lock_guard lock(g_stateGuard);
-    const HostIdentity& identity = IdentityOf(Lower(text));
+    const HostIdentity identity = IdentityOf(Lower(text));
     if (!identity.canonicalName.empty())
         name = identity.canonicalName;
     if (!identity.firstAddress.empty())

@@ -14,8 +14,9 @@
 // A dotted address gets a name only from a reverse entry that the forward look-up of that name confirms,
 // so nobody gets past the lists by publishing a reverse entry for their own address.
 //
-// The lists are read once per process. The lists and the look-up cache are process-wide, guarded by
-// one lock; look-ups block the calling thread.
+// The lists are read once per process. The lists and the look-up cache are process-wide; look-ups block
+// the calling thread but run outside the locks, so a slow name holds up only the callers asking about
+// that name.
 #pragma once
 
 #include "platform/Types.h"

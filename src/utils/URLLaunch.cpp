@@ -2,7 +2,6 @@
 #include "utils/URLLaunch.h"
 
 #include <atomic>
-#include <fstream>
 
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -248,8 +247,6 @@ HRESULT ZnlCreateLink(LPCSTR target, LPCSTR shortcutPath, LPCSTR description, LP
                       escape(LocalPathFromDosPath(target)) + "\n";
     if (iconFile && *iconFile)
         content += "Icon=" + escape(iconFile) + "\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    return out ? S_OK : kFail;
+    // A new file renamed into place: an existing link at the shortcut's path is replaced, not followed.
+    return WriteFileReplacing(path.c_str(), content) ? S_OK : kFail;
 }

@@ -57,8 +57,9 @@ BOOL ExecuteURL(LPCSTR url, HWND owner, DWORD skipFlags);
 int QrtOpenWith(HWND owner, LPCSTR file, LPCSTR parameters);
 
 // Writes a desktop link to target at shortcutPath (".lnk" becomes ".desktop"), named by the
-// description, with the icon file when given (the index has no meaning here). S_OK, or E_FAIL when the
-// file cannot be written.
+// description, with the icon file when given (the index has no meaning here). The file is made new and
+// renamed into place, replacing whatever was there (a link included, which is never followed). S_OK, or
+// E_FAIL when the file cannot be written.
 HRESULT ZnlCreateLink(LPCSTR target, LPCSTR shortcutPath, LPCSTR description, LPCSTR iconFile, int iconIndex);
 }
 

@@ -51,6 +51,8 @@ std::string MakeHome() {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Tests see a US keyboard whatever the machine's desktop has; a test that needs another chooses it.
+    setenv("XKB_DEFAULT_LAYOUT", "us", 1);
     // A peer that quits early must fail the write that follows, not kill the test process.
     std::signal(SIGPIPE, SIG_IGN);
 

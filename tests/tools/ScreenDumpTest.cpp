@@ -31,11 +31,12 @@ struct ToolRun {
 };
 
 // Runs the tool (beside this test program) with the arguments, already quoted where needed.
-ToolRun ScreenDump(const std::string& arguments, const std::string& input = std::string()) {
+ToolRun ScreenDump(const std::string& arguments, const std::string& input = std::string(),
+                   const std::string& environment = std::string()) {
     const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "screendump";
     fs::create_directories(folder);
     const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
-    std::string line = "'" + tool.string() + "' " + arguments;
+    std::string line = environment + " '" + tool.string() + "' " + arguments;
     if (!input.empty()) {
         std::ofstream(folder / "stdin", std::ios::binary) << input;
         line += " < '" + (folder / "stdin").string() + "'";
@@ -88,6 +89,16 @@ TEST(ScreenDump, PngPaintsTheFinalPage) {
     EXPECT_EQ(width % 40, 0u);
     EXPECT_GT(height, 0u);
     EXPECT_EQ(height % 6, 0u);
+}
+
+TEST(ScreenDump, StandardErrorCarriesOnlyTheToolsOwnMessages) {
+    // Without a runtime folder (as root, or outside a desktop session) the toolkit would complain.
+    const fs::path png = fs::path(std::getenv("QRT_HOME")) / "quiet.png";
+    const ToolRun run = ScreenDump("--png '" + png.string() + "'", "quiet",
+                                   "env -u XDG_RUNTIME_DIR -u DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::exists(png));
 }
 
 TEST(ScreenDump, BadArgumentsEndWithStatusTwo) {

@@ -19,6 +19,7 @@
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/ToolkitMessages.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -261,6 +262,8 @@ bool WritePng(CTeData& data, const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Standard error carries this tool's messages only.
+    qrt::ui::QuietToolkitMessages();
     Options options;
     const std::string error = ParseArguments(argc, argv, options);
     if (error == "help") {

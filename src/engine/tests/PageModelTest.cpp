@@ -200,11 +200,11 @@ TEST(PageModel, FoundItemsLiveAsLongAsACellHoldsThem) {
         CCharInfoEx a;
         auto* url = new CountedURL(&deleted);
         a.SetRulesAgentParsedURL(url);
-        EXPECT_EQ(url->m_nRefCount, 1);
+        EXPECT_EQ(url->UseCount, 1);
         CCharInfoEx copy(a);
-        EXPECT_EQ(url->m_nRefCount, 2);
+        EXPECT_EQ(url->UseCount, 2);
         copy.ReInitialize();
-        EXPECT_EQ(url->m_nRefCount, 1);
+        EXPECT_EQ(url->UseCount, 1);
         EXPECT_EQ(deleted, 0);
         a.ReInitialize();
         EXPECT_EQ(deleted, 1);
@@ -215,7 +215,7 @@ TEST(PageModel, FoundItemsLiveAsLongAsACellHoldsThem) {
     auto* shared = new CountedURL(&deleted);
     for (int c = 0; c < 5; ++c)
         page->Set_URL_On_Data(1, c, t.data->GetAttributeMap(0), shared);
-    EXPECT_EQ(shared->m_nRefCount, 5);
+    EXPECT_EQ(shared->UseCount, 5);
     EXPECT_EQ(page->Is_URL(1, 3), 1);
     for (int c = 0; c < 4; ++c)
         page->Set_URL_Off(1, c);
@@ -233,7 +233,7 @@ TEST(PageModel, DisplayTextSubstitutesFoundItems) {
     int deleted = 0;
     auto* url = new CountedURL(&deleted);
     url->m_pAttributeMap = &appearance;
-    url->m_rectParsed = RECT{2, 0, 7, 0};
+    url->ParsedRect = RECT{2, 0, 7, 0};
     url->m_strSubstitute = u"ab";
     for (int c = 2; c <= 7; ++c)
         page->Set_URL_On_Data(0, c, &appearance, url);

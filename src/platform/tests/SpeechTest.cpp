@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/Sound.h"
 #include "platform/Speech.h"
@@ -107,10 +108,18 @@ TEST(Speech, PitchAndSpeedStayInTheirRangesAndReset) {
     EXPECT_NE(CTextToSpeech::EngineDescription().find("eSpeak"), CString::npos);
 }
 
-TEST(Speech, WithoutASoundDeviceNothingIsQueued) {
-    if (waveOutGetNumDevs() != 0)
-        GTEST_SKIP() << "this machine has a sound card";
+TEST_F(SpeechCapture, WithoutASoundDeviceNothingIsSaidAndNothingWaits) {
     CTextToSpeech speech;
+    SetWaveOutDevicesHidden(true);
+    EXPECT_EQ(waveOutGetNumDevs(), 0u);
     speech.Speak("nobody hears this");
     speech.WaitUntilDone();
+    SetWaveOutDevicesHidden(false);
+    EXPECT_EQ(GetWaveOutCaptureCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(capture));
+
+    // The same speaker is heard once a device is there.
+    speech.Speak("somebody hears this");
+    EXPECT_EQ(GetWaveOutCaptureCount(), 1);
+    EXPECT_GT(ReadWave(qrt::test::ReadFile(capture)).peak, 1000);
 }

@@ -3,6 +3,8 @@
 #include "platform/ui/CMenu.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -29,10 +31,13 @@ struct MENU__ {
     bool isPopup = false;
     std::vector<Item> items;
     CMenu* owner = nullptr;
+    // The wrapper FromHandle made for a menu without an owner object; it goes with the menu.
+    std::unique_ptr<CMenu> temporary;
 };
 
 struct ACCELTABLE__ {
     std::vector<ACCEL> entries;
+    bool fromResource = false; // owned by the layer, shared by every loader of the resource
 };
 
 using namespace qrt::ui;
@@ -65,6 +70,9 @@ void FreeMenu(HMENU menu) {
         std::lock_guard lock(g_menusGuard);
         g_menus.erase(menu);
     }
+    // An object still attached (a sub-menu's owner, or the temporary wrapper) must not keep the handle.
+    if (menu->owner)
+        menu->owner->m_hMenu = nullptr;
     delete menu;
 }
 
@@ -215,9 +223,9 @@ CMenu* CMenu::FromHandle(HMENU menu) {
         return nullptr;
     if (!live->owner) {
         // A wrapper that lives with the menu, as the framework's temporary objects do.
-        auto* wrapper = new CMenu;
-        wrapper->m_hMenu = live;
-        live->owner = wrapper;
+        live->temporary = std::make_unique<CMenu>();
+        live->temporary->m_hMenu = live;
+        live->owner = live->temporary.get();
     }
     return live->owner;
 }
@@ -582,8 +590,30 @@ HACCEL LoadAccelerators(HINSTANCE module, LPCSTR name) {
     HRSRC found = FindResource(module, name, RT_ACCELERATOR);
     if (!found)
         return nullptr;
-    return CreateAcceleratorTable(static_cast<const ACCEL*>(LockResource(found)),
-                                  static_cast<int>(SizeofResource(module, found) / sizeof(ACCEL)));
+    const auto* entries = static_cast<const ACCEL*>(LockResource(found));
+    const auto count = static_cast<std::size_t>(SizeofResource(module, found) / sizeof(ACCEL));
+    if (!entries || count == 0)
+        return nullptr;
+    // As on the original platform, a table loaded from resources belongs to the system and is freed
+    // with the process: every loader of one resource shares one table (callers never destroy it).
+    static std::mutex guard;
+    static std::map<HRSRC, std::unique_ptr<ACCELTABLE__>> loaded; // guarded by guard
+    static std::vector<std::unique_ptr<ACCELTABLE__>> replaced;   // guarded by guard; may still be in use
+    std::lock_guard lock(guard);
+    std::unique_ptr<ACCELTABLE__>& table = loaded[found];
+    // A module loaded where an unloaded one was may reuse the resource's address with other entries.
+    if (!table || !std::equal(entries, entries + count, table->entries.begin(), table->entries.end(),
+                              [](const ACCEL& a, const ACCEL& b) {
+                                  return a.fVirt == b.fVirt && a.key == b.key && a.cmd == b.cmd;
+                              })) {
+        auto fresh = std::make_unique<ACCELTABLE__>();
+        fresh->entries.assign(entries, entries + count);
+        fresh->fromResource = true;
+        if (table)
+            replaced.push_back(std::move(table));
+        table = std::move(fresh);
+    }
+    return table.get();
 }
 
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
@@ -595,6 +625,8 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {
+    if (table && table->fromResource)
+        return FALSE;
     delete table;
     return TRUE;
 }

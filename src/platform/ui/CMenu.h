@@ -119,6 +119,8 @@ struct ACCEL {
 };
 struct ACCELTABLE__;
 using HACCEL = ACCELTABLE__*;
+// A table of a module's resources belongs to the layer and lives as long as the process: every call for
+// the same resource gives the same table, and DestroyAcceleratorTable leaves it alone (FALSE).
 HACCEL LoadAccelerators(HINSTANCE module, LPCSTR name);
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);

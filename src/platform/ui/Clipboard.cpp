@@ -15,13 +15,21 @@ namespace {
 HWND g_openBy = nullptr;
 bool g_open = false;
 HWND g_owner = nullptr;
-QMimeData* g_pending = nullptr;   // what the open clipboard will hold when closed
-std::vector<HGLOBAL> g_handedOut; // blocks readers got; freed when the clipboard changes
+QMimeData* g_pending = nullptr; // what the open clipboard will hold when closed
+// Blocks readers got; freed when the clipboard closes or changes, and at exit.
+struct HandedOut {
+    std::vector<HGLOBAL> blocks;
+    ~HandedOut() {
+        for (HGLOBAL block : blocks)
+            GlobalFree(block);
+    }
+};
+HandedOut g_handedOut;
 
 void FreeHandedOut() {
-    for (HGLOBAL block : g_handedOut)
+    for (HGLOBAL block : g_handedOut.blocks)
         GlobalFree(block);
-    g_handedOut.clear();
+    g_handedOut.blocks.clear();
 }
 
 const QMimeData* Current() {
@@ -49,7 +57,7 @@ HGLOBAL BlockOf(const QByteArray& bytes, bool terminate) {
     if (terminate)
         data[bytes.size()] = '\0';
     GlobalUnlock(block);
-    g_handedOut.push_back(block);
+    g_handedOut.blocks.push_back(block);
     return block;
 }
 
@@ -107,6 +115,8 @@ BOOL CloseClipboard() {
         QGuiApplication::clipboard()->setMimeData(g_pending);
         g_pending = nullptr;
     }
+    // As on the original platform, a reader's blocks are valid only while the clipboard is open.
+    FreeHandedOut();
     g_open = false;
     g_openBy = nullptr;
     return TRUE;

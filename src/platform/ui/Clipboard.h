@@ -1,7 +1,8 @@
 // The clipboard: text and the suite's registered formats (RegisterClipboardFormat) travel between the
 // suite's windows through Qt's clipboard; data is handed over in global memory blocks, as the suite's
 // code builds them. A program opens the clipboard, empties it, sets one block per format (the clipboard
-// then owns the block) and closes it; readers get blocks that stay valid until the clipboard changes.
+// then owns the block) and closes it; readers get blocks that stay valid until the clipboard is closed
+// (they copy what they need first).
 #pragma once
 
 #include "platform/GlobalMemory.h"
@@ -18,9 +19,11 @@ inline constexpr UINT CF_UNICODETEXT = 13;
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();
-// Takes ownership of the block (freed by the clipboard); NULL when the clipboard is not open.
+// Takes ownership of the block (freed by the clipboard); NULL when the clipboard is not open, and the
+// caller then still owns the block.
 HANDLE SetClipboardData(UINT format, HANDLE data);
-// A block owned by the clipboard, or NULL when the format is missing or the clipboard is not open.
+// A block owned by the clipboard, valid until CloseClipboard or EmptyClipboard; NULL when the format is
+// missing or the clipboard is not open.
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 // The formats present, one after the other (0 starts; 0 ends).

@@ -14,7 +14,7 @@ namespace qrt::ui {
 
 namespace {
 
-std::vector<HelpRequest> g_requests;
+std::deque<HelpRequest> g_requests;
 std::function<void(const CString&)> g_opener;
 
 void Open(const CString& url) {
@@ -70,11 +70,13 @@ void Serve(HelpRequest request) {
         }
     }
     g_requests.push_back(std::move(request));
+    if (g_requests.size() > kKeptHelpRequests)
+        g_requests.pop_front();
 }
 
 } // namespace
 
-const std::vector<HelpRequest>& HelpRequests() {
+const std::deque<HelpRequest>& HelpRequests() {
     return g_requests;
 }
 

@@ -1,9 +1,11 @@
 // Help requests. The suite asks for help by help file and context identifier, as WinHelp and HTML help
-// are asked; here every request is recorded (tests and help logging read the records) and, when the
+// are asked; here the latest requests are recorded (tests and help logging read the records; older ones
+// are dropped, so a long session does not grow) and, when the
 // program's help page is installed beside its help file (same name with ".html"), that page opens at
 // the identifier's anchor. Without an installed page nothing is shown.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -26,7 +28,11 @@ struct HelpRequest {
     CString page; // the page opened, empty when none was installed
 };
 
-const std::vector<HelpRequest>& HelpRequests();
+// How many of the latest requests are kept.
+constexpr std::size_t kKeptHelpRequests = 64;
+
+// The latest requests, oldest first.
+const std::deque<HelpRequest>& HelpRequests();
 void ClearHelpRequests();
 // The installed help page for a help file, or empty.
 CString InstalledHelpPage(const CString& helpFile);

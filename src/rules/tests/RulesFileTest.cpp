@@ -584,6 +584,8 @@ TEST(RulesFile, DamagedAndHostileFilesRaiseArchiveErrors) {
     unknownClass.I32(1).NewClass("CNoSuchRule");
     Bytes hugeCodes = header();
     hugeCodes.I32(0).I32(1).I32(1).Str("t").I32(0).Str("").I32(0x7FFFFFFF);
+    Bytes noVersion;
+    noVersion.I32(INT32_MIN).I32(0);
     struct Case {
         const char* name;
         std::string bytes;
@@ -596,6 +598,7 @@ TEST(RulesFile, DamagedAndHostileFilesRaiseArchiveErrors) {
         {"a page where a rule belongs", pageForRule.str()},
         {"unknown class", unknownClass.str()},
         {"huge code count", hugeCodes.str()},
+        {"a negated version without a positive one", noVersion.str()},
     };
     for (const Case& c : cases) {
         CParseDetails loaded;

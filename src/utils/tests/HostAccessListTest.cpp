@@ -1,5 +1,8 @@
 #include "utils/HostAccessList.h"
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -199,4 +202,45 @@ TEST_F(HostAccessTest, DomainCompletesNamesWithoutADot) {
     EXPECT_EQ(
         Validate(false, {"telnet://alpha", "telnet://alpha.corp", "telnet://10.0.0.1", "telnet://beta"}),
         (std::vector<std::string>{"0 -", "0 -", "0 -", "1 -"}));
+}
+
+TEST_F(HostAccessTest, ASlowNameHoldsUpOnlyItsOwnCallers) {
+    std::promise<void> slowStarted;
+    std::promise<void> releaseSlow;
+    std::shared_future<void> released = releaseSlow.get_future().share();
+    std::atomic<int> slowLookUps{0};
+    SetHostNameResolver([&](bool reverse, const CString& query, HostNameEntry* entry) -> BOOL {
+        if (!reverse && query == "slow.corp") {
+            if (slowLookUps++ == 0)
+                slowStarted.set_value();
+            released.wait();
+            *entry = {"slow.corp", {"10.0.0.7"}};
+            return TRUE;
+        }
+        return FakeResolver(reverse, query, entry);
+    });
+    auto slow = std::async(std::launch::async, [] {
+        CString name, address;
+        ResolveHost("slow.corp", name, address);
+        return address;
+    });
+    slowStarted.get_future().wait();
+    auto second = std::async(std::launch::async, [] {
+        CString name, address;
+        ResolveHost("SLOW.corp", name, address);
+        return address;
+    });
+    // Another name is answered while the slow one is still being looked up.
+    auto fast = std::async(std::launch::async, [] {
+        CString name, address;
+        ResolveHost("www.alpha.corp", name, address);
+        return name + " " + address;
+    });
+    const bool answeredMeanwhile = fast.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    releaseSlow.set_value();
+    EXPECT_TRUE(answeredMeanwhile);
+    EXPECT_EQ(fast.get(), "alpha.corp 10.0.0.1");
+    EXPECT_EQ(slow.get(), "10.0.0.7");
+    EXPECT_EQ(second.get(), "10.0.0.7");
+    EXPECT_EQ(slowLookUps.load(), 1) << "callers of the same name share one look-up";
 }

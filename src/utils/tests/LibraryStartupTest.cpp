@@ -1,5 +1,6 @@
 #include "utils/LibraryStartup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -141,7 +142,16 @@ TEST(LibraryStartup, RenamedCopyLooksForItsOwnResourceLibraryAndEndsTheProcess) 
     std::string copy = qrt::test::TestHome() + "/abcutils.so";
     std::string report = qrt::test::TestHome() + "/report.txt";
     std::filesystem::copy_file(GetModuleFilePath(GetModuleHandle("QRTUTILS.DLL")), copy);
+    // The child loads a second copy of the library on purpose; under the address sanitizer its
+    // duplicated globals must not count as a fault of the program.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string saved = sanitizer ? sanitizer : "";
+    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "detect_odr_violation=0").c_str(), 1);
     EXPECT_EQ(qrt::test::RunChild("LoadRenamedCopy", {copy, report}), 127);
+    if (sanitizer)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
     EXPECT_EQ(qrt::test::ReadFile(report), "Quorbis Load Failure|Library \"ABCRES.DLL\" Failed to Load");
 }
 

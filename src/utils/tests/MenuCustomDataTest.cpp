@@ -163,6 +163,23 @@ TEST(CMenuCustomData, ReadsEveryOlderVersion) {
     }
 }
 
+TEST(CMenuCustomData, UnknownVersionsReadNothingMore) {
+    // A newer program's record: its fields cannot be known, so none is read and none is an error.
+    const std::string newer =
+        Bytes().u32(7).u32(8).str("Newer bar").append(StoredBuiltins({1})).append(StoredUserEntries());
+    for (int version : {5, 100, 0, -1}) {
+        CMenuCustomData data;
+        data.SetName("Kept name");
+        AddUserEntries(data);
+        const std::string file = Bytes().u32(static_cast<DWORD>(version)).append(newer);
+        EXPECT_NO_THROW(qrt::test::Load(file, [&](CArchive& ar) { data.Serialize(ar); })) << version;
+        EXPECT_STREQ(data.GetName(), "Kept name") << version;
+        EXPECT_EQ(ShownBuiltins(data), std::vector<BOOL>(14, TRUE)) << version;
+        EXPECT_TRUE(data.GetUserEntries().empty()) << version;
+        EXPECT_EQ(data.GetDisplaySetting(0), 0) << version;
+    }
+}
+
 TEST(CMenuCustomData, SeparatorsOfTheFileMatchBuiltInSeparatorsInOrder) {
     CMenuCustomData data;
     // The file holds only the two separators, the first shown and the second hidden, then "&Paste".

@@ -159,6 +159,8 @@ TEST(CceEntries, DefaultsOfEachClass) {
         std::string directory = e.GetBMPDirectoryListName();
         EXPECT_EQ(directory.substr(directory.size() - 8), "/Toolbar");
         EXPECT_FALSE(e.CreateCopy());
+        // The kind of an entry is told by its class, as the thin-client session tells separators.
+        EXPECT_EQ(e.IsKindOf(CceMenuSeparator::GetThisClass()), c.special) << c.title;
     }
 }
 

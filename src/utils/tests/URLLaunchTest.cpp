@@ -218,6 +218,21 @@ TEST(URLLaunch, DesktopLinksCarryNoCommand) {
     EXPECT_NE(ZnlCreateLink("/x", (TestHome() + "/no/such/folder/x.lnk").c_str(), "x", nullptr, 0), S_OK);
 }
 
+TEST(URLLaunch, DesktopLinkReplacesALinkInsteadOfWritingThroughIt) {
+    // A link planted at the shortcut's name must not redirect the write to the file it points at.
+    const std::string victim = TestHome() + "/victim.txt";
+    WriteFile(victim, "precious");
+    const std::string shortcut = TestHome() + "/Planted.desktop";
+    fs::create_symlink(victim, shortcut);
+    EXPECT_EQ(ZnlCreateLink("/home/u/s1.zzt", shortcut.c_str(), "S", nullptr, 0), S_OK);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(shortcut));
+    EXPECT_EQ(ReadFile(shortcut), "[Desktop Entry]\nType=Link\nName=S\nURL=file:///home/u/s1.zzt\n");
+    // Nothing of the write is left beside it.
+    for (const auto& entry : fs::directory_iterator(TestHome()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".Planted", 0), std::string::npos) << entry.path();
+}
+
 TEST_F(LaunchTest, DocumentWithoutApplicationLetsTheUserChooseOne) {
     std::string document = TestHome() + "/choose/data.xyz";
     std::string program = TestHome() + "/choose/viewer";

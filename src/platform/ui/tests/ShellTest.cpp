@@ -151,7 +151,9 @@ TEST_F(ShellTest, ClipboardCarriesTextAndRegisteredFormats) {
     UINT format = RegisterClipboardFormat("CF_ICONSTATUS");
     ASSERT_NE(format, 0u);
     const BYTE record[] = {1, 0, 2, 0, 0xFF};
-    EXPECT_EQ(SetClipboardData(CF_TEXT, Block("x", 2)), nullptr) << "not open";
+    HGLOBAL refused = Block("x", 2);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, refused), nullptr) << "not open";
+    GlobalFree(refused); // still the caller's
     ASSERT_TRUE(OpenClipboard(nullptr));
     ASSERT_TRUE(EmptyClipboard());
     ASSERT_NE(SetClipboardData(CF_TEXT, Block("line one\r\nline two", 19)), nullptr);

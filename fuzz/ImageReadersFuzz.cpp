@@ -1,13 +1,11 @@
 // libFuzzer target for the bitmap and icon readers: whatever they accept, every byte they claim for
 // the colour table, the pixel bits and the masks is read here, so that AddressSanitizer reports any
-// claim beyond the input. Not part of the build; from the worktree root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc src/utils/PackedDib.cpp \
-//       src/utils/IconFile.cpp src/utils/tests/fuzz/ImageReadersFuzz.cpp -o /tmp/image_readers_fuzz
-//   /tmp/image_readers_fuzz -max_total_time=120 CORPUS_DIR
-// with a corpus of small .bmp (file header removed or not) and .ico files, e.g. made by convert.
+// claim beyond the input. A corpus of small .bmp (file header removed or not) and .ico files, e.g. made
+// by convert, helps it along.
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzHome.h"
 #include "utils/IconFile.h"
 #include "utils/PackedDib.h"
 
@@ -35,6 +33,11 @@ void FuzzDib(const BYTE* data, size_t size) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qrt::fuzz::PrivateHome();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzDib(data, size);

@@ -1,0 +1,97 @@
+// libFuzzer target for the engine's output loop with the VT100 emulation: the host's bytes, cut into
+// blocks of a size the input chooses, go through CheckOutput as the terminal feeds them. Whatever the
+// bytes, nothing may read or write outside the page, and the page must stay whole.
+// The first byte chooses the block size (1 to 64) and, with its high bits, 132 columns and scroll-back.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzHome.h"
+#include "engine/CGenTePage.h"
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "engine/ITeComms.h"
+
+namespace {
+
+// Takes the emulation's replies to the host and forgets them.
+class DiscardingComms : public ITeComms {
+public:
+    BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD*, int*, int) override { return FALSE; }
+    BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
+    BOOL CloseConnection(DWORD) override { return TRUE; }
+    BOOL ReadConnection(DWORD, void*, unsigned long, unsigned long* read) override {
+        *read = 0;
+        return TRUE;
+    }
+    BOOL WriteConnection(DWORD, const void*, unsigned long length, unsigned long* written) override {
+        *written = length;
+        return TRUE;
+    }
+    void SetConnectionState(DWORD, int) override {}
+    BOOL IsParitySet(DWORD, BYTE*) override { return FALSE; }
+    BOOL SetXferFlag(DWORD, int) override { return TRUE; }
+    BOOL ClearBuffer(DWORD, unsigned long) override { return TRUE; }
+    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override {
+        *count = 0;
+        return 0;
+    }
+    unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override {
+        *count = 0;
+        return 0;
+    }
+    unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override {
+        *bits = 8;
+        return 0;
+    }
+    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qrt::fuzz::PrivateHome();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const int block = 1 + (data[0] & 0x3F);
+    const bool wide = (data[0] & 0x40) != 0;
+    const bool scrollback = (data[0] & 0x80) != 0;
+    ++data;
+    --size;
+
+    DiscardingComms comms;
+    CTeData terminal;
+    terminal.SetComms(&comms);
+    if (!terminal.OnNewTerminal("qrtvt100.dll") || !terminal.GetEmulator())
+        __builtin_trap(); // the emulation must load, or nothing is being fuzzed
+    if (wide)
+        terminal.SetDimensions(132, 24);
+    if (scrollback)
+        terminal.SetScrollbackSize(100);
+    terminal.m_dwConnection = 1;
+    CGenTerminal* emulator = terminal.GetEmulator();
+    std::vector<BYTE> chunk;
+    for (size_t at = 0; at < size; at += static_cast<size_t>(block)) {
+        const size_t length = std::min(static_cast<size_t>(block), size - at);
+        chunk.assign(data + at, data + at + length);
+        emulator->CheckOutput(&terminal, chunk.data(), static_cast<int>(length));
+    }
+    CGenTePage* page = terminal.GetCurrentPage();
+    // The column may stand one past the last while a wrap is pending.
+    if (page->m_nCursorRow < 0 || page->m_nCursorRow >= page->m_nRows || page->m_nCursorCol < 0 ||
+        page->m_nCursorCol > page->m_nColumns)
+        __builtin_trap(); // the cursor left the page
+    for (int row = 0; row < page->m_nRows; ++row)
+        if (!page->GetCurrentLineInfo(row))
+            __builtin_trap();
+    terminal.m_dwConnection = 0;
+    terminal.SetComms(nullptr);
+    return 0;
+}
