@@ -68,6 +68,7 @@ void CTextLayout::DrawRun(const WCHAR* run, int count) {
         }
         if (fit == 0) {
             if (m_pen > 0) {
+                m_wrapped = false;
                 NewLine();
                 m_wrapped = true;
                 continue;
@@ -78,6 +79,8 @@ void CTextLayout::DrawRun(const WCHAR* run, int count) {
         }
         m_surface.DrawText(m_pen, m_row * m_lineHeight, run, fit);
         if (m_pen + width >= m_pageWidth) {
+            // Every automatic wrap moves down, also right after another one.
+            m_wrapped = false;
             NewLine();
             m_wrapped = true;
         } else {
