@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CPrintThread.h"
@@ -188,18 +190,24 @@ TEST_F(LpdEndToEnd, HostsOutsideTheAllowedListAreTurnedAway) {
 TEST_F(LpdEndToEnd, HundredClientsAtOnceLoseNothing) {
     Listen();
     std::multiset<std::string> sent;
+    // LPRng run by root takes its source ports from the eleven privileged ones, which 100 clients at once
+    // exhaust; as an ordinary user it takes any port (the file then comes on its standard input).
+    std::string lpr = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups lpr" : "lpr";
     std::string script = "pids=''; ";
     for (int i = 0; i < 100; ++i) {
         std::string bytes = Bytes(20000 + static_cast<size_t>(i) * 97, i);
         sent.insert(Digest(bytes));
-        script += "timeout 120 lpr -l -P " + Printer() + " " + InputFile("c" + std::to_string(i), bytes) +
-                  " >/dev/null 2>&1 & pids=\"$pids $!\"; ";
+        script += "timeout 120 " + lpr + " -l -P " + Printer() + " <" +
+                  InputFile("c" + std::to_string(i), bytes) + " >" + (root / "in").string() + "/log" +
+                  std::to_string(i) + " 2>&1 & pids=\"$pids $!\"; ";
     }
-    script += "rc=0; for p in $pids; do wait $p || rc=1; done; exit $rc";
+    // A client that failed shows its output.
+    script += "rc=0; for p in $pids; do wait $p || rc=1; done; [ $rc = 0 ] || cat " + (root / "in").string() +
+              "/log*; exit $rc";
     int status = -1;
     std::ofstream(root / "clients.sh") << script;
-    Shell("bash " + (root / "clients.sh").string(), &status);
-    EXPECT_EQ(status, 0);
+    std::string failures = Shell("bash " + (root / "clients.sh").string(), &status);
+    EXPECT_EQ(status, 0) << failures;
     WaitForJobs(sent.size());
     EXPECT_EQ(Printed(), sent);
 }
