@@ -16,7 +16,7 @@ namespace qrt::lpd {
 namespace {
 
 // Each read takes what the connection has, up to this; files stream to disk as they come.
-constexpr int kReadSize = 64 * 1024;
+constexpr int kReadSize = 256 * 1024;
 // The longest the network thread waits in one poll, so that Stop is seen promptly.
 constexpr int kPollSliceMs = 200;
 // A peer that takes no reply bytes for this long is dropped.
