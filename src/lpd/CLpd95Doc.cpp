@@ -214,6 +214,19 @@ int CLpd95Doc::LoadQueues(bool keep) {
     return static_cast<int>(printers.size());
 }
 
+void CLpd95Doc::ReloadQueuesIfPrintersChanged() {
+    std::vector<CString> printers;
+    for (const auto& printer : qrt::printing::ListPrinters())
+        printers.push_back(printer.name);
+    std::vector<CString> queued;
+    for (const auto& queue : GetQueues())
+        queued.push_back(queue.printer);
+    std::sort(printers.begin(), printers.end());
+    std::sort(queued.begin(), queued.end());
+    if (printers != queued)
+        LoadQueues(true);
+}
+
 std::vector<CLpd95Doc::QueueSettings> CLpd95Doc::GetQueues() const {
     std::lock_guard guard(m_lock);
     std::vector<QueueSettings> result;

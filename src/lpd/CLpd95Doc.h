@@ -49,6 +49,8 @@ public:
     // Loads the queues from the printers of the machine; keep: the queues of printers still there stay
     // as they are. Returns the number of printers.
     int LoadQueues(bool keep);
+    // LoadQueues(true) when the machine's printers are not those of the queues.
+    void ReloadQueuesIfPrintersChanged();
     struct QueueSettings {
         CString printer;
         CString queueName;

@@ -26,6 +26,8 @@ constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT kAnimationMs = 250;
 constexpr UINT kIconId = 1;
 constexpr int kLpdComponent = 4;
+// The printers are looked at every 10 s.
+constexpr unsigned kPrinterCheckTicks = 40;
 
 const UINT g_iconMouseEvent = RegisterWindowMessage("WM_ICONMOUSEEVENT");
 const UINT g_threadMessage = RegisterWindowMessage("WM_THREADMSG");
@@ -113,8 +115,14 @@ void CMainFrame::RemoveIcon() {
 }
 
 void CMainFrame::OnTimer(UINT_PTR id) {
-    if (id == kAnimationTimer)
-        UpdateIcon(false);
+    if (id != kAnimationTimer)
+        return;
+    UpdateIcon(false);
+    // Printers added or removed on the machine get or lose their queues (the desktop sends no
+    // setting-change broadcast for them here); not while the sheet edits the queues.
+    if (++m_ticks % kPrinterCheckTicks == 0 && !m_sheet)
+        if (CLpd95Doc* document = LpdApp()->Document())
+            document->ReloadQueuesIfPrintersChanged();
 }
 
 void CMainFrame::OnStartListening() {

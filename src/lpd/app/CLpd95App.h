@@ -45,6 +45,7 @@ private:
     UINT_PTR m_timer = 0;
     UINT m_icon = 129;
     UINT m_tip = 33;
+    unsigned m_ticks = 0;
     bool m_iconShown = false;
     CConfigSheet* m_sheet = nullptr;
     bool m_closeAfterConfiguration = false;

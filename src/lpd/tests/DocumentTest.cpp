@@ -31,6 +31,17 @@ TEST(LpdQueueNames, DefaultNamesAreMadeUnique) {
         qrt::printing::RemoveFilePrinter(name);
 }
 
+TEST_F(LpdFixture, QueuesFollowThePrintersOfTheMachine) {
+    qrt::printing::AddFilePrinter("Added Printer", (root / "out").string() + "/");
+    document->ReloadQueuesIfPrintersChanged();
+    CString printer;
+    EXPECT_TRUE(document->FindPrinterByQueueName("Added", &printer));
+    EXPECT_TRUE(document->FindPrinterByQueueName("lp", &printer)) << "kept queues keep their settings";
+    qrt::printing::RemoveFilePrinter("Added Printer");
+    document->ReloadQueuesIfPrintersChanged();
+    EXPECT_FALSE(document->FindPrinterByQueueName("Added", &printer));
+}
+
 TEST_F(LpdFixture, JobCounterWrapsAfter10000) {
     WriteDword("JobNumber", 10000);
     EXPECT_EQ(document->NextJobNumber(), 10000u);
