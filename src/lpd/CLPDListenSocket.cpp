@@ -75,6 +75,22 @@ bool EqualNoCase(const CString& a, const CString& b) {
            });
 }
 
+// The peer's name, which removal requests are checked against: a reverse entry counts only when the
+// forward look-up of that name gives the address back, as anyone may publish a reverse entry for their
+// own address; otherwise the address itself.
+CString ConfirmedHostName(const CString& address) {
+    HostNameEntry reverse;
+    if (!LookUpHostAddress(address, &reverse) || reverse.officialName.empty())
+        return address;
+    HostNameEntry forward;
+    if (!LookUpHostName(reverse.officialName, &forward))
+        return address;
+    if (std::find(forward.addresses.begin(), forward.addresses.end(), address) != forward.addresses.end() ||
+        (address == "::1" && EqualNoCase(reverse.officialName, "localhost")))
+        return reverse.officialName;
+    return address;
+}
+
 } // namespace
 
 // One accepted connection: its socket is the receiver's link.
@@ -244,8 +260,7 @@ void CLPDListenSocket::Run() {
             }
             unsigned long nonBlocking = 1;
             ioctlsocket(s, FIONBIO, &nonBlocking);
-            HostNameEntry host;
-            CString remoteHost = LookUpHostAddress(address, &host) ? host.officialName : address;
+            CString remoteHost = ConfirmedHostName(address);
             auto c = std::make_unique<Connection>();
             c->socket = s;
             c->receiver = std::make_unique<CWinsockJobWnd>(m_document, *c, remoteHost, limits);

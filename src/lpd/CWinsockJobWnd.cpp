@@ -181,7 +181,12 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
     while (i < line.size() && IsBlank(line[i]))
         ++i;
     CString name = line.substr(i);
+    // The job number: characters 3 to 5 of the name (fewer for a shorter name); it names the job in
+    // the registry record and the listing, so blanks and control bytes become '_'.
     CString fileJob = name.size() > 3 ? name.substr(3, 3) : CString();
+    for (char& c : fileJob)
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '_';
     m_announcedSize = count;
     m_receivedSize = 0;
     m_terminatorDue = false;
