@@ -96,9 +96,14 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
     qrt::test::WriteFile(job, std::string("raw\x00\xff bytes\n", 11));
     std::string command = "timeout 60 lpr -l -P hostq@127.0.0.1%" + std::to_string(port) + " " + job;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_TRUE(WaitFor([&] { return !fs::is_empty(root / "out"); }));
-    for (auto& printed : fs::directory_iterator(root / "out"))
-        EXPECT_EQ(qrt::test::ReadFile(printed.path().string()), std::string("raw\x00\xff bytes\n", 11));
+    // The job is printed when the file printer's output holds exactly the bytes sent.
+    auto printed = [&] {
+        for (auto& file : fs::directory_iterator(root / "out"))
+            if (qrt::test::ReadFile(file.path().string()) == std::string("raw\x00\xff bytes\n", 11))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(printed));
 
     kill(server, SIGTERM);
     waitpid(server, &status, 0);
