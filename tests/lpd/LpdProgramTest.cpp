@@ -113,5 +113,39 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
+TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {
+    fs::path root = fs::path(qrt::test::TestHome()) / "busy";
+    fs::create_directories(root);
+    // Another program holds the port.
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(bind(holder, reinterpret_cast<SOCKADDR*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    int length = sizeof address;
+    getsockname(holder, reinterpret_cast<SOCKADDR*>(&address), &length);
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = ntohs(address.sin_port);
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", (root / "spool").string());
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", (root / "LPD.LOG").string());
+
+    pid_t server = Start(qrt::test::BinaryDir() + "/qrtlpd");
+    ASSERT_GT(server, 0);
+    std::string expected = "Cannot listen on 127.0.0.1 port " + std::to_string(network.port);
+    EXPECT_TRUE(WaitFor([&] {
+        return fs::exists(root / "LPD.LOG") &&
+               qrt::test::ReadFile((root / "LPD.LOG").string()).find(expected) != std::string::npos;
+    }));
+    int status = -1;
+    EXPECT_EQ(waitpid(server, &status, WNOHANG), 0) << "the server keeps running without its port";
+    kill(server, SIGTERM);
+    waitpid(server, &status, 0);
+    closesocket(holder);
+}
+
 } // namespace
 } // namespace qrt::lpd
