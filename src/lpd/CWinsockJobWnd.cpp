@@ -166,6 +166,8 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
         return false;
     }
     ULONGLONG limit = code == 2 ? m_limits.maxControlBytes : m_limits.maxJobBytes;
+    if (code == 3)
+        limit = limit > m_jobBytes ? limit - m_jobBytes : 0;
     size_t i = 1;
     ULONGLONG count = 0;
     while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
@@ -252,7 +254,8 @@ size_t CWinsockJobWnd::FileBytes(const BYTE* data, size_t size) {
     }
     size_t take = size;
     if (m_announcedSize == 0) {
-        ULONGLONG limit = m_state == RECEIVING_CTRLFILE ? m_limits.maxControlBytes : m_limits.maxJobBytes;
+        ULONGLONG limit =
+            m_state == RECEIVING_CTRLFILE ? m_limits.maxControlBytes : m_limits.maxJobBytes - m_jobBytes;
         if (m_receivedSize + size > limit) {
             TraceLog(2, "File from %s is larger than allowed : refused\r\n", m_remoteHost.c_str());
             Refuse();
@@ -263,6 +266,8 @@ size_t CWinsockJobWnd::FileBytes(const BYTE* data, size_t size) {
         take = static_cast<size_t>(std::min<ULONGLONG>(size, m_announcedSize - m_receivedSize));
     }
     m_receivedSize += take;
+    if (m_state == RECEIVING_DATAFILES)
+        m_jobBytes += take;
     TraceLog(4, "File Size (%llu / %llu)\r\n", static_cast<unsigned long long>(m_receivedSize),
              static_cast<unsigned long long>(m_announcedSize));
     if (!StoreBytes(data, take)) {
@@ -372,6 +377,7 @@ void CWinsockJobWnd::ResetJob() {
     m_jobName.clear();
     m_localJob = m_document.NextJobNumber();
     m_dataFileCounter = 0;
+    m_jobBytes = 0;
     m_handedOver = false;
     m_dataFileReceived = false;
     m_controlFileReceived = false;

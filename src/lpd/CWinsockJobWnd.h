@@ -47,7 +47,7 @@ public:
     static constexpr size_t kMaxLine = 4096;
 
     struct Limits {
-        ULONGLONG maxJobBytes = NetworkSettings().maxJobBytes;
+        ULONGLONG maxJobBytes = NetworkSettings().maxJobBytes; // all data files of one job
         ULONGLONG maxControlBytes = NetworkSettings().maxControlBytes;
     };
 
@@ -97,6 +97,7 @@ private:
     bool m_controlFileReceived = false;
     ULONGLONG m_announcedSize = 0;
     ULONGLONG m_receivedSize = 0;
+    ULONGLONG m_jobBytes = 0;     // data-file bytes of the job so far, held against the job size limit
     bool m_terminatorDue = false; // the counted bytes are in: the next byte is the file's 0x00
     CString m_currentJobNumber;
     bool m_handedOver = false;

@@ -23,7 +23,7 @@ struct NetworkSettings {
     // "AllowedHosts": names or addresses separated by blanks or commas; "*" admits every host. Only the
     // local machine by default: hosts are let in by the user.
     CString allowedHosts = "127.0.0.1 ::1 localhost";
-    ULONGLONG maxJobBytes = 256ull << 20;   // "MaxJobSize": bytes per data file
+    ULONGLONG maxJobBytes = 256ull << 20;   // "MaxJobSize": bytes of all data files of one job
     ULONGLONG maxControlBytes = 1ull << 20; // "MaxControlFileSize"
     int maxConnections = 128;               // "MaxConnections"
 };

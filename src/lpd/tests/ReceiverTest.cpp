@@ -166,6 +166,13 @@ TEST_F(LpdFixture, RefusedRequestsAreNeverAcknowledged) {
              std::string(1048577, 'z'),
          std::string("\0\0\x01", 3)},
         {"command line without end", longLine, "\x01"},
+        {"data files of one job above the job limit together",
+         "\x02lp\n\x03"
+         "600000 dfA123x\n" +
+             std::string(600000, 'a') + '\0' +
+             "\x03"
+             "600000 dfB123x\n",
+         std::string("\0\0\0\x01", 4)},
         {"second control file of one job",
          "\x02lp\n\x02"
          "1 cfA1\nP" +
