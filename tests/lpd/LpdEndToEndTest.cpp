@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -135,6 +136,33 @@ TEST_F(LpdEndToEnd, LprJobsPrintByteForByte) {
     }
     WaitForJobs(sent.size());
     EXPECT_EQ(Printed(), sent);
+}
+
+TEST_F(LpdEndToEnd, TextJobsAreLaidOutOnPages) {
+    if (!fs::exists("/usr/bin/pdftotext"))
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    document->SetQueue({"Host Printer", "lp", false});
+    Listen();
+    // Bytes above 0x7F are the PC's code page: "\xE9" is é.
+    std::string text = "first line\r\nsecond line caf\xE9\n\tindented\fnext page\n";
+    int status = -1;
+    Shell("timeout 60 lpr -P " + Printer() + " " + InputFile("text", text) + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    WaitForJobs(1);
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    std::vector<fs::path> pdfs;
+    for (auto& entry : fs::directory_iterator(root / "out"))
+        pdfs.push_back(entry.path());
+    ASSERT_EQ(pdfs.size(), 1u);
+    std::string pages = Shell("pdftotext -layout " + pdfs[0].string() + " - 2>&1");
+    EXPECT_NE(pages.find("first line"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("second line caf\xC3\xA9"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("indented"), std::string::npos) << pages;
+    // The form feed starts a second page.
+    size_t pageBreak = pages.find('\f');
+    ASSERT_NE(pageBreak, std::string::npos) << pages;
+    EXPECT_GT(pages.find("next page"), pageBreak);
+    EXPECT_LT(pages.find("indented"), pageBreak);
 }
 
 TEST_F(LpdEndToEnd, LpqListsWaitingJobsAndLprmRemovesOne) {
