@@ -1,7 +1,9 @@
 // The LPD server program; see CLpd95App.h.
 #include "lpd/app/CLpd95App.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
@@ -15,6 +17,7 @@
 #include "platform/Synchronization.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/ShellNotifyIcon.h"
 #include "utils/Policy.h"
@@ -34,6 +37,40 @@ const UINT g_threadMessage = RegisterWindowMessage("WM_THREADMSG");
 
 CString Text(UINT id) {
     return LoadResourceString(nullptr, id);
+}
+
+// The notification icon: a printer, 32 x 32 pixels; frames 130 to 133 show a sheet coming out (busy),
+// 129 the printer at rest. Drawn here, as the program has no icon files.
+HICON PrinterIcon(UINT number) {
+    constexpr int kSize = 32;
+    std::vector<DWORD> pixels(kSize * kSize, 0); // 0xAARRGGBB, transparent
+    auto fill = [&](int left, int top, int right, int bottom, DWORD colour) {
+        for (int y = std::max(top, 0); y < std::min(bottom, kSize); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, kSize); ++x)
+                pixels[static_cast<size_t>(y * kSize + x)] = colour;
+    };
+    int sheet = number > 129 ? static_cast<int>(number - 129) * 3 : 0;
+    fill(9, 2, 23, 12, 0xFFFFFFFF);                               // paper waiting at the back
+    fill(3, 10, 29, 24, 0xFF4A5560);                              // body
+    fill(4, 11, 28, 14, 0xFF6B7885);                              // top edge
+    fill(24, 16, 27, 18, number > 129 ? 0xFF2ECC40 : 0xFF9AA5B1); // light: green while busy
+    fill(8, 22 + sheet / 3, 24, 31, 0xFFFFFFFF);                  // sheet coming out
+    for (int y = 24; y < 31; y += 2)
+        fill(10, y + sheet / 3, 22, y + 1 + sheet / 3, 0xFF8A949E); // printed lines
+    HBITMAP colour = CreateBitmap(kSize, kSize, 1, 32, pixels.data());
+    // The mask marks the transparent pixels (1), eight to a byte, the leftmost in the high bit.
+    std::vector<BYTE> maskBits(kSize * kSize / 8, 0);
+    for (int i = 0; i < kSize * kSize; ++i)
+        if (pixels[static_cast<size_t>(i)] == 0)
+            maskBits[static_cast<size_t>(i / 8)] |= static_cast<BYTE>(0x80 >> (i % 8));
+    HBITMAP mask = CreateBitmap(kSize, kSize, 1, 1, maskBits.data());
+    ICONINFO info;
+    info.hbmColor = colour;
+    info.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return icon;
 }
 
 } // namespace
@@ -82,9 +119,10 @@ void CMainFrame::AddIcon() {
     data.uID = kIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = g_iconMouseEvent;
-    data.hIcon = LoadIcon(nullptr, IDI_INFORMATION);
+    data.hIcon = PrinterIcon(m_icon);
     std::snprintf(data.szTip, sizeof data.szTip, "%s", Text(m_tip).c_str());
     m_iconShown = Shell_NotifyIcon(NIM_ADD, &data) != FALSE;
+    DestroyIcon(data.hIcon);
 }
 
 void CMainFrame::UpdateIcon(bool force) {
@@ -99,9 +137,11 @@ void CMainFrame::UpdateIcon(bool force) {
     NOTIFYICONDATA data;
     data.hWnd = m_hWnd;
     data.uID = kIconId;
-    data.uFlags = NIF_TIP;
+    data.uFlags = NIF_TIP | NIF_ICON;
+    data.hIcon = PrinterIcon(m_icon);
     std::snprintf(data.szTip, sizeof data.szTip, "%s", Text(m_tip).c_str());
     Shell_NotifyIcon(NIM_MODIFY, &data);
+    DestroyIcon(data.hIcon);
 }
 
 void CMainFrame::RemoveIcon() {
