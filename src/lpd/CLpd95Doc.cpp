@@ -142,26 +142,41 @@ CString CLpd95Doc::MakeDataFileName(DWORD jobNumber, UINT counter) {
     return WithSlash(folder) + name;
 }
 
+namespace {
+
+// Calls action with the path of every plain file in the folder and whether it is a spool file.
+template <typename Action> void ForEachFile(const CString& folder, Action action) {
+    WIN32_FIND_DATA data{};
+    HANDLE find = FindFirstFile((WithSlash(folder) + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            action(WithSlash(folder) + data.cFileName, IsSpoolFileName(data.cFileName));
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+}
+
+} // namespace
+
 int CLpd95Doc::CleanSpoolFolder(const CString& folder, int* others) {
     int deleted = 0;
     int left = 0;
-    WIN32_FIND_DATA data{};
-    HANDLE find = FindFirstFile((WithSlash(folder) + "*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                continue;
-            CString name = data.cFileName;
-            if (IsSpoolFileName(name) && DeleteFile((WithSlash(folder) + name).c_str()))
-                ++deleted;
-            else
-                ++left;
-        } while (FindNextFile(find, &data));
-        FindClose(find);
-    }
+    ForEachFile(folder, [&](const CString& path, bool spoolFile) {
+        if (spoolFile && DeleteFile(path.c_str()))
+            ++deleted;
+        else
+            ++left;
+    });
     if (others)
         *others = left;
     return deleted;
+}
+
+int CLpd95Doc::CountSpoolFiles(const CString& folder) {
+    int count = 0;
+    ForEachFile(folder, [&](const CString&, bool spoolFile) { count += spoolFile ? 1 : 0; });
+    return count;
 }
 
 std::optional<LOGFONTA> CLpd95Doc::GetDefaultPrinterFont() const {

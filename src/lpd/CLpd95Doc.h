@@ -41,6 +41,8 @@ public:
     // Deletes the server's own spool files (control, map and data files by their names) in the folder;
     // nothing else. Returns the number deleted; *others counts the files it left.
     static int CleanSpoolFolder(const CString& folder, int* others = nullptr);
+    // The number of the server's own spool files in the folder.
+    static int CountSpoolFiles(const CString& folder);
 
     std::optional<LOGFONTA> GetDefaultPrinterFont() const;
     // Writes "DefaultPrinterFont" (60 bytes) or deletes it.

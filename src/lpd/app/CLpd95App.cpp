@@ -9,7 +9,6 @@
 #include "lpd/LpdTrace.h"
 #include "lpd/app/CConfigSheet.h"
 #include "lpd/app/LpdResources.h"
-#include "platform/FileSystem.h"
 #include "platform/Module.h"
 #include "platform/RegisteredNames.h"
 #include "platform/Resources.h"
@@ -270,32 +269,18 @@ void CMainFrame::OnClose() {
 
 CLpd95App::CLpd95App() : CWinApp("qrtlpd") {}
 
-int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT helpId) {
+int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
     // A box given without an icon gets the exclamation mark when it asks or informs.
     UINT buttons = type & 0x0F;
     if ((type & 0xF0) == 0 &&
         (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNO || buttons == MB_YESNOCANCEL))
         type |= MB_ICONEXCLAMATION;
-    return ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type) +
-           static_cast<int>(0 * helpId);
+    return ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type);
 }
 
 void CLpd95App::CleanSpoolFolder(const CString& folder) {
-    int others = 0;
     // Only the server's own files are counted and deleted; anything else in the folder stays.
-    WIN32_FIND_DATA data{};
-    bool any = false;
-    HANDLE find = FindFirstFile((folder + "/*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            CString name = data.cFileName;
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                ((name.rfind("CF", 0) == 0 || name.rfind("DF", 0) == 0)))
-                any = true;
-        } while (!any && FindNextFile(find, &data));
-        FindClose(find);
-    }
-    if (!any)
+    if (CLpd95Doc::CountSpoolFiles(folder) == 0)
         return;
     CString question = Text(IDS_SPOOL_NOT_EMPTY);
     question.replace(question.find("%1"), 2, folder);
@@ -303,7 +288,7 @@ void CLpd95App::CleanSpoolFolder(const CString& folder) {
         TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted\r\n", folder.c_str());
         return;
     }
-    int deleted = CLpd95Doc::CleanSpoolFolder(folder, &others);
+    int deleted = CLpd95Doc::CleanSpoolFolder(folder);
     if (deleted > 0)
         TraceLog(2, "Spool Directory, \"%s\", was not empty : %d files deleted\r\n", folder.c_str(), deleted);
 }
