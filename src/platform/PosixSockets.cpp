@@ -151,6 +151,30 @@ int Connect(int fd, const Address& address) {
     return ::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0 ? 0 : Failed();
 }
 
+int Listen(int fd, int backlog) {
+    return ::listen(fd, backlog) == 0 ? 0 : Failed();
+}
+
+int Accept(int fd, Address& peer) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    int client = ::accept4(fd, reinterpret_cast<sockaddr*>(&storage), &length, SOCK_CLOEXEC);
+    if (client < 0)
+        return Failed();
+    FromPosix(reinterpret_cast<sockaddr*>(&storage), peer);
+    return client;
+}
+
+int SocketAddress(int fd, bool remote, Address& address) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    int result = remote ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length)
+                        : ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+    if (result != 0)
+        return Failed();
+    return FromPosix(reinterpret_cast<sockaddr*>(&storage), address) ? 0 : -WinsockError(EAFNOSUPPORT);
+}
+
 long Send(int fd, const void* data, size_t length, bool outOfBand) {
     ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL | (outOfBand ? MSG_OOB : 0));
     return n >= 0 ? static_cast<long>(n) : Failed();

@@ -24,6 +24,11 @@ enum class Option { ReuseAddress, KeepAlive, OobInline, NoDelay };
 int OpenStream(int family);
 int Bind(int fd, const Address& address);
 int Connect(int fd, const Address& address);
+int Listen(int fd, int backlog);
+// A new connection's descriptor (close-on-exec) and its peer's address, or a negative error.
+int Accept(int fd, Address& peer);
+// The peer's (remote true) or the socket's own address.
+int SocketAddress(int fd, bool remote, Address& address);
 long Send(int fd, const void* data, size_t length, bool outOfBand);
 long Receive(int fd, void* buffer, size_t length, bool outOfBand, bool peek);
 int Shutdown(int fd, bool receive, bool send);

@@ -6,3 +6,7 @@
 DWORD GetCurrentProcessId() {
     return static_cast<DWORD>(getpid());
 }
+
+BOOL IsUserAnAdmin() {
+    return geteuid() == 0;
+}

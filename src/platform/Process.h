@@ -4,3 +4,5 @@
 #include "platform/Types.h"
 
 DWORD GetCurrentProcessId();
+// TRUE when the process runs with the administrator's rights (root), which privileged ports need.
+BOOL IsUserAnAdmin();

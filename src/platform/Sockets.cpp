@@ -143,6 +143,54 @@ int connect(SOCKET s, const SOCKADDR* address, int length) {
     return Check(ps::Connect(Fd(s), a));
 }
 
+int listen(SOCKET s, int backlog) {
+    return Check(ps::Listen(Fd(s), backlog));
+}
+
+namespace {
+int GiveAddress(const ps::Address& a, SOCKADDR* address, int* length) {
+    if (!address || !length)
+        return 0;
+    SOCKADDR_STORAGE storage = FromAddress(a);
+    int size = SockAddrLength(storage);
+    if (*length < size)
+        return Fail(WSAEFAULT);
+    std::memcpy(address, &storage, static_cast<size_t>(size));
+    *length = size;
+    return 0;
+}
+} // namespace
+
+SOCKET accept(SOCKET s, SOCKADDR* address, int* length) {
+    ps::Address peer;
+    int fd = ps::Accept(Fd(s), peer);
+    if (fd < 0) {
+        t_socketError = -fd;
+        return INVALID_SOCKET;
+    }
+    if (GiveAddress(peer, address, length) != 0) {
+        ps::Close(fd);
+        return INVALID_SOCKET;
+    }
+    return static_cast<SOCKET>(fd);
+}
+
+int getpeername(SOCKET s, SOCKADDR* address, int* length) {
+    ps::Address a;
+    int result = ps::SocketAddress(Fd(s), true, a);
+    if (result < 0)
+        return Check(result);
+    return GiveAddress(a, address, length);
+}
+
+int getsockname(SOCKET s, SOCKADDR* address, int* length) {
+    ps::Address a;
+    int result = ps::SocketAddress(Fd(s), false, a);
+    if (result < 0)
+        return Check(result);
+    return GiveAddress(a, address, length);
+}
+
 int send(SOCKET s, const char* data, int length, int flags) {
     if (length < 0)
         return Fail(WSAEINVAL);

@@ -179,6 +179,12 @@ void WSASetLastError(int error);
 SOCKET socket(int family, int type, int protocol);
 int bind(SOCKET s, const SOCKADDR* address, int length);
 int connect(SOCKET s, const SOCKADDR* address, int length);
+int listen(SOCKET s, int backlog);
+// The new connection, with the peer's address in *address when it is given (*length in: its size, out:
+// the size used); INVALID_SOCKET on failure (WSAEWOULDBLOCK on a non-blocking socket with none waiting).
+SOCKET accept(SOCKET s, SOCKADDR* address, int* length);
+int getpeername(SOCKET s, SOCKADDR* address, int* length);
+int getsockname(SOCKET s, SOCKADDR* address, int* length);
 int send(SOCKET s, const char* data, int length, int flags);
 int recv(SOCKET s, char* buffer, int length, int flags);
 int shutdown(SOCKET s, int how);

@@ -1,0 +1,276 @@
+// The server's network side; see CLPDListenSocket.h.
+#include "lpd/CLPDListenSocket.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "lpd/CLpd95Doc.h"
+#include "lpd/CWinsockJobWnd.h"
+#include "lpd/LpdTrace.h"
+#include "platform/Clock.h"
+#include "platform/HostNames.h"
+#include "platform/Sockets.h"
+
+namespace qrt::lpd {
+namespace {
+
+// Each read takes what the connection has, up to this; files stream to disk as they come.
+constexpr int kReadSize = 256 * 1024;
+// The longest the network thread waits in one poll, so that Stop is seen promptly.
+constexpr int kPollSliceMs = 200;
+// A peer that takes no reply bytes for this long is dropped.
+constexpr int kSendTimeoutMs = 10000;
+
+CString AddressText(const SOCKADDR_STORAGE& address) {
+    char text[64];
+    if (address.ss_family == AF_INET6) {
+        SOCKADDR_IN6 in6;
+        std::memcpy(&in6, &address, sizeof in6);
+        const BYTE* b = in6.sin6_addr.s6_addr;
+        static const BYTE mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+        if (std::memcmp(b, mapped, 12) == 0) {
+            std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[12], b[13], b[14], b[15]);
+            return text;
+        }
+        // Groups in hexadecimal with the longest run of zero groups written "::".
+        unsigned groups[8];
+        for (int i = 0; i < 8; ++i)
+            groups[i] = (b[2 * i] << 8) | b[2 * i + 1];
+        int bestStart = -1, bestLength = 0;
+        for (int i = 0; i < 8;) {
+            int j = i;
+            while (j < 8 && groups[j] == 0)
+                ++j;
+            if (j - i > bestLength && j - i > 1)
+                bestStart = i, bestLength = j - i;
+            i = j > i ? j : i + 1;
+        }
+        CString result;
+        for (int i = 0; i < 8; ++i) {
+            if (i == bestStart) {
+                result += "::";
+                i += bestLength - 1;
+                continue;
+            }
+            if (!result.empty() && result.back() != ':')
+                result += ':';
+            char group[8];
+            std::snprintf(group, sizeof group, "%x", groups[i]);
+            result += group;
+        }
+        return result;
+    }
+    SOCKADDR_IN in4;
+    std::memcpy(&in4, &address, sizeof in4);
+    const BYTE* b = reinterpret_cast<const BYTE*>(&in4.sin_addr.s_addr);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    return text;
+}
+
+bool EqualNoCase(const CString& a, const CString& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The peer's name, which removal requests are checked against: a reverse entry counts only when the
+// forward look-up of that name gives the address back, as anyone may publish a reverse entry for their
+// own address; otherwise the address itself.
+CString ConfirmedHostName(const CString& address) {
+    HostNameEntry reverse;
+    if (!LookUpHostAddress(address, &reverse) || reverse.officialName.empty())
+        return address;
+    HostNameEntry forward;
+    if (!LookUpHostName(reverse.officialName, &forward))
+        return address;
+    if (std::find(forward.addresses.begin(), forward.addresses.end(), address) != forward.addresses.end() ||
+        (address == "::1" && EqualNoCase(reverse.officialName, "localhost")))
+        return reverse.officialName;
+    return address;
+}
+
+} // namespace
+
+// One accepted connection: its socket is the receiver's link.
+struct CLPDListenSocket::Connection : ILpdLink {
+    SOCKET socket = INVALID_SOCKET;
+    ULONGLONG deadline = 0; // 0: no timer
+    std::unique_ptr<CWinsockJobWnd> receiver;
+    bool failed = false;
+
+    bool Send(const void* data, size_t size) override {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0 && !failed) {
+            int n = send(socket, p, static_cast<int>(std::min<size_t>(size, 1 << 20)), 0);
+            if (n > 0) {
+                p += n;
+                size -= static_cast<size_t>(n);
+                continue;
+            }
+            if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+                WSAPOLLFD record{socket, POLLOUT, 0};
+                if (WSAPoll(&record, 1, kSendTimeoutMs) > 0)
+                    continue;
+            }
+            failed = true;
+        }
+        return !failed;
+    }
+    void SetTimer(DWORD milliseconds) override { deadline = GetTickCount64() + milliseconds; }
+    void KillTimer() override { deadline = 0; }
+};
+
+CLPDListenSocket::CLPDListenSocket(CLpd95Doc& document) : m_document(document), m_listen(INVALID_SOCKET) {}
+
+CLPDListenSocket::~CLPDListenSocket() {
+    Stop();
+}
+
+bool CLPDListenSocket::IsHostAllowed(const CString& allowedHosts, const CString& peerAddress) {
+    CString entry;
+    auto matches = [&](const CString& e) {
+        if (e == "*" || EqualNoCase(e, peerAddress))
+            return true;
+        // A name admits the addresses that its forward look-up gives.
+        HostNameEntry host;
+        if (e.find_first_not_of("0123456789.:abcdefABCDEF") != CString::npos && LookUpHostName(e, &host))
+            return std::find(host.addresses.begin(), host.addresses.end(), peerAddress) !=
+                       host.addresses.end() ||
+                   (peerAddress == "::1" && EqualNoCase(e, "localhost"));
+        return false;
+    };
+    for (size_t i = 0; i <= allowedHosts.size(); ++i) {
+        char c = i < allowedHosts.size() ? allowedHosts[i] : ' ';
+        if (c == ' ' || c == ',' || c == ';' || c == '\t') {
+            if (!entry.empty() && matches(entry))
+                return true;
+            entry.clear();
+        } else {
+            entry += c;
+        }
+    }
+    return false;
+}
+
+bool CLPDListenSocket::Start(const NetworkSettings& settings, CString* error) {
+    m_settings = settings;
+    CHostLookup lookup(settings.listenAddress, static_cast<USHORT>(settings.port));
+    if (!lookup.Wait(10000) || lookup.Error() != 0 || lookup.Addresses().empty()) {
+        *error = "Unknown listen address \"" + settings.listenAddress + "\"";
+        return false;
+    }
+    SOCKADDR_STORAGE address = lookup.Addresses().front();
+    SOCKET s = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+    BOOL on = TRUE;
+    unsigned long nonBlocking = 1;
+    if (s == INVALID_SOCKET ||
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) != 0 ||
+        bind(s, reinterpret_cast<const SOCKADDR*>(&address), SockAddrLength(address)) != 0 ||
+        listen(s, 128) != 0 || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        char code[32];
+        std::snprintf(code, sizeof code, " (%d)", WSAGetLastError());
+        *error =
+            "Cannot listen on " + settings.listenAddress + " port " + std::to_string(settings.port) + code;
+        if (s != INVALID_SOCKET)
+            closesocket(s);
+        return false;
+    }
+    SOCKADDR_STORAGE bound{};
+    int length = sizeof bound;
+    getsockname(s, reinterpret_cast<SOCKADDR*>(&bound), &length);
+    m_port = ntohs(reinterpret_cast<SOCKADDR_IN*>(&bound)->sin_port);
+    m_listen = s;
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void CLPDListenSocket::Stop() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listen != INVALID_SOCKET) {
+        closesocket(m_listen);
+        m_listen = INVALID_SOCKET;
+    }
+}
+
+void CLPDListenSocket::Run() {
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<WSAPOLLFD> records;
+    std::vector<BYTE> buffer(kReadSize);
+    CWinsockJobWnd::Limits limits{m_settings.maxJobBytes, m_settings.maxControlBytes};
+    while (!m_stop) {
+        records.clear();
+        records.push_back({m_listen, POLLIN, 0});
+        ULONGLONG now = GetTickCount64();
+        int timeout = kPollSliceMs;
+        for (auto& c : connections) {
+            records.push_back({c->socket, POLLIN, 0});
+            if (c->deadline)
+                timeout =
+                    static_cast<int>(std::min<ULONGLONG>(timeout, c->deadline > now ? c->deadline - now : 0));
+        }
+        if (WSAPoll(records.data(), static_cast<ULONG>(records.size()), timeout) < 0)
+            continue;
+        for (size_t i = 0; i < connections.size(); ++i) {
+            Connection& c = *connections[i];
+            if (!(records[i + 1].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            int n = recv(c.socket, reinterpret_cast<char*>(buffer.data()), kReadSize, 0);
+            if (n > 0)
+                c.receiver->Receive(buffer.data(), static_cast<size_t>(n));
+            else if (n == 0)
+                c.receiver->PeerClosed();
+            else if (WSAGetLastError() != WSAEWOULDBLOCK)
+                c.failed = true; // a broken connection: nothing half-received is handed over
+        }
+        now = GetTickCount64();
+        for (auto& c : connections)
+            if (!c->failed && c->deadline && c->deadline <= now && !c->receiver->Finished())
+                c->receiver->TimerExpired();
+        std::erase_if(connections, [](const std::unique_ptr<Connection>& c) {
+            if (!c->failed && !c->receiver->Finished())
+                return false;
+            c->receiver.reset();
+            closesocket(c->socket);
+            return true;
+        });
+        if (!(records[0].revents & POLLIN))
+            continue;
+        for (;;) {
+            SOCKADDR_STORAGE peer{};
+            int length = sizeof peer;
+            SOCKET s = accept(m_listen, reinterpret_cast<SOCKADDR*>(&peer), &length);
+            if (s == INVALID_SOCKET)
+                break;
+            CString address = AddressText(peer);
+            if (static_cast<int>(connections.size()) >= m_settings.maxConnections) {
+                TraceLog(2, "Connection from %s refused : %d connections open\r\n", address.c_str(),
+                         m_settings.maxConnections);
+                closesocket(s);
+                continue;
+            }
+            if (!IsHostAllowed(m_settings.allowedHosts, address)) {
+                TraceLog(2, "Connection from %s refused : host not allowed\r\n", address.c_str());
+                closesocket(s);
+                continue;
+            }
+            unsigned long nonBlocking = 1;
+            ioctlsocket(s, FIONBIO, &nonBlocking);
+            CString remoteHost = ConfirmedHostName(address);
+            auto c = std::make_unique<Connection>();
+            c->socket = s;
+            c->receiver = std::make_unique<CWinsockJobWnd>(m_document, *c, remoteHost, limits);
+            connections.push_back(std::move(c));
+        }
+    }
+    for (auto& c : connections) {
+        c->receiver.reset();
+        closesocket(c->socket);
+    }
+}
+
+} // namespace qrt::lpd

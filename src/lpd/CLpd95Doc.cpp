@@ -1,0 +1,347 @@
+// The server document; see CLpd95Doc.h.
+#include "lpd/CLpd95Doc.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lpd/LpdSettings.h"
+#include "lpd/LpdTrace.h"
+#include "platform/FileSystem.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Synchronization.h"
+#include "platform/ui/Printing.h"
+#include "utils/RegistryHelpers.h"
+
+namespace qrt::lpd {
+namespace {
+
+// How long the document's end waits for workers that were told to stop.
+constexpr DWORD kWorkerStopMs = 30000;
+
+bool IsDigits(const char* text, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// "CF" + 6 digits, optionally + ".map"; "DF" + 6 digits + "." + 3 digits.
+bool IsSpoolFileName(const CString& name) {
+    if (name.size() >= 8 && name.compare(0, 2, "CF") == 0 && IsDigits(name.c_str() + 2, 6))
+        return name.size() == 8 || name.compare(8, CString::npos, ".map") == 0;
+    return name.size() == 12 && name.compare(0, 2, "DF") == 0 && IsDigits(name.c_str() + 2, 6) &&
+           name[8] == '.' && IsDigits(name.c_str() + 9, 3);
+}
+
+CString WithSlash(CString folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+CLpd95Doc::CLpd95Doc() {
+    // Created signalled: the first worker prints at once, each one sets it again when its job is done.
+    m_printEvent = CreateEvent(nullptr, FALSE, TRUE, kPrintSyncEventName);
+}
+
+CLpd95Doc::~CLpd95Doc() {
+    CancelAllWorkers();
+    std::unique_lock guard(m_lock);
+    m_idle.wait_for(guard, std::chrono::milliseconds(kWorkerStopMs), [this] { return m_threads == 0; });
+    guard.unlock();
+    if (m_printEvent)
+        CloseHandle(m_printEvent);
+}
+
+void CLpd95Doc::OnNewDocument() {
+    LoadQueues(false);
+    LOGFONTA font{};
+    if (GetRegValue(HKEY_CURRENT_USER, kSettingsKey, "DefaultPrinterFont", REG_BINARY, &font, sizeof font,
+                    1) == sizeof font) {
+        std::lock_guard guard(m_lock);
+        m_font = font;
+    }
+    CString spool = ReadString("SpoolDirectory", "");
+    if (spool.empty()) {
+        // A folder of this user only: spool files hold other people's print jobs.
+        spool = WithSlash(GetPrivateTempFolder()) + "SPOOL";
+        SetSpoolDirectory(spool);
+    } else {
+        std::lock_guard guard(m_lock);
+        m_spoolDirectory = spool;
+    }
+    std::lock_guard guard(m_lock);
+    for (auto& queue : m_queues)
+        queue->Resubmit();
+}
+
+CString CLpd95Doc::GetSpoolDirectory() const {
+    std::lock_guard guard(m_lock);
+    return m_spoolDirectory;
+}
+
+void CLpd95Doc::SetSpoolDirectory(const CString& folder) {
+    CString clean = folder;
+    while (clean.size() > 1 && clean.back() == '/')
+        clean.pop_back();
+    {
+        std::lock_guard guard(m_lock);
+        m_spoolDirectory = clean;
+    }
+    WriteString("SpoolDirectory", clean);
+}
+
+DWORD CLpd95Doc::NextJobNumber() {
+    std::lock_guard guard(m_lock);
+    DWORD number = ReadDword("JobNumber", 1);
+    if (number < 1 || number > 10000)
+        number = 1;
+    WriteDword("JobNumber", number % 10000 + 1);
+    return number;
+}
+
+bool CLpd95Doc::CreateDirectoryPath(const CString& path) {
+    if (path.empty())
+        return false;
+    CString partial;
+    size_t pos = 0;
+    while (pos != CString::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty())
+            continue;
+        DWORD attributes = GetFileAttributes(partial.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return false;
+            continue;
+        }
+        if (!CreateDirectory(partial.c_str(), nullptr))
+            return false;
+    }
+    return true;
+}
+
+CString CLpd95Doc::MakeControlFileName(DWORD jobNumber) {
+    CString folder = GetSpoolDirectory();
+    if (!CreateDirectoryPath(folder))
+        return {};
+    char name[32];
+    std::snprintf(name, sizeof name, "CF%06lu", static_cast<unsigned long>(jobNumber));
+    return WithSlash(folder) + name;
+}
+
+CString CLpd95Doc::MakeDataFileName(DWORD jobNumber, UINT counter) {
+    CString folder = GetSpoolDirectory();
+    if (!CreateDirectoryPath(folder))
+        return {};
+    char name[32];
+    std::snprintf(name, sizeof name, "DF%06lu.%03u", static_cast<unsigned long>(jobNumber), counter % 1000);
+    return WithSlash(folder) + name;
+}
+
+namespace {
+
+// Calls action with the path of every plain file in the folder and whether it is a spool file.
+template <typename Action> void ForEachFile(const CString& folder, Action action) {
+    WIN32_FIND_DATA data{};
+    HANDLE find = FindFirstFile((WithSlash(folder) + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            action(WithSlash(folder) + data.cFileName, IsSpoolFileName(data.cFileName));
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+}
+
+} // namespace
+
+int CLpd95Doc::CleanSpoolFolder(const CString& folder, int* others) {
+    int deleted = 0;
+    int left = 0;
+    ForEachFile(folder, [&](const CString& path, bool spoolFile) {
+        if (spoolFile && DeleteFile(path.c_str()))
+            ++deleted;
+        else
+            ++left;
+    });
+    if (others)
+        *others = left;
+    return deleted;
+}
+
+int CLpd95Doc::CountSpoolFiles(const CString& folder) {
+    int count = 0;
+    ForEachFile(folder, [&](const CString&, bool spoolFile) { count += spoolFile ? 1 : 0; });
+    return count;
+}
+
+std::optional<LOGFONTA> CLpd95Doc::GetDefaultPrinterFont() const {
+    std::lock_guard guard(m_lock);
+    return m_font;
+}
+
+void CLpd95Doc::SetDefaultPrinterFont(const LOGFONTA* font) {
+    std::lock_guard guard(m_lock);
+    if (font) {
+        m_font = *font;
+        SetRegValue(HKEY_CURRENT_USER, kSettingsKey, "DefaultPrinterFont", REG_BINARY, font, sizeof *font, 1);
+    } else {
+        m_font.reset();
+        DeleteValue("DefaultPrinterFont");
+    }
+}
+
+int CLpd95Doc::LoadQueues(bool keep) {
+    std::vector<qrt::printing::PrinterEntry> printers = qrt::printing::ListPrinters();
+    std::lock_guard guard(m_lock);
+    std::vector<std::shared_ptr<CPrintQueue>> queues;
+    std::vector<CString> namesInUse;
+    if (keep) {
+        for (auto& queue : m_queues) {
+            bool present = std::any_of(printers.begin(), printers.end(),
+                                       [&](const auto& p) { return p.name == queue->Printer(); });
+            if (present) {
+                queues.push_back(queue);
+                namesInUse.push_back(queue->QueueName());
+            } else {
+                // Its workers still hold it and end on their own.
+                queue->CancelAll();
+            }
+        }
+    }
+    for (const auto& printer : printers) {
+        bool known = std::any_of(queues.begin(), queues.end(),
+                                 [&](const auto& q) { return q->Printer() == printer.name; });
+        if (known)
+            continue;
+        auto queue = std::make_shared<CPrintQueue>(*this, printer.name);
+        queue->LoadSettings(namesInUse);
+        namesInUse.push_back(queue->QueueName());
+        queues.push_back(queue);
+    }
+    m_queues = std::move(queues);
+    for (auto& queue : m_queues)
+        queue->SaveSettings();
+    return static_cast<int>(printers.size());
+}
+
+void CLpd95Doc::ReloadQueuesIfPrintersChanged() {
+    std::vector<CString> printers;
+    for (const auto& printer : qrt::printing::ListPrinters())
+        printers.push_back(printer.name);
+    std::vector<CString> queued;
+    for (const auto& queue : GetQueues())
+        queued.push_back(queue.printer);
+    std::sort(printers.begin(), printers.end());
+    std::sort(queued.begin(), queued.end());
+    if (printers != queued)
+        LoadQueues(true);
+}
+
+std::vector<CLpd95Doc::QueueSettings> CLpd95Doc::GetQueues() const {
+    std::lock_guard guard(m_lock);
+    std::vector<QueueSettings> result;
+    for (const auto& queue : m_queues)
+        result.push_back({queue->Printer(), queue->QueueName(), queue->Preformatted()});
+    return result;
+}
+
+void CLpd95Doc::SetQueue(const QueueSettings& settings) {
+    std::lock_guard guard(m_lock);
+    if (CPrintQueue* queue = FindQueueByPrinter(settings.printer)) {
+        queue->SetQueueName(settings.queueName);
+        queue->SetPreformatted(settings.preformatted);
+        queue->SaveSettings();
+    }
+}
+
+CPrintQueue* CLpd95Doc::FindQueueByPrinter(const CString& printer) const {
+    for (const auto& queue : m_queues)
+        if (queue->Printer() == printer)
+            return queue.get();
+    return nullptr;
+}
+
+bool CLpd95Doc::FindPrinterByQueueName(const CString& queueName, CString* printer) const {
+    std::lock_guard guard(m_lock);
+    for (const auto& queue : m_queues) {
+        if (queue->QueueName() == queueName) {
+            *printer = queue->Printer();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CLpd95Doc::StartJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                         const CString& remoteHost) {
+    std::lock_guard guard(m_lock);
+    CPrintQueue* queue = FindQueueByPrinter(printer);
+    return queue && queue->StartJob(controlFile, jobName, remoteHost);
+}
+
+std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) const {
+    std::lock_guard guard(m_lock);
+    CPrintQueue* queue = FindQueueByPrinter(printer);
+    return queue ? queue->Listing() : std::vector<CPrintQueue::Entry>();
+}
+
+int CLpd95Doc::RemoveJobs(const CString& printer, const CString& operand, const CString& remoteHost,
+                          const CString& agent) {
+    std::lock_guard guard(m_lock);
+    CPrintQueue* queue = FindQueueByPrinter(printer);
+    return queue ? queue->RemoveJobs(operand, remoteHost, agent) : 0;
+}
+
+void CLpd95Doc::AddReceiver() {
+    std::lock_guard guard(m_lock);
+    ++m_receivers;
+}
+
+void CLpd95Doc::RemoveReceiver() {
+    std::lock_guard guard(m_lock);
+    --m_receivers;
+}
+
+bool CLpd95Doc::HasReceivers() const {
+    std::lock_guard guard(m_lock);
+    return m_receivers > 0;
+}
+
+bool CLpd95Doc::IsPrinting() const {
+    std::lock_guard guard(m_lock);
+    return m_printing > 0;
+}
+
+void CLpd95Doc::CancelAllWorkers() {
+    std::lock_guard guard(m_lock);
+    for (auto& queue : m_queues)
+        queue->CancelAll();
+}
+
+bool CLpd95Doc::WaitUntilIdle(DWORD timeoutMs) {
+    std::unique_lock guard(m_lock);
+    return m_idle.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_printing == 0 && m_threads == 0; });
+}
+
+void CLpd95Doc::JobEnded() {
+    --m_printing;
+    m_idle.notify_all();
+}
+
+void CLpd95Doc::ThreadEndedLocked() {
+    --m_threads;
+    m_idle.notify_all();
+}
+
+void CLpd95Doc::ThreadEnded() {
+    std::lock_guard guard(m_lock);
+    ThreadEndedLocked();
+}
+
+} // namespace qrt::lpd

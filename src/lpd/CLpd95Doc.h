@@ -1,0 +1,108 @@
+// The server document: the spool folder, the job counter, the default printer font, one print queue
+// per printer of the machine, the count of open receivers and of jobs being printed. The receivers (on
+// the network thread), the print workers (each on its own thread) and the configuration sheet (on the
+// user-interface thread) all reach it, so every operation takes the document's lock.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "lpd/CPrintQueue.h"
+#include "platform/Types.h"
+#include "platform/ui/Fonts.h"
+
+namespace qrt::lpd {
+
+class CLpd95Doc {
+public:
+    CLpd95Doc();
+    ~CLpd95Doc();
+    CLpd95Doc(const CLpd95Doc&) = delete;
+    CLpd95Doc& operator=(const CLpd95Doc&) = delete;
+
+    // Loads the queues and the settings, chooses a spool folder when none is set, and starts the jobs
+    // that the last run left unprinted.
+    void OnNewDocument();
+
+    CString GetSpoolDirectory() const;
+    // Also writes "SpoolDirectory".
+    void SetSpoolDirectory(const CString& folder);
+    // 1 .. 10000, then 1 again; "JobNumber" holds the next.
+    DWORD NextJobNumber();
+    // Paths in the spool folder ("CF%06lu", "DF%06lu.%03u"), the folder created when missing; empty
+    // when it cannot be.
+    CString MakeControlFileName(DWORD jobNumber);
+    CString MakeDataFileName(DWORD jobNumber, UINT counter);
+    // Creates a folder with its missing parents.
+    static bool CreateDirectoryPath(const CString& path);
+    // Deletes the server's own spool files (control, map and data files by their names) in the folder;
+    // nothing else. Returns the number deleted; *others counts the files it left.
+    static int CleanSpoolFolder(const CString& folder, int* others = nullptr);
+    // The number of the server's own spool files in the folder.
+    static int CountSpoolFiles(const CString& folder);
+
+    std::optional<LOGFONTA> GetDefaultPrinterFont() const;
+    // Writes "DefaultPrinterFont" (60 bytes) or deletes it.
+    void SetDefaultPrinterFont(const LOGFONTA* font);
+
+    // Loads the queues from the printers of the machine; keep: the queues of printers still there stay
+    // as they are. Returns the number of printers.
+    int LoadQueues(bool keep);
+    // LoadQueues(true) when the machine's printers are not those of the queues.
+    void ReloadQueuesIfPrintersChanged();
+    struct QueueSettings {
+        CString printer;
+        CString queueName;
+        bool preformatted = false;
+    };
+    std::vector<QueueSettings> GetQueues() const;
+    // Sets and saves one queue's name and flag.
+    void SetQueue(const QueueSettings& settings);
+
+    // The printer of the queue with that exact name, if any.
+    bool FindPrinterByQueueName(const CString& queueName, CString* printer) const;
+    bool StartJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                  const CString& remoteHost);
+    std::vector<CPrintQueue::Entry> Listing(const CString& printer) const;
+    int RemoveJobs(const CString& printer, const CString& operand, const CString& remoteHost,
+                   const CString& agent);
+
+    void AddReceiver();
+    void RemoveReceiver();
+    bool HasReceivers() const;
+    bool IsPrinting() const;
+    // Cancels every worker (their jobs stay recorded and are printed at the next start).
+    void CancelAllWorkers();
+    // Waits until no job is printing or waiting; false when the time ran out.
+    bool WaitUntilIdle(DWORD timeoutMs);
+
+    // Used by the queues and their workers. The Locked calls and the counters expect m_lock held;
+    // ThreadEnded takes it.
+    std::mutex& Lock() const { return m_lock; }
+    CString GetSpoolDirectoryLocked() const { return m_spoolDirectory; }
+    std::optional<LOGFONTA> GetDefaultPrinterFontLocked() const { return m_font; }
+    void JobStarted() { ++m_printing; }
+    void JobEnded();
+    void ThreadStarted() { ++m_threads; }
+    void ThreadEndedLocked();
+    void ThreadEnded();
+
+private:
+    CPrintQueue* FindQueueByPrinter(const CString& printer) const;
+
+    // m_lock guards every field below and the queues' state.
+    mutable std::mutex m_lock;
+    std::condition_variable m_idle;
+    CString m_spoolDirectory;
+    std::vector<std::shared_ptr<CPrintQueue>> m_queues;
+    std::optional<LOGFONTA> m_font;
+    int m_receivers = 0;
+    int m_printing = 0;
+    int m_threads = 0;
+    HANDLE m_printEvent = nullptr;
+};
+
+} // namespace qrt::lpd

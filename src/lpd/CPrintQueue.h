@@ -1,0 +1,77 @@
+// A print queue: one printer of the machine under the queue name that hosts address it, with its
+// settings ("MappedName", "PreformattedJobs" under "UnixToPcPrinting\" + the printer's key), the print
+// workers of its jobs and the registry record of every job handed to it and not yet printed ("Job " +
+// job name + " " + host = the control file), so that jobs survive a restart.
+//
+// Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
+// from their threads and take that lock themselves.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "lpd/CPrintThread.h"
+#include "platform/Types.h"
+
+namespace qrt::lpd {
+
+class CLpd95Doc;
+
+class CPrintQueue : public CPrintThread::Owner, public std::enable_shared_from_this<CPrintQueue> {
+public:
+    CPrintQueue(CLpd95Doc& document, const CString& printer);
+
+    // The printer name with every backslash made a slash: the queue's registry key below the settings.
+    static CString PrinterKey(const CString& printer);
+    // The part before the first blank; a name starting with a backslash: after the last one; "QUEUE"
+    // for an empty result.
+    static CString DefaultQueueName(const CString& printer);
+
+    const CString& Printer() const { return m_printer; }
+    const CString& QueueName() const { return m_queueName; }
+    bool Preformatted() const { return m_preformatted; }
+    void SetQueueName(const CString& name) { m_queueName = name; }
+    void SetPreformatted(bool on) { m_preformatted = on; }
+
+    // Reads the settings; a queue name already among namesInUse gets a counter ("HP2", "HP3" ...).
+    void LoadSettings(const std::vector<CString>& namesInUse);
+    void SaveSettings() const;
+
+    // Records the job and starts its worker; a job whose worker cannot start is ended at once (its
+    // record and files removed). Called with the document's lock held.
+    bool StartJob(const CString& controlFile, const CString& jobName, const CString& remoteHost);
+    // The recorded jobs of the previous run, started again.
+    void Resubmit();
+    void CancelAll();
+    bool HasWorkers() const { return !m_workers.empty(); }
+
+    struct Entry {
+        CString job; // job name + tab + host
+        CString document;
+        CString status; // "Printing" or "Spooling" (waiting for its turn)
+        CString user;
+    };
+    std::vector<Entry> Listing() const;
+    // Cancels the jobs that the operand names (job name, or the user) when the request comes from the
+    // job's own host (compared without regard to case) and user. Returns the number cancelled.
+    int RemoveJobs(const CString& operand, const CString& remoteHost, const CString& agent);
+
+    // CPrintThread::Owner
+    void WorkerStarted(CPrintThread& worker) override;
+    void WorkerFinished(CPrintThread& worker, bool cancelled) override;
+    void WorkerEnded() override;
+
+private:
+    static CString RecordName(const CString& jobName, const CString& remoteHost);
+    void EndJobFiles(const CString& controlFile);
+
+    CLpd95Doc& m_document;
+    CString m_printer;
+    CString m_queueName;
+    bool m_preformatted = false;
+    bool m_shuttingDown = false;
+    std::vector<std::shared_ptr<CPrintThread>> m_workers;
+};
+
+} // namespace qrt::lpd

@@ -1,0 +1,263 @@
+// The print worker; see CPrintThread.h.
+#include "lpd/CPrintThread.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "lpd/CTextLayout.h"
+#include "lpd/LpdTrace.h"
+#include "platform/FileSystem.h"
+#include "platform/Synchronization.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/GdiObjects.h"
+#include "platform/ui/Printing.h"
+
+namespace qrt::lpd {
+namespace {
+
+// Files are read and sent in blocks of this size; nothing more of a file is held in memory.
+constexpr size_t kBlockSize = 2048;
+// How often a worker waiting for its turn looks whether it was cancelled.
+constexpr DWORD kTurnCheckMs = 200;
+
+CString Upper(CString text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+LONG ScaleBy(LONG value, int numerator, int denominator) {
+    return static_cast<LONG>((static_cast<long long>(value) * numerator) / denominator);
+}
+
+// A printer page as the text layout's surface.
+class CPageSurface : public ITextSurface {
+public:
+    explicit CPageSurface(CDC& dc) : m_dc(dc) {}
+    int MeasureText(const WCHAR* text, int count) override { return m_dc.GetTextExtentW(text, count).cx; }
+    void DrawText(int x, int y, const WCHAR* text, int count) override {
+        m_dc.TextOutW(m_origin.x + x, m_origin.y + y, text, count);
+    }
+    void NewPage() override {
+        m_dc.EndPage();
+        m_dc.StartPage();
+    }
+    POINT m_origin{0, 0};
+
+private:
+    CDC& m_dc;
+};
+
+} // namespace
+
+CPrintThread::CPrintThread(std::shared_ptr<Owner> owner, const CString& printer, bool forcedRaw,
+                           const CString& spoolFolder)
+    : m_owner(std::move(owner)), m_printer(printer), m_forcedRaw(forcedRaw), m_spoolFolder(spoolFolder) {
+    m_printEvent = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
+    if (!m_printEvent)
+        m_printEvent = CreateEvent(nullptr, FALSE, TRUE, kPrintSyncEventName);
+}
+
+CPrintThread::~CPrintThread() {
+    if (m_printEvent)
+        CloseHandle(m_printEvent);
+}
+
+bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, const CString& remoteHost,
+                            const LOGFONTA* font) {
+    m_controlFile = controlFile;
+    m_jobName = jobName;
+    m_remoteHost = remoteHost;
+    if (!m_reader.Open(controlFile, m_spoolFolder))
+        return false;
+    m_user = m_reader.GetUser();
+    PrintFile first;
+    if (!m_reader.NextPrintFile(&first))
+        return false;
+    m_reader.Rewind();
+    if (font) {
+        m_font = *font;
+        m_hasFont = true;
+    }
+    try {
+        std::thread([self = shared_from_this()] { self->Run(); }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+CString CPrintThread::DocumentName() const {
+    return "From " + Upper(m_remoteHost) + " for user " + m_user;
+}
+
+void CPrintThread::Run() {
+    m_reader.Rewind();
+    bool turn = false;
+    while (!turn && !m_cancelled)
+        turn = WaitForSingleObject(m_printEvent, kTurnCheckMs) == WAIT_OBJECT_0;
+    if (turn && m_cancelled) {
+        // Cancelled while the turn came: pass it on, or the next worker would wait for ever.
+        SetEvent(m_printEvent);
+        turn = false;
+    }
+    if (turn) {
+        m_printing = true;
+        m_owner->WorkerStarted(*this);
+        CString lastPrinted;
+        PrintFile file;
+        while (!m_cancelled && m_reader.NextPrintFile(&file)) {
+            if (!lastPrinted.empty() && lastPrinted != file.localPath) {
+                DeleteFile(lastPrinted.c_str());
+                lastPrinted.clear();
+            }
+            bool raw = m_forcedRaw || file.kind == kLiteral || file.kind == kPostScript;
+            bool printed = raw ? PrintRaw(file) : PrintText(file);
+            if (printed && !m_cancelled)
+                lastPrinted = file.localPath;
+        }
+        if (!lastPrinted.empty() && !m_cancelled)
+            DeleteFile(lastPrinted.c_str());
+        m_printing = false;
+        m_owner->WorkerFinished(*this, m_cancelled);
+        SetEvent(m_printEvent);
+    } else {
+        m_owner->WorkerFinished(*this, true);
+    }
+    m_owner->WorkerEnded();
+}
+
+bool CPrintThread::PrintRaw(const PrintFile& file) {
+    std::FILE* in = std::fopen(file.localPath.c_str(), "rb");
+    if (!in) {
+        TraceLog(2, "Could not open data file \"%s\" for %s\r\n", file.localPath.c_str(), m_printer.c_str());
+        return false;
+    }
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA(const_cast<LPSTR>(m_printer.c_str()), &printer, nullptr)) {
+        std::fclose(in);
+        TraceLog(2, "Could not open printer %s\r\n", m_printer.c_str());
+        return false;
+    }
+    TraceLog(1,
+             m_forcedRaw ? "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\" (FORCED PREFORMATTED)\r\n"
+                         : "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\" (PREFORMATTED)\r\n",
+             m_remoteHost.c_str(), m_user.c_str(), m_printer.c_str());
+    TraceLog(3, "JobName:\"%s\"\tFile:\"%s\"\r\n", m_jobName.c_str(), m_controlFile.c_str());
+    CString name = DocumentName();
+    DOC_INFO_1 info;
+    info.pDocName = const_cast<LPSTR>(name.c_str());
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    DWORD job = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&info));
+    if (job == 0) {
+        ClosePrinter(printer);
+        std::fclose(in);
+        TraceLog(2, "Could not StartDocPrinter for %s\r\n", m_printer.c_str());
+        return false;
+    }
+    bool ok = StartPagePrinter(printer) != FALSE;
+    BYTE block[kBlockSize];
+    while (ok && !m_cancelled) {
+        size_t n = std::fread(block, 1, sizeof block, in);
+        size_t done = 0;
+        while (done < n && !m_cancelled) {
+            DWORD written = 0;
+            if (!WritePrinter(printer, block + done, static_cast<DWORD>(n - done), &written) ||
+                written == 0) {
+                TraceLog(2, "Could not write to %s\r\n", m_printer.c_str());
+                ok = false;
+                break;
+            }
+            done += written;
+        }
+        if (n < sizeof block)
+            break;
+    }
+    std::fclose(in);
+    if (ok && !m_cancelled) {
+        EndPagePrinter(printer);
+        ok = EndDocPrinter(printer) != FALSE;
+        if (!ok)
+            TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
+    } else {
+        AbortPrinter(printer);
+    }
+    ClosePrinter(printer);
+    return ok && !m_cancelled;
+}
+
+bool CPrintThread::PrintText(const PrintFile& file) {
+    std::FILE* in = std::fopen(file.localPath.c_str(), "rb");
+    if (!in) {
+        TraceLog(2, "Could not open data file \"%s\" for %s\r\n", file.localPath.c_str(), m_printer.c_str());
+        return false;
+    }
+    CDC dc;
+    if (!dc.CreateDC(nullptr, m_printer.c_str(), nullptr, nullptr)) {
+        std::fclose(in);
+        TraceLog(2, "Could not open printer %s\r\n", m_printer.c_str());
+        return false;
+    }
+    RECT area{};
+    dc.GetClipBox(&area);
+    LOGFONTA font = m_font;
+    if (!m_hasFont) {
+        // Host listings are laid out in columns: a monospaced 10-point face unless the user chose one.
+        font = LOGFONTA();
+        font.lfHeight = -13;
+        font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "Courier New");
+    }
+    // The stored font is in screen units; scale it to the printer's resolution for every document.
+    font.lfHeight = ScaleBy(font.lfHeight, dc.GetDeviceCaps(LOGPIXELSY), 96);
+    font.lfWidth = ScaleBy(font.lfWidth, dc.GetDeviceCaps(LOGPIXELSX), 96);
+    CFont printFont;
+    CFont* previous = nullptr;
+    if (printFont.CreateFontIndirect(&font))
+        previous = dc.SelectObject(&printFont);
+    TEXTMETRICA metrics{};
+    dc.GetTextMetrics(&metrics);
+    int lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    int charWidth = metrics.tmAveCharWidth;
+    bool ok = lineHeight > 0 && charWidth > 0;
+    if (ok) {
+        TraceLog(1, "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\"\r\n", m_remoteHost.c_str(),
+                 m_user.c_str(), m_printer.c_str());
+        TraceLog(3, "JobName:\"%s\"\tFile:\"%s\"\r\n", m_jobName.c_str(), m_controlFile.c_str());
+        CString name = DocumentName();
+        DOCINFO info;
+        info.lpszDocName = name.c_str();
+        ok = dc.StartDoc(&info) > 0 && dc.StartPage() > 0;
+    }
+    if (ok) {
+        CPageSurface surface(dc);
+        surface.m_origin = POINT{area.left, area.top};
+        CTextLayout layout(surface, area.right - area.left, (area.bottom - area.top) / lineHeight, lineHeight,
+                           charWidth);
+        BYTE block[kBlockSize];
+        while (!m_cancelled) {
+            size_t n = std::fread(block, 1, sizeof block, in);
+            layout.Feed(block, n, [this] { return m_cancelled.load(); });
+            if (n < sizeof block)
+                break;
+        }
+        if (m_cancelled) {
+            dc.AbortDoc();
+        } else {
+            dc.EndPage();
+            ok = dc.EndDoc() > 0;
+            if (!ok)
+                TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
+        }
+    }
+    std::fclose(in);
+    if (previous)
+        dc.SelectObject(previous);
+    dc.DeleteDC();
+    return ok && !m_cancelled;
+}
+
+} // namespace qrt::lpd

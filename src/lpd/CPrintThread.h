@@ -1,0 +1,74 @@
+// A print worker: prints one received job on one printer, on a thread of its own. It reads the job's
+// control file, and for every print line whose data file the server received it prints that file raw
+// (l and o lines, or every line of a queue set to unformatted jobs) or as laid-out text (f and p). The
+// workers of all queues take turns through the named event "QrtLpdPrintSyncEvent", so one job prints
+// at a time. A worker reports its start and end to its owner (the job's print queue), from its thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "lpd/CControlFile.h"
+#include "platform/Types.h"
+#include "platform/ui/Fonts.h"
+
+namespace qrt::lpd {
+
+inline constexpr const char* kPrintSyncEventName = "QrtLpdPrintSyncEvent";
+
+class CPrintThread : public std::enable_shared_from_this<CPrintThread> {
+public:
+    class Owner {
+    public:
+        virtual ~Owner() = default;
+        virtual void WorkerStarted(CPrintThread& worker) = 0;
+        // After the last file; the job's files are still there. cancelled: the job did not finish.
+        virtual void WorkerFinished(CPrintThread& worker, bool cancelled) = 0;
+        // After WorkerFinished, as the very last thing the thread does with the worker's owner.
+        virtual void WorkerEnded() = 0;
+    };
+
+    CPrintThread(std::shared_ptr<Owner> owner, const CString& printer, bool forcedRaw,
+                 const CString& spoolFolder);
+    ~CPrintThread();
+
+    // Reads the control file; false (no thread) when it names no data file that was received or the
+    // thread cannot start. font may be null (a monospaced default).
+    bool StartJob(const CString& controlFile, const CString& jobName, const CString& remoteHost,
+                  const LOGFONTA* font);
+    // Stops at the next check: between print lines, blocks and text runs (also while waiting its turn).
+    void Cancel() { m_cancelled = true; }
+    bool IsCancelled() const { return m_cancelled; }
+
+    const CString& ControlFile() const { return m_controlFile; }
+    const CString& JobName() const { return m_jobName; }
+    const CString& RemoteHost() const { return m_remoteHost; }
+    const CString& User() const { return m_user; }
+    const CString& Printer() const { return m_printer; }
+    // Whether the worker has its turn at the printer (else it waits for it).
+    bool IsPrinting() const { return m_printing; }
+    // "From " + host (upper case) + " for user " + user: the spooler document's name.
+    CString DocumentName() const;
+
+private:
+    void Run();
+    bool PrintRaw(const PrintFile& file);
+    bool PrintText(const PrintFile& file);
+
+    std::shared_ptr<Owner> m_owner;
+    CString m_printer;
+    bool m_forcedRaw;
+    CString m_spoolFolder;
+    CString m_controlFile;
+    CString m_jobName;
+    CString m_remoteHost;
+    CString m_user;
+    CControlFile m_reader;
+    LOGFONTA m_font{};
+    bool m_hasFont = false;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_printing{false};
+    HANDLE m_printEvent = nullptr;
+};
+
+} // namespace qrt::lpd

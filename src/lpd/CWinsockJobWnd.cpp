@@ -1,0 +1,441 @@
+// The LPD receiver; see CWinsockJobWnd.h.
+#include "lpd/CWinsockJobWnd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "lpd/CControlFile.h"
+#include "lpd/CLpd95Doc.h"
+#include "lpd/LpdTrace.h"
+#include "platform/FileSystem.h"
+
+namespace qrt::lpd {
+namespace {
+
+// The local data files of one job are numbered with three digits.
+constexpr UINT kMaxDataFiles = 1000;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::vector<CString> SplitOperands(const CString& text) {
+    std::vector<CString> operands;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        size_t start = i;
+        while (i < text.size() && !IsBlank(text[i]))
+            ++i;
+        if (i > start)
+            operands.push_back(text.substr(start, i - start));
+    }
+    return operands;
+}
+
+} // namespace
+
+CWinsockJobWnd::CWinsockJobWnd(CLpd95Doc& document, ILpdLink& link, const CString& remoteHost,
+                               const Limits& limits)
+    : m_document(document), m_link(link), m_limits(limits), m_remoteHost(remoteHost) {
+    m_document.AddReceiver();
+    ResetJob();
+    TraceLog(4, "Socket creation TIMER Started (%lX)\r\n", static_cast<unsigned long>(m_localJob));
+    m_link.SetTimer(kIdleTimeoutMs);
+}
+
+CWinsockJobWnd::~CWinsockJobWnd() {
+    m_link.KillTimer();
+    if (!m_handedOver)
+        DiscardJobFiles();
+    if (m_output)
+        std::fclose(m_output);
+    m_document.RemoveReceiver();
+}
+
+void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
+    m_link.KillTimer();
+    size_t p = 0;
+    while (p < size && m_state != CLOSING) {
+        switch (m_state) {
+        case RECEIVING_COMMAND:
+        case RECEIVED_COMMAND:
+        case RECEIVED_FILE: {
+            TraceLog(4, m_state == RECEIVING_COMMAND ? "RECV:\tRECEIVING_COMMAND\r\n"
+                                                     : "RECV:\tRECEIVED_COMMAND | RECEIVED_FILE\r\n");
+            bool complete = false;
+            p += TakeLine(data + p, size - p, &complete);
+            if (!complete) {
+                if (m_line.size() > kMaxLine) {
+                    TraceLog(3, "Command line too long from %s\r\n", m_remoteHost.c_str());
+                    Refuse();
+                    m_state = CLOSING;
+                }
+                break;
+            }
+            CString line;
+            line.swap(m_line);
+            if (m_state == RECEIVING_COMMAND)
+                CommandLine(line);
+            else if (!SubcommandLine(line))
+                m_state = CLOSING;
+            break;
+        }
+        case RECEIVING_CTRLFILE:
+        case RECEIVING_DATAFILES:
+            p += FileBytes(data + p, size - p);
+            break;
+        case CLOSING:
+            break;
+        }
+    }
+    if (m_state != CLOSING) {
+        bool jobComplete = m_state == RECEIVED_FILE && m_controlFileReceived && m_dataFileReceived;
+        m_link.SetTimer(jobComplete ? kJobCompleteMs : kIdleTimeoutMs);
+    }
+}
+
+size_t CWinsockJobWnd::TakeLine(const BYTE* data, size_t size, bool* complete) {
+    const BYTE* end = static_cast<const BYTE*>(std::memchr(data, '\n', size));
+    size_t take = end ? static_cast<size_t>(end - data) : size;
+    if (m_line.size() <= kMaxLine)
+        m_line.append(reinterpret_cast<const char*>(data), std::min(take, kMaxLine + 1 - m_line.size()));
+    *complete = end != nullptr;
+    return end ? take + 1 : take;
+}
+
+void CWinsockJobWnd::CommandLine(const CString& line) {
+    if (line.empty()) {
+        Refuse();
+        m_state = CLOSING;
+        return;
+    }
+    BYTE code = static_cast<BYTE>(line[0]);
+    size_t end = 1;
+    while (end < line.size() && !IsBlank(line[end]))
+        ++end;
+    CString queue = line.substr(1, end - 1);
+    m_printer.clear();
+    if (!m_document.FindPrinterByQueueName(queue, &m_printer)) {
+        TraceLog(2, "RECEIVING\tQueue:\"%s\" (QUEUE NOT AVAILABLE)\r\n", queue.c_str());
+        Refuse();
+        m_state = CLOSING;
+        return;
+    }
+    TraceLog(2, "RECEIVING\tQueue:\"%s\"\r\n", queue.c_str());
+    std::vector<CString> operands = SplitOperands(line.substr(end));
+    switch (code) {
+    case 1:
+        TraceLog(4, "COMMAND:\tPRINT_WAITING\r\n");
+        m_state = CLOSING;
+        break;
+    case 2:
+        TraceLog(4, "COMMAND:\tRECEIVE_JOB\r\n");
+        Acknowledge();
+        m_state = RECEIVED_COMMAND;
+        break;
+    case 3:
+        TraceLog(4, "COMMAND:\tSHORT_QUEUE_STATE\r\n");
+        QueueState(operands, false);
+        m_state = CLOSING;
+        break;
+    case 4:
+        TraceLog(4, "COMMAND:\tLONG_QUEUE_STATE\r\n");
+        QueueState(operands, true);
+        m_state = CLOSING;
+        break;
+    case 5:
+        TraceLog(4, "COMMAND:\tREMOVE_JOBS\r\n");
+        RemoveJobs(operands);
+        m_state = CLOSING;
+        break;
+    default:
+        TraceLog(4, "COMMAND:\t(ignored \"%c\" = %x)\r\n", code >= 0x20 && code < 0x7F ? code : '?', code);
+        m_state = CLOSING;
+        break;
+    }
+}
+
+bool CWinsockJobWnd::SubcommandLine(const CString& line) {
+    BYTE code = line.empty() ? 0 : static_cast<BYTE>(line[0]);
+    if (code != 2 && code != 3) {
+        TraceLog(4, "SUBCOMMAND:\t%s\r\n", code == 1 ? "ABORT_JOB" : "(refused)");
+        Refuse();
+        return false;
+    }
+    ULONGLONG limit = code == 2 ? m_limits.maxControlBytes : m_limits.maxJobBytes;
+    if (code == 3)
+        limit = limit > m_jobBytes ? limit - m_jobBytes : 0;
+    size_t i = 1;
+    ULONGLONG count = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+        count = count * 10 + static_cast<ULONGLONG>(line[i] - '0');
+        if (count > limit) {
+            TraceLog(2, "%s from %s is larger than allowed : refused\r\n",
+                     code == 2 ? "Control file" : "Data file", m_remoteHost.c_str());
+            Refuse();
+            return false;
+        }
+        ++i;
+    }
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    CString name = line.substr(i);
+    // The job number: characters 3 to 5 of the name (fewer for a shorter name); it names the job in
+    // the registry record and the listing, so blanks and control bytes become '_'.
+    CString fileJob = name.size() > 3 ? name.substr(3, 3) : CString();
+    for (char& c : fileJob)
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '_';
+    m_announcedSize = count;
+    m_receivedSize = 0;
+    m_terminatorDue = false;
+
+    CString path;
+    if (code == 2) {
+        if (m_controlFileReceived && m_dataFileReceived) {
+            // The next job on the same connection, control file first.
+            SubmitJob();
+            ResetJob();
+        } else if (m_controlFileReceived) {
+            Refuse();
+            return false;
+        }
+        if (m_controlFile.empty())
+            m_controlFile = m_document.MakeControlFileName(m_localJob);
+        path = m_controlFile;
+        m_state = RECEIVING_CTRLFILE;
+    } else {
+        if (!m_currentJobNumber.empty() && m_currentJobNumber != fileJob) {
+            TraceLog(4, "SUBCOMMAND:\tDATA_FILE_SUBCMD, printing previous job\r\n");
+            SubmitJob();
+            ResetJob();
+        }
+        if (m_currentJobNumber.empty()) {
+            m_currentJobNumber = fileJob;
+            m_jobName = fileJob;
+        }
+        if (m_dataFileCounter >= kMaxDataFiles) {
+            Refuse();
+            return false;
+        }
+        path = m_document.MakeDataFileName(m_localJob, m_dataFileCounter);
+        if (!path.empty()) {
+            m_dataFiles.emplace_back(name, path);
+            ++m_dataFileCounter;
+        }
+        m_currentFile = path;
+        m_state = RECEIVING_DATAFILES;
+    }
+    if (m_output) {
+        std::fclose(m_output);
+        m_output = nullptr;
+    }
+    if (!path.empty())
+        m_output = std::fopen(path.c_str(), "wb");
+    if (!m_output) {
+        TraceLog(2, "Could not create spool file \"%s\"\r\n", path.c_str());
+        Refuse();
+        return false;
+    }
+    Acknowledge();
+    return true;
+}
+
+size_t CWinsockJobWnd::FileBytes(const BYTE* data, size_t size) {
+    TraceLog(4, m_state == RECEIVING_CTRLFILE ? "RECV:\tRECEIVING_CTRLFILE\r\n"
+                                              : "RECV:\tRECEIVING_DATAFILES\r\n");
+    if (m_terminatorDue) {
+        // RFC 1179 ends every counted file with one 0x00 byte, which is not part of the file.
+        FileComplete();
+        return 1;
+    }
+    size_t take = size;
+    if (m_announcedSize == 0) {
+        ULONGLONG limit =
+            m_state == RECEIVING_CTRLFILE ? m_limits.maxControlBytes : m_limits.maxJobBytes - m_jobBytes;
+        if (m_receivedSize + size > limit) {
+            TraceLog(2, "File from %s is larger than allowed : refused\r\n", m_remoteHost.c_str());
+            Refuse();
+            m_state = CLOSING;
+            return size;
+        }
+    } else {
+        take = static_cast<size_t>(std::min<ULONGLONG>(size, m_announcedSize - m_receivedSize));
+    }
+    m_receivedSize += take;
+    if (m_state == RECEIVING_DATAFILES)
+        m_jobBytes += take;
+    TraceLog(4, "File Size (%llu / %llu)\r\n", static_cast<unsigned long long>(m_receivedSize),
+             static_cast<unsigned long long>(m_announcedSize));
+    if (!StoreBytes(data, take)) {
+        Refuse();
+        m_state = CLOSING;
+        return size;
+    }
+    if (m_announcedSize != 0 && m_receivedSize == m_announcedSize)
+        m_terminatorDue = true;
+    return take;
+}
+
+bool CWinsockJobWnd::StoreBytes(const BYTE* data, size_t size) {
+    if (size == 0)
+        return true;
+    if (!m_output || std::fwrite(data, 1, size, m_output) != size) {
+        TraceLog(2, "Could not write spool file : job refused\r\n");
+        return false;
+    }
+    return true;
+}
+
+void CWinsockJobWnd::FileComplete() {
+    m_terminatorDue = false;
+    bool written = m_output && std::fclose(m_output) == 0;
+    m_output = nullptr;
+    if (!written) {
+        TraceLog(2, "Could not write spool file : job refused\r\n");
+        Refuse();
+        m_state = CLOSING;
+        return;
+    }
+    TraceLog(4, "END-OF_FILE\r\n");
+    if (m_state == RECEIVING_CTRLFILE)
+        m_controlFileReceived = true;
+    else
+        m_dataFileReceived = true;
+    Acknowledge();
+    m_state = RECEIVED_FILE;
+}
+
+void CWinsockJobWnd::PeerClosed() {
+    // A file announced with count 0 runs to the end of the connection.
+    if ((m_state == RECEIVING_CTRLFILE || m_state == RECEIVING_DATAFILES) && m_announcedSize == 0) {
+        bool written = m_output && std::fclose(m_output) == 0;
+        m_output = nullptr;
+        if (written) {
+            (m_state == RECEIVING_CTRLFILE ? m_controlFileReceived : m_dataFileReceived) = true;
+            m_state = RECEIVED_FILE;
+        }
+    }
+    ClosePeer();
+}
+
+void CWinsockJobWnd::TimerExpired() {
+    TraceLog(3, "TIMEOUT (%lX) Current Print Job Presumed Finished...\r\n",
+             static_cast<unsigned long>(m_localJob));
+    m_link.KillTimer();
+    ClosePeer();
+    TraceLog(3, "return\r\n");
+}
+
+void CWinsockJobWnd::ClosePeer() {
+    m_link.KillTimer();
+    TraceLog(4, "CLOSING...\r\n");
+    if (m_state == RECEIVED_FILE && !m_handedOver) {
+        TraceLog(4, "PRINTING...\r\n");
+        SubmitJob();
+    }
+    m_state = CLOSING;
+}
+
+bool CWinsockJobWnd::SubmitJob() {
+    if (m_handedOver || !m_controlFileReceived || !m_dataFileReceived || m_controlFile.empty())
+        return false;
+    // The server's own record of where each data file went, kept apart from what the host sent.
+    CString mapPath = CControlFile::MapFileName(m_controlFile);
+    std::FILE* map = std::fopen(mapPath.c_str(), "wb");
+    bool written = map != nullptr;
+    for (const auto& [remote, local] : m_dataFiles)
+        if (written)
+            written = std::fprintf(map, "[%s=%s\n", remote.c_str(), local.c_str()) > 0;
+    if (map && std::fclose(map) != 0)
+        written = false;
+    if (!written) {
+        TraceLog(2, "Could not write \"%s\" : job not printed\r\n", mapPath.c_str());
+        return false;
+    }
+    m_handedOver = true;
+    if (!m_document.StartJob(m_printer, m_controlFile, m_jobName, m_remoteHost)) {
+        m_handedOver = false;
+        return false;
+    }
+    return true;
+}
+
+void CWinsockJobWnd::ResetJob() {
+    if (!m_handedOver)
+        DiscardJobFiles();
+    if (m_output) {
+        std::fclose(m_output);
+        m_output = nullptr;
+    }
+    m_dataFiles.clear();
+    m_controlFile.clear();
+    m_currentFile.clear();
+    m_jobName.clear();
+    m_localJob = m_document.NextJobNumber();
+    m_dataFileCounter = 0;
+    m_jobBytes = 0;
+    m_handedOver = false;
+    m_dataFileReceived = false;
+    m_controlFileReceived = false;
+    m_currentJobNumber.clear();
+}
+
+void CWinsockJobWnd::DiscardJobFiles() {
+    if (m_output) {
+        std::fclose(m_output);
+        m_output = nullptr;
+    }
+    for (const auto& [remote, local] : m_dataFiles)
+        DeleteFile(local.c_str());
+    if (!m_controlFile.empty()) {
+        DeleteFile(CControlFile::MapFileName(m_controlFile).c_str());
+        DeleteFile(m_controlFile.c_str());
+    }
+}
+
+void CWinsockJobWnd::Refuse() {
+    static const BYTE negative = 0x01;
+    m_link.Send(&negative, 1);
+}
+
+void CWinsockJobWnd::Acknowledge() {
+    static const BYTE positive = 0x00;
+    m_link.Send(&positive, 1);
+}
+
+void CWinsockJobWnd::QueueState(const std::vector<CString>& operands, bool longForm) {
+    CString reply;
+    for (const auto& entry : m_document.Listing(m_printer)) {
+        if (!operands.empty()) {
+            CString job = entry.job.substr(0, entry.job.find('\t'));
+            if (std::none_of(operands.begin(), operands.end(),
+                             [&](const CString& o) { return o == job || o == entry.user; }))
+                continue;
+        }
+        reply += entry.job + "\t" + entry.document;
+        if (longForm)
+            reply += "\t" + entry.status + "\t" + entry.user;
+        reply += "\r\n";
+    }
+    if (reply.empty())
+        reply = "No entries\r\n";
+    reply.push_back('\0');
+    m_link.Send(reply.data(), reply.size());
+}
+
+void CWinsockJobWnd::RemoveJobs(const std::vector<CString>& operands) {
+    if (operands.size() < 2)
+        return;
+    const CString& agent = operands[0];
+    for (size_t i = 1; i < operands.size(); ++i) {
+        int removed = m_document.RemoveJobs(m_printer, operands[i], m_remoteHost, agent);
+        TraceLog(3, "REMOVE\t%s from %s for %s : %d\r\n", operands[i].c_str(), m_remoteHost.c_str(),
+                 agent.c_str(), removed);
+    }
+}
+
+} // namespace qrt::lpd

@@ -1,0 +1,106 @@
+// The receiver of one LPD connection (RFC 1179, the server side): reads the host's commands, answers
+// them, stores the control and data files of received jobs in the spool folder and hands each complete
+// job to the print queue that the requested queue name maps to. It runs over an injected link (the
+// connection's sending side and one timer) and is fed what the connection reads, so its logic runs
+// without sockets; the server wires it to a socket.
+//
+// Usage rules: one thread drives a receiver: Receive for every read (any size; commands and counts
+// split across reads are assembled), PeerClosed when the peer has closed, TimerExpired when the link's
+// timer fires. After Finished() turns true the owner closes the link and destroys the receiver.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "lpd/LpdSettings.h"
+#include "platform/Types.h"
+
+namespace qrt::lpd {
+
+class CLpd95Doc;
+
+class ILpdLink {
+public:
+    virtual ~ILpdLink() = default;
+    // Sends all the bytes; false when the connection failed.
+    virtual bool Send(const void* data, size_t size) = 0;
+    // One timer per link: a new time replaces the old one.
+    virtual void SetTimer(DWORD milliseconds) = 0;
+    virtual void KillTimer() = 0;
+};
+
+class CWinsockJobWnd {
+public:
+    enum State {
+        RECEIVING_COMMAND = 0,
+        RECEIVED_COMMAND = 1,
+        RECEIVING_CTRLFILE = 2,
+        RECEIVING_DATAFILES = 3,
+        RECEIVED_FILE = 4,
+        CLOSING = 5,
+    };
+    // A silent peer is dropped after this long; a job whose files are all in is handed over when the
+    // peer stays silent this long after the last one.
+    static constexpr DWORD kIdleTimeoutMs = 20000;
+    static constexpr DWORD kJobCompleteMs = 5000;
+    // Longest command or subcommand line (RFC 1179 lines are short: a code, a count and a name).
+    static constexpr size_t kMaxLine = 4096;
+
+    struct Limits {
+        ULONGLONG maxJobBytes = NetworkSettings().maxJobBytes; // all data files of one job
+        ULONGLONG maxControlBytes = NetworkSettings().maxControlBytes;
+    };
+
+    CWinsockJobWnd(CLpd95Doc& document, ILpdLink& link, const CString& remoteHost, const Limits& limits);
+    ~CWinsockJobWnd();
+    CWinsockJobWnd(const CWinsockJobWnd&) = delete;
+    CWinsockJobWnd& operator=(const CWinsockJobWnd&) = delete;
+
+    void Receive(const BYTE* data, size_t size);
+    void PeerClosed();
+    void TimerExpired();
+    bool Finished() const { return m_state == CLOSING; }
+    State GetState() const { return m_state; }
+    DWORD LocalJobNumber() const { return m_localJob; }
+
+private:
+    size_t TakeLine(const BYTE* data, size_t size, bool* complete);
+    void CommandLine(const CString& line);
+    bool SubcommandLine(const CString& line);
+    size_t FileBytes(const BYTE* data, size_t size);
+    bool StoreBytes(const BYTE* data, size_t size);
+    void FileComplete();
+    void ClosePeer();
+    bool SubmitJob();
+    void ResetJob();
+    void DiscardJobFiles();
+    void Refuse();
+    void Acknowledge();
+    void QueueState(const std::vector<CString>& operands, bool longForm);
+    void RemoveJobs(const std::vector<CString>& operands);
+
+    CLpd95Doc& m_document;
+    ILpdLink& m_link;
+    Limits m_limits;
+    State m_state = RECEIVING_COMMAND;
+    CString m_line; // a command or subcommand line not yet ended
+    CString m_printer;
+    CString m_jobName;
+    CString m_remoteHost;
+    CString m_controlFile;
+    std::vector<std::pair<CString, CString>> m_dataFiles; // remote name -> local path
+    CString m_currentFile;
+    std::FILE* m_output = nullptr; // the file being received
+    DWORD m_localJob = 0;
+    UINT m_dataFileCounter = 0;
+    bool m_dataFileReceived = false;
+    bool m_controlFileReceived = false;
+    ULONGLONG m_announcedSize = 0;
+    ULONGLONG m_receivedSize = 0;
+    ULONGLONG m_jobBytes = 0;     // data-file bytes of the job so far, held against the job size limit
+    bool m_terminatorDue = false; // the counted bytes are in: the next byte is the file's 0x00
+    CString m_currentJobNumber;
+    bool m_handedOver = false;
+};
+
+} // namespace qrt::lpd

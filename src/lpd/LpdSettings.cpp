@@ -1,0 +1,68 @@
+// The server's settings; see LpdSettings.h.
+#include "lpd/LpdSettings.h"
+
+#include "platform/Process.h"
+#include "platform/SpecialFolders.h"
+#include "utils/RegistryHelpers.h"
+
+namespace qrt::lpd {
+
+DWORD ReadDword(const char* value, DWORD fallback, const CString& subKey) {
+    DWORD data = fallback;
+    GetRegValue(HKEY_CURRENT_USER, subKey.c_str(), value, REG_DWORD, &data, 0, 1);
+    return data;
+}
+
+void WriteDword(const char* value, DWORD data, const CString& subKey) {
+    SetRegValue(HKEY_CURRENT_USER, subKey.c_str(), value, REG_DWORD, &data, 0, 1);
+}
+
+CString ReadString(const char* value, const CString& fallback, const CString& subKey) {
+    CString data;
+    if (GetRegValue(HKEY_CURRENT_USER, subKey.c_str(), value, REG_SZ + REG_CSTRING, &data, 0, 1) == 0)
+        return fallback;
+    return data;
+}
+
+void WriteString(const char* value, const CString& data, const CString& subKey) {
+    SetRegValue(HKEY_CURRENT_USER, subKey.c_str(), value, REG_SZ + REG_CSTRING, &data, 0, 1);
+}
+
+void DeleteValue(const char* value, const CString& subKey) {
+    DeleteRegValue(HKEY_CURRENT_USER, subKey.c_str(), value, 1);
+}
+
+int DefaultPort() {
+    return IsUserAnAdmin() ? kPrivilegedPort : kUserPort;
+}
+
+NetworkSettings ReadNetworkSettings() {
+    NetworkSettings s;
+    s.listenAddress = ReadString("ListenAddress", s.listenAddress);
+    s.port = static_cast<int>(ReadDword("Port", 0));
+    if (s.port <= 0 || s.port > 65535)
+        s.port = DefaultPort();
+    s.allowedHosts = ReadString("AllowedHosts", s.allowedHosts);
+    s.maxJobBytes = ReadDword("MaxJobSize", static_cast<DWORD>(s.maxJobBytes >> 10)) * 1024ull;
+    s.maxControlBytes =
+        ReadDword("MaxControlFileSize", static_cast<DWORD>(s.maxControlBytes >> 10)) * 1024ull;
+    s.maxConnections = static_cast<int>(ReadDword("MaxConnections", static_cast<DWORD>(s.maxConnections)));
+    if (s.maxConnections < 1)
+        s.maxConnections = 1;
+    return s;
+}
+
+void WriteNetworkSettings(const NetworkSettings& s) {
+    WriteString("ListenAddress", s.listenAddress);
+    WriteDword("Port", static_cast<DWORD>(s.port));
+    WriteString("AllowedHosts", s.allowedHosts);
+    WriteDword("MaxJobSize", static_cast<DWORD>(s.maxJobBytes >> 10));
+    WriteDword("MaxControlFileSize", static_cast<DWORD>(s.maxControlBytes >> 10));
+    WriteDword("MaxConnections", static_cast<DWORD>(s.maxConnections));
+}
+
+CString DefaultTraceFile() {
+    return GetApplicationDataFolder() + "/QRTLPD.LOG";
+}
+
+} // namespace qrt::lpd

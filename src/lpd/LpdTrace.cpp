@@ -1,0 +1,79 @@
+// The trace log; see LpdTrace.h.
+#include "lpd/LpdTrace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace qrt::lpd {
+namespace {
+
+// g_lock guards every field below and serialises writes from the receivers and the workers.
+std::mutex g_lock;
+int g_level = 0;
+CString g_file;
+bool g_failureReported = false;
+std::function<void(const CString&)> g_reporter;
+
+} // namespace
+
+void SetTraceSettings(int level, const CString& file) {
+    std::lock_guard guard(g_lock);
+    g_level = level;
+    if (file != g_file)
+        g_failureReported = false;
+    g_file = file;
+}
+
+int TraceLevel() {
+    std::lock_guard guard(g_lock);
+    return g_level;
+}
+
+CString TraceFile() {
+    std::lock_guard guard(g_lock);
+    return g_file;
+}
+
+void SetTraceFailureReporter(std::function<void(const CString& file)> reporter) {
+    std::lock_guard guard(g_lock);
+    g_reporter = std::move(reporter);
+}
+
+} // namespace qrt::lpd
+
+void TraceLog(int level, const char* format, ...) {
+    using namespace qrt::lpd;
+    std::unique_lock guard(g_lock);
+    if (level > g_level || g_file.empty())
+        return;
+    std::FILE* file = std::fopen(g_file.c_str(), "ab");
+    if (!file) {
+        if (g_failureReported)
+            return;
+        g_failureReported = true;
+        auto reporter = g_reporter;
+        CString path = g_file;
+        guard.unlock();
+        if (reporter)
+            reporter(path);
+        return;
+    }
+    g_failureReported = false;
+    char stamp[64];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &local);
+    std::fprintf(file, "%s - \t", stamp);
+    for (int i = 1; i < level; ++i)
+        std::fputc('\t', file);
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fputs(text, file);
+    std::fclose(file);
+}

@@ -1,0 +1,294 @@
+// The configuration sheet; see CConfigSheet.h.
+#include "lpd/app/CConfigSheet.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "lpd/LpdSettings.h"
+#include "lpd/LpdTrace.h"
+#include "lpd/app/LpdResources.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Controls.h"
+
+namespace qrt::lpd {
+namespace {
+
+CString Format1(unsigned id, const CString& argument) {
+    CString text = LoadResourceString(nullptr, id);
+    size_t at = text.find("%1");
+    if (at != CString::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+CString Text(unsigned id) {
+    return LoadResourceString(nullptr, id);
+}
+
+} // namespace
+
+// General page.
+
+BEGIN_MESSAGE_MAP(CSpoolDirPage, CHelpPropertyPage)
+ON_BN_CLICKED(IDC_SPOOL_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_DEFAULT_FONT, OnFontChoice)
+ON_BN_CLICKED(IDC_CHOSEN_FONT, OnFontChoice)
+ON_BN_CLICKED(IDC_CHANGE_FONT, OnChangeFont)
+END_MESSAGE_MAP()
+
+CSpoolDirPage::CSpoolDirPage() : CHelpPropertyPage(IDD_GENERAL, 0) {}
+
+BOOL CSpoolDirPage::OnSetActive() {
+    m_fontChoice = m_font ? 1 : 0;
+    SetDlgItemText(IDC_SPOOL_PATH, m_spoolPath);
+    CheckDlgButton(IDC_RUN_MINIMIZED, m_runMinimized ? BST_CHECKED : BST_UNCHECKED);
+    CheckRadioButton(IDC_DEFAULT_FONT, IDC_CHOSEN_FONT, m_fontChoice ? IDC_CHOSEN_FONT : IDC_DEFAULT_FONT);
+    UpdateControls();
+    return CHelpPropertyPage::OnSetActive();
+}
+
+void CSpoolDirPage::UpdateControls() {
+    if (CWnd* change = GetDlgItem(IDC_CHANGE_FONT))
+        change->EnableWindow(IsDlgButtonChecked(IDC_CHOSEN_FONT) == BST_CHECKED);
+}
+
+void CSpoolDirPage::OnFontChoice() {
+    m_fontChoice = IsDlgButtonChecked(IDC_CHOSEN_FONT) == BST_CHECKED ? 1 : 0;
+    UpdateControls();
+}
+
+void CSpoolDirPage::OnChangeFont() {
+    LOGFONTA initial = m_font ? *m_font : LOGFONTA();
+    CFontDialog dialog(m_font ? &initial : nullptr, CF_SCREENFONTS | (m_font ? CF_INITTOLOGFONTSTRUCT : 0),
+                       nullptr, this);
+    if (dialog.DoModal() == IDOK) {
+        LOGFONTA font;
+        dialog.GetCurrentFont(&font);
+        m_font = font;
+    }
+}
+
+void CSpoolDirPage::OnBrowse() {
+    CString title = Text(IDS_SELECT_SPOOL_FOLDER);
+    char name[MAX_PATH] = {};
+    BROWSEINFO info;
+    info.hwndOwner = m_hWnd;
+    info.pszDisplayName = name;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    if (LPITEMIDLIST list = SHBrowseForFolder(&info)) {
+        char path[MAX_PATH] = {};
+        if (SHGetPathFromIDList(list, path))
+            SetDlgItemText(IDC_SPOOL_PATH, path);
+        ILFree(list);
+    }
+}
+
+unsigned CSpoolDirPage::CheckSpoolPath(const CString& path) {
+    if (path.size() <= 2)
+        return IDS_SHORT_PATH;
+    if (path[0] != '/')
+        return IDS_FULL_PATH;
+    // The deepest folder that exists now; what the check creates above it goes again.
+    std::filesystem::path existing = path;
+    std::error_code error;
+    while (!existing.empty() && !std::filesystem::exists(existing, error))
+        existing = existing.parent_path();
+    if (!CLpd95Doc::CreateDirectoryPath(path))
+        return IDS_CANNOT_CREATE_DIRECTORY;
+    for (std::filesystem::path created = path; created != existing && created.has_relative_path();
+         created = created.parent_path())
+        std::filesystem::remove(created, error);
+    return 0;
+}
+
+BOOL CSpoolDirPage::OnKillActive() {
+    m_spoolPath = GetDlgItemTextString(IDC_SPOOL_PATH);
+    while (m_spoolPath.size() > 1 && m_spoolPath.back() == '/')
+        m_spoolPath.pop_back();
+    m_runMinimized = IsDlgButtonChecked(IDC_RUN_MINIMIZED) == BST_CHECKED;
+    m_fontChoice = IsDlgButtonChecked(IDC_CHOSEN_FONT) == BST_CHECKED ? 1 : 0;
+    if (unsigned message = CheckSpoolPath(m_spoolPath)) {
+        AfxMessageBox(Text(message), MB_OK);
+        return FALSE;
+    }
+    return CHelpPropertyPage::OnKillActive();
+}
+
+// Queue dialog.
+
+CQueueMapDlg::CQueueMapDlg(CWnd* parent) : CHelpDialog(IDD_QUEUE, parent) {}
+
+BOOL CQueueMapDlg::OnInitDialog() {
+    CHelpDialog::OnInitDialog();
+    SetDlgItemText(IDC_QUEUE_PRINTER, m_printerName);
+    SetDlgItemText(IDC_QUEUE_NAME, m_queueName);
+    CheckDlgButton(IDC_UNFORMATTED, m_unformatted ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+void CQueueMapDlg::OnOK() {
+    CString name = GetDlgItemTextString(IDC_QUEUE_NAME);
+    if (std::find(m_otherNames.begin(), m_otherNames.end(), name) != m_otherNames.end()) {
+        AfxMessageBox(Format1(IDS_DUPLICATE_QUEUE, name), MB_OK);
+        return;
+    }
+    m_queueName = name;
+    m_unformatted = IsDlgButtonChecked(IDC_UNFORMATTED) == BST_CHECKED;
+    CHelpDialog::OnOK();
+}
+
+// Printers page.
+
+BEGIN_MESSAGE_MAP(CQueueNamePage, CHelpPropertyPage)
+ON_BN_CLICKED(IDC_PROPERTIES, OnProperties)
+ON_NOTIFY(NM_DBLCLK, IDC_PRINTER_LIST, OnDoubleClick)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_PRINTER_LIST, OnItemChanged)
+END_MESSAGE_MAP()
+
+CQueueNamePage::CQueueNamePage() : CHelpPropertyPage(IDD_PRINTERS, 0) {}
+
+BOOL CQueueNamePage::OnSetActive() {
+    if (!m_listReady) {
+        if (auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_PRINTER_LIST))) {
+            RECT client{};
+            list->GetClientRect(&client);
+            int width = client.right - client.left > 100 ? client.right - client.left - 4 : 210;
+            list->InsertColumn(0, Text(IDS_PRINTER_NAME).c_str(), LVCFMT_LEFT, width * 3 / 5);
+            list->InsertColumn(1, Text(IDS_QUEUE).c_str(), LVCFMT_LEFT, width - width * 3 / 5);
+        }
+        m_listReady = true;
+        Fill();
+    }
+    UpdateButtons();
+    return CHelpPropertyPage::OnSetActive();
+}
+
+void CQueueNamePage::Fill() {
+    auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_PRINTER_LIST));
+    if (!list)
+        return;
+    list->DeleteAllItems();
+    for (size_t i = 0; i < m_queues.size(); ++i) {
+        int item = list->InsertItem(static_cast<int>(i), m_queues[i].printer.c_str());
+        list->SetItemText(item, 1, m_queues[i].queueName.c_str());
+    }
+}
+
+void CQueueNamePage::UpdateButtons() {
+    auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_PRINTER_LIST));
+    if (CWnd* button = GetDlgItem(IDC_PROPERTIES))
+        button->EnableWindow(list && list->GetNextItem(-1, LVNI_SELECTED) >= 0);
+}
+
+void CQueueNamePage::OnItemChanged(NMHDR*, LRESULT* result) {
+    UpdateButtons();
+    *result = 0;
+}
+
+void CQueueNamePage::OnDoubleClick(NMHDR*, LRESULT* result) {
+    OnProperties();
+    *result = 0;
+}
+
+void CQueueNamePage::OnProperties() {
+    auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_PRINTER_LIST));
+    int item = list ? list->GetNextItem(-1, LVNI_SELECTED) : -1;
+    if (item < 0 || item >= static_cast<int>(m_queues.size()))
+        return;
+    CQueueMapDlg dialog(this);
+    dialog.m_printerName = m_queues[item].printer;
+    dialog.m_queueName = m_queues[item].queueName;
+    dialog.m_unformatted = m_queues[item].preformatted;
+    for (size_t i = 0; i < m_queues.size(); ++i)
+        if (static_cast<int>(i) != item)
+            dialog.m_otherNames.push_back(m_queues[i].queueName);
+    if (dialog.DoModal() == IDOK) {
+        m_queues[item].queueName = dialog.m_queueName;
+        m_queues[item].preformatted = dialog.m_unformatted;
+        list->SetItemText(item, 1, dialog.m_queueName.c_str());
+    }
+}
+
+// Logging page.
+
+BEGIN_MESSAGE_MAP(CLoggingPage, CHelpPropertyPage)
+ON_BN_CLICKED(IDC_ENABLE_LOGGING, OnEnable)
+ON_BN_CLICKED(IDC_LOG_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CLoggingPage::CLoggingPage() : CHelpPropertyPage(IDD_LOGGING, 0) {}
+
+BOOL CLoggingPage::OnSetActive() {
+    m_shown = true;
+    SetDlgItemText(IDC_LOG_FILE, m_logFile);
+    CheckDlgButton(IDC_ENABLE_LOGGING, m_enabled ? BST_CHECKED : BST_UNCHECKED);
+    int radio = m_level <= 1 ? IDC_LOW : m_level == 2 ? IDC_MEDIUM : IDC_HIGH;
+    CheckRadioButton(IDC_LOW, IDC_HIGH, radio);
+    UpdateControls();
+    return CHelpPropertyPage::OnSetActive();
+}
+
+void CLoggingPage::UpdateControls() {
+    for (int id : {IDC_LOG_GROUP, IDC_LEVEL_GROUP, IDC_LOG_FILE, IDC_LOG_BROWSE, IDC_LOW, IDC_MEDIUM,
+                   IDC_HIGH, IDC_LOW_TEXT, IDC_MEDIUM_TEXT, IDC_HIGH_TEXT})
+        if (CWnd* control = GetDlgItem(id))
+            control->EnableWindow(m_enabled);
+}
+
+void CLoggingPage::OnEnable() {
+    m_enabled = IsDlgButtonChecked(IDC_ENABLE_LOGGING) == BST_CHECKED;
+    UpdateControls();
+}
+
+void CLoggingPage::OnBrowse() {
+    CFileDialog dialog(FALSE, nullptr, GetDlgItemTextString(IDC_LOG_FILE).c_str(),
+                       OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, nullptr, this);
+    if (dialog.DoModal() == IDOK)
+        SetDlgItemText(IDC_LOG_FILE, dialog.GetPathName());
+}
+
+BOOL CLoggingPage::OnKillActive() {
+    m_logFile = GetDlgItemTextString(IDC_LOG_FILE);
+    m_enabled = IsDlgButtonChecked(IDC_ENABLE_LOGGING) == BST_CHECKED;
+    m_level = IsDlgButtonChecked(IDC_HIGH) == BST_CHECKED     ? 3
+              : IsDlgButtonChecked(IDC_MEDIUM) == BST_CHECKED ? 2
+                                                              : 1;
+    return CHelpPropertyPage::OnKillActive();
+}
+
+// The sheet.
+
+CConfigSheet::CConfigSheet(CLpd95Doc& document)
+    : CHelpPropertySheet(IDS_CONFIG_CAPTION), m_document(document) {
+    m_general.m_spoolPath = document.GetSpoolDirectory();
+    m_general.m_runMinimized = ReadDword("RunMinimized", 1) != 0;
+    m_general.m_font = document.GetDefaultPrinterFont();
+    m_printers.m_queues = document.GetQueues();
+    int level = TraceLevel();
+    m_logging.m_logFile = TraceFile();
+    m_logging.m_enabled = level != 0;
+    m_logging.m_level = level == 0 ? 1 : level;
+    AddPage(&m_general);
+    AddPage(&m_printers);
+    AddPage(&m_logging);
+}
+
+void CConfigSheet::Save() {
+    CLpd95Doc::CreateDirectoryPath(m_general.m_spoolPath);
+    m_document.SetSpoolDirectory(m_general.m_spoolPath);
+    WriteDword("RunMinimized", m_general.m_runMinimized ? 1 : 0);
+    m_document.SetDefaultPrinterFont(m_general.m_fontChoice == 1 && m_general.m_font ? &*m_general.m_font
+                                                                                     : nullptr);
+    for (const auto& queue : m_printers.m_queues)
+        m_document.SetQueue(queue);
+    int level = m_logging.m_enabled ? m_logging.m_level : 0;
+    WriteDword("Trace", static_cast<DWORD>(level));
+    WriteString("TraceFile", m_logging.m_logFile);
+    SetTraceSettings(level, m_logging.m_logFile);
+}
+
+} // namespace qrt::lpd

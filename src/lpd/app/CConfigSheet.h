@@ -1,0 +1,100 @@
+// The configuration sheet of the LPD server: the spool folder, the font for text jobs and the start-up
+// behaviour ("General"), the queue name and unformatted setting of each printer ("Printers", with the
+// queue dialog), and the trace log ("Logging"). The pages edit copies; only OK stores them in the
+// document, the registry and the trace settings.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "lpd/CLpd95Doc.h"
+#include "platform/ui/CListCtrl.h"
+#include "utils/CHelpDialog.h"
+
+namespace qrt::lpd {
+
+class CSpoolDirPage : public CHelpPropertyPage {
+public:
+    CSpoolDirPage();
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    afx_msg void OnBrowse();
+    afx_msg void OnFontChoice();
+    afx_msg void OnChangeFont();
+
+    // Checks a spool path as OnKillActive does; the message's string number on failure, else 0. A folder
+    // the check had to create is removed again.
+    static unsigned CheckSpoolPath(const CString& path);
+
+    CString m_spoolPath;
+    BOOL m_runMinimized = TRUE;
+    int m_fontChoice = 0;
+    std::optional<LOGFONTA> m_font;
+
+private:
+    void UpdateControls();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CQueueMapDlg : public CHelpDialog {
+public:
+    explicit CQueueMapDlg(CWnd* parent);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    CString m_queueName;
+    CString m_printerName;
+    BOOL m_unformatted = FALSE;
+    std::vector<CString> m_otherNames;
+};
+
+class CQueueNamePage : public CHelpPropertyPage {
+public:
+    CQueueNamePage();
+    BOOL OnSetActive() override;
+    afx_msg void OnProperties();
+    afx_msg void OnDoubleClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnItemChanged(NMHDR* header, LRESULT* result);
+
+    std::vector<CLpd95Doc::QueueSettings> m_queues;
+
+private:
+    void Fill();
+    void UpdateButtons();
+    bool m_listReady = false;
+    DECLARE_MESSAGE_MAP()
+};
+
+class CLoggingPage : public CHelpPropertyPage {
+public:
+    CLoggingPage();
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    afx_msg void OnEnable();
+    afx_msg void OnBrowse();
+
+    CString m_logFile;
+    BOOL m_enabled = FALSE;
+    int m_level = 1;
+    bool m_shown = false;
+
+private:
+    void UpdateControls();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CConfigSheet : public CHelpPropertySheet {
+public:
+    explicit CConfigSheet(CLpd95Doc& document);
+    // Stores every page's settings (after OK).
+    void Save();
+
+    CSpoolDirPage m_general;
+    CQueueNamePage m_printers;
+    CLoggingPage m_logging;
+
+private:
+    CLpd95Doc& m_document;
+};
+
+} // namespace qrt::lpd

@@ -1,0 +1,363 @@
+// The LPD server program; see CLpd95App.h.
+#include "lpd/app/CLpd95App.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "lpd/LpdSettings.h"
+#include "lpd/LpdTrace.h"
+#include "lpd/app/CConfigSheet.h"
+#include "lpd/app/LpdResources.h"
+#include "platform/Module.h"
+#include "platform/RegisteredNames.h"
+#include "platform/Resources.h"
+#include "platform/Sockets.h"
+#include "platform/Synchronization.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/GdiObjects.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/ShellNotifyIcon.h"
+#include "utils/Policy.h"
+
+namespace qrt::lpd {
+namespace {
+
+constexpr UINT_PTR kAnimationTimer = 1;
+constexpr UINT kAnimationMs = 250;
+constexpr UINT kIconId = 1;
+constexpr int kLpdComponent = 4;
+// The printers are looked at every 10 s.
+constexpr unsigned kPrinterCheckTicks = 40;
+
+const UINT g_iconMouseEvent = RegisterWindowMessage("WM_ICONMOUSEEVENT");
+const UINT g_threadMessage = RegisterWindowMessage("WM_THREADMSG");
+
+CString Text(UINT id) {
+    return LoadResourceString(nullptr, id);
+}
+
+// The notification icon: a printer, 32 x 32 pixels; frames 130 to 133 show a sheet coming out (busy),
+// 129 the printer at rest. Drawn here, as the program has no icon files.
+HICON PrinterIcon(UINT number) {
+    constexpr int kSize = 32;
+    std::vector<DWORD> pixels(kSize * kSize, 0); // 0xAARRGGBB, transparent
+    auto fill = [&](int left, int top, int right, int bottom, DWORD colour) {
+        for (int y = std::max(top, 0); y < std::min(bottom, kSize); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, kSize); ++x)
+                pixels[static_cast<size_t>(y * kSize + x)] = colour;
+    };
+    int sheet = number > 129 ? static_cast<int>(number - 129) * 3 : 0;
+    fill(9, 2, 23, 12, 0xFFFFFFFF);                               // paper waiting at the back
+    fill(3, 10, 29, 24, 0xFF4A5560);                              // body
+    fill(4, 11, 28, 14, 0xFF6B7885);                              // top edge
+    fill(24, 16, 27, 18, number > 129 ? 0xFF2ECC40 : 0xFF9AA5B1); // light: green while busy
+    fill(8, 22 + sheet / 3, 24, 31, 0xFFFFFFFF);                  // sheet coming out
+    for (int y = 24; y < 31; y += 2)
+        fill(10, y + sheet / 3, 22, y + 1 + sheet / 3, 0xFF8A949E); // printed lines
+    HBITMAP colour = CreateBitmap(kSize, kSize, 1, 32, pixels.data());
+    // The mask marks the transparent pixels (1), eight to a byte, the leftmost in the high bit.
+    std::vector<BYTE> maskBits(kSize * kSize / 8, 0);
+    for (int i = 0; i < kSize * kSize; ++i)
+        if (pixels[static_cast<size_t>(i)] == 0)
+            maskBits[static_cast<size_t>(i / 8)] |= static_cast<BYTE>(0x80 >> (i % 8));
+    HBITMAP mask = CreateBitmap(kSize, kSize, 1, 1, maskBits.data());
+    ICONINFO info;
+    info.hbmColor = colour;
+    info.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return icon;
+}
+
+} // namespace
+
+CLpd95App* LpdApp() {
+    return static_cast<CLpd95App*>(AfxGetApp());
+}
+
+// Main window.
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_COMMAND(ID_START_LISTENING, OnStartListening)
+ON_COMMAND(ID_CONFIGURE, OnConfigure)
+ON_COMMAND(ID_ABOUT, OnAbout)
+ON_COMMAND(ID_EXIT, OnExit)
+ON_REGISTERED_MESSAGE(g_iconMouseEvent, OnIconMouseEvent)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+    RemoveIcon();
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1)
+        return -1;
+    ShowWindow(SW_HIDE);
+    AddIcon();
+    m_timer = SetTimer(kAnimationTimer, kAnimationMs);
+    PostMessage(WM_COMMAND, ID_START_LISTENING, 0);
+    return 0;
+}
+
+void CMainFrame::ActivateFrame(int) {
+    // The window is never shown: the notification icon is the program's face.
+    ShowWindow(SW_HIDE);
+}
+
+void CMainFrame::AddIcon() {
+    NOTIFYICONDATA data;
+    data.hWnd = m_hWnd;
+    data.uID = kIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = g_iconMouseEvent;
+    data.hIcon = PrinterIcon(m_icon);
+    std::snprintf(data.szTip, sizeof data.szTip, "%s", Text(m_tip).c_str());
+    m_iconShown = Shell_NotifyIcon(NIM_ADD, &data) != FALSE;
+    DestroyIcon(data.hIcon);
+}
+
+void CMainFrame::UpdateIcon(bool force) {
+    CLpd95Doc* document = LpdApp()->Document();
+    bool busy = document && (document->HasReceivers() || document->IsPrinting());
+    UINT icon = busy ? (m_icon >= 129 && m_icon < 133 ? m_icon + 1 : 129) : 129;
+    UINT tip = busy ? 35 : 33;
+    if (!force && icon == m_icon && tip == m_tip)
+        return;
+    m_icon = icon;
+    m_tip = tip;
+    NOTIFYICONDATA data;
+    data.hWnd = m_hWnd;
+    data.uID = kIconId;
+    data.uFlags = NIF_TIP | NIF_ICON;
+    data.hIcon = PrinterIcon(m_icon);
+    std::snprintf(data.szTip, sizeof data.szTip, "%s", Text(m_tip).c_str());
+    Shell_NotifyIcon(NIM_MODIFY, &data);
+    DestroyIcon(data.hIcon);
+}
+
+void CMainFrame::RemoveIcon() {
+    if (!m_iconShown)
+        return;
+    NOTIFYICONDATA data;
+    data.hWnd = m_hWnd;
+    data.uID = kIconId;
+    Shell_NotifyIcon(NIM_DELETE, &data);
+    m_iconShown = false;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    if (id != kAnimationTimer)
+        return;
+    UpdateIcon(false);
+    // Printers added or removed on the machine get or lose their queues (the desktop sends no
+    // setting-change broadcast for them here); not while the sheet edits the queues.
+    if (++m_ticks % kPrinterCheckTicks == 0 && !m_sheet)
+        if (CLpd95Doc* document = LpdApp()->Document())
+            document->ReloadQueuesIfPrintersChanged();
+}
+
+void CMainFrame::OnStartListening() {
+    CLpd95Doc* document = LpdApp()->Document();
+    if (!document)
+        return;
+    NetworkSettings settings = ReadNetworkSettings();
+    m_listen = std::make_unique<CLPDListenSocket>(*document);
+    CString error;
+    if (!m_listen->Start(settings, &error)) {
+        m_listen.reset();
+        TraceLog(2, "%s\r\n", error.c_str());
+        AfxMessageBox(CString("Error initializing comms\n\n") + error, MB_OK);
+        return;
+    }
+    TraceLog(2, "Listening on %s port %d\r\n", settings.listenAddress.c_str(), m_listen->Port());
+}
+
+LRESULT CMainFrame::OnIconMouseEvent(WPARAM, LPARAM mouse) {
+    if (mouse == WM_LBUTTONDBLCLK) {
+        OnConfigure();
+    } else if (mouse == WM_RBUTTONDOWN) {
+        CMenu menu;
+        menu.CreatePopupMenu();
+        menu.AppendMenu(MF_STRING, ID_CONFIGURE, "&Configure...");
+        menu.AppendMenu(MF_STRING, ID_ABOUT, "&About...");
+        menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+        menu.AppendMenu(MF_STRING, ID_EXIT, "E&xit");
+        menu.SetDefaultItem(0, TRUE);
+        POINT at{};
+        GetCursorPos(&at);
+        UINT command = menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, this);
+        if (command)
+            SendMessage(WM_COMMAND, command, 0);
+    }
+    return 0;
+}
+
+void CMainFrame::OnConfigure() {
+    if (m_sheet) {
+        m_sheet->SetForegroundWindow();
+        return;
+    }
+    CLpd95Doc* document = LpdApp()->Document();
+    if (!document)
+        return;
+    CConfigSheet sheet(*document);
+    m_sheet = &sheet;
+    if (sheet.DoModal() == IDOK)
+        sheet.Save();
+    m_sheet = nullptr;
+    m_cancelPressed = false;
+    if (m_closeAfterConfiguration) {
+        m_closeAfterConfiguration = false;
+        PostMessage(WM_CLOSE, 0, 0);
+    }
+}
+
+void CMainFrame::OnAbout() {
+    const CString& prefix = LpdApp()->Prefix();
+    CString title = prefix == "QRT" ? Text(IDS_PRODUCT) : prefix == "ZNL" ? Text(IDS_HARLOW) : CString();
+    AfxMessageBox(title + Text(IDS_REMOTE_PRINT_SERVER), MB_OK | MB_ICONINFORMATION);
+}
+
+void CMainFrame::OnExit() {
+    if (m_sheet) {
+        if (!m_cancelPressed) {
+            m_cancelPressed = true;
+            m_sheet->PressButton(PSBTN_CANCEL);
+        }
+        m_closeAfterConfiguration = true;
+        return;
+    }
+    PostMessage(WM_CLOSE, 0, 0);
+}
+
+bool CMainFrame::CanClose() {
+    CLpd95Doc* document = LpdApp()->Document();
+    if (!document)
+        return true;
+    if ((document->HasReceivers() || document->IsPrinting()) &&
+        AfxMessageBox("You are currently receiving or printing jobs. Do you really want to close?",
+                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    if (m_sheet) {
+        PostMessage(WM_COMMAND, ID_EXIT, 0);
+        return false;
+    }
+    return true;
+}
+
+void CMainFrame::OnClose() {
+    if (!CanClose())
+        return;
+    if (m_timer)
+        KillTimer(m_timer);
+    m_listen.reset();
+    if (CLpd95Doc* document = LpdApp()->Document())
+        document->CancelAllWorkers();
+    RemoveIcon();
+    CFrameWnd::OnClose();
+}
+
+// Application.
+
+CLpd95App::CLpd95App() : CWinApp("qrtlpd") {}
+
+int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
+    // A box given without an icon gets the exclamation mark when it asks or informs.
+    UINT buttons = type & 0x0F;
+    if ((type & 0xF0) == 0 &&
+        (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNO || buttons == MB_YESNOCANCEL))
+        type |= MB_ICONEXCLAMATION;
+    return ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type);
+}
+
+void CLpd95App::CleanSpoolFolder(const CString& folder) {
+    // Only the server's own files are counted and deleted; anything else in the folder stays.
+    if (CLpd95Doc::CountSpoolFiles(folder) == 0)
+        return;
+    CString question = Text(IDS_SPOOL_NOT_EMPTY);
+    question.replace(question.find("%1"), 2, folder);
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted\r\n", folder.c_str());
+        return;
+    }
+    int deleted = CLpd95Doc::CleanSpoolFolder(folder);
+    if (deleted > 0)
+        TraceLog(2, "Spool Directory, \"%s\", was not empty : %d files deleted\r\n", folder.c_str(), deleted);
+}
+
+BOOL CLpd95App::InitInstance() {
+    char path[MAX_PATH] = {};
+    GetModuleFileName(nullptr, path, sizeof path);
+    CString name = path;
+    name = name.substr(name.find_last_of('/') + 1);
+    m_prefix = name.substr(0, 3);
+    for (char& c : m_prefix)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    SetTraceSettings(static_cast<int>(ReadDword("Trace", 0)), ReadString("TraceFile", DefaultTraceFile()));
+    SetTraceFailureReporter([](const CString& file) {
+        ::MessageBox(nullptr, ("Log File Could not be openned\n\n" + file).c_str(), Text(IDS_CAPTION).c_str(),
+                     MB_OK | MB_ICONEXCLAMATION);
+    });
+    if (IsComponentDisabled(kLpdComponent, 1))
+        return FALSE;
+    // One server per user: the mutex is held for the program's life.
+    m_instanceMutex = CreateMutex(nullptr, FALSE, "Global\\ZNLPDPrevInst");
+    if (m_instanceMutex && WaitForSingleObject(m_instanceMutex, 0) != WAIT_OBJECT_0) {
+        m_alreadyRunning = true;
+        return FALSE;
+    }
+    WSADATA wsa;
+    if (WSAStartup(0x0202, &wsa) != 0) {
+        AfxMessageBox(Text(IDS_SOCKETS_FAILED), MB_OK);
+        return FALSE;
+    }
+    m_started = true;
+    CString spool = ReadString("SpoolDirectory", "");
+    TraceLog(2, "QRTLPD Started\r\n");
+    if (!spool.empty())
+        CleanSpoolFolder(spool);
+
+    m_document = std::make_unique<CLpd95Doc>();
+    m_document->OnNewDocument();
+
+    auto* frame = new CMainFrame;
+    RECT rect{200, 200, 700, 500};
+    if (!frame->Create(nullptr, Text(IDS_CAPTION).c_str(), WS_OVERLAPPEDWINDOW, rect)) {
+        delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    if (ReadDword("RunMinimized", 1) == 0 || spool.empty())
+        frame->PostMessage(WM_COMMAND, ID_CONFIGURE, 0);
+    return TRUE;
+}
+
+int CLpd95App::ExitInstance() {
+    if (m_alreadyRunning) {
+        TraceLog(2, "QRTLPD already running, Closed\r\n");
+        ::MessageBox(nullptr, "Remote Print Server Already Running", Text(IDS_CAPTION).c_str(),
+                     MB_OK | MB_ICONEXCLAMATION);
+    } else if (m_started) {
+        TraceLog(2, "QRTLPD Closed\r\n");
+    }
+    m_document.reset();
+    if (m_instanceMutex) {
+        if (!m_alreadyRunning)
+            ReleaseMutex(m_instanceMutex);
+        CloseHandle(m_instanceMutex);
+    }
+    if (m_started)
+        WSACleanup();
+    return CWinApp::ExitInstance();
+}
+
+} // namespace qrt::lpd

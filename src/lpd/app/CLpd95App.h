@@ -1,0 +1,80 @@
+// The LPD server program: a hidden main window with an icon in the notification area, one instance per
+// user, the server document, the listening socket and the configuration sheet. The icon's menu offers
+// Configure, About and Exit; a double click opens the configuration.
+#pragma once
+
+#include <memory>
+
+#include "lpd/CLPDListenSocket.h"
+#include "lpd/CLpd95Doc.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+
+namespace qrt::lpd {
+
+class CConfigSheet;
+
+class CMainFrame : public CFrameWnd {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnTimer(UINT_PTR id);
+    void OnClose();
+    afx_msg void OnStartListening();
+    afx_msg void OnConfigure();
+    afx_msg void OnAbout();
+    afx_msg void OnExit();
+    afx_msg LRESULT OnIconMouseEvent(WPARAM id, LPARAM mouse);
+    void ActivateFrame(int showCommand = -1) override;
+
+    // The may-close check: asks while jobs are received or printed.
+    bool CanClose();
+    // The state the icon shows: its resource number and tip string number.
+    UINT IconNumber() const { return m_icon; }
+    UINT TipNumber() const { return m_tip; }
+    bool IsConfiguring() const { return m_sheet != nullptr; }
+
+private:
+    void AddIcon();
+    void UpdateIcon(bool force);
+    void RemoveIcon();
+
+    std::unique_ptr<CLPDListenSocket> m_listen;
+    UINT_PTR m_timer = 0;
+    UINT m_icon = 129;
+    UINT m_tip = 33;
+    unsigned m_ticks = 0;
+    bool m_iconShown = false;
+    CConfigSheet* m_sheet = nullptr;
+    bool m_closeAfterConfiguration = false;
+    bool m_cancelPressed = false;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CLpd95App : public CWinApp {
+public:
+    CLpd95App();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT helpId) override;
+
+    CLpd95Doc* Document() { return m_document.get(); }
+    const CString& Prefix() const { return m_prefix; }
+
+private:
+    // Asks before the spool folder's old files go (only the server's own files ever do).
+    void CleanSpoolFolder(const CString& folder);
+
+    std::unique_ptr<CLpd95Doc> m_document;
+    CString m_prefix;
+    HANDLE m_instanceMutex = nullptr;
+    bool m_alreadyRunning = false;
+    bool m_started = false;
+};
+
+CLpd95App* LpdApp();
+
+} // namespace qrt::lpd

@@ -1,0 +1,96 @@
+// The LPD server program's strings and dialog templates.
+#include "lpd/app/LpdResources.h"
+
+#include <iterator>
+
+#include "platform/Resources.h"
+#include "platform/ui/CommonControls.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DialogTemplate.h"
+
+namespace qrt::lpd {
+namespace {
+
+const ResourceString kStrings[] = {
+    {IDS_CONFIG_CAPTION, "Remote Print Server Configuration"},
+    {IDS_PRINTER_NAME, "Printer Name"},
+    {IDS_QUEUE, "Queue"},
+    {IDS_CANNOT_CREATE_DIRECTORY, "Can not create directory"},
+    {IDS_FULL_PATH, "Please enter the full path of the spool directory"},
+    {IDS_TIP_IDLE, "Remote Printer Server is idle"},
+    {IDS_TIP_BUSY, "Remote Printer Server is receiving print jobs"},
+    {IDS_OLE_FAILED, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+    {IDS_SOCKETS_FAILED, "Windows sockets initialization failed."},
+    {IDS_MAPPED_NAME, "MappedName"},
+    {IDS_SELECT_SPOOL_FOLDER, "Select the folder for storing temporary spool files before being printed."},
+    {IDS_REMOTE_PRINT_SERVER, "Remote Print Server"},
+    {IDS_NO_ENTRIES, "No entries"},
+    {IDS_DUPLICATE_QUEUE, "Another printer is mapped to '%1' -\nPlease enter another name."},
+    {IDS_PRINTER_REMOVED, "Printer '%1' has been removed or renamed -\nThis dialog will be closed."},
+    {IDS_SPOOL_NOT_EMPTY, "Spool directory is not empty.\nDelete the contents of %1 now?"},
+    {IDS_PRODUCT, "Quorbis 2007 "},
+    {IDS_HARLOW, "Harlow "},
+    {IDS_SHORT_PATH, "The spool directory path is too short"},
+    {IDS_CAPTION, "Quorbis 2007 Remote Printer Server"},
+};
+
+const DialogItem kGeneralItems[] = {
+    {DialogControl::GroupBox, IDC_STATIC, "Spool Directory"},
+    {DialogControl::Edit, IDC_SPOOL_PATH, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_SPOOL_BROWSE, "&Browse..."},
+    {DialogControl::GroupBox, IDC_STATIC, "Font for Text Jobs"},
+    {DialogControl::RadioButton, IDC_DEFAULT_FONT, "Use &Default Printer Font"},
+    {DialogControl::RadioButton, IDC_CHOSEN_FONT, "Change &Printer Font"},
+    {DialogControl::PushButton, IDC_CHANGE_FONT, "&Change..."},
+    {DialogControl::GroupEnd, 0},
+    {DialogControl::CheckBox, IDC_RUN_MINIMIZED, "Run &Minimized"},
+};
+const DialogTemplate kGeneralPage = MakeDialogTemplate("General", WS_CHILD, 0, 0, kGeneralItems);
+
+const DialogItem kPrintersItems[] = {
+    {DialogControl::Static, IDC_ASSOCIATE, "Associate each printer with a queue"},
+    {DialogControl::ListView, IDC_PRINTER_LIST, nullptr,
+     LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER},
+    {DialogControl::PushButton, IDC_PROPERTIES, "&Properties..."},
+};
+const DialogTemplate kPrintersPage = MakeDialogTemplate("Printers", WS_CHILD, 0, 0, kPrintersItems);
+
+const DialogItem kQueueItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Printer:"},
+    {DialogControl::Static, IDC_QUEUE_PRINTER, ""},
+    {DialogControl::Static, IDC_STATIC, "&Queue name:"},
+    {DialogControl::Edit, IDC_QUEUE_NAME, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::CheckBox, IDC_UNFORMATTED, "&Do not format received print jobs."},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kQueueDialog = MakeDialogTemplate("Printer Queue Properties", 0, 0, 0, kQueueItems);
+
+const DialogItem kLoggingItems[] = {
+    {DialogControl::CheckBox, IDC_ENABLE_LOGGING, "&Enable Remote Print Server Logging"},
+    {DialogControl::GroupBox, IDC_LOG_GROUP, "Log File"},
+    {DialogControl::Edit, IDC_LOG_FILE, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_LOG_BROWSE, "&Browse..."},
+    {DialogControl::GroupBox, IDC_LEVEL_GROUP, "Level"},
+    {DialogControl::RadioButton, IDC_LOW, "&Low"},
+    {DialogControl::Static, IDC_LOW_TEXT, "One line for each job sent for printing."},
+    {DialogControl::RadioButton, IDC_MEDIUM, "&Medium"},
+    {DialogControl::Static, IDC_MEDIUM_TEXT, "Main events: start and end, each request's queue, failures."},
+    {DialogControl::RadioButton, IDC_HIGH, "&High"},
+    {DialogControl::Static, IDC_HIGH_TEXT, "Details of every job and time-outs."},
+};
+const DialogTemplate kLoggingPage = MakeDialogTemplate("Logging", WS_CHILD, 0, 0, kLoggingItems);
+
+const ResourceEntry kEntries[] = {
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_PRINTERS), &kPrintersPage, sizeof kPrintersPage},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_GENERAL), &kGeneralPage, sizeof kGeneralPage},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_QUEUE), &kQueueDialog, sizeof kQueueDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_LOGGING), &kLoggingPage, sizeof kLoggingPage},
+};
+
+const ModuleResources kResources{kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
+
+} // namespace
+} // namespace qrt::lpd
+
+QRT_MODULE_RESOURCES(qrt::lpd::kResources)

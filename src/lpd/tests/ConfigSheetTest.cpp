@@ -1,0 +1,100 @@
+// The configuration sheet driven as a person would: the spool path check, the queue dialog's refusal of
+// a duplicate name, the logging page, and what OK stores.
+#include "LpdFixture.h"
+
+#include "lpd/LpdSettings.h"
+#include "lpd/LpdTrace.h"
+#include "lpd/app/CConfigSheet.h"
+#include "lpd/app/LpdResources.h"
+#include "platform/ui/Automation.h"
+
+namespace qrt::lpd::test {
+namespace {
+
+using qrt::ui::ModalWindow;
+
+class ConfigSheetTest : public LpdFixture {
+protected:
+    void SetUp() override {
+        LpdFixture::SetUp();
+        qrt::printing::AddFilePrinter("Second Printer", (root / "out").string() + "/");
+        document->LoadQueues(true);
+        qrt::ui::ResetAutomation();
+    }
+    void TearDown() override {
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u) << "scripts left unused";
+        qrt::ui::ResetAutomation();
+        qrt::printing::RemoveFilePrinter("Second Printer");
+        LpdFixture::TearDown();
+    }
+    INT_PTR Run(const std::function<void(ModalWindow&)>& script, CConfigSheet& sheet) {
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), script);
+        return sheet.DoModal();
+    }
+};
+
+TEST(LpdSpoolPath, CheckedAsTheGeneralPageChecksIt) {
+    std::string home = qrt::test::TestHome();
+    EXPECT_EQ(CSpoolDirPage::CheckSpoolPath("/a"), IDS_SHORT_PATH);
+    EXPECT_EQ(CSpoolDirPage::CheckSpoolPath("spool"), IDS_FULL_PATH);
+    qrt::test::WriteFile(home + "/file", "x");
+    EXPECT_EQ(CSpoolDirPage::CheckSpoolPath(home + "/file/spool"), IDS_CANNOT_CREATE_DIRECTORY);
+    // A folder that can be made passes, and the check leaves nothing behind.
+    EXPECT_EQ(CSpoolDirPage::CheckSpoolPath(home + "/new/deeper"), 0u);
+    EXPECT_FALSE(fs::exists(home + "/new"));
+}
+
+TEST_F(ConfigSheetTest, OkStoresEveryPage) {
+    CConfigSheet sheet(*document);
+    std::string newSpool = (root / "newspool").string();
+    CString box;
+    INT_PTR result = Run(
+        [&](ModalWindow& w) {
+            // A relative path keeps the user on the page with the reason.
+            w.SetText(IDC_SPOOL_PATH, "spool");
+            qrt::ui::ExpectMessageBox(IDOK, &box);
+            EXPECT_FALSE(w.SelectPage(1));
+            w.SetText(IDC_SPOOL_PATH, newSpool);
+            w.SetCheck(IDC_RUN_MINIMIZED, BST_UNCHECKED);
+            ASSERT_TRUE(w.SelectPage(1));
+            // Giving the second printer the first one's queue name is refused.
+            w.Select(IDC_PRINTER_LIST, 1);
+            qrt::ui::ExpectDialog(IDD_QUEUE, [&](ModalWindow& q) {
+                q.SetText(IDC_QUEUE_NAME, "lp");
+                CString refusal;
+                qrt::ui::ExpectMessageBox(IDOK, &refusal);
+                q.Press(IDOK);
+                EXPECT_EQ(refusal, "Another printer is mapped to 'lp' -\nPlease enter another name.");
+                q.SetText(IDC_QUEUE_NAME, "second");
+                q.SetCheck(IDC_UNFORMATTED, BST_CHECKED);
+                q.SaveImage((root / "queue.png").string());
+                q.Press(IDOK);
+            });
+            w.Press(IDC_PROPERTIES);
+            w.SaveImage((root / "printers.png").string());
+            ASSERT_TRUE(w.SelectPage(2));
+            w.Press(IDC_ENABLE_LOGGING);
+            w.SetText(IDC_LOG_FILE, (root / "LPD.LOG").string());
+            w.SetCheck(IDC_HIGH, BST_CHECKED);
+            w.SaveImage((root / "logging.png").string());
+            w.Press(IDOK);
+        },
+        sheet);
+    ASSERT_EQ(result, IDOK);
+    sheet.Save();
+    EXPECT_EQ(box, "Please enter the full path of the spool directory");
+    EXPECT_EQ(document->GetSpoolDirectory(), newSpool);
+    EXPECT_EQ(ReadString("SpoolDirectory", ""), newSpool);
+    EXPECT_EQ(ReadDword("RunMinimized", 1), 0u);
+    EXPECT_EQ(ReadDword("Trace", 0), 3u);
+    EXPECT_EQ(TraceLevel(), 3);
+    CString printer;
+    ASSERT_TRUE(document->FindPrinterByQueueName("second", &printer));
+    EXPECT_EQ(printer, "Second Printer");
+    SetTraceSettings(0, "");
+}
+
+} // namespace
+} // namespace qrt::lpd::test

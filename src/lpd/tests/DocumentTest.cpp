@@ -1,0 +1,176 @@
+// The document and its helpers: queue names, the job counter, jobs that survive a restart, the spool
+// clean-up, the control-file reader and the text layout.
+#include "LpdFixture.h"
+
+#include "lpd/CControlFile.h"
+#include "lpd/CTextLayout.h"
+#include "lpd/LpdSettings.h"
+#include "lpd/LpdTrace.h"
+#include "platform/Synchronization.h"
+
+namespace qrt::lpd::test {
+namespace {
+
+TEST(LpdQueueNames, DefaultNamesAreMadeUnique) {
+    EXPECT_EQ(CPrintQueue::DefaultQueueName("HP LaserJet 4"), "HP");
+    EXPECT_EQ(CPrintQueue::DefaultQueueName("\\\\srv\\Laser"), "Laser");
+    EXPECT_EQ(CPrintQueue::DefaultQueueName("Local"), "Local");
+    EXPECT_EQ(CPrintQueue::DefaultQueueName(" x"), "QUEUE");
+    EXPECT_EQ(CPrintQueue::PrinterKey("\\\\srv\\Laser"), "UnixToPcPrinting\\//srv/Laser");
+
+    for (const char* name : {"HP LaserJet 4", "HP Color", "HP Mono"})
+        qrt::printing::AddFilePrinter(name, qrt::test::TestHome() + "/hp/");
+    CLpd95Doc document;
+    document.LoadQueues(false);
+    std::vector<CString> names;
+    for (const auto& q : document.GetQueues())
+        if (q.printer.rfind("HP", 0) == 0)
+            names.push_back(q.queueName);
+    EXPECT_EQ(names, (std::vector<CString>{"HP", "HP2", "HP3"}));
+    for (const char* name : {"HP LaserJet 4", "HP Color", "HP Mono"})
+        qrt::printing::RemoveFilePrinter(name);
+}
+
+TEST_F(LpdFixture, QueuesFollowThePrintersOfTheMachine) {
+    qrt::printing::AddFilePrinter("Added Printer", (root / "out").string() + "/");
+    document->ReloadQueuesIfPrintersChanged();
+    CString printer;
+    EXPECT_TRUE(document->FindPrinterByQueueName("Added", &printer));
+    EXPECT_TRUE(document->FindPrinterByQueueName("lp", &printer)) << "kept queues keep their settings";
+    qrt::printing::RemoveFilePrinter("Added Printer");
+    document->ReloadQueuesIfPrintersChanged();
+    EXPECT_FALSE(document->FindPrinterByQueueName("Added", &printer));
+}
+
+TEST_F(LpdFixture, JobCounterWrapsAfter10000) {
+    WriteDword("JobNumber", 10000);
+    EXPECT_EQ(document->NextJobNumber(), 10000u);
+    EXPECT_EQ(document->NextJobNumber(), 1u);
+    EXPECT_EQ(document->MakeDataFileName(7, 2), spool + "/DF000007.002");
+}
+
+TEST_F(LpdFixture, JobInterruptedByShutdownPrintsAtTheNextStart) {
+    HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
+    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    Feed(*receiver, Job("lp", Control("client", "joe", {"ldfA123client"}), {{"dfA123client", "again"}}));
+    receiver->PeerClosed();
+    receiver.reset();
+    document.reset(); // the worker is cancelled while it waits for its turn
+    SetEvent(turn);
+    CloseHandle(turn);
+    EXPECT_TRUE(fs::is_empty(root / "out"));
+
+    document = std::make_unique<CLpd95Doc>();
+    document->OnNewDocument();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"again"});
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
+    fs::create_directories(spool);
+    for (const char* name :
+         {"CF000001", "CF000001.map", "DF000001.000", "notes.txt", "CF12", "DF000001.0000"})
+        qrt::test::WriteFile(spool + "/" + name, "x");
+    int others = 0;
+    EXPECT_EQ(CLpd95Doc::CleanSpoolFolder(spool, &others), 3);
+    EXPECT_EQ(others, 3);
+    EXPECT_TRUE(fs::exists(spool + "/notes.txt"));
+}
+
+TEST(LpdControlFile, LinesEndAtAnyPairOfCarriageReturnAndLineFeed) {
+    using V = std::vector<CString>;
+    EXPECT_EQ(CControlFile::SplitLines("a\nb\r\nc\n\rd\re\n\nf"), (V{"a", "b", "c", "d", "e", ""}));
+    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s"));
+    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s/"));
+    for (const char* bad :
+         {"/s/../DF000001.000", "/t/DF000001.000", "/s/DF00001.000", "/s/x/DF000001.000", "/etc/passwd"})
+        EXPECT_FALSE(CControlFile::IsSpoolDataFile(bad, "/s")) << bad;
+}
+
+TEST(LpdTrace, AFileThatCannotBeOpenedIsReportedOnce) {
+    int reports = 0;
+    SetTraceFailureReporter([&](const CString&) { ++reports; });
+    SetTraceSettings(4, qrt::test::TestHome() + "/no/such/folder/LPD.LOG");
+    for (int i = 0; i < 5; ++i)
+        TraceLog(2, "line %d\r\n", i);
+    EXPECT_EQ(reports, 1);
+
+    CString file = qrt::test::TestHome() + "/LPD.LOG";
+    SetTraceSettings(2, file);
+    TraceLog(2, "QRTLPD Started\r\n");
+    TraceLog(3, "hidden\r\n");
+    std::string text = qrt::test::ReadFile(file);
+    // "MM/DD/YY HH:MM:SS - \t", one more tab for level 2, the text.
+    ASSERT_EQ(text.size(), 17 + 5 + 16u) << text;
+    EXPECT_EQ(text.substr(17), " - \t\tQRTLPD Started\r\n");
+    SetTraceSettings(0, "");
+    SetTraceFailureReporter(nullptr);
+}
+
+// A surface where every character is 10 units wide; it records rows of text.
+struct RecordingSurface : ITextSurface {
+    std::vector<std::string> draws; // "page:x,y:text"
+    int page = 0;
+    int lastPage = -1, lastY = -1, lastEnd = -1;
+    int MeasureText(const WCHAR*, int count) override { return 10 * count; }
+    void DrawText(int x, int y, const WCHAR* text, int count) override {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += text[i] < 0x80 ? static_cast<char>(text[i]) : '#';
+        // Runs cut by block ends continue the previous draw.
+        if (!draws.empty() && page == lastPage && y == lastY && x == lastEnd)
+            draws.back() += s;
+        else
+            draws.push_back(std::to_string(page) + ":" + std::to_string(x) + "," + std::to_string(y) + ":" +
+                            s);
+        lastPage = page, lastY = y, lastEnd = x + 10 * count;
+    }
+    void NewPage() override { ++page; }
+};
+
+TEST(LpdTextLayout, LinesWrapsPagesAndCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> draws;
+    };
+    // Pages of 100 units (ten characters) and three rows of 12 units.
+    const Case cases[] = {
+        {"every line end", "A\nB\r\nC\rD", {"0:0,0:A", "0:0,12:B", "0:0,24:C", "1:0,0:D"}},
+        {"LF CR pair", "A\n\rB", {"0:0,0:A", "0:0,12:B"}},
+        {"a full line then LF", "0123456789\nX", {"0:0,0:0123456789", "0:0,12:X"}},
+        {"three widths",
+         std::string(30, 'x'),
+         {"0:0,0:xxxxxxxxxx", "0:0,12:xxxxxxxxxx", "0:0,24:xxxxxxxxxx"}},
+        {"form feed", "A\fB", {"0:0,0:A", "1:0,0:B"}},
+        {"high bytes kept, controls dropped", "a\xE9\x80\x01z", {"0:0,0:a##z"}},
+        {"tab", "a\tb", {"0:0,0:a", "0:80,0:b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSurface surface;
+        // Any block size gives the same pages.
+        for (size_t block : {size_t(1), c.text.size()}) {
+            surface = RecordingSurface();
+            CTextLayout fresh(surface, 100, 3, 12, 10);
+            for (size_t i = 0; i < c.text.size(); i += block)
+                fresh.Feed(reinterpret_cast<const BYTE*>(c.text.data()) + i,
+                           std::min(block, c.text.size() - i), [] { return false; });
+            EXPECT_EQ(surface.draws, c.draws) << "block " << block;
+        }
+    }
+}
+
+TEST(LpdTextLayout, CharacterWiderThanThePageDoesNotStallTheLayout) {
+    struct Wide : RecordingSurface {
+        int MeasureText(const WCHAR*, int count) override { return 500 * count; }
+    } surface;
+    CTextLayout layout(surface, 100, 3, 12, 10);
+    layout.Feed(reinterpret_cast<const BYTE*>("ab"), 2, [] { return false; });
+    EXPECT_EQ(surface.draws, (std::vector<std::string>{"0:0,0:a", "0:0,12:b"}));
+}
+
+} // namespace
+} // namespace qrt::lpd::test

@@ -1,0 +1,305 @@
+// The LPD receiver over an in-memory link: whole jobs in any split, the acknowledgements, the end of
+// counted and uncounted files, time-outs, several jobs on one connection, hostile control files and
+// commands, queue state and job removal with its authorisation.
+#include "LpdFixture.h"
+
+#include "platform/Synchronization.h"
+
+namespace qrt::lpd::test {
+namespace {
+
+const std::string kAck5(5, '\0');
+
+TEST_F(LpdFixture, JobPrintsEveryByteInAnySplit) {
+    std::string data;
+    for (int i = 0; i < 9000; ++i)
+        data.push_back(static_cast<char>(i * 7));
+    std::string job = Job("lp", Control("client", "joe", {"ldfA123client"}), {{"dfA123client", data}});
+    for (size_t block : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(4096), job.size()}) {
+        SCOPED_TRACE(block);
+        fs::remove_all(root / "out");
+        fs::create_directories(root / "out");
+        MemoryLink link;
+        auto receiver = Receiver(link);
+        Feed(*receiver, job, block);
+        EXPECT_EQ(link.sent, kAck5);
+        EXPECT_EQ(link.timer, CWinsockJobWnd::kJobCompleteMs);
+        receiver->PeerClosed();
+        EXPECT_TRUE(receiver->Finished());
+        receiver.reset();
+        EXPECT_EQ(Printed(), std::vector<std::string>{data});
+        EXPECT_EQ(SpoolFiles(), 0u);
+    }
+}
+
+TEST_F(LpdFixture, QueueNamesCompareExactly) {
+    MemoryLink ok, wrongCase;
+    auto a = Receiver(ok);
+    Feed(*a, "\x02lp\n");
+    EXPECT_EQ(ok.sent, std::string(1, '\0'));
+    EXPECT_FALSE(a->Finished());
+    auto b = Receiver(wrongCase);
+    Feed(*b, "\x02LP\n");
+    EXPECT_EQ(wrongCase.sent, "\x01");
+    EXPECT_TRUE(b->Finished());
+}
+
+TEST_F(LpdFixture, CountedFileEndsAtItsTerminatorEvenInALaterRead) {
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    std::string control = Control("client", "joe", {"ldfA123client"});
+    Feed(*receiver, "\x02lp\n\x02" + std::to_string(control.size()) + " cfA123client\n" + control + '\0');
+    Feed(*receiver, std::string("\x03") + "10 dfA123client\n0123456789");
+    EXPECT_EQ(link.sent, std::string(4, '\0')) << "no acknowledgement before the terminating byte";
+    Feed(*receiver, std::string(1, '\0'));
+    EXPECT_EQ(link.sent, kAck5);
+    receiver->TimerExpired();
+    receiver.reset();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"0123456789"});
+}
+
+TEST_F(LpdFixture, UncountedDataFileRunsToTheEndOfTheConnection) {
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    std::string control = Control("client", "joe", {"ldfA123client"});
+    std::string data("ab\0cd\0", 6);
+    Feed(*receiver, "\x02lp\n\x02" + std::to_string(control.size()) + " cfA123client\n" + control + '\0');
+    Feed(*receiver,
+         "\x03"
+         "0 dfA123client\n" +
+             data,
+         3);
+    EXPECT_FALSE(receiver->Finished());
+    receiver->PeerClosed();
+    receiver.reset();
+    EXPECT_EQ(Printed(), std::vector<std::string>{data});
+}
+
+TEST_F(LpdFixture, DataFirstThenControlThenSilenceHandsTheJobOver) {
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    std::string control = Control("client", "joe", {"ldfA123client"});
+    Feed(*receiver, "\x02lp\n\x03"
+                    "3 dfA123client\nxyz" +
+                        std::string(1, '\0') + "\x02" + std::to_string(control.size()) + " cfA123client\n" +
+                        control + '\0');
+    EXPECT_EQ(link.timer, CWinsockJobWnd::kJobCompleteMs);
+    receiver->TimerExpired();
+    EXPECT_TRUE(receiver->Finished());
+    receiver.reset();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"xyz"});
+}
+
+TEST_F(LpdFixture, SilentPeerIsDroppedWithoutReplyAndIncompleteJobsLeaveNothing) {
+    MemoryLink silent;
+    auto a = Receiver(silent);
+    EXPECT_EQ(silent.timer, CWinsockJobWnd::kIdleTimeoutMs);
+    a->TimerExpired();
+    EXPECT_TRUE(a->Finished());
+    EXPECT_EQ(silent.sent, "");
+
+    MemoryLink partial;
+    auto b = Receiver(partial);
+    Feed(*b, "\x02lp\n\x03"
+             "100 dfA123client\nonly part");
+    EXPECT_EQ(partial.timer, CWinsockJobWnd::kIdleTimeoutMs);
+    b->PeerClosed();
+    a.reset();
+    b.reset();
+    EXPECT_TRUE(Printed().empty());
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+TEST_F(LpdFixture, SeveralJobsOnOneConnection) {
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    std::string c1 = Control("client", "joe", {"ldfA001client", "ldfB001client"});
+    std::string c2 = Control("client", "joe", {"ldfA002client"});
+    std::string bytes = "\x02lp\n";
+    bytes += "\x03"
+             "2 dfA001client\nA1" +
+             std::string(1, '\0');
+    bytes += "\x03"
+             "2 dfB001client\nB1" +
+             std::string(1, '\0');
+    bytes += "\x02" + std::to_string(c1.size()) + " cfA001client\n" + c1 + '\0';
+    bytes += "\x03"
+             "2 dfA002client\nA2" +
+             std::string(1, '\0'); // a new job number hands the first over
+    bytes += "\x02" + std::to_string(c2.size()) + " cfA002client\n" + c2 + '\0';
+    Feed(*receiver, bytes, 5);
+    receiver->PeerClosed();
+    receiver.reset();
+    auto printed = Printed();
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, (std::vector<std::string>{"A1", "A2", "B1"}));
+}
+
+TEST_F(LpdFixture, RefusedRequestsAreNeverAcknowledged) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string sent;
+    };
+    std::string longLine = "\x02lp" + std::string(5000, 'x');
+    const Case cases[] = {
+        {"abort job", "\x02lp\n\x01\n", std::string("\0\x01", 2)},
+        {"unknown subcommand",
+         "\x02lp\n\x07"
+         "3 x\n",
+         std::string("\0\x01", 2)},
+        {"count beyond every number",
+         "\x02lp\n\x03"
+         "99999999999999999999999999 dfA1\n",
+         std::string("\0\x01", 2)},
+        {"count above the job limit",
+         "\x02lp\n\x03"
+         "1048577 dfA123x\n",
+         std::string("\0\x01", 2)},
+        {"control file above its limit",
+         "\x02lp\n\x02"
+         "4097 cfA123x\n",
+         std::string("\0\x01", 2)},
+        {"uncounted file past the limit",
+         "\x02lp\n\x03"
+         "0 dfA123x\n" +
+             std::string(1048577, 'z'),
+         std::string("\0\0\x01", 3)},
+        {"command line without end", longLine, "\x01"},
+        {"data files of one job above the job limit together",
+         "\x02lp\n\x03"
+         "600000 dfA123x\n" +
+             std::string(600000, 'a') + '\0' +
+             "\x03"
+             "600000 dfB123x\n",
+         std::string("\0\0\0\x01", 4)},
+        {"second control file of one job",
+         "\x02lp\n\x02"
+         "1 cfA1\nP" +
+             std::string(1, '\0') +
+             "\x02"
+             "1 cfA1\nP",
+         std::string("\0\0\0\x01", 4)},
+    };
+    CWinsockJobWnd::Limits limits{1 << 20, 4096};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryLink link;
+        auto receiver = Receiver(link, "client", limits);
+        Feed(*receiver, c.bytes, 1000);
+        EXPECT_TRUE(receiver->Finished());
+        EXPECT_EQ(link.sent, c.sent);
+    }
+    EXPECT_TRUE(Printed().empty());
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+TEST_F(LpdFixture, ControlFileNeverChoosesALocalPath) {
+    // A victim file beside the spool folder, and control files that try to make the server print or
+    // delete it, or write outside the spool folder.
+    std::string victim = (root / "victim.txt").string();
+    qrt::test::WriteFile(victim, "secret");
+    struct Case {
+        const char* what;
+        std::string control;
+        std::string dataName;
+        std::vector<std::string> printed;
+    };
+    const Case cases[] = {
+        {"a [ line naming a local file",
+         Control("client", "joe", {"[dfA123client=" + victim, "ldfA123client"}),
+         "dfA123client",
+         {"data"}},
+        {"a [ line for a file that was never sent",
+         Control("client", "joe", {"[dfZ999client=" + victim, "ldfZ999client", "ldfA123client"}),
+         "dfA123client",
+         {"data"}},
+        {"a data-file name that is a path",
+         Control("client", "joe", {"l../../victim.txt"}),
+         "../../victim.txt",
+         {"data"}},
+        {"a print line naming the victim", Control("client", "joe", {"l" + victim}), "dfA123client", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "out");
+        fs::create_directories(root / "out");
+        MemoryLink link;
+        auto receiver = Receiver(link);
+        Feed(*receiver, Job("lp", c.control, {{c.dataName, "data"}}));
+        receiver->PeerClosed();
+        receiver.reset();
+        EXPECT_EQ(Printed(), c.printed);
+        EXPECT_EQ(qrt::test::ReadFile(victim), "secret");
+        EXPECT_EQ(SpoolFiles(), 0u);
+    }
+}
+
+TEST_F(LpdFixture, SpoolFolderThatCannotBeWrittenRefusesTheFile) {
+    qrt::test::WriteFile((root / "plainfile").string(), "x");
+    document->SetSpoolDirectory((root / "plainfile" / "spool").string());
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    Feed(*receiver, "\x02lp\n\x03"
+                    "4 dfA123client\ndata");
+    EXPECT_EQ(link.sent, std::string("\0\x01", 2));
+    EXPECT_TRUE(receiver->Finished());
+}
+
+TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) {
+    // Take the printer's turn so that received jobs wait.
+    HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
+    ASSERT_NE(turn, nullptr);
+    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+
+    MemoryLink empty;
+    auto q = Receiver(empty);
+    Feed(*q, "\x03lp\n");
+    EXPECT_EQ(empty.sent, std::string("No entries\r\n\0", 13));
+    q.reset();
+
+    for (const char* job : {"123", "456"}) {
+        MemoryLink link;
+        auto receiver = Receiver(link, "Client.Example");
+        Feed(*receiver, Job("lp", Control("client", "joe", {std::string("ldfA") + job + "client"}),
+                            {{std::string("dfA") + job + "client", job}}));
+        receiver->PeerClosed();
+    }
+    MemoryLink listing;
+    auto l = Receiver(listing);
+    Feed(*l, "\x04lp\n");
+    EXPECT_EQ(listing.sent,
+              std::string("123\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n"
+                          "456\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n") +
+                  std::string(1, '\0'));
+    l.reset();
+
+    struct Removal {
+        const char* host;
+        std::string line;
+    };
+    const Removal refused[] = {
+        {"other.example", "\x05lp joe 123\n"},  // another host
+        {"client.example", "\x05lp ann 123\n"}, // another user
+        {"client.example", "\x05lp joe\n"},     // no job named
+    };
+    for (const Removal& r : refused) {
+        MemoryLink link;
+        auto receiver = Receiver(link, r.host);
+        Feed(*receiver, r.line);
+        EXPECT_EQ(link.sent, "");
+    }
+    MemoryLink remove;
+    auto r = Receiver(remove, "CLIENT.example"); // host names compare without regard to case
+    Feed(*r, "\x05lp joe 123\n");
+    EXPECT_EQ(remove.sent, "");
+    r.reset();
+
+    SetEvent(turn);
+    CloseHandle(turn);
+    EXPECT_EQ(Printed(), std::vector<std::string>{"456"});
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+} // namespace
+} // namespace qrt::lpd::test

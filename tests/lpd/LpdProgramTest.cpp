@@ -1,0 +1,151 @@
+// The qrtlpd program itself, headless: it listens on the configured port, prints what LPRng's lpr
+// sends, writes its trace, and a second copy for the same user ends at once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "lpd/LpdSettings.h"
+#include "platform/Sockets.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace qrt::lpd {
+namespace {
+
+namespace fs = std::filesystem;
+
+pid_t Start(const std::string& program) {
+    pid_t pid = -1;
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    return pid;
+}
+
+bool Accepts(int port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<USHORT>(port));
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bool ok = connect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == 0;
+    closesocket(s);
+    return ok;
+}
+
+// A free loopback port: bound by the system, then let go.
+int FreePort() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address);
+    int length = sizeof address;
+    getsockname(s, reinterpret_cast<SOCKADDR*>(&address), &length);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+// Waits for a condition with bounded retries, each waiting on a poll of nothing for 50 ms.
+template <typename Condition> bool WaitFor(Condition condition, int tries = 200) {
+    for (int i = 0; i < tries; ++i) {
+        if (condition())
+            return true;
+        WSAPoll(nullptr, 0, 50);
+    }
+    return condition();
+}
+
+TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
+    if (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap"))
+        GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
+    fs::path root = fs::path(qrt::test::TestHome()) / "program";
+    fs::create_directories(root / "out");
+    int port = FreePort();
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = port;
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", (root / "spool").string());
+    WriteDword("RunMinimized", 1);
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", (root / "LPD.LOG").string());
+    WriteString("MappedName", "hostq", "UnixToPcPrinting\\Program Printer");
+    WriteDword("PreformattedJobs", 1, "UnixToPcPrinting\\Program Printer");
+    setenv("QRT_FILE_PRINTERS", ("Program Printer=" + (root / "out").string() + "/").c_str(), 1);
+
+    std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+    pid_t server = Start(program);
+    ASSERT_GT(server, 0);
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); })) << "the server did not listen";
+
+    // A second copy for the same user ends by itself.
+    pid_t second = Start(program);
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }));
+
+    std::string job = (root / "job.bin").string();
+    qrt::test::WriteFile(job, std::string("raw\x00\xff bytes\n", 11));
+    std::string command = "timeout 60 lpr -l -P hostq@127.0.0.1%" + std::to_string(port) + " " + job;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The job is printed when the file printer's output holds exactly the bytes sent.
+    auto printed = [&] {
+        for (auto& file : fs::directory_iterator(root / "out"))
+            if (qrt::test::ReadFile(file.path().string()) == std::string("raw\x00\xff bytes\n", 11))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(printed));
+
+    kill(server, SIGTERM);
+    waitpid(server, &status, 0);
+    std::string trace = qrt::test::ReadFile((root / "LPD.LOG").string());
+    for (const char* line :
+         {"\tQRTLPD Started\r\n", "\tRECEIVING\tQueue:\"hostq\"\r\n", "\tQRTLPD already running, Closed\r\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
+}
+
+TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {
+    fs::path root = fs::path(qrt::test::TestHome()) / "busy";
+    fs::create_directories(root);
+    // Another program holds the port.
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(bind(holder, reinterpret_cast<SOCKADDR*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    int length = sizeof address;
+    getsockname(holder, reinterpret_cast<SOCKADDR*>(&address), &length);
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = ntohs(address.sin_port);
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", (root / "spool").string());
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", (root / "LPD.LOG").string());
+
+    pid_t server = Start(qrt::test::BinaryDir() + "/qrtlpd");
+    ASSERT_GT(server, 0);
+    std::string expected = "Cannot listen on 127.0.0.1 port " + std::to_string(network.port);
+    EXPECT_TRUE(WaitFor([&] {
+        return fs::exists(root / "LPD.LOG") &&
+               qrt::test::ReadFile((root / "LPD.LOG").string()).find(expected) != std::string::npos;
+    }));
+    int status = -1;
+    EXPECT_EQ(waitpid(server, &status, WNOHANG), 0) << "the server keeps running without its port";
+    kill(server, SIGTERM);
+    waitpid(server, &status, 0);
+    closesocket(holder);
+}
+
+} // namespace
+} // namespace qrt::lpd
