@@ -348,6 +348,10 @@ TEST_F(SshPeer, CancelDuringTheHandshakeEndsTheOpen) {
     // The connect-progress dialog's Cancel reaches the open as a message on the opening thread's queue,
     // here posted once the server has the connection and before it says anything.
     const DWORD opener = GetCurrentThreadId();
+    // A thread's queue exists from its first message call; without it the server's post would be lost
+    // when it comes before the open's first look at the queue.
+    MSG none;
+    PeekMessage(&none, nullptr, 0, 0, PM_NOREMOVE);
     RawServer server("", true, [opener] { PostThreadMessage(opener, WM_TRANSPORT_CANCEL, 0, 0); });
     SshSettings ssh;
     ssh.port = server.Port();
