@@ -5,6 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "rules/RuleDialogSupport.h"
+#include "utils/CHintsDlg.h"
 #include "rules/RulesResources.h"
 
 CdlgCharacterEffectAdvanced::CdlgCharacterEffectAdvanced(CWnd* parent)
@@ -47,6 +48,6 @@ void CdlgCharacterEffectAdvanced::OnOK() {
     if (int index = list->GetCurSel(); index >= 0)
         m_nBaseChangesOn = static_cast<int>(list->GetItemData(index));
     if (m_bMergeVerticalSame || m_bMergeVerticalDifferent)
-        qrt::rules::ShowHint(IDS_HINT_VERTICAL_MERGE);
+        HintUser(IDS_HINT_VERTICAL_MERGE);
     EndDialog(IDOK);
 }

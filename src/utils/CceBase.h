@@ -129,6 +129,8 @@ public:
     // Keeps the title read-only in the action dialog; neither stored nor copied.
     void DisallowTitle() { m_bTitleEditable = FALSE; }
     BOOL IsTitleEditable() const { return m_bTitleEditable; }
+    // The "Action As" dialog (CdlgceEntries.h).
+    BOOL ConfigureDialog() override;
     void Serialize(CArchive& ar) override;
 
 private:
@@ -151,6 +153,8 @@ public:
     void Copy(const CceBase& source) override;
     LPCSTR GetScriptName() const { return m_strScriptName.c_str(); }
     void SetScriptName(LPCSTR name) { m_strScriptName = name ? name : ""; }
+    // The "Play Script" dialog (CdlgceEntries.h).
+    BOOL ConfigureDialog() override;
     void Serialize(CArchive& ar) override;
 
 private:
@@ -166,6 +170,11 @@ public:
     void Copy(const CceBase& source) override;
     LPCSTR GetSequence() const { return m_strSequence.c_str(); }
     void SetSequence(LPCSTR sequence) { m_strSequence = sequence ? sequence : ""; }
+    // The bytes as they are, a NUL among them included.
+    const CString& GetSequenceBytes() const { return m_strSequence; }
+    void SetSequence(const CString& sequence) { m_strSequence = sequence; }
+    // The "Send Sequence" dialog (CdlgceEntries.h).
+    BOOL ConfigureDialog() override;
     void Serialize(CArchive& ar) override;
 
 private:

@@ -346,7 +346,10 @@ TEST_F(AppearanceDialogs, ImageListsItsChoicesAndHintsAtStylesThatNeedRedrawing)
             w.SelectText(IDC_IMAGE_PLACEMENT, "Background");
             w.SelectText(IDC_IMAGE_STYLE, c.style);
             if (c.hint)
-                qrt::ui::ExpectMessageBox(IDOK, &hint);
+                qrt::ui::ExpectDialog(22330, [&](ModalWindow& h) {
+                    hint = h.GetText(22509);
+                    h.Press(IDOK);
+                });
             w.Press(IDOK);
         });
         ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -529,7 +532,10 @@ TEST_F(AppearancePage, AdvancedOffersTheBasesOfTheAppearancesKind) {
                 advanced.Select(IDC_ADV_BASE, static_cast<int>(c.bases.size()) - 1);
                 advanced.SetCheck(IDC_ADV_MERGE_V_SAME, 1);
                 advanced.SetCheck(IDC_ADV_BORDER_BEHIND, 0);
-                qrt::ui::ExpectMessageBox(IDOK, &hint);
+                qrt::ui::ExpectDialog(22330, [&](ModalWindow& h) {
+                    hint = h.GetText(22509);
+                    h.Press(IDOK);
+                });
                 advanced.Press(IDOK);
             });
             w.Press(IDC_CE_ADVANCED);

@@ -8,6 +8,7 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/res/UtilityWindows.h"
 
 namespace {
 
@@ -379,6 +380,7 @@ std::vector<BYTE> EncodeIcon(const char* const (&rows)[32]) {
 const std::vector<BYTE> kWarningIconData = EncodeIcon(kWarningIcon);
 
 const ResourceString kStrings[] = {
+    {20100, "7,1,0,0"},
     {20104, "The application has been unable to carry out the requested action due to the configured "
             "protection on:\n\n%s"},
     {20118, "The specified program or document could not be opened."},
@@ -418,6 +420,7 @@ const ResourceString kStrings[] = {
     {20159, "System wide default appearances"},
     {20160, "(none)"},
     {20162, "Code Page 1251 - Windows Cyrillic"},
+    {20163, "Tit&le:"},
     {20178, "Code Page 1250 - Windows Latin 2"},
     {20200, "Remote Application"},
     {20201, "Attribute Mapped Appearance"},
@@ -425,7 +428,9 @@ const ResourceString kStrings[] = {
     {20203, "Character P&roperties..."},
     {20204, "** Undefined **"},
     {20205, "Undefine selected token?"},
+    {20206, "User Preferences"},
     {20207, "Restricted Vocabulary"},
+    {20208, "Welcome to Quorbis 2007"},
     {20209, "None"},
     {20210, "Information symbol"},
     {20211, "Question-mark"},
@@ -438,6 +443,8 @@ const ResourceString kStrings[] = {
     {20218, "Tile per character cell"},
     {20219, "Tile without scroll"},
     {22288, "Send Sequence"},
+    {22289, "Script Files (*.zzs)|*.zzs|All Files (*.*)|*.*||"},
+    {22290, "zzs"},
     {22291, "&Copy"},
     {22292, "&Paste"},
     {22293, "&Quick Copy && Paste"},
@@ -474,6 +481,11 @@ const ResourceString kStrings[] = {
     {22340, "Light Magenta"},
     {22341, "Yellow"},
     {22342, "White"},
+    {22343, "You are not permitted to configure any user preferences for Quorbis 2007.\n\nPlease contact your "
+            "system administrator."},
+    {22344, "Quorbis 2007, User Preference application is already open."},
+    {22345, "All Files (*.*)|*.*|Programs (*.exe)|*.exe|Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|"
+            "*.htm;*.html|Terminal Emulation (*.zzt)|*.zzt||"},
     {22400,
      "The selected style for the image relies on all lines on the terminal emulation's screen to be "
      "redrawn in the event of a scroll.  If the application scrolls and this image appears broken , then "
@@ -485,6 +497,14 @@ const ResourceString kStrings[] = {
      "performed in order to display this correctly. If you still wish to enable this functionality:\n\n1.  "
      "Choose 'Session' from the 'Configure' menu in the terminal emulator.\n2.  Select the 'General' tab "
      "and check the option entitled: \"Update screen to handle borders that merge vertically\"."},
+    {22500, "File Transfer"},
+    {22501, "Check to see if %s is the default file transfer program"},
+    {22520, "Terminal Emulator"},
+    {22521, "Check to see if %s is the default terminal emulator"},
+    {22522, "Show options for creating a Terminal Session on startup"},
+    {22523, "Dither screen when not connected"},
+    {22540, "General"},
+    {22541, "Reset Hint Messages on OK"},
     {22550, "Face-Lifting Wizard Rules Page"},
     {22551, "<P1>"},
     {22552, "<NH>[</NH><*!]><NH>]</NH>"},
@@ -564,6 +584,21 @@ const ResourceEntry kEntries[] = {
     {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[6].data(), kPictureData[6].size()},
     {RT_DIALOG, MAKEINTRESOURCE(22399), &kRemoteSystemNamePage, sizeof kRemoteSystemNamePage},
     {RT_DIALOG, MAKEINTRESOURCE(22420), &kPageNameDialog, sizeof kPageNameDialog},
+    // The utility library's own windows (UtilityWindows.cpp).
+    {RT_DIALOG, MAKEINTRESOURCE(106), &kAudioPage, sizeof kAudioPage},
+    {RT_DIALOG, MAKEINTRESOURCE(166), &kActionAsDialog, sizeof kActionAsDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20111), &kAboutDialog, sizeof kAboutDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20112), &kSplashDialog, sizeof kSplashDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20127), &kOtherCopyrights, sizeof kOtherCopyrights},
+    {RT_MENU, MAKEINTRESOURCE(20137), &kActionMenu, sizeof kActionMenu},
+    {RT_BITMAP, MAKEINTRESOURCE(20137), kAboutPictureData.data(), kAboutPictureData.size()},
+    {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22122), &kFileComponents, sizeof kFileComponents},
+    {RT_BITMAP, MAKEINTRESOURCE(22123), kComponentImages.data(), kComponentImages.size()},
+    {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22423), &kAdvancedPrefsPage, sizeof kAdvancedPrefsPage},
 };
 const ModuleResources kResources{kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
 } // namespace
