@@ -592,6 +592,7 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(20127), &kOtherCopyrights, sizeof kOtherCopyrights},
     {RT_MENU, MAKEINTRESOURCE(20137), &kActionMenu, sizeof kActionMenu},
     {RT_BITMAP, MAKEINTRESOURCE(20137), kAboutPictureData.data(), kAboutPictureData.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(20138), kAboutPictureData.data(), kAboutPictureData.size()},
     {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},

@@ -178,24 +178,29 @@ const DialogItem kAdvancedPrefsItems[] = {
 
 // ---------------------------------------------------------------- pictures
 
-// A packed 24-bit DIB (bottom-up rows) painted by a function of the pixel.
-template <typename Paint> std::vector<BYTE> PackedPicture(int width, int height, Paint paint) {
-    std::vector<BYTE> dib(40, 0);
-    auto put32 = [&](std::size_t at, DWORD value) { std::memcpy(dib.data() + at, &value, 4); };
-    auto put16 = [&](std::size_t at, WORD value) { std::memcpy(dib.data() + at, &value, 2); };
-    put32(0, 40);
-    put32(4, static_cast<DWORD>(width));
-    put32(8, static_cast<DWORD>(height));
-    put16(12, 1);
-    put16(14, 24);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
+// A packed 24-bit DIB (bottom-up rows, each a multiple of 4 bytes long) painted by a function of the
+// pixel.
+template <int Width, int Height, typename Paint>
+constexpr std::array<BYTE, 40 + Width * 3 * Height> PackedPicture(Paint paint) {
+    static_assert(Width * 3 % 4 == 0, "rows without padding");
+    std::array<BYTE, 40 + Width * 3 * Height> dib{};
+    auto put = [&](std::size_t at, DWORD value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            dib[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, Width, 4);
+    put(8, Height, 4);
+    put(12, 1, 2);
+    put(14, 24, 2);
+    std::size_t at = 40;
+    for (int y = Height - 1; y >= 0; --y) {
+        for (int x = 0; x < Width; ++x) {
             const COLORREF c = paint(x, y);
-            dib.push_back(static_cast<BYTE>(c >> 16));
-            dib.push_back(static_cast<BYTE>(c >> 8));
-            dib.push_back(static_cast<BYTE>(c));
+            dib[at++] = static_cast<BYTE>(c >> 16);
+            dib[at++] = static_cast<BYTE>(c >> 8);
+            dib[at++] = static_cast<BYTE>(c);
         }
-        dib.insert(dib.end(), static_cast<std::size_t>((4 - (width * 3) % 4) % 4), 0);
     }
     return dib;
 }
@@ -205,7 +210,7 @@ constexpr COLORREF Rgb(int r, int g, int b) {
 }
 
 // The About picture: a terminal screen with a prompt and a cursor on a blue ground.
-COLORREF AboutPixel(int x, int y) {
+constexpr COLORREF AboutPixel(int x, int y) {
     const bool frame = x >= 6 && x < 58 && y >= 8 && y < 46;
     const bool screen = x >= 9 && x < 55 && y >= 11 && y < 43;
     const bool stand = (x >= 26 && x < 38 && y >= 46 && y < 52) || (x >= 18 && x < 46 && y >= 52 && y < 56);
@@ -226,7 +231,7 @@ COLORREF AboutPixel(int x, int y) {
 // The component images, 16 x 16 each, side by side: a document with a gear (kept in the session file),
 // a computer (a file of its own), a computer with a magnifying glass (a file that cannot be found).
 // 'k' black, 'w' white, 'g' grey, 'b' blue, 'y' yellow, '.' magenta (transparent).
-const char* const kComponentRows[16] = {
+constexpr const char* kComponentRows[16] = {
     "..kkkkkkkk......................................................",
     "..kwwwwwwkk.......kkkkkkkkkkkk..........kkkkkkkkkkkk............",
     "..kwwwwwwkwk......kggggggggggk..........kggggggggggk............",
@@ -245,8 +250,8 @@ const char* const kComponentRows[16] = {
     "................................................................",
 };
 
-std::vector<BYTE> ComponentImages() {
-    return PackedPicture(48, 16, [](int x, int y) -> COLORREF {
+constexpr std::array<BYTE, kComponentImagesSize> ComponentImages() {
+    return PackedPicture<48, 16>([](int x, int y) -> COLORREF {
         switch (kComponentRows[y][x]) {
         case 'k':
             return Rgb(0, 0, 0);
@@ -295,5 +300,5 @@ const DialogTemplate kAudioPage = MakeDialogTemplate("Audio", WS_CHILD, 260, 218
 const DialogTemplate kAdvancedPrefsPage =
     MakeDialogTemplate("Advanced", WS_CHILD, 260, 218, kAdvancedPrefsItems);
 const MenuTemplate kActionMenu = MakeMenuTemplate(kActionMenuItems);
-const std::vector<BYTE> kAboutPictureData = PackedPicture(64, 64, AboutPixel);
-const std::vector<BYTE> kComponentImages = ComponentImages();
+constinit const std::array<BYTE, kAboutPictureSize> kAboutPictureData = PackedPicture<64, 64>(AboutPixel);
+constinit const std::array<BYTE, kComponentImagesSize> kComponentImages = ComponentImages();
