@@ -1,6 +1,7 @@
 // The hint dialog and HintUser (see CHintsDlg.h).
 #include "utils/CHintsDlg.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,8 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowDC.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -40,8 +43,40 @@ BOOL CHintsDlg::OnInitDialog() {
     }
     SetWindowText(caption.c_str());
     static_cast<CStatic*>(GetDlgItem(IDC_HINT_ICON))->SetIcon(LoadIcon(nullptr, IDI_INFORMATION));
+    FitToText();
     CenterWindow();
     return TRUE;
+}
+
+void CHintsDlg::FitToText() {
+    CWnd* text = GetDlgItem(IDC_HINT_TEXT);
+    CWnd* check = GetDlgItem(IDC_HINT_SWITCH_OFF);
+    CWnd* ok = GetDlgItem(IDOK);
+    RECT textRect;
+    RECT checkRect;
+    RECT okRect;
+    text->GetWindowRect(&textRect);
+    check->GetWindowRect(&checkRect);
+    ok->GetWindowRect(&okRect);
+    const int limit = std::min(GetSystemMetrics(SM_CXSCREEN) * 7 / 10, kMostTextWidth);
+    // Measured as one line in the text control's own font, then wrapped at the width chosen.
+    CClientDC dc(text);
+    const SIZE line = dc.GetTextExtent(m_strHint);
+    const int controlWidth = textRect.right - textRect.left;
+    int width = line.cx > controlWidth ? std::min<int>(line.cx, limit) : line.cx;
+    RECT needed{0, 0, width, 0};
+    dc.DrawText(m_strHint, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    const int w = std::max(width, kLeastTextWidth);
+    const int h = std::max<int>(needed.bottom - needed.top, GetSystemMetrics(SM_CYICON));
+    const int iconWidth = GetSystemMetrics(SM_CXICON);
+    const int okWidth = okRect.right - okRect.left;
+    const int okHeight = okRect.bottom - okRect.top;
+    SetWindowPos(nullptr, 0, 0, iconWidth + 2 * GetSystemMetrics(SM_CXDLGFRAME) + w + 48,
+                 GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME) + okHeight + h + 48,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ok->SetWindowPos(nullptr, iconWidth + w - okWidth + 32, h + 32, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    check->SetWindowPos(nullptr, iconWidth + 32, h + 32, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    text->SetWindowPos(nullptr, iconWidth + 32, 16, w, h, SWP_NOZORDER);
 }
 
 void HintUser(UINT stringId, ...) {

@@ -9,6 +9,9 @@
 class CHintsDlg : public CHelpDialog {
 public:
     enum { IDD = 22330 };
+    // The text area is at least this wide, and wraps at 7/10 of the screen, at most this wide (pixels).
+    static constexpr int kLeastTextWidth = 400;
+    static constexpr int kMostTextWidth = 1024;
     explicit CHintsDlg(CWnd* parent = nullptr);
 
     CString m_strHint;
@@ -17,6 +20,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
+    // Sizes the text area to the hint and the dialog around it.
+    void FitToText();
 };
 
 extern "C" {

@@ -73,11 +73,12 @@ const DialogItem kKeyTerminalItems[] = {
 
 // ---------------------------------------------------------------- About box, splash window, hints
 
+// Placed: the dialog sizes itself to its text when it opens (CHintsDlg).
 const DialogItem kHintItems[] = {
-    {DialogControl::Static, 22510, nullptr, SS_ICON},
-    {DialogControl::Static, 22509, nullptr, SS_NOPREFIX},
-    {DialogControl::CheckBox, 22508, "&In the future do not show this hint."},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::Static, 22510, nullptr, SS_ICON, 7, 7, 20, 20},
+    {DialogControl::Static, 22509, nullptr, SS_NOPREFIX, 35, 7, 200, 40},
+    {DialogControl::CheckBox, 22508, "&In the future do not show this hint.", 0, 35, 55, 150, 10},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 192, 53, 50, 14},
 };
 
 // The picture controls share the place on the left; only one of them is shown.
@@ -290,7 +291,7 @@ const DialogTemplate kPlayScriptDialog = MakeDialogTemplate("Play Script", 0, 0,
 const DialogTemplate kKeySequenceDialog = MakeDialogTemplate("Define Sequence", 0, 0, 0, kKeySequenceItems);
 const DialogTemplate kKeyTerminalDialog =
     MakeDialogTemplate("Choose Keyboard Key", 0, 0, 0, kKeyTerminalItems);
-const DialogTemplate kHintDialog = MakeDialogTemplate("Hint", 0, 0, 0, kHintItems);
+const DialogTemplate kHintDialog = MakeDialogTemplate("Hint", 0, 250, 75, kHintItems);
 const DialogTemplate kAboutDialog = MakeDialogTemplate("About ", 0, 257, 105, kAboutItems);
 const DialogTemplate kSplashDialog = MakeDialogTemplate(nullptr, WS_POPUP | WS_BORDER, 257, 80, kSplashItems);
 const DialogTemplate kOtherCopyrights = MakeDialogTemplate("Other Copyrights", 0, 0, 0, kOtherCopyrightItems);

@@ -6,6 +6,8 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/LayoutCheck.h"
+#include "platform/ui/WindowApi.h"
 #include "utils/CHintsDlg.h"
 #include "utils/CRemoteSequence.h"
 #include "utils/CdlgceEntries.h"
@@ -13,6 +15,7 @@
 
 #include "RegistryFixture.h"
 #include "UiFixture.h"
+#include "UiPartsResources.h"
 #include "WindowPictures.h"
 
 namespace {
@@ -301,6 +304,7 @@ TEST_F(EntryDialogs, AHintIsShownUntilTheUserSwitchesItOff) {
         EXPECT_EQ(w.GetText(22509), LoadResourceString(nullptr, 22400));
         EXPECT_EQ(w.GetCheck(22508), 0);
         EXPECT_TRUE(w.SaveImage(WindowPicture("hint")));
+        EXPECT_EQ(qrt::ui::CheckWindowLayout(w.Handle()), CStringArray{});
         w.Press(IDOK);
     });
     HintUser(22400);
@@ -315,6 +319,19 @@ TEST_F(EntryDialogs, AHintIsShownUntilTheUserSwitchesItOff) {
     HintUser(22400); // switched off: no window comes up
 
     qrt::test::DeleteTree(HKEY_CURRENT_USER, hints);
+}
+
+TEST_F(EntryDialogs, AShortHintGetsATextAreaOf400Pixels) {
+    qrt::ui::ExpectDialog(22330, [](ModalWindow& w) {
+        RECT text{};
+        ::GetWindowRect(w.Item(22509), &text);
+        EXPECT_EQ(text.right - text.left, 400);
+        EXPECT_EQ(w.GetText(22509), "Switch number 7");
+        EXPECT_EQ(qrt::ui::CheckWindowLayout(w.Handle()), CStringArray{});
+        w.Press(IDOK);
+    });
+    HintUser(IDS_NUMBERED, 7); // "Switch number %d"
+    qrt::test::DeleteTree(HKEY_CURRENT_USER, GetRegistryRoot() + "Hints");
 }
 
 } // namespace
