@@ -379,6 +379,27 @@ std::vector<BYTE> EncodeIcon(const char* const (&rows)[32]) {
 
 const std::vector<BYTE> kWarningIconData = EncodeIcon(kWarningIcon);
 
+// Icon 22323, the user preferences sheet's: three sliders on a panel ('k' black, 'y' yellow).
+const char* const kPreferencesIcon[32] = {
+    "................................", "................................",
+    "................................", "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..",
+    "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..", "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyykkkkkkkyyykyyyyyk..", "..kyyyyyykyyykkkkkkkyyykyyyyyk..",
+    "..kyyyyyykyyykkkkkkkyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyykkkkkkkyyk..",
+    "..kyyyyyykyyyyyykyyykkkkkkkyyk..", "..kyyyyyykyyyyyykyyykkkkkkkyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyykkkkkkkyyykyyyyyykyyyyyk..",
+    "..kyyykkkkkkkyyykyyyyyykyyyyyk..", "..kyyykkkkkkkyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..", "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..",
+    "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..", "................................",
+    "................................", "................................",
+};
+const std::vector<BYTE> kPreferencesIconData = EncodeIcon(kPreferencesIcon);
+
 const ResourceString kStrings[] = {
     {20100, "7,1,0,0"},
     {20104, "The application has been unable to carry out the requested action due to the configured "
@@ -481,8 +502,9 @@ const ResourceString kStrings[] = {
     {22340, "Light Magenta"},
     {22341, "Yellow"},
     {22342, "White"},
-    {22343, "You are not permitted to configure any user preferences for Quorbis 2007.\n\nPlease contact your "
-            "system administrator."},
+    {22343,
+     "You are not permitted to configure any user preferences for Quorbis 2007.\n\nPlease contact your "
+     "system administrator."},
     {22344, "Quorbis 2007, User Preference application is already open."},
     {22345, "All Files (*.*)|*.*|Programs (*.exe)|*.exe|Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|"
             "*.htm;*.html|Terminal Emulation (*.zzt)|*.zzt||"},
@@ -598,6 +620,7 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22122), &kFileComponents, sizeof kFileComponents},
     {RT_BITMAP, MAKEINTRESOURCE(22123), kComponentImages.data(), kComponentImages.size()},
+    {RT_GROUP_ICON, MAKEINTRESOURCE(22323), kPreferencesIconData.data(), kPreferencesIconData.size()},
     {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22423), &kAdvancedPrefsPage, sizeof kAdvancedPrefsPage},
 };

@@ -70,6 +70,9 @@ TEST_F(UserPreferences, PolicyTakesPagesAwayAndRefusesAnEmptySheet) {
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("User Preferences"), [](ModalWindow& w) {
         ASSERT_EQ(w.PageCount(), 1);
         EXPECT_EQ(w.PageCaption(0), "Remote System Name");
+        const CWnd* sheet = CWnd::FromHandle(w.Handle());
+        EXPECT_NE(sheet->GetIcon(TRUE), nullptr);
+        EXPECT_EQ(sheet->GetIcon(TRUE), sheet->GetIcon(FALSE));
         w.Press(IDCANCEL);
     });
     ConfigureUserPreferences(nullptr);
