@@ -5,8 +5,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "rules/RuleDialogSupport.h"
-#include "utils/CHintsDlg.h"
 #include "rules/RulesResources.h"
+#include "utils/CHintsDlg.h"
 
 CdlgCharacterEffectAdvanced::CdlgCharacterEffectAdvanced(CWnd* parent)
     : CHelpDialog(static_cast<UINT>(IDD_ADVANCED_APPEARANCE), parent) {}

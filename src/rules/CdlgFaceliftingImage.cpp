@@ -6,8 +6,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "rules/RuleDialogSupport.h"
-#include "utils/CHintsDlg.h"
 #include "rules/RulesResources.h"
+#include "utils/CHintsDlg.h"
 
 namespace {
 
