@@ -6,6 +6,7 @@
 #include "platform/ui/DataExchange.h"
 #include "rules/RuleDialogSupport.h"
 #include "rules/RulesResources.h"
+#include "utils/CHintsDlg.h"
 
 CdlgCharacterEffectAdvanced::CdlgCharacterEffectAdvanced(CWnd* parent)
     : CHelpDialog(static_cast<UINT>(IDD_ADVANCED_APPEARANCE), parent) {}
@@ -47,6 +48,6 @@ void CdlgCharacterEffectAdvanced::OnOK() {
     if (int index = list->GetCurSel(); index >= 0)
         m_nBaseChangesOn = static_cast<int>(list->GetItemData(index));
     if (m_bMergeVerticalSame || m_bMergeVerticalDifferent)
-        qrt::rules::ShowHint(IDS_HINT_VERTICAL_MERGE);
+        HintUser(IDS_HINT_VERTICAL_MERGE);
     EndDialog(IDOK);
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/DataExchange.h"
 #include "rules/RuleDialogSupport.h"
 #include "rules/RulesResources.h"
+#include "utils/CHintsDlg.h"
 
 namespace {
 
@@ -84,6 +85,6 @@ void CdlgFaceliftingImage::OnOK() {
     m_nStyle = SelectedValue(static_cast<CComboBox*>(GetDlgItem(IDC_IMAGE_STYLE)), m_nStyle);
     // Stretched and unscrolled tiles are drawn for the whole area, which a scroll breaks up.
     if (m_nStyle == 0 || m_nStyle == 3)
-        qrt::rules::ShowHint(IDS_HINT_IMAGE_SCROLL);
+        HintUser(IDS_HINT_IMAGE_SCROLL);
     CHelpDialog::OnOK();
 }

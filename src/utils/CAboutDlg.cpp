@@ -1,157 +1,202 @@
-// The About box and the splash window.
+// The About box, the splash window and their picture (see CAboutDlg.h).
 #include "utils/CAboutDlg.h"
 
+#include <climits>
 #include <cstring>
-#include <initializer_list>
 
+#include "platform/CFile.h"
 #include "platform/Resources.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/DataExchange.h"
-#include "platform/ui/WindowApi.h"
 #include "utils/FileVersion.h"
 #include "utils/LibraryStartup.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
-#include "utils/ResourceBitmaps.h"
 
 namespace {
 
-enum : int {
-    IDC_ABOUT_ANIMATION = 20113,
-    IDC_ABOUT_NAME = 20114,
-    IDC_ABOUT_VERSION = 20115,
-    IDC_ABOUT_OEM = 20117,
-    IDC_ABOUT_OTHER = 20126,
-    IDC_ABOUT_FALLBACK = 20159,
-    IDC_ABOUT_ZNL_PICTURE = 20160,
-    IDC_ABOUT_PICTURE = 22132,
-    IDC_SPLASH_ANIMATION = 20102,
-    IDC_SPLASH_NAME = 20103,
-    IDC_SPLASH_VERSION = 20104,
-    IDC_SPLASH_OEM = 20106,
-    IDC_SPLASH_PICTURE = 22127,
-    IDC_SPLASH_FALLBACK = 22131,
-    IDS_DEFAULT_VERSION = 20100,
-};
-constexpr UINT_PTR kCloseTimer = 1;
-// The built-in pictures of the resource library.
-constexpr UINT kFallbackPicture = 20137;
-constexpr UINT kOtherBuildsPicture = 20138;
+constexpr int IDC_ABOUT_ANIMATION = 20113;
+constexpr int IDC_ABOUT_NAME = 20114;
+constexpr int IDC_ABOUT_VERSION = 20115;
+constexpr int IDC_ABOUT_OEM = 20117;
+constexpr int IDC_ABOUT_OTHER = 20126;
+constexpr int IDC_ABOUT_FALLBACK = 20159;
+constexpr int IDC_ABOUT_HARLOW = 20160;
+constexpr int IDC_ABOUT_PICTURE = 22132;
+constexpr int IDC_SPLASH_ANIMATION = 20102;
+constexpr int IDC_SPLASH_NAME = 20103;
+constexpr int IDC_SPLASH_VERSION = 20104;
+constexpr int IDC_SPLASH_OEM = 20106;
+constexpr int IDC_SPLASH_FALLBACK = 22131;
+constexpr int IDC_SPLASH_PICTURE = 22127;
 
-CString CommonKey() {
-    return GetRegistryRoot() + "Common";
-}
+constexpr UINT IDB_ABOUT_FALLBACK = 20137;
+constexpr UINT IDB_ABOUT_HARLOW = 20138;
+constexpr UINT IDS_UNKNOWN_VERSION = 20100;
 
-bool AnimationSwitchedOff() {
-    return IsOptionDisabled(HKEY_LOCAL_MACHINE, CommonKey(), "NoAboutAvi");
-}
+constexpr const char* kCommonKey = "Software\\Corvane\\Quorbis 2007\\Common";
 
-CString InstalledFile(const char* name) {
+CString InstallationFile(const char* name) {
     CString folder;
     GetInstallationDirectory(&folder);
     return folder + name;
 }
 
-// Opens and plays the installation's animation endlessly; FALSE when there is none to play.
-BOOL PlayAnimation(CAnimateCtrl& animation) {
-    if (AnimationSwitchedOff() || !animation.Open(InstalledFile("About.avi").c_str()))
+BOOL AnimationSwitchedOff() {
+    return IsOptionDisabled(HKEY_LOCAL_MACHINE, kCommonKey, "NoAboutAvi");
+}
+
+// The version text of a file: its product version, nothing for a file without one, string 20100 for
+// a file that cannot be opened.
+CString VersionText(LPCSTR path) {
+    CFile file;
+    if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return LoadResourceString(nullptr, IDS_UNKNOWN_VERSION);
+    file.Abort();
+    char version[24] = {};
+    return GetIJSFileVersion(path, version) ? CString(version) : CString();
+}
+
+void ShowOEMCopyright(CWnd* dialog, int id) {
+    CString copyright;
+    if (GetOEMCopyright(&copyright) && !copyright.empty()) {
+        dialog->GetDlgItem(id)->ShowWindow(SW_SHOW);
+        dialog->SetDlgItemText(id, copyright);
+    }
+}
+
+// Plays "About.avi" endlessly unless switched off; TRUE when it was opened.
+BOOL StartAnimation(CAnimateCtrl& animation) {
+    if (AnimationSwitchedOff() || !animation.Open(InstallationFile("About.avi").c_str()))
         return FALSE;
     animation.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1));
     return TRUE;
 }
 
-void ShowOemCopyright(CWnd* dialog, int id) {
-    CString oem;
-    if (GetOEMCopyright(&oem) && !oem.empty()) {
-        dialog->SetDlgItemText(id, oem);
-        dialog->GetDlgItem(id)->ShowWindow(SW_SHOW);
-    }
-}
-
-// The optional parts show only once the dialog knows which of them it has.
-void HideAll(CWnd* dialog, std::initializer_list<int> ids) {
-    for (int id : ids)
-        dialog->GetDlgItem(id)->ShowWindow(SW_HIDE);
-}
-
-void AppendText(CWnd* dialog, int id, const CString& text) {
-    dialog->SetDlgItemText(id, dialog->GetDlgItemTextString(id) + text);
-}
-
-// The installation's picture into the owner-drawn control, else the fallback picture.
-void ShowPicture(CWnd* dialog, CDib& picture, int pictureId, int fallbackId) {
-    if (picture.ReadAndHoldDIBFilename(InstalledFile("About.bmp").c_str()))
-        dialog->GetDlgItem(pictureId)->ShowWindow(SW_SHOW);
-    else
-        dialog->GetDlgItem(fallbackId)->ShowWindow(SW_SHOW);
-}
-
-void DrawPicture(CDib& picture, LPDRAWITEMSTRUCT item) {
-    if (CDC* dc = CDC::FromHandle(item->hDC))
-        picture.PaintLoadedDIB(dc, TRUE, &item->rcItem);
-}
-
-// A built-in picture of the resource library, stretched into the item.
-void DrawBuiltInPicture(UINT bitmapId, LPDRAWITEMSTRUCT item) {
-    CDC* dc = CDC::FromHandle(item->hDC);
-    HPALETTE palette = nullptr;
-    HBITMAP bitmap = LoadResourceBitmap(GetResourceLibrary(), MAKEINTRESOURCE(bitmapId), &palette);
-    if (!dc || !bitmap) {
-        if (palette)
-            DeleteObject(palette);
+// The fallback pictures are bitmap resources of the resource library, drawn stretched into the control.
+void PaintResourcePicture(CDC* dc, const RECT& rect, UINT bitmapId) {
+    HRSRC resource = FindResource(nullptr, MAKEINTRESOURCE(bitmapId), RT_BITMAP);
+    if (!resource)
+        resource = FindResource(nullptr, MAKEINTRESOURCE(IDB_ABOUT_FALLBACK), RT_BITMAP);
+    if (!resource)
         return;
-    }
-    BITMAP size{};
-    ::GetObject(bitmap, sizeof size, &size);
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    HGDIOBJ previous = memory.SelectObject(bitmap);
-    dc->StretchBlt(item->rcItem.left, item->rcItem.top, item->rcItem.right - item->rcItem.left,
-                   item->rcItem.bottom - item->rcItem.top, &memory, 0, 0, size.bmWidth, size.bmHeight,
-                   SRCCOPY);
-    memory.SelectObject(previous);
-    DeleteObject(bitmap);
-    if (palette)
-        DeleteObject(palette);
+    const DWORD size = SizeofResource(nullptr, resource);
+    HDIB dib = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!dib)
+        return;
+    std::memcpy(GlobalLock(dib), LockResource(resource), size);
+    auto* header = static_cast<const BYTE*>(GlobalLock(dib));
+    LONG width = 0;
+    LONG height = 0;
+    std::memcpy(&width, header + 4, 4);
+    std::memcpy(&height, header + 8, 4);
+    GlobalUnlock(dib);
+    GlobalUnlock(dib);
+    const RECT source{0, 0, width, height < 0 ? -height : height};
+    CDib::PaintDIB(dc, &rect, dib, &source, nullptr, TRUE);
+    GlobalFree(dib);
 }
 
 } // namespace
 
-CString AboutVersionText(LPCSTR versionFile) {
-    char version[32] = {};
-    if (versionFile && GetIJSFileVersion(versionFile, version))
-        return version;
-    return LoadResourceString(nullptr, IDS_DEFAULT_VERSION);
+// ---------------------------------------------------------------- the picture
+
+CAboutPicture::~CAboutPicture() {
+    Free();
 }
+
+void CAboutPicture::Free() {
+    if (m_hDIB)
+        GlobalFree(m_hDIB);
+    m_hDIB = nullptr;
+    m_pPalette.reset();
+}
+
+CAboutPicture::Load CAboutPicture::ReadFile(const CString& path) {
+    Free();
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite))
+        return Load::NotOpened;
+    try {
+        m_hDIB = CDib::ReadDIBFile(file);
+    } catch (const CException&) {
+        m_hDIB = nullptr;
+        return Load::NotRead;
+    }
+    PreparePalette();
+    return Load::Read;
+}
+
+void CAboutPicture::PreparePalette() {
+    m_pPalette.reset();
+    if (!m_hDIB)
+        return;
+    auto* dib = static_cast<LPCSTR>(GlobalLock(m_hDIB));
+    const DWORD width = CDib::DIBWidth(dib);
+    const DWORD height = CDib::DIBHeight(dib);
+    GlobalUnlock(m_hDIB);
+    if (width > static_cast<DWORD>(INT_MAX) || height > static_cast<DWORD>(INT_MAX)) {
+        GlobalFree(m_hDIB);
+        m_hDIB = nullptr;
+        AfxMessageBox("DIB too big", MB_OK);
+        return;
+    }
+    m_nWidth = static_cast<LONG>(width);
+    m_nHeight = static_cast<LONG>(height);
+    m_pPalette = std::make_unique<CPalette>();
+    if (!CDib::CreateDIBPalette(m_hDIB, m_pPalette.get()))
+        m_pPalette.reset();
+}
+
+void CAboutPicture::Paint(CDC* dc, const RECT& rect) {
+    if (!m_hDIB)
+        return;
+    CPalette* old = nullptr;
+    if (m_pPalette) {
+        old = dc->SelectPalette(m_pPalette.get(), FALSE);
+        dc->RealizePalette();
+    }
+    const RECT source{0, 0, m_nWidth, m_nHeight};
+    CDib::PaintDIB(dc, &rect, m_hDIB, &source, m_pPalette.get(), TRUE);
+    if (old)
+        dc->SelectPalette(old, TRUE);
+}
+
+// ---------------------------------------------------------------- About box
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 ON_BN_CLICKED(IDC_ABOUT_OTHER, OnOtherCopyrights)
 ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
-CAboutDlg::CAboutDlg(CWnd* parent, const CString& name, const CString& version, int, int,
-                     UINT otherCopyrights)
-    : CDialog(static_cast<UINT>(IDD), parent), m_strName(name), m_strVersion(version),
-      m_nOtherCopyrights(otherCopyrights) {}
-
-void CAboutDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_ABOUT_ANIMATION, m_animation);
-    DDX_Text(dx, IDC_ABOUT_NAME, m_strName);
-}
+CAboutDlg::CAboutDlg(CWnd* parent, LPCSTR name, LPCSTR version, int, int, UINT otherCopyrights)
+    : CDialog(static_cast<UINT>(IDD), parent), m_strName(name ? name : ""),
+      m_strVersion(version ? version : ""), m_nOtherCopyrights(otherCopyrights) {}
 
 BOOL CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    HideAll(this, {IDC_ABOUT_OEM, IDC_ABOUT_FALLBACK, IDC_ABOUT_ZNL_PICTURE, IDC_ABOUT_PICTURE});
-    ShowOemCopyright(this, IDC_ABOUT_OEM);
-    SetWindowText(GetWindowTextString() + m_strName);
-    AppendText(this, IDC_ABOUT_VERSION, m_strVersion);
-    m_bAnimationOpen = PlayAnimation(m_animation);
-    if (!m_bAnimationOpen) {
+    m_animation.SubclassDlgItem(IDC_ABOUT_ANIMATION, this);
+    ShowOEMCopyright(this, IDC_ABOUT_OEM);
+    SetWindowText((GetWindowTextString() + m_strName).c_str());
+    SetDlgItemText(IDC_ABOUT_VERSION, GetDlgItemTextString(IDC_ABOUT_VERSION) + m_strVersion);
+    SetDlgItemText(IDC_ABOUT_NAME, m_strName);
+
+    m_bAnimationOpened = StartAnimation(m_animation);
+    if (!m_bAnimationOpened) {
         m_animation.ShowWindow(SW_HIDE);
-        if (std::strcmp(GetModulePrefix(nullptr), "ZNL") == 0)
-            GetDlgItem(IDC_ABOUT_ZNL_PICTURE)->ShowWindow(SW_SHOW);
-        else
-            ShowPicture(this, m_picture, IDC_ABOUT_PICTURE, IDC_ABOUT_FALLBACK);
+        if (CString(GetModulePrefix(nullptr)) == "ZNL") {
+            GetDlgItem(IDC_ABOUT_HARLOW)->ShowWindow(SW_SHOW);
+        } else {
+            switch (m_picture.ReadFile(InstallationFile("About.bmp"))) {
+            case CAboutPicture::Load::NotOpened:
+            case CAboutPicture::Load::NotRead:
+                GetDlgItem(IDC_ABOUT_FALLBACK)->ShowWindow(SW_SHOW);
+                break;
+            case CAboutPicture::Load::Read:
+                GetDlgItem(IDC_ABOUT_PICTURE)->ShowWindow(SW_SHOW);
+                break;
+            }
+        }
     }
     if (m_nOtherCopyrights == 0)
         GetDlgItem(IDC_ABOUT_OTHER)->ShowWindow(SW_HIDE);
@@ -160,10 +205,10 @@ BOOL CAboutDlg::OnInitDialog() {
 }
 
 void CAboutDlg::StopAnimation() {
-    if (m_bAnimationOpen) {
+    if (m_bAnimationOpened) {
         m_animation.Stop();
         m_animation.Close();
-        m_bAnimationOpen = FALSE;
+        m_bAnimationOpened = FALSE;
     }
 }
 
@@ -178,22 +223,23 @@ void CAboutDlg::OnCancel() {
 }
 
 void CAboutDlg::OnOtherCopyrights() {
-    CDialog other(m_nOtherCopyrights, this);
-    other.DoModal();
+    CDialog notices(m_nOtherCopyrights, this);
+    notices.DoModal();
 }
 
 void CAboutDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    CDC* dc = CDC::FromHandle(item->hDC);
     if (id == IDC_ABOUT_PICTURE)
-        DrawPicture(m_picture, item);
+        m_picture.Paint(dc, item->rcItem);
     else if (id == IDC_ABOUT_FALLBACK)
-        DrawBuiltInPicture(kFallbackPicture, item);
-    else if (id == IDC_ABOUT_ZNL_PICTURE)
-        DrawBuiltInPicture(kOtherBuildsPicture, item);
+        PaintResourcePicture(dc, item->rcItem, IDB_ABOUT_FALLBACK);
+    else if (id == IDC_ABOUT_HARLOW)
+        PaintResourcePicture(dc, item->rcItem, IDB_ABOUT_HARLOW);
     else
         CDialog::OnDrawItem(id, item);
 }
 
-// ---------------------------------------------------------------------------------------------------
+// ---------------------------------------------------------------- splash window
 
 BEGIN_MESSAGE_MAP(CInitDlg, CDialog)
 ON_WM_TIMER()
@@ -201,76 +247,77 @@ ON_WM_DESTROY()
 ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
-CInitDlg::CInitDlg(CWnd* parent, const CString& name, const CString& version, UINT seconds)
-    : CDialog(static_cast<UINT>(IDD), parent), m_strName(name), m_strVersion(version), m_nSeconds(seconds) {
+CInitDlg::CInitDlg(CWnd*, LPCSTR name, LPCSTR version, UINT seconds)
+    : m_strName(name ? name : ""), m_strVersion(version ? version : ""), m_nSeconds(seconds) {
+    // The window is made at once, owned by no window, so that it shows before the main window exists.
     Create(static_cast<UINT>(IDD), nullptr);
 }
 
 BOOL CInitDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_animation.SubclassDlgItem(IDC_SPLASH_ANIMATION, this);
-    HideAll(this, {IDC_SPLASH_OEM, IDC_SPLASH_FALLBACK, IDC_SPLASH_PICTURE});
-    ShowOemCopyright(this, IDC_SPLASH_OEM);
-    AppendText(this, IDC_SPLASH_VERSION, m_strVersion);
-    m_bAnimationOpen = PlayAnimation(m_animation);
-    if (!m_bAnimationOpen) {
+    ShowOEMCopyright(this, IDC_SPLASH_OEM);
+    SetDlgItemText(IDC_SPLASH_VERSION, GetDlgItemTextString(IDC_SPLASH_VERSION) + m_strVersion);
+    m_bAnimationOpened = StartAnimation(m_animation);
+    if (!m_bAnimationOpened) {
         m_animation.ShowWindow(SW_HIDE);
-        ShowPicture(this, m_picture, IDC_SPLASH_PICTURE, IDC_SPLASH_FALLBACK);
+        const bool read = m_picture.ReadFile(InstallationFile("About.bmp")) == CAboutPicture::Load::Read;
+        GetDlgItem(read ? IDC_SPLASH_PICTURE : IDC_SPLASH_FALLBACK)->ShowWindow(SW_SHOW);
     }
     CenterWindow();
-    if (m_nSeconds != 0)
-        SetTimer(kCloseTimer, m_nSeconds * 1000, nullptr);
-    SetWindowPos(CWnd::FromHandle(HWND_TOPMOST), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_nSeconds)
+        SetTimer(kDisplayTimer, m_nSeconds * 1000, nullptr);
+    SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     SetDlgItemText(IDC_SPLASH_NAME, m_strName);
     return TRUE;
 }
 
 void CInitDlg::OnTimer(UINT_PTR id) {
-    if (id == kCloseTimer) {
-        KillTimer(kCloseTimer);
-        DestroyWindow();
+    if (id != kDisplayTimer) {
+        CDialog::OnTimer(id);
         return;
     }
-    CDialog::OnTimer(id);
+    KillTimer(kDisplayTimer);
+    DestroyWindow();
 }
 
 void CInitDlg::OnDestroy() {
-    if (m_bAnimationOpen) {
+    if (m_bAnimationOpened) {
         m_animation.Stop();
         m_animation.Close();
-        m_bAnimationOpen = FALSE;
+        m_bAnimationOpened = FALSE;
     }
     CDialog::OnDestroy();
 }
 
 void CInitDlg::PostNcDestroy() {
-    // With a display time the window ends itself, and with it the object.
-    if (m_nSeconds != 0)
-        delete this;
+    delete this;
 }
 
 void CInitDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    CDC* dc = CDC::FromHandle(item->hDC);
     if (id == IDC_SPLASH_PICTURE)
-        DrawPicture(m_picture, item);
+        m_picture.Paint(dc, item->rcItem);
     else if (id == IDC_SPLASH_FALLBACK)
-        DrawBuiltInPicture(kFallbackPicture, item);
+        PaintResourcePicture(dc, item->rcItem, IDB_ABOUT_FALLBACK);
     else
         CDialog::OnDrawItem(id, item);
 }
 
-// ---------------------------------------------------------------------------------------------------
+// ---------------------------------------------------------------- exports
 
-void AboutBox(HWND parent, LPCSTR name, int unused1, int unused2, LPCSTR versionFile, void*,
+void AboutBox(HWND parent, LPCSTR name, int first, int second, LPCSTR versionFile, LONG_PTR,
               UINT otherCopyrights) {
     if (!name)
         return;
-    CAboutDlg dialog(CWnd::FromHandle(parent), name, AboutVersionText(versionFile), unused1, unused2,
-                     otherCopyrights);
+    const CString version = VersionText(versionFile);
+    CAboutDlg dialog(CWnd::FromHandle(parent), name, version.c_str(), first, second, otherCopyrights);
     dialog.DoModal();
 }
 
 CInitDlg* InitialDialog(HWND parent, LPCSTR name, LPCSTR versionFile, int, UINT seconds) {
-    if (!name || IsOptionDisabled(HKEY_LOCAL_MACHINE, CommonKey(), "NoSplashScreen"))
+    if (!name || IsOptionDisabled(HKEY_LOCAL_MACHINE, kCommonKey, "NoSplashScreen"))
         return nullptr;
-    return new CInitDlg(CWnd::FromHandle(parent), name, AboutVersionText(versionFile), seconds);
+    const CString version = VersionText(versionFile);
+    return new CInitDlg(CWnd::FromHandle(parent), name, version.c_str(), seconds);
 }

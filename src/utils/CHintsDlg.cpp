@@ -1,4 +1,4 @@
-// The hint dialog and HintUser.
+// The hint dialog and HintUser (see CHintsDlg.h).
 #include "utils/CHintsDlg.h"
 
 #include <algorithm>
@@ -17,93 +17,92 @@
 #include "utils/RegistryHelpers.h"
 
 namespace {
-
-constexpr const char* kHintsKey = "Hints";
-// The text area is at least this wide and the dialog at most 7/10 of the screen (at most this much).
-constexpr int kMinimumTextWidth = 400;
-constexpr int kWidestLimit = 1024;
-constexpr int kMargin = 16;
-
+constexpr int IDC_HINT_SWITCH_OFF = 22508;
+constexpr int IDC_HINT_TEXT = 22509;
+constexpr int IDC_HINT_ICON = 22510;
+constexpr LPCSTR kHintsKey = "Hints";
 } // namespace
 
 CHintsDlg::CHintsDlg(CWnd* parent) : CHelpDialog(static_cast<UINT>(IDD), parent) {}
 
 void CHintsDlg::DoDataExchange(CDataExchange* dx) {
     CHelpDialog::DoDataExchange(dx);
-    DDX_Text(dx, IDC_TEXT, m_strHint);
-    DDX_Check(dx, IDC_SWITCH_OFF, m_bSwitchOff);
+    DDX_Text(dx, IDC_HINT_TEXT, m_strHint);
+    DDX_Check(dx, IDC_HINT_SWITCH_OFF, m_bDoNotShowAgain);
 }
 
 BOOL CHintsDlg::OnInitDialog() {
     CHelpDialog::OnInitDialog();
-    CWnd* text = GetDlgItem(IDC_TEXT);
-    CWnd* box = GetDlgItem(IDC_SWITCH_OFF);
-    CWnd* ok = GetDlgItem(IDOK);
-
-    // Measure the text: on one line, then wrapped at the width it may take.
-    const int limit = std::min(GetSystemMetrics(SM_CXSCREEN) * 7 / 10, kWidestLimit);
-    RECT textPlace{};
-    text->GetWindowRect(&textPlace);
-    CClientDC dc(this);
-    const SIZE oneLine = dc.GetTextExtent(m_strHint);
-    int width = oneLine.cx > textPlace.right - textPlace.left ? std::min<int>(oneLine.cx, limit) : oneLine.cx;
-    width = std::max(width, kMinimumTextWidth);
-    RECT measured{0, 0, width, 0};
-    dc.DrawText(m_strHint, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    const int height = std::max<int>(measured.bottom - measured.top, GetSystemMetrics(SM_CYICON));
-
-    const char* appName = AfxGetAppName();
-    SetWindowText(appName && *appName ? CString(appName) : GetModuleFilePath(nullptr));
-    if (auto* icon = static_cast<CStatic*>(GetDlgItem(IDC_ICON)))
-        icon->SetIcon(LoadIcon(nullptr, IDI_INFORMATION));
-
-    const int iconWidth = GetSystemMetrics(SM_CXICON);
-    RECT okPlace{};
-    ok->GetWindowRect(&okPlace);
-    const int okWidth = okPlace.right - okPlace.left;
-    const int okHeight = okPlace.bottom - okPlace.top;
-    RECT boxPlace{};
-    box->GetWindowRect(&boxPlace);
-    const int boxWidth = std::max<int>(boxPlace.right - boxPlace.left, width - okWidth - kMargin);
-    const int boxHeight = boxPlace.bottom - boxPlace.top;
-    GetDlgItem(IDC_ICON)->MoveWindow(kMargin, kMargin, iconWidth, GetSystemMetrics(SM_CYICON));
-    text->MoveWindow(iconWidth + 2 * kMargin, kMargin, width, height);
-    box->MoveWindow(iconWidth + 2 * kMargin, height + 2 * kMargin, boxWidth, boxHeight);
-    ok->MoveWindow(iconWidth + width - okWidth + 2 * kMargin, height + 2 * kMargin, okWidth, okHeight);
-    SetWindowPos(nullptr, 0, 0, iconWidth + width + 3 * kMargin + 2 * GetSystemMetrics(SM_CXDLGFRAME),
-                 GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME) + okHeight + height +
-                     3 * kMargin,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    CString caption;
+    if (LPCSTR name = AfxGetAppName()) {
+        caption = name;
+    } else {
+        char path[MAX_PATH] = {};
+        GetModuleFileName(nullptr, path, sizeof path);
+        caption = path;
+    }
+    SetWindowText(caption.c_str());
+    static_cast<CStatic*>(GetDlgItem(IDC_HINT_ICON))->SetIcon(LoadIcon(nullptr, IDI_INFORMATION));
+    FitToText();
     CenterWindow();
     return TRUE;
 }
 
-BOOL IsHintSwitchedOff(UINT stringId) {
-    DWORD switchedOff = 0;
-    GetRegValue(HKEY_CURRENT_USER, kHintsKey, std::to_string(stringId).c_str(), REG_DWORD, &switchedOff,
-                sizeof switchedOff, 1);
-    return switchedOff != 0;
+void CHintsDlg::FitToText() {
+    CWnd* text = GetDlgItem(IDC_HINT_TEXT);
+    CWnd* check = GetDlgItem(IDC_HINT_SWITCH_OFF);
+    CWnd* ok = GetDlgItem(IDOK);
+    RECT textRect;
+    RECT checkRect;
+    RECT okRect;
+    text->GetWindowRect(&textRect);
+    check->GetWindowRect(&checkRect);
+    ok->GetWindowRect(&okRect);
+    const int limit = std::min(GetSystemMetrics(SM_CXSCREEN) * 7 / 10, kMostTextWidth);
+    // Measured as one line in the text control's own font, then wrapped at the width chosen.
+    CClientDC dc(text);
+    const SIZE line = dc.GetTextExtent(m_strHint);
+    const int controlWidth = textRect.right - textRect.left;
+    int width = line.cx > controlWidth ? std::min<int>(line.cx, limit) : line.cx;
+    RECT needed{0, 0, width, 0};
+    dc.DrawText(m_strHint, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    const int w = std::max(width, kLeastTextWidth);
+    const int h = std::max<int>(needed.bottom - needed.top, GetSystemMetrics(SM_CYICON));
+    const int iconWidth = GetSystemMetrics(SM_CXICON);
+    const int okWidth = okRect.right - okRect.left;
+    const int okHeight = okRect.bottom - okRect.top;
+    SetWindowPos(nullptr, 0, 0, iconWidth + 2 * GetSystemMetrics(SM_CXDLGFRAME) + w + 48,
+                 GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME) + okHeight + h + 48,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ok->SetWindowPos(nullptr, iconWidth + w - okWidth + 32, h + 32, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    check->SetWindowPos(nullptr, iconWidth + 32, h + 32, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    text->SetWindowPos(nullptr, iconWidth + 32, 16, w, h, SWP_NOZORDER);
 }
 
 void HintUser(UINT stringId, ...) {
-    if (IsHintSwitchedOff(stringId))
+    const CString valueName = std::to_string(stringId);
+    DWORD switchedOff = 0;
+    GetRegValue(HKEY_CURRENT_USER, kHintsKey, valueName.c_str(), REG_DWORD, &switchedOff, 0, 1);
+    if (switchedOff)
         return;
+
     const CString format = LoadResourceString(nullptr, stringId);
-    va_list arguments;
-    va_start(arguments, stringId);
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format.c_str(), measuring);
-    va_end(measuring);
-    std::vector<char> text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format.c_str(), arguments);
-    va_end(arguments);
+    va_list args;
+    va_start(args, stringId);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format.c_str(), measure);
+    va_end(measure);
+    std::vector<char> text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size(), format.c_str(), args);
+    va_end(args);
 
     CHintsDlg dialog;
     dialog.m_strHint = text.data();
-    if (dialog.DoModal() == IDOK && dialog.m_bSwitchOff) {
-        const DWORD off = 1;
-        SetRegValue(HKEY_CURRENT_USER, kHintsKey, std::to_string(stringId).c_str(), REG_DWORD, &off,
-                    sizeof off, 1);
+    dialog.DoModal();
+    if (dialog.m_bDoNotShowAgain) {
+        DWORD on = 1;
+        SetRegValue(HKEY_CURRENT_USER, kHintsKey, valueName.c_str(), REG_DWORD, &on, 0, 1);
     }
 }

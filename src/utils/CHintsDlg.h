@@ -1,6 +1,6 @@
-// One-off hints: HintUser shows a string of the resource library in the "Hint" dialog, whose check box
-// switches that hint off for good (a DWORD named by the string number under the current user's
-// <root>"Hints"; the preferences can delete them all). The dialog grows to fit its text.
+// One-off hints shown on behalf of every program: a text with a box that switches the hint off for good.
+// The switch is a DWORD named by the hint's string number under the user's "Hints" key; the user
+// preferences can clear them all.
 #pragma once
 
 #include "platform/ui/Controls.h"
@@ -8,20 +8,24 @@
 
 class CHintsDlg : public CHelpDialog {
 public:
-    enum { IDD = 22330, IDC_SWITCH_OFF = 22508, IDC_TEXT = 22509, IDC_ICON = 22510 };
+    enum { IDD = 22330 };
+    // The text area is at least this wide, and wraps at 7/10 of the screen, at most this wide (pixels).
+    static constexpr int kLeastTextWidth = 400;
+    static constexpr int kMostTextWidth = 1024;
     explicit CHintsDlg(CWnd* parent = nullptr);
 
     CString m_strHint;
-    BOOL m_bSwitchOff = FALSE;
+    int m_bDoNotShowAgain = FALSE;
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
+    // Sizes the text area to the hint and the dialog around it.
+    void FitToText();
 };
 
-// Shows hint stringId, formatted printf-style with the further arguments, unless the user switched it
-// off; a tick in the box switches it off. Returns when the user closed the hint.
-extern "C" void HintUser(UINT stringId, ...);
-
-// The registry value that switches a hint off: "Hints" below the root, named by the number.
-BOOL IsHintSwitchedOff(UINT stringId);
+extern "C" {
+// Shows hint string `stringId` of the resource chain, formatted printf-style with the further
+// arguments, unless the user switched that hint off; returns when the user closed it.
+void HintUser(UINT stringId, ...);
+}

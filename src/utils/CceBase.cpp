@@ -7,8 +7,6 @@
 #include "platform/CArchive.h"
 #include "platform/Resources.h"
 #include "platform/ui/CImageList.h"
-#include "utils/CdlgKeySequence.h"
-#include "utils/CdlgceEntryDialogs.h"
 #include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
@@ -325,19 +323,4 @@ void CceStaticMenu::Serialize(CArchive& ar) {
         DWORD version = 0;
         ar >> version >> m_nCommandID;
     }
-}
-
-BOOL CceActionAs::ConfigureDialog() {
-    CdlgceActionAs dialog(this, m_bTitleEditable);
-    return dialog.DoModal() == IDOK;
-}
-
-BOOL CcePlayScript::ConfigureDialog() {
-    CdlgcePlayScript dialog(this);
-    return dialog.DoModal() == IDOK;
-}
-
-BOOL CceSendSequence::ConfigureDialog() {
-    CdlgceSendSequence dialog(this);
-    return dialog.DoModal() == IDOK;
 }

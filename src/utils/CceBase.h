@@ -124,13 +124,13 @@ public:
     CceActionAs();
     CceBase* CreateInstance() const override { return new CceActionAs; }
     void Copy(const CceBase& source) override;
-    // The entry's settings dialog (no parent); only OK changes the entry.
-    BOOL ConfigureDialog() override;
     LPCSTR GetURL() const { return m_strURL.c_str(); }
     void SetURL(LPCSTR url) { m_strURL = url ? url : ""; }
     // Keeps the title read-only in the action dialog; neither stored nor copied.
     void DisallowTitle() { m_bTitleEditable = FALSE; }
     BOOL IsTitleEditable() const { return m_bTitleEditable; }
+    // The "Action As" dialog (CdlgceEntries.h).
+    BOOL ConfigureDialog() override;
     void Serialize(CArchive& ar) override;
 
 private:
@@ -151,10 +151,10 @@ public:
     CcePlayScript();
     CceBase* CreateInstance() const override { return new CcePlayScript; }
     void Copy(const CceBase& source) override;
-    // The entry's settings dialog (no parent); only OK changes the entry.
-    BOOL ConfigureDialog() override;
     LPCSTR GetScriptName() const { return m_strScriptName.c_str(); }
     void SetScriptName(LPCSTR name) { m_strScriptName = name ? name : ""; }
+    // The "Play Script" dialog (CdlgceEntries.h).
+    BOOL ConfigureDialog() override;
     void Serialize(CArchive& ar) override;
 
 private:
@@ -168,10 +168,13 @@ public:
     CceSendSequence();
     CceBase* CreateInstance() const override { return new CceSendSequence; }
     void Copy(const CceBase& source) override;
-    // The entry's settings dialog (no parent); only OK changes the entry.
-    BOOL ConfigureDialog() override;
     LPCSTR GetSequence() const { return m_strSequence.c_str(); }
     void SetSequence(LPCSTR sequence) { m_strSequence = sequence ? sequence : ""; }
+    // The bytes as they are, a NUL among them included.
+    const CString& GetSequenceBytes() const { return m_strSequence; }
+    void SetSequence(const CString& sequence) { m_strSequence = sequence; }
+    // The "Send Sequence" dialog (CdlgceEntries.h).
+    BOOL ConfigureDialog() override;
     void Serialize(CArchive& ar) override;
 
 private:

@@ -1,33 +1,41 @@
-// The "Define Sequence" dialog and its form for send-sequence entries.
+// The key-sequence dialogs (see CdlgKeySequence.h).
 #include "utils/CdlgKeySequence.h"
 
-#include <cstdio>
-
-#include "platform/Resources.h"
 #include "platform/ui/DataExchange.h"
-#include "platform/ui/WindowApi.h"
-#include "rules/RuleDialogSupport.h"
-#include "utils/CRemoteSequence.h"
-#include "utils/CceBase.h"
-#include "utils/CdlgKeyTerminal.h"
+#include "utils/CTerminalKeyMappings.h"
 
 namespace {
 
-enum : int {
-    IDC_SEQUENCE = 22118,
-    IDC_SEQUENCE_LABEL = 22122,
-    IDC_RETURN = 22113,
-    IDC_TAB = 22114,
-    IDC_NEWLINE = 22115,
-    IDC_BACKSPACE = 22116,
-    IDC_ESCAPE = 22117,
-    IDC_DEL = 22119,
-    IDC_PARAMETER = 22127,
-    IDC_KEYBOARD_KEY = 22128,
-    IDS_TITLE_LABEL = 20163,
-};
+constexpr int IDC_SEQUENCE = 22118;
+constexpr int IDC_RETURN = 22113;
+constexpr int IDC_TAB = 22114;
+constexpr int IDC_NEWLINE = 22115;
+constexpr int IDC_BACKSPACE = 22116;
+constexpr int IDC_ESCAPE = 22117;
+constexpr int IDC_DELETE = 22119;
+constexpr int IDC_PARAMETER = 22127;
+constexpr int IDC_KEYBOARD_KEY = 22128;
+constexpr int IDC_KEY_LIST = 22123;
 
 } // namespace
+
+int NextParameterNumber(const CString& text) {
+    int next = 1;
+    for (std::size_t at = text.find("<P"); at != CString::npos; at = text.find("<P", at + 2)) {
+        if (at + 2 >= text.size())
+            break;
+        const char digit = text[at + 2];
+        if (digit >= '0' && digit <= '9' && digit - '0' >= next)
+            next = digit - '0' + 1;
+    }
+    return next;
+}
+
+CString NextParameterToken(const CString& text) {
+    return "<P" + std::to_string(NextParameterNumber(text)) + ">";
+}
+
+// ---------------------------------------------------------------- Define Sequence
 
 BEGIN_MESSAGE_MAP(CdlgKeySequence, CHelpDialog)
 ON_BN_CLICKED(IDC_RETURN, OnReturn)
@@ -35,7 +43,7 @@ ON_BN_CLICKED(IDC_TAB, OnTab)
 ON_BN_CLICKED(IDC_NEWLINE, OnNewline)
 ON_BN_CLICKED(IDC_BACKSPACE, OnBackspace)
 ON_BN_CLICKED(IDC_ESCAPE, OnEscape)
-ON_BN_CLICKED(IDC_DEL, OnDel)
+ON_BN_CLICKED(IDC_DELETE, OnDelete)
 ON_BN_CLICKED(IDC_PARAMETER, OnParameter)
 ON_BN_CLICKED(IDC_KEYBOARD_KEY, OnKeyboardKey)
 END_MESSAGE_MAP()
@@ -50,8 +58,6 @@ void CdlgKeySequence::DoDataExchange(CDataExchange* dx) {
 
 BOOL CdlgKeySequence::OnInitDialog() {
     CHelpDialog::OnInitDialog();
-    // Parameters exist only where an entry's sequence is sent with the selected screen text.
-    GetDlgItem(IDC_PARAMETER)->ShowWindow(SW_HIDE);
     return TRUE;
 }
 
@@ -61,146 +67,88 @@ void CdlgKeySequence::InsertText(const CString& text, BOOL canUndo) {
 }
 
 void CdlgKeySequence::OnReturn() {
-    InsertText("\\r");
+    InsertText("\\r", TRUE);
 }
 
 void CdlgKeySequence::OnTab() {
-    InsertText("\\t");
+    InsertText("\\t", TRUE);
 }
 
 void CdlgKeySequence::OnNewline() {
-    InsertText("\\n");
+    InsertText("\\n", TRUE);
 }
 
 void CdlgKeySequence::OnBackspace() {
-    InsertText("\\b");
+    InsertText("\\b", TRUE);
 }
 
 void CdlgKeySequence::OnEscape() {
-    InsertText("\\E");
+    InsertText("\\E", TRUE);
 }
 
-void CdlgKeySequence::OnDel() {
-    InsertText("\\0177");
+void CdlgKeySequence::OnDelete() {
+    InsertText("\\0177", TRUE);
 }
 
 void CdlgKeySequence::OnParameter() {
-    qrt::rules::InsertParameterToken(this, IDC_SEQUENCE);
+    InsertText(NextParameterToken(GetDlgItemTextString(IDC_SEQUENCE)), TRUE);
 }
 
 void CdlgKeySequence::OnKeyboardKey() {
-    CdlgKeyTerminal chooser(this);
-    if (chooser.DoModal() == IDOK)
-        InsertText(chooser.m_strResult, FALSE);
+    CdlgKeyTerminal keys(this);
+    if (keys.DoModal() == IDOK)
+        InsertText(keys.m_strResult, FALSE);
 }
 
-// ---------------------------------------------------------------------------------------------------
+// ---------------------------------------------------------------- Choose Keyboard Key
 
-BEGIN_MESSAGE_MAP(CdlgceSendSequence, CdlgKeySequence)
-ON_EN_CHANGE(IDC_TITLE, OnTextChanged)
-ON_EN_CHANGE(IDC_SEQUENCE, OnTextChanged)
+BEGIN_MESSAGE_MAP(CdlgKeyTerminal, CHelpDialog)
+ON_BN_CLICKED(CdlgKeyTerminal::MODE_TERMINAL_KEY, OnTerminalKey)
+ON_BN_CLICKED(CdlgKeyTerminal::MODE_PC_KEY, OnPCKey)
+ON_LBN_DBLCLK(IDC_KEY_LIST, OnDoubleClickKey)
 END_MESSAGE_MAP()
 
-CdlgceSendSequence::CdlgceSendSequence(CceSendSequence* entry) : CdlgKeySequence(nullptr), m_pEntry(entry) {
-    if (m_pEntry)
-        m_strSequence = ReadableOf(m_pEntry->GetSequence());
-}
+CdlgKeyTerminal::CdlgKeyTerminal(CWnd* parent) : CHelpDialog(static_cast<UINT>(IDD), parent) {}
 
-CString CdlgceSendSequence::ReadableOf(const CString& bytes) {
-    CString readable;
-    for (unsigned char byte : bytes) {
-        switch (byte) {
-        case 0x08:
-            readable += "\\b";
-            break;
-        case 0x09:
-            readable += "\\t";
-            break;
-        case 0x0A:
-            readable += "\\n";
-            break;
-        case 0x0D:
-            readable += "\\r";
-            break;
-        case 0x1B:
-            readable += "\\E";
-            break;
-        case 0x7F:
-            readable += "\\0177";
-            break;
-        case '\\':
-            readable += "\\\\";
-            break;
-        default:
-            if (byte < 0x20) {
-                readable += '^';
-                readable += static_cast<char>(byte + 0x40);
-            } else {
-                // Bytes from 0x80 on stand for themselves, so that they come back unchanged.
-                readable += static_cast<char>(byte);
-            }
-        }
+BOOL CdlgKeyTerminal::OnInitDialog() {
+    CHelpDialog::OnInitDialog();
+    m_listKeys.SubclassDlgItem(IDC_KEY_LIST, this);
+    for (int state = 0; state < kShiftStates; ++state) {
+        CString prefix;
+        if (state & 1)
+            prefix += "Shift-";
+        if (state & 2)
+            prefix += "Ctrl-";
+        if (state & 4)
+            prefix += "Alt-";
+        // The alias table holds pairs (stored name, display name) up to an empty pair.
+        for (int i = 0; staticMutilsKeysSave[i][0] != '\0'; i += 2)
+            m_listKeys.AddString((prefix + staticMutilsKeysSave[i + 1]).c_str());
     }
-    return readable;
+    m_listKeys.SetCurSel(0);
+    m_nMode = MODE_TERMINAL_KEY;
+    CheckRadioButton(MODE_TERMINAL_KEY, MODE_PC_KEY, MODE_TERMINAL_KEY);
+    return TRUE;
 }
 
-BOOL CdlgceSendSequence::OnInitDialog() {
-    CdlgKeySequence::OnInitDialog();
-    // The title row (a label above its field, as for the sequence) goes on top: everything moves down
-    // by the height of the sequence's label and field.
-    CWnd* label = GetDlgItem(IDC_SEQUENCE_LABEL);
-    RECT labelRect{};
-    RECT fieldRect{};
-    label->GetWindowRect(&labelRect);
-    ScreenToClient(&labelRect);
-    m_editSequence.GetWindowRect(&fieldRect);
-    ScreenToClient(&fieldRect);
-    const int gap = fieldRect.top - labelRect.top;
-    const int shift = fieldRect.bottom - labelRect.top + gap / 2;
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        CWnd* control = CWnd::FromHandle(child);
-        RECT place{};
-        control->GetWindowRect(&place);
-        ScreenToClient(&place);
-        control->MoveWindow(place.left, place.top + shift, place.right - place.left,
-                            place.bottom - place.top);
-    }
-    RECT window{};
-    GetWindowRect(&window);
-    MoveWindow(window.left, window.top, window.right - window.left, window.bottom - window.top + shift);
-
-    const RECT titleLabel{labelRect.left, labelRect.top, labelRect.right, labelRect.bottom};
-    m_labelTitle.Create(LoadResourceString(nullptr, IDS_TITLE_LABEL).c_str(), WS_CHILD | WS_VISIBLE,
-                        titleLabel, this);
-    const int titleTop = fieldRect.top;
-    const RECT titleField{fieldRect.left, titleTop, fieldRect.right,
-                          titleTop + (fieldRect.bottom - fieldRect.top)};
-    m_editTitle.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, titleField, this,
-                       IDC_TITLE);
-    if (m_pEntry)
-        m_editTitle.SetWindowText(m_pEntry->GetTitle());
-    m_editTitle.SetSel(0, -1);
-    m_editTitle.SetFocus();
-    GetDlgItem(IDC_PARAMETER)->ShowWindow(SW_SHOW);
-    OnTextChanged();
-    return FALSE;
+void CdlgKeyTerminal::OnTerminalKey() {
+    m_nMode = MODE_TERMINAL_KEY;
 }
 
-void CdlgceSendSequence::OnTextChanged() {
-    if (!m_editTitle.m_hWnd)
+void CdlgKeyTerminal::OnPCKey() {
+    m_nMode = MODE_PC_KEY;
+}
+
+void CdlgKeyTerminal::OnDoubleClickKey() {
+    OnOK();
+}
+
+void CdlgKeyTerminal::OnOK() {
+    const int line = m_listKeys.GetCurSel();
+    if (line < 0)
         return;
-    const bool filled =
-        !m_editTitle.GetWindowTextString().empty() && !m_editSequence.GetWindowTextString().empty();
-    GetDlgItem(IDOK)->EnableWindow(filled);
-}
-
-void CdlgceSendSequence::OnOK() {
-    const CString title = m_editTitle.GetWindowTextString();
-    if (!UpdateData(TRUE))
-        return;
-    if (m_pEntry) {
-        m_pEntry->SetTitle(title.c_str());
-        m_pEntry->SetSequence(CRemoteSequence::Parse(m_strSequence).c_str());
-    }
+    CString name;
+    m_listKeys.GetText(line, name);
+    m_strResult = (m_nMode == MODE_PC_KEY ? "<PCKEY(" : "<KEY(") + name + ")>";
     EndDialog(IDOK);
 }

@@ -1,34 +1,37 @@
-// The "Define Sequence" dialog: the user composes a host key sequence in its readable notation, with
-// buttons that insert the common control characters, a terminal or PC key token ("<KEY(F1)>") and, where
-// the caller shows it, a parameter token ("<P1>"). The terminal and the rules dialogs run it to obtain
-// a sequence; CdlgceSendSequence runs the same dialog on a menu or toolbar entry that sends bytes.
+// The dialogs that compose a host key sequence in its readable notation: "Define Sequence", whose buttons
+// insert control characters, terminal keys and parameter tokens, and "Choose Keyboard Key", which picks
+// one key of the terminal or the PC as a "<KEY(...)>" or "<PCKEY(...)>" token. The terminal, the rules
+// dialogs and the Send Sequence entries run them; the rules editor runs "Choose Keyboard Key" alone.
 #pragma once
 
 #include "platform/ui/Controls.h"
 #include "utils/CHelpDialog.h"
 
-class CceSendSequence;
+// The next parameter token for a text: "<P" n ">" with n one more than the highest single digit that
+// follows "<P" in the text, at least 1 (only that one digit counts, so "<P12>" stands for parameter 1).
+int NextParameterNumber(const CString& text);
+CString NextParameterToken(const CString& text);
 
 class CdlgKeySequence : public CHelpDialog {
 public:
     enum { IDD = 22111 };
     explicit CdlgKeySequence(CWnd* parent = nullptr);
 
-    // The sequence shown at the start and, after OK, the one the user made.
+    // In: the sequence shown; after OK: what the edit showed (readable notation with tokens).
     CString m_strSequence;
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    // Replaces the selection of the sequence field and gives the field the focus back.
-    void InsertText(const CString& text, BOOL canUndo = TRUE);
+    // Replaces the edit's selection and gives it the focus again.
+    void InsertText(const CString& text, BOOL canUndo);
 
     afx_msg void OnReturn();
     afx_msg void OnTab();
     afx_msg void OnNewline();
     afx_msg void OnBackspace();
     afx_msg void OnEscape();
-    afx_msg void OnDel();
+    afx_msg void OnDelete();
     afx_msg void OnParameter();
     afx_msg void OnKeyboardKey();
 
@@ -37,25 +40,27 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The dialog on a send-sequence entry: a title row above the sequence, which is shown in the readable
-// notation and stored back as the bytes to send. OK only while both are filled in.
-class CdlgceSendSequence : public CdlgKeySequence {
+class CdlgKeyTerminal : public CHelpDialog {
 public:
-    enum { IDC_TITLE = 22320 };
-    explicit CdlgceSendSequence(CceSendSequence* entry);
+    enum { IDD = 22120 };
+    enum { MODE_TERMINAL_KEY = 22500, MODE_PC_KEY = 22501 };
+    // Eight shift states, each with every display name of the key-name alias table.
+    static constexpr int kShiftStates = 8;
 
-    // The bytes as the dialog shows them: controls as "\r" and the like, "\0177" for DEL, other bytes
-    // below 32 as "^" and the byte plus 64, a backslash doubled.
-    static CString ReadableOf(const CString& bytes);
+    explicit CdlgKeyTerminal(CWnd* parent = nullptr);
+
+    // After OK: "<KEY(name)>" or "<PCKEY(name)>" for the chosen line.
+    CString m_strResult;
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
-    afx_msg void OnTextChanged();
+    afx_msg void OnTerminalKey();
+    afx_msg void OnPCKey();
+    afx_msg void OnDoubleClickKey();
 
-    CceSendSequence* m_pEntry;
-    CStatic m_labelTitle;
-    CEdit m_editTitle;
+    CListBox m_listKeys;
+    int m_nMode = MODE_TERMINAL_KEY;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,7 @@
 // The common controls on Qt widgets: track bar (QSlider), spin button (two arrow buttons driving a
 // buddy field), progress bar, tab control, tool tips and the animation stand-in.
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/CHeaderCtrl.h"
 
 #include <algorithm>
 #include <fstream>
@@ -631,6 +632,7 @@ void RegisterCommonControls() {
     RegisterBuiltInClass("SysAnimate32", &AnimationProc, &MakeAnimation);
     RegisterTreeView();
     RegisterListView();
+    RegisterHeaderControl();
 }
 
 CWnd* MakeCommonControlWrapper(const WindowRecord& record) {
@@ -651,6 +653,8 @@ CWnd* MakeCommonControlWrapper(const WindowRecord& record) {
         return new CTreeCtrl;
     if (strcasecmp(name, "SysListView32") == 0)
         return new CListCtrl;
+    if (strcasecmp(name, "SysHeader32") == 0)
+        return new CHeaderCtrl;
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolBar>
 
 #include "platform/Resources.h"
@@ -32,6 +33,33 @@ public:
     }
     QHBoxLayout* layout;
     std::vector<QLabel*> panes;
+};
+
+// A pane that its bar paints: the frame as any pane's, then the bar's DrawItem inside it.
+class OwnerDrawPane : public QLabel {
+public:
+    OwnerDrawPane(QWidget* parent, CStatusBar* bar, int index) : QLabel(parent), m_bar(bar), m_index(index) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        CDC* dc = AcquirePainterDC(&painter);
+        DRAWITEMSTRUCT item;
+        item.CtlType = 0;
+        item.CtlID = m_bar->GetDlgCtrlID();
+        item.itemID = static_cast<UINT>(m_index);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = m_bar->GetSafeHwnd();
+        item.hDC = dc ? dc->GetSafeHdc() : nullptr;
+        item.rcItem = RECT{0, 0, width(), height()};
+        m_bar->DrawItem(&item);
+        ReleasePainterDC(dc);
+    }
+
+private:
+    CStatusBar* m_bar;
+    int m_index;
 };
 
 QWidget* MakeToolBarWidget(const CREATESTRUCT&, QWidget* parent) {
@@ -403,15 +431,25 @@ void CStatusBar::Show() {
     widget->panes.clear();
     QFontMetrics metrics(widget->font());
     for (const Pane& pane : m_panes) {
-        auto* label = new QLabel(widget);
+        QLabel* label = (pane.style & SBT_OWNERDRAW)
+                            ? new OwnerDrawPane(widget, this, static_cast<int>(widget->panes.size()))
+                            : new QLabel(widget);
         label->setTextFormat(Qt::PlainText);
         label->setText((pane.style & SBPS_DISABLED) ? QString() : ToQt(pane.text));
         label->setFrameStyle((pane.style & SBPS_NOBORDERS) ? QFrame::NoFrame
                                                            : QFrame::Panel | QFrame::Sunken);
         int width = pane.width ? pane.width : metrics.horizontalAdvance(ToQt(pane.text)) + 8;
-        if (!(pane.style & SBPS_STRETCH))
+        // An owner-drawn pane has room for a small (16-pixel) icon between its borders.
+        if (pane.style & SBT_OWNERDRAW)
+            label->setMinimumHeight(18);
+        if ((pane.style & (SBPS_STRETCH | SBT_OWNERDRAW)) == SBT_OWNERDRAW)
+            label->setFixedWidth(width); // its owner lays out what it draws by the width it gave
+        else if (!(pane.style & SBPS_STRETCH))
             label->setMinimumWidth(width);
         widget->layout->addWidget(label, (pane.style & SBPS_STRETCH) ? 1 : 0);
+        // Shown at once (the layout would show it only from the event loop), so that the pane has its
+        // place as soon as it is made.
+        label->show();
         widget->panes.push_back(label);
     }
 }
@@ -467,6 +505,19 @@ int CStatusBar::CommandToIndex(UINT id) const {
 int CStatusBar::GetCount() const {
     return static_cast<int>(m_panes.size());
 }
+
+BOOL CStatusBar::GetItemRect(int index, LPRECT rect) const {
+    auto* widget = dynamic_cast<StatusWidget*>(GetWidget());
+    if (!widget || !rect || index < 0 || index >= static_cast<int>(widget->panes.size()))
+        return FALSE;
+    // Laid out now, so that a pane just resized reports where it will be drawn.
+    widget->layout->activate();
+    const QRect r = widget->panes[static_cast<std::size_t>(index)]->geometry();
+    *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return TRUE;
+}
+
+void CStatusBar::DrawItem(LPDRAWITEMSTRUCT) {}
 
 void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
     for (int i = 0; i < GetCount(); ++i) {

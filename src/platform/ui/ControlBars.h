@@ -51,6 +51,8 @@ inline constexpr UINT SBPS_NOBORDERS = 0x0100;
 inline constexpr UINT SBPS_POPOUT = 0x0200;
 inline constexpr UINT SBPS_DISABLED = 0x04000000;
 inline constexpr UINT SBPS_STRETCH = 0x08000000;
+// A pane that the bar's DrawItem paints (set with SetPaneInfo).
+inline constexpr UINT SBT_OWNERDRAW = 0x1000;
 inline constexpr UINT ID_SEPARATOR = 0;
 inline constexpr UINT ID_INDICATOR_EXT = 0xE700;
 inline constexpr UINT ID_INDICATOR_CAPS = 0xE701;
@@ -153,7 +155,11 @@ public:
     UINT GetItemID(int index) const;
     int CommandToIndex(UINT id) const;
     int GetCount() const;
+    // The pane's rectangle in the bar's client coordinates; FALSE when there is no such pane.
+    BOOL GetItemRect(int index, LPRECT rect) const;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+    // Paints an SBT_OWNERDRAW pane: itemID is the pane's index, rcItem its rectangle in the pane.
+    virtual void DrawItem(LPDRAWITEMSTRUCT item);
 
 private:
     struct Pane {

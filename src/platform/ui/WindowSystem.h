@@ -129,6 +129,7 @@ void RegisterCommonControls();
 CWnd* MakeCommonControlWrapper(const WindowRecord& record);
 void RegisterTreeView();
 void RegisterListView();
+void RegisterHeaderControl();
 // Makes a static control the label of another control (its '&' mnemonic then moves the focus there).
 void SetLabelBuddy(HWND label, HWND buddy);
 // Checks a radio button and clears the others of its group.

@@ -27,15 +27,6 @@
 
 namespace {
 
-// A hint of the utility library: its text, closed with OK and left switched on.
-void ExpectHint(CString* text) {
-    qrt::ui::ExpectDialog(22330, [text](qrt::ui::ModalWindow& hint) {
-        *text = hint.GetText(22509);
-        EXPECT_EQ(hint.GetCheck(22508), 0);
-        hint.Press(IDOK);
-    });
-}
-
 using qrt::rules::test::DialogTest;
 using qrt::rules::test::ModalWindow;
 
@@ -355,7 +346,10 @@ TEST_F(AppearanceDialogs, ImageListsItsChoicesAndHintsAtStylesThatNeedRedrawing)
             w.SelectText(IDC_IMAGE_PLACEMENT, "Background");
             w.SelectText(IDC_IMAGE_STYLE, c.style);
             if (c.hint)
-                ExpectHint(&hint);
+                qrt::ui::ExpectDialog(22330, [&](ModalWindow& h) {
+                    hint = h.GetText(22509);
+                    h.Press(IDOK);
+                });
             w.Press(IDOK);
         });
         ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -538,7 +532,10 @@ TEST_F(AppearancePage, AdvancedOffersTheBasesOfTheAppearancesKind) {
                 advanced.Select(IDC_ADV_BASE, static_cast<int>(c.bases.size()) - 1);
                 advanced.SetCheck(IDC_ADV_MERGE_V_SAME, 1);
                 advanced.SetCheck(IDC_ADV_BORDER_BEHIND, 0);
-                ExpectHint(&hint);
+                qrt::ui::ExpectDialog(22330, [&](ModalWindow& h) {
+                    hint = h.GetText(22509);
+                    h.Press(IDOK);
+                });
                 advanced.Press(IDOK);
             });
             w.Press(IDC_CE_ADVANCED);

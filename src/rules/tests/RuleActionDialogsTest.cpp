@@ -274,13 +274,7 @@ TEST_F(SoundDialog, PageSoundHasNoParameters) {
 
 // ---------------------------------------------------------------- smart cursor
 
-class SmartCursorDialog : public DialogTest {
-protected:
-    void TearDown() override {
-        qrt::rules::SetKeySequenceEditor(nullptr);
-        DialogTest::TearDown();
-    }
-};
+class SmartCursorDialog : public DialogTest {};
 
 TEST_F(SmartCursorDialog, SpreadsTheConditionsAndKeepsTheGroupInRange) {
     CMoveCursor move;
@@ -352,29 +346,34 @@ TEST_F(SmartCursorDialog, RefusesWhatCannotWorkWithItsMessages) {
 }
 
 TEST_F(SmartCursorDialog, ConfigureEditsEachSequenceInTheKeySequenceEditor) {
-    CStringArray edited;
-    qrt::rules::SetKeySequenceEditor([&](CWnd*, CString& sequence) {
-        edited.push_back(sequence);
-        if (sequence == "keep")
-            return FALSE;
-        sequence = "<KEY(" + sequence + ")>";
-        return TRUE;
-    });
+    CStringArray shown;
+    // "Define Sequence" opens on each sequence: two are changed, the cancelled one stays.
+    const struct {
+        const char* text;
+        int button;
+    } edits[] = {{"<KEY(F1)>", IDOK}, {"ignored", IDCANCEL}, {"\\E", IDOK}};
     CMoveCursor move;
     move.SequenceNextField = "F1";
     move.SequenceFirstField = "keep";
     move.SequenceCommand = "F3";
-    qrt::ui::ExpectDialog(IDD_SMART_CURSOR, [](ModalWindow& w) {
-        w.Press(IDC_MC_NEXT_FIELD_CONFIGURE);
-        w.Press(IDC_MC_FIRST_FIELD_CONFIGURE);
-        w.Press(IDC_MC_COMMAND_CONFIGURE);
+    qrt::ui::ExpectDialog(IDD_SMART_CURSOR, [&](ModalWindow& w) {
+        const int buttons[] = {IDC_MC_NEXT_FIELD_CONFIGURE, IDC_MC_FIRST_FIELD_CONFIGURE,
+                               IDC_MC_COMMAND_CONFIGURE};
+        for (int i = 0; i < 3; ++i) {
+            qrt::ui::ExpectDialog(22111, [&](ModalWindow& sequence) {
+                shown.push_back(sequence.GetText(22118));
+                sequence.SetText(22118, edits[i].text);
+                sequence.Press(edits[i].button);
+            });
+            w.Press(buttons[i]);
+        }
         w.Press(IDOK);
     });
     EXPECT_EQ(move.Configure(nullptr), IDOK);
-    EXPECT_EQ(edited, (CStringArray{"F1", "keep", "F3"}));
+    EXPECT_EQ(shown, (CStringArray{"F1", "keep", "F3"}));
     EXPECT_EQ(move.SequenceNextField, "<KEY(F1)>");
     EXPECT_EQ(move.SequenceFirstField, "keep") << "a cancelled edit changes nothing";
-    EXPECT_EQ(move.SequenceCommand, "<KEY(F3)>");
+    EXPECT_EQ(move.SequenceCommand, "\\E");
 }
 
 // ---------------------------------------------------------------- definable tokens and page names

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/Resources.h"
-#include "platform/ui/CMenu.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/res/UtilityWindows.h"
 
 namespace {
 
@@ -228,16 +228,6 @@ struct Picture {
     const char* rows[15];
 };
 const Picture kPictures[] = {
-    // The About box's and splash window's built-in pictures (no transparent parts): a terminal, and the
-    // same in the other builds' colours.
-    {20137,
-     {"wwwwwwwwwwwwwwww", "wkkkkkkkkkkkkkww", "wkllllllllllllkw", "wklkkkkkkkkkklkw", "wklkgggkkkkkklkw",
-      "wklkkkkkkkkkklkw", "wklkggggkkkkklkw", "wklkkkkkkkkkklkw", "wkllllllllllllkw", "wkkkkkkkkkkkkkww",
-      "wwwwwwkllkwwwwww", "wwwwkkkkkkkkwwww", "wwwkllllllllkwww", "wwwkkkkkkkkkkwww", "wwwwwwwwwwwwwwww"}},
-    {20138,
-     {"wwwwwwwwwwwwwwww", "wkkkkkkkkkkkkkww", "wkllllllllllllkw", "wklbbbbbbbbbblkw", "wklbyyybbbbbblkw",
-      "wklbbbbbbbbbblkw", "wklbyyyybbbbblkw", "wklbbbbbbbbbblkw", "wkllllllllllllkw", "wkkkkkkkkkkkkkww",
-      "wwwwwwkllkwwwwww", "wwwwkkkkkkkkwwww", "wwwkllllllllkwww", "wwwkkkkkkkkkkwww", "wwwwwwwwwwwwwwww"}},
     {22332,
      {"................", "......kk........", "...k.kggk.k.....", "..kgkgllgkgk....", "...kgllllgk.....",
       "..kgll..llgk....", ".kgll....llgk...", "..kgl....lgk....", ".kgll....llgk...", "..kgll..llgk....",
@@ -268,20 +258,22 @@ const Picture kPictures[] = {
       "..kgkgllggkgk...", "...k.kggggk.k...", ".......kk.......", "................", "................"}},
 };
 
-// A packed device-independent bitmap (header and bottom-up 24-bit rows) of rows of pixel letters.
-std::vector<BYTE> EncodeRows(const char* const* rows, int width, int height) {
+// A packed device-independent bitmap (header and bottom-up 24-bit rows) of a picture.
+std::vector<BYTE> Encode(const Picture& picture) {
+    const int width = 16;
+    const int height = 15;
     std::vector<BYTE> dib(40, 0);
     auto put32 = [&](std::size_t at, DWORD value) { std::memcpy(dib.data() + at, &value, 4); };
     auto put16 = [&](std::size_t at, WORD value) { std::memcpy(dib.data() + at, &value, 2); };
     put32(0, 40);
-    put32(4, static_cast<DWORD>(width));
-    put32(8, static_cast<DWORD>(height));
+    put32(4, width);
+    put32(8, height);
     put16(12, 1);
     put16(14, 24);
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             BYTE r = 255, g = 0, b = 255;
-            switch (rows[y][x]) {
+            switch (picture.rows[y][x]) {
             case 'k':
                 r = g = b = 0;
                 break;
@@ -307,13 +299,9 @@ std::vector<BYTE> EncodeRows(const char* const* rows, int width, int height) {
             dib.push_back(g);
             dib.push_back(r);
         }
-        dib.insert(dib.end(), static_cast<std::size_t>((4 - (width * 3) % 4) % 4), 0);
+        dib.insert(dib.end(), (4 - (width * 3) % 4) % 4, 0);
     }
     return dib;
-}
-
-std::vector<BYTE> Encode(const Picture& picture) {
-    return EncodeRows(picture.rows, 16, 15);
 }
 
 const std::array<std::vector<BYTE>, std::size(kPictures)> kPictureData = [] {
@@ -391,6 +379,27 @@ std::vector<BYTE> EncodeIcon(const char* const (&rows)[32]) {
 
 const std::vector<BYTE> kWarningIconData = EncodeIcon(kWarningIcon);
 
+// Icon 22323, the user preferences sheet's: three sliders on a panel ('k' black, 'y' yellow).
+const char* const kPreferencesIcon[32] = {
+    "................................", "................................",
+    "................................", "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..",
+    "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..", "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyykkkkkkkyyykyyyyyk..", "..kyyyyyykyyykkkkkkkyyykyyyyyk..",
+    "..kyyyyyykyyykkkkkkkyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyykkkkkkkyyk..",
+    "..kyyyyyykyyyyyykyyykkkkkkkyyk..", "..kyyyyyykyyyyyykyyykkkkkkkyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyykkkkkkkyyykyyyyyykyyyyyk..",
+    "..kyyykkkkkkkyyykyyyyyykyyyyyk..", "..kyyykkkkkkkyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyykyyyyyykyyyyyykyyyyyk..", "..kyyyyyykyyyyyykyyyyyykyyyyyk..",
+    "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..", "..kyyyyyyyyyyyyyyyyyyyyyyyyyyk..",
+    "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..", "................................",
+    "................................", "................................",
+};
+const std::vector<BYTE> kPreferencesIconData = EncodeIcon(kPreferencesIcon);
+
 const ResourceString kStrings[] = {
     {20100, "7,1,0,0"},
     {20104, "The application has been unable to carry out the requested action due to the configured "
@@ -440,7 +449,9 @@ const ResourceString kStrings[] = {
     {20203, "Character P&roperties..."},
     {20204, "** Undefined **"},
     {20205, "Undefine selected token?"},
+    {20206, "User Preferences"},
     {20207, "Restricted Vocabulary"},
+    {20208, "Welcome to Quorbis 2007"},
     {20209, "None"},
     {20210, "Information symbol"},
     {20211, "Question-mark"},
@@ -491,6 +502,10 @@ const ResourceString kStrings[] = {
     {22340, "Light Magenta"},
     {22341, "Yellow"},
     {22342, "White"},
+    {22343,
+     "You are not permitted to configure any user preferences for Quorbis 2007.\n\nPlease contact your "
+     "system administrator."},
+    {22344, "Quorbis 2007, User Preference application is already open."},
     {22345, "All Files (*.*)|*.*|Programs (*.exe)|*.exe|Text Files (*.txt)|*.txt|HTML Files (*.htm,*.html)|"
             "*.htm;*.html|Terminal Emulation (*.zzt)|*.zzt||"},
     {22400,
@@ -504,10 +519,14 @@ const ResourceString kStrings[] = {
      "performed in order to display this correctly. If you still wish to enable this functionality:\n\n1.  "
      "Choose 'Session' from the 'Configure' menu in the terminal emulator.\n2.  Select the 'General' tab "
      "and check the option entitled: \"Update screen to handle borders that merge vertically\"."},
-    {22402, "Your keyboard language is not supported.\n\nThe default US PC AT keyboard will be used instead. "
-            "This will "
-            "display incorrect key top information for your keyboard language, but will allow full mapping "
-            "functionality for most of the keys."},
+    {22500, "File Transfer"},
+    {22501, "Check to see if %s is the default file transfer program"},
+    {22520, "Terminal Emulator"},
+    {22521, "Check to see if %s is the default terminal emulator"},
+    {22522, "Show options for creating a Terminal Session on startup"},
+    {22523, "Dither screen when not connected"},
+    {22540, "General"},
+    {22541, "Reset Hint Messages on OK"},
     {22550, "Face-Lifting Wizard Rules Page"},
     {22551, "<P1>"},
     {22552, "<NH>[</NH><*!]><NH>]</NH>"},
@@ -563,175 +582,13 @@ const DialogItem kRemoteSystemNameItems[] = {
 const DialogTemplate kRemoteSystemNamePage =
     MakeDialogTemplate("Remote System Name", WS_CHILD, 0, 0, kRemoteSystemNameItems);
 
-// ---------------------------------------------------------------- entry and key-sequence dialogs
-
-const DialogItem kActionAsItems[] = {
-    {DialogControl::Static, 20167, "&Title:", 0, 7, 9, 40, 8},
-    {DialogControl::Edit, 20168, nullptr, ES_AUTOHSCROLL, 50, 7, 203, 12},
-    {DialogControl::Static, 20164, "&Action:", 0, 7, 27, 40, 8},
-    {DialogControl::Edit, 20165, nullptr, ES_AUTOHSCROLL, 50, 25, 185, 12},
-    {DialogControl::PushButton, 20166, ">", 0, 238, 24, 15, 14},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 149, 46, 50, 14},
-    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 203, 46, 50, 14},
-};
-const DialogTemplate kActionAsDialog = MakeDialogTemplate("Action As", 0, 260, 67, kActionAsItems);
-
-// The scheme menu behind the Action As dialog's ">" button.
-const MenuItemTemplate kSchemeMenuItems[] = {
-    {MF_STRING, 20149, "World Wide Web"},
-    {MF_STRING, 20150, "File Transfer"},
-    {MF_STRING, 20151, "Terminal Emulation"},
-    {MF_STRING, 20153, "Local Files"},
-    {MF_STRING, 20152, "Gopher"},
-    {MF_STRING, 20154, "Usenet News"},
-    {MF_STRING, 20155, "Send Mail"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 20198, "Browse..."},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 20160, "Parameter"},
-};
-const MenuTemplate kSchemeMenu = MakeMenuTemplate(kSchemeMenuItems);
-
-const DialogItem kPlayScriptItems[] = {
-    {DialogControl::Static, 20167, "&Title:", 0, 7, 9, 40, 8},
-    {DialogControl::Edit, 20168, nullptr, ES_AUTOHSCROLL, 50, 7, 203, 12},
-    {DialogControl::Static, 22126, "Untitled *", 0, 7, 27, 190, 8},
-    {DialogControl::PushButton, 22125, "&Browse...", 0, 203, 24, 50, 14},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 149, 46, 50, 14},
-    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 203, 46, 50, 14},
-};
-const DialogTemplate kPlayScriptDialog = MakeDialogTemplate("Play Script", 0, 260, 67, kPlayScriptItems);
-
-// Places matter here: the send-sequence form moves every control down to make room for its title row.
-const DialogItem kKeySequenceItems[] = {
-    {DialogControl::Static, 22122, "&Sequence:", 0, 7, 7, 60, 8},
-    {DialogControl::Edit, 22118, nullptr, ES_AUTOHSCROLL, 7, 17, 246, 12},
-    {DialogControl::PushButton, 22113, "&Return", 0, 7, 35, 50, 14},
-    {DialogControl::PushButton, 22114, "&Tab", 0, 61, 35, 50, 14},
-    {DialogControl::PushButton, 22115, "&Newline", 0, 115, 35, 50, 14},
-    {DialogControl::PushButton, 22128, "&Keyboard Key...", 0, 183, 35, 70, 14},
-    {DialogControl::PushButton, 22116, "&Backspace", 0, 7, 53, 50, 14},
-    {DialogControl::PushButton, 22117, "&Escape", 0, 61, 53, 50, 14},
-    {DialogControl::PushButton, 22119, "&Del", 0, 115, 53, 50, 14},
-    {DialogControl::PushButton, 22127, "&Parameter", 0, 183, 53, 70, 14, true},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 149, 75, 50, 14},
-    {DialogControl::PushButton, IDCANCEL, "Cancel", 0, 203, 75, 50, 14},
-};
-const DialogTemplate kKeySequenceDialog =
-    MakeDialogTemplate("Define Sequence", 0, 260, 96, kKeySequenceItems);
-
-const DialogItem kKeyTerminalItems[] = {
-    {DialogControl::Static, IDC_STATIC, "&Keys available:"},
-    {DialogControl::ListBox, 22123, nullptr, LBS_NOTIFY | WS_VSCROLL},
-    {DialogControl::GroupBox, IDC_STATIC, "Key &sequence based on"},
-    {DialogControl::RadioButton, 22500, "&Terminal Key"},
-    {DialogControl::RadioButton, 22501, "&PC Key"},
-    {DialogControl::GroupEnd, 0},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
-    {DialogControl::PushButton, IDCANCEL, "Cancel"},
-};
-const DialogTemplate kKeyTerminalDialog =
-    MakeDialogTemplate("Choose Keyboard Key", 0, 0, 0, kKeyTerminalItems);
-
-// The About box: a picture or animation on the left, the texts on the right. The pictures (drawn by
-// the dialog: the built-in ones are bitmaps 20137 and 20138) and the OEM line are hidden until the
-// dialog knows which to show.
-const DialogItem kAboutItems[] = {
-    {DialogControl::Animation, 20113, nullptr, 0, 7, 7, 48, 48},
-    {DialogControl::PushButton, 20159, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
-    {DialogControl::PushButton, 20160, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
-    {DialogControl::PushButton, 22132, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
-    {DialogControl::Static, 20114, "Product Name goes here", 0, 64, 7, 180, 10},
-    {DialogControl::Static, 20115, "Version: ", 0, 64, 20, 180, 10},
-    {DialogControl::Static, 20116, "Copyright (C) Corvane. All rights reserved.", 0, 64, 33, 180, 10},
-    {DialogControl::Static, 20117, "OEM Copyright", 0, 64, 46, 180, 10, true},
-    {DialogControl::PushButton, 20126, "Other Copyrights...", 0, 64, 66, 80, 14},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 194, 66, 50, 14},
-};
-const DialogTemplate kAboutDialog = MakeDialogTemplate("About ", 0, 251, 87, kAboutItems);
-
-// The splash window has no caption.
-const DialogItem kSplashItems[] = {
-    {DialogControl::Animation, 20102, nullptr, 0, 7, 7, 48, 48},
-    {DialogControl::PushButton, 22131, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
-    {DialogControl::PushButton, 22127, nullptr, BS_OWNERDRAW, 7, 7, 48, 48, true},
-    {DialogControl::Static, 20103, nullptr, 0, 64, 7, 180, 10},
-    {DialogControl::Static, 20104, "Version: ", 0, 64, 20, 180, 10},
-    {DialogControl::Static, 20105, "Copyright (C) Corvane. All rights reserved.", 0, 64, 33, 180, 10},
-    {DialogControl::Static, 20106, "OEM Copyright", 0, 64, 46, 180, 10, true},
-};
-const DialogTemplate kSplashDialog =
-    MakeDialogTemplate(nullptr, WS_POPUP | WS_BORDER | WS_VISIBLE, 251, 62, kSplashItems);
-
-// The notices of other copyright holders whose work the product contains.
-const DialogItem kOtherCopyrightsItems[] = {
-    {DialogControl::Static, IDC_STATIC, "This product contains no work of other copyright holders."},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
-};
-const DialogTemplate kOtherCopyrightsDialog =
-    MakeDialogTemplate("Other Copyrights", 0, 0, 0, kOtherCopyrightsItems);
-
-// Bitmap 22123: the component locations of the component configuration files dialog, three 16 x 16
-// images side by side (a document with a gear: in the session file; a computer: in a file of its own; a
-// computer with a magnifying glass: looked for), magenta transparent.
-const char* const kLocationRows[16] = {
-    "......kkkkkk.....kkkkkkkkkkkk...kkkkkkkkkkkk....", "......kwwwwkk....kllllllllllk...kllllllllllk....",
-    "......kwwwwkwk...klbbbbbbbblk...klbbbbbbbblk....", "......kwwwwkkkk..klbbbbbbbblk...klbbbbkkkblk....",
-    "......kwwwwwwwk..klbbbbbbbblk...klbbbkwwwkk.....", "......kwwgwgwwk..klbbbbbbbblk...klbbbkwwwwk.....",
-    "......kwwgggwwk..klbbbbbbbblk...klbbbkwwwwk.....", "......kwggwggwk..kllllllllllk...kllllkkkkkk.....",
-    "......kwwgggwwk..kkkkkkkkkkkk...kkkkkkkkkkkkk...", "......kwwgwgwwk.......kllk...........kllk..kkk..",
-    "......kwwwwwwwk.....kkkkkkkk.......kkkkkkk..kkk.", "......kkkkkkkkk....kllllllllk.....kllllllllk.kk.",
-    "...................kkkkkkkkkk.....kkkkkkkkkk....", "................................................",
-    "................................................", "................................................",
-};
-
-const std::vector<BYTE> kLocationData = EncodeRows(kLocationRows, 48, 16);
-
-const DialogItem kFileComponentsItems[] = {
-    {DialogControl::Static, IDC_STATIC, "Main &File:"},
-    {DialogControl::Edit, 22314, nullptr, ES_AUTOHSCROLL | ES_READONLY},
-    {DialogControl::GroupBox, IDC_STATIC, "&Component Configuration Files"},
-    {DialogControl::TreeView, 22130, nullptr, TVS_SHOWSELALWAYS | WS_BORDER},
-    {DialogControl::Static, IDC_STATIC, "&Location:"},
-    {DialogControl::Edit, 22315, nullptr, ES_AUTOHSCROLL | ES_READONLY},
-    {DialogControl::GroupEnd, 0},
-    {DialogControl::PushButton, 22316, "&Open..."},
-    {DialogControl::PushButton, 22317, "&Save"},
-    {DialogControl::PushButton, 22318, "Save &As..."},
-    {DialogControl::PushButton, 22319, "&Embed"},
-    {DialogControl::PushButton, IDOK, "Close", BS_DEFPUSHBUTTON},
-};
-const DialogTemplate kFileComponentsDialog =
-    MakeDialogTemplate("Component Configuration Files", 0, 0, 0, kFileComponentsItems);
-
-// The hint dialog places its controls itself, to fit the text.
-const DialogItem kHintItems[] = {
-    {DialogControl::Static, 22510, nullptr, SS_ICON, 7, 7, 20, 20},
-    {DialogControl::Static, 22509, nullptr, 0, 35, 7, 200, 20},
-    {DialogControl::CheckBox, 22508, "&In the future do not show this hint.", 0, 35, 33, 150, 10},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON, 195, 31, 50, 14},
-};
-const DialogTemplate kHintDialog = MakeDialogTemplate("Hint", 0, 252, 52, kHintItems);
-
 const ResourceEntry kEntries[] = {
     {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kVersionInfo, sizeof kVersionInfo},
-    {RT_DIALOG, MAKEINTRESOURCE(166), &kActionAsDialog, sizeof kActionAsDialog},
     {RT_GROUP_ICON, MAKEINTRESOURCE(20125), kWarningIconData.data(), kWarningIconData.size()},
-    {RT_DIALOG, MAKEINTRESOURCE(20127), &kOtherCopyrightsDialog, sizeof kOtherCopyrightsDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(20137), kPictureData[0].data(), kPictureData[0].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(20138), kPictureData[1].data(), kPictureData[1].size()},
-    {RT_MENU, MAKEINTRESOURCE(20137), &kSchemeMenu, sizeof kSchemeMenu},
     {RT_DIALOG, MAKEINTRESOURCE(20106), &kLoginDialog, sizeof kLoginDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(20111), &kAboutDialog, sizeof kAboutDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(20112), &kSplashDialog, sizeof kSplashDialog},
     {RT_DIALOG, MAKEINTRESOURCE(20122), &kProtectionFailureDialog, sizeof kProtectionFailureDialog},
     {RT_DIALOG, MAKEINTRESOURCE(20169), &kAppearancePage, sizeof kAppearancePage},
     {RT_DIALOG, MAKEINTRESOURCE(20195), &kAdvancedAppearanceDialog, sizeof kAdvancedAppearanceDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22122), &kFileComponentsDialog, sizeof kFileComponentsDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(22123), kLocationData.data(), kLocationData.size()},
     {RT_DIALOG, MAKEINTRESOURCE(22320), &kDefineTokenDialog, sizeof kDefineTokenDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22321), &kTokenListDialog, sizeof kTokenListDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22322), &kSoundActionDialog, sizeof kSoundActionDialog},
@@ -739,17 +596,33 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(22325), &kImageDialog, sizeof kImageDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22326), &kDefaultAppearanceDialog, sizeof kDefaultAppearanceDialog},
     {RT_DIALOG, MAKEINTRESOURCE(22328), &kTextSubstitutionDialog, sizeof kTextSubstitutionDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(22332), kPictureData[2].data(), kPictureData[2].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22333), kPictureData[3].data(), kPictureData[3].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22334), kPictureData[4].data(), kPictureData[4].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22335), kPictureData[5].data(), kPictureData[5].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22337), kPictureData[6].data(), kPictureData[6].size()},
-    {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
+    {RT_BITMAP, MAKEINTRESOURCE(22332), kPictureData[0].data(), kPictureData[0].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22333), kPictureData[1].data(), kPictureData[1].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22334), kPictureData[2].data(), kPictureData[2].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22335), kPictureData[3].data(), kPictureData[3].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22337), kPictureData[4].data(), kPictureData[4].size()},
     {RT_DIALOG, MAKEINTRESOURCE(22337), &kSmartCursorDialog, sizeof kSmartCursorDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(22338), kPictureData[7].data(), kPictureData[7].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[8].data(), kPictureData[8].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22338), kPictureData[5].data(), kPictureData[5].size()},
+    {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[6].data(), kPictureData[6].size()},
     {RT_DIALOG, MAKEINTRESOURCE(22399), &kRemoteSystemNamePage, sizeof kRemoteSystemNamePage},
     {RT_DIALOG, MAKEINTRESOURCE(22420), &kPageNameDialog, sizeof kPageNameDialog},
+    // The utility library's own windows (UtilityWindows.cpp).
+    {RT_DIALOG, MAKEINTRESOURCE(106), &kAudioPage, sizeof kAudioPage},
+    {RT_DIALOG, MAKEINTRESOURCE(166), &kActionAsDialog, sizeof kActionAsDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20111), &kAboutDialog, sizeof kAboutDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20112), &kSplashDialog, sizeof kSplashDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(20127), &kOtherCopyrights, sizeof kOtherCopyrights},
+    {RT_MENU, MAKEINTRESOURCE(20137), &kActionMenu, sizeof kActionMenu},
+    {RT_BITMAP, MAKEINTRESOURCE(20137), kAboutPictureData.data(), kAboutPictureData.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(20138), kAboutPictureData.data(), kAboutPictureData.size()},
+    {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22122), &kFileComponents, sizeof kFileComponents},
+    {RT_BITMAP, MAKEINTRESOURCE(22123), kComponentImages.data(), kComponentImages.size()},
+    {RT_GROUP_ICON, MAKEINTRESOURCE(22323), kPreferencesIconData.data(), kPreferencesIconData.size()},
+    {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(22423), &kAdvancedPrefsPage, sizeof kAdvancedPrefsPage},
 };
 const ModuleResources kResources{kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
 } // namespace

@@ -1,80 +1,71 @@
-// The component configuration files dialog: a derived dialog fills the tree; selecting a component
-// tells the derived dialog which; Close gives IDOK only after a change.
-#include <cstdlib>
-#include <vector>
-
+// The component files dialog's base, through a derived dialog as a program writes one: the tree it
+// fills, the selection that reaches EnableOptions, and Close's answer after a change or none.
 #include <gtest/gtest.h>
 
-#include "UiFixture.h"
-#include "platform/ui/Automation.h"
+#include "platform/ui/CWinApp.h"
 #include "utils/CdlgFileComponents.h"
+
+#include "UiFixture.h"
+#include "WindowPictures.h"
 
 namespace {
 
 using qrt::ui::ModalWindow;
 
-// As the terminal derives it: one item per component, Save marks a change.
-class SessionComponents : public CdlgFileComponents {
+class CdlgSessionComponents : public CdlgFileComponents {
 public:
     std::vector<UINT> enabled;
-
-    // What a click on the n-th component does.
-    void SelectComponent(int n) {
-        HTREEITEM item = m_treeComponents.GetRootItem();
-        for (int i = 0; i < n && item; ++i)
-            item = m_treeComponents.GetNextSiblingItem(item);
-        m_treeComponents.SelectItem(item);
-    }
-    UINT Count() const { return m_treeComponents.GetCount(); }
+    void EnableOptions(UINT component) override { enabled.push_back(component); }
+    int GetImageIndex(UINT component) override { return component == 0 ? 0 : component == 1 ? 1 : 2; }
 
 protected:
     BOOL OnInitDialog() override {
         CdlgFileComponents::OnInitDialog();
         for (UINT i = 0; i < m_nComponents; ++i) {
-            HTREEITEM item =
-                m_treeComponents.InsertItem(ComponentTitle(i).c_str(), GetImageIndex(i), GetImageIndex(i));
+            const int image = GetImageIndex(i);
+            HTREEITEM item = m_treeComponents.InsertItem(ComponentTitle(i).c_str(), image, image);
             m_treeComponents.SetItemData(item, i);
         }
         return TRUE;
     }
-    void EnableOptions(UINT component) override { enabled.push_back(component); }
-    int GetImageIndex(UINT component) override { return static_cast<int>(component % 3); }
-    void OnSave() override { m_bChanged = 1; }
+    void OnOpen() override { m_bChanged = TRUE; }
 };
 
-// Strings of the resource library used as component names.
-constexpr UINT kNames[] = {22291, 22292, 22294};
+class FileComponents : public UtilsUiTest {
+protected:
+    CWinApp app{"Components"};
+    // Titles from the resource library's strings.
+    str_Component table[3] = {
+        {22288, nullptr, nullptr}, {20153, "login.zzs", nullptr}, {20124, nullptr, nullptr}};
+};
+
+TEST_F(FileComponents, SelectingAComponentEnablesItsOptions) {
+    CdlgSessionComponents dialog;
+    dialog.ComponentInfo(table, 3);
+    dialog.m_strMainFile = "/home/u/host.zzt";
+    qrt::ui::ExpectDialog(22122, [](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Component Configuration Files");
+        EXPECT_EQ(w.GetText(22314), "/home/u/host.zzt");
+        auto* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(w.Item(22130)));
+        ASSERT_EQ(tree->GetCount(), 3u);
+        HTREEITEM second = tree->GetNextSiblingItem(tree->GetRootItem());
+        EXPECT_EQ(tree->GetItemText(second), "Play Script - login.zzs");
+        int image = -1, selected = -1;
+        tree->GetItemImage(second, image, selected);
+        EXPECT_EQ(image, 1);
+        tree->SelectItem(second);
+        EXPECT_TRUE(w.SaveImage(WindowPicture("file-components")));
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "closed without a change";
+    ASSERT_FALSE(dialog.enabled.empty());
+    EXPECT_EQ(dialog.enabled.back(), 1u);
+
+    qrt::ui::ExpectDialog(22122, [](ModalWindow& w) {
+        w.Press(22316);
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK) << "closed after a change";
+}
 
 } // namespace
-
-class FileComponents : public UtilsUiTest {};
-
-TEST_F(FileComponents, SelectionReachesTheDerivedDialogAndCloseSaysWhetherAnythingChanged) {
-    str_Component table[] = {
-        {kNames[0], nullptr, nullptr}, {kNames[1], "copy.zzk", nullptr}, {kNames[2], nullptr, nullptr}};
-    SessionComponents unchanged;
-    unchanged.m_strMainFile = "/home/u/s1.zzt";
-    unchanged.ComponentInfo(table, 3);
-    EXPECT_EQ(unchanged.ComponentTitle(1), "&Paste - copy.zzk");
-    qrt::ui::ExpectDialog(CdlgFileComponents::IDD, [&unchanged](ModalWindow& w) {
-        if (const char* folder = std::getenv("QRT_DIALOG_PICTURES")) {
-            EXPECT_TRUE(w.SaveImage(CString(folder) + "/file-components.png"));
-        }
-        EXPECT_EQ(w.GetText(CdlgFileComponents::IDC_MAIN_FILE), "/home/u/s1.zzt");
-        EXPECT_EQ(unchanged.Count(), 3u);
-        unchanged.SelectComponent(2);
-        w.Press(IDOK);
-    });
-    EXPECT_EQ(unchanged.DoModal(), IDCANCEL);
-    ASSERT_FALSE(unchanged.enabled.empty());
-    EXPECT_EQ(unchanged.enabled.back(), 2u);
-    EXPECT_EQ(unchanged.m_nSelected, 2u);
-
-    SessionComponents changed;
-    changed.ComponentInfo(table, 3);
-    qrt::ui::ExpectDialog(CdlgFileComponents::IDD, [](ModalWindow& w) {
-        w.Press(CdlgFileComponents::IDC_SAVE);
-        w.Press(IDOK);
-    });
-    EXPECT_EQ(changed.DoModal(), IDOK);
-}
