@@ -107,6 +107,44 @@ TEST(TerminalProgram, TypedCommandReachesTheShellAndItsAnswerIsPainted) {
     EXPECT_GT(Ink(image, cursor, background), area / 2);
 }
 
+// A brand-new user's first start: no offers (no desktop Telnet handler to replace, no session wizard
+// installed), and a disconnected page that is black where it is blank and dimmed, not striped, where
+// it has text: every other pixel of a letter turns black, in a checkerboard.
+TEST(TerminalProgram, FirstStartShowsABlackPageAndDimsTextWhileDisconnected) {
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    CZnltermView* view = terminal.View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(terminal.Document()->IsConnected());
+    terminal.App().m_pMainWnd->ShowWindow(SW_SHOW);
+    CTeData* data = terminal.TeData();
+    ASSERT_NE(data, nullptr);
+    CGenTePage* page = data->GetCurrentPage();
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-first-start.png";
+    ASSERT_TRUE(qrt::ui::SaveWindowImage(view->GetSafeHwnd(), png.c_str()));
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    const RECT whole = view->CellRectToPixels(0, 0, page->m_nColumns, page->m_nRows);
+    ASSERT_GT(whole.bottom - whole.top, page->m_nRows);
+    EXPECT_EQ(Ink(image, whole, qRgb(0, 0, 0)), 0);
+
+    const std::string text = "MWMWMWMW";
+    terminal.Document()->ProcessReceivedData(text.data(), static_cast<UINT>(text.size()));
+    ASSERT_TRUE(qrt::ui::SaveWindowImage(view->GetSafeHwnd(), png.c_str()));
+    image.load(QString::fromStdString(png));
+    const RECT letters = view->CellRectToPixels(0, 0, static_cast<int>(text.size()), 1);
+    int even = 0;
+    int odd = 0;
+    for (int y = letters.top; y < letters.bottom; ++y)
+        for (int x = letters.left; x < letters.right; ++x)
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                ((x + y) % 2 == 0 ? even : odd) += 1;
+    EXPECT_GT(even + odd, 20);
+    EXPECT_TRUE(even == 0 || odd == 0) << even << " and " << odd;
+}
+
 TEST(TerminalProgram, SessionFileChoosesTheBarsAndTheTitleBar) {
     const std::string session = TestFolder() + "/plain.zzt";
     WriteLoopbackSession(session, 1, [](CZnltermDoc& document) {

@@ -133,6 +133,7 @@ public:
     void HideCursor();
     void BlinkCells();
     void PaintBorder(CDC* dc);
+    void DitherRect(CDC* dc, const RECT& rect);
 
     // ---- Keyboard, focus and mouse ----
     void DispatchMouse(int code, int x, int y, UINT flags);
