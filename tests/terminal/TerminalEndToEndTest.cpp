@@ -10,9 +10,12 @@
 
 #include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
+#include "connections/settings/ConnectSettingsResources.h"
+#include "connections/telnet/TelnetResources.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/WindowApi.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
@@ -143,6 +146,56 @@ TEST(TerminalProgram, FirstStartShowsABlackPageAndDimsTextWhileDisconnected) {
                 ((x + y) % 2 == 0 ? even : odd) += 1;
     EXPECT_GT(even + odd, 20);
     EXPECT_TRUE(even == 0 || odd == 0) << even << " and " << odd;
+}
+
+// A new session has no host: Connect asks for one with the Connection Properties sheet, and the
+// session then reaches the host. Output that scrolls lines off the top puts them in the scroll-back,
+// and the scroll bar comes to show them.
+TEST(TerminalProgram, ConnectOnANewSessionAsksForTheHostAndTheScrollBarFollowsOutput) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    ASSERT_NE(peer.Port(), 0) << peer.Log();
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    const std::string port = std::to_string(peer.Port());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Connection Properties"), [](qrt::ui::ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "127.0.0.1"));
+        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "telnet"));
+        EXPECT_TRUE(w.Press(IDC_CONNECT_CONFIGURE));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectDialog(IDD_TELNET_PORT, [&](qrt::ui::ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_TELNET_PORT, port.c_str()));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    ASSERT_TRUE(terminal.Document()->IsConnected());
+    EXPECT_TRUE(terminal.Document()->IsModified());
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string screen = ScreenText(terminal.TeData());
+        return screen.find('#') != std::string::npos || screen.find('$') != std::string::npos;
+    })) << ScreenText(terminal.TeData());
+
+    // A new session keeps no scroll-back until its terminal settings give it some.
+    terminal.TeData()->SetScrollbackSize(200);
+    CZnltermView* view = terminal.View();
+    view->SetFocus();
+    Type(view, "seq 1 99\r");
+    ASSERT_TRUE(PumpUntil([&] { return FindRow(terminal.TeData(), "99") >= 0; }))
+        << ScreenText(terminal.TeData());
+    CGenTePage* page = terminal.TeData()->GetCurrentPage();
+    ASSERT_GT(page->m_nScrollbackLines, 0);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+    ASSERT_TRUE(GetScrollInfo(view->GetSafeHwnd(), SB_VERT, &info));
+    EXPECT_EQ(info.nMax, page->m_nScrollbackLines + page->m_nRows - 1);
+    EXPECT_EQ(info.nPos, page->m_nViewTop);
+    EXPECT_EQ(static_cast<int>(info.nPage), page->m_nRows);
+    qrt::ui::ResetAutomation();
 }
 
 TEST(TerminalProgram, SessionFileChoosesTheBarsAndTheTitleBar) {

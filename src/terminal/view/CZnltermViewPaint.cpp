@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 #include <vector>
 
@@ -443,6 +444,11 @@ void CZnltermView::InvalidateCursorCell() {
 void CZnltermView::SetUpScrollBar(CTeData*, CGenTePage* page) {
     if (!m_hWnd || !page)
         return;
+    // Called for every scrolled line of a flood: the bar is touched only when what it shows changes.
+    const int shown[3] = {page->m_nScrollbackLines, page->m_nViewTop, page->m_nRows};
+    if (std::equal(std::begin(shown), std::end(shown), std::begin(m_nScrollBarShown)))
+        return;
+    std::copy(std::begin(shown), std::end(shown), std::begin(m_nScrollBarShown));
     if (page->m_nScrollbackLines <= 0) {
         ShowScrollBar(m_hWnd, SB_VERT, FALSE);
         return;
