@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <fstream>
 
@@ -196,6 +197,29 @@ TEST(TerminalProgram, ConnectOnANewSessionAsksForTheHostAndTheScrollBarFollowsOu
     EXPECT_EQ(info.nPos, page->m_nViewTop);
     EXPECT_EQ(static_cast<int>(info.nPage), page->m_nRows);
     qrt::ui::ResetAutomation();
+}
+
+// File > Exit closes the main window, and with it the program's message loop ends.
+TEST(TerminalProgram, ExitClosesTheWindowAndEndsTheMessageLoop) {
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    const HWND frame = terminal.App().m_pMainWnd->GetSafeHwnd();
+    ::PostMessage(frame, WM_COMMAND, ID_APP_EXIT, 0);
+    // A lost quit request would leave the loop running: a deadline ends it and fails the test.
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        late = true;
+        ::PostQuitMessage(1);
+    });
+    deadline.start(10000);
+    terminal.App().Run();
+    EXPECT_FALSE(late);
+    EXPECT_FALSE(::IsWindow(frame));
+    EXPECT_EQ(terminal.App().m_pMainWnd, nullptr);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
 }
 
 TEST(TerminalProgram, SessionFileChoosesTheBarsAndTheTitleBar) {
