@@ -116,6 +116,9 @@ TEST(TerminalProgram, TypedCommandReachesTheShellAndItsAnswerIsPainted) {
 // it has text: every other pixel of a letter turns black, in a checkerboard.
 TEST(TerminalProgram, FirstStartShowsABlackPageAndDimsTextWhileDisconnected) {
     qrt::ui::ResetAutomation();
+    // A desktop whose own files name no Telnet handler.
+    setenv("XDG_CONFIG_DIRS", (TestFolder() + "/no-system-config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (TestFolder() + "/no-system-data").c_str(), 1);
     RunningTerminal terminal("");
     ASSERT_TRUE(terminal.Started());
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
