@@ -366,11 +366,13 @@ BOOL CZnltermApp::InitInstance() {
                                [](unsigned char c) { return std::tolower(c); });
                 wizard += program;
             }
-            m_startProgram(wizard);
+            // The wizard takes over; a wizard that cannot be started leaves the user the new session
+            // with default settings rather than no window at all.
+            if (m_startProgram(wizard))
+                return FALSE;
+        } else if (answer != IDNO) {
             return FALSE;
         }
-        if (answer != IDNO)
-            return FALSE;
     }
 
     // Started for embedding or automation: the container asks for a document when it wants one.

@@ -192,6 +192,23 @@ TEST_F(StartUpTest, WizardOfferStartsTheWizardOrEndsOnCancel) {
     RegisterWizard(false);
 }
 
+TEST_F(StartUpTest, WizardThatCannotBeStartedLeavesTheNewSession) {
+    RegisterWizard(true);
+    SetProcessLauncher([this](const ProcessLaunchRequest& request) {
+        m_launched.push_back(request.argv);
+        return static_cast<int>(SE_ERR_FNF);
+    });
+    qrt::ui::ExpectDialog(IDD_ASK_WIZARD, [](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_WIZARD_WIZARD, 1);
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(m_launched.size(), 1u);
+    EXPECT_NE(m_app->m_pMainWnd, nullptr);
+    EXPECT_NE(m_app->GetActiveSessionDocument(), nullptr);
+    RegisterWizard(false);
+}
+
 TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
     SetTelnetHandler("other.desktop");
     m_app = std::make_unique<CZnltermApp>();
