@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <fstream>
@@ -223,6 +226,42 @@ TEST(TerminalProgram, ExitClosesTheWindowAndEndsTheMessageLoop) {
     EXPECT_FALSE(::IsWindow(frame));
     EXPECT_EQ(terminal.App().m_pMainWnd, nullptr);
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+}
+
+// Full Screen chosen from the View menu takes the menu bar away while its own item is still being
+// handled: the menus must outlive that item's signal, and come back when full screen ends.
+TEST(TerminalProgram, FullScreenFromTheMenuKeepsTheMenuAliveUntilItsItemIsHandled) {
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    auto* frame = dynamic_cast<CMainFrame*>(terminal.App().m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    QMenuBar* bar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* fullScreen = nullptr;
+    QPointer<QMenu> viewMenu;
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+        // A menu's items are made when it is about to show.
+        Q_EMIT menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->text().remove('&') == "Full Screen") {
+                fullScreen = action;
+                viewMenu = menu;
+            }
+    }
+    ASSERT_NE(fullScreen, nullptr);
+    fullScreen->trigger();
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_FALSE(viewMenu.isNull()) << "deleted inside its own item's signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewMenu.isNull());
+    EXPECT_EQ(frame->GetWidget()->findChild<QMenuBar*>(), nullptr);
+
+    ::SendMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_FULL_SCREEN, 0);
+    EXPECT_FALSE(frame->IsFullScreen());
+    bar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->actions().isEmpty());
 }
 
 TEST(TerminalProgram, SessionFileChoosesTheBarsAndTheTitleBar) {
