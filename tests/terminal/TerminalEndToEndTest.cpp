@@ -5,14 +5,21 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <fstream>
 
 #include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
+#include "connections/settings/ConnectSettingsResources.h"
+#include "connections/telnet/TelnetResources.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/WindowApi.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
@@ -105,6 +112,156 @@ TEST(TerminalProgram, TypedCommandReachesTheShellAndItsAnswerIsPainted) {
     EXPECT_EQ(caret.top, cursor.top);
     const int area = (cursor.right - cursor.left) * (cursor.bottom - cursor.top);
     EXPECT_GT(Ink(image, cursor, background), area / 2);
+}
+
+// A brand-new user's first start: no offers (no desktop Telnet handler to replace, no session wizard
+// installed), and a disconnected page that is black where it is blank and dimmed, not striped, where
+// it has text: every other pixel of a letter turns black, in a checkerboard.
+TEST(TerminalProgram, FirstStartShowsABlackPageAndDimsTextWhileDisconnected) {
+    qrt::ui::ResetAutomation();
+    // A desktop whose own files name no Telnet handler.
+    setenv("XDG_CONFIG_DIRS", (TestFolder() + "/no-system-config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (TestFolder() + "/no-system-data").c_str(), 1);
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    CZnltermView* view = terminal.View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(terminal.Document()->IsConnected());
+    terminal.App().m_pMainWnd->ShowWindow(SW_SHOW);
+    CTeData* data = terminal.TeData();
+    ASSERT_NE(data, nullptr);
+    CGenTePage* page = data->GetCurrentPage();
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-first-start.png";
+    ASSERT_TRUE(qrt::ui::SaveWindowImage(view->GetSafeHwnd(), png.c_str()));
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    const RECT whole = view->CellRectToPixels(0, 0, page->m_nColumns, page->m_nRows);
+    ASSERT_GT(whole.bottom - whole.top, page->m_nRows);
+    EXPECT_EQ(Ink(image, whole, qRgb(0, 0, 0)), 0);
+
+    const std::string text = "MWMWMWMW";
+    terminal.Document()->ProcessReceivedData(text.data(), static_cast<UINT>(text.size()));
+    ASSERT_TRUE(qrt::ui::SaveWindowImage(view->GetSafeHwnd(), png.c_str()));
+    image.load(QString::fromStdString(png));
+    const RECT letters = view->CellRectToPixels(0, 0, static_cast<int>(text.size()), 1);
+    int even = 0;
+    int odd = 0;
+    for (int y = letters.top; y < letters.bottom; ++y)
+        for (int x = letters.left; x < letters.right; ++x)
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                ((x + y) % 2 == 0 ? even : odd) += 1;
+    EXPECT_GT(even + odd, 20);
+    EXPECT_TRUE(even == 0 || odd == 0) << even << " and " << odd;
+}
+
+// A new session has no host: Connect asks for one with the Connection Properties sheet, and the
+// session then reaches the host. Output that scrolls lines off the top puts them in the scroll-back,
+// and the scroll bar comes to show them.
+TEST(TerminalProgram, ConnectOnANewSessionAsksForTheHostAndTheScrollBarFollowsOutput) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    ASSERT_NE(peer.Port(), 0) << peer.Log();
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    const std::string port = std::to_string(peer.Port());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Connection Properties"), [](qrt::ui::ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "127.0.0.1"));
+        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "telnet"));
+        EXPECT_TRUE(w.Press(IDC_CONNECT_CONFIGURE));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectDialog(IDD_TELNET_PORT, [&](qrt::ui::ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_TELNET_PORT, port.c_str()));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    ASSERT_TRUE(terminal.Document()->IsConnected());
+    EXPECT_TRUE(terminal.Document()->IsModified());
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string screen = ScreenText(terminal.TeData());
+        return screen.find('#') != std::string::npos || screen.find('$') != std::string::npos;
+    })) << ScreenText(terminal.TeData());
+
+    // A new session keeps no scroll-back until its terminal settings give it some.
+    terminal.TeData()->SetScrollbackSize(200);
+    CZnltermView* view = terminal.View();
+    view->SetFocus();
+    Type(view, "seq 1 99\r");
+    ASSERT_TRUE(PumpUntil([&] { return FindRow(terminal.TeData(), "99") >= 0; }))
+        << ScreenText(terminal.TeData());
+    CGenTePage* page = terminal.TeData()->GetCurrentPage();
+    ASSERT_GT(page->m_nScrollbackLines, 0);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+    ASSERT_TRUE(GetScrollInfo(view->GetSafeHwnd(), SB_VERT, &info));
+    EXPECT_EQ(info.nMax, page->m_nScrollbackLines + page->m_nRows - 1);
+    EXPECT_EQ(info.nPos, page->m_nViewTop);
+    EXPECT_EQ(static_cast<int>(info.nPage), page->m_nRows);
+    qrt::ui::ResetAutomation();
+}
+
+// File > Exit closes the main window, and with it the program's message loop ends.
+TEST(TerminalProgram, ExitClosesTheWindowAndEndsTheMessageLoop) {
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    const HWND frame = terminal.App().m_pMainWnd->GetSafeHwnd();
+    ::PostMessage(frame, WM_COMMAND, ID_APP_EXIT, 0);
+    // A lost quit request would leave the loop running: a deadline ends it and fails the test.
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        late = true;
+        ::PostQuitMessage(1);
+    });
+    deadline.start(10000);
+    terminal.App().Run();
+    EXPECT_FALSE(late);
+    EXPECT_FALSE(::IsWindow(frame));
+    EXPECT_EQ(terminal.App().m_pMainWnd, nullptr);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+}
+
+// Full Screen chosen from the View menu takes the menu bar away while its own item is still being
+// handled: the menus must outlive that item's signal, and come back when full screen ends.
+TEST(TerminalProgram, FullScreenFromTheMenuKeepsTheMenuAliveUntilItsItemIsHandled) {
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("");
+    ASSERT_TRUE(terminal.Started());
+    auto* frame = dynamic_cast<CMainFrame*>(terminal.App().m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    QMenuBar* bar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* fullScreen = nullptr;
+    QPointer<QMenu> viewMenu;
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+        // A menu's items are made when it is about to show.
+        Q_EMIT menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->text().remove('&') == "Full Screen") {
+                fullScreen = action;
+                viewMenu = menu;
+            }
+    }
+    ASSERT_NE(fullScreen, nullptr);
+    fullScreen->trigger();
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_FALSE(viewMenu.isNull()) << "deleted inside its own item's signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewMenu.isNull());
+    EXPECT_EQ(frame->GetWidget()->findChild<QMenuBar*>(), nullptr);
+
+    ::SendMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_FULL_SCREEN, 0);
+    EXPECT_FALSE(frame->IsFullScreen());
+    bar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->actions().isEmpty());
 }
 
 TEST(TerminalProgram, SessionFileChoosesTheBarsAndTheTitleBar) {

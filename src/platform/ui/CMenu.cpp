@@ -187,8 +187,13 @@ void RefreshMenuBar(HWND window) {
     if (!widget)
         return;
     HMENU menu = r->menu ? Live(reinterpret_cast<HMENU>(r->menu)) : nullptr;
+    // A command chosen from the menu may replace or remove it: the old menus are deleted once control
+    // is back in the event loop, never inside the signal of their own item.
     if (!menu) {
-        delete widget->menuBar;
+        if (widget->menuBar) {
+            widget->menuBar->hide();
+            widget->menuBar->deleteLater();
+        }
         widget->menuBar = nullptr;
         widget->PlaceBars();
         return;
@@ -199,7 +204,12 @@ void RefreshMenuBar(HWND window) {
         bar->setNativeMenuBar(false);
         widget->menuBar = bar;
     }
+    const QList<QMenu*> oldMenus = bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     bar->clear();
+    for (QMenu* old : oldMenus) {
+        old->hide();
+        old->deleteLater();
+    }
     auto choose = [window](UINT id) { Send(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); };
     for (const auto& item : menu->items)
         AddItem(bar, item, window, choose);

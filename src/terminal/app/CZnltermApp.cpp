@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
@@ -35,6 +37,7 @@ BEGIN_MESSAGE_MAP(CZnltermApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 namespace {
@@ -66,26 +69,101 @@ CString DataHome() {
     return CString(home ? home : "") + "/.local/share";
 }
 
-// The desktop's handler of telnet URLs (the default application of the scheme in the user's
-// mimeapps.list); false when there is none to read.
-bool ReadTelnetHandler(CString& handler) {
-    std::ifstream file(ConfigHome() + "/mimeapps.list");
-    if (!file)
-        return false;
+// The folders of a colon-separated XDG list, or the fall-back when the variable is unset or empty.
+std::vector<CString> XdgDirs(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    std::stringstream list(value && *value ? value : fallback);
+    std::vector<CString> dirs;
+    for (std::string dir; std::getline(list, dir, ':');)
+        if (!dir.empty() && dir[0] == '/')
+            dirs.push_back(dir);
+    return dirs;
+}
+
+// The mimeapps.list files in the order the desktop consults them: the user's, then the system's.
+std::vector<CString> MimeAppsFiles() {
+    std::vector<CString> files{ConfigHome() + "/mimeapps.list"};
+    for (const CString& dir : XdgDirs("XDG_CONFIG_DIRS", "/etc/xdg"))
+        files.push_back(dir + "/mimeapps.list");
+    files.push_back(DataHome() + "/applications/mimeapps.list");
+    for (const CString& dir : XdgDirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+        files.push_back(dir + "/applications/mimeapps.list");
+    return files;
+}
+
+// The scheme's default application in one mimeapps.list; false when the file names none.
+bool ReadDefaultApplication(const CString& path, CString& handler) {
+    std::ifstream file(path);
     std::string line;
     bool defaults = false;
+    const std::string key = std::string(kTelnetScheme) + "=";
     while (std::getline(file, line)) {
         if (!line.empty() && line[0] == '[') {
             defaults = line.rfind("[Default Applications]", 0) == 0;
             continue;
         }
-        const std::string key = std::string(kTelnetScheme) + "=";
         if (defaults && line.rfind(key, 0) == 0) {
             handler = line.substr(key.size());
             return true;
         }
     }
     return false;
+}
+
+// The desktop's handler of telnet URLs (the first default of the scheme in the user's and then the
+// system's mimeapps.list files); false when there is none to read.
+bool ReadTelnetHandler(CString& handler) {
+    for (const CString& path : MimeAppsFiles())
+        if (ReadDefaultApplication(path, handler))
+            return true;
+    return false;
+}
+
+// Makes the entry the scheme's default in the user's mimeapps.list, as xdg-mime does, for desktops
+// without it: the line is replaced or added to the default applications, the rest kept.
+bool WriteTelnetDefault() {
+    const CString path = ConfigHome() + "/mimeapps.list";
+    CreateDirectoryPath(ConfigHome());
+    std::vector<std::string> lines;
+    {
+        std::ifstream file(path);
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+    }
+    const std::string key = std::string(kTelnetScheme) + "=";
+    const std::string entry = key + kDesktopEntryName;
+    bool defaults = false;
+    bool done = false;
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == '[') {
+            if (defaults && !done) {
+                out.push_back(entry);
+                done = true;
+            }
+            defaults = line.rfind("[Default Applications]", 0) == 0;
+        } else if (defaults && line.rfind(key, 0) == 0) {
+            if (!done)
+                out.push_back(entry);
+            done = true;
+            continue;
+        }
+        out.push_back(line);
+    }
+    if (!done) {
+        if (!defaults)
+            out.push_back("[Default Applications]");
+        out.push_back(entry);
+    }
+    const CString temporary = path + ".new";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        for (const std::string& line : out)
+            file << line << "\n";
+        if (!file)
+            return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 CString ProgramPath() {
@@ -114,7 +192,9 @@ bool RegisterTelnetHandler() {
     if (!entry)
         return false;
     entry.close();
-    return LaunchProgram(CStringArray{"xdg-mime", "default", kDesktopEntryName, kTelnetScheme}) > 32;
+    if (LaunchProgram(CStringArray{"xdg-mime", "default", kDesktopEntryName, kTelnetScheme}) > 32)
+        return true;
+    return WriteTelnetDefault();
 }
 
 // "Always perform this check" and the offer to become the telnet handler.
@@ -286,11 +366,13 @@ BOOL CZnltermApp::InitInstance() {
                                [](unsigned char c) { return std::tolower(c); });
                 wizard += program;
             }
-            m_startProgram(wizard);
+            // The wizard takes over; a wizard that cannot be started leaves the user the new session
+            // with default settings rather than no window at all.
+            if (m_startProgram(wizard))
+                return FALSE;
+        } else if (answer != IDNO) {
             return FALSE;
         }
-        if (answer != IDNO)
-            return FALSE;
     }
 
     // Started for embedding or automation: the container asks for a document when it wants one.

@@ -99,9 +99,15 @@ CZnltermDoc::~CZnltermDoc() {
     // Blocks still queued for the reader window are freed, not dropped.
     MSG msg;
     const UINT message = GetReadThreadMessage();
-    while (PeekMessage(&msg, m_hReaderWindow, message, message, PM_REMOVE))
+    while (PeekMessage(&msg, m_hReaderWindow, message, message, PM_REMOVE)) {
+        // A filtered peek still takes the program's quit request: it goes back for the message loop.
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
         if (msg.wParam == 1 && msg.lParam)
             CReadThread::FreeBlock(msg.lParam);
+    }
     qrt::UnregisterMessageTarget(m_hReaderWindow);
     if (m_pCaptureFile)
         m_pCaptureFile->Close();

@@ -164,6 +164,8 @@ public:
     void SetComms(ITeComms* comms);
     BOOL IsConnected() const;
     int OpenConnection();
+    // The connection settings sheet; TRUE when the user pressed OK or a change was applied.
+    BOOL OpenConnectionProperties();
     void CloseConnection(BOOL fromDocument);
     BOOL Disconnect();
     BOOL ConfirmTerminateSession();

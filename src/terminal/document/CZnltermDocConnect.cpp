@@ -24,6 +24,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/scripts/CScriptEngine.h"
+#include "utils/CHelpDialog.h"
 #include "utils/CLoginDlg.h"
 #include "utils/ErrorValue.h"
 #include "utils/HostAccessList.h"
@@ -128,9 +129,33 @@ BOOL CZnltermDoc::PromptLogin() {
     return ok;
 }
 
+namespace {
+
+// The sheet of the session's connection settings; the settings add their own pages to it.
+class CConnectInfoSheet : public CHelpPropertySheet {
+public:
+    CConnectInfoSheet(CWnd* parent, UINT selectPage)
+        : CHelpPropertySheet(DocumentText(IDS_CONNECTION_PROPERTIES).c_str(), parent, selectPage) {}
+};
+
+} // namespace
+
+BOOL CZnltermDoc::OpenConnectionProperties() {
+    if (!m_pConnectInfo)
+        return FALSE;
+    CConnectInfoSheet sheet(AfxGetMainWnd(), 0);
+    if (!m_pConnectInfo->BeginConfig(&sheet))
+        return FALSE;
+    const BOOL accepted = sheet.DoModal() == IDOK;
+    m_pConnectInfo->EndConfig(&sheet, accepted);
+    const BOOL changed = accepted || m_pConnectInfo->ConfigChanged();
+    if (changed && AfxOleGetUserCtrl())
+        SetModifiedFlag(TRUE);
+    return changed;
+}
+
 BOOL CZnltermDoc::PromptMissingDetails() {
-    // The connection settings sheet belongs to the program; without one nothing can be asked.
-    return FALSE;
+    return OpenConnectionProperties();
 }
 
 void CZnltermDoc::ReportConnectError(int code) {

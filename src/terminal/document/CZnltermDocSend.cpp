@@ -200,6 +200,11 @@ int CZnltermDoc::WritePieces(const CString& text, BOOL bulk) {
             if (bulk) {
                 MSG msg;
                 while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    // The program's quit request belongs to its own message loop.
+                    if (msg.message == WM_QUIT) {
+                        PostQuitMessage(static_cast<int>(msg.wParam));
+                        return 0;
+                    }
                     TranslateMessage(&msg);
                     DispatchMessage(&msg);
                 }

@@ -17,6 +17,7 @@ const DocumentString kStrings[] = {
           "unsaved data.\nDo you wish to continue ?"},
     {130, "Please disconnect before attempting this operation."},
     {169, "Are you sure you want to terminate the existing session?"},
+    {177, "Connection Properties"},
     {180, "Log Files|*.log|All Files|*.*||"},
     {183, "Error loading file"},
     {188, "A transport error occurred while trying to open the connection."},

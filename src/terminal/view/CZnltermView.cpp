@@ -241,6 +241,8 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
             page->m_nScrolledLines = 0;
             QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
                                           page->m_nBottomMargin - page->m_nTopMargin + 1));
+            // Lines that left the top went into the scroll-back: the bar shows them.
+            SetUpScrollBar(data, page);
         }
         break;
     case TE_HINT_SCROLL_TO_BOTTOM:
@@ -368,6 +370,7 @@ void CZnltermView::ScrollLines(CGenTePage* page, int lines) {
                                   page->m_nBottomMargin - page->m_nTopMargin + 1));
     if (m_hWnd)
         SetScrollPos(m_hWnd, SB_VERT, position, TRUE);
+    m_nScrollBarShown[1] = position;
     const int cursorRow =
         data->m_nScrollbackCursorRow >= 0 ? data->m_nScrollbackCursorRow : page->m_nCursorRow;
     const int shownRow = maximum + cursorRow - position;

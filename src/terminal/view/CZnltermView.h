@@ -133,6 +133,7 @@ public:
     void HideCursor();
     void BlinkCells();
     void PaintBorder(CDC* dc);
+    void DitherRect(CDC* dc, const RECT& rect);
 
     // ---- Keyboard, focus and mouse ----
     void DispatchMouse(int code, int x, int y, UINT flags);
@@ -210,6 +211,8 @@ private:
     BOOL m_bOverHotSpot = FALSE;
     int m_nScrollPixelOffset = 0;
     int m_nLinesScrolledBack = 0;
+    // Scroll-back lines, shown position and rows the scroll bar was last set up for.
+    int m_nScrollBarShown[3] = {-1, -1, -1};
     int m_nFittedFontWidth = 0;
     int m_nFittedFontHeight = 0;
     int m_nPrintFontWidth = 0;

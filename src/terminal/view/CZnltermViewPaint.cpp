@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 #include <vector>
 
@@ -295,14 +296,8 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
                            SIZE{m_nCellWidth, m_nCellHeight}, m_rectTextArea,
                            m_nScrollPixelOffset - m_nLinesScrolledBack * m_nCellHeight, blinkOff == 0,
                            &m_Palette);
-    if (!IsConnected() && !dc->IsPrinting() && !m_dwNoDitherWhenDisconnected) {
-        // A disconnected screen looks greyed: every other pixel row is dimmed.
-        const COLORREF grey = RGB(72, 72, 72);
-        for (int y = pixels.top + ((pixels.top & 1) ? 0 : 1); y < pixels.bottom; y += 2) {
-            RECT line{pixels.left, y, pixels.right, y + 1};
-            dc->FillSolidRect(&line, grey);
-        }
-    }
+    if (!IsConnected() && !dc->IsPrinting() && !m_dwNoDitherWhenDisconnected)
+        DitherRect(dc, pixels);
     m_TextColour = Resolve(m_Palette, page->m_dwDefaultFore);
     m_BackColour = Resolve(m_Palette, page->m_dwDefaultBack);
 }
@@ -353,6 +348,45 @@ void CZnltermView::BlinkCells() {
             QueueRepaint(CellRectToPixels(row, 0, page->m_nColumns, 1));
     }
     UpdateNow();
+}
+
+void CZnltermView::DitherRect(CDC* dc, const RECT& rect) {
+    // A disconnected screen looks greyed: a checkerboard is ANDed in, so every other pixel turns black
+    // and a black page stays black.
+    RECT client;
+    GetClientRect(&client);
+    RECT area{client.left + m_nOriginX, client.top + m_nOriginY, client.right - m_nOriginX,
+              client.bottom - m_nOriginY};
+    area.left = std::max(area.left, rect.left);
+    area.top = std::max(area.top, rect.top);
+    area.right = std::min(area.right, rect.right);
+    area.bottom = std::min(area.bottom, rect.bottom);
+    if (area.right <= area.left || area.bottom <= area.top)
+        return;
+    constexpr int kTileWidth = 16;
+    constexpr int kTileHeight = 32;
+    BYTE bits[kTileHeight * 2];
+    for (int row = 0; row < kTileHeight; ++row)
+        bits[2 * row] = bits[2 * row + 1] = (row & 1) ? 0xAA : 0x55;
+    CBitmap pattern;
+    if (!pattern.CreateBitmap(kTileWidth, kTileHeight, 1, 1, bits))
+        return;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(dc))
+        return;
+    CBitmap* old = memory.SelectObject(&pattern);
+    // A monochrome source takes the target's text colour for 0 bits and its background for 1 bits.
+    const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
+    const COLORREF oldBack = dc->SetBkColor(RGB(255, 255, 255));
+    for (int y = area.top; y < area.bottom; y += kTileHeight) {
+        for (int x = area.left; x < area.right; x += kTileWidth) {
+            dc->BitBlt(x, y, std::min(kTileWidth, area.right - x), std::min(kTileHeight, area.bottom - y),
+                       &memory, 0, 0, SRCAND);
+        }
+    }
+    dc->SetTextColor(oldText);
+    dc->SetBkColor(oldBack);
+    memory.SelectObject(old);
 }
 
 void CZnltermView::PaintBorder(CDC* dc) {
@@ -410,6 +444,11 @@ void CZnltermView::InvalidateCursorCell() {
 void CZnltermView::SetUpScrollBar(CTeData*, CGenTePage* page) {
     if (!m_hWnd || !page)
         return;
+    // Called for every scrolled line of a flood: the bar is touched only when what it shows changes.
+    const int shown[3] = {page->m_nScrollbackLines, page->m_nViewTop, page->m_nRows};
+    if (std::equal(std::begin(shown), std::end(shown), std::begin(m_nScrollBarShown)))
+        return;
+    std::copy(std::begin(shown), std::end(shown), std::begin(m_nScrollBarShown));
     if (page->m_nScrollbackLines <= 0) {
         ShowScrollBar(m_hWnd, SB_VERT, FALSE);
         return;

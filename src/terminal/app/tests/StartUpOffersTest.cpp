@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +24,11 @@ class StartUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
+        // The system's mimeapps.list files are the test's own.
+        const std::string home = getenv("HOME");
+        setenv("XDG_CONFIG_DIRS", (home + "/system-config").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (home + "/system-data").c_str(), 1);
+        std::filesystem::create_directories(home + "/system-config");
         m_previous = SetProcessLauncher([this](const ProcessLaunchRequest& request) {
             m_launched.push_back(request.argv);
             return kLaunchStarted;
@@ -36,6 +42,7 @@ protected:
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
         qrt::ui::ResetAutomation();
         std::remove((std::string(getenv("XDG_CONFIG_HOME")) + "/mimeapps.list").c_str());
+        std::remove((std::string(getenv("HOME")) + "/system-config/mimeapps.list").c_str());
         const DWORD zero = 0;
         for (const char* name : {"Disable TE Check If Default Type", "Wizard Question Off"})
             SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", name, REG_DWORD, &zero, sizeof zero, 1);
@@ -93,6 +100,44 @@ TEST_F(StartUpTest, TelnetOfferRegistersADesktopEntryThatKeepsTheUrlOneArgument)
               (CStringArray{"xdg-mime", "default", "quorbis-qrtterm.desktop", "x-scheme-handler/telnet"}));
 }
 
+// Where the desktop names no Telnet handler at all, nothing is offered; a handler that only the system's
+// files name is the desktop's handler as much as the user's own.
+TEST_F(StartUpTest, TelnetOfferFollowsTheUsersAndTheSystemsHandler) {
+    ASSERT_TRUE(Start());
+    Stop();
+    std::ofstream(std::string(getenv("HOME")) + "/system-config/mimeapps.list")
+        << "[Added Associations]\nx-scheme-handler/telnet=ignored.desktop\n"
+        << "[Default Applications]\nx-scheme-handler/telnet=putty.desktop\n";
+    qrt::ui::ExpectDialog(IDD_ASK_REGISTER_TE, [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
+    ASSERT_TRUE(Start());
+    Stop();
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    SetTelnetHandler("quorbis-qrtterm.desktop");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_launched.empty());
+}
+
+// Without xdg-mime the user's mimeapps.list is written as xdg-mime would: the scheme's line replaced in
+// the default applications, everything else kept, and the next start makes no offer.
+TEST_F(StartUpTest, TelnetHandlerIsRegisteredWithoutXdgMime) {
+    SetProcessLauncher([this](const ProcessLaunchRequest& request) {
+        m_launched.push_back(request.argv);
+        return static_cast<int>(SE_ERR_FNF);
+    });
+    const std::string list = std::string(getenv("XDG_CONFIG_HOME")) + "/mimeapps.list";
+    std::ofstream(list, std::ios::trunc) << "[Default Applications]\ntext/plain=vim.desktop\n"
+                                         << "x-scheme-handler/telnet=other.desktop\n"
+                                         << "[Added Associations]\nimage/png=viewer.desktop\n";
+    qrt::ui::ExpectDialog(IDD_ASK_REGISTER_TE, [](qrt::ui::ModalWindow& w) { w.Press(IDOK); });
+    ASSERT_TRUE(Start());
+    Stop();
+    EXPECT_EQ(qrt::test::ReadFile(list), "[Default Applications]\ntext/plain=vim.desktop\n"
+                                         "x-scheme-handler/telnet=quorbis-qrtterm.desktop\n"
+                                         "[Added Associations]\nimage/png=viewer.desktop\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+}
+
 TEST_F(StartUpTest, TelnetOfferIsNotMadeWhenSwitchedOffOrAlreadyTheHandler) {
     SetTelnetHandler("Quorbis-QRTTERM.desktop");
     ASSERT_TRUE(Start());
@@ -144,6 +189,23 @@ TEST_F(StartUpTest, WizardOfferStartsTheWizardOrEndsOnCancel) {
     GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
                 1);
     EXPECT_EQ(off, 1u);
+    RegisterWizard(false);
+}
+
+TEST_F(StartUpTest, WizardThatCannotBeStartedLeavesTheNewSession) {
+    RegisterWizard(true);
+    SetProcessLauncher([this](const ProcessLaunchRequest& request) {
+        m_launched.push_back(request.argv);
+        return static_cast<int>(SE_ERR_FNF);
+    });
+    qrt::ui::ExpectDialog(IDD_ASK_WIZARD, [](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_WIZARD_WIZARD, 1);
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(m_launched.size(), 1u);
+    EXPECT_NE(m_app->m_pMainWnd, nullptr);
+    EXPECT_NE(m_app->GetActiveSessionDocument(), nullptr);
     RegisterWizard(false);
 }
 
