@@ -12,7 +12,16 @@
 namespace {
 
 constexpr const char* kParents[] = {"Emulators", "Keyboards", "protocols"};
-constexpr const char* kDefaultUserEmulation = "VT100";
+// What the installation gives the default user, so that new users start where a person expects: the
+// VT100 emulation and a Telnet connection. Installed emulations and protocols enumerate by name (AT386
+// before VT100, "modem" before "telnet"), and the first would be taken otherwise.
+struct DefaultUserValue {
+    const char* key; // below the product's "Common" key
+    const char* name;
+    const char* text;
+};
+constexpr DefaultUserValue kDefaultUserValues[] = {{"Emulators", "", "VT100"},
+                                                   {"", "MRU Protocol", "telnet"}};
 
 CString Trim(const CString& text) {
     size_t begin = text.find_first_not_of(" \t\r");
@@ -94,17 +103,20 @@ bool WriteKey(const CString& path, const std::vector<InstalledComponentValue>& v
     return ok;
 }
 
-bool SetDefaultUserEmulation(const char* type) {
+// Sets a default user's value unless one is there already.
+bool SetDefaultUserValue(const DefaultUserValue& value) {
     HKEY key = nullptr;
-    const CString path = CString(".Default\\") + kInstalledComponentsRoot + "\\Emulators";
+    CString path = CString(".Default\\") + kInstalledComponentsRoot;
+    if (*value.key)
+        path += CString("\\") + value.key;
     if (RegCreateKeyEx(HKEY_USERS, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                        &key, nullptr) != ERROR_SUCCESS)
         return false;
     bool ok = true;
     DWORD valueType = 0, size = 0;
-    if (RegQueryValueEx(key, "", nullptr, &valueType, nullptr, &size) != ERROR_SUCCESS || size <= 1)
-        ok = RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(type),
-                           static_cast<DWORD>(std::strlen(type) + 1)) == ERROR_SUCCESS;
+    if (RegQueryValueEx(key, value.name, nullptr, &valueType, nullptr, &size) != ERROR_SUCCESS || size <= 1)
+        ok = RegSetValueEx(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text),
+                           static_cast<DWORD>(std::strlen(value.text) + 1)) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }
@@ -191,12 +203,9 @@ BOOL RegisterInstalledComponents(const CString& table, bool force) {
         ok = ok && WriteKey(key.path, key.values);
     if (!ok)
         return FALSE;
-    // Sessions without an emulation take the user's default type before the first installed one, and
-    // installed types enumerate by name (AT386 before VT100): the installation makes the VT100 the
-    // default user's type unless one is already set there.
-    ok = SetDefaultUserEmulation(kDefaultUserEmulation);
-    if (!ok)
-        return FALSE;
+    for (const DefaultUserValue& value : kDefaultUserValues)
+        if (!SetDefaultUserValue(value))
+            return FALSE;
     std::vector<BYTE> marker(digest.begin(), digest.end());
     marker.push_back(0);
     return WriteKey("", {{kInstalledComponentsMarker, REG_SZ, marker}}) ? TRUE : FALSE;

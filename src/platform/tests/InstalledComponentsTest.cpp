@@ -131,3 +131,28 @@ TEST(InstalledComponents, TheDefaultUserTakesTheVT100UnlessATypeIsSet) {
     ASSERT_TRUE(RegisterInstalledComponents(kTable, true));
     EXPECT_EQ(defaultType(), "WY60");
 }
+
+TEST(InstalledComponents, TheDefaultUserConnectsWithTelnetUnlessAProtocolIsSet) {
+    const char* common = ".Default\\Software\\Corvane\\Quorbis 2007\\Common";
+    auto protocol = [&] {
+        HKEY key = nullptr;
+        char text[64] = "";
+        DWORD size = sizeof text;
+        if (RegOpenKeyEx(HKEY_USERS, common, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return std::string("<no key>");
+        const bool found = RegQueryValueEx(key, "MRU Protocol", nullptr, nullptr,
+                                           reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return found ? std::string(text) : std::string("<no value>");
+    };
+    ASSERT_TRUE(RegisterInstalledComponents(kTable, true));
+    EXPECT_EQ(protocol(), "telnet");
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_USERS, common, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, "MRU Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>("ssh"), 4),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_TRUE(RegisterInstalledComponents(kTable, true));
+    EXPECT_EQ(protocol(), "ssh");
+}
