@@ -7,12 +7,15 @@
 
 #include "platform/Module.h"
 #include "platform/Transport.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/Palette.h"
 #include "utils/MRUList.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
+#include "utils/ResourceBitmaps.h"
 #include "wizard/CQrtWizTEApp.h"
 #include "wizard/WizardResources.h"
 
@@ -53,7 +56,16 @@ void SelectExact(CComboBox* combo, const CString& wanted, bool matched) {
 
 // ---------------------------------------------------------------- overview
 
+BEGIN_MESSAGE_MAP(Cpage1Intro1, CWizardPage)
+ON_WM_TIMER()
+ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
 Cpage1Intro1::Cpage1Intro1() : CWizardPage(IDD_INTRO, IDC_INTRO_PICTURE, IDB_INTRO, 0) {}
+
+Cpage1Intro1::~Cpage1Intro1() {
+    StopIntroSparkle();
+}
 
 BOOL Cpage1Intro1::OnInitDialog() {
     CWizardPage::OnInitDialog();
@@ -64,11 +76,95 @@ BOOL Cpage1Intro1::OnInitDialog() {
 
 BOOL Cpage1Intro1::OnSetActive() {
     SetButtons(PSWIZB_NEXT);
+    StartIntroSparkle();
     return CWizardPage::OnSetActive();
 }
 
 BOOL Cpage1Intro1::OnKillActive() {
+    StopIntroSparkle();
     return CWizardPage::OnKillActive();
+}
+
+void Cpage1Intro1::StartIntroSparkle() {
+    StopIntroSparkle();
+    CWnd* picture = GetDlgItem(IDC_INTRO_PICTURE);
+    if (!picture)
+        return;
+    // The picture's own size, whatever the dialog units make of the control.
+    picture->SetWindowPos(nullptr, 0, 0, 120, 240, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client;
+    picture->GetClientRect(&client);
+    m_sparkleWidth = client.right - 1;
+    m_sparkleHeight = client.bottom - 1;
+    for (Sparkle& sparkle : m_sparkles)
+        sparkle.counter = -1;
+    m_sparkleBitmap =
+        LoadResourceBitmap(GetWizardApp()->m_hResources, MAKEINTRESOURCE(IDB_INTRO), &m_sparklePalette);
+    if (m_sparkleBitmap && m_sparkleWidth > 0 && m_sparkleHeight > 0)
+        SetTimer(kSparkleTimer, 200);
+}
+
+void Cpage1Intro1::StopIntroSparkle() {
+    if (GetSafeHwnd())
+        KillTimer(kSparkleTimer);
+    if (m_sparkleBitmap)
+        DeleteObject(m_sparkleBitmap);
+    if (m_sparklePalette)
+        DeleteObject(m_sparklePalette);
+    m_sparkleBitmap = nullptr;
+    m_sparklePalette = nullptr;
+}
+
+int Cpage1Intro1::ActiveSparkles() const {
+    int count = 0;
+    for (const Sparkle& sparkle : m_sparkles)
+        count += sparkle.counter > 0;
+    return count;
+}
+
+void Cpage1Intro1::OnTimer(UINT_PTR id) {
+    if (id == kSparkleTimer)
+        IntroSparkleTick();
+}
+
+void Cpage1Intro1::IntroSparkleTick() {
+    if (!m_sparkleBitmap)
+        return;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(nullptr))
+        return;
+    HGDIOBJ old = memory.SelectObject(m_sparkleBitmap);
+    bool changed = false;
+    for (Sparkle& sparkle : m_sparkles) {
+        if (sparkle.counter >= 0) {
+            // Reaching 0 puts the picture's own colour back.
+            changed = changed || --sparkle.counter == 0;
+        } else if (std::rand() % 20 == 0) {
+            const int x =
+                std::rand() % static_cast<int>(0.8 * m_sparkleWidth) + static_cast<int>(0.1 * m_sparkleWidth);
+            const int y = (std::rand() % m_sparkleHeight) / 2;
+            const COLORREF colour = memory.GetPixel(x, y);
+            if (colour != RGB(255, 255, 255) && colour != CLR_INVALID) {
+                sparkle.at = {x, y};
+                sparkle.counter = 20 + std::rand() % 20;
+                changed = true;
+            }
+        }
+    }
+    memory.SelectObject(old);
+    if (changed)
+        if (CWnd* picture = GetDlgItem(IDC_INTRO_PICTURE))
+            picture->Invalidate(FALSE);
+}
+
+void Cpage1Intro1::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    CWizardPage::OnDrawItem(id, item);
+    if (id != IDC_INTRO_PICTURE)
+        return;
+    for (const Sparkle& sparkle : m_sparkles)
+        if (sparkle.counter > 0)
+            CDC::FromHandle(item->hDC)->SetPixel(item->rcItem.left + sparkle.at.x,
+                                                 item->rcItem.top + sparkle.at.y, RGB(255, 255, 255));
 }
 
 // ---------------------------------------------------------------- connection type

@@ -36,12 +36,40 @@ protected:
 // Draws a page heading: white text on a black tab with rounded top corners.
 void DrawPageTitle(LPDRAWITEMSTRUCT item, CWnd* title);
 
+// The overview page: up to 20 white points twinkle in the upper half of its picture while it is the
+// active page, each for 20 to 39 ticks of 200 ms.
 class Cpage1Intro1 : public CWizardPage {
 public:
+    static constexpr int kSparkles = 20;
+    static constexpr UINT_PTR kSparkleTimer = 101;
+
     Cpage1Intro1();
+    ~Cpage1Intro1() override;
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
+
+    void StartIntroSparkle();
+    void StopIntroSparkle();
+    void IntroSparkleTick();
+    bool IsSparkling() const { return m_sparkleBitmap != nullptr; }
+    int ActiveSparkles() const;
+
+protected:
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+
+private:
+    struct Sparkle {
+        int counter = -1; // ticks left; below 0 idle
+        POINT at{};
+    };
+    Sparkle m_sparkles[kSparkles];
+    HBITMAP m_sparkleBitmap = nullptr;
+    HPALETTE m_sparklePalette = nullptr;
+    int m_sparkleWidth = 0, m_sparkleHeight = 0;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 class Cpage2Connection1 : public CWizardPage {

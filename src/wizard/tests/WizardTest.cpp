@@ -388,6 +388,49 @@ TEST_F(WizardTest, ATerminalThatDoesNotStartIsReportedAndTheWizardStays) {
     EXPECT_FALSE(std::filesystem::exists(m_launched[0][2].c_str()));
 }
 
+TEST_F(WizardTest, OverviewTwinklesOnlyWhileActive) {
+    Run([](ModalWindow& w) {
+        Cpage1Intro1* intro = GetWizardApp()->m_pIntro1.get();
+        EXPECT_TRUE(intro->IsSparkling());
+        for (int tick = 0; tick < 200; ++tick)
+            intro->SendMessage(WM_TIMER, Cpage1Intro1::kSparkleTimer, 0);
+        EXPECT_GT(intro->ActiveSparkles(), 0);
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_FALSE(intro->IsSparkling());
+        ASSERT_TRUE(w.Press(ID_WIZBACK));
+        EXPECT_TRUE(intro->IsSparkling());
+        EXPECT_EQ(intro->ActiveSparkles(), 0);
+        w.Press(IDCANCEL);
+    });
+}
+
+TEST_F(WizardTest, AdvancedTermValueKeptOnCancelAndReplacedByAnotherType) {
+    Run([](ModalWindow& w) {
+        ASSERT_TRUE(NextUntil(w, IDD_REMOTE_SYSTEM));
+        w.SetText(IDC_HOST, "pluto");
+        ASSERT_TRUE(NextUntil(w, IDD_TERMINAL_TYPE));
+        ASSERT_TRUE(w.SelectText(IDC_EMULATOR, "VT100"));
+        Cpage2Connection3* page = GetWizardApp()->m_pConnection3.get();
+        EXPECT_EQ(page->m_strTermType, "vt100");
+        qrt::ui::ExpectDialog(IDD_ADVANCED_TERM, [](ModalWindow& d) {
+            EXPECT_EQ(d.GetText(IDC_TERM_VALUE), "vt100");
+            d.SetText(IDC_TERM_VALUE, "vt100-am");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(w.Press(IDC_ADVANCED));
+        EXPECT_EQ(page->m_strTermType, "vt100-am");
+        qrt::ui::ExpectDialog(IDD_ADVANCED_TERM, [](ModalWindow& d) {
+            d.SetText(IDC_TERM_VALUE, "xterm");
+            d.Press(IDCANCEL);
+        });
+        ASSERT_TRUE(w.Press(IDC_ADVANCED));
+        EXPECT_EQ(page->m_strTermType, "vt100-am");
+        ASSERT_TRUE(w.SelectText(IDC_EMULATOR, "WY60"));
+        EXPECT_EQ(page->m_strTermType, "wy60");
+        w.Press(IDCANCEL);
+    });
+}
+
 TEST_F(WizardTest, RestrictedUserIsRefused) {
     const DWORD level = 1;
     SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "user level", REG_DWORD, &level, sizeof level, 1);
