@@ -10,13 +10,16 @@
 
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowTypes.h"
 #include "support/TestSupport.h"
 #include "utils/MRUList.h"
 #include "utils/PasswordScrambler.h"
+#include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
 #include "wizard/CQrtWizTEApp.h"
+#include "wizard/WizardPictures.h"
 #include "wizard/WizardResources.h"
 
 namespace {
@@ -261,16 +264,49 @@ TEST_F(WizardTest, UserOnlyPageNeedsANameAndBackReturnsToTheLearnPage) {
     EXPECT_EQ(Profile(file, "Start-Up", "User"), "carol");
 }
 
-TEST_F(WizardTest, ConfigurationRequiredStopsNextAndChangingTypeDropsSettings) {
+TEST_F(WizardTest, ProtocolSettingsAreRequiredWhereAskedAndTravelInTheFile) {
+    // A connection type configured by the Telnet plug-in's own dialog that cannot go without settings.
+    const CString library = "qrttlnet.dll";
+    SetRegValue(HKEY_LOCAL_MACHINE, "Common\\protocols\\needsconfig", "Configuration DLL",
+                REG_SZ + REG_CSTRING, &library, 0, 1);
     Run([](ModalWindow& w) {
         ASSERT_TRUE(NextUntil(w, IDD_CONNECTION_TYPE));
+        ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "useronly"));
+        EXPECT_FALSE(w.IsEnabled(IDC_CONFIGURE)); // no configuration library
         ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "needsconfig"));
-        EXPECT_FALSE(w.IsEnabled(IDC_CONFIGURE)); // no configuration library: nothing to configure
-        ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "telnet"));
         EXPECT_TRUE(w.IsEnabled(IDC_CONFIGURE));
-        w.Press(IDCANCEL);
+        CString text;
+        qrt::ui::ExpectMessageBox(IDOK, &text);
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_EQ(text,
+                  "The selected protocol type requires for additional information to be configured. Click "
+                  "the Configure button.");
+        EXPECT_EQ(ActiveDialog(w), IDD_CONNECTION_TYPE);
+        // Settings made, then dropped by another type, then made again.
+        for (int round = 0; round < 2; ++round) {
+            qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::Dialog),
+                                 [](ModalWindow& d) { d.Press(IDOK); });
+            ASSERT_TRUE(w.Press(IDC_CONFIGURE));
+            EXPECT_NE(GetWizardApp()->m_pConnection1->m_pProtocolData, nullptr);
+            if (round == 0) {
+                ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "telnet"));
+                ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "needsconfig"));
+                EXPECT_EQ(GetWizardApp()->m_pConnection1->m_pProtocolData, nullptr);
+            }
+        }
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        w.SetText(IDC_HOST, "pluto");
+        ASSERT_TRUE(NextUntil(w, IDD_FINISH));
+        EXPECT_TRUE(w.Press(ID_WIZFINISH));
     });
-    EXPECT_TRUE(m_launched.empty());
+    const CString file = DescriptionFile();
+    EXPECT_EQ(Keys(file, "Connection"), (CStringArray{"Transport", "TransportDetailsSize", "TransportDetails",
+                                                      "Host", "Emulator", "Terminal", "ActiveURL"}));
+    const int size = std::atoi(Profile(file, "Connection", "TransportDetailsSize").c_str());
+    ASSERT_GE(size, 8);
+    std::vector<BYTE> block(static_cast<size_t>(size));
+    ASSERT_TRUE(GetPrivateProfileStruct("Connection", "TransportDetails", block.data(), size, file.c_str()));
+    EXPECT_EQ(block[4] | block[5] << 8, size); // the block's own length
 }
 
 TEST_F(WizardTest, DefaultsFileHidesPagesAndBackSkipsThem) {
@@ -366,6 +402,40 @@ TEST_F(WizardTest, ExistingSessionFilesGetANumberedNameAndReplacingAsks) {
         w.Press(IDCANCEL);
     });
     EXPECT_TRUE(m_launched.empty());
+}
+
+TEST_F(WizardTest, ShortcutAsksBeforeReplacingAndTakesAChosenIcon) {
+    CString desktop;
+    ASSERT_TRUE(GetSpecialFolder(CSIDL_DESKTOPDIRECTORY, &desktop));
+    std::filesystem::create_directories(desktop.c_str());
+    qrt::test::WriteFile(desktop + "/Pluto.desktop", "[Desktop Entry]\n");
+    const unsigned char colour[3] = {0, 0, 0xFF};
+    const std::vector<unsigned char> icon = wizard_pictures::MakeIcon(32, colour, false);
+    const std::string iconFile = qrt::test::TestHome() + "/red.ico";
+    qrt::test::WriteFile(iconFile, std::string(icon.begin(), icon.end()));
+    Run([&](ModalWindow& w) {
+        ASSERT_TRUE(NextUntil(w, IDD_REMOTE_SYSTEM));
+        w.SetText(IDC_HOST, "pluto");
+        ASSERT_TRUE(NextUntil(w, IDD_SHORTCUT));
+        w.SetCheck(IDC_CREATE_SHORTCUT, 1);
+        w.SetText(IDC_SHORTCUT_NAME, "Pluto");
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [&](ModalWindow& d) { d.ChooseFiles({iconFile}); });
+        ASSERT_TRUE(w.Press(IDC_CHANGE_ICON));
+        CString text;
+        qrt::ui::ExpectMessageBox(IDNO, &text);
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_EQ(text, "Pluto\nThis desktop shortcut already exists.\n\nDo you wish to continue?");
+        EXPECT_EQ(ActiveDialog(w), IDD_SHORTCUT);
+        // Turned off, Next goes on and the icon hides.
+        w.SetCheck(IDC_CREATE_SHORTCUT, 0);
+        EXPECT_FALSE(w.IsVisible(IDC_SHORTCUT_ICON));
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_TRUE(w.Press(ID_WIZFINISH));
+    });
+    const CString file = DescriptionFile();
+    EXPECT_EQ(Keys(file, "Shortcut"), (CStringArray{"Filename", "CustomIcon"}));
+    EXPECT_EQ(Profile(file, "Shortcut", "CustomIcon"), iconFile);
 }
 
 TEST_F(WizardTest, ATerminalThatDoesNotStartIsReportedAndTheWizardStays) {
