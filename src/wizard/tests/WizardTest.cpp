@@ -344,6 +344,45 @@ TEST_F(WizardTest, DefaultsFileHidesPagesAndBackSkipsThem) {
     EXPECT_EQ(Profile(file, "Shortcut", "CustomIcon"), "/no/such.ico");
 }
 
+TEST_F(WizardTest, OnlyOfferedAndPermittedConnectionTypesAreListed) {
+    const DWORD off = 0, on = 1;
+    SetRegValue(HKEY_LOCAL_MACHINE, "Common\\protocols\\hidden", "Type", REG_DWORD, &off, sizeof off, 1);
+    SetRegValue(HKEY_LOCAL_MACHINE, "Common\\protocols\\untyped", "Required Data", REG_DWORD, &off,
+                sizeof off, 1);
+    // The administrator forbids Telnet, the default type.
+    HKEY policy = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Policy\\Corvane\\Quorbis 2007\\Protocols", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &policy, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(policy, "TELNET", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(policy);
+    Run([](ModalWindow& w) {
+        ASSERT_TRUE(NextUntil(w, IDD_CONNECTION_TYPE));
+        CStringArray listed;
+        for (int i = 0; i < w.ItemCount(IDC_PROTOCOL); ++i)
+            listed.push_back(w.ItemText(IDC_PROTOCOL, i));
+        EXPECT_EQ(listed, (CStringArray{"modem", "needsconfig", "RS232", "ssh", "useronly", "userpass"}));
+        // The default is not offered: the first of the sorted list is chosen.
+        EXPECT_EQ(w.GetText(IDC_PROTOCOL), "modem");
+        w.Press(IDCANCEL);
+    });
+}
+
+TEST_F(WizardTest, BackFromAUserPageSkipsAHiddenLearnPage) {
+    WriteDefaults("LearnLogin=/SKIP\n");
+    Run([](ModalWindow& w) {
+        EXPECT_EQ(w.PageCount(), 11);
+        ASSERT_TRUE(NextUntil(w, IDD_REMOTE_SYSTEM));
+        w.SetText(IDC_HOST, "pluto");
+        ASSERT_TRUE(NextUntil(w, IDD_RULES_AGENT));
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        ASSERT_EQ(ActiveDialog(w), IDD_USER_PASSWORD);
+        ASSERT_TRUE(w.Press(ID_WIZBACK));
+        EXPECT_EQ(ActiveDialog(w), IDD_RULES_AGENT);
+        w.Press(IDCANCEL);
+    });
+}
+
 TEST_F(WizardTest, DefaultsValuesAndMarkers) {
     WriteDefaults("Emulator=VT100   /skip\nTerminal=/SKIP\nUseActiveURL=Yes\nLearnLogin=yes\nXClient=no\n"
                   "RemoteCommand=ls -l\nPersonalFolder=/tmp/sessions\n");
