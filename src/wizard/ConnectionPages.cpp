@@ -255,21 +255,24 @@ void Cpage2Connection1::OnConfigure() {
     const CString libraryName = ProtocolString(protocol, "Configuration DLL");
     if (libraryName.empty())
         return;
-    HMODULE library = LoadLibrary(libraryName.c_str());
-    if (!library)
-        return;
     CQrtWizTEApp* app = GetWizardApp();
+    HMODULE library = LoadLibrary(libraryName.c_str());
+    auto configure =
+        library ? reinterpret_cast<PFN_ConfigureProtocol>(GetProcAddress(library, "ConfigureProtocol"))
+                : nullptr;
+    if (!configure) {
+        if (library)
+            FreeLibrary(library);
+        app->ShowMessage(IDS_CONFIGURATION_FAILED, MB_OK | MB_ICONSTOP, libraryName);
+        return;
+    }
     // Help asked for inside the protocol's dialogs opens the terminal's help.
     const CString help = app->m_pszHelpFilePath ? app->m_pszHelpFilePath : "";
     app->SetHelpFilePath(app->m_strPrefix + "TERM.HLP");
-    if (auto configure =
-            reinterpret_cast<PFN_ConfigureProtocol>(GetProcAddress(library, "ConfigureProtocol"))) {
-        str_protocol_data* result = nullptr;
-        if (configure(GetSafeHwnd(), static_cast<const str_protocol_data*>(m_pProtocolData), &result) &&
-            result) {
-            FreeProtocolData();
-            m_pProtocolData = result;
-        }
+    str_protocol_data* result = nullptr;
+    if (configure(GetSafeHwnd(), static_cast<const str_protocol_data*>(m_pProtocolData), &result) && result) {
+        FreeProtocolData();
+        m_pProtocolData = result;
     }
     app->SetHelpFilePath(help);
     FreeLibrary(library);

@@ -32,6 +32,7 @@ enum : int {
     IDS_ICON_FILTER = 109,
     IDS_DESCRIPTION_FAILED = 110,
     IDS_TERMINAL_FAILED = 111,
+    IDS_CONFIGURATION_FAILED = 112,
     IDS_MESSAGE_CAPTION = 57344,
 
     // Page pictures, the rules agent's bullet and the shortcut's default icon.

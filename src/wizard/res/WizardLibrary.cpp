@@ -270,6 +270,8 @@ const ResourceString kStrings[] = {
     {IDS_ICON_FILTER, "Icon Files (*.ico)|*.ico|All Files (*.*)|*.*||"},
     {IDS_DESCRIPTION_FAILED, "The new session could not be handed to the Terminal Emulator:\n%1"},
     {IDS_TERMINAL_FAILED, "The Terminal Emulator could not be started:\n%1"},
+    {IDS_CONFIGURATION_FAILED,
+     "The settings of this connection type cannot be configured: %1 could not be loaded."},
     {IDS_MESSAGE_CAPTION, "Terminal Session Wizard"},
 };
 

@@ -269,10 +269,22 @@ TEST_F(WizardTest, ProtocolSettingsAreRequiredWhereAskedAndTravelInTheFile) {
     const CString library = "qrttlnet.dll";
     SetRegValue(HKEY_LOCAL_MACHINE, "Common\\protocols\\needsconfig", "Configuration DLL",
                 REG_SZ + REG_CSTRING, &library, 0, 1);
+    SetProtocol("broken", 0);
+    const CString missingLibrary = "qrtnosuch.dll";
+    SetRegValue(HKEY_LOCAL_MACHINE, "Common\\protocols\\broken", "Configuration DLL", REG_SZ + REG_CSTRING,
+                &missingLibrary, 0, 1);
     Run([](ModalWindow& w) {
         ASSERT_TRUE(NextUntil(w, IDD_CONNECTION_TYPE));
         ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "useronly"));
         EXPECT_FALSE(w.IsEnabled(IDC_CONFIGURE)); // no configuration library
+        // A configuration library that is not there is said so.
+        ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "broken"));
+        CString missing;
+        qrt::ui::ExpectMessageBox(IDOK, &missing);
+        ASSERT_TRUE(w.Press(IDC_CONFIGURE));
+        EXPECT_EQ(missing,
+                  "The settings of this connection type cannot be configured: qrtnosuch.dll could not be "
+                  "loaded.");
         ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, "needsconfig"));
         EXPECT_TRUE(w.IsEnabled(IDC_CONFIGURE));
         CString text;
