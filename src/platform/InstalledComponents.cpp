@@ -12,6 +12,9 @@
 namespace {
 
 constexpr const char* kParents[] = {"Emulators", "Keyboards", "protocols"};
+// Programs that others start by their Windows name, as an installer registers them.
+constexpr const char* kAppPaths = "App Paths";
+constexpr const char* kAppPathsRoot = "Software\\Microsoft\\Windows\\CurrentVersion";
 // What the installation gives the default user, so that new users start where a person expects: the
 // VT100 emulation and a Telnet connection. Installed emulations and protocols enumerate by name (AT386
 // before VT100, "modem" before "telnet"), and the first would be taken otherwise.
@@ -90,8 +93,10 @@ CString MarkerValue() {
 
 bool WriteKey(const CString& path, const std::vector<InstalledComponentValue>& values) {
     HKEY key = nullptr;
-    CString full =
-        path.empty() ? CString(kInstalledComponentsRoot) : CString(kInstalledComponentsRoot) + "\\" + path;
+    const bool appPath = path.compare(0, std::strlen(kAppPaths) + 1, CString(kAppPaths) + "\\") == 0;
+    CString full = appPath        ? CString(kAppPathsRoot) + "\\" + path
+                   : path.empty() ? CString(kInstalledComponentsRoot)
+                                  : CString(kInstalledComponentsRoot) + "\\" + path;
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, full.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                        nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
@@ -145,14 +150,18 @@ bool ParseInstalledComponents(const CString& text, std::vector<InstalledComponen
             CString path = Trim(line.substr(1, line.size() - 2));
             size_t slash = path.find('\\');
             if (slash == CString::npos || slash + 1 >= path.size())
-                return fail("a section names Emulators\\, Keyboards\\ or protocols\\ and a component");
+                return fail(
+                    "a section names Emulators\\, Keyboards\\, protocols\\ or App Paths\\ and a component");
             CString parent = path.substr(0, slash);
             const char* canonical = nullptr;
             for (const char* p : kParents)
                 if (EqualNoCase(parent, p))
                     canonical = p;
+            if (EqualNoCase(parent, kAppPaths))
+                canonical = kAppPaths;
             if (!canonical)
-                return fail("a section names Emulators\\, Keyboards\\ or protocols\\ and a component");
+                return fail(
+                    "a section names Emulators\\, Keyboards\\, protocols\\ or App Paths\\ and a component");
             CString component = path.substr(slash + 1);
             if (component.find('\\') != CString::npos)
                 return fail("a component name holds no backslash");
@@ -169,6 +178,8 @@ bool ParseInstalledComponents(const CString& text, std::vector<InstalledComponen
         CString data = Trim(line.substr(equals + 1));
         if (value.name.empty())
             return fail("a value needs a name");
+        if (value.name == "@") // the key's default value, as registry files write it
+            value.name.clear();
         if (data.compare(0, 6, "dword:") == 0) {
             DWORD number = 0;
             if (!ParseDword(Trim(data.substr(6)), number))

@@ -1,10 +1,11 @@
 // The first-run registration of the installed emulators, keyboards and protocols: what an installer
 // writes under HKEY_LOCAL_MACHINE "Software\Corvane\Quorbis 2007\Common" ("Emulators", "Keyboards",
-// "protocols"), taken from the component table that ships with the installation
-// (src/platform/data/installed-components.ini). The registry runs it when a process first opens its
-// database; a marker value records which table the database holds, so it runs once per database and
-// again only when the shipped table changes (as an upgrade would). Values are written over; nothing
-// else is removed.
+// "protocols") and, for programs that others start by their Windows name, under
+// "Software\Microsoft\Windows\CurrentVersion\App Paths", taken from the component table that ships
+// with the installation (src/platform/data/installed-components.ini). The registry runs it when a
+// process first opens its database; a marker value records which table the database holds, so it runs
+// once per database and again only when the shipped table changes (as an upgrade would). Values are
+// written over; nothing else is removed.
 #pragma once
 
 #include <string>

@@ -51,9 +51,9 @@ TEST(InstalledComponents, ParsesTheTableAndRejectsBadLinesByNumber) {
         {"x = 1\n", "line 1: value outside a section"},
         {"[Emulators\\VT100]\nno equals\n", "line 2: a value line is name = value"},
         {"[Other\\VT100]\n",
-         "line 1: a section names Emulators\\, Keyboards\\ or protocols\\ and a component"},
+         "line 1: a section names Emulators\\, Keyboards\\, protocols\\ or App Paths\\ and a component"},
         {"[Emulators\\]\n",
-         "line 1: a section names Emulators\\, Keyboards\\ or protocols\\ and a component"},
+         "line 1: a section names Emulators\\, Keyboards\\, protocols\\ or App Paths\\ and a component"},
         {"[Emulators\\a\\b]\n", "line 1: a component name holds no backslash"},
         {"\n[protocols\\x]\nType = dword:0x100000000\n",
          "line 3: dword: takes a number from 0 to 0xFFFFFFFF"},
@@ -106,6 +106,11 @@ TEST(InstalledComponents, RegistersOncePerTableUnlessForced) {
               std::string("qrtvt100.dll\0", 13));
 
     EXPECT_FALSE(RegisterInstalledComponents("[bad]\n", true));
+
+    // A program registered by its Windows name lands under App Paths, "@" naming the key's default value.
+    ASSERT_TRUE(RegisterInstalledComponents("[App Paths\\QRTTWIZ.EXE]\n@ = qrtwizte\n", true));
+    EXPECT_EQ(ReadString("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QRTTWIZ.EXE", "", &type),
+              std::string("qrtwizte\0", 9));
 }
 
 TEST(InstalledComponents, TheDefaultUserTakesTheVT100UnlessATypeIsSet) {

@@ -12,6 +12,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
+#include "utils/RegistryHelpers.h"
 
 namespace {
 
@@ -118,6 +119,10 @@ TEST_F(TerminalAppTest, RemoteApplicationHelpIsOfferedOnlyWithAHelpSequence) {
 // as a person's would be.
 QRT_TEST_CHILD(FontSteps) {
     (void)args;
+    // The plain first window, without the installed session wizard's offer.
+    const DWORD off = 1;
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
+                1);
     CZnltermApp app;
     if (!app.InitInstance())
         return 10;

@@ -33,6 +33,8 @@ protected:
             m_launched.push_back(request.argv);
             return kLaunchStarted;
         });
+        // The installation registers the session wizard; each test chooses.
+        RegisterWizard(false);
     }
     void TearDown() override {
         Stop();
