@@ -114,8 +114,8 @@ TEST(TerminalProgram, TypedCommandReachesTheShellAndItsAnswerIsPainted) {
     EXPECT_GT(Ink(image, cursor, background), area / 2);
 }
 
-// A brand-new user's first start: no offers (no desktop Telnet handler to replace, no session wizard
-// installed), and a disconnected page that is black where it is blank and dimmed, not striped, where
+// A first start: no offers (no desktop Telnet handler to replace, the wizard's offer answered before),
+// and a disconnected page that is black where it is blank and dimmed, not striped, where
 // it has text: every other pixel of a letter turns black, in a checkerboard.
 TEST(TerminalProgram, FirstStartShowsABlackPageAndDimsTextWhileDisconnected) {
     qrt::ui::ResetAutomation();

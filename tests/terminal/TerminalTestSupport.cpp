@@ -17,6 +17,7 @@
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/RegistryHelpers.h"
 
 namespace qrt::term::testing {
 
@@ -86,6 +87,11 @@ int FindRow(CTeData* data, const std::string& text) {
 }
 
 RunningTerminal::RunningTerminal(const std::string& commandText) : m_app(std::make_unique<CZnltermApp>()) {
+    // The installation registers the session wizard; these sessions start without its offer, as for a
+    // user who has answered it once (the offers have tests of their own).
+    const DWORD off = 1;
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
+                1);
     m_app->m_strCommandText = commandText;
     m_started = m_app->InitInstance() != FALSE;
 }
