@@ -1,0 +1,22 @@
+// The option commands.
+#include "terminal/options/OptionsCommands.h"
+
+#include "terminal/options/CTerminalOptionsSheet.h"
+
+namespace qrt::term::options {
+
+BOOL RunOptionsCommand(CZnltermDoc* document, CWnd* parent, UINT command) {
+    if (!document)
+        return FALSE;
+    switch (command) {
+    case ID_CONFIGURE_TERMINAL:
+    case ID_TERMINAL_PROPERTIES:
+        return ConfigureTerminal(document, parent, 0);
+    case ID_KEYBOARD_PROPERTIES:
+        return ConfigureTerminal(document, parent, 1);
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace qrt::term::options

@@ -1,0 +1,171 @@
+// The option sheets' templates and strings.
+#include "terminal/options/OptionsResources.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/ui/CommonControls.h"
+#include "platform/ui/WindowApi.h"
+
+namespace qrt::term::options {
+namespace {
+
+struct OptionsString {
+    UINT id;
+    const char* text;
+};
+
+// Sorted by number.
+const OptionsString kStrings[] = {
+    {IDS_PRINTER_NOT_AVAILABLE, "Specified printer is not available"},
+    {IDS_TERMINAL_PROPERTIES, "Terminal Properties"},
+    {IDS_TERMINAL_SETTINGS, "Terminal Settings"},
+    {IDS_IGNORE_AUTOWRAP, "Ignore auto wrap mode escape sequence"},
+    {IDS_COMPATIBILITY, "Compatibility"},
+    {IDS_RESET_COLOURS, "Reset colors when all attributes are reset"},
+    {IDS_IGNORE_8BIT_CSI, "Ignore 8 Bit CSI control character"},
+    {IDS_RESET_NATIONAL, "Reset sets Default Character Set as National Mode"},
+    {IDS_RANGE_MESSAGE, "Please enter an integer between %d and %d."},
+};
+
+template <std::size_t N> DialogTemplate Page(const char* caption, const DialogItem (&items)[N]) {
+    return MakeDialogTemplate(caption, WS_CHILD, 0, 0, items);
+}
+
+const DialogItem kTerminalItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Terminal Type:"},
+    {DialogControl::ComboBox, IDC_TERMINAL_TYPE, nullptr, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL},
+    {DialogControl::PushButton, IDC_TERMINAL_CONFIGURE, "&Configure..."},
+    {DialogControl::Static, IDC_STATIC, "TERM &Environment Variable:"},
+    {DialogControl::Edit, IDC_TERM_VARIABLE, nullptr, ES_AUTOHSCROLL},
+};
+const DialogTemplate kTerminalPage = Page("Terminal", kTerminalItems);
+
+const DialogItem kDisplayItems[] = {
+    {DialogControl::GroupBox, IDC_STATIC, "Screen"},
+    {DialogControl::Static, IDC_STATIC, "&Normal Columns:"},
+    {DialogControl::Edit, IDC_NORMAL_COLUMNS, nullptr, ES_NUMBER},
+    {DialogControl::Spin, IDC_NORMAL_COLUMNS_SPIN, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS},
+    {DialogControl::Static, IDC_STATIC, "&Wide Columns:"},
+    {DialogControl::Edit, IDC_WIDE_COLUMNS, nullptr, ES_NUMBER},
+    {DialogControl::Spin, IDC_WIDE_COLUMNS_SPIN, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS},
+    {DialogControl::CheckBox, IDC_START_WIDE, "Start in Wide &Mode"},
+    {DialogControl::Static, IDC_STATIC, "&Lines:"},
+    {DialogControl::Edit, IDC_LINES, nullptr, ES_NUMBER},
+    {DialogControl::Spin, IDC_LINES_SPIN, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS},
+    {DialogControl::Static, IDC_STATIC, "&Scrollback Lines:"},
+    {DialogControl::Edit, IDC_SCROLLBACK, nullptr, ES_NUMBER},
+    {DialogControl::Spin, IDC_SCROLLBACK_SPIN, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS},
+    {DialogControl::GroupBox, IDC_STATIC, "Cursor"},
+    {DialogControl::RadioButton, IDC_BLOCK_CURSOR, "&Block Cursor"},
+    {DialogControl::RadioButton, IDC_LINE_CURSOR, "Line &Cursor"},
+    {DialogControl::Static, IDC_STATIC, "Blin&k Rate"},
+    {DialogControl::TrackBar, IDC_BLINK_RATE, nullptr, TBS_AUTOTICKS},
+    {DialogControl::Static, IDC_BLINK_SAMPLE, nullptr, 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+};
+const DialogTemplate kDisplayPage = Page("Display", kDisplayItems);
+
+const DialogItem kCrLfItems[] = {
+    {DialogControl::GroupBox, IDC_STATIC, "Keyboard Input"},
+    {DialogControl::RadioButton, IDC_CRLF_INPUT_NONE, "No Mapping"},
+    {DialogControl::RadioButton, IDC_CRLF_INPUT_CR_CRLF, "Carriage Return -> Carriage Return + Linefeed"},
+    {DialogControl::RadioButton, IDC_CRLF_INPUT_CR_LF, "Carriage Return -> Linefeed"},
+    {DialogControl::GroupBox, IDC_STATIC, "Output"},
+    {DialogControl::RadioButton, IDC_CRLF_OUTPUT_NONE, "No Mapping"},
+    {DialogControl::RadioButton, IDC_CRLF_OUTPUT_CR_CRLF, "Carriage Return -> Carriage Return + Linefeed"},
+    {DialogControl::RadioButton, IDC_CRLF_OUTPUT_LF_CRLF, "Linefeed -> Carriage Return + Linefeed"},
+};
+const DialogTemplate kCrLfPage = Page("CR/LF", kCrLfItems);
+
+const DialogItem kAnswerBackItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Message:"},
+    {DialogControl::Edit, IDC_ANSWERBACK_TEXT, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_ANSWERBACK_RETURN, "&Return", 0, 0, 0, 0, 0, false, nullptr,
+     DialogPlace::Row},
+    {DialogControl::PushButton, IDC_ANSWERBACK_TAB, "&Tab"},
+    {DialogControl::PushButton, IDC_ANSWERBACK_NEWLINE, "&Newline"},
+    {DialogControl::PushButton, IDC_ANSWERBACK_BACKSPACE, "&Backspace"},
+    {DialogControl::PushButton, IDC_ANSWERBACK_ESCAPE, "&Escape"},
+};
+const DialogTemplate kAnswerBackPage = Page("Answer Back", kAnswerBackItems);
+
+const DialogItem kDecItems[] = {
+    {DialogControl::RadioButton, IDC_DEC_MULTINATIONAL, "&Multinational Mode:"},
+    {DialogControl::ListBox, IDC_DEC_SUPPLEMENTAL, nullptr, WS_VSCROLL | WS_BORDER},
+    {DialogControl::CheckBox, IDC_DEC_SHOW_ALL, "&Display non digital character sets"},
+    {DialogControl::RadioButton, IDC_DEC_NATIONAL, "&National Mode:"},
+    {DialogControl::Static, IDC_DEC_NATIONAL_LABEL, "ASCII 7 bit"},
+};
+const DialogTemplate kDecPage = Page("DEC Multinational / National Mode", kDecItems);
+
+const DialogItem kScoItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Character Set"},
+    {DialogControl::ListBox, IDC_SCO_CHARSET, nullptr, WS_VSCROLL | WS_BORDER},
+};
+const DialogTemplate kScoPage = Page("Default Character Set", kScoItems);
+
+const DialogItem kWyseItems[] = {
+    {DialogControl::CheckBox, IDC_WYSE_NATIONAL, "&Use National Replacement characters"},
+    {DialogControl::Static, IDC_WYSE_NATIONAL_LABEL, "Native mode"},
+};
+const DialogTemplate kWysePage = Page("Default Character Set", kWyseItems);
+
+const DialogItem kPrintingItems[] = {
+    {DialogControl::CheckBox, IDC_PRINT_DEFAULT_PRINTER, "Use &Default Windows Printer"},
+    {DialogControl::Static, IDC_PRINTER_LABEL, "&Printer:"},
+    {DialogControl::ComboBox, IDC_PRINTER, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL},
+    {DialogControl::CheckBox, IDC_PRINT_UNFORMATTED, "Send Data &Unformatted"},
+    {DialogControl::GroupBox, IDC_PRINT_FONT_LABEL, "Font:"},
+    {DialogControl::RadioButton, IDC_PRINT_DEFAULT_FONT, "Use D&efault Printer Font"},
+    {DialogControl::RadioButton, IDC_PRINT_SELECT_FONT, "&Select Printer Font"},
+    {DialogControl::PushButton, IDC_PRINT_CHANGE_FONT, "&Change..."},
+    {DialogControl::GroupEnd, IDC_STATIC},
+    {DialogControl::Static, IDC_PRINT_ORIENTATION_LABEL, "Paper &Orientation:"},
+    {DialogControl::ComboBox, IDC_PRINT_ORIENTATION, nullptr, CBS_DROPDOWNLIST},
+    {DialogControl::CheckBox, IDC_PRINT_TIMEOUT_ON, "Enable Print Job &Timeout"},
+    {DialogControl::Static, IDC_PRINT_TIMEOUT_LABEL, "Timeout &value"},
+    {DialogControl::Edit, IDC_PRINT_TIMEOUT, nullptr, ES_NUMBER},
+    {DialogControl::Static, IDC_PRINT_TIMEOUT_UNITS, "seconds"},
+};
+const DialogTemplate kPrintingPage = Page("Printing", kPrintingItems);
+
+const DialogItem kAdvancedItems[] = {
+    {DialogControl::TreeView, IDC_ADVANCED_TREE, nullptr, WS_BORDER | WS_TABSTOP},
+};
+const DialogTemplate kAdvancedPage = Page("Advanced", kAdvancedItems);
+
+const OptionsTemplateEntry kTemplates[] = {
+    {IDD_TERMINAL_PAGE, &kTerminalPage}, {IDD_CRLF_PAGE, &kCrLfPage},
+    {IDD_DISPLAY_PAGE, &kDisplayPage},   {IDD_ANSWERBACK_PAGE, &kAnswerBackPage},
+    {IDD_DEC_CHARSET_PAGE, &kDecPage},   {IDD_SCO_CHARSET_PAGE, &kScoPage},
+    {IDD_PRINTING_PAGE, &kPrintingPage}, {IDD_WYSE_CHARSET_PAGE, &kWysePage},
+    {IDD_ADVANCED_PAGE, &kAdvancedPage},
+};
+
+} // namespace
+
+const DialogTemplate* OptionsTemplate(UINT id) {
+    for (const OptionsTemplateEntry& entry : kTemplates)
+        if (entry.id == id)
+            return entry.dialog;
+    return nullptr;
+}
+
+const OptionsTemplateEntry* OptionsTemplates(std::size_t* count) {
+    *count = std::size(kTemplates);
+    return kTemplates;
+}
+
+CString OptionsText(UINT id) {
+    const auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                                     [](const OptionsString& s, UINT value) { return s.id < value; });
+    return it != std::end(kStrings) && it->id == id ? CString(it->text) : CString();
+}
+
+bool OptionsTextsSorted() {
+    return std::adjacent_find(std::begin(kStrings), std::end(kStrings),
+                              [](const OptionsString& a, const OptionsString& b) { return a.id >= b.id; }) ==
+           std::end(kStrings);
+}
+
+} // namespace qrt::term::options
