@@ -113,6 +113,10 @@ public:
         CString iconFile; // absolute in memory
         CString customCaption;
         DWORD mergeBorders = 0;
+        // What the host may ask of the PC without the user's word: URLs of these schemes (";"-separated)
+        // and this PC's address. Stored after the framework's part of the file, where older readers stop.
+        CString hostUrlSchemes;
+        DWORD hostMayAskAddress = 0;
     };
 
     CZnltermDoc();
@@ -133,6 +137,8 @@ public:
     BOOL IsHostSupportLibraryPresent() const;
     // The terminal data's new-line modes from the connection's protocol type.
     void SetProtocolFamilyValues();
+    // Hands the host-request settings of the session to the terminal data.
+    void ApplyHostRequestSettings();
 
     // ---- The session's objects ----
     CTeData* GetTeData() const { return m_pTeData.get(); }
@@ -221,6 +227,8 @@ public:
 private:
     struct LoadedSession;
     void ReadSession(CArchive& ar, LoadedSession& loaded);
+    // The part after the framework's item count; an older file ends before it.
+    static void ReadSessionExtension(CArchive& ar, SessionValues& values);
     void AdoptSession(LoadedSession& loaded);
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();

@@ -1,6 +1,7 @@
 // The option commands.
 #include "terminal/options/OptionsCommands.h"
 
+#include "terminal/options/CSessionOptionsSheet.h"
 #include "terminal/options/CTerminalOptionsSheet.h"
 
 namespace qrt::term::options {
@@ -14,6 +15,12 @@ BOOL RunOptionsCommand(CZnltermDoc* document, CWnd* parent, UINT command) {
         return ConfigureTerminal(document, parent, 0);
     case ID_KEYBOARD_PROPERTIES:
         return ConfigureTerminal(document, parent, 1);
+    case ID_CONFIGURE_SESSION:
+        return ConfigureSession(document, parent, 0);
+    case ID_CAPTURE_PROPERTIES:
+        return ConfigureSession(document, parent, 2);
+    case ID_CONNECTION_PROPERTIES:
+        return ConfigureSession(document, parent, 3);
     default:
         return FALSE;
     }

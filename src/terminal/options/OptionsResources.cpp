@@ -18,8 +18,17 @@ struct OptionsString {
 // Sorted by number.
 const OptionsString kStrings[] = {
     {IDS_PRINTER_NOT_AVAILABLE, "Specified printer is not available"},
+    {IDS_SESSION_PROPERTIES, "Session Properties"},
     {IDS_TERMINAL_PROPERTIES, "Terminal Properties"},
     {IDS_TERMINAL_SETTINGS, "Terminal Settings"},
+    {IDS_TERMINATE_SESSION, "Are you sure you want to terminate the existing session?"},
+    {IDS_LOG_FILTER, "Log Files|*.log|All Files|*.*||"},
+    {IDS_INVALID_FILE_NAME, "Invalid file name"},
+    {IDS_NO_PRINTERS, "No Printers are installed."},
+    {IDS_SCRIPT_FILTER, "Script Files (*.zzs)|*.zzs|All Files (*.*)|*.*||"},
+    {IDS_SCRIPT_EXTENSION, "zzs"},
+    {IDS_LOG_EXTENSION, "log"},
+    {IDS_ENTER_SCRIPT, "Please enter the name of a script file"},
     {IDS_IGNORE_AUTOWRAP, "Ignore auto wrap mode escape sequence"},
     {IDS_COMPATIBILITY, "Compatibility"},
     {IDS_RESET_COLOURS, "Reset colors when all attributes are reset"},
@@ -134,11 +143,75 @@ const DialogItem kAdvancedItems[] = {
 };
 const DialogTemplate kAdvancedPage = Page("Advanced", kAdvancedItems);
 
+const DialogItem kStartupItems[] = {
+    {DialogControl::GroupBox, IDC_STATIC, "Start-up Action"},
+    {DialogControl::RadioButton, IDC_STARTUP_NONE, "&None"},
+    {DialogControl::RadioButton, IDC_STARTUP_CONNECT, "Auto &Connect"},
+    {DialogControl::RadioButton, IDC_STARTUP_REPLAY, "Auto &Replay Script File:"},
+    {DialogControl::Edit, IDC_STARTUP_SCRIPT, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_STARTUP_BROWSE, "&Browse..."},
+    {DialogControl::GroupBox, IDC_STATIC, "Initial Window"},
+    {DialogControl::RadioButton, IDC_WINDOW_LAST_SAVED, "&Last saved co-ordinates"},
+    {DialogControl::RadioButton, IDC_WINDOW_NORMAL, "N&ormal"},
+    {DialogControl::RadioButton, IDC_WINDOW_MINIMIZED, "&Minimized"},
+    {DialogControl::RadioButton, IDC_WINDOW_MAXIMIZED, "Maximi&zed"},
+};
+const DialogTemplate kStartupPage = Page("Startup", kStartupItems);
+
+const DialogItem kGeneralItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Size of Read &Buffer:"},
+    {DialogControl::Edit, IDC_READ_BUFFER, nullptr, ES_NUMBER},
+    {DialogControl::CheckBox, IDC_IMMEDIATE_UPDATE, "I&mmediate Update"},
+    {DialogControl::CheckBox, IDC_SUSPEND_INACTIVE, "&Suspend Updating when an Inactive Window"},
+    {DialogControl::CheckBox, IDC_MERGE_BORDERS, "U&pdate screen to handle borders that merge vertically"},
+    {DialogControl::CheckBox, IDC_REPORT_WHEN_IDLE, "&Report Changes When Idle"},
+    {DialogControl::CheckBox, IDC_SUSPEND_DDE, "S&uspend DDE Updates"},
+    {DialogControl::Static, IDC_STATIC, "Quality"},
+    {DialogControl::TrackBar, IDC_IMAGE_SUPPORT, nullptr, TBS_AUTOTICKS},
+    {DialogControl::Static, IDC_STATIC, "Speed"},
+    {DialogControl::GroupBox, IDC_STATIC, "Requests from the Host"},
+    {DialogControl::Static, IDC_STATIC, "Web link &schemes opened without asking:"},
+    {DialogControl::Edit, IDC_HOST_URL_SCHEMES, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::CheckBox, IDC_HOST_ADDRESS, "&Tell the host this computer's network address"},
+};
+const DialogTemplate kGeneralPage = Page("General", kGeneralItems);
+
+const DialogItem kCaptureItems[] = {
+    {DialogControl::GroupBox, IDC_STATIC, "Default Capture"},
+    {DialogControl::RadioButton, IDC_CAPTURE_FILE, "&File"},
+    {DialogControl::RadioButton, IDC_CAPTURE_PRINTER, "&Printer"},
+    {DialogControl::RadioButton, IDC_CAPTURE_PROMPT, "P&rompt"},
+    {DialogControl::GroupBox, IDC_CAPTURE_FILE_GROUP, "File"},
+    {DialogControl::RadioButton, IDC_CAPTURE_ASK_FILE, "Pr&ompt For File Name"},
+    {DialogControl::RadioButton, IDC_CAPTURE_USE_FILE, "Use Selected File Na&me"},
+    {DialogControl::Edit, IDC_CAPTURE_FILE_NAME, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_CAPTURE_BROWSE, "&Browse..."},
+    {DialogControl::GroupBox, IDC_CAPTURE_PRINTER_GROUP, "Printer Settings"},
+    {DialogControl::RadioButton, IDC_CAPTURE_ASK_PRINTER, "Promp&t For Printer"},
+    {DialogControl::RadioButton, IDC_CAPTURE_USE_PRINTER, "Use &Selected Printer"},
+    {DialogControl::CheckBox, IDC_PRINT_DEFAULT_PRINTER, "Use &Default Windows Printer"},
+    {DialogControl::Static, IDC_PRINTER_LABEL, "Printer:"},
+    {DialogControl::ComboBox, IDC_PRINTER, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL},
+    {DialogControl::CheckBox, IDC_PRINT_UNFORMATTED, "Send D&ata Unformatted"},
+    {DialogControl::Static, IDC_PRINT_FONT_LABEL, "Font:"},
+    {DialogControl::RadioButton, IDC_PRINT_DEFAULT_FONT, "&Use Default Printer Font"},
+    {DialogControl::RadioButton, IDC_PRINT_SELECT_FONT, "S&elect Printer Font"},
+    {DialogControl::PushButton, IDC_PRINT_CHANGE_FONT, "&Change..."},
+};
+const DialogTemplate kCapturePage = Page("Capture", kCaptureItems);
+
 const OptionsTemplateEntry kTemplates[] = {
-    {IDD_TERMINAL_PAGE, &kTerminalPage}, {IDD_CRLF_PAGE, &kCrLfPage},
-    {IDD_DISPLAY_PAGE, &kDisplayPage},   {IDD_ANSWERBACK_PAGE, &kAnswerBackPage},
-    {IDD_DEC_CHARSET_PAGE, &kDecPage},   {IDD_SCO_CHARSET_PAGE, &kScoPage},
-    {IDD_PRINTING_PAGE, &kPrintingPage}, {IDD_WYSE_CHARSET_PAGE, &kWysePage},
+    {IDD_STARTUP_PAGE, &kStartupPage},
+    {IDD_GENERAL_PAGE, &kGeneralPage},
+    {IDD_CAPTURE_PAGE, &kCapturePage},
+    {IDD_TERMINAL_PAGE, &kTerminalPage},
+    {IDD_CRLF_PAGE, &kCrLfPage},
+    {IDD_DISPLAY_PAGE, &kDisplayPage},
+    {IDD_ANSWERBACK_PAGE, &kAnswerBackPage},
+    {IDD_DEC_CHARSET_PAGE, &kDecPage},
+    {IDD_SCO_CHARSET_PAGE, &kScoPage},
+    {IDD_PRINTING_PAGE, &kPrintingPage},
+    {IDD_WYSE_CHARSET_PAGE, &kWysePage},
     {IDD_ADVANCED_PAGE, &kAdvancedPage},
 };
 
