@@ -65,9 +65,27 @@ void CZnltermDoc::StartCapture() {
         buffer = CreatePrivateTempFile("QRT");
     if (buffer.empty())
         return;
+    UINT mode = CFile::modeCreate | CFile::modeWrite;
+    if (named && IsRegularFile(buffer.c_str())) {
+        // What an earlier capture kept there is the user's: replaced only when the user says so.
+        CFile existing;
+        if (existing.Open(buffer.c_str(), CFile::modeRead) && existing.GetLength() > 0) {
+            existing.Close();
+            const int answer =
+                AfxMessageBox("The capture file\n" + buffer +
+                                  "\nalready exists. Replace it?\n(No adds the new data to its end.)",
+                              MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                return;
+            if (answer == IDNO)
+                mode |= CFile::modeNoTruncate;
+        }
+    }
     auto file = std::make_unique<CFile>();
-    if (!file->Open(buffer.c_str(), CFile::modeCreate | CFile::modeWrite))
+    if (!file->Open(buffer.c_str(), mode))
         return;
+    if (mode & CFile::modeNoTruncate)
+        file->SeekToEnd();
     m_pCaptureFile = std::move(file);
     m_strCaptureBuffer = buffer;
     m_bCapturing = TRUE;

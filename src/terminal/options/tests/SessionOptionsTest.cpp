@@ -137,5 +137,32 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
     EXPECT_EQ(m_document.m_Session.captureFileName, existing);
 }
 
+TEST_F(OptionsTest, StartingCaptureAsksBeforeReplacingAnExistingFile) {
+    const CString path = CString(qrt::test::TestHome()) + "/kept.log";
+    std::ofstream(path) << "earlier ";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = path;
+    const struct {
+        int answer;
+        bool capturing;
+        const char* after;
+    } cases[] = {
+        {IDCANCEL, false, "earlier "},
+        {IDNO, true, "earlier data"},
+        {IDYES, true, "data"},
+    };
+    for (const auto& c : cases) {
+        CString question;
+        qrt::ui::ExpectMessageBox(c.answer, &question);
+        m_document.StartCapture();
+        EXPECT_NE(question.find(path), CString::npos);
+        EXPECT_EQ(m_document.IsCapturing(), c.capturing);
+        m_document.ProcessReceivedData("data", 4);
+        m_document.StopCaptureIfActive();
+        EXPECT_EQ(qrt::test::ReadFile(path), c.after) << c.answer;
+    }
+}
+
 } // namespace
 } // namespace qrt::term::options::testing
