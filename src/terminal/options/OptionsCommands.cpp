@@ -1,6 +1,7 @@
 // The option commands.
 #include "terminal/options/OptionsCommands.h"
 
+#include "terminal/options/CApplicationOptionsSheet.h"
 #include "terminal/options/CSessionOptionsSheet.h"
 #include "terminal/options/CTerminalOptionsSheet.h"
 
@@ -15,6 +16,9 @@ BOOL RunOptionsCommand(CZnltermDoc* document, CWnd* parent, UINT command) {
         return ConfigureTerminal(document, parent, 0);
     case ID_KEYBOARD_PROPERTIES:
         return ConfigureTerminal(document, parent, 1);
+    case ID_CONFIGURE_APPLICATION:
+    case ID_APPLICATION_PROPERTIES:
+        return ConfigureApplication(document, parent, 0);
     case ID_CONFIGURE_SESSION:
         return ConfigureSession(document, parent, 0);
     case ID_CAPTURE_PROPERTIES:

@@ -19,6 +19,7 @@ struct OptionsString {
 const OptionsString kStrings[] = {
     {IDS_PRINTER_NOT_AVAILABLE, "Specified printer is not available"},
     {IDS_SESSION_PROPERTIES, "Session Properties"},
+    {IDS_APPLICATION_PROPERTIES, "Application Properties"},
     {IDS_TERMINAL_PROPERTIES, "Terminal Properties"},
     {IDS_TERMINAL_SETTINGS, "Terminal Settings"},
     {IDS_TERMINATE_SESSION, "Are you sure you want to terminate the existing session?"},
@@ -29,6 +30,18 @@ const OptionsString kStrings[] = {
     {IDS_SCRIPT_EXTENSION, "zzs"},
     {IDS_LOG_EXTENSION, "log"},
     {IDS_ENTER_SCRIPT, "Please enter the name of a script file"},
+    {IDS_XCLIENT_REQUIRED, "An X Client must be specified to run in this session."},
+    {IDS_MOUSE_DISABLED, "Disabled"},
+    {IDS_MOUSE_DEFAULT, "Default, %1"},
+    {IDS_MOUSE_SEQUENCE, "Sequence \"%1\""},
+    {IDS_MOUSE_SEQUENCES, "Sequences, Left:\"%s\" Right:\"%s\" Up:\"%s\" Down:\"%s\""},
+    {IDS_MOUSE_LEFT, "Left:\t\"%1\""},
+    {IDS_MOUSE_RIGHT, "Right:\t\"%1\""},
+    {IDS_MOUSE_UP, "Up:\t\"%1\""},
+    {IDS_MOUSE_DOWN, "Down:\t\"%1\""},
+    {IDS_MOUSE_CLICK, "Click:\t\"%1\""},
+    {IDS_MOUSE_PROGRAMMED, "Programmed Sequence \"%1\""},
+    {IDS_MOUSE_PROGRAMMED_DRAG, "Programmed Sequences, Left:\"%s\" Right:\"%s\" Up:\"%s\" Down:\"%s\""},
     {IDS_IGNORE_AUTOWRAP, "Ignore auto wrap mode escape sequence"},
     {IDS_COMPATIBILITY, "Compatibility"},
     {IDS_RESET_COLOURS, "Reset colors when all attributes are reset"},
@@ -200,7 +213,92 @@ const DialogItem kCaptureItems[] = {
 };
 const DialogTemplate kCapturePage = Page("Capture", kCaptureItems);
 
+const DialogItem kApplicationItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Remote &Command:"},
+    {DialogControl::Edit, IDC_REMOTE_COMMAND, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::CheckBox, IDC_RUN_AS_XCLIENT, "Run as an &X Client.", 0, 0, 0, 0, 0, true},
+    {DialogControl::PushButton, IDC_XCLIENT_ADVANCED, "X Ad&vanced...", 0, 0, 0, 0, 0, true},
+    {DialogControl::GroupBox, IDC_STATIC, "Remote Application Help"},
+    {DialogControl::Static, IDC_STATIC, "&Sequence:"},
+    {DialogControl::Edit, IDC_HELP_SEQUENCE, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_HELP_RETURN, "&Return", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+    {DialogControl::PushButton, IDC_HELP_TAB, "&Tab"},
+    {DialogControl::PushButton, IDC_HELP_NEWLINE, "&Newline"},
+    {DialogControl::PushButton, IDC_HELP_BACKSPACE, "&Backspace"},
+    {DialogControl::PushButton, IDC_HELP_ESCAPE, "&Escape"},
+};
+const DialogTemplate kApplicationPage = Page("Application", kApplicationItems);
+
+const DialogItem kXAdvancedItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Prefix:"},
+    {DialogControl::Edit, IDC_XCLIENT_PREFIX, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_STATIC, "Remote &Command:"},
+    {DialogControl::Edit, IDC_REMOTE_COMMAND, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_STATIC, "&Suffix:"},
+    {DialogControl::Edit, IDC_XCLIENT_SUFFIX, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kXAdvancedDialog =
+    MakeDialogTemplate("X Client Advanced Details", 0, 0, 0, kXAdvancedItems);
+
+const DialogItem kClosureItems[] = {
+    {DialogControl::CheckBox, IDC_CLOSE_ON_DISCONNECT, "Close &Terminal Emulator on Disconnect"},
+    {DialogControl::CheckBox, IDC_PROMPT_TO_SAVE, "&Prompt to Save Changes on Exit"},
+    {DialogControl::GroupBox, IDC_CLOSURE_GROUP, "Action When \"Close\" or \"Exit\" Selected"},
+    {DialogControl::RadioButton, IDC_CLOSURE_DISCONNECT, "&Disconnect"},
+    {DialogControl::RadioButton, IDC_CLOSURE_SEND, "Send &Closure Sequence to Remote Application"},
+    {DialogControl::Static, IDC_CLOSURE_LABEL, "Sequence:"},
+    {DialogControl::Edit, IDC_CLOSURE_SEQUENCE, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_CLOSURE_NOTE, "Insert:", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+    {DialogControl::PushButton, IDC_CLOSURE_RETURN, "&Return"},
+    {DialogControl::PushButton, IDC_CLOSURE_TAB, "&Tab"},
+    {DialogControl::PushButton, IDC_CLOSURE_NEWLINE, "&Newline"},
+    {DialogControl::PushButton, IDC_CLOSURE_BACKSPACE, "&Backspace"},
+    {DialogControl::PushButton, IDC_CLOSURE_ESCAPE, "&Escape"},
+};
+const DialogTemplate kClosurePage = Page("Closure Options", kClosureItems);
+
+const DialogItem kMouseItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Mouse Configuration:"},
+    {DialogControl::ListBox, IDC_MOUSE_LIST, nullptr, WS_VSCROLL | WS_BORDER | WS_HSCROLL},
+    {DialogControl::PushButton, IDC_MOUSE_CONFIGURE, "&Configure..."},
+    {DialogControl::CheckBox, IDC_MOUSE_SINGLE_IMMEDIATE, "&Action single clicks immediately"},
+    {DialogControl::GroupBox, IDC_STATIC, "Show Messages for buttons", 0, 0, 0, 0, 0, true},
+    {DialogControl::CheckBox, IDC_MOUSE_SHOW_LEFT, "&Left", 0, 0, 0, 0, 0, true},
+    {DialogControl::CheckBox, IDC_MOUSE_SHOW_MIDDLE, "&Middle", WS_DISABLED, 0, 0, 0, 0, true},
+    {DialogControl::CheckBox, IDC_MOUSE_SHOW_RIGHT, "&Right", 0, 0, 0, 0, 0, true},
+};
+const DialogTemplate kMousePage = Page("Mouse Mapping", kMouseItems);
+
+const DialogItem kMouseConfigureItems[] = {
+    {DialogControl::RadioButton, IDC_MOUSE_DISABLED, "&Disabled"},
+    {DialogControl::RadioButton, IDC_MOUSE_DEFAULT, "Default &Functionality"},
+    {DialogControl::Static, IDC_MOUSE_DEFAULT_LABEL, "", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+    {DialogControl::RadioButton, IDC_MOUSE_SEND, "&Send Sequence to Remote Application"},
+    {DialogControl::ListBox, IDC_MOUSE_SEQUENCES, nullptr, WS_VSCROLL | WS_BORDER},
+    {DialogControl::PushButton, IDC_MOUSE_DEFINE, "D&efine..."},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kMouseConfigureDialog =
+    MakeDialogTemplate("Mouse Mapping", 0, 0, 0, kMouseConfigureItems);
+
+const DialogItem kSequenceItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Sequence:"},
+    {DialogControl::Edit, IDC_SEQUENCE_TEXT, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kSequenceDialog = MakeDialogTemplate("Key Sequence", 0, 0, 0, kSequenceItems);
+
 const OptionsTemplateEntry kTemplates[] = {
+    {IDD_APPLICATION_PAGE, &kApplicationPage},
+    {IDD_XCLIENT_ADVANCED, &kXAdvancedDialog},
+    {IDD_CLOSURE_PAGE, &kClosurePage},
+    {IDD_MOUSE_PAGE, &kMousePage},
+    {IDD_MOUSE_CONFIGURE, &kMouseConfigureDialog},
+    {IDD_SEQUENCE_ENTRY, &kSequenceDialog},
     {IDD_STARTUP_PAGE, &kStartupPage},
     {IDD_GENERAL_PAGE, &kGeneralPage},
     {IDD_CAPTURE_PAGE, &kCapturePage},
