@@ -31,6 +31,8 @@ const OptionsString kStrings[] = {
     {IDS_LOG_EXTENSION, "log"},
     {IDS_ENTER_SCRIPT, "Please enter the name of a script file"},
     {IDS_XCLIENT_REQUIRED, "An X Client must be specified to run in this session."},
+    {IDS_COLOUR_INTENSITY, "Color Intensity"},
+    {IDS_UPDATE_GLOBAL_COLOURS, "Update global Color Intensity settings?"},
     {IDS_MOUSE_DISABLED, "Disabled"},
     {IDS_MOUSE_DEFAULT, "Default, %1"},
     {IDS_MOUSE_SEQUENCE, "Sequence \"%1\""},
@@ -292,7 +294,31 @@ const DialogItem kSequenceItems[] = {
 };
 const DialogTemplate kSequenceDialog = MakeDialogTemplate("Key Sequence", 0, 0, 0, kSequenceItems);
 
+const DialogItem kRemoteSystemItems[] = {
+    {DialogControl::Static, IDC_REMOTE_SYSTEM_NOTE,
+     "Select a remote system from the list or type the name of a remote system to be connected to."},
+    {DialogControl::Static, IDC_STATIC, "Remote &System Name:"},
+    {DialogControl::ComboBox, IDC_REMOTE_SYSTEM, nullptr, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kRemoteSystemDialog = MakeDialogTemplate("Remote System", 0, 0, 0, kRemoteSystemItems);
+
+const DialogItem kColourItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Brightness:"},
+    {DialogControl::TrackBar, IDC_BRIGHTNESS, nullptr, TBS_AUTOTICKS},
+    {DialogControl::Static, IDC_STATIC, "&Contrast:"},
+    {DialogControl::TrackBar, IDC_CONTRAST, nullptr, TBS_AUTOTICKS},
+    {DialogControl::CheckBox, IDC_RESTRICTED, "&Restricted effect on base colors."},
+    {DialogControl::PushButton, IDC_RESTORE_DEFAULT, "Restore &Default"},
+    {DialogControl::PushButton, IDC_RESTORE_GLOBAL, "Restore &Global"},
+    {DialogControl::PushButton, IDC_SAVE_GLOBAL, "&Save as Global"},
+};
+const DialogTemplate kColourPage = Page("Color Intensity", kColourItems);
+
 const OptionsTemplateEntry kTemplates[] = {
+    {IDD_REMOTE_SYSTEM, &kRemoteSystemDialog},
+    {IDD_COLOUR_INTENSITY, &kColourPage},
     {IDD_APPLICATION_PAGE, &kApplicationPage},
     {IDD_XCLIENT_ADVANCED, &kXAdvancedDialog},
     {IDD_CLOSURE_PAGE, &kClosurePage},

@@ -1,0 +1,86 @@
+// The Remote System dialog with its list of hosts used before, and the Color Intensity page with its
+// global defaults.
+#include <gtest/gtest.h>
+
+#include "OptionsTestSupport.h"
+#include "terminal/options/CColourIntensity.h"
+#include "terminal/options/CRemoteDlg.h"
+#include "terminal/options/OptionsResources.h"
+#include "utils/MRUList.h"
+#include "utils/RegistryHelpers.h"
+
+namespace qrt::term::options::testing {
+namespace {
+
+using qrt::ui::ModalMatch;
+using qrt::ui::ModalWindow;
+
+CString ChooseHost(const CString& typed, CStringArray* offered = nullptr) {
+    CRemoteDlg dialog;
+    qrt::ui::ExpectDialog(IDD_REMOTE_SYSTEM, [&](ModalWindow& w) {
+        if (offered)
+            for (int i = 0; i < w.ItemCount(IDC_REMOTE_SYSTEM); ++i)
+                offered->push_back(w.ItemText(IDC_REMOTE_SYSTEM, i));
+        w.SetText(IDC_REMOTE_SYSTEM, typed);
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    return dialog.m_strRemoteSystem;
+}
+
+CStringArray StoredHosts() {
+    return ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList);
+}
+
+TEST_F(OptionsTest, RemoteSystemOffersTheHostsUsedBeforeMostRecentFirst) {
+    for (int i = 1; i <= 20; ++i)
+        ChooseHost("host" + std::to_string(i));
+    CStringArray offered;
+    qrt::ui::ExpectDialog(IDD_REMOTE_SYSTEM, [&](ModalWindow& w) {
+        KeepPicture(w, "remote-system");
+        w.Press(IDCANCEL);
+    });
+    CRemoteDlg().DoModal();
+    EXPECT_EQ(ChooseHost("host5", &offered), "host5");
+    ASSERT_EQ(offered.size(), 20u);
+    EXPECT_EQ(offered.front(), "host20");
+    EXPECT_EQ(StoredHosts().front(), "host5"); // moved to the head, not repeated
+    EXPECT_EQ(StoredHosts().size(), 20u);
+    ChooseHost("host21");
+    EXPECT_EQ(StoredHosts().size(), 20u);
+    EXPECT_EQ(StoredHosts().back(), "host2"); // the oldest went
+    EXPECT_EQ(ChooseHost(""), "");
+    EXPECT_EQ(StoredHosts().front(), "host21");
+}
+
+TEST_F(OptionsTest, ColourIntensityKeepsTruncatedPercentagesAndGlobalDefaults) {
+    m_document.m_Session.brightness = 0.559;
+    qrt::ui::ExpectModal(ModalMatch::Sheet("Color Intensity"), [&](ModalWindow& w) {
+        KeepPicture(w, "colour-intensity");
+        EXPECT_EQ(w.SendToItem(IDC_BRIGHTNESS, TBM_GETPOS), 55);
+        EXPECT_FALSE(w.IsEnabled(IDC_RESTORE_GLOBAL)); // nothing stored yet
+        w.SendToItem(IDC_BRIGHTNESS, TBM_SETPOS, TRUE, 30);
+        w.SetCheck(IDC_RESTRICTED, 0);
+        qrt::ui::ExpectMessageBox(IDYES);
+        w.Press(IDC_SAVE_GLOBAL);
+        EXPECT_TRUE(w.IsEnabled(IDC_RESTORE_GLOBAL));
+        w.Press(IDC_RESTORE_DEFAULT);
+        EXPECT_EQ(w.SendToItem(IDC_BRIGHTNESS, TBM_GETPOS), 50);
+        EXPECT_EQ(w.GetCheck(IDC_RESTRICTED), 1);
+        w.Press(IDC_RESTORE_GLOBAL);
+        EXPECT_EQ(w.SendToItem(IDC_BRIGHTNESS, TBM_GETPOS), 30);
+        EXPECT_EQ(w.GetCheck(IDC_RESTRICTED), 0);
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(ConfigureColourIntensity(&m_document, nullptr));
+    EXPECT_DOUBLE_EQ(m_document.m_Session.brightness, 0.30);
+    EXPECT_DOUBLE_EQ(m_document.m_Session.contrast, 0.80);
+    EXPECT_EQ(m_document.m_Session.colourRestricted, 0u);
+    DWORD stored = 0;
+    GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "Global Color Brightness", REG_DWORD, &stored,
+                sizeof stored, 1);
+    EXPECT_EQ(stored, 30u);
+}
+
+} // namespace
+} // namespace qrt::term::options::testing
