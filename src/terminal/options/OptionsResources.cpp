@@ -18,6 +18,8 @@ struct OptionsString {
 // Sorted by number.
 const OptionsString kStrings[] = {
     {IDS_PRINTER_NOT_AVAILABLE, "Specified printer is not available"},
+    {IDS_UNSUPPORTED_FONT,
+     "Warning: An unsupported font has been selected, some characters may not be displayed correctly."},
     {IDS_SESSION_PROPERTIES, "Session Properties"},
     {IDS_APPLICATION_PROPERTIES, "Application Properties"},
     {IDS_TERMINAL_PROPERTIES, "Terminal Properties"},
@@ -33,6 +35,10 @@ const OptionsString kStrings[] = {
     {IDS_XCLIENT_REQUIRED, "An X Client must be specified to run in this session."},
     {IDS_COLOUR_INTENSITY, "Color Intensity"},
     {IDS_UPDATE_GLOBAL_COLOURS, "Update global Color Intensity settings?"},
+    {IDS_TRUETYPE_NOTE,
+     "This is a True Type font.  This same font will be used on both your screen and your printer."},
+    {IDS_BITMAP_NOTE, "This is a Bitmap font.  It is not as flexible as a True Type font and will not be "
+                      "used on your printer."},
     {IDS_MOUSE_DISABLED, "Disabled"},
     {IDS_MOUSE_DEFAULT, "Default, %1"},
     {IDS_MOUSE_SEQUENCE, "Sequence \"%1\""},
@@ -316,7 +322,24 @@ const DialogItem kColourItems[] = {
 };
 const DialogTemplate kColourPage = Page("Color Intensity", kColourItems);
 
+const DialogItem kFontItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Font Name:"},
+    {DialogControl::ComboBox, IDC_FONT_FACE, nullptr, CBS_DROPDOWN | CBS_SORT | WS_VSCROLL},
+    {DialogControl::Static, IDC_STATIC, "&Style:"},
+    {DialogControl::ComboBox, IDC_FONT_STYLE, nullptr, CBS_DROPDOWN | CBS_SORT | WS_VSCROLL},
+    {DialogControl::Static, IDC_STATIC, "Si&ze:"},
+    {DialogControl::ComboBox, IDC_FONT_SIZE, nullptr, CBS_DROPDOWN | WS_VSCROLL},
+    {DialogControl::RadioButton, IDC_FONT_SUPPORTED, "S&how only supported fonts"},
+    {DialogControl::RadioButton, IDC_FONT_ALL, "Show all True &Type fonts"},
+    {DialogControl::Static, IDC_FONT_SAMPLE, "AaBbCc \u2500\u2502\u2518\u250C\u2551\u2524"},
+    {DialogControl::CheckBox, IDC_FONT_PRESERVE_ASPECT, "&Preserve font aspect ratio"},
+    {DialogControl::CheckBox, IDC_FONT_DEFAULT_WIDTH_ONLY, "Apply &only to default column width"},
+    {DialogControl::Static, IDC_FONT_NOTE, ""},
+};
+const DialogTemplate kFontPage = Page("Font", kFontItems);
+
 const OptionsTemplateEntry kTemplates[] = {
+    {IDD_FONT_PAGE, &kFontPage},
     {IDD_REMOTE_SYSTEM, &kRemoteSystemDialog},
     {IDD_COLOUR_INTENSITY, &kColourPage},
     {IDD_APPLICATION_PAGE, &kApplicationPage},
