@@ -11,6 +11,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/CTETypeAdvancedOptions.h"
 #include "terminal/options/OptionsResources.h"
 #include "utils/CRemoteSequence.h"
 #include "utils/RegistryHelpers.h"
@@ -44,6 +45,7 @@ TerminalSettingsPages PagesForEmulator(const CString& name) {
     TerminalSettingsPages pages{};
     // The SCO console is installed as "SCOANSI" and the Wyse 60 as "WY60"; both names count.
     pages.answerBack = !IsOneOf(name, {"SCO", "SCOANSI", "AT386", "THEOS"}, false);
+    pages.advanced = IsOneOf(name, {"VT220", "VT320", "VT420", "SCO", "SCOANSI", "AT386"}, true);
     if (IsOneOf(name, {"VT220", "VT320", "VT420", "TI928"}, true))
         pages.charSet = TerminalSettingsPages::CharSet::Dec;
     else if (IsOneOf(name, {"SCO", "SCOANSI", "AT386", "THEOS"}, true))
@@ -189,6 +191,9 @@ void CTerminalSettingsPage::OnConfigure() {
         break;
     }
     sheet.AddPage(&printingPage);
+    CTETypeAdvancedOptions advancedPage(m_pScratch.get(), m_strTerminalType);
+    if (pages.advanced)
+        sheet.AddPage(&advancedPage);
     if (sheet.DoModal() == IDOK) {
         sheet.Store();
         m_bModifiedPage = TRUE;

@@ -108,6 +108,7 @@ private:
 // Which pages the Terminal Settings sheet shows for an emulator name.
 struct TerminalSettingsPages {
     bool answerBack;
+    bool advanced;
     enum class CharSet { None, Dec, Sco, Wyse } charSet;
 };
 TerminalSettingsPages PagesForEmulator(const CString& emulatorName);

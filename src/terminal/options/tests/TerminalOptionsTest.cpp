@@ -129,8 +129,11 @@ TEST_F(OptionsTest, AnotherEmulationBringsItsOwnPagesAndCharacterSet) {
         ASSERT_TRUE(w.SelectText(IDC_TERMINAL_TYPE, "SCOANSI"));
         EXPECT_EQ(w.GetText(IDC_TERM_VARIABLE), "scoansi");
         qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Settings"), [&](ModalWindow& s) {
-            ASSERT_EQ(s.PageCount(), 3);
+            ASSERT_EQ(s.PageCount(), 4);
             EXPECT_EQ(s.PageCaption(1), "Default Character Set");
+            EXPECT_EQ(s.PageCaption(3), "Advanced");
+            ASSERT_TRUE(s.SelectPage(3));
+            KeepPicture(s, "terminal-settings-advanced");
             ASSERT_TRUE(s.SelectPage(1));
             KeepPicture(s, "terminal-settings-sco-charset");
             EXPECT_TRUE(s.SelectText(IDC_SCO_CHARSET, "Code Page 850 - MS-DOS Latin-1"));
@@ -151,15 +154,19 @@ TEST(TerminalSettingsPages, FollowTheEmulator) {
         const char* name;
         bool answerBack;
         CharSet charSet;
+        bool advanced;
     } cases[] = {
-        {"VT100", true, CharSet::None},   {"VT220", true, CharSet::Dec},   {"vt420", true, CharSet::Dec},
-        {"TI928", true, CharSet::Dec},    {"SCO", false, CharSet::Sco},    {"sco", true, CharSet::Sco},
-        {"SCOANSI", false, CharSet::Sco}, {"AT386", false, CharSet::Sco},  {"THEOS", false, CharSet::Sco},
-        {"WY60", true, CharSet::Wyse},    {"WYSE60", true, CharSet::Wyse}, {"TVI955", true, CharSet::None},
+        {"VT100", true, CharSet::None, false},  {"VT220", true, CharSet::Dec, true},
+        {"vt420", true, CharSet::Dec, true},    {"TI928", true, CharSet::Dec, false},
+        {"SCO", false, CharSet::Sco, true},     {"sco", true, CharSet::Sco, true},
+        {"SCOANSI", false, CharSet::Sco, true}, {"AT386", false, CharSet::Sco, true},
+        {"THEOS", false, CharSet::Sco, false},  {"WY60", true, CharSet::Wyse, false},
+        {"WYSE60", true, CharSet::Wyse, false}, {"TVI955", true, CharSet::None, false},
     };
     for (const auto& c : cases) {
         const TerminalSettingsPages pages = PagesForEmulator(c.name);
         EXPECT_EQ(pages.answerBack, c.answerBack) << c.name;
+        EXPECT_EQ(pages.advanced, c.advanced) << c.name;
         EXPECT_EQ(pages.charSet, c.charSet) << c.name;
     }
 }
