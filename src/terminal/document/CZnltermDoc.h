@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "engine/ITeViewUpdates.h"
@@ -205,6 +206,14 @@ public:
     void ApplyTerminalSettings(CTerminalSettings* edited);
 
     // ---- Capture ----
+    // The questions Stop Capture asks: where the data goes (IDOK with 1 file or 2 printer in *choice, or
+    // IDCANCEL; printing offered or not) and, for printing without a chosen printer, which printer (IDOK
+    // with the printer's name, raw flag and font set on the given printer). Unset: plain boxes.
+    struct CaptureQuestions {
+        std::function<int(BOOL printingAllowed, int* choice)> askOutput;
+        std::function<int(CTEPrinter& printer)> askPrinter;
+    };
+    static void SetCaptureQuestions(CaptureQuestions questions);
     void StartCapture();
     void StopCapture();
     void StopCaptureIfActive();

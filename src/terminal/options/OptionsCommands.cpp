@@ -4,8 +4,19 @@
 #include "terminal/options/CApplicationOptionsSheet.h"
 #include "terminal/options/CSessionOptionsSheet.h"
 #include "terminal/options/CTerminalOptionsSheet.h"
+#include "terminal/options/CaptureDialogs.h"
 
 namespace qrt::term::options {
+
+namespace {
+
+// The program that opens these sheets also asks Stop Capture's questions with their dialogs.
+const bool kCaptureQuestionsInstalled = [] {
+    InstallCaptureQuestions();
+    return true;
+}();
+
+} // namespace
 
 BOOL RunOptionsCommand(CZnltermDoc* document, CWnd* parent, UINT command) {
     if (!document)

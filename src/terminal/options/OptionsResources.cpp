@@ -338,7 +338,34 @@ const DialogItem kFontItems[] = {
 };
 const DialogTemplate kFontPage = Page("Font", kFontItems);
 
+const DialogItem kCaptureOutputItems[] = {
+    {DialogControl::RadioButton, IDC_OUTPUT_FILE, "&File"},
+    {DialogControl::RadioButton, IDC_OUTPUT_PRINTER, "&Printer"},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kCaptureOutputDialog =
+    MakeDialogTemplate("Capture Output", 0, 0, 0, kCaptureOutputItems);
+
+const DialogItem kCapturePrinterItems[] = {
+    {DialogControl::CheckBox, IDC_PRINT_DEFAULT_PRINTER, "Use &Default Windows Printer"},
+    {DialogControl::Static, IDC_PRINTER_LABEL, "&Printer:"},
+    {DialogControl::ComboBox, IDC_PRINTER, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL},
+    {DialogControl::CheckBox, IDC_PRINT_UNFORMATTED, "Send D&ata Unformatted"},
+    {DialogControl::GroupBox, IDC_PRINT_FONT_LABEL, "Font:"},
+    {DialogControl::RadioButton, IDC_PRINT_DEFAULT_FONT, "&Use Default Printer Font"},
+    {DialogControl::RadioButton, IDC_PRINT_SELECT_FONT, "S&elect Printer Font"},
+    {DialogControl::PushButton, IDC_PRINT_CHANGE_FONT, "&Change..."},
+    {DialogControl::GroupEnd, IDC_STATIC},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kCapturePrinterDialog =
+    MakeDialogTemplate("Capture Printer Settings", 0, 0, 0, kCapturePrinterItems);
+
 const OptionsTemplateEntry kTemplates[] = {
+    {IDD_CAPTURE_OUTPUT, &kCaptureOutputDialog},
+    {IDD_CAPTURE_PRINTER, &kCapturePrinterDialog},
     {IDD_FONT_PAGE, &kFontPage},
     {IDD_REMOTE_SYSTEM, &kRemoteSystemDialog},
     {IDD_COLOUR_INTENSITY, &kColourPage},

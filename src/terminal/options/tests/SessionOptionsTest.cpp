@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "terminal/options/CLoggingSettings.h"
 #include "terminal/options/CSessionOptionsSheet.h"
+#include "terminal/options/CaptureDialogs.h"
 #include "terminal/options/OptionsCommands.h"
 #include "terminal/options/OptionsResources.h"
 
@@ -161,6 +162,48 @@ TEST_F(OptionsTest, StartingCaptureAsksBeforeReplacingAnExistingFile) {
         m_document.ProcessReceivedData("data", 4);
         m_document.StopCaptureIfActive();
         EXPECT_EQ(qrt::test::ReadFile(path), c.after) << c.answer;
+    }
+}
+
+TEST_F(OptionsTest, StoppingCaptureAsksWhereTheDataGoes) {
+    const CString saved = CString(qrt::test::TestHome()) + "/asked.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCapturePrompt;
+    m_document.StartCapture();
+    m_document.ProcessReceivedData("kept", 4);
+    qrt::ui::ExpectDialog(IDD_CAPTURE_OUTPUT, [&](ModalWindow& w) {
+        KeepPicture(w, "capture-output");
+        EXPECT_EQ(w.GetCheck(IDC_OUTPUT_FILE), 1);
+        w.Press(IDOK);
+    });
+    qrt::ui::ExpectModal(ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](ModalWindow& w) { w.ChooseFiles({saved}); });
+    m_document.StopCapture();
+    EXPECT_EQ(qrt::test::ReadFile(saved), "kept");
+}
+
+TEST_F(OptionsTest, CapturePrinterSettingsDialogReturnsTheChoice) {
+    CLoggingAskPrinterSettings dialog;
+    dialog.m_bUnformatted = 0;
+    dialog.m_pFont = std::make_unique<CTEPrinter::FontBlock>();
+    dialog.m_bUseDefaultFont = 0;
+    CString message;
+    qrt::ui::ExpectDialog(IDD_CAPTURE_PRINTER, [&](ModalWindow& w) {
+        KeepPicture(w, "capture-printer");
+        EXPECT_TRUE(w.IsEnabled(IDC_PRINT_CHANGE_FONT));
+        w.SetCheck(IDC_PRINT_UNFORMATTED, 1);
+        EXPECT_EQ(w.GetCheck(IDC_PRINT_DEFAULT_FONT), 1);
+        EXPECT_FALSE(w.IsEnabled(IDC_PRINT_SELECT_FONT));
+        if (w.ItemCount(IDC_PRINTER) == 0)
+            qrt::ui::ExpectMessageBox(IDOK, &message); // no printer on this machine: said, and kept open
+        w.Press(IDOK);
+        if (w.IsOpen())
+            w.Press(IDCANCEL);
+    });
+    const INT_PTR result = dialog.DoModal();
+    EXPECT_EQ(dialog.m_bUnformatted, 1);
+    EXPECT_EQ(dialog.m_pFont, nullptr);
+    if (result != IDOK) {
+        EXPECT_EQ(message, "No Printers are installed.");
     }
 }
 
