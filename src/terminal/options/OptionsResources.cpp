@@ -363,7 +363,33 @@ const DialogItem kCapturePrinterItems[] = {
 const DialogTemplate kCapturePrinterDialog =
     MakeDialogTemplate("Capture Printer Settings", 0, 0, 0, kCapturePrinterItems);
 
+const DialogItem kCellItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Unicode Value:"},
+    {DialogControl::Edit, IDC_CELL_UNICODE, nullptr, ES_READONLY},
+    {DialogControl::Static, IDC_STATIC, "Line:"},
+    {DialogControl::Edit, IDC_CELL_LINE, nullptr, ES_READONLY},
+    {DialogControl::Static, IDC_STATIC, "Column:"},
+    {DialogControl::Edit, IDC_CELL_COLUMN, nullptr, ES_READONLY},
+    {DialogControl::GroupBox, IDC_STATIC, "Attributes"},
+    {DialogControl::CheckBox, IDC_CELL_REVERSE, "Reverse"},
+    {DialogControl::CheckBox, IDC_CELL_BLINK, "Blink"},
+    {DialogControl::CheckBox, IDC_CELL_UNDERLINE, "Underline"},
+    {DialogControl::CheckBox, IDC_CELL_INVISIBLE, "Invisible"},
+    {DialogControl::CheckBox, IDC_CELL_BOLD, "Bold"},
+    {DialogControl::CheckBox, IDC_CELL_DIM, "Dim"},
+    {DialogControl::Static, IDC_STATIC, "Attribute Token:"},
+    {DialogControl::Edit, IDC_CELL_TOKEN, nullptr, ES_READONLY},
+    {DialogControl::GroupBox, IDC_CELL_COLOURS, "Colors"},
+    {DialogControl::Static, IDC_CELL_FOREGROUND_LABEL, "Foreground:"},
+    {DialogControl::Edit, IDC_CELL_FOREGROUND, nullptr, ES_READONLY},
+    {DialogControl::Static, IDC_CELL_BACKGROUND_LABEL, "Background:"},
+    {DialogControl::Edit, IDC_CELL_BACKGROUND, nullptr, ES_READONLY},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+};
+const DialogTemplate kCellDialog = MakeDialogTemplate("Character Cell Properties", 0, 0, 0, kCellItems);
+
 const OptionsTemplateEntry kTemplates[] = {
+    {IDD_CELL_PROPERTIES, &kCellDialog},
     {IDD_CAPTURE_OUTPUT, &kCaptureOutputDialog},
     {IDD_CAPTURE_PRINTER, &kCapturePrinterDialog},
     {IDD_FONT_PAGE, &kFontPage},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "OptionsTestSupport.h"
+#include "engine/CTeData.h"
+#include "terminal/options/CCellPropertiesDlg.h"
 #include "terminal/options/CColourIntensity.h"
 #include "terminal/options/CRemoteDlg.h"
 #include "terminal/options/OptionsResources.h"
@@ -80,6 +82,45 @@ TEST_F(OptionsTest, ColourIntensityKeepsTruncatedPercentagesAndGlobalDefaults) {
     GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "Global Color Brightness", REG_DWORD, &stored,
                 sizeof stored, 1);
     EXPECT_EQ(stored, 30u);
+}
+
+} // namespace
+} // namespace qrt::term::options::testing
+
+namespace qrt::term::options::testing {
+namespace {
+
+TEST(CellProperties, AttributeTokenFollowsTheRulesOrder) {
+    EXPECT_EQ(CCellPropertiesDlg::AttributeToken(0x01 | 0x04), "<AT=RU>");
+    EXPECT_EQ(CCellPropertiesDlg::AttributeToken(0x3F), "<AT=BDIKRU>");
+    EXPECT_EQ(CCellPropertiesDlg::AttributeToken(0), "<AT=>");
+}
+
+TEST_F(OptionsTest, CellPropertiesShowWhatTheCellHolds) {
+    m_document.ProcessReceivedData("\x1b[7;4mX", 7);
+    const struct {
+        const char* type;
+        bool boldEnabled;
+        bool dimEnabled;
+        bool coloursEnabled;
+    } cases[] = {{"vt220", true, false, false}, {"WY60", false, true, false}, {"vt420", true, false, true}};
+    for (const auto& c : cases) {
+        CCellPropertiesDlg dialog(m_document.GetTeData()->GetCurrentPage(), c.type, 0, 0);
+        qrt::ui::ExpectDialog(IDD_CELL_PROPERTIES, [&](ModalWindow& w) {
+            KeepPicture(w, "cell-properties");
+            EXPECT_EQ(w.GetText(IDC_CELL_UNICODE), "88");
+            EXPECT_EQ(w.GetText(IDC_CELL_LINE), "1");
+            EXPECT_EQ(w.GetText(IDC_CELL_TOKEN), "<AT=RU>");
+            EXPECT_EQ(w.GetCheck(IDC_CELL_REVERSE), 1);
+            w.SetCheck(IDC_CELL_BOLD, 1); // the boxes cannot be changed
+            EXPECT_EQ(w.GetCheck(IDC_CELL_BOLD), 0);
+            EXPECT_EQ(w.IsEnabled(IDC_CELL_BOLD), c.boldEnabled) << c.type;
+            EXPECT_EQ(w.IsEnabled(IDC_CELL_DIM), c.dimEnabled) << c.type;
+            EXPECT_EQ(w.IsEnabled(IDC_CELL_FOREGROUND), c.coloursEnabled) << c.type;
+            w.Press(IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
 }
 
 } // namespace
