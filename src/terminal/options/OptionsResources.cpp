@@ -35,6 +35,10 @@ const OptionsString kStrings[] = {
     {IDS_XCLIENT_REQUIRED, "An X Client must be specified to run in this session."},
     {IDS_COLOUR_INTENSITY, "Color Intensity"},
     {IDS_UPDATE_GLOBAL_COLOURS, "Update global Color Intensity settings?"},
+    {IDS_LINE_STANDARD, "Standard"},
+    {IDS_LINE_CURVED, "Curved"},
+    {IDS_LINE_ETCHED, "Etched"},
+    {IDS_LINE_INVISIBLE, "Invisible"},
     {IDS_TRUETYPE_NOTE,
      "This is a True Type font.  This same font will be used on both your screen and your printer."},
     {IDS_BITMAP_NOTE, "This is a Bitmap font.  It is not as flexible as a True Type font and will not be "
@@ -388,7 +392,19 @@ const DialogItem kCellItems[] = {
 };
 const DialogTemplate kCellDialog = MakeDialogTemplate("Character Cell Properties", 0, 0, 0, kCellItems);
 
+const DialogItem kLineDrawingItems[] = {
+    {DialogControl::CheckBox, IDC_LINE_ENABLE, "&Enable Line Drawing Alternatives"},
+    {DialogControl::GroupBox, IDC_LINE_GROUP, "Line Drawing"},
+    {DialogControl::Static, IDC_LINE_STYLE_LABEL, "S&tyle :"},
+    {DialogControl::ComboBox, IDC_LINE_STYLE, nullptr, CBS_DROPDOWNLIST},
+    {DialogControl::Static, IDC_LINE_SIZE_LABEL, "&Size :"},
+    {DialogControl::TrackBar, IDC_LINE_SIZE, nullptr, TBS_AUTOTICKS},
+    {DialogControl::Static, IDC_LINE_SAMPLE, "                    \n\n\n", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+};
+const DialogTemplate kLineDrawingPage = Page("Line Drawing Alternatives", kLineDrawingItems);
+
 const OptionsTemplateEntry kTemplates[] = {
+    {IDD_LINE_DRAWING_PAGE, &kLineDrawingPage},
     {IDD_CELL_PROPERTIES, &kCellDialog},
     {IDD_CAPTURE_OUTPUT, &kCaptureOutputDialog},
     {IDD_CAPTURE_PRINTER, &kCapturePrinterDialog},

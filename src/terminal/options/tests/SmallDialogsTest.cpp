@@ -4,6 +4,7 @@
 
 #include "OptionsTestSupport.h"
 #include "engine/CTeData.h"
+#include "terminal/options/CAlternativeLineDrawing.h"
 #include "terminal/options/CCellPropertiesDlg.h"
 #include "terminal/options/CColourIntensity.h"
 #include "terminal/options/CRemoteDlg.h"
@@ -121,6 +122,35 @@ TEST_F(OptionsTest, CellPropertiesShowWhatTheCellHolds) {
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
     }
+}
+
+} // namespace
+} // namespace qrt::term::options::testing
+
+namespace qrt::term::options::testing {
+namespace {
+
+TEST_F(OptionsTest, LineDrawingAlternativesEnableTheirControlsAndReachTheTerminalData) {
+    CTeData* data = m_document.GetTeData();
+    CAlternativeLineDrawing page(data);
+    CHelpPropertySheet sheet("Appearance");
+    sheet.AddPage(&page);
+    qrt::ui::ExpectModal(ModalMatch::Sheet("Appearance"), [&](ModalWindow& w) {
+        EXPECT_FALSE(w.IsEnabled(IDC_LINE_STYLE));
+        w.SetCheck(IDC_LINE_ENABLE, 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_LINE_STYLE));
+        EXPECT_EQ(w.ItemText(IDC_LINE_STYLE, w.Selection(IDC_LINE_STYLE)), "Standard");
+        EXPECT_FALSE(w.IsEnabled(IDC_LINE_SIZE)); // standard lines have no size
+        w.SelectText(IDC_LINE_STYLE, "Etched");
+        EXPECT_TRUE(w.IsEnabled(IDC_LINE_SIZE));
+        w.SendToItem(IDC_LINE_SIZE, TBM_SETPOS, TRUE, 2);
+        KeepPicture(w, "line-drawing");
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(data->m_bLineDrawingAlternatives, 1);
+    EXPECT_EQ(data->m_nLineDrawingStyle, 2);
+    EXPECT_EQ(data->m_nLineDrawingSize, 2);
 }
 
 } // namespace
