@@ -2,6 +2,8 @@
 // changed on the pages reach the running session only through OK on both sheets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "OptionsTestSupport.h"
 #include "engine/CTeData.h"
 #include "platform/ui/WindowApi.h"
@@ -244,6 +246,29 @@ TEST(ControlCharacters, ReplaceTheSelectionWithTheirReadableForm) {
     EXPECT_EQ(page.m_strMessage, "a\\t\\Ee");
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     qrt::ui::ResetAutomation();
+}
+
+TEST_F(OptionsTest, WyseNationalCharactersFollowTheLayoutAndReachTheSession) {
+    setenv("QRT_KEYBOARD_LAYOUT", "00000407", 1);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Terminal Properties"), [&](qrt::ui::ModalWindow& w) {
+        ASSERT_TRUE(w.SelectText(IDC_TERMINAL_TYPE, "WY60"));
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Terminal Settings"), [&](qrt::ui::ModalWindow& s) {
+            ASSERT_EQ(s.PageCount(), 4);
+            ASSERT_TRUE(s.SelectPage(2));
+            EXPECT_EQ(s.GetText(IDC_WYSE_NATIONAL_LABEL), "German NRC Set");
+            EXPECT_FALSE(s.IsEnabled(IDC_WYSE_NATIONAL_LABEL));
+            s.SetCheck(IDC_WYSE_NATIONAL, 1);
+            EXPECT_TRUE(s.IsEnabled(IDC_WYSE_NATIONAL_LABEL));
+            KeepPicture(s, "terminal-settings-wyse-charset");
+            s.Press(IDOK);
+        });
+        w.Press(IDC_TERMINAL_CONFIGURE);
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(ConfigureTerminal(&m_document, nullptr, 0));
+    unsetenv("QRT_KEYBOARD_LAYOUT");
+    EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetEmulatorName(), "WY60");
+    EXPECT_EQ(m_document.GetTeData()->m_bUseNationalReplacement, 1);
 }
 
 } // namespace
