@@ -9,6 +9,7 @@
 #include "platform/ui/DataExchange.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
+#include "utils/RegistryHelpers.h"
 
 namespace qrt::term::options {
 
@@ -159,6 +160,27 @@ void CSessionOptionsSheet::StoreIntoDocument() {
     m_pDocument->ApplyHostRequestSettings();
     m_capturePage.StoreIntoDocument(m_pDocument);
     v.initialWindow = m_startupPage.m_nWindowMode;
+}
+
+IMPLEMENT_DYNAMIC(CConnectInfoSheet, CHelpPropertySheet)
+
+CConnectInfoSheet::CConnectInfoSheet(CWnd* parent, UINT startPage)
+    : CHelpPropertySheet(OptionsText(IDS_CONNECTION_PROPERTIES).c_str(), parent, startPage) {}
+
+BOOL EditConnection(CZnltermDoc* document, CWnd* parent, UINT startPage) {
+    CConnectInfo* connection = document ? document->GetConnectInfo() : nullptr;
+    if (!connection)
+        return FALSE;
+    CConnectInfoSheet sheet(parent, startPage);
+    connection->BeginConfig(&sheet);
+    const BOOL accepted = sheet.DoModal() == IDOK;
+    DWORD userLevel = 0;
+    GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "user level", REG_DWORD, &userLevel, sizeof userLevel,
+                1);
+    if (accepted && !(userLevel & 1))
+        document->SetModifiedFlag(TRUE);
+    connection->EndConfig(&sheet, accepted);
+    return accepted;
 }
 
 BOOL ConfigureSession(CZnltermDoc* document, CWnd* parent, UINT startPage) {

@@ -73,6 +73,17 @@ private:
     CTeData* m_pData;
 };
 
+// The Connection Properties sheet: only the connection library's pages.
+class CConnectInfoSheet : public CHelpPropertySheet {
+    DECLARE_DYNAMIC(CConnectInfoSheet)
+public:
+    CConnectInfoSheet(CWnd* parent, UINT startPage);
+};
+
+// Edits the session's connection on its own; the document is marked modified unless the user level
+// keeps the session unchanged. TRUE when accepted.
+BOOL EditConnection(CZnltermDoc* document, CWnd* parent, UINT startPage);
+
 // The document command: Session Properties on its first page (0), the Capture page (2) or the first
 // connection page (3); TRUE when accepted.
 BOOL ConfigureSession(CZnltermDoc* document, CWnd* parent, UINT startPage);

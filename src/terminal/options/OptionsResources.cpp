@@ -25,6 +25,7 @@ const OptionsString kStrings[] = {
     {IDS_TERMINAL_PROPERTIES, "Terminal Properties"},
     {IDS_TERMINAL_SETTINGS, "Terminal Settings"},
     {IDS_TERMINATE_SESSION, "Are you sure you want to terminate the existing session?"},
+    {IDS_CONNECTION_PROPERTIES, "Connection Properties"},
     {IDS_LOG_FILTER, "Log Files|*.log|All Files|*.*||"},
     {IDS_INVALID_FILE_NAME, "Invalid file name"},
     {IDS_NO_PRINTERS, "No Printers are installed."},
@@ -399,7 +400,8 @@ const DialogItem kLineDrawingItems[] = {
     {DialogControl::ComboBox, IDC_LINE_STYLE, nullptr, CBS_DROPDOWNLIST},
     {DialogControl::Static, IDC_LINE_SIZE_LABEL, "&Size :"},
     {DialogControl::TrackBar, IDC_LINE_SIZE, nullptr, TBS_AUTOTICKS},
-    {DialogControl::Static, IDC_LINE_SAMPLE, "                    \n\n\n", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+    {DialogControl::Static, IDC_LINE_SAMPLE, "                    \n\n\n", 0, 0, 0, 0, 0, false, nullptr,
+     DialogPlace::Row},
 };
 const DialogTemplate kLineDrawingPage = Page("Line Drawing Alternatives", kLineDrawingItems);
 

@@ -209,3 +209,20 @@ TEST_F(OptionsTest, CapturePrinterSettingsDialogReturnsTheChoice) {
 
 } // namespace
 } // namespace qrt::term::options::testing
+
+namespace qrt::term::options::testing {
+namespace {
+
+TEST_F(OptionsTest, ConnectionPropertiesShowOnlyTheConnectionPages) {
+    qrt::ui::ExpectModal(ModalMatch::Sheet("Connection Properties"), [&](ModalWindow& w) {
+        EXPECT_GE(w.PageCount(), 1);
+        EXPECT_NE(w.PageCaption(0), "Startup");
+        KeepPicture(w, "connection-properties");
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(EditConnection(&m_document, nullptr, 0));
+    EXPECT_TRUE(m_document.IsModified());
+}
+
+} // namespace
+} // namespace qrt::term::options::testing
