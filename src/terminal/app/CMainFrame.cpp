@@ -10,6 +10,7 @@
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsCommands.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
 #include "utils/Policy.h"
@@ -42,6 +43,13 @@ ON_COMMAND(ID_CONNECT, OnConnect)
 ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
 ON_COMMAND(ID_DISCONNECT, OnDisconnect)
 ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
+ON_COMMAND_RANGE(ID_CONNECTION_PROPERTIES, ID_TERMINAL_PROPERTIES, OnOptionsCommand)
+ON_COMMAND_RANGE(ID_APPLICATION_PROPERTIES, ID_APPLICATION_PROPERTIES, OnOptionsCommand)
+ON_COMMAND_RANGE(ID_CAPTURE_PROPERTIES, ID_CAPTURE_PROPERTIES, OnOptionsCommand)
+ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_APPLICATION, qrt::term::options::ID_CONFIGURE_APPLICATION,
+                 OnOptionsCommand)
+ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_SESSION, qrt::term::options::ID_CONFIGURE_TERMINAL,
+                 OnOptionsCommand)
 ON_REGISTERED_MESSAGE(TerminalMessages::IconStatus, OnIconStatus)
 ON_REGISTERED_MESSAGE(TerminalMessages::ParseDetails, OnParseDetails)
 ON_REGISTERED_MESSAGE(TerminalMessages::IconDragDrop, OnIconDragDrop)
@@ -489,6 +497,10 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) {
 void CMainFrame::OnDisconnect() {
     if (CZnltermDoc* document = GetSessionDocument())
         document->CloseConnection(TRUE);
+}
+
+void CMainFrame::OnOptionsCommand(UINT id) {
+    qrt::term::options::RunOptionsCommand(GetSessionDocument(), this, id);
 }
 
 void CMainFrame::OnUpdateDisconnect(CCmdUI* ui) {

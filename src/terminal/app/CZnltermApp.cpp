@@ -24,6 +24,7 @@
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/CRemoteDlg.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
 #include "utils/DataFolders.h"
@@ -257,17 +258,6 @@ public:
     }
 };
 
-// Asks for the host of a new session.
-class CRemoteDlg : public CDialog {
-public:
-    CRemoteDlg() : CDialog(IDD_REMOTE_SYSTEM) {}
-    void OnOK() override {
-        m_strHost = GetDlgItemTextString(IDC_REMOTE_HOST);
-        CDialog::OnOK();
-    }
-    CString m_strHost;
-};
-
 } // namespace
 
 CZnltermApp* GetTerminalApp() {
@@ -280,10 +270,10 @@ CZnltermApp::CZnltermApp() : CWinApp("qrtterm") {
                                 "NoStealthMode") != FALSE;
     };
     m_CommandLine.m_askForHost = [](CString& host) {
-        CRemoteDlg dialog;
+        qrt::term::options::CRemoteDlg dialog;
         if (dialog.DoModal() != IDOK)
             return false;
-        host = dialog.m_strHost;
+        host = dialog.m_strRemoteSystem;
         return true;
     };
     m_startProgram = [](const CString& program) { return LaunchProgram(CStringArray{program}) > 32; };

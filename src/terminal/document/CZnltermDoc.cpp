@@ -185,6 +185,13 @@ void CZnltermDoc::DeleteContents() {
     CDocument::DeleteContents();
 }
 
+void CZnltermDoc::ApplyHostRequestSettings() {
+    if (!m_pTeData)
+        return;
+    m_pTeData->m_strHostURLSchemes = m_Session.hostUrlSchemes;
+    m_pTeData->m_bHostMayAskAddress = m_Session.hostMayAskAddress ? 1 : 0;
+}
+
 void CZnltermDoc::CreateSessionObjects() {
     const SessionKeyMapFactory& keyMaps = GetSessionKeyMapFactory();
     if (!m_pKeyMap && keyMaps.create) {
@@ -214,6 +221,7 @@ void CZnltermDoc::CreateSessionObjects() {
     }
     m_pLoadedSettings.reset();
     m_pTerminalSettings->SetTeData(m_pTeData.get());
+    ApplyHostRequestSettings();
 
     if (m_bNewKeyMap && m_pKeyMap) {
         CString keyboard = m_pKeyMap->GetTermKeyboardTypeName();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "engine/ITeViewUpdates.h"
@@ -119,6 +120,10 @@ public:
         CString iconFile; // absolute in memory
         CString customCaption;
         DWORD mergeBorders = 0;
+        // What the host may ask of the PC without the user's word: URLs of these schemes (";"-separated)
+        // and this PC's address. Stored after the framework's part of the file, where older readers stop.
+        CString hostUrlSchemes;
+        DWORD hostMayAskAddress = 0;
     };
 
     CZnltermDoc();
@@ -139,6 +144,8 @@ public:
     BOOL IsHostSupportLibraryPresent() const;
     // The terminal data's new-line modes from the connection's protocol type.
     void SetProtocolFamilyValues();
+    // Hands the host-request settings of the session to the terminal data.
+    void ApplyHostRequestSettings();
 
     // ---- The session's objects ----
     CTeData* GetTeData() const { return m_pTeData.get(); }
@@ -207,6 +214,14 @@ public:
     void ApplyTerminalSettings(CTerminalSettings* edited);
 
     // ---- Capture ----
+    // The questions Stop Capture asks: where the data goes (IDOK with 1 file or 2 printer in *choice, or
+    // IDCANCEL; printing offered or not) and, for printing without a chosen printer, which printer (IDOK
+    // with the printer's name, raw flag and font set on the given printer). Unset: plain boxes.
+    struct CaptureQuestions {
+        std::function<int(BOOL printingAllowed, int* choice)> askOutput;
+        std::function<int(CTEPrinter& printer)> askPrinter;
+    };
+    static void SetCaptureQuestions(CaptureQuestions questions);
     void StartCapture();
     void StopCapture();
     void StopCaptureIfActive();
@@ -246,6 +261,8 @@ public:
 private:
     struct LoadedSession;
     void ReadSession(CArchive& ar, LoadedSession& loaded);
+    // The part after the framework's item count; an older file ends before it.
+    static void ReadSessionExtension(CArchive& ar, SessionValues& values);
     void AdoptSession(LoadedSession& loaded);
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();

@@ -52,7 +52,16 @@ void PrintFile(CTEPrinter& printer, const CString& file) {
     printer.m_byCloseDelay = closeDelay;
 }
 
+CZnltermDoc::CaptureQuestions& Questions() {
+    static CZnltermDoc::CaptureQuestions questions;
+    return questions;
+}
+
 } // namespace
+
+void CZnltermDoc::SetCaptureQuestions(CaptureQuestions questions) {
+    Questions() = std::move(questions);
+}
 
 void CZnltermDoc::StartCapture() {
     if (m_bCapturing)
@@ -65,9 +74,27 @@ void CZnltermDoc::StartCapture() {
         buffer = CreatePrivateTempFile("QRT");
     if (buffer.empty())
         return;
+    UINT mode = CFile::modeCreate | CFile::modeWrite;
+    if (named && IsRegularFile(buffer.c_str())) {
+        // What an earlier capture kept there is the user's: replaced only when the user says so.
+        CFile existing;
+        if (existing.Open(buffer.c_str(), CFile::modeRead) && existing.GetLength() > 0) {
+            existing.Close();
+            const int answer =
+                AfxMessageBox("The capture file\n" + buffer +
+                                  "\nalready exists. Replace it?\n(No adds the new data to its end.)",
+                              MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                return;
+            if (answer == IDNO)
+                mode |= CFile::modeNoTruncate;
+        }
+    }
     auto file = std::make_unique<CFile>();
-    if (!file->Open(buffer.c_str(), CFile::modeCreate | CFile::modeWrite))
+    if (!file->Open(buffer.c_str(), mode))
         return;
+    if (mode & CFile::modeNoTruncate)
+        file->SeekToEnd();
     m_pCaptureFile = std::move(file);
     m_strCaptureBuffer = buffer;
     m_bCapturing = TRUE;
@@ -104,7 +131,11 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
     } else if (output == kCaptureToPrinter) {
         target = printerUsable ? Target::Printer : Target::File; // without a printer: a file instead
     } else if (output == kCapturePrompt) {
-        if (!printerUsable) {
+        if (Questions().askOutput) {
+            int choice = kCaptureToFile;
+            if (Questions().askOutput(printerUsable, &choice) == IDOK)
+                target = choice == kCaptureToPrinter && printerUsable ? Target::Printer : Target::File;
+        } else if (!printerUsable) {
             target = Target::File;
         } else {
             const int answer = AfxMessageBox("Print the captured data?\n(No saves it to a file.)",
@@ -117,6 +148,14 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
     if (target == Target::Printer) {
         if (m_Session.capturePrinterNoDialog) {
             PrintFile(*m_pCapturePrinter, buffer);
+        } else if (Questions().askPrinter) {
+            CTEPrinter chosen;
+            chosen.m_bRawMode = m_pCapturePrinter->m_bRawMode;
+            if (const CTEPrinter::FontBlock* font = m_pCapturePrinter->GetFontBlock())
+                chosen.SetFontBlock(font->data());
+            chosen.m_strPrinterName = m_pCapturePrinter->m_strPrinterName;
+            if (Questions().askPrinter(chosen) == IDOK)
+                PrintFile(chosen, buffer);
         } else {
             CPrintDialog dialog(TRUE);
             if (dialog.DoModal() == IDOK) {

@@ -87,8 +87,12 @@ void CZnltermDoc::ApplyTerminalSettings(CTerminalSettings* edited) {
     }
     if (editedData && editedData != m_pTeData.get())
         m_pTeData->CopySettings(editedData);
-    if (typeChanged)
+    if (typeChanged) {
         LoadEmulator(edited->GetEmulatorName().c_str(), m_pTeData->GetTerminalType().c_str());
+        // The new emulation starts from its own defaults; the settings the user just edited win.
+        if (editedData && editedData != m_pTeData.get())
+            m_pTeData->CopySettings(editedData);
+    }
     const CString loadedName = m_pTerminalSettings->GetEmulatorName();
     m_pTerminalSettings->Copy(*edited);
     if (typeChanged) // after a fall-back the session runs the VT100

@@ -48,6 +48,9 @@ enum : DWORD {
 };
 
 constexpr DWORD kCaptureFontSize = 60;
+// Marks this program's values after the framework's list of embedded items ("QRTH").
+constexpr DWORD kExtensionTag = 0x48545251;
+constexpr DWORD kExtensionVersion = 1;
 
 DWORD ReadDword(CArchive& ar) {
     DWORD value = 0;
@@ -140,6 +143,7 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
         try {
             CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
             ReadSession(ar, loaded);
+            ReadSessionExtension(ar, loaded.values);
             ar.Close();
             read = true;
         } catch (const CException&) {
@@ -204,8 +208,24 @@ void CZnltermDoc::Serialize(CArchive& ar) {
         LoadSession(ar);
     // The framework's list of embedded items closes the file: this session keeps none, so it is an
     // empty count; items a file brings are left unread.
-    if (ar.IsStoring())
+    if (ar.IsStoring()) {
         ar.WriteCount(0);
+        ar << kExtensionTag << kExtensionVersion << m_Session.hostUrlSchemes << m_Session.hostMayAskAddress;
+    }
+}
+
+void CZnltermDoc::ReadSessionExtension(CArchive& ar, SessionValues& values) {
+    const SessionValues fresh;
+    values.hostUrlSchemes = fresh.hostUrlSchemes;
+    values.hostMayAskAddress = fresh.hostMayAskAddress;
+    if (ar.GetBytesLeft() < sizeof(WORD) + 2 * sizeof(DWORD))
+        return;
+    if (ar.ReadCount() != 0 || ar.GetBytesLeft() < 2 * sizeof(DWORD))
+        return; // embedded items of another writer: nothing of ours follows them
+    if (ReadDword(ar) != kExtensionTag || ReadDword(ar) < kExtensionVersion)
+        return;
+    values.hostUrlSchemes = ReadString(ar);
+    values.hostMayAskAddress = ReadDword(ar) ? 1 : 0;
 }
 
 void CZnltermDoc::StoreSession(CArchive& ar) {
@@ -257,6 +277,7 @@ void CZnltermDoc::StoreSession(CArchive& ar) {
 void CZnltermDoc::LoadSession(CArchive& ar) {
     LoadedSession loaded;
     ReadSession(ar, loaded);
+    ReadSessionExtension(ar, loaded.values);
     AdoptSession(loaded);
 }
 

@@ -15,6 +15,7 @@
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/options/OptionsResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/RegistryHelpers.h"
 
@@ -223,7 +224,7 @@ TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
 
 TEST_F(StartUpTest, EmptyHostSwitchAsksForTheHost) {
     qrt::ui::ExpectDialog(IDD_REMOTE_SYSTEM, [](qrt::ui::ModalWindow& w) {
-        w.SetText(IDC_REMOTE_HOST, "asked.example");
+        w.SetText(qrt::term::options::IDC_REMOTE_SYSTEM, "asked.example");
         w.Press(IDOK);
     });
     m_app = std::make_unique<CZnltermApp>();

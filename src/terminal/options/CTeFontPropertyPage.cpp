@@ -1,0 +1,316 @@
+// The Font page.
+#include "terminal/options/CTeFontPropertyPage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "charsets/CharacterSets.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowDC.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
+#include "utils/RegistryHelpers.h"
+
+namespace qrt::term::options {
+namespace {
+
+constexpr const char* kBitmapFace = CTeData::kBitmapFace;
+constexpr const char* kCourierNew = "Courier New";
+
+CString Upper(CString text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool IsBitmapFace(const CString& face) {
+    return Upper(face).find(Upper(kBitmapFace)) != CString::npos;
+}
+
+TeFontDescription FromEnumerated(const LOGFONTA* font) {
+    TeFontDescription record;
+    std::memcpy(record.bytes.data(), font, sizeof(ENUMLOGFONTA));
+    return record;
+}
+
+LONG Height(const TeFontDescription& record) {
+    LONG height = 0;
+    std::memcpy(&height, record.bytes.data(), sizeof height);
+    return height;
+}
+
+void SetHeightAndWidth(TeFontDescription& record, LONG height) {
+    const LONG width = 0;
+    std::memcpy(record.bytes.data(), &height, sizeof height);
+    std::memcpy(record.bytes.data() + sizeof height, &width, sizeof width);
+}
+
+struct FaceEnumeration {
+    std::vector<TeFontDescription>* faces;
+    bool showAll;
+    bool bitmapAdded = false;
+};
+
+int AddFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM data) {
+    auto* enumeration = reinterpret_cast<FaceEnumeration*>(data);
+    const CString face = font->lfFaceName;
+    const bool bitmap = IsBitmapFace(face);
+    if (!(type & TRUETYPE_FONTTYPE) && !bitmap)
+        return 1;
+    if (bitmap) {
+        if (enumeration->bitmapAdded || enumeration->showAll || !IsSupportedTerminalFont(face))
+            return 1;
+        TeFontDescription record = FromEnumerated(font);
+        record.SetFaceName(kBitmapFace);
+        enumeration->faces->push_back(record);
+        enumeration->bitmapAdded = true;
+        return 1;
+    }
+    if (enumeration->showAll || IsSupportedTerminalFont(face))
+        enumeration->faces->push_back(FromEnumerated(font));
+    return 1;
+}
+
+int AddStyle(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
+    auto* styles = reinterpret_cast<std::vector<TeFontDescription>*>(data);
+    TeFontDescription record = FromEnumerated(font);
+    if (IsBitmapFace(record.GetFaceName()))
+        record.SetStyle("Regular");
+    for (const TeFontDescription& known : *styles)
+        if (known.GetStyle() == record.GetStyle())
+            return 0; // the styles have come round again
+    styles->push_back(record);
+    return 1;
+}
+
+} // namespace
+
+BOOL IsSupportedTerminalFont(const CString& face) {
+    static const CStringArray supported = [] {
+        CStringArray fonts;
+        GetSupportedFonts(fonts);
+        return fonts;
+    }();
+    for (const CString& entry : supported)
+        if (entry == face ||
+            (face.find(kBitmapFace) != CString::npos && entry.find(kBitmapFace) != CString::npos))
+            return TRUE;
+    return FALSE;
+}
+
+IMPLEMENT_DYNAMIC(CTeFontPropertyPage, CHelpPropertyPage)
+
+BEGIN_MESSAGE_MAP(CTeFontPropertyPage, CHelpPropertyPage)
+ON_CBN_SELCHANGE(IDC_FONT_FACE, OnFaceChosen)
+ON_CBN_SELCHANGE(IDC_FONT_STYLE, OnStyleChosen)
+ON_CBN_SELCHANGE(IDC_FONT_SIZE, OnSizeChosen)
+ON_BN_CLICKED(IDC_FONT_SUPPORTED, OnShowSupported)
+ON_BN_CLICKED(IDC_FONT_ALL, OnShowAll)
+ON_BN_CLICKED(IDC_FONT_PRESERVE_ASPECT, OnPreserveAspect)
+END_MESSAGE_MAP()
+
+CTeFontPropertyPage::CTeFontPropertyPage(TeFontDescription* target, BOOL sizeFixed)
+    : CHelpPropertyPage(static_cast<UINT>(IDD_FONT_PAGE), 0), m_pTarget(target), m_bSizeFixed(sizeFixed) {
+    m_lpDialogTemplate = OptionsTemplate(IDD_FONT_PAGE);
+    if (target)
+        m_Working = *target;
+}
+
+CTeFontPropertyPage::CTeFontPropertyPage(BOOL sizeFixed) : CTeFontPropertyPage(nullptr, sizeFixed) {}
+
+int CTeFontPropertyPage::SizeBound(int maximisedHeight, int pixelsPerInch) {
+    return static_cast<int>((maximisedHeight / 25) * 72.0 / pixelsPerInch + 0.99);
+}
+
+void CTeFontPropertyPage::DoDataExchange(CDataExchange* dx) {
+    CHelpPropertyPage::DoDataExchange(dx);
+    DDX_Check(dx, IDC_FONT_PRESERVE_ASPECT, m_bPreserveAspect);
+    DDX_Check(dx, IDC_FONT_DEFAULT_WIDTH_ONLY, m_bDefaultWidthOnly);
+}
+
+CString CTeFontPropertyPage::SelectedText(int id) const {
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(id));
+    const int selection = combo ? combo->GetCurSel() : -1;
+    CString text;
+    if (selection >= 0)
+        combo->GetLBText(selection, text);
+    return text;
+}
+
+BOOL CTeFontPropertyPage::OnInitDialog() {
+    CHelpPropertyPage::OnInitDialog();
+    m_bRememberedPreserve = m_bPreserveAspect;
+    HDC screen = GetDC(nullptr);
+    if (screen) {
+        m_nPixelsPerInch = std::max(1, GetDeviceCaps(screen, LOGPIXELSY));
+        ReleaseDC(nullptr, screen);
+    }
+    auto* sizes = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_SIZE));
+    const int bound = SizeBound(GetSystemMetrics(SM_CYMAXIMIZED), m_nPixelsPerInch);
+    for (int size = kMinPointSize; size < bound; ++size)
+        sizes->SetItemData(sizes->AddString(std::to_string(size).c_str()), static_cast<DWORD_PTR>(size));
+    const int current = static_cast<int>(std::abs(Height(m_Working)) * 72.0 / m_nPixelsPerInch + 0.99);
+    sizes->SetCurSel(sizes->FindStringExact(-1, std::to_string(current).c_str()));
+    sizes->EnableWindow(!m_bSizeFixed);
+    m_bShowAll = !IsSupportedTerminalFont(m_Working.GetFaceName());
+    CheckRadioButton(IDC_FONT_SUPPORTED, IDC_FONT_ALL, m_bShowAll ? IDC_FONT_ALL : IDC_FONT_SUPPORTED);
+    FillFaces();
+    SelectFace();
+    m_bFontChanged = FALSE;
+    OnPreserveAspect();
+    return TRUE;
+}
+
+void CTeFontPropertyPage::FillFaces() {
+    auto* faces = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_FACE));
+    faces->ResetContent();
+    m_Faces.clear();
+    FaceEnumeration enumeration{&m_Faces, m_bShowAll != FALSE};
+    HDC screen = GetDC(nullptr);
+    EnumFontFamilies(screen, nullptr, AddFace, reinterpret_cast<LPARAM>(&enumeration));
+    ReleaseDC(nullptr, screen);
+    for (const TeFontDescription& face : m_Faces)
+        faces->AddString(face.GetFaceName().c_str());
+}
+
+void CTeFontPropertyPage::SelectFace() {
+    auto* faces = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_FACE));
+    const CString face = m_Working.GetFaceName();
+    int index = faces->FindStringExact(-1, IsBitmapFace(face) ? kBitmapFace : face.c_str());
+    if (index < 0)
+        index = faces->FindStringExact(-1, kCourierNew);
+    faces->SetCurSel(index < 0 ? 0 : index);
+    OnFaceChosen();
+}
+
+void CTeFontPropertyPage::OnFaceChosen() {
+    const CString face = SelectedText(IDC_FONT_FACE);
+    if (IsBitmapFace(face)) {
+        m_bRememberedPreserve = IsDlgButtonChecked(IDC_FONT_PRESERVE_ASPECT) == BST_CHECKED;
+        m_bBitmapFont = TRUE;
+        CheckDlgButton(IDC_FONT_PRESERVE_ASPECT, BST_CHECKED);
+        GetDlgItem(IDC_FONT_PRESERVE_ASPECT)->EnableWindow(FALSE);
+        SetDlgItemText(IDC_FONT_NOTE, OptionsText(IDS_BITMAP_NOTE).c_str());
+    } else {
+        if (m_bBitmapFont)
+            CheckDlgButton(IDC_FONT_PRESERVE_ASPECT, m_bRememberedPreserve ? BST_CHECKED : BST_UNCHECKED);
+        m_bBitmapFont = FALSE;
+        GetDlgItem(IDC_FONT_PRESERVE_ASPECT)->EnableWindow(TRUE);
+        SetDlgItemText(IDC_FONT_NOTE, OptionsText(IDS_TRUETYPE_NOTE).c_str());
+    }
+    auto* styles = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_STYLE));
+    styles->ResetContent();
+    m_Styles.clear();
+    if (!face.empty()) {
+        HDC screen = GetDC(nullptr);
+        EnumFontFamilies(screen, IsBitmapFace(face) ? nullptr : face.c_str(), AddStyle,
+                         reinterpret_cast<LPARAM>(&m_Styles));
+        ReleaseDC(nullptr, screen);
+    }
+    for (const TeFontDescription& style : m_Styles)
+        styles->AddString(style.GetStyle().c_str());
+    int index = styles->FindStringExact(-1, m_Working.GetStyle().c_str());
+    if (index < 0 && styles->GetCount() > 0)
+        index = 0;
+    styles->SetCurSel(index);
+    OnStyleChosen();
+}
+
+void CTeFontPropertyPage::OnStyleChosen() {
+    const CString style = SelectedText(IDC_FONT_STYLE);
+    for (const TeFontDescription& record : m_Styles)
+        if (record.GetStyle() == style) {
+            m_Working = record;
+            break;
+        }
+    OnSizeChosen();
+}
+
+void CTeFontPropertyPage::ApplyHeight() {
+    auto* sizes = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_SIZE));
+    int selection = sizes->GetCurSel();
+    if (selection < 0 && !m_bSizeFixed) {
+        selection = sizes->FindStringExact(-1, "10");
+        sizes->SetCurSel(selection);
+    }
+    // With the size fixed and none chosen the record keeps its height.
+    if (selection >= 0)
+        SetHeightAndWidth(m_Working,
+                          static_cast<LONG>(sizes->GetItemData(selection)) * m_nPixelsPerInch / 72);
+}
+
+void CTeFontPropertyPage::OnSizeChosen() {
+    ApplyHeight();
+    m_bFontChanged = TRUE;
+}
+
+void CTeFontPropertyPage::OnShowSupported() {
+    m_bShowAll = FALSE;
+    if (!IsSupportedTerminalFont(m_Working.GetFaceName()))
+        m_Working.Clear();
+    FillFaces();
+    SelectFace();
+}
+
+void CTeFontPropertyPage::OnShowAll() {
+    m_bShowAll = TRUE;
+    FillFaces();
+    SelectFace();
+}
+
+void CTeFontPropertyPage::OnPreserveAspect() {
+    UpdateData(TRUE);
+    if (CWnd* widthOnly = GetDlgItem(IDC_FONT_DEFAULT_WIDTH_ONLY))
+        widthOnly->EnableWindow(m_bPreserveAspect);
+}
+
+void CTeFontPropertyPage::OnOK() {
+    UpdateData(TRUE);
+    if (!m_pTarget || SelectedText(IDC_FONT_FACE).empty())
+        return;
+    ApplyHeight();
+    *m_pTarget = m_Working;
+    const CString face = m_Working.GetFaceName();
+    m_bTerminalFont = face.find(CTeData::kProductFace) != CString::npos;
+    m_bBitmapFont = face.find(kBitmapFace) != CString::npos;
+    if (!IsSupportedTerminalFont(face))
+        AfxMessageBox(OptionsText(IDS_UNSUPPORTED_FONT).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    const CString style = m_Working.GetStyle();
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontName", REG_SZ + REG_CSTRING, &face, 0, 1);
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontStyle", REG_SZ + REG_CSTRING, &style, 0, 1);
+}
+
+BOOL ConfigureFont(CZnltermDoc* document, CWnd* parent, BOOL sizeFixed) {
+    CTeData* data = document ? document->GetTeData() : nullptr;
+    if (!data)
+        return FALSE;
+    CTeFontPropertyPage page(&data->m_TerminalFont, sizeFixed);
+    page.SetTerminalFontFlag(data->IsQrtFont());
+    page.SetBitmapFontFlag(data->IsQrtBitmapFont());
+    page.m_bPreserveAspect = document->m_Session.fontFitting[0] ? 1 : 0;
+    page.m_bDefaultWidthOnly = document->m_Session.fontFitting[1] ? 1 : 0;
+    CHelpPropertySheet sheet("Font", parent, 0);
+    sheet.AddPage(&page);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    data->SetQrtFont(page.GetTerminalFontFlag());
+    data->SetQrtBitmapFont(page.GetBitmapFontFlag());
+    const bool fittingChanged =
+        document->m_Session.fontFitting[0] != static_cast<DWORD>(page.m_bPreserveAspect) ||
+        document->m_Session.fontFitting[1] != static_cast<DWORD>(page.m_bDefaultWidthOnly);
+    document->m_Session.fontFitting = {static_cast<DWORD>(page.m_bPreserveAspect),
+                                       static_cast<DWORD>(page.m_bDefaultWidthOnly)};
+    if (page.IsFontChanged() || fittingChanged) {
+        document->UpdateAllViews(nullptr, TE_HINT_FONT_CHANGED, nullptr);
+        document->SetModifiedFlag(TRUE);
+    }
+    return TRUE;
+}
+
+} // namespace qrt::term::options

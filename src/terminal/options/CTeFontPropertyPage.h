@@ -1,0 +1,75 @@
+// The Font page: the face, style and point size in which the terminal screen is drawn, listing either
+// the faces the installation declares supported for terminal use or every TrueType face (the product's
+// bitmap terminal font is one entry). OK writes the chosen font into the target record (the session's
+// terminal data) and remembers its face and style as the default of new sessions.
+#pragma once
+
+#include <vector>
+
+#include "engine/CTeData.h"
+#include "utils/CHelpDialog.h"
+
+class CZnltermDoc;
+
+namespace qrt::term::options {
+
+// Whether a face is one the installation supports for terminal use (exact name, or the bitmap family).
+BOOL IsSupportedTerminalFont(const CString& face);
+
+class CTeFontPropertyPage : public CHelpPropertyPage {
+    DECLARE_DYNAMIC(CTeFontPropertyPage)
+public:
+    static constexpr int kMinPointSize = 6;
+
+    // No target: OK stores nothing.
+    CTeFontPropertyPage(TeFontDescription* target, BOOL sizeFixed);
+    explicit CTeFontPropertyPage(BOOL sizeFixed);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* dx) override;
+
+    BOOL IsFontChanged() const { return m_bFontChanged; }
+    BOOL GetTerminalFontFlag() const { return m_bTerminalFont; }
+    BOOL GetBitmapFontFlag() const { return m_bBitmapFont; }
+    void SetTerminalFontFlag(BOOL on) { m_bTerminalFont = on; }
+    void SetBitmapFontFlag(BOOL on) { m_bBitmapFont = on; }
+    // The sizes offered for a maximised height and a resolution: 6 up to one below the bound.
+    static int SizeBound(int maximisedHeight, int pixelsPerInch);
+
+    int m_bPreserveAspect = 0;
+    int m_bDefaultWidthOnly = 0;
+
+protected:
+    afx_msg void OnFaceChosen();
+    afx_msg void OnStyleChosen();
+    afx_msg void OnSizeChosen();
+    afx_msg void OnShowSupported();
+    afx_msg void OnShowAll();
+    afx_msg void OnPreserveAspect();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void FillFaces();
+    void SelectFace();
+    void ApplyHeight();
+    CString SelectedText(int id) const;
+
+    TeFontDescription m_Working;
+    TeFontDescription* m_pTarget = nullptr;
+    BOOL m_bSizeFixed = FALSE;
+    int m_nPixelsPerInch = 96;
+    BOOL m_bFontChanged = FALSE;
+    BOOL m_bTerminalFont = FALSE;
+    BOOL m_bBitmapFont = FALSE;
+    BOOL m_bShowAll = FALSE;
+    int m_bRememberedPreserve = 0;
+    std::vector<TeFontDescription> m_Faces;  // by face name, what the enumeration gave
+    std::vector<TeFontDescription> m_Styles; // of the chosen face
+};
+
+// Shows the Font page on its own for the session (the main window's size fixes the size when it is
+// maximised), applies an accepted font and tells the views; TRUE when accepted.
+BOOL ConfigureFont(CZnltermDoc* document, CWnd* parent, BOOL sizeFixed);
+
+} // namespace qrt::term::options

@@ -1,0 +1,92 @@
+// The Application Properties sheet: the remote command and help sequence, the closure options and the
+// mouse mappings reach the document and its terminal data at OK.
+#include <gtest/gtest.h>
+
+#include "OptionsTestSupport.h"
+#include "engine/CTeData.h"
+#include "platform/ui/WindowApi.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/options/CApplicationOptionsSheet.h"
+#include "terminal/options/OptionsCommands.h"
+#include "terminal/options/OptionsResources.h"
+
+namespace qrt::term::options::testing {
+namespace {
+
+using qrt::ui::ModalMatch;
+using qrt::ui::ModalWindow;
+
+enum { kApplication = 0, kClosure = 1, kMouse = 2 };
+
+TEST_F(OptionsTest, ApplicationValuesClosureAndMouseMappingsReachTheSession) {
+    CTeData* data = m_document.GetTeData();
+    data->m_MouseMappings[6].m_bHostProgrammed = 1; // right single click, programmed by the host
+    data->m_MouseMappings[6].m_strHost[0] = "\\E[R";
+    qrt::ui::ExpectModal(ModalMatch::Sheet("Application Properties"), [&](ModalWindow& w) {
+        KeepPicture(w, "application-application");
+        EXPECT_FALSE(w.IsVisible(IDC_RUN_AS_XCLIENT)); // no X server here
+        w.SetText(IDC_REMOTE_COMMAND, "top");
+        w.SetText(IDC_HELP_SEQUENCE, "help");
+        w.Press(IDC_HELP_RETURN);
+        ASSERT_TRUE(w.SelectPage(kClosure));
+        EXPECT_FALSE(w.IsEnabled(IDC_CLOSURE_SEQUENCE));
+        w.SetCheck(IDC_CLOSURE_DISCONNECT, 0);
+        w.SetCheck(IDC_CLOSURE_SEND, 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_CLOSURE_SEQUENCE));
+        w.SetText(IDC_CLOSURE_SEQUENCE, "exit");
+        w.Press(IDC_CLOSURE_RETURN);
+        KeepPicture(w, "application-closure");
+        ASSERT_TRUE(w.SelectPage(kMouse));
+        KeepPicture(w, "application-mouse");
+        const int buttons = GetSystemMetrics(43);
+        ASSERT_EQ(w.ItemCount(IDC_MOUSE_LIST), buttons >= 3 ? 9 : 6);
+        const int rightSingle = buttons >= 3 ? 6 : 3;
+        EXPECT_EQ(w.ItemText(IDC_MOUSE_LIST, rightSingle),
+                  "Right Single Click: Programmed Sequence \"\\E[R\"");
+        w.Select(IDC_MOUSE_LIST, rightSingle);
+        EXPECT_FALSE(w.IsEnabled(IDC_MOUSE_CONFIGURE));
+        w.Select(IDC_MOUSE_LIST, 0);
+        EXPECT_TRUE(w.IsEnabled(IDC_MOUSE_CONFIGURE));
+        qrt::ui::ExpectDialog(IDD_MOUSE_CONFIGURE, [&](ModalWindow& d) {
+            EXPECT_EQ(d.Caption(), "Left Single Click");
+            KeepPicture(d, "application-mouse-configure");
+            EXPECT_FALSE(d.IsEnabled(IDC_MOUSE_DEFINE));
+            d.SetCheck(IDC_MOUSE_DEFAULT, 0);
+            d.SetCheck(IDC_MOUSE_DISABLED, 0);
+            d.SetCheck(IDC_MOUSE_SEND, 1);
+            EXPECT_TRUE(d.IsEnabled(IDC_MOUSE_DEFINE));
+            qrt::ui::ExpectDialog(IDD_SEQUENCE_ENTRY, [&](ModalWindow& e) {
+                e.SetText(IDC_SEQUENCE_TEXT, "\\E[M");
+                e.Press(IDOK);
+            });
+            d.Press(IDC_MOUSE_DEFINE);
+            EXPECT_EQ(d.ItemText(IDC_MOUSE_SEQUENCES, 0), "Click:\t\"\\E[M\"");
+            d.Press(IDOK);
+        });
+        w.Press(IDC_MOUSE_CONFIGURE);
+        EXPECT_EQ(w.ItemText(IDC_MOUSE_LIST, 0), "Left Single Click: Sequence \"\\E[M\"");
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(RunOptionsCommand(&m_document, nullptr, ID_APPLICATION_PROPERTIES));
+    EXPECT_EQ(m_document.m_Session.remoteCommand, "top");
+    EXPECT_EQ(m_document.GetHelpSequence(), "help\\r");
+    ASSERT_NE(m_document.GetClosureInfo(), nullptr);
+    EXPECT_TRUE(m_document.GetClosureInfo()->GetSendSequence());
+    EXPECT_EQ(m_document.GetClosureInfo()->GetRealSequence(), "exit\r");
+    EXPECT_EQ(data->m_MouseMappings[0].m_nMappingKind, 2);
+    EXPECT_EQ(data->m_MouseMappings[0].m_strUser[0], "\\E[M");
+    EXPECT_TRUE(m_document.IsModified());
+}
+
+TEST_F(OptionsTest, CancelledApplicationSheetChangesNothing) {
+    qrt::ui::ExpectModal(ModalMatch::Sheet("Application Properties"), [&](ModalWindow& w) {
+        w.SetText(IDC_REMOTE_COMMAND, "top");
+        w.Press(IDCANCEL);
+    });
+    EXPECT_FALSE(ConfigureApplication(&m_document, nullptr, 0));
+    EXPECT_EQ(m_document.m_Session.remoteCommand, "");
+    EXPECT_FALSE(m_document.IsModified());
+}
+
+} // namespace
+} // namespace qrt::term::options::testing

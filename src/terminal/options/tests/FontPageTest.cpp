@@ -1,0 +1,52 @@
+// The Font page: the faces offered, the size list's bound, and the chosen font written into the
+// session's terminal data and remembered for new sessions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "OptionsTestSupport.h"
+#include "engine/CTeData.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/WindowDC.h"
+#include "terminal/options/CTeFontPropertyPage.h"
+#include "terminal/options/OptionsResources.h"
+#include "utils/RegistryHelpers.h"
+
+namespace qrt::term::options::testing {
+namespace {
+
+TEST(FontSizes, BoundFollowsTheMaximisedHeight) {
+    EXPECT_EQ(CTeFontPropertyPage::SizeBound(1058, 96), 32);
+    EXPECT_EQ(CTeFontPropertyPage::SizeBound(1024, 96), 30);
+}
+
+TEST_F(OptionsTest, ChosenFontReachesTheTerminalDataAndTheDefaults) {
+    CTeData* data = m_document.GetTeData();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Font"), [&](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_FONT_SUPPORTED, 0);
+        w.SetCheck(IDC_FONT_ALL, 1);
+        ASSERT_TRUE(w.SelectText(IDC_FONT_FACE, "DejaVu Sans Mono"));
+        EXPECT_GT(w.ItemCount(IDC_FONT_STYLE), 0);
+        ASSERT_TRUE(w.SelectText(IDC_FONT_SIZE, "14"));
+        KeepPicture(w, "font");
+        w.SetCheck(IDC_FONT_PRESERVE_ASPECT, 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_FONT_DEFAULT_WIDTH_ONLY));
+        qrt::ui::ExpectMessageBox(IDOK); // not among the supported fonts: a warning, the choice stands
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(ConfigureFont(&m_document, nullptr, FALSE));
+    EXPECT_EQ(data->m_TerminalFont.GetFaceName(), "DejaVu Sans Mono");
+    HDC screen = GetDC(nullptr);
+    const int perInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    LONG height = 0;
+    std::memcpy(&height, data->m_TerminalFont.bytes.data(), sizeof height);
+    EXPECT_EQ(height, 14 * perInch / 72);
+    EXPECT_EQ(m_document.m_Session.fontFitting[0], 1u);
+    CString stored;
+    GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontName", REG_SZ + REG_CSTRING, &stored, 0, 1);
+    EXPECT_EQ(stored, "DejaVu Sans Mono");
+}
+
+} // namespace
+} // namespace qrt::term::options::testing
