@@ -188,7 +188,7 @@ TEST(CupsBackend, JobPrintedThroughCupsReachesTheLprngQueueByteExact) {
         GTEST_SKIP() << why;
     if (::access(kCupsd, X_OK) != 0)
         GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
-    LprngPeer lpd;
+    LprngPeer lpd(qrt::test::TestHome());
     ASSERT_NE(lpd.Port(), 0) << lpd.Log();
 
     // The port and the monitor's spool folder, in this test's registry, which the backend shares.

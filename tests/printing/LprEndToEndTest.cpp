@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         if (auto why = LprngPeer::Unavailable(); !why.empty())
             GTEST_SKIP() << why;
-        peer = std::make_unique<LprngPeer>();
+        peer = std::make_unique<LprngPeer>(qrt::test::TestHome());
         ASSERT_NE(peer->Port(), 0) << peer->Log();
         client = std::make_unique<CLprClient>(std::make_unique<CLprSocketTransport>(peer->Port()));
         ASSERT_EQ(client->Init(), 0);

@@ -18,8 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/TestSupport.h"
-
 extern char** environ;
 
 namespace {
@@ -92,15 +90,15 @@ std::string LprngPeer::Unavailable() {
     return {};
 }
 
-LprngPeer::LprngPeer(const std::vector<std::string>& queues) {
+LprngPeer::LprngPeer(const std::string& base, const std::vector<std::string>& queues, bool hold) {
     if (!Unavailable().empty()) {
         m_log = Unavailable();
         return;
     }
     static int serial = 0;
-    m_folder = qrt::test::TestHome() + "/lprng" + std::to_string(++serial);
-    // lpd works as the daemon user: it must reach its spool folders below the test's home.
-    ::chmod(qrt::test::TestHome().c_str(), 0711);
+    m_folder = base + "/lprng" + std::to_string(++serial);
+    // lpd works as the daemon user: it must reach its spool folders below the base.
+    ::chmod(base.c_str(), 0711);
     ::mkdir(m_folder.c_str(), 0755);
     ::mkdir((m_folder + "/etc").c_str(), 0755);
     ::mkdir((m_folder + "/spool").c_str(), 0777);
@@ -109,7 +107,7 @@ LprngPeer::LprngPeer(const std::vector<std::string>& queues) {
         ::mkdir(SpoolFolder(queue).c_str(), 0777);
         ::chmod(SpoolFolder(queue).c_str(), 0777);
         // :ah holds every job, so it stays in the queue for lpq and the byte comparison.
-        printcap += queue + ":sd=" + SpoolFolder(queue) + ":lp=/dev/null:ah:mx=0\n";
+        printcap += queue + ":sd=" + SpoolFolder(queue) + ":lp=/dev/null:mx=0" + (hold ? ":ah" : "") + "\n";
     }
     WriteText(m_folder + "/etc/printcap", printcap);
     WriteText(m_folder + "/etc/lpd.perms", "REJECT NOT REMOTEIP=127.0.0.1/32\nDEFAULT ACCEPT\n");

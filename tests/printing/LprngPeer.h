@@ -11,8 +11,10 @@
 
 class LprngPeer {
 public:
-    // Queues to create, each with a spool folder of its own under the peer's folder.
-    explicit LprngPeer(const std::vector<std::string>& queues = {"raw"});
+    // Queues to create in a new folder below base, each with a spool folder of its own. Held queues keep
+    // their jobs; others print them to /dev/null and forget them.
+    explicit LprngPeer(const std::string& base, const std::vector<std::string>& queues = {"raw"},
+                       bool hold = true);
     ~LprngPeer();
     LprngPeer(const LprngPeer&) = delete;
     LprngPeer& operator=(const LprngPeer&) = delete;
