@@ -4,8 +4,10 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
+#include "printing/portmon/CAddWizard.h"
 #include "printing/portmon/CZnpmonApp.h"
 #include "printing/portmon/PmonStrings.h"
+#include "utils/Policy.h"
 
 namespace {
 
@@ -174,10 +176,32 @@ BOOL MonEndDocPort(HANDLE handle) {
     return TRUE;
 }
 
-BOOL MonAddPort(LPSTR /*server*/, HWND /*owner*/, LPSTR /*monitorName*/) {
+BOOL MonAddPort(LPSTR /*server*/, HWND owner, LPSTR /*monitorName*/) {
     theApp.Trace("AddPort\r\n");
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+    if (IsComponentDisabled(QRT_COMPONENT_LPR, 0)) {
+        MessageBox(
+            owner,
+            "You are not permitted to run this component of Quorbis 2007.\n\nPlease contact your system "
+            "administrator.",
+            PmonString(IDS_ADD_TITLE).c_str(), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    // The wizard runs modally on the calling thread, whose loop keeps dispatching its messages.
+    CAddWizard wizard({theApp.IsHarlow(), theApp.m_hostSupportInstalled});
+    if (!wizard.CreateWizard(owner) || !wizard.Port())
+        return FALSE;
+    AddRemoteSystem(wizard.Port()->m_host, wizard.Port()->m_user);
+    std::lock_guard lock(theApp.m_portsLock);
+    auto port = std::make_unique<CPrinterPort>();
+    port->CopyFrom(*wizard.Port());
+    port->m_handle = port.get();
+    const LONG rc = port->Store(theApp.m_monitorKey);
+    if (rc != ERROR_SUCCESS) {
+        ShowRegistryError(rc, IDS_ADD_FAILED, IDS_ADD_TITLE);
+        return FALSE;
+    }
+    theApp.m_ports.push_back(std::move(port));
+    return TRUE;
 }
 
 BOOL MonConfigurePort(LPSTR /*server*/, HWND /*owner*/, LPSTR portName) {

@@ -1,0 +1,25 @@
+// Identifiers of the port monitor's dialog templates and controls.
+#pragma once
+
+enum : int {
+    IDD_ADD_WELCOME = 1000,
+    IDD_ADD_NAME = 1100,
+    IDD_ADD_REMOTE = 1200,
+    IDD_ADD_PROTOCOL = 1300,
+    IDD_ADD_HSS = 1400,
+    IDD_ADD_LPR = 1500,
+
+    IDC_WELCOME_TEXT = 1002,
+    IDC_NAME_EDIT = 1103,
+    IDC_DESCRIPTION_LABEL = 1104,
+    IDC_DESCRIPTION_EDIT = 1105,
+    IDC_REMOTE_TEXT = 1201,
+    IDC_HOST_COMBO = 1203,
+    IDC_PROTOCOL_LPR = 1303,
+    IDC_PROTOCOL_HSS = 1304,
+    IDC_PROTOCOL_ADVANCED = 1012,
+    IDC_PROTOCOL_NOTE = 1013,
+    IDC_HSS_COMMAND = 1403,
+    IDC_LPR_USER = 1503,
+    IDC_LPR_QUEUE = 1505,
+};
