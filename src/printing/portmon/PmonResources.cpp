@@ -44,6 +44,25 @@ const DialogItem kLprItems[] = {
     {DialogControl::Static, -1, "Print &queue:"},
     {DialogControl::Edit, IDC_LPR_QUEUE, nullptr, ES_AUTOHSCROLL},
 };
+const DialogItem kCfgRemoteItems[] = {
+    {DialogControl::Static, -1, "&Remote system:"},
+    {DialogControl::ComboBox, IDC_CFG_HOST, nullptr, CBS_DROPDOWN | CBS_AUTOHSCROLL},
+    {DialogControl::GroupBox, -1, "Printing system"},
+    {DialogControl::RadioButton, IDC_CFG_LPR, "LPR/LPD", WS_GROUP},
+    {DialogControl::RadioButton, IDC_CFG_HSS, "Host Support"},
+    {DialogControl::GroupEnd, 0},
+    {DialogControl::PushButton, IDC_CFG_ADVANCED, "&Advanced...", 0, 0, 0, 0, 0, true},
+};
+const DialogItem kCfgHssItems[] = {
+    {DialogControl::Static, -1, "&Command:"},
+    {DialogControl::Edit, IDC_CFG_COMMAND, nullptr, ES_AUTOHSCROLL},
+};
+const DialogItem kCfgLprItems[] = {
+    {DialogControl::Static, -1, "&User name:"},
+    {DialogControl::Edit, IDC_CFG_USER, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, -1, "Print &queue:"},
+    {DialogControl::Edit, IDC_CFG_QUEUE, nullptr, ES_AUTOHSCROLL},
+};
 
 const DialogTemplate kWelcome =
     MakeDialogTemplate("Add New Remote Printer Port", WS_CHILD, 0, 0, kWelcomeItems);
@@ -52,6 +71,9 @@ const DialogTemplate kRemote = MakeDialogTemplate("Remote System", WS_CHILD, 0, 
 const DialogTemplate kProtocol = MakeDialogTemplate("Printing Protocol", WS_CHILD, 0, 0, kProtocolItems);
 const DialogTemplate kHss = MakeDialogTemplate("Host Support Configuration", WS_CHILD, 0, 0, kHssItems);
 const DialogTemplate kLpr = MakeDialogTemplate("LPR/LPD Configuration", WS_CHILD, 0, 0, kLprItems);
+const DialogTemplate kCfgRemote = MakeDialogTemplate("Remote System", WS_CHILD, 0, 0, kCfgRemoteItems);
+const DialogTemplate kCfgHss = MakeDialogTemplate("Host Support", WS_CHILD, 0, 0, kCfgHssItems);
+const DialogTemplate kCfgLpr = MakeDialogTemplate("LPR/LPD", WS_CHILD, 0, 0, kCfgLprItems);
 
 const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ADD_WELCOME), &kWelcome, sizeof kWelcome},
@@ -60,6 +82,9 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ADD_PROTOCOL), &kProtocol, sizeof kProtocol},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ADD_HSS), &kHss, sizeof kHss},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ADD_LPR), &kLpr, sizeof kLpr},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_CFG_REMOTE), &kCfgRemote, sizeof kCfgRemote},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_CFG_HSS), &kCfgHss, sizeof kCfgHss},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_CFG_LPR), &kCfgLpr, sizeof kCfgLpr},
 };
 const ModuleResources kResources = {nullptr, 0, kEntries, sizeof kEntries / sizeof kEntries[0]};
 

@@ -16,7 +16,9 @@ constexpr Entry kStrings[] = {
     {25, "Delete"},
     {26, "You do not have the access level needed to carry out this operation."},
     {27, "Add Remote Printer Port"},
+    {29, "Configure Remote Printer Port"},
     {30, "An error occurred while trying to add the new remote printer."},
+    {31, "An error occurred while trying to configure the remote printer."},
     {32, "An error occurred while trying to delete the remote printer."},
     {33, "Delete Remote Printer Port"},
     {34, "An error occurred while trying to send the print job to the remote printer.\nCheck that you have "

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
 #include "printing/portmon/CAddWizard.h"
+#include "printing/portmon/CConfigPropSheet.h"
 #include "printing/portmon/CZnpmonApp.h"
 #include "printing/portmon/PmonStrings.h"
 #include "utils/Policy.h"
@@ -206,8 +207,32 @@ BOOL MonAddPort(LPSTR /*server*/, HWND owner, LPSTR /*monitorName*/) {
 
 BOOL MonConfigurePort(LPSTR /*server*/, HWND /*owner*/, LPSTR portName) {
     theApp.Trace("ConfigurePort (%s)\r\n", portName ? portName : "");
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+    std::unique_ptr<CConfigPropSheet> sheet;
+    {
+        std::lock_guard lock(theApp.m_portsLock);
+        CPrinterPort* port = portName ? theApp.FindByName(portName) : nullptr;
+        if (!port)
+            return FALSE;
+        sheet = std::make_unique<CConfigPropSheet>(
+            *port, RemoteSystemVariant{theApp.IsHarlow(), theApp.m_hostSupportInstalled});
+    }
+    // The sheet edits a copy; the listed port changes only when the edit is accepted and stored.
+    if (!sheet->Run())
+        return FALSE;
+    std::lock_guard lock(theApp.m_portsLock);
+    CPrinterPort* port = theApp.FindByName(portName);
+    if (!port)
+        return FALSE;
+    CPrinterPort backup;
+    backup.CopyFrom(*port);
+    port->CopyFrom(sheet->Port());
+    const LONG rc = port->Store(theApp.m_monitorKey);
+    if (rc != ERROR_SUCCESS) {
+        ShowRegistryError(rc, IDS_CONFIGURE_FAILED, IDS_CONFIGURE_TITLE);
+        port->CopyFrom(backup);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL MonDeletePort(LPSTR /*server*/, HWND owner, LPSTR portName) {
