@@ -130,20 +130,25 @@ CConfigPropSheet::CConfigPropSheet(const CPrinterPort& port, const RemoteSystemV
     GetNodeList(m_variant, m_hosts);
     m_remote.m_owner = this;
     m_remote.m_host = port.m_host;
-    m_remote.m_isLpr = port.IsLpr();
     m_psh.dwFlags |= PSH_NOAPPLYNOW;
-    AddPage(&m_remote);
     if (port.IsLpr()) {
         m_lpr.m_user = port.m_user;
         m_lpr.m_queue = port.m_queue;
         m_hss.m_command = MakeDefaultHssCommand(port.m_name);
-        AddPage(&m_lpr);
     } else {
         m_hss.m_command = port.m_hssCommand;
         m_lpr.m_user = GetHostUser(variant, port.m_host);
         m_lpr.m_queue = FirstWord(port.m_name);
-        AddPage(&m_hss);
     }
+    // The printing system the radio buttons will show: host support only where the host offers it.
+    const bool hss = IsHostSupportAvailable(variant, port.m_host);
+    const bool lpr = IsNodeOnTcpIp(variant, port.m_host);
+    m_remote.m_isLpr = !(hss && (!port.IsLpr() || !lpr));
+    AddPage(&m_remote);
+    if (m_remote.m_isLpr)
+        AddPage(&m_lpr);
+    else
+        AddPage(&m_hss);
 }
 
 BOOL CConfigPropSheet::OnInitDialog() {
