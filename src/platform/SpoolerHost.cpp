@@ -1,0 +1,87 @@
+// The spooler host: loading a port monitor and printing raw documents through its ports.
+#include "platform/SpoolerHost.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/Module.h"
+
+namespace {
+
+std::mutex g_jobsLock; // guards g_jobControls
+std::map<std::pair<CString, DWORD>, DWORD> g_jobControls;
+
+} // namespace
+
+CString MonitorRegistryPath(LPCSTR monitorName) {
+    return CString("System\\CurrentControlSet\\Control\\Print\\Monitors\\") +
+           (monitorName ? monitorName : "");
+}
+
+BOOL SetJob(LPCSTR printerName, DWORD jobId, DWORD command) {
+    if (!printerName || !*printerName)
+        return FALSE;
+    std::lock_guard lock(g_jobsLock);
+    g_jobControls[{printerName, jobId}] = command;
+    return TRUE;
+}
+
+DWORD GetJobControl(LPCSTR printerName, DWORD jobId) {
+    std::lock_guard lock(g_jobsLock);
+    auto found = g_jobControls.find({printerName ? printerName : "", jobId});
+    return found == g_jobControls.end() ? 0 : found->second;
+}
+
+CSpoolerHost::~CSpoolerHost() {
+    Unload();
+}
+
+BOOL CSpoolerHost::Load(LPCSTR library, LPCSTR monitorName) {
+    Unload();
+    m_library = LoadLibrary(library);
+    if (!m_library)
+        return FALSE;
+    auto initialise =
+        reinterpret_cast<PFN_InitializeMonitorEx>(GetProcAddress(m_library, "InitializeMonitorEx"));
+    CString path = MonitorRegistryPath(monitorName);
+    if (!initialise || !initialise(path.data(), &m_table)) {
+        Unload();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CSpoolerHost::Unload() {
+    if (m_library)
+        FreeLibrary(m_library);
+    m_library = nullptr;
+    m_table = MONITOR{};
+}
+
+BOOL CSpoolerHost::PrintDocument(LPCSTR port, LPCSTR printerName, DWORD jobId,
+                                 const std::function<size_t(char* buffer, size_t capacity)>& read) {
+    if (!m_library || !m_table.pfnOpenPort)
+        return FALSE;
+    HANDLE handle = nullptr;
+    CString portName = port ? port : "";
+    if (!m_table.pfnOpenPort(portName.data(), &handle))
+        return FALSE;
+    CString printer = printerName ? printerName : "";
+    BOOL ok = m_table.pfnStartDocPort(handle, printer.data(), jobId, 1, nullptr);
+    std::vector<char> buffer(64 * 1024);
+    while (ok) {
+        const size_t n = read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        DWORD written = 0;
+        ok = m_table.pfnWritePort(handle, reinterpret_cast<LPBYTE>(buffer.data()), static_cast<DWORD>(n),
+                                  &written) &&
+             written == n;
+    }
+    if (ok)
+        ok = m_table.pfnEndDocPort(handle);
+    m_table.pfnClosePort(handle); // also ends a document left open
+    return ok;
+}

@@ -1,0 +1,80 @@
+// The print spooler's side of a port monitor: the records and function table of the port-monitor
+// interface, and a small host that loads a monitor library, initialises it and prints raw documents
+// through its ports, as the spooler does for a printer attached to such a port. The CUPS backend of the
+// remote printing client runs one host per job; tests run it in process.
+//
+// Usage rules:
+// - A host loads one monitor; its table is valid until Unload (or the host's end).
+// - The monitor reports a job as handed over with SetJob(JOB_CONTROL_SENT_TO_PRINTER); the host keeps
+//   that state per printer and job for GetJobControl.
+// - Texts are 8-bit (UTF-8): the monitor is given the 8-bit table's entries.
+#pragma once
+
+#include <functional>
+
+#include "platform/Registry.h"
+#include "platform/Types.h"
+
+struct PORT_INFO_1 {
+    LPSTR pName;
+};
+struct PORT_INFO_2 {
+    LPSTR pPortName;
+    LPSTR pMonitorName;
+    LPSTR pDescription;
+    DWORD fPortType;
+    DWORD Reserved;
+};
+constexpr DWORD PORT_TYPE_WRITE = 0x0001;
+constexpr DWORD JOB_CONTROL_SENT_TO_PRINTER = 6;
+
+struct MONITOR {
+    BOOL (*pfnEnumPorts)
+    (LPSTR server, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed, LPDWORD returned);
+    BOOL (*pfnOpenPort)(LPSTR name, HANDLE* port);
+    void* pfnOpenPortEx;
+    BOOL (*pfnStartDocPort)(HANDLE port, LPSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo);
+    BOOL (*pfnWritePort)(HANDLE port, LPBYTE buffer, DWORD size, LPDWORD written);
+    BOOL (*pfnReadPort)(HANDLE port, LPBYTE buffer, DWORD size, LPDWORD read);
+    BOOL (*pfnEndDocPort)(HANDLE port);
+    BOOL (*pfnClosePort)(HANDLE port);
+    BOOL (*pfnAddPort)(LPSTR server, HWND owner, LPSTR monitorName);
+    void* pfnAddPortEx;
+    BOOL (*pfnConfigurePort)(LPSTR server, HWND owner, LPSTR portName);
+    BOOL (*pfnDeletePort)(LPSTR server, HWND owner, LPSTR portName);
+    void* pfnGetPrinterDataFromPort;
+    void* pfnSetPortTimeOuts;
+};
+
+using PFN_InitializeMonitorEx = BOOL (*)(LPSTR registryPath, MONITOR* table);
+
+// The registry path (under HKEY_LOCAL_MACHINE) below which the spooler keeps a monitor's settings.
+CString MonitorRegistryPath(LPCSTR monitorName);
+
+// The spooler's job control, as the monitor reaches it; FALSE for an unknown printer or job.
+BOOL SetJob(LPCSTR printerName, DWORD jobId, DWORD command);
+// The last control set for the job, 0 when none.
+DWORD GetJobControl(LPCSTR printerName, DWORD jobId);
+
+class CSpoolerHost {
+public:
+    CSpoolerHost() = default;
+    ~CSpoolerHost();
+    CSpoolerHost(const CSpoolerHost&) = delete;
+    CSpoolerHost& operator=(const CSpoolerHost&) = delete;
+
+    // Loads the monitor library by name and initialises it with the monitor's registry path.
+    BOOL Load(LPCSTR library, LPCSTR monitorName);
+    // Frees the library (which ends the monitor).
+    void Unload();
+    const MONITOR& Monitor() const { return m_table; }
+
+    // Prints one raw document through the port: open, start, the bytes from read (which returns 0 at
+    // the end and fills at most the capacity given), end, close. FALSE when a step failed.
+    BOOL PrintDocument(LPCSTR port, LPCSTR printerName, DWORD jobId,
+                       const std::function<size_t(char* buffer, size_t capacity)>& read);
+
+private:
+    HMODULE m_library = nullptr;
+    MONITOR m_table{};
+};

@@ -1,0 +1,273 @@
+// The add-port wizard's pages.
+#include "printing/portmon/CAddWizard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/WindowApi.h"
+#include "printing/portmon/CZnpmonApp.h"
+#include "printing/portmon/PmonResources.h"
+#include "printing/portmon/PmonStrings.h"
+
+namespace {
+
+// Page window -> wizard, so that the page procedures find their wizard; used on the wizard's thread only.
+std::map<HWND, CAddWizard*> g_pages;
+
+constexpr int kTextLimit = 100;
+
+CString ItemText(HWND page, int id) {
+    char buffer[256] = {};
+    GetDlgItemText(page, id, buffer, sizeof buffer);
+    return buffer;
+}
+
+void SetButtons(HWND page, DWORD buttons) {
+    SendMessage(GetParent(page), PSM_SETWIZBUTTONS, 0, buttons);
+}
+
+INT_PTR Result(HWND page, LONG_PTR result) {
+    SetWindowLongPtr(page, DWL_MSGRESULT, result);
+    return TRUE;
+}
+
+CAddWizard* WizardOf(HWND page, UINT message, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* sheetPage = reinterpret_cast<PROPSHEETPAGE*>(lParam);
+        g_pages[page] = reinterpret_cast<CAddWizard*>(sheetPage->lParam);
+    }
+    auto found = g_pages.find(page);
+    CAddWizard* wizard = found == g_pages.end() ? nullptr : found->second;
+    if (message == WM_DESTROY)
+        g_pages.erase(page);
+    return wizard;
+}
+
+UINT NotifyCode(UINT message, LPARAM lParam) {
+    return message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
+}
+
+INT_PTR WelcomePage(HWND page, UINT message, WPARAM, LPARAM lParam) {
+    WizardOf(page, message, lParam);
+    if (NotifyCode(message, lParam) == PSN_SETACTIVE) {
+        SetButtons(page, PSWIZB_NEXT);
+        return Result(page, 0);
+    }
+    return message == WM_INITDIALOG;
+}
+
+void UpdateNameButtons(HWND page) {
+    const bool ready =
+        !ItemText(page, IDC_NAME_EDIT).empty() && !ItemText(page, IDC_DESCRIPTION_EDIT).empty();
+    SetButtons(page, ready ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
+}
+
+INT_PTR NamePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    CAddWizard* wizard = WizardOf(page, message, lParam);
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        UpdateNameButtons(page);
+        return TRUE;
+    }
+    switch (NotifyCode(message, lParam)) {
+    case PSN_SETACTIVE:
+        SendDlgItemMessage(page, IDC_NAME_EDIT, EM_LIMITTEXT, kTextLimit, 0);
+        SetDlgItemText(page, IDC_DESCRIPTION_EDIT, "Outputs to Remote Printer");
+        UpdateNameButtons(page);
+        return Result(page, 0);
+    case PSN_WIZNEXT: {
+        const CString name = ItemText(page, IDC_NAME_EDIT);
+        if (PortNameInUse(name)) {
+            CString warning = "A port called '%s' already exists. Please enter a different name.";
+            warning.replace(warning.find("%s"), 2, name);
+            MessageBox(GetParent(page), warning.c_str(), "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
+            return Result(page, -1);
+        }
+        if (!wizard->m_port)
+            wizard->m_port = std::make_unique<CPrinterPort>(name);
+        wizard->m_port->m_name = name;
+        wizard->m_port->m_description = ItemText(page, IDC_DESCRIPTION_EDIT);
+        return Result(page, 0);
+    }
+    default:
+        return message == WM_INITDIALOG;
+    }
+}
+
+INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    CAddWizard* wizard = WizardOf(page, message, lParam);
+    if (message == WM_COMMAND && (HIWORD(wParam) == CBN_EDITCHANGE || HIWORD(wParam) == CBN_SELCHANGE)) {
+        const bool chosen = HIWORD(wParam) == CBN_SELCHANGE;
+        SetButtons(page, chosen || !ItemText(page, IDC_HOST_COMBO).empty() ? PSWIZB_BACK | PSWIZB_NEXT
+                                                                           : PSWIZB_BACK);
+        return TRUE;
+    }
+    switch (NotifyCode(message, lParam)) {
+    case PSN_SETACTIVE: {
+        SendDlgItemMessage(page, IDC_HOST_COMBO, CB_LIMITTEXT, kTextLimit, 0);
+        CString text = ItemText(page, IDC_REMOTE_TEXT);
+        text = "Remote Printer Name: " + wizard->m_port->m_name +
+               text.substr(std::min(text.find('\n'), text.size()));
+        SetDlgItemText(page, IDC_REMOTE_TEXT, text.c_str());
+        if (!wizard->m_hostListFilled) {
+            wizard->m_hostListFilled = true;
+            if (wizard->m_variant.harlow)
+                GetNodeList(wizard->m_variant, wizard->m_hosts);
+            else
+                GetMRUHosts(wizard->m_hosts);
+            for (const auto& host : wizard->m_hosts)
+                SendDlgItemMessage(page, IDC_HOST_COMBO, CB_ADDSTRING, 0,
+                                   reinterpret_cast<LPARAM>(host.c_str()));
+            if (!wizard->m_hosts.empty())
+                SendDlgItemMessage(page, IDC_HOST_COMBO, CB_SETCURSEL, 0, 0);
+        }
+        SetButtons(page, ItemText(page, IDC_HOST_COMBO).empty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
+        return Result(page, 0);
+    }
+    case PSN_WIZNEXT:
+        wizard->m_port->m_host = ItemText(page, IDC_HOST_COMBO);
+        return Result(page, 0);
+    default:
+        return message == WM_INITDIALOG;
+    }
+}
+
+INT_PTR ProtocolPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    CAddWizard* wizard = WizardOf(page, message, lParam);
+    const RemoteSystemVariant& variant = wizard ? wizard->m_variant : RemoteSystemVariant{};
+    auto update = [&] {
+        const CString& host = wizard->m_port->m_host;
+        const bool hss = IsHostSupportAvailable(variant, host);
+        const bool lpr = IsNodeOnTcpIp(variant, host);
+        EnableWindow(GetDlgItem(page, IDC_PROTOCOL_HSS), hss);
+        EnableWindow(GetDlgItem(page, IDC_PROTOCOL_LPR), lpr);
+        const bool checkHss = hss && (!wizard->m_port->IsLpr() || !lpr);
+        CheckDlgButton(page, IDC_PROTOCOL_HSS, checkHss ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, IDC_PROTOCOL_LPR, checkHss ? BST_UNCHECKED : BST_CHECKED);
+        wizard->m_port->m_type = checkHss ? CPrinterPort::HSS : CPrinterPort::LPR;
+        // Host support needs a connection made with the host-support editor, which is not part of the
+        // suite: without it the host-support path cannot be finished.
+        SetButtons(page, wizard->m_port->IsLpr() ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
+    };
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDC_PROTOCOL_LPR || LOWORD(wParam) == IDC_PROTOCOL_HSS)) {
+        wizard->m_port->m_type = LOWORD(wParam) == IDC_PROTOCOL_LPR ? CPrinterPort::LPR : CPrinterPort::HSS;
+        SetButtons(page, wizard->m_port->IsLpr() ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
+        return TRUE;
+    }
+    switch (NotifyCode(message, lParam)) {
+    case PSN_SETACTIVE:
+        if (!variant.harlow && !variant.hostSupportInstalled) {
+            wizard->m_port->m_type = CPrinterPort::LPR;
+            return Result(page, -1);
+        }
+        update();
+        return Result(page, 0);
+    case PSN_WIZNEXT:
+        wizard->m_port->m_type =
+            IsDlgButtonChecked(page, IDC_PROTOCOL_HSS) == BST_CHECKED ? CPrinterPort::HSS : CPrinterPort::LPR;
+        return Result(page, 0);
+    default:
+        return message == WM_INITDIALOG;
+    }
+}
+
+void UpdateFinish(HWND page, std::initializer_list<int> fields) {
+    const bool ready =
+        std::all_of(fields.begin(), fields.end(), [&](int id) { return !ItemText(page, id).empty(); });
+    SetButtons(page, ready ? PSWIZB_BACK | PSWIZB_FINISH : PSWIZB_BACK | PSWIZB_DISABLEDFINISH);
+}
+
+INT_PTR HssPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    CAddWizard* wizard = WizardOf(page, message, lParam);
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        UpdateFinish(page, {IDC_HSS_COMMAND});
+        return TRUE;
+    }
+    switch (NotifyCode(message, lParam)) {
+    case PSN_SETACTIVE:
+        if (wizard->m_port->IsLpr() || (!wizard->m_variant.harlow && !wizard->m_variant.hostSupportInstalled))
+            return Result(page, -1);
+        if (!wizard->m_hssDefaulted) {
+            wizard->m_hssDefaulted = true;
+            SetDlgItemText(page, IDC_HSS_COMMAND, MakeDefaultHssCommand(wizard->m_port->m_name).c_str());
+        }
+        SendDlgItemMessage(page, IDC_HSS_COMMAND, EM_LIMITTEXT, kTextLimit, 0);
+        UpdateFinish(page, {IDC_HSS_COMMAND});
+        return Result(page, 0);
+    case PSN_WIZFINISH:
+        wizard->m_port->m_hssCommand = ItemText(page, IDC_HSS_COMMAND);
+        return Result(page, FALSE);
+    default:
+        return message == WM_INITDIALOG;
+    }
+}
+
+INT_PTR LprPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    CAddWizard* wizard = WizardOf(page, message, lParam);
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        UpdateFinish(page, {IDC_LPR_USER, IDC_LPR_QUEUE});
+        return TRUE;
+    }
+    switch (NotifyCode(message, lParam)) {
+    case PSN_SETACTIVE:
+        if (!wizard->m_port->IsLpr())
+            return Result(page, -1);
+        if (!wizard->m_lprDefaulted) {
+            wizard->m_lprDefaulted = true;
+            SetDlgItemText(page, IDC_LPR_USER,
+                           GetHostUser(wizard->m_variant, wizard->m_port->m_host).c_str());
+            SetDlgItemText(page, IDC_LPR_QUEUE, FirstWord(wizard->m_port->m_name).c_str());
+        }
+        SendDlgItemMessage(page, IDC_LPR_USER, EM_LIMITTEXT, kTextLimit, 0);
+        SendDlgItemMessage(page, IDC_LPR_QUEUE, EM_LIMITTEXT, kTextLimit, 0);
+        UpdateFinish(page, {IDC_LPR_USER, IDC_LPR_QUEUE});
+        return Result(page, 0);
+    case PSN_WIZFINISH:
+        wizard->m_port->m_user = ItemText(page, IDC_LPR_USER);
+        wizard->m_port->m_queue = ItemText(page, IDC_LPR_QUEUE);
+        return Result(page, FALSE);
+    default:
+        return message == WM_INITDIALOG;
+    }
+}
+
+} // namespace
+
+bool PortNameInUse(const CString& name) {
+    auto normal = [](CString text) {
+        if (!text.empty() && text.back() == ':')
+            text.pop_back();
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    std::lock_guard lock(theApp.m_portsLock);
+    return std::any_of(theApp.m_ports.begin(), theApp.m_ports.end(),
+                       [&](const auto& port) { return normal(port->m_name) == normal(name); });
+}
+
+int CAddWizard::CreateWizard(HWND owner) {
+    theApp.Trace("CreateWizard, hwndOwner = %lX\r\n",
+                 static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(owner)));
+    const std::pair<int, DLGPROC> pages[] = {
+        {IDD_ADD_WELCOME, &WelcomePage},   {IDD_ADD_NAME, &NamePage}, {IDD_ADD_REMOTE, &RemotePage},
+        {IDD_ADD_PROTOCOL, &ProtocolPage}, {IDD_ADD_HSS, &HssPage},   {IDD_ADD_LPR, &LprPage},
+    };
+    PROPSHEETPAGE sheetPages[6];
+    for (size_t i = 0; i < 6; ++i) {
+        sheetPages[i].pszTemplate = MAKEINTRESOURCE(pages[i].first);
+        sheetPages[i].pfnDlgProc = pages[i].second;
+        sheetPages[i].lParam = reinterpret_cast<LPARAM>(this);
+    }
+    PROPSHEETHEADER header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_NOAPPLYNOW;
+    header.hwndParent = owner;
+    header.pszCaption = "Add QRT Remote Printer Port";
+    header.nPages = 6;
+    header.ppsp = sheetPages;
+    return PropertySheet(&header) > 0 && m_port ? 1 : 0;
+}

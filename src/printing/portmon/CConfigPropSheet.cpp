@@ -1,0 +1,188 @@
+// The port configuration sheet and its pages.
+#include "printing/portmon/CConfigPropSheet.h"
+
+#include <algorithm>
+
+#include "platform/MessageBox.h"
+#include "platform/ui/WindowApi.h"
+#include "printing/portmon/PmonResources.h"
+
+namespace {
+
+// Shows a validation failure and keeps the user on the page.
+BOOL Refuse(CWnd& page, int field, const char* message) {
+    MessageBox(page.GetSafeHwnd(), message, "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
+    if (HWND item = ::GetDlgItem(page.GetSafeHwnd(), field))
+        ::SetFocus(item);
+    return FALSE;
+}
+
+} // namespace
+
+CCfgPage2::CCfgPage2() : CPropertyPage(IDD_CFG_REMOTE) {}
+
+BOOL CCfgPage2::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CFG_HOST);
+    for (const auto& host : m_owner->m_hosts)
+        ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(host.c_str()));
+    if (!m_host.empty() &&
+        std::find(m_owner->m_hosts.begin(), m_owner->m_hosts.end(), m_host) == m_owner->m_hosts.end())
+        ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_host.c_str()));
+    SetDlgItemText(IDC_CFG_HOST, m_host);
+    if (!m_owner->m_variant.harlow)
+        ::ShowWindow(::GetDlgItem(GetSafeHwnd(), IDC_CFG_ADVANCED), SW_SHOW);
+    UpdateRadioButtons();
+    return TRUE;
+}
+
+void CCfgPage2::UpdateRadioButtons() {
+    const bool hss = IsHostSupportAvailable(m_owner->m_variant, m_host);
+    const bool lpr = IsNodeOnTcpIp(m_owner->m_variant, m_host);
+    ::EnableWindow(::GetDlgItem(GetSafeHwnd(), IDC_CFG_HSS), hss);
+    ::EnableWindow(::GetDlgItem(GetSafeHwnd(), IDC_CFG_LPR), lpr);
+    CheckRadioButton(IDC_CFG_LPR, IDC_CFG_HSS, hss && (!m_isLpr || !lpr) ? IDC_CFG_HSS : IDC_CFG_LPR);
+    OnRadio();
+}
+
+void CCfgPage2::OnRadio() {
+    const bool lpr = GetCheckedRadioButton(IDC_CFG_LPR, IDC_CFG_HSS) != IDC_CFG_HSS;
+    if (lpr != m_isLpr) {
+        m_isLpr = lpr;
+        m_owner->SwapSecondPage(lpr);
+    }
+    // Host support's connection is edited by the host-support editor, which is not part of the suite.
+    ::EnableWindow(::GetDlgItem(GetSafeHwnd(), IDC_CFG_ADVANCED), FALSE);
+    SetModified();
+}
+
+BOOL CCfgPage2::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if ((id == IDC_CFG_LPR || id == IDC_CFG_HSS) && code == BN_CLICKED) {
+        OnRadio();
+        return TRUE;
+    }
+    if (id == IDC_CFG_HOST && (code == CBN_EDITCHANGE || code == CBN_SELCHANGE)) {
+        if (code == CBN_SELCHANGE) {
+            const LRESULT index =
+                ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_CFG_HOST), CB_GETCURSEL, 0, 0);
+            char text[256] = {};
+            ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_CFG_HOST), CB_GETLBTEXT, static_cast<WPARAM>(index),
+                          reinterpret_cast<LPARAM>(text));
+            m_host = text;
+        } else {
+            m_host = GetDlgItemTextString(IDC_CFG_HOST);
+        }
+        SetModified();
+        UpdateRadioButtons();
+        return TRUE;
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CCfgPage2::OnKillActive() {
+    m_host = GetDlgItemTextString(IDC_CFG_HOST);
+    if (m_host.empty())
+        return Refuse(*this, IDC_CFG_HOST, "You must enter the name of a host");
+    return CPropertyPage::OnKillActive();
+}
+
+CCfgPage3HSS::CCfgPage3HSS() : CPropertyPage(IDD_CFG_HSS) {}
+
+BOOL CCfgPage3HSS::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    m_shown = true;
+    SetDlgItemText(IDC_CFG_COMMAND, m_command);
+    return TRUE;
+}
+
+BOOL CCfgPage3HSS::OnKillActive() {
+    m_command = GetDlgItemTextString(IDC_CFG_COMMAND);
+    if (m_command.empty())
+        return Refuse(*this, IDC_CFG_COMMAND, "You must enter a command");
+    return CPropertyPage::OnKillActive();
+}
+
+CCfgPage3LPR::CCfgPage3LPR() : CPropertyPage(IDD_CFG_LPR) {}
+
+BOOL CCfgPage3LPR::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    m_shown = true;
+    SetDlgItemText(IDC_CFG_USER, m_user);
+    SetDlgItemText(IDC_CFG_QUEUE, m_queue);
+    return TRUE;
+}
+
+BOOL CCfgPage3LPR::OnKillActive() {
+    m_user = GetDlgItemTextString(IDC_CFG_USER);
+    m_queue = GetDlgItemTextString(IDC_CFG_QUEUE);
+    if (m_queue.empty())
+        return Refuse(*this, IDC_CFG_QUEUE, "You must enter the name of a print queue");
+    if (m_user.empty())
+        return Refuse(*this, IDC_CFG_USER, "You must enter your user name on the remote machine");
+    return CPropertyPage::OnKillActive();
+}
+
+CConfigPropSheet::CConfigPropSheet(const CPrinterPort& port, const RemoteSystemVariant& variant)
+    : CPropertySheet(" Properties"), m_variant(variant) {
+    m_port.CopyFrom(port);
+    GetNodeList(m_variant, m_hosts);
+    m_remote.m_owner = this;
+    m_remote.m_host = port.m_host;
+    m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    if (port.IsLpr()) {
+        m_lpr.m_user = port.m_user;
+        m_lpr.m_queue = port.m_queue;
+        m_hss.m_command = MakeDefaultHssCommand(port.m_name);
+    } else {
+        m_hss.m_command = port.m_hssCommand;
+        m_lpr.m_user = GetHostUser(variant, port.m_host);
+        m_lpr.m_queue = FirstWord(port.m_name);
+    }
+    // The printing system the radio buttons will show: host support only where the host offers it.
+    const bool hss = IsHostSupportAvailable(variant, port.m_host);
+    const bool lpr = IsNodeOnTcpIp(variant, port.m_host);
+    m_remote.m_isLpr = !(hss && (!port.IsLpr() || !lpr));
+    AddPage(&m_remote);
+    if (m_remote.m_isLpr)
+        AddPage(&m_lpr);
+    else
+        AddPage(&m_hss);
+}
+
+BOOL CConfigPropSheet::OnInitDialog() {
+    CPropertySheet::OnInitDialog();
+    SetTitle((CString(" Properties") + " for " + m_port.m_name).c_str());
+    return TRUE;
+}
+
+void CConfigPropSheet::SwapSecondPage(bool lpr) {
+    if (GetSafeHwnd() == nullptr)
+        return;
+    if (lpr) {
+        RemovePage(&m_hss);
+        AddPage(&m_lpr);
+    } else {
+        RemovePage(&m_lpr);
+        AddPage(&m_hss);
+    }
+}
+
+BOOL CConfigPropSheet::Run() {
+    if (DoModal() != IDOK)
+        return FALSE;
+    m_port.m_host = m_remote.m_host;
+    m_port.m_type = m_remote.m_isLpr ? CPrinterPort::LPR : CPrinterPort::HSS;
+    if (m_port.IsLpr()) {
+        m_port.m_user = m_lpr.m_user;
+        m_port.m_queue = m_lpr.m_queue;
+        m_port.m_hssCommand.clear();
+        AddRemotePrinterHost(m_port.m_host, m_port.m_user, m_hosts);
+    } else {
+        m_port.m_hssCommand = m_hss.m_command;
+        m_port.m_user.clear();
+        m_port.m_queue.clear();
+    }
+    return TRUE;
+}

@@ -1,0 +1,42 @@
+// One remote printer port of the port monitor: its settings as stored in the registry below the
+// monitor's key, and the state of the document being printed through it.
+#pragma once
+
+#include <fstream>
+#include <memory>
+
+#include "platform/Types.h"
+
+class CPrinterPort {
+public:
+    enum Type : int { HSS = 0, LPR = 1 };
+
+    CString m_name;
+    CString m_description;
+    CString m_host;
+    int m_type = LPR;
+    CString m_hssCommand;
+    CString m_user;
+    CString m_queue;
+    int m_channel = -1; // -1: no document open; 0 while one is
+    std::unique_ptr<std::ofstream> m_spoolFile;
+    bool m_ended = false;
+    CString m_spoolFileName;
+    const void* m_handle = nullptr; // identity given to the spooler; editing copies keep it
+    CString m_hssConnectionFile;
+    DWORD m_jobId = 0;
+    CString m_printerName;
+
+    CPrinterPort() : m_handle(this) {}
+    explicit CPrinterPort(const CString& name) : m_name(name), m_handle(this) {}
+
+    bool IsLpr() const { return m_type == LPR; }
+    // Copies the settings (not the document state) of another port; the type decides which of the
+    // LPR and host-support fields are kept.
+    void CopyFrom(const CPrinterPort& other);
+    // Reads the settings from the port's subkey of the monitor key (HKEY_LOCAL_MACHINE); a value that is
+    // missing or longer than 99 bytes reads as empty.
+    void Load(const CString& monitorKey);
+    // Writes the port's subkey; the registry's error code (0 = stored).
+    LONG Store(const CString& monitorKey) const;
+};

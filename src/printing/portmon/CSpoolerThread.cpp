@@ -1,0 +1,148 @@
+// The spooler thread: delivers the queued LPR jobs through the LPR library, retries those that could
+// not be delivered every 10 seconds and records each failure in the spool folder's "Error.log".
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/Registry.h"
+#include "platform/Synchronization.h"
+#include "printing/portmon/CZnpmonApp.h"
+#include "utils/RegistryHelpers.h"
+
+namespace {
+
+constexpr DWORD kRetryMs = 10000;
+constexpr int kAcknowledgementSeconds = 5;
+const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs\\";
+
+void LogError(const CString& spoolDirectory, const char* format, int code, const CString& host,
+              const CString& queue) {
+    std::FILE* log = std::fopen((spoolDirectory + "Error.log").c_str(), "ab");
+    if (!log)
+        return;
+    char when[128] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(when, sizeof when, "%c", &local);
+    char message[1024];
+    std::snprintf(message, sizeof message, format, code, host.c_str(), queue.c_str());
+    std::fprintf(log, "[%s]: %s\r\n", when, message);
+    std::fclose(log);
+}
+
+CString ReadString(const CString& key, LPCSTR name) {
+    CString value;
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), name, REG_SZ + REG_CSTRING, &value, 0, 1);
+    return value;
+}
+
+// Delivers one job; true only when the daemon acknowledged its control file.
+bool Deliver(CZnpmonApp& app, const CString& file, const CString& host, const CString& queue,
+             const CString& user, DWORD printType) {
+    const LprFunctions& lpr = app.m_lpr;
+    const int handle = lpr.Open(host.c_str(), queue.c_str(), kAcknowledgementSeconds);
+    if (handle < 0) {
+        LogError(app.m_spoolDirectory, "Error %i connecting to host %s, queue %s", lpr.GetLastError(), host,
+                 queue);
+        return false;
+    }
+    const char* failure = nullptr;
+    if (lpr.SetPrintType(handle, static_cast<int>(printType)) < 0)
+        failure = "Error %i setting print job type, host %s, queue %s";
+    else if (lpr.SetUser(handle, user.c_str()) < 0)
+        failure = "Error %i setting user, host %s, queue %s";
+    else if (lpr.SendFile(handle, file.c_str()) < 0)
+        failure = "Error %i sending print job to host %s, queue %s";
+    if (failure) {
+        LogError(app.m_spoolDirectory, failure, lpr.GetLastError(), host, queue);
+        lpr.Close(handle);
+        return false;
+    }
+    // The close sends the control file: only its acknowledgement makes the job the daemon's.
+    if (lpr.Close(handle) < 0) {
+        LogError(app.m_spoolDirectory, "Error %i sending print job to host %s, queue %s", lpr.GetLastError(),
+                 host, queue);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEventName) {
+    app.Trace("SPOOLER\tThread Starting\r\n");
+    app.Trace("SPOOLER\tUsing directory %s\r\n", app.m_spoolDirectory.c_str());
+    HANDLE closeEvent = OpenEvent(EVENT_ALL_ACCESS, FALSE, closeEventName.c_str());
+    app.Trace("%s\r\n", closeEventName.c_str());
+    HANDLE checkEvent = OpenEvent(EVENT_ALL_ACCESS, FALSE, checkEventName.c_str());
+    app.Trace("%s\r\n", checkEventName.c_str());
+    // The thread keeps the library initialised while it works, whatever ports open and close.
+    app.m_lpr.Init();
+
+    DWORD wait = INFINITE;
+    do {
+        app.Trace("SPOOLER\tCheck Start\r\n");
+        std::unique_ptr<CStringArray> jobs(EnumRegKey(HKEY_LOCAL_MACHINE, "PcToUnixPrinting\\SpoolJobs", 1));
+        if (jobs && !jobs->empty()) {
+            app.Trace("SPOOLER\tJobs waiting = %d\r\n", static_cast<int>(jobs->size()));
+            size_t delivered = 0;
+            std::set<CString> troubled; // destinations with a problem in this pass
+            for (const CString& name : *jobs) {
+                app.Trace("SPOOLER\tNew Job \"%s\"\r\n", name.c_str());
+                const CString key = kJobsKey + name;
+                if (!IsPlainFileName(name)) {
+                    // A job name that is not a plain file name never names a spool file.
+                    app.Trace("SPOOLER\t\tInvalid job details\r\n");
+                    DeleteRegKey(HKEY_LOCAL_MACHINE, key.c_str(), 1);
+                    continue;
+                }
+                const CString file = app.m_spoolDirectory + name;
+                bool done = false;
+                if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                    app.Trace("SPOOLER\t\tFile not found in spool dir\r\n");
+                    done = true;
+                } else {
+                    const CString host = ReadString(key, "Host");
+                    const CString queue = ReadString(key, "Queue");
+                    const CString user = ReadString(key, "User");
+                    DWORD printType = 0;
+                    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+                    app.Trace("SPOOLER\t\t Host  = \"%s\"\r\n", host.c_str());
+                    app.Trace("SPOOLER\t\t Queue = \"%s\"\r\n", queue.c_str());
+                    app.Trace("SPOOLER\t\t User  = \"%s\"\r\n", user.c_str());
+                    app.Trace("SPOOLER\t\t Type  = %d\r\n", static_cast<int>(printType));
+                    const CString destination = host + queue + user;
+                    if (!IsValidHostName(host) || !IsValidQueueOrUser(queue, 128) ||
+                        !IsValidQueueOrUser(user, 32)) {
+                        app.Trace("SPOOLER\t\tInvalid job details\r\n");
+                    } else {
+                        if (troubled.count(destination))
+                            app.Trace("SPOOLER\t\tDemon already booked, sorry\r\n");
+                        done = Deliver(app, file, host, queue, user, printType);
+                    }
+                    if (!done) {
+                        troubled.insert(destination);
+                        app.Trace("SPOOLER\t\tProblem occurred\r\n");
+                    }
+                }
+                if (done) {
+                    app.Trace("SPOOLER\t\tSuccess\r\n");
+                    DeleteRegKey(HKEY_LOCAL_MACHINE, key.c_str(), 1);
+                    DeleteFile(file.c_str());
+                    ++delivered;
+                }
+            }
+            wait = delivered == jobs->size() ? INFINITE : kRetryMs;
+        }
+        app.Trace("SPOOLER\tWaiting for job, (timeout=%d) ...\r\n",
+                  wait == INFINITE ? -1 : static_cast<int>(wait));
+        WaitForSingleObject(checkEvent, wait);
+    } while (WaitForSingleObject(closeEvent, 0) != WAIT_OBJECT_0);
+
+    app.m_lpr.Deinit();
+    CloseHandle(closeEvent);
+    CloseHandle(checkEvent);
+}

@@ -1,0 +1,295 @@
+// The port monitor module: start, port list, spool folder, trace log and the document path.
+#include "printing/portmon/CZnpmonApp.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/Module.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Synchronization.h"
+#include "platform/TempFiles.h"
+#include "utils/LibraryStartup.h"
+#include "utils/RegistryHelpers.h"
+
+CZnpmonApp theApp;
+
+namespace {
+
+CString InstanceNumber() {
+    return std::to_string(static_cast<long>(reinterpret_cast<INT_PTR>(GetModuleHandleFromAddress(&theApp))));
+}
+
+} // namespace
+
+CZnpmonApp::~CZnpmonApp() {
+    End();
+}
+
+BOOL CZnpmonApp::Start() {
+    if (m_started)
+        return TRUE;
+    if (m_lprLibrary) {
+        m_started = true;
+        return TRUE;
+    }
+    m_prefix = ModulePrefixFromPath(GetModuleFilePath(GetModuleHandleFromAddress(&theApp)));
+    m_registryRoot = BuildRegistryRoot(m_prefix.c_str());
+    const CString lprName = m_prefix + "LPR.DLL";
+    m_lprLibrary = LoadLibrary(lprName.c_str());
+    static const LPCSTR names[] = {"LprSetPrintType", "LprSetUser",  "LprInit",
+                                   "LprDeinit",       "LprSendFile", "LprClose",
+                                   "LprGetLastError", "LprOpen",     nullptr};
+    FARPROC procs[8] = {};
+    if (!ResolveLibraryProcs(procs, names, m_lprLibrary, lprName.c_str())) {
+        m_lprLibrary = nullptr;
+        return FALSE;
+    }
+    m_lpr.SetPrintType = reinterpret_cast<PFN_LprSetPrintType>(procs[0]);
+    m_lpr.SetUser = reinterpret_cast<PFN_LprSetUser>(procs[1]);
+    m_lpr.Init = reinterpret_cast<PFN_LprInit>(procs[2]);
+    m_lpr.Deinit = reinterpret_cast<PFN_LprDeinit>(procs[3]);
+    m_lpr.SendFile = reinterpret_cast<PFN_LprSendFile>(procs[4]);
+    m_lpr.Close = reinterpret_cast<PFN_LprClose>(procs[5]);
+    m_lpr.GetLastError = reinterpret_cast<PFN_LprGetLastError>(procs[6]);
+    m_lpr.Open = reinterpret_cast<PFN_LprOpen>(procs[7]);
+    char hss[MAX_PATH] = {};
+    m_hostSupportInstalled =
+        GetRegValue(HKEY_LOCAL_MACHINE, "Common\\Host Support", "dll name", REG_SZ, hss, sizeof hss, 1) > 0;
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectory(windows, sizeof windows);
+    m_traceFile = CString(windows) + "/" + m_prefix + "PMON.LOG";
+    m_started = true;
+    return TRUE;
+}
+
+void CZnpmonApp::Trace(const char* format, ...) const {
+    // The log is opened per line and only when it exists: a monitor initialisation makes it anew.
+    std::FILE* file = std::fopen(m_traceFile.c_str(), "r+b");
+    if (!file)
+        return;
+    std::fseek(file, 0, SEEK_END);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(file, format, arguments);
+    va_end(arguments);
+    std::fclose(file);
+}
+
+void CZnpmonApp::InitializeMonitor(const CString& registryPath) {
+    if (std::FILE* file = std::fopen(m_traceFile.c_str(), "wb"))
+        std::fclose(file);
+    m_monitorKey = registryPath;
+    Trace("InitializeMonitorEx (%s, %lX)\r\n", registryPath.c_str(), 0ul);
+    {
+        std::lock_guard lock(m_portsLock);
+        LoadPorts();
+    }
+    PrepareSpooling();
+}
+
+void CZnpmonApp::LoadPorts() {
+    m_ports.clear();
+    m_ports.reserve(10);
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, m_monitorKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    Trace("About to enumerate subkey %s of HKEY_LOCAL_MACHINE\r\n", m_monitorKey.c_str());
+    for (DWORD index = 0;; ++index) {
+        char name[101] = {};
+        DWORD size = sizeof name;
+        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        Trace("Created new obj for printer %s\r\n", name);
+        m_ports.push_back(std::make_unique<CPrinterPort>(name));
+    }
+    RegCloseKey(key);
+    for (auto& port : m_ports) {
+        Trace("Initializing %s...\r\n", port->m_name.c_str());
+        port->Load(m_monitorKey);
+    }
+}
+
+void CZnpmonApp::PrepareSpooling() {
+    CString directory;
+    if (GetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ + REG_CSTRING,
+                    &directory, 0, 1) == 0 ||
+        directory.empty()) {
+        char system[MAX_PATH] = {};
+        directory = GetSystemDirectory(system, sizeof system) ? system : "/tmp";
+        if (directory.back() != '/')
+            directory += '/';
+        directory += "SPOOL";
+        CreateDirectory(directory.c_str(), nullptr);
+        directory += "/QRTLPR";
+        CreateDirectory(directory.c_str(), nullptr);
+    }
+    if (directory.back() != '/')
+        directory += '/';
+    m_spoolDirectory = directory;
+
+    if (!m_spooler.joinable()) {
+        const CString closeName = "QuorbisPortMonitorSpoolerClose" + InstanceNumber();
+        const CString checkName = "QuorbisPortMonitorSpoolerCheck" + InstanceNumber();
+        m_closeEvent = CreateEvent(nullptr, FALSE, FALSE, closeName.c_str());
+        m_checkEvent = CreateEvent(nullptr, FALSE, FALSE, checkName.c_str());
+        m_spooler = std::thread(RunSpoolerThread, std::ref(*this), closeName, checkName);
+    }
+}
+
+void CZnpmonApp::End() {
+    if (!m_started)
+        return;
+    Trace("ZNPMON.DLL Terminating!\r\n");
+    if (m_spooler.joinable()) {
+        // The thread ends after its pass in progress; waiting for it (rather than a fixed time) keeps
+        // the LPR library loaded for as long as the thread uses it.
+        SetEvent(m_closeEvent);
+        SetEvent(m_checkEvent);
+        m_spooler.join();
+    }
+    if (m_closeEvent)
+        CloseHandle(m_closeEvent);
+    if (m_checkEvent)
+        CloseHandle(m_checkEvent);
+    m_closeEvent = m_checkEvent = nullptr;
+    // The module ends while the loader unloads it, inside the loader's own lock: the LPR library is left
+    // to the process (a further load of the module finds it loaded) rather than freed from here.
+    m_started = false;
+}
+
+CPrinterPort* CZnpmonApp::FindByName(const CString& name) {
+    for (auto& port : m_ports)
+        if (port->m_name == name)
+            return port.get();
+    return nullptr;
+}
+
+CPrinterPort* CZnpmonApp::FindByHandle(HANDLE handle) {
+    for (auto& port : m_ports)
+        if (port->m_handle == handle)
+            return port.get();
+    return nullptr;
+}
+
+BOOL CZnpmonApp::StartDoc(CPrinterPort& port) {
+    Trace("StartDoc, m_CID = %d\r\n", port.m_channel);
+    if (port.m_channel != -1)
+        return FALSE;
+    port.m_channel = 0;
+    Trace("  Channel %d opened for print\r\n", port.m_channel);
+    port.m_ended = false;
+    char name[MAX_PATH] = {};
+    if (GetTempFileName(m_spoolDirectory.c_str(), "LPR", 0, name) == 0) {
+        port.m_channel = -1;
+        return FALSE;
+    }
+    Trace("StartDoc(%s), writing to file '%s'\r\n", port.m_name.c_str(), name);
+    port.m_spoolFileName = name;
+    port.m_spoolFile = std::make_unique<std::ofstream>(name, std::ios::binary | std::ios::trunc);
+    if (!*port.m_spoolFile) {
+        port.m_spoolFile.reset();
+        DeleteFile(name);
+        port.m_channel = -1;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CZnpmonApp::EndDoc(CPrinterPort& port) {
+    Trace("EndDoc(%s)\r\n", port.m_name.c_str());
+    int result = 0;
+    if (port.m_channel != -1 && port.m_spoolFile) {
+        port.m_spoolFile->close();
+        const bool written = !port.m_spoolFile->fail();
+        port.m_spoolFile.reset();
+        std::error_code error;
+        const auto size = std::filesystem::file_size(port.m_spoolFileName, error);
+        if (!written || error) {
+            // Output that did not all reach the spool file is never queued as a whole job.
+            DeleteFile(port.m_spoolFileName.c_str());
+        } else if (size == 0) {
+            Trace("  Deleting zero-length file\r\n");
+            DeleteFile(port.m_spoolFileName.c_str());
+            result = 1;
+        } else {
+            Trace("  Attempting to print\r\n");
+            if (port.IsLpr()) {
+                Trace("SetJobForSpooler\r\n");
+                const CString name =
+                    port.m_spoolFileName.substr(FindLastPathSeparator(port.m_spoolFileName) + 1);
+                const CString key = "PcToUnixPrinting\\SpoolJobs\\" + name;
+                const DWORD printType = 9;
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, port.m_host.c_str(), 0, 1);
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Queue", REG_SZ, port.m_queue.c_str(), 0, 1);
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "User", REG_SZ, port.m_user.c_str(), 0, 1);
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+                SetEvent(m_checkEvent);
+                result = 1;
+            } else {
+                result = PrintFileViaHss(port) ? 1 : 0;
+                if (!result)
+                    DeleteFile(port.m_spoolFileName.c_str());
+            }
+        }
+    }
+    Trace("PrintEnded\r\n");
+    port.m_channel = -1;
+    port.m_spoolFile.reset();
+    port.m_spoolFileName.clear();
+    port.m_ended = true;
+    Trace("  Returning %d\r\n", result);
+    return result;
+}
+
+BOOL CZnpmonApp::PrintFileViaHss(CPrinterPort& port) {
+    Trace("PrintFileViaHSS\r\n");
+    // The host-support program gets its arguments as a vector: the command, the host and the file
+    // names of the port reach it as they are and never pass through a shell.
+    CStringArray argv;
+    if (IsHarlow()) {
+        if (!IsValidHostName(port.m_host)) {
+            Trace("HSS not available on host %s\n", port.m_host.c_str());
+            return FALSE;
+        }
+        argv = {"qrt-lpr", "-H" + port.m_host, "-RHSS", "-C" + port.m_hssCommand,
+                "-F" + port.m_spoolFileName};
+        Trace("Going to run qrt-lpr with command line:\r\n    %s\r\n", port.m_hssCommand.c_str());
+    } else {
+        argv = {"qrtxfer", "-p" + port.m_hssConnectionFile, "-dsend", "-l" + port.m_spoolFileName,
+                "-C" + port.m_hssCommand};
+        Trace("Going to run qrtxfer with command line:\r\n    %s\r\n", port.m_hssCommand.c_str());
+    }
+    if (LaunchProgram(argv) != kLaunchStarted) {
+        Trace("CreateProcess failed, error %d\r\n", static_cast<int>(GetLastError()));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsValidHostName(const CString& host) {
+    if (host.empty() || host.size() > 255 || host.front() == '-')
+        return false;
+    for (unsigned char c : host)
+        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_' && c != ':')
+            return false;
+    return true;
+}
+
+bool IsValidQueueOrUser(const CString& text, size_t limit) {
+    if (text.empty() || text.size() >= limit)
+        return false;
+    for (unsigned char c : text)
+        if (c <= ' ' || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool IsPlainFileName(const CString& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == CString::npos;
+}

@@ -1,0 +1,83 @@
+// The port monitor module qrtpmon: its start and end, the port list with its lock, the spool folder,
+// the trace log and the bound LPR library. One object per loaded module (theApp); the entry points
+// (PortMonitorEntries.cpp) and the spooler thread (CSpoolerThread.cpp) work on it.
+#pragma once
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Types.h"
+#include "printing/lpr/Lpr.h"
+#include "printing/portmon/CPrinterPort.h"
+
+struct LprFunctions {
+    PFN_LprSetPrintType SetPrintType = nullptr;
+    PFN_LprSetUser SetUser = nullptr;
+    PFN_LprSendFile SendFile = nullptr;
+    PFN_LprClose Close = nullptr;
+    PFN_LprInit Init = nullptr;
+    PFN_LprDeinit Deinit = nullptr;
+    PFN_LprOpen Open = nullptr;
+    PFN_LprGetLastError GetLastError = nullptr;
+};
+
+class CZnpmonApp {
+public:
+    ~CZnpmonApp();
+
+    // The module's start: prefix, registry root and the LPR library. FALSE when a library or function
+    // is missing (after the loader's message).
+    BOOL Start();
+    // Recreates the trace log, loads the port list and prepares spooling (folder, events, thread).
+    void InitializeMonitor(const CString& registryPath);
+    // Stops the spooler thread and frees the LPR library.
+    void End();
+
+    bool IsHarlow() const { return m_prefix == "ZNL"; }
+    void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // A product-relative registry path.
+    CString ProductKey(const CString& path) const { return m_registryRoot + path; }
+
+    // Port-list lookups; callers hold m_portsLock.
+    CPrinterPort* FindByName(const CString& name);
+    CPrinterPort* FindByHandle(HANDLE handle);
+
+    // Document path of a port (Part of the job entries).
+    BOOL StartDoc(CPrinterPort& port);
+    int EndDoc(CPrinterPort& port);
+
+    CString m_prefix;
+    CString m_registryRoot;
+    CString m_monitorKey; // the monitor's registry path given by the spooler
+    CString m_spoolDirectory;
+    CString m_traceFile;
+    HANDLE m_closeEvent = nullptr;
+    HANDLE m_checkEvent = nullptr;
+    HMODULE m_lprLibrary = nullptr;
+    LprFunctions m_lpr;
+    bool m_hostSupportInstalled = false;
+
+    std::mutex m_portsLock; // the port-list lock: guards m_ports and every listed port
+    std::vector<std::unique_ptr<CPrinterPort>> m_ports;
+
+private:
+    void LoadPorts();
+    void PrepareSpooling();
+    BOOL PrintFileViaHss(CPrinterPort& port);
+
+    std::thread m_spooler;
+    bool m_started = false;
+};
+
+extern CZnpmonApp theApp;
+
+// The spooler thread's body (CSpoolerThread.cpp).
+void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEventName);
+
+// The settings the spooler thread passes to the LPR library and a shell never sees: a host name or
+// address, a queue and a user of printable characters without blanks, within the library's limits.
+bool IsValidHostName(const CString& host);
+bool IsValidQueueOrUser(const CString& text, size_t limit);
+// A spool job's name: a plain file name inside the spool folder.
+bool IsPlainFileName(const CString& name);

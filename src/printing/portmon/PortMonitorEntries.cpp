@@ -1,0 +1,280 @@
+// The entry points the print spooler calls: InitializeMonitorEx and the port functions of the table.
+#include <cstring>
+
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/SpoolerHost.h"
+#include "printing/portmon/CAddWizard.h"
+#include "printing/portmon/CConfigPropSheet.h"
+#include "printing/portmon/CZnpmonApp.h"
+#include "printing/portmon/PmonStrings.h"
+#include "utils/Policy.h"
+
+namespace {
+
+CString MonitorName(const CZnpmonApp& app) {
+    if (app.m_prefix == "QRT")
+        return PmonString(IDS_MONITOR_NAME_QRT);
+    if (app.m_prefix == "ZNL")
+        return PmonString(IDS_MONITOR_NAME_ZNL);
+    CString name = PmonString(IDS_MONITOR_NAME_OTHER);
+    name.replace(name.find("%1"), 2, app.m_prefix);
+    return name;
+}
+
+void ShowRegistryError(LONG error, UINT otherMessage, UINT caption) {
+    theApp.Trace("Error %d updating registry\r\n", static_cast<int>(error));
+    MessageBox(nullptr, PmonString(error == ERROR_ACCESS_DENIED ? IDS_ACCESS_DENIED : otherMessage).c_str(),
+               PmonString(caption).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL MonEnumPorts(LPSTR /*server*/, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                  LPDWORD returned) {
+    std::lock_guard lock(theApp.m_portsLock);
+    theApp.Trace("EnumPorts (level %lu, size %lu)\r\n", static_cast<unsigned long>(level),
+                 static_cast<unsigned long>(size));
+    const CString monitor = MonitorName(theApp);
+    DWORD total = 0;
+    for (const auto& port : theApp.m_ports) {
+        if (level == 1)
+            total += sizeof(PORT_INFO_1) + port->m_name.size() + 1;
+        else if (level == 2)
+            total +=
+                sizeof(PORT_INFO_2) + port->m_name.size() + monitor.size() + port->m_description.size() + 3;
+    }
+    if (needed)
+        *needed = total;
+    if (returned)
+        *returned = 0;
+    if (size < total || (total > 0 && !buffer)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    // Structures from the start of the buffer, their strings packed downwards from its end.
+    LPBYTE end = buffer ? buffer + size : nullptr;
+    auto pack = [&end](const CString& text) {
+        end -= text.size() + 1;
+        std::memcpy(end, text.c_str(), text.size() + 1);
+        return reinterpret_cast<LPSTR>(end);
+    };
+    DWORD index = 0;
+    for (const auto& port : theApp.m_ports) {
+        if (level == 1) {
+            auto* info = reinterpret_cast<PORT_INFO_1*>(buffer) + index;
+            info->pName = pack(port->m_name);
+        } else if (level == 2) {
+            auto* info = reinterpret_cast<PORT_INFO_2*>(buffer) + index;
+            info->pPortName = pack(port->m_name);
+            info->pMonitorName = pack(monitor);
+            info->pDescription = pack(port->m_description);
+            info->fPortType = PORT_TYPE_WRITE;
+            info->Reserved = 0;
+        }
+        ++index;
+    }
+    if (returned)
+        *returned = static_cast<DWORD>(theApp.m_ports.size());
+    return TRUE;
+}
+
+BOOL MonOpenPort(LPSTR name, HANDLE* handle) {
+    std::lock_guard lock(theApp.m_portsLock);
+    theApp.Trace("OpenPort (%s)\r\n", name ? name : "");
+    CPrinterPort* port = name ? theApp.FindByName(name) : nullptr;
+    if (!port || !handle)
+        return FALSE;
+    *handle = const_cast<void*>(port->m_handle);
+    return theApp.m_lpr.Init() == 0 && port->m_channel == -1;
+}
+
+BOOL MonClosePort(HANDLE handle) {
+    std::lock_guard lock(theApp.m_portsLock);
+    theApp.Trace("ClosePort (%lX)\r\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)));
+    CPrinterPort* port = theApp.FindByHandle(handle);
+    if (!port)
+        return FALSE;
+    if (port->m_channel != -1 && !port->m_ended)
+        theApp.EndDoc(*port);
+    theApp.m_lpr.Deinit();
+    return TRUE;
+}
+
+BOOL MonStartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
+    theApp.Trace("StartDocPort (%lX, %s, %lu, %lu, %lX)\r\n",
+                 static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)),
+                 printerName ? printerName : "", static_cast<unsigned long>(jobId),
+                 static_cast<unsigned long>(level),
+                 static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(docInfo)));
+    std::lock_guard lock(theApp.m_portsLock);
+    CPrinterPort* port = theApp.FindByHandle(handle);
+    if (!port) {
+        theApp.Trace("Leaving StartDocPort (FALSE)\r\n");
+        return FALSE;
+    }
+    if (port->m_channel != -1)
+        return FALSE; // the open document stays as it is
+    port->m_jobId = jobId;
+    port->m_printerName = printerName ? printerName : "";
+    return theApp.StartDoc(*port);
+}
+
+BOOL MonWritePort(HANDLE handle, LPBYTE bytes, DWORD count, LPDWORD written) {
+    theApp.Trace(
+        "WritePort (%lu, %lX, %lu, %lX)\r\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)),
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(bytes)), static_cast<unsigned long>(count),
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(written)));
+    if (written)
+        *written = 0;
+    std::lock_guard lock(theApp.m_portsLock);
+    CPrinterPort* port = theApp.FindByHandle(handle);
+    if (!port || port->m_channel == -1 || !port->m_spoolFile || (count > 0 && !bytes))
+        return FALSE;
+    theApp.Trace("  Writing %lu bytes from %lX\r\n", static_cast<unsigned long>(count),
+                 static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(bytes)));
+    port->m_spoolFile->write(reinterpret_cast<const char*>(bytes), count);
+    if (!*port->m_spoolFile)
+        return FALSE;
+    if (written)
+        *written = count;
+    return TRUE;
+}
+
+BOOL MonReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
+    theApp.Trace(
+        "ReadPort (%lu, %lX, %lu, %lX)\r\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)),
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(buffer)), static_cast<unsigned long>(size),
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(read)));
+    if (read)
+        *read = 0;
+    SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+}
+
+BOOL MonEndDocPort(HANDLE handle) {
+    theApp.Trace("EndDocPort (%lu)\r\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)));
+    CString printer;
+    DWORD jobId = 0;
+    int ended = 0;
+    {
+        std::lock_guard lock(theApp.m_portsLock);
+        if (CPrinterPort* port = theApp.FindByHandle(handle)) {
+            printer = port->m_printerName;
+            jobId = port->m_jobId;
+            ended = theApp.EndDoc(*port);
+        }
+    }
+    if (!ended) {
+        MessageBox(nullptr, PmonString(IDS_PRINT_ERROR).c_str(), PmonString(IDS_PRINT_ERROR_TITLE).c_str(),
+                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        return FALSE;
+    }
+    if (!SetJob(printer.c_str(), jobId, JOB_CONTROL_SENT_TO_PRINTER))
+        theApp.Trace("\tFAILED (%0X)\r\n", static_cast<unsigned>(GetLastError()));
+    return TRUE;
+}
+
+BOOL MonAddPort(LPSTR /*server*/, HWND owner, LPSTR /*monitorName*/) {
+    theApp.Trace("AddPort\r\n");
+    if (IsComponentDisabled(QRT_COMPONENT_LPR, 0)) {
+        MessageBox(
+            owner,
+            "You are not permitted to run this component of Quorbis 2007.\n\nPlease contact your system "
+            "administrator.",
+            PmonString(IDS_ADD_TITLE).c_str(), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    // The wizard runs modally on the calling thread, whose loop keeps dispatching its messages.
+    CAddWizard wizard({theApp.IsHarlow(), theApp.m_hostSupportInstalled});
+    if (!wizard.CreateWizard(owner) || !wizard.Port())
+        return FALSE;
+    AddRemoteSystem(wizard.Port()->m_host, wizard.Port()->m_user);
+    std::lock_guard lock(theApp.m_portsLock);
+    auto port = std::make_unique<CPrinterPort>();
+    port->CopyFrom(*wizard.Port());
+    port->m_handle = port.get();
+    const LONG rc = port->Store(theApp.m_monitorKey);
+    if (rc != ERROR_SUCCESS) {
+        ShowRegistryError(rc, IDS_ADD_FAILED, IDS_ADD_TITLE);
+        return FALSE;
+    }
+    theApp.m_ports.push_back(std::move(port));
+    return TRUE;
+}
+
+BOOL MonConfigurePort(LPSTR /*server*/, HWND /*owner*/, LPSTR portName) {
+    theApp.Trace("ConfigurePort (%s)\r\n", portName ? portName : "");
+    std::unique_ptr<CConfigPropSheet> sheet;
+    {
+        std::lock_guard lock(theApp.m_portsLock);
+        CPrinterPort* port = portName ? theApp.FindByName(portName) : nullptr;
+        if (!port)
+            return FALSE;
+        sheet = std::make_unique<CConfigPropSheet>(
+            *port, RemoteSystemVariant{theApp.IsHarlow(), theApp.m_hostSupportInstalled});
+    }
+    // The sheet edits a copy; the listed port changes only when the edit is accepted and stored.
+    if (!sheet->Run())
+        return FALSE;
+    std::lock_guard lock(theApp.m_portsLock);
+    CPrinterPort* port = theApp.FindByName(portName);
+    if (!port)
+        return FALSE;
+    CPrinterPort backup;
+    backup.CopyFrom(*port);
+    port->CopyFrom(sheet->Port());
+    const LONG rc = port->Store(theApp.m_monitorKey);
+    if (rc != ERROR_SUCCESS) {
+        ShowRegistryError(rc, IDS_CONFIGURE_FAILED, IDS_CONFIGURE_TITLE);
+        port->CopyFrom(backup);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MonDeletePort(LPSTR /*server*/, HWND owner, LPSTR portName) {
+    std::lock_guard lock(theApp.m_portsLock);
+    theApp.Trace("DeletePort (%s)\r\n", portName ? portName : "");
+    CPrinterPort* port = portName ? theApp.FindByName(portName) : nullptr;
+    if (!port)
+        return FALSE;
+    CString question = PmonString(IDS_DELETE_QUESTION);
+    question.replace(question.find("%s"), 2, port->m_name);
+    if (MessageBox(owner, question.c_str(), PmonString(IDS_DELETE).c_str(), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return FALSE;
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, theApp.m_monitorKey.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (rc == ERROR_SUCCESS) {
+        rc = RegDeleteKey(key, port->m_name.c_str());
+        RegCloseKey(key);
+    }
+    if (rc != ERROR_SUCCESS) {
+        ShowRegistryError(rc, IDS_DELETE_FAILED, IDS_DELETE_FAILED_TITLE);
+        return FALSE;
+    }
+    std::erase_if(theApp.m_ports, [port](const auto& listed) { return listed.get() == port; });
+    return TRUE;
+}
+
+BOOL InitializeMonitorEx(LPSTR registryPath, MONITOR* table) {
+    if (!table || !registryPath || !theApp.Start())
+        return FALSE;
+    theApp.InitializeMonitor(registryPath);
+    *table = MONITOR{};
+    table->pfnEnumPorts = MonEnumPorts;
+    table->pfnOpenPort = MonOpenPort;
+    table->pfnStartDocPort = MonStartDocPort;
+    table->pfnWritePort = MonWritePort;
+    table->pfnReadPort = MonReadPort;
+    table->pfnEndDocPort = MonEndDocPort;
+    table->pfnClosePort = MonClosePort;
+    table->pfnAddPort = MonAddPort;
+    table->pfnConfigurePort = MonConfigurePort;
+    table->pfnDeletePort = MonDeletePort;
+    return TRUE;
+}
+}

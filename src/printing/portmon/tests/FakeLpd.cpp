@@ -1,0 +1,117 @@
+// The test daemon: one connection at a time, bytes read with poll so that stopping never hangs.
+#include "FakeLpd.h"
+
+#include <chrono>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool ReadByte(int fd, char& c, const std::atomic<bool>& stop) {
+    while (!stop) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        return ::read(fd, &c, 1) == 1;
+    }
+    return false;
+}
+
+bool ReadLine(int fd, std::string& line, const std::atomic<bool>& stop) {
+    line.clear();
+    char c;
+    while (ReadByte(fd, c, stop)) {
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+    return false;
+}
+
+} // namespace
+
+FakeLpd::FakeLpd() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ::listen(m_listener, 8);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] {
+        while (!m_stop) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            Serve(connection);
+            ::close(connection);
+            std::lock_guard lock(m_lock);
+            ++m_connections;
+            m_changed.notify_all();
+        }
+    });
+}
+
+FakeLpd::~FakeLpd() {
+    m_stop = true;
+    m_thread.join();
+    ::close(m_listener);
+}
+
+void FakeLpd::Serve(int fd) {
+    std::string line;
+    if (!ReadLine(fd, line, m_stop) || line.empty() || line[0] != '\2')
+        return;
+    if (m_refuse) {
+        ::write(fd, "\1", 1);
+        return;
+    }
+    ::write(fd, "", 1);
+    std::string data;
+    bool control = false;
+    while (ReadLine(fd, line, m_stop) && line.size() > 1) {
+        const char kind = line[0];
+        const size_t size = std::stoul(line.substr(1));
+        ::write(fd, "", 1);
+        std::string bytes;
+        char c;
+        while (bytes.size() < size + 1 && ReadByte(fd, c, m_stop))
+            bytes += c;
+        if (bytes.size() < size + 1)
+            return;
+        bytes.pop_back();
+        ::write(fd, "", 1);
+        if (kind == '\3')
+            data += bytes;
+        else
+            control = true;
+        if (control)
+            break;
+    }
+    if (control) {
+        std::lock_guard lock(m_lock);
+        m_jobs.push_back(data);
+        m_changed.notify_all();
+    }
+}
+
+std::vector<std::string> FakeLpd::WaitForJobs(size_t count, int timeoutMs) {
+    std::unique_lock lock(m_lock);
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_jobs.size() >= count; });
+    return m_jobs;
+}
+
+bool FakeLpd::WaitForConnections(int count, int timeoutMs) {
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_connections >= count; });
+}

@@ -1,0 +1,232 @@
+// The port monitor driven by the spooler host: its port list, documents through a port, the queue of
+// spooled jobs and the spooler thread that delivers them to a daemon on loopback, retrying refusals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "FakeLpd.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+#include "platform/Registry.h"
+#include "platform/SpoolerHost.h"
+#include "support/TestSupport.h"
+#include "utils/RegistryHelpers.h"
+
+namespace {
+
+const char* const kMonitor = "Quorbis 2007 Remote Printer Port";
+
+void AddPort(const CString& name, const CString& host, const CString& type, const CString& queue) {
+    const CString key = MonitorRegistryPath(kMonitor) + "\\" + name;
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Description", REG_SZ, "Outputs to Remote Printer", 0, 0);
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, host.c_str(), 0, 0);
+    if (!type.empty())
+        SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "HostType", REG_SZ, type.c_str(), 0, 0);
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "User", REG_SZ, "tester", 0, 0);
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Queue", REG_SZ, queue.c_str(), 0, 0);
+}
+
+std::vector<CString> Files(const CString& folder) {
+    std::vector<CString> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class PortMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QRT_LPD_PORT", std::to_string(daemon.Port()).c_str(), 1);
+        spool = qrt::test::TestHome() + "/spool/";
+        std::filesystem::create_directories(spool);
+        SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
+        AddPort("laser", "127.0.0.1", "LPR", "lp");
+        AddPort("hostprinter", "pc9", "hss", "");
+    }
+
+    bool Print(const CString& port, const std::string& bytes, DWORD jobId) {
+        size_t offset = 0;
+        return host.PrintDocument(port.c_str(), "Office Laser", jobId, [&](char* buffer, size_t capacity) {
+            const size_t n = std::min(capacity, bytes.size() - offset);
+            bytes.copy(buffer, n, offset);
+            offset += n;
+            return n;
+        });
+    }
+
+    std::unique_ptr<CStringArray> QueuedJobs() {
+        return std::unique_ptr<CStringArray>(
+            EnumRegKey(HKEY_LOCAL_MACHINE, "PcToUnixPrinting\\SpoolJobs", 1));
+    }
+
+    FakeLpd daemon;
+    CSpoolerHost host;
+    CString spool;
+};
+
+TEST_F(PortMonitorTest, InitialisationNeedsATable) {
+    HMODULE module = LoadLibrary("QRTPMON.DLL");
+    ASSERT_NE(module, nullptr);
+    auto initialise =
+        reinterpret_cast<PFN_InitializeMonitorEx>(GetProcAddress(module, "InitializeMonitorEx"));
+    CString path = MonitorRegistryPath(kMonitor);
+    EXPECT_FALSE(initialise(path.data(), nullptr));
+    FreeLibrary(module);
+}
+
+TEST_F(PortMonitorTest, EnumPortsReportsTheSizeNeededAndPacksStrings) {
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(host.Monitor().pfnEnumPorts(nullptr, 2, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    const CString monitor = kMonitor;
+    const DWORD expected = 2 * sizeof(PORT_INFO_2) + std::strlen("laser") + std::strlen("hostprinter") +
+                           2 * (monitor.size() + std::strlen("Outputs to Remote Printer")) + 6;
+    EXPECT_EQ(needed, expected);
+
+    std::vector<BYTE> buffer(needed);
+    EXPECT_FALSE(host.Monitor().pfnEnumPorts(nullptr, 2, buffer.data(), needed - 1, &needed, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_TRUE(host.Monitor().pfnEnumPorts(nullptr, 2, buffer.data(), needed, &needed, &returned));
+    ASSERT_EQ(returned, 2u);
+    auto* ports = reinterpret_cast<PORT_INFO_2*>(buffer.data());
+    std::set<CString> names = {ports[0].pPortName, ports[1].pPortName};
+    EXPECT_EQ(names, (std::set<CString>{"hostprinter", "laser"}));
+    EXPECT_STREQ(ports[0].pMonitorName, kMonitor);
+    EXPECT_STREQ(ports[1].pDescription, "Outputs to Remote Printer");
+    EXPECT_EQ(ports[0].fPortType, PORT_TYPE_WRITE);
+
+    ASSERT_TRUE(host.Monitor().pfnEnumPorts(nullptr, 1, nullptr, 0, &needed, &returned) == FALSE);
+    std::vector<BYTE> small(needed);
+    ASSERT_TRUE(host.Monitor().pfnEnumPorts(nullptr, 1, small.data(), needed, &needed, &returned));
+    EXPECT_EQ(returned, 2u);
+}
+
+TEST_F(PortMonitorTest, DocumentIsQueuedDeliveredByteExactAndMarkedSent) {
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    std::string bytes(300000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(Print("laser", bytes, 41));
+    EXPECT_EQ(GetJobControl("Office Laser", 41), JOB_CONTROL_SENT_TO_PRINTER);
+    const auto jobs = daemon.WaitForJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0] == bytes);
+    host.Unload(); // ends the spooler thread after its pass
+    EXPECT_EQ(QueuedJobs(), nullptr);
+    EXPECT_TRUE(Files(spool).empty());
+}
+
+TEST_F(PortMonitorTest, EmptyDocumentQueuesNothingYetCountsAsSent) {
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    ASSERT_TRUE(Print("laser", "", 5));
+    EXPECT_EQ(GetJobControl("Office Laser", 5), JOB_CONTROL_SENT_TO_PRINTER);
+    EXPECT_EQ(QueuedJobs(), nullptr);
+    EXPECT_TRUE(Files(spool).empty());
+}
+
+TEST_F(PortMonitorTest, PortEntriesRefuseWhatDoesNotFitTheDocumentState) {
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    const MONITOR& m = host.Monitor();
+    HANDLE port = nullptr;
+    CString name = "laser", printer = "P", unknown = "LASER";
+    EXPECT_FALSE(m.pfnOpenPort(unknown.data(), &port)); // names compare exactly
+    ASSERT_TRUE(m.pfnOpenPort(name.data(), &port));
+    ASSERT_TRUE(m.pfnStartDocPort(port, printer.data(), 1, 1, nullptr));
+    EXPECT_FALSE(m.pfnStartDocPort(port, printer.data(), 2, 1, nullptr));
+    HANDLE again = nullptr;
+    EXPECT_FALSE(m.pfnOpenPort(name.data(), &again));
+    BYTE buffer[4];
+    DWORD read = 99;
+    EXPECT_FALSE(m.pfnReadPort(port, buffer, sizeof buffer, &read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    DWORD written = 0;
+    EXPECT_TRUE(m.pfnWritePort(port, reinterpret_cast<LPBYTE>(const_cast<char*>("abc")), 3, &written));
+    EXPECT_EQ(written, 3u);
+    EXPECT_TRUE(m.pfnClosePort(port)); // ends the open document: queued
+    EXPECT_EQ(daemon.WaitForJobs(1).at(0), "abc");
+
+    int boxes = 0;
+    SetMessageBoxHandler([&](HWND, const CString&, const CString& caption, UINT) {
+        ++boxes;
+        EXPECT_EQ(caption, "Printing Error");
+        return IDOK;
+    });
+    EXPECT_FALSE(m.pfnEndDocPort(reinterpret_cast<HANDLE>(0x1234)));
+    EXPECT_EQ(boxes, 1);
+    SetMessageBoxHandler({});
+}
+
+TEST_F(PortMonitorTest, RefusedJobStaysQueuedWithAnErrorLineAndIsDeliveredLater) {
+    daemon.Refuse(true);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    ASSERT_TRUE(Print("laser", "retry me\n", 7));
+    ASSERT_TRUE(daemon.WaitForConnections(1));
+    host.Unload();
+    auto jobs = QueuedJobs();
+    ASSERT_NE(jobs, nullptr);
+    ASSERT_EQ(jobs->size(), 1u);
+    EXPECT_EQ(jobs->at(0).substr(0, 3), "LPR");
+    DWORD printType = 0;
+    GetRegValue(HKEY_LOCAL_MACHINE, ("PcToUnixPrinting\\SpoolJobs\\" + jobs->at(0)).c_str(), "PrintType",
+                REG_DWORD, &printType, 0, 1);
+    EXPECT_EQ(printType, 9u);
+    EXPECT_NE(qrt::test::ReadFile(spool + "Error.log")
+                  .find("]: Error 1010 sending print job to host 127.0.0.1, "
+                        "queue lp\r\n"),
+              std::string::npos);
+    EXPECT_EQ(qrt::test::ReadFile(spool + jobs->at(0)), "retry me\n");
+    EXPECT_TRUE(daemon.WaitForJobs(0).empty());
+
+    // The queue survives the monitor: the first pass of the next start delivers it.
+    daemon.Refuse(false);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    EXPECT_EQ(daemon.WaitForJobs(1).at(0), "retry me\n");
+    host.Unload();
+    EXPECT_EQ(QueuedJobs(), nullptr);
+}
+
+TEST_F(PortMonitorTest, QueueEntriesWithoutFilesOrWithUnsafeSettingsAreNeverSent) {
+    const CString jobs = "PcToUnixPrinting\\SpoolJobs\\";
+    SetRegValue(HKEY_LOCAL_MACHINE, (jobs + "LPRGONE.TMP").c_str(), "Host", REG_SZ, "127.0.0.1", 0, 1);
+    qrt::test::WriteFile(spool + "LPRBAD.TMP", "x");
+    for (auto [name, value] : {std::pair{"Host", "-oProxy"}, {"Queue", "lp"}, {"User", "tester"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, (jobs + "LPRBAD.TMP").c_str(), name, REG_SZ, value, 0, 1);
+    SetRegValue(HKEY_LOCAL_MACHINE, (jobs + "..").c_str(), "Host", REG_SZ, "127.0.0.1", 0, 1);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    host.Unload();
+    auto left = QueuedJobs();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(*left, CStringArray{"LPRBAD.TMP"}); // kept for a later pass, never sent
+    EXPECT_TRUE(daemon.WaitForJobs(0).empty());
+}
+
+TEST_F(PortMonitorTest, DeletingAPortAsksFirst) {
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    CString name = "laser";
+    CString question;
+    int answer = IDNO;
+    SetMessageBoxHandler([&](HWND, const CString& text, const CString&, UINT) {
+        question = text;
+        return answer;
+    });
+    EXPECT_FALSE(host.Monitor().pfnDeletePort(nullptr, nullptr, name.data()));
+    EXPECT_EQ(question, "Are you sure you want to remove remote printer 'laser' ?");
+    HKEY key = nullptr;
+    const CString portKey = MonitorRegistryPath(kMonitor) + "\\laser";
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, portKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    answer = IDYES;
+    EXPECT_TRUE(host.Monitor().pfnDeletePort(nullptr, nullptr, name.data()));
+    EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, portKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    HANDLE port = nullptr;
+    EXPECT_FALSE(host.Monitor().pfnOpenPort(name.data(), &port));
+    SetMessageBoxHandler({});
+}
+
+} // namespace
