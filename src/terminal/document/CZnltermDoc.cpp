@@ -26,6 +26,8 @@
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/rules/CRulesEditorLink.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/scripts/IScriptSession.h"
 #include "utils/CMenuCustomData.h"
@@ -77,6 +79,8 @@ CZnltermDoc::CZnltermDoc()
     WINDOWPLACEMENT placement;
     std::memcpy(m_Session.placement.data(), &placement, sizeof placement);
     m_pSystemRules->ReadSystemWideFile();
+    m_pRulesSession = std::make_unique<RulesSession>(*this);
+    m_pScreenRules = std::make_unique<qrt::term::CScreenRules>(*m_pRulesSession);
     // Received blocks come to this window when no view takes them itself.
     m_hReaderWindow = qrt::NewWindowHandle();
     qrt::RegisterMessageTarget(m_hReaderWindow, GetCurrentThreadId(),
@@ -167,6 +171,7 @@ void CZnltermDoc::PostStartupCommand() {
 }
 
 void CZnltermDoc::DeleteContents() {
+    CloseRulesEditor();
     m_pScriptEngine.reset();
     if (m_pTeData) {
         CloseConnection(TRUE);

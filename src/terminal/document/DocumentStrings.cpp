@@ -34,8 +34,11 @@ const DocumentString kStrings[] = {
     {223, "The following error occurred while attempting to access device: "},
     {224, "The following error occurred while attempting to access the device specified"},
     {235, "The X Server failed to load."},
+    {266,
+     "The Rules Agent Editor is either missing or corrupt.\nPlease ensure this module has been installed."},
     {267, "You currently have the Rules Agent Editor open for this session.\nThis must be closed before this "
           "operation can be performed."},
+    {268, "Failed to create temporary file in\n \"%s\""},
     {1462, "Failed to load Patterned Border style."},
     {1463,
      "This configuration file is set up to use Host Support which is not installed on this machine and is "
