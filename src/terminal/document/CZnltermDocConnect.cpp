@@ -455,10 +455,15 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
         m_pScreenRules->NoteReceived();
     m_bReceiving = FALSE;
     m_pScreenRules->SetReceiving(FALSE);
-    // The rules follow the screen only while the connection is quiet, so they never hold it up.
-    if (m_pScreenRules->IsNavigating())
-        m_pScreenRules->ContinueCursorMove();
-    while (!IsInputPending() && RulesPass(FALSE)) {
+    // Otherwise the rules run at idle time. When they must keep up (a navigation, immediate face-lifting)
+    // they run here, but only while the connection is quiet, so a fast-scrolling screen is not scanned
+    // after every block.
+    if (m_pScreenRules->RulesWanted()) {
+        BOOL inputWaits = FALSE;
+        while (!(inputWaits = IsInputPending()) && RulesPass(FALSE)) {
+        }
+        if (!inputWaits && m_pScreenRules->IsNavigating())
+            m_pScreenRules->ContinueCursorMove();
     }
     return 1;
 }

@@ -108,8 +108,9 @@ TEST_F(ScreenRulesTest, ARecordedListingIsMarkedFoundAndPainted) {
     AddRule(rules, "README", OPERATION_SEQUENCE, RGB(0, 0, 255)).ActionText = "cat README\\r";
     LoadRules(rules);
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
-
-    // The received-data routine ran the passes itself: nothing is left for idle time.
+    // The rules wait for idle time.
+    EXPECT_EQ(RulesAppearance(2, 0), nullptr);
+    RunIdlePasses();
     EXPECT_FALSE(m_document->RulesPass(TRUE));
     CAttributeMap* directory = &SessionRule(0).Appearance;
     CAttributeMap* readme = &SessionRule(1).Appearance;
@@ -163,6 +164,16 @@ TEST_F(ScreenRulesTest, RulesSwitchedOffLeaveTheScreenAlone) {
     EXPECT_EQ(RulesAppearance(2, 0), nullptr);
 }
 
+TEST_F(ScreenRulesTest, ImmediateFaceLiftingRunsTheRulesWithTheReceivedData) {
+    CParseDetails rules;
+    AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
+    rules.SetFaceLiftImmediate(TRUE);
+    LoadRules(rules);
+    m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
+    EXPECT_EQ(RulesAppearance(2, 0), &SessionRule(0).Appearance);
+    EXPECT_FALSE(m_document->RulesPass(TRUE));
+}
+
 // Records what the rules ask of the session, over the document's own terminal data and rules.
 class RecordingSession final : public qrt::term::IRulesSession {
 public:
@@ -199,6 +210,7 @@ TEST_F(ScreenRulesTest, ALineRepaintsOnlyTheCellsWhoseRulesChanged) {
     AddRule(rules, "ann", OPERATION_NONE, RGB(0, 255, 0));
     LoadRules(rules);
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
+    RunIdlePasses();
     RecordingSession session(*m_document);
     qrt::term::CScreenRules screen(session);
 
@@ -287,6 +299,7 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
     LoadRules(rules);
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
+    RunIdlePasses();
     ASSERT_NE(RulesAppearance(2, 0), nullptr);
 
     // The editor is started with the file as its own argument; the stand-in keeps its end event.
@@ -320,6 +333,7 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     edited.OptimizePages();
     ASSERT_TRUE(edited.ArchiveToFile(file.c_str()));
     RunIdlePasses();
+    EXPECT_TRUE(m_document->IsModified());
     EXPECT_EQ(RulesAppearance(2, 0), nullptr);
     EXPECT_EQ(RulesAppearance(3, 41), &SessionRule(0).Appearance);
     EXPECT_EQ(SessionRule(0).FindText, "README");
