@@ -221,6 +221,15 @@ public:
     // The hand-off file while the rules editor is linked, else "".
     CString GetRulesEditorFile() const;
     void CloseRulesEditor();
+    // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
+    // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
+    void ToggleRuleMarkup();
+    void ToggleSwitches();
+    void SetRulesBarPage(LPCSTR page) { m_strRulesBarPage = page ? page : ""; }
+    BOOL AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText);
+    BOOL FindNonConditionalRule(const RECT& selection, int* index);
+    void DeleteNonConditionalRule(const RECT& selection);
+    BOOL CreateRulePage(const RECT& selection, LPCSTR selectedText);
 
     // ---- Keystrokes and sending ----
     BOOL ProcessKey(UINT key, UINT keyData, UINT message);
@@ -358,6 +367,7 @@ private:
     std::unique_ptr<qrt::term::CScreenRules> m_pScreenRules;
     std::unique_ptr<qrt::term::CRulesEditorLink> m_pRulesEditor;
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
+    CString m_strRulesBarPage;
 
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;

@@ -16,10 +16,14 @@
 #include "rules/CParseDetails.h"
 #include "rules/CParsedURL.h"
 #include "rules/CSoundAction.h"
+#include "rules/CdlgPageName.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/rules/CRuleMarkup.h"
 #include "terminal/rules/CRulesEditorLink.h"
 #include "terminal/rules/CScreenRules.h"
+#include "utils/CceBase.h"
+#include "utils/CdlgKeySequence.h"
 
 using qrt::term::CScreenRules;
 
@@ -233,4 +237,118 @@ void CZnltermDoc::CloseRulesEditor() {
     m_pRulesEditor.reset();
     m_pScreenRules->SetMarkupState(0);
     m_pScreenRules->Restart();
+}
+
+// ---------------------------------------------------------------- rule mark-up
+
+namespace {
+
+qrt::term::MarkupSelection ToSelection(const RECT& rect) {
+    return qrt::term::MarkupSelection{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+} // namespace
+
+void CZnltermDoc::ToggleRuleMarkup() {
+    // While the rules editor is open the screen belongs to it.
+    const int state = m_pScreenRules->GetMarkupState();
+    if (state == 1)
+        return;
+    m_pScreenRules->SetMarkupState(state == 0 ? 2 : 0);
+    m_pScreenRules->Restart();
+}
+
+void CZnltermDoc::ToggleSwitches() {
+    m_pScreenRules->SetSwitches(!m_pScreenRules->GetSwitches());
+    m_pScreenRules->Restart();
+}
+
+BOOL CZnltermDoc::AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText) {
+    const CString page = m_strRulesBarPage;
+    if (page.empty() && AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_CONFIRM_GLOBAL_RULE).c_str(),
+                                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return FALSE;
+    CParseDetails& rules = *m_pSessionRules;
+    const BOOL lineZero = m_pScreenRules->IsLineZeroNumbering();
+    std::unique_ptr<CActiveRule> rule = qrt::term::MakeNonConditionalRule(
+        rules, m_pSystemRules.get(), page, ToSelection(selection), lineZero, command);
+    if (!rule)
+        return FALSE;
+    if (command == qrt::term::ID_MARKUP_RUN_APPLICATION) {
+        CceActionAs action;
+        action.DisallowTitle();
+        if (!action.ConfigureDialog())
+            return FALSE;
+        rule->ActionText = action.GetURL();
+    } else if (command == qrt::term::ID_MARKUP_BUTTON) {
+        CWnd* main = AfxGetMainWnd();
+        CdlgKeySequence dialog(main);
+        dialog.m_strSequence = qrt::term::ButtonKeyPreset(selectedText ? selectedText : "");
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        rule->ActionText = dialog.m_strSequence;
+    }
+    if (qrt::term::NeedsMergedVerticalBorders(*rule))
+        m_pScreenRules->SetMergeVerticalBorders(TRUE);
+    rule->PerformRuleCompilations();
+    const int position = qrt::term::NonConditionalPosition(rules, page);
+    if (position < 0 || position > static_cast<int>(rules.Rules.size()))
+        rules.Rules.push_back(std::move(rule));
+    else
+        rules.Rules.insert(rules.Rules.begin() + position, std::move(rule));
+    rules.OptimizePages();
+    SetModifiedFlag(TRUE);
+    m_pScreenRules->Restart();
+    return TRUE;
+}
+
+BOOL CZnltermDoc::FindNonConditionalRule(const RECT& selection, int* index) {
+    const int found = qrt::term::FindNonConditionalRule(
+        *m_pSessionRules, m_strRulesBarPage, ToSelection(selection), m_pScreenRules->IsLineZeroNumbering());
+    if (index)
+        *index = found;
+    return found >= 0;
+}
+
+void CZnltermDoc::DeleteNonConditionalRule(const RECT& selection) {
+    int index = -1;
+    if (!FindNonConditionalRule(selection, &index))
+        return;
+    if (m_pTeData)
+        if (CGenTePage* page = m_pTeData->GetCurrentPage())
+            page->ClearScreenOfAllRules();
+    CParseDetails& rules = *m_pSessionRules;
+    rules.SetCurrentSearchRule(nullptr);
+    rules.Rules.erase(rules.Rules.begin() + index);
+    rules.OptimizePages();
+    SetModifiedFlag(TRUE);
+    m_pScreenRules->Restart();
+    if (m_pTeData)
+        m_pTeData->InvalidateCharRect(selection.top, selection.left, selection.right - selection.left,
+                                      selection.bottom - selection.top);
+}
+
+BOOL CZnltermDoc::CreateRulePage(const RECT& selection, LPCSTR selectedText) {
+    CParseDetails& rules = *m_pSessionRules;
+    CdlgPageName dialog(AfxGetMainWnd());
+    dialog.m_strPageName = selectedText ? selectedText : "";
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        if (!rules.FindPageData(dialog.m_strPageName))
+            break;
+        AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_RULE_PAGE_EXISTS).c_str(), MB_OK);
+    }
+    auto page = std::make_unique<CActiveRulePage>();
+    page->SetPageTitle(dialog.m_strPageName);
+    rules.Pages.push_back(std::move(page));
+    rules.Rules.insert(rules.Rules.begin(), qrt::term::MakePageSwitchingRule(
+                                                dialog.m_strPageName, selectedText ? selectedText : "",
+                                                qrt::term::MarkupSelection{selection.left, selection.top,
+                                                                           selection.right, selection.bottom},
+                                                m_pScreenRules->IsLineZeroNumbering()));
+    rules.OptimizePages();
+    SetModifiedFlag(TRUE);
+    m_pScreenRules->Restart();
+    return TRUE;
 }

@@ -13,6 +13,7 @@ const DocumentString kStrings[] = {
     {110, "Receiving File(s)"},
     {114, "Connecting to "},
     {116, "An unexpected error %lu has occurred"},
+    {118, "You are about to add a Non-Conditional rule to the Global rules section\nProceed?"},
     {129, "The current connection will be closed. This may cause a remote application to terminate and lose "
           "unsaved data.\nDo you wish to continue ?"},
     {130, "Please disconnect before attempting this operation."},
@@ -79,6 +80,7 @@ const DocumentString kStrings[] = {
     {1568, "The server speaks a protocol version this session does not support."},
     {1569, "The server's identification could not be read."},
     {1570, "The server closed the connection during the key exchange."},
+    {20161, "A page already exists with that name."},
     {25000, "The maximum number of Host Support connections to the remote host are in use."},
     {25001, "Host Support client: the connection to the host was lost."},
     {25002, "Host Support client: initialisation failed."},

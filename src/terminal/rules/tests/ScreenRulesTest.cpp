@@ -20,6 +20,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "rules/CParseDetails.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/rules/CRuleMarkup.h"
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/rules/IRulesSession.h"
 #include "terminal/view/CZnltermView.h"
@@ -357,6 +358,81 @@ TEST_F(ScreenRulesTest, AnEditorThatCannotStartLinksNothing) {
               "installed.");
     EXPECT_EQ(m_document->GetRulesEditorFile(), "");
     EXPECT_EQ(m_document->GetScreenRules().GetMarkupState(), 0);
+}
+
+TEST_F(ScreenRulesTest, MarkupAddsFindsAndDeletesNonConditionalRules) {
+    m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
+    const RECT docs{41, 2, 45, 3}; // "docs" on the third row
+    CParseDetails& rules = m_document->GetSessionRules();
+
+    // The global section is asked about first; No adds nothing.
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDNO, &asked);
+    EXPECT_FALSE(m_document->AddNonConditionalRule(docs, qrt::term::ID_MARKUP_EDIT_FIELD, "docs"));
+    EXPECT_EQ(asked, "You are about to add a Non-Conditional rule to the Global rules section\nProceed?");
+    EXPECT_TRUE(rules.Rules.empty());
+
+    qrt::ui::ExpectMessageBox(IDYES);
+    ASSERT_TRUE(m_document->AddNonConditionalRule(docs, qrt::term::ID_MARKUP_EDIT_FIELD, "docs"));
+    ASSERT_EQ(rules.Rules.size(), 1u);
+    const CActiveRule& field = *rules.Rules[0];
+    EXPECT_EQ(field.RuleSubType, RULE_SUBTYPE_NON_CONDITIONAL);
+    EXPECT_EQ(field.FirstLine, 3);
+    EXPECT_EQ(field.LastLine, 3);
+    EXPECT_EQ(field.FirstColumn, 41);
+    EXPECT_EQ(field.LastColumn, 44);
+    EXPECT_TRUE(m_document->IsModified());
+    RunIdlePasses();
+    EXPECT_EQ(RulesAppearance(2, 41), &field.Appearance);
+    EXPECT_EQ(RulesAppearance(2, 44), &field.Appearance);
+    EXPECT_EQ(RulesAppearance(2, 45), nullptr);
+
+    // A button on "  OK" offers the letter O as its key.
+    CString preset;
+    qrt::ui::ExpectMessageBox(IDYES);
+    qrt::ui::ExpectDialog(22111, [&](qrt::ui::ModalWindow& w) {
+        preset = w.GetText(22118);
+        w.Press(IDOK);
+    });
+    ASSERT_TRUE(m_document->AddNonConditionalRule(RECT{0, 5, 4, 7}, qrt::term::ID_MARKUP_BUTTON, "  OK"));
+    EXPECT_EQ(preset, "O");
+    EXPECT_EQ(rules.Rules.size(), 2u);
+
+    int index = -1;
+    EXPECT_TRUE(m_document->FindNonConditionalRule(docs, &index));
+    EXPECT_EQ(rules.Rules[static_cast<std::size_t>(index)]->FirstColumn, 41);
+    // A selection that is no rule's area changes nothing.
+    m_document->DeleteNonConditionalRule(RECT{40, 2, 45, 3});
+    EXPECT_EQ(rules.Rules.size(), 2u);
+    m_document->DeleteNonConditionalRule(docs);
+    EXPECT_EQ(rules.Rules.size(), 1u);
+    EXPECT_FALSE(m_document->FindNonConditionalRule(docs, nullptr));
+    RunIdlePasses();
+    EXPECT_EQ(RulesAppearance(2, 41), nullptr);
+}
+
+TEST_F(ScreenRulesTest, ARulePageIsRefusedANameThatExists) {
+    CParseDetails& rules = m_document->GetSessionRules();
+    auto existing = std::make_unique<CActiveRulePage>();
+    existing->SetPageTitle("docs");
+    rules.Pages.push_back(std::move(existing));
+    CString refused;
+    qrt::ui::ExpectDialog(22420, [](qrt::ui::ModalWindow& w) { w.Press(IDOK); });
+    qrt::ui::ExpectMessageBox(IDOK, &refused);
+    qrt::ui::ExpectDialog(22420, [](qrt::ui::ModalWindow& w) {
+        w.SetText(1028, "<docs>");
+        w.Press(IDOK);
+    });
+    ASSERT_TRUE(m_document->CreateRulePage(RECT{41, 2, 45, 3}, "docs"));
+    EXPECT_EQ(refused, "A page already exists with that name.");
+    ASSERT_NE(rules.FindPageData("<docs>"), nullptr);
+    const CActiveRule& switching = *rules.Rules[0];
+    EXPECT_EQ(switching.RuleType, RULE_TYPE_PAGE_SWITCHING);
+    EXPECT_EQ(switching.ActionType, OPERATION_ADD_PAGE_TEMPORARY);
+    EXPECT_EQ(switching.ActionText, "<docs>");
+    EXPECT_EQ(switching.FindText, "docs");
+    EXPECT_EQ(switching.FirstLine, 3);
+    EXPECT_EQ(switching.FirstColumn, 41);
 }
 
 } // namespace
