@@ -211,6 +211,9 @@ public:
     void RestartRules();
     qrt::term::CScreenRules& GetScreenRules() { return *m_pScreenRules; }
     void StartSmartCursor(int column, int row);
+    BOOL CanMoveRule(int column, int row, int direction);
+    // Swaps the cell's rule with its neighbour and marks the session modified.
+    void MoveRule(int column, int row, int direction);
     void SmartCursorStep(int step);
     // "Rules Editor...": hands the rules over in a private temporary rules file.
     void OnRulesEditor();

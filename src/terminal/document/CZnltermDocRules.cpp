@@ -148,6 +148,15 @@ void CZnltermDoc::StartSmartCursor(int column, int row) {
     m_pScreenRules->StartSmartCursor(column, row);
 }
 
+BOOL CZnltermDoc::CanMoveRule(int column, int row, int direction) {
+    return m_pScreenRules->CanMoveRule(column, row, direction);
+}
+
+void CZnltermDoc::MoveRule(int column, int row, int direction) {
+    if (m_pScreenRules->MoveRule(column, row, direction))
+        SetModifiedFlag(TRUE);
+}
+
 void CZnltermDoc::SmartCursorStep(int step) {
     m_pScreenRules->SmartCursorStep(step);
 }

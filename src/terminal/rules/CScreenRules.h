@@ -51,6 +51,14 @@ public:
     // The row-numbering flag: rule lines count from 0 rather than 1.
     BOOL IsLineZeroNumbering() const { return m_bLineZero; }
 
+    // The index of the rule that painted the cell, or -1.
+    int RuleIndexOfCell(int column, int row);
+    // Whether the cell's rule can change places with its neighbour in the direction (-1 or +1): one must
+    // exist and agree with it in page and both type fields.
+    BOOL CanMoveRule(int column, int row, int direction);
+    // Swaps the cell's rule with that neighbour; the whole screen is face-lifted again. FALSE when refused.
+    BOOL MoveRule(int column, int row, int direction);
+
     // Rule mark-up: 0 none, 1 rules editor open, 2 mark-up mode; Switches shows the page-switching view.
     int GetMarkupState() const { return m_nMarkupState; }
     void SetMarkupState(int state) { m_nMarkupState = state; }

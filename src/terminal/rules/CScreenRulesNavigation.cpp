@@ -1,6 +1,7 @@
 // Cursor-move navigation: a "Smart Cursor" hot spot moves the host's cursor into its field by sending
 // the host application's own next-field keys until the cursor arrives, then its command.
 #include <algorithm>
+#include <utility>
 
 #include "engine/CGenTePage.h"
 #include "engine/CLineInfo.h"
@@ -32,6 +33,40 @@ DWORD DetectionBits(const CMoveCursor& move) {
 }
 
 } // namespace
+
+int CScreenRules::RuleIndexOfCell(int column, int row) {
+    CParseDetails* rules = m_session.GetRulesDocument();
+    const CActiveRule* rule = RuleOfCell(column, row);
+    if (!rules || !rule)
+        return -1;
+    for (std::size_t i = 0; i < rules->Rules.size(); ++i)
+        if (rules->Rules[i].get() == rule)
+            return static_cast<int>(i);
+    return -1;
+}
+
+BOOL CScreenRules::CanMoveRule(int column, int row, int direction) {
+    CParseDetails* rules = m_session.GetRulesDocument();
+    const int index = RuleIndexOfCell(column, row);
+    const int other = index + (direction < 0 ? -1 : 1);
+    if (!rules || index < 0 || other < 0 || other >= rules->GetNoRules())
+        return FALSE;
+    const CActiveRule& a = *rules->Rules[static_cast<std::size_t>(index)];
+    const CActiveRule& b = *rules->Rules[static_cast<std::size_t>(other)];
+    return a.PageName == b.PageName && a.RuleType == b.RuleType && a.RuleSubType == b.RuleSubType;
+}
+
+BOOL CScreenRules::MoveRule(int column, int row, int direction) {
+    if (!CanMoveRule(column, row, direction))
+        return FALSE;
+    CParseDetails* rules = m_session.GetRulesDocument();
+    const int index = RuleIndexOfCell(column, row);
+    std::swap(rules->Rules[static_cast<std::size_t>(index)],
+              rules->Rules[static_cast<std::size_t>(index + (direction < 0 ? -1 : 1))]);
+    rules->OptimizePages();
+    Restart();
+    return TRUE;
+}
 
 CActiveRule* CScreenRules::RuleOfCell(int column, int row) {
     CParseDetails* rules = m_session.GetRulesDocument();

@@ -155,6 +155,34 @@ TEST_F(ScreenRulesTest, ARecordedListingIsMarkedFoundAndPainted) {
     EXPECT_EQ(cellColour(3, 1), 0u);
 }
 
+TEST_F(ScreenRulesTest, OverlappingRulesKeepTheFirstClaimUntilMoved) {
+    CParseDetails rules;
+    AddRule(rules, "README", OPERATION_NONE, RGB(255, 0, 0));
+    AddRule(rules, "READ", OPERATION_NONE, RGB(0, 0, 255));
+    auto onPage = std::make_unique<CActiveRule>();
+    onPage->FindText = "ann";
+    onPage->RuleType = RULE_TYPE_AFTER_PAGES;
+    onPage->PerformRuleCompilations();
+    rules.Rules.push_back(std::move(onPage));
+    LoadRules(rules);
+    m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
+    RunIdlePasses();
+    EXPECT_EQ(RulesAppearance(3, 41), &SessionRule(0).Appearance);
+    EXPECT_EQ(RulesAppearance(3, 46), &SessionRule(0).Appearance);
+
+    // Not before the first rule, nor into another section.
+    EXPECT_FALSE(m_document->CanMoveRule(41, 3, -1));
+    EXPECT_TRUE(m_document->CanMoveRule(41, 3, +1));
+    EXPECT_FALSE(m_document->CanMoveRule(13, 3, -1));
+    m_document->SetModifiedFlag(FALSE);
+    m_document->MoveRule(41, 3, +1);
+    EXPECT_TRUE(m_document->IsModified());
+    RunIdlePasses();
+    EXPECT_EQ(SessionRule(0).FindText, "READ");
+    EXPECT_EQ(RulesAppearance(3, 41), &SessionRule(0).Appearance);
+    EXPECT_EQ(RulesAppearance(3, 46), nullptr);
+}
+
 TEST_F(ScreenRulesTest, RulesSwitchedOffLeaveTheScreenAlone) {
     CParseDetails rules;
     AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
