@@ -44,6 +44,11 @@ ON_COMMAND(CZnltermDoc::kCommandResetTerminal, OnResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandResetTerminal, OnUpdateResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStartHostSupport, OnUpdateStartHostSupport)
 ON_COMMAND(CZnltermDoc::kCommandStartup, OnStartupCommand)
+ON_COMMAND(CZnltermDoc::kCommandRulesEditor, OnRulesEditor)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandRulesEditor, OnUpdateRulesEditor)
+ON_COMMAND(CZnltermDoc::kCommandRuleMarkup, ToggleRuleMarkup)
+ON_COMMAND(CZnltermDoc::kCommandRuleMarkupBar, ToggleRuleMarkup)
+ON_COMMAND(CZnltermDoc::kCommandRuleSwitches, ToggleSwitches)
 ON_COMMAND(CZnltermDoc::kCommandLearnScript, OnLearnScript)
 ON_COMMAND(CZnltermDoc::kCommandStopLearning, OnStopLearning)
 ON_COMMAND(CZnltermDoc::kCommandPlayScript, OnPlayScriptFile)
@@ -118,6 +123,11 @@ CZnltermDoc::~CZnltermDoc() {
 }
 
 BOOL CZnltermDoc::CheckCanReplaceSession() {
+    if (m_pRulesEditor) {
+        // The editor still works on this session's rules.
+        AfxMessageBox(DocumentText(IDS_RULES_EDITOR_OPEN), MB_OK);
+        return FALSE;
+    }
     if (!IsConnected())
         return TRUE;
     if (m_pClosureInfo && m_pClosureInfo->GetSendSequence()) {

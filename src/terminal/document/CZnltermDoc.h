@@ -80,7 +80,11 @@ public:
         kCommandStopLearning = 32786,
         kCommandPlayScript = 32787,
         kCommandStopPlayingScript = 32794,
-        kCommandPrintDirect = 57608
+        kCommandPrintDirect = 57608,
+        kCommandRulesEditor = 34010,
+        kCommandRuleMarkup = 35055,
+        kCommandRuleMarkupBar = 35071,
+        kCommandRuleSwitches = 2479
     };
 
     // Every value the session file holds besides its component objects; a new session's defaults.
@@ -217,6 +221,8 @@ public:
     void SmartCursorStep(int step);
     // "Rules Editor...": hands the rules over in a private temporary rules file.
     void OnRulesEditor();
+    // Disabled in rule mark-up mode.
+    void OnUpdateRulesEditor(CCmdUI* command);
     // Reads the rules back from a rules file; changed gives out whether the file reference changed.
     BOOL ReloadRules(LPCSTR file, BOOL* changed);
     // Idle time: reads the hand-off file back when the editor saved it. TRUE when it did.

@@ -190,6 +190,10 @@ void CZnltermDoc::OnRulesEditor() {
     SetModifiedFlag(modified);
 }
 
+void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
+    command->Enable(m_pScreenRules->GetMarkupState() != 2);
+}
+
 CString CZnltermDoc::GetRulesEditorFile() const {
     return m_pRulesEditor ? m_pRulesEditor->GetFileName() : CString();
 }

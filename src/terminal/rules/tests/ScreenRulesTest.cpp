@@ -350,6 +350,13 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_FALSE(m_document->IsModified());
     EXPECT_EQ(m_document->GetScreenRules().GetMarkupState(), 1);
+    // The session stays while the editor works on its rules.
+    CString refused;
+    qrt::ui::ExpectMessageBox(IDOK, &refused);
+    EXPECT_FALSE(m_document->OnNewDocument());
+    EXPECT_EQ(refused,
+              "You currently have the Rules Agent Editor open for this session.\nThis must be closed "
+              "before this operation can be performed.");
     // Asked again, the editor that runs is used: no second file.
     m_document->OnRulesEditor();
     EXPECT_EQ(m_document->GetRulesEditorFile(), file);
