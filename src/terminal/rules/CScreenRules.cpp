@@ -136,7 +136,8 @@ void CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules)
             if (!found || found->GetState() != 1)
                 continue;
             matched = true;
-            const CString& name = found->GetURL();
+            // The page a match names is the rule's target with the match's parameters in place.
+            const CString name = found->GetFullURL(TRUE);
             switch (rule.ActionType) {
             case OPERATION_SWITCH_PAGE_PERMANENT:
             case OPERATION_SWITCH_PAGE_TEMPORARY: {

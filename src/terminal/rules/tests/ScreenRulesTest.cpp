@@ -183,6 +183,38 @@ TEST_F(ScreenRulesTest, OverlappingRulesKeepTheFirstClaimUntilMoved) {
     EXPECT_EQ(RulesAppearance(3, 46), nullptr);
 }
 
+TEST_F(ScreenRulesTest, APageSwitchingRuleBringsItsPagesRulesWhileItsTextShows) {
+    CParseDetails rules;
+    CActiveRule& switching = AddRule(rules, "total", OPERATION_SWITCH_PAGE_TEMPORARY, RGB(0, 255, 0));
+    switching.RuleType = RULE_TYPE_PAGE_SWITCHING;
+    switching.ActionText = "Listing";
+    switching.CompiledAction.clear();
+    switching.PerformRuleCompilations();
+    CActiveRule& onPage = AddRule(rules, "staff", OPERATION_NONE, RGB(255, 0, 0));
+    onPage.RuleType = RULE_TYPE_ON_PAGE;
+    onPage.PageName = "Listing";
+    auto page = std::make_unique<CActiveRulePage>();
+    page->SetPageTitle("Listing");
+    rules.Pages.push_back(std::move(page));
+    LoadRules(rules);
+    CParseDetails& session = m_document->GetSessionRules();
+    ASSERT_EQ(session.GetPageSelRulesCount(), 1);
+
+    m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
+    RunIdlePasses();
+    ASSERT_NE(session.GetSwitchedPage(), nullptr);
+    EXPECT_EQ(session.GetSwitchedPage()->GetPageTitle(), "Listing");
+    EXPECT_EQ(RulesAppearance(2, 17), &SessionRule(1).Appearance);
+
+    // The listing scrolls away: the temporary switch ends and the page's rules with it.
+    const char kOther[] = "\x1b[H\x1b[2Jann staff\r\n";
+    m_document->ProcessReceivedData(kOther, sizeof kOther - 1);
+    RunIdlePasses();
+    EXPECT_EQ(session.GetSwitchedPage(), nullptr);
+    EXPECT_EQ(session.GetActivePageStatus(0), ACTIVE_STATUS_INACTIVE);
+    EXPECT_EQ(RulesAppearance(0, 4), nullptr);
+}
+
 TEST_F(ScreenRulesTest, RulesSwitchedOffLeaveTheScreenAlone) {
     CParseDetails rules;
     AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
