@@ -215,6 +215,8 @@ public:
     void RestartRules();
     qrt::term::CScreenRules& GetScreenRules() { return *m_pScreenRules; }
     void StartSmartCursor(int column, int row);
+    // The appearance of the rule that painted the cell, in its character-effects page; TRUE on OK.
+    BOOL EditCellRuleEffects(int column, int row);
     BOOL CanMoveRule(int column, int row, int direction);
     // Swaps the cell's rule with its neighbour and marks the session modified.
     void MoveRule(int column, int row, int direction);

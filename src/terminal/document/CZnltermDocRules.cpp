@@ -13,15 +13,18 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "rules/CActiveRulePage.h"
+#include "rules/CPPCharacterEffects.h"
 #include "rules/CParseDetails.h"
 #include "rules/CParsedURL.h"
 #include "rules/CSoundAction.h"
 #include "rules/CdlgPageName.h"
+#include "rules/RulesResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/rules/CRuleMarkup.h"
 #include "terminal/rules/CRulesEditorLink.h"
 #include "terminal/rules/CScreenRules.h"
+#include "utils/CHelpDialog.h"
 #include "utils/CceBase.h"
 #include "utils/CdlgKeySequence.h"
 
@@ -146,6 +149,31 @@ void CZnltermDoc::RestartRules() {
 
 void CZnltermDoc::StartSmartCursor(int column, int row) {
     m_pScreenRules->StartSmartCursor(column, row);
+}
+
+BOOL CZnltermDoc::EditCellRuleEffects(int column, int row) {
+    const int index = m_pScreenRules->RuleIndexOfCell(column, row);
+    if (index < 0)
+        return FALSE;
+    CActiveRule& rule = *m_pSessionRules->Rules[static_cast<std::size_t>(index)];
+    CHelpPropertySheet sheet(static_cast<UINT>(IDS_DEFAULT_APPEARANCE_TITLE), AfxGetMainWnd());
+    CPPCharacterEffects page(TRUE, TRUE);
+    page.SetFromClass(rule.Appearance);
+    page.SetTriStateAttrs(TRUE);
+    page.SetBasedOnAttributeMapping(TRUE);
+    sheet.AddPage(&page);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    const CString substitution = rule.Appearance.SubstitutionText;
+    // The cells keep pointing at the rule's own map, so they take the new look as it is copied in.
+    rule.Appearance = page.GetAppearance();
+    if (rule.Appearance.SubstitutionText != substitution && m_pTeData)
+        if (CGenTePage* screen = m_pTeData->GetCurrentPage())
+            screen->ClearScreenOfAllRules();
+    m_pScreenRules->Restart();
+    UpdateAllViews(nullptr, 0);
+    SetModifiedFlag(TRUE);
+    return TRUE;
 }
 
 BOOL CZnltermDoc::CanMoveRule(int column, int row, int direction) {

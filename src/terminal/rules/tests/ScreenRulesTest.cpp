@@ -215,6 +215,25 @@ TEST_F(ScreenRulesTest, APageSwitchingRuleBringsItsPagesRulesWhileItsTextShows) 
     EXPECT_EQ(RulesAppearance(0, 4), nullptr);
 }
 
+TEST_F(ScreenRulesTest, ACellsRuleIsEditedInItsCharacterEffectsPage) {
+    CParseDetails rules;
+    AddRule(rules, "README", OPERATION_NONE, RGB(255, 0, 0));
+    LoadRules(rules);
+    m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
+    RunIdlePasses();
+    m_document->SetModifiedFlag(FALSE);
+    EXPECT_FALSE(m_document->EditCellRuleEffects(1, 3)); // no rule painted it: no sheet
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
+    EXPECT_FALSE(m_document->EditCellRuleEffects(42, 3));
+    EXPECT_FALSE(m_document->IsModified());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [](qrt::ui::ModalWindow& w) { w.Press(IDOK); });
+    EXPECT_TRUE(m_document->EditCellRuleEffects(42, 3));
+    EXPECT_TRUE(m_document->IsModified());
+    EXPECT_EQ(SessionRule(0).Appearance.BackgroundColour, RGB(255, 0, 0));
+    RunIdlePasses();
+    EXPECT_EQ(RulesAppearance(3, 42), &SessionRule(0).Appearance);
+}
+
 TEST_F(ScreenRulesTest, RulesSwitchedOffLeaveTheScreenAlone) {
     CParseDetails rules;
     AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
