@@ -112,6 +112,7 @@ void CZnltermDoc::RulesSession::EnableRulesView(BOOL enable) {
 // ---------------------------------------------------------------- the pass
 
 BOOL CZnltermDoc::RulesPass(BOOL idle) {
+    m_pScreenRules->SetMergeVerticalBorders(m_Session.mergeBorders != 0);
     const BOOL more = m_pScreenRules->RulesPass(idle);
     // Idle time is also when the rules editor's saves are taken in.
     if (idle && CheckRulesEditorFile())
@@ -120,6 +121,7 @@ BOOL CZnltermDoc::RulesPass(BOOL idle) {
 }
 
 BOOL CZnltermDoc::ApplyRulesToLine(int row) {
+    m_pScreenRules->SetMergeVerticalBorders(m_Session.mergeBorders != 0);
     return m_pScreenRules->ApplyRulesToLine(row);
 }
 
@@ -330,7 +332,7 @@ BOOL CZnltermDoc::AddNonConditionalRule(const RECT& selection, UINT command, LPC
         rule->ActionText = dialog.m_strSequence;
     }
     if (qrt::term::NeedsMergedVerticalBorders(*rule))
-        m_pScreenRules->SetMergeVerticalBorders(TRUE);
+        m_Session.mergeBorders = 1;
     rule->PerformRuleCompilations();
     const int position = qrt::term::NonConditionalPosition(rules, page);
     if (position < 0 || position > static_cast<int>(rules.Rules.size()))

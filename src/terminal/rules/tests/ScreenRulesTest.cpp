@@ -483,6 +483,8 @@ TEST_F(ScreenRulesTest, MarkupAddsFindsAndDeletesNonConditionalRules) {
     ASSERT_TRUE(m_document->AddNonConditionalRule(RECT{0, 5, 4, 7}, qrt::term::ID_MARKUP_BUTTON, "  OK"));
     EXPECT_EQ(preset, "O");
     EXPECT_EQ(rules.Rules.size(), 2u);
+    // A button over two rows merges its borders: the session's option is switched on.
+    EXPECT_EQ(m_document->m_Session.mergeBorders, 1u);
 
     int index = -1;
     EXPECT_TRUE(m_document->FindNonConditionalRule(docs, &index));
