@@ -542,7 +542,11 @@ BOOL CZnltermApp::PreTranslateMessage(MSG* msg) {
 }
 
 BOOL CZnltermApp::OnIdle(LONG count) {
-    return CWinApp::OnIdle(count);
+    BOOL more = CWinApp::OnIdle(count);
+    // The screen rules face-lift the page a line per idle call, so input is never kept waiting.
+    if (CZnltermDoc* document = GetActiveSessionDocument())
+        more = document->RulesPass(TRUE) || more;
+    return more;
 }
 
 int CZnltermApp::DoMessageBox(LPCSTR prompt, UINT type, UINT helpId) {

@@ -26,6 +26,8 @@
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/rules/CRulesEditorLink.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/scripts/IScriptSession.h"
 #include "utils/CMenuCustomData.h"
@@ -42,6 +44,11 @@ ON_COMMAND(CZnltermDoc::kCommandResetTerminal, OnResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandResetTerminal, OnUpdateResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStartHostSupport, OnUpdateStartHostSupport)
 ON_COMMAND(CZnltermDoc::kCommandStartup, OnStartupCommand)
+ON_COMMAND(CZnltermDoc::kCommandRulesEditor, OnRulesEditor)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandRulesEditor, OnUpdateRulesEditor)
+ON_COMMAND(CZnltermDoc::kCommandRuleMarkup, ToggleRuleMarkup)
+ON_COMMAND(CZnltermDoc::kCommandRuleMarkupBar, ToggleRuleMarkup)
+ON_COMMAND(CZnltermDoc::kCommandRuleSwitches, ToggleSwitches)
 ON_COMMAND(CZnltermDoc::kCommandLearnScript, OnLearnScript)
 ON_COMMAND(CZnltermDoc::kCommandStopLearning, OnStopLearning)
 ON_COMMAND(CZnltermDoc::kCommandPlayScript, OnPlayScriptFile)
@@ -77,6 +84,8 @@ CZnltermDoc::CZnltermDoc()
     WINDOWPLACEMENT placement;
     std::memcpy(m_Session.placement.data(), &placement, sizeof placement);
     m_pSystemRules->ReadSystemWideFile();
+    m_pRulesSession = std::make_unique<RulesSession>(*this);
+    m_pScreenRules = std::make_unique<qrt::term::CScreenRules>(*m_pRulesSession);
     // Received blocks come to this window when no view takes them itself.
     m_hReaderWindow = qrt::NewWindowHandle();
     qrt::RegisterMessageTarget(m_hReaderWindow, GetCurrentThreadId(),
@@ -114,6 +123,11 @@ CZnltermDoc::~CZnltermDoc() {
 }
 
 BOOL CZnltermDoc::CheckCanReplaceSession() {
+    if (m_pRulesEditor) {
+        // The editor still works on this session's rules.
+        AfxMessageBox(DocumentText(IDS_RULES_EDITOR_OPEN), MB_OK);
+        return FALSE;
+    }
     if (!IsConnected())
         return TRUE;
     if (m_pClosureInfo && m_pClosureInfo->GetSendSequence()) {
@@ -167,6 +181,7 @@ void CZnltermDoc::PostStartupCommand() {
 }
 
 void CZnltermDoc::DeleteContents() {
+    CloseRulesEditor();
     m_pScriptEngine.reset();
     if (m_pTeData) {
         CloseConnection(TRUE);

@@ -20,12 +20,18 @@
 #include "engine/ITeViewUpdates.h"
 #include "platform/ui/CDocument.h"
 #include "terminal/document/SessionKeyMap.h"
+#include "terminal/rules/IRulesSession.h"
 
 class CClosureInfo;
 class CKeyMapInfo;
 class CConnectInfo;
 class CMenuCustomData;
 class CParseDetails;
+class CParsedURL;
+namespace qrt::term {
+class CRulesEditorLink;
+class CScreenRules;
+} // namespace qrt::term
 namespace qrt::term {
 class CReadThread;
 }
@@ -75,7 +81,11 @@ public:
         kCommandStopLearning = 32786,
         kCommandPlayScript = 32787,
         kCommandStopPlayingScript = 32794,
-        kCommandPrintDirect = 57608
+        kCommandPrintDirect = 57608,
+        kCommandRulesEditor = 34010,
+        kCommandRuleMarkup = 35055,
+        kCommandRuleMarkupBar = 35071,
+        kCommandRuleSwitches = 2479
     };
 
     // Every value the session file holds besides its component objects; a new session's defaults.
@@ -200,6 +210,45 @@ public:
     // The reader as it runs (tests watch its state); NULL when none.
     qrt::term::CReadThread* GetReadThread() const { return m_pReadThread.get(); }
 
+    // ---- Screen rules (CZnltermDocRules.cpp) ----
+    // One pass of the rules over the current page; TRUE when more passes are wanted.
+    BOOL RulesPass(BOOL idle);
+    BOOL ApplyRulesToLine(int row);
+    BOOL GetCellParsedURL(int row, int column, CParsedURL& out);
+    BOOL RulesWanted();
+    // A reader's block waits in the queue, or the connection holds unread bytes.
+    BOOL IsInputPending();
+    // The rules or the whole screen changed: face-lift every line again from the top.
+    void RestartRules();
+    qrt::term::CScreenRules& GetScreenRules() { return *m_pScreenRules; }
+    void StartSmartCursor(int column, int row);
+    // The appearance of the rule that painted the cell, in its character-effects page; TRUE on OK.
+    BOOL EditCellRuleEffects(int column, int row);
+    BOOL CanMoveRule(int column, int row, int direction);
+    // Swaps the cell's rule with its neighbour and marks the session modified.
+    void MoveRule(int column, int row, int direction);
+    void SmartCursorStep(int step);
+    // "Rules Editor...": hands the rules over in a private temporary rules file.
+    void OnRulesEditor();
+    // Disabled in rule mark-up mode.
+    void OnUpdateRulesEditor(CCmdUI* command);
+    // Reads the rules back from a rules file; changed gives out whether the file reference changed.
+    BOOL ReloadRules(LPCSTR file, BOOL* changed);
+    // Idle time: reads the hand-off file back when the editor saved it. TRUE when it did.
+    BOOL CheckRulesEditorFile();
+    // The hand-off file while the rules editor is linked, else "".
+    CString GetRulesEditorFile() const;
+    void CloseRulesEditor();
+    // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
+    // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
+    void ToggleRuleMarkup();
+    void ToggleSwitches();
+    void SetRulesBarPage(LPCSTR page) { m_strRulesBarPage = page ? page : ""; }
+    BOOL AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText);
+    BOOL FindNonConditionalRule(const RECT& selection, int* index);
+    void DeleteNonConditionalRule(const RECT& selection);
+    BOOL CreateRulePage(const RECT& selection, LPCSTR selectedText);
+
     // ---- Keystrokes and sending ----
     BOOL ProcessKey(UINT key, UINT keyData, UINT message);
     int SendToHost(const char* data, UINT length, int learnKind, BOOL translate, BOOL bulk,
@@ -323,10 +372,30 @@ private:
     int m_nConnectionCounter = 0;
 
     // Received data and the rules pass.
-    BOOL m_bScreenChanged = FALSE;
     BOOL m_bRulesFoundWork = FALSE;
-    BOOL m_bRulesFromTop = FALSE;
     BOOL m_bReceiving = FALSE;
+    // What the screen rules see of this document.
+    class RulesSession final : public qrt::term::IRulesSession {
+    public:
+        explicit RulesSession(CZnltermDoc& document) : m_document(document) {}
+        CTeData* GetRulesTeData() override;
+        CParseDetails* GetRulesDocument() override;
+        void RepaintRuleCells(int column, int row, int width, int height) override;
+        void RepaintRuleLine(int row) override;
+        BOOL IsRulesInputPending() override;
+        void SendRuleSequence(const CString& readable) override;
+        BOOL ApplyRulePage(CActiveRulePage* page) override;
+        void SetNavigationTimer(BOOL run) override;
+        void EnableRulesView(BOOL enable) override;
+
+    private:
+        CZnltermDoc& m_document;
+    };
+    std::unique_ptr<RulesSession> m_pRulesSession;
+    std::unique_ptr<qrt::term::CScreenRules> m_pScreenRules;
+    std::unique_ptr<qrt::term::CRulesEditorLink> m_pRulesEditor;
+    HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
+    CString m_strRulesBarPage;
 
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;

@@ -23,6 +23,7 @@
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "utils/CHelpDialog.h"
 #include "utils/CLoginDlg.h"
@@ -430,10 +431,9 @@ int CZnltermDoc::ProcessReceivedData(const char* data, UINT length) {
 }
 
 int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
-    const BOOL screenChanged = m_bScreenChanged;
-    m_bScreenChanged = FALSE;
     m_bRulesFoundWork = FALSE;
     m_bReceiving = TRUE;
+    m_pScreenRules->SetReceiving(TRUE);
     // The running script sees the host's data first.
     if (m_pScriptEngine && (!m_pScriptEngine->ProcessReceived(reinterpret_cast<const char*>(data), length) ||
                             m_bScriptEndPending))
@@ -447,14 +447,23 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
         }
     }
     if (m_pTeData && length > 0)
-        if (CGenTerminal* emulator = m_pTeData->GetEmulator())
+        if (CGenTerminal* emulator = m_pTeData->GetEmulator()) {
             emulator->CheckOutput(m_pTeData.get(), data, static_cast<int>(length));
-    if (m_bRulesFoundWork) {
-        m_bScreenChanged = TRUE;
-        m_bRulesFromTop = TRUE;
-    } else {
-        m_bScreenChanged = screenChanged;
-    }
+            m_bRulesFoundWork = TRUE;
+        }
+    if (m_bRulesFoundWork)
+        m_pScreenRules->NoteReceived();
     m_bReceiving = FALSE;
+    m_pScreenRules->SetReceiving(FALSE);
+    // Otherwise the rules run at idle time. When they must keep up (a navigation, immediate face-lifting)
+    // they run here, but only while the connection is quiet, so a fast-scrolling screen is not scanned
+    // after every block.
+    if (m_pScreenRules->RulesWanted()) {
+        BOOL inputWaits = FALSE;
+        while (!(inputWaits = IsInputPending()) && RulesPass(FALSE)) {
+        }
+        if (!inputWaits && m_pScreenRules->IsNavigating())
+            m_pScreenRules->ContinueCursorMove();
+    }
     return 1;
 }

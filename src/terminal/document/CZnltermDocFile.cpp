@@ -168,8 +168,7 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     CreateSessionObjects();
     ApplyInitialWindow();
     PostStartupCommand();
-    m_bRulesFromTop = TRUE;
-    m_bScreenChanged = TRUE;
+    RestartRules();
     return TRUE;
 }
 

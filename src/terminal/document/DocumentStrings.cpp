@@ -13,6 +13,7 @@ const DocumentString kStrings[] = {
     {110, "Receiving File(s)"},
     {114, "Connecting to "},
     {116, "An unexpected error %lu has occurred"},
+    {118, "You are about to add a Non-Conditional rule to the Global rules section\nProceed?"},
     {129, "The current connection will be closed. This may cause a remote application to terminate and lose "
           "unsaved data.\nDo you wish to continue ?"},
     {130, "Please disconnect before attempting this operation."},
@@ -34,8 +35,11 @@ const DocumentString kStrings[] = {
     {223, "The following error occurred while attempting to access device: "},
     {224, "The following error occurred while attempting to access the device specified"},
     {235, "The X Server failed to load."},
+    {266,
+     "The Rules Agent Editor is either missing or corrupt.\nPlease ensure this module has been installed."},
     {267, "You currently have the Rules Agent Editor open for this session.\nThis must be closed before this "
           "operation can be performed."},
+    {268, "Failed to create temporary file in\n \"%s\""},
     {1462, "Failed to load Patterned Border style."},
     {1463,
      "This configuration file is set up to use Host Support which is not installed on this machine and is "
@@ -76,6 +80,7 @@ const DocumentString kStrings[] = {
     {1568, "The server speaks a protocol version this session does not support."},
     {1569, "The server's identification could not be read."},
     {1570, "The server closed the connection during the key exchange."},
+    {20161, "A page already exists with that name."},
     {25000, "The maximum number of Host Support connections to the remote host are in use."},
     {25001, "Host Support client: the connection to the host was lost."},
     {25002, "Host Support client: initialisation failed."},

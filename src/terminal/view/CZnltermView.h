@@ -34,6 +34,7 @@ public:
     enum : UINT_PTR {
         kBlinkTimer = 1,
         kEmulatorTimer = 3,
+        kNavigationTimer = 118, // the document's cursor-move navigation
         kTypingTimer = 5,
         kCursorBlinkTimer = 7,
         kCursorMoveTimer = 118,

@@ -125,6 +125,11 @@ void CZnltermView::OnTimer(UINT_PTR id) {
             InvalidateCursorCell();
         }
         break;
+    case kNavigationTimer:
+        // A cursor-move navigation waited too long for the host.
+        if (CZnltermDoc* document = GetDocument())
+            document->SmartCursorStep(2);
+        break;
     case kEmulatorTimer:
         if (data && data->GetEmulator())
             data->GetEmulator()->TimerElapsed(data);

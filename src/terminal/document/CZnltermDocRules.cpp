@@ -1,0 +1,397 @@
+// The session document's side of the screen rules: what the rules pass sees of the session, the
+// received-data and idle hooks, and the hand-off of the rules to the rules editor.
+#include <cstdio>
+
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
+#include "platform/CException.h"
+#include "platform/Handles.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/Synchronization.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/CWinApp.h"
+#include "rules/CActiveRulePage.h"
+#include "rules/CPPCharacterEffects.h"
+#include "rules/CParseDetails.h"
+#include "rules/CParsedURL.h"
+#include "rules/CSoundAction.h"
+#include "rules/CdlgPageName.h"
+#include "rules/RulesResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
+#include "terminal/rules/CRuleMarkup.h"
+#include "terminal/rules/CRulesEditorLink.h"
+#include "terminal/rules/CScreenRules.h"
+#include "utils/CHelpDialog.h"
+#include "utils/CceBase.h"
+#include "utils/CdlgKeySequence.h"
+
+using qrt::term::CScreenRules;
+
+namespace {
+
+// The view's repaint of cells that the rules changed (left column, row, width, height).
+constexpr LPARAM kHintRuleCells = 22;
+// The view's timer that guards a cursor-move navigation.
+constexpr UINT_PTR kNavigationTimer = 118;
+constexpr UINT kNavigationTimeout = 2000;
+// The rules editor program, started with the hand-off file.
+constexpr const char* kRulesEditorProgram = "qrtruled";
+
+} // namespace
+
+// ---------------------------------------------------------------- what the rules see
+
+CTeData* CZnltermDoc::RulesSession::GetRulesTeData() {
+    return m_document.m_pTeData.get();
+}
+
+CParseDetails* CZnltermDoc::RulesSession::GetRulesDocument() {
+    return m_document.m_pSessionRules.get();
+}
+
+void CZnltermDoc::RulesSession::RepaintRuleCells(int column, int row, int width, int height) {
+    CCellRectHint rect;
+    rect.cells = RECT{column, row, width, height};
+    m_document.UpdateAllViews(nullptr, kHintRuleCells, &rect);
+}
+
+void CZnltermDoc::RulesSession::RepaintRuleLine(int row) {
+    if (CTeData* data = m_document.m_pTeData.get())
+        if (CGenTePage* page = data->GetCurrentPage())
+            data->InvalidateCharRect(row, 0, page->m_nColumns, 1);
+}
+
+BOOL CZnltermDoc::RulesSession::IsRulesInputPending() {
+    return m_document.IsInputPending();
+}
+
+void CZnltermDoc::RulesSession::SendRuleSequence(const CString& readable) {
+    if (!readable.empty())
+        m_document.SendReadableSequence(readable.c_str());
+}
+
+BOOL CZnltermDoc::RulesSession::ApplyRulePage(CActiveRulePage* page) {
+    // The page last applied in this process: its sound and box come once per switch, not per sweep.
+    static const CActiveRulePage* lastApplied = nullptr;
+    if (!page || page == lastApplied)
+        return FALSE;
+    lastApplied = page;
+    PlaySoundAction(&page->SoundAction);
+    if (!page->ShowMessageBox)
+        return FALSE;
+    m_document.UpdateAllViews(nullptr, 14);
+    CWnd* main = AfxGetMainWnd();
+    page->MessageBoxAction.Action(main ? main->m_hWnd : nullptr);
+    return TRUE;
+}
+
+void CZnltermDoc::RulesSession::SetNavigationTimer(BOOL run) {
+    POSITION position = m_document.GetFirstViewPosition();
+    CView* view = position ? m_document.GetNextView(position) : nullptr;
+    if (!view || !view->m_hWnd)
+        return;
+    if (run)
+        view->SetTimer(kNavigationTimer, kNavigationTimeout);
+    else
+        view->KillTimer(kNavigationTimer);
+}
+
+void CZnltermDoc::RulesSession::EnableRulesView(BOOL enable) {
+    POSITION position = m_document.GetFirstViewPosition();
+    CView* view = position ? m_document.GetNextView(position) : nullptr;
+    if (!view || !view->m_hWnd)
+        return;
+    view->EnableWindow(enable);
+    if (enable)
+        view->SetFocus();
+}
+
+// ---------------------------------------------------------------- the pass
+
+BOOL CZnltermDoc::RulesPass(BOOL idle) {
+    m_pScreenRules->SetMergeVerticalBorders(m_Session.mergeBorders != 0);
+    const BOOL more = m_pScreenRules->RulesPass(idle);
+    // Idle time is also when the rules editor's saves are taken in.
+    if (idle && CheckRulesEditorFile())
+        return TRUE;
+    return more;
+}
+
+BOOL CZnltermDoc::ApplyRulesToLine(int row) {
+    m_pScreenRules->SetMergeVerticalBorders(m_Session.mergeBorders != 0);
+    return m_pScreenRules->ApplyRulesToLine(row);
+}
+
+BOOL CZnltermDoc::GetCellParsedURL(int row, int column, CParsedURL& out) {
+    return m_pScreenRules->GetCellParsedURL(row, column, out);
+}
+
+BOOL CZnltermDoc::RulesWanted() {
+    return m_pScreenRules->RulesWanted();
+}
+
+BOOL CZnltermDoc::IsInputPending() {
+    MSG msg;
+    const UINT message = GetReadThreadMessage();
+    if (PeekMessage(&msg, m_hReaderWindow, message, message, PM_NOREMOVE))
+        return TRUE;
+    if (!m_pTeData || !IsConnected())
+        return FALSE;
+    unsigned long count = 0;
+    m_pTeData->GetRXCount(0, &count);
+    return count > 0;
+}
+
+void CZnltermDoc::RestartRules() {
+    m_pScreenRules->Restart();
+}
+
+void CZnltermDoc::StartSmartCursor(int column, int row) {
+    m_pScreenRules->StartSmartCursor(column, row);
+}
+
+BOOL CZnltermDoc::EditCellRuleEffects(int column, int row) {
+    const int index = m_pScreenRules->RuleIndexOfCell(column, row);
+    if (index < 0)
+        return FALSE;
+    CActiveRule& rule = *m_pSessionRules->Rules[static_cast<std::size_t>(index)];
+    CHelpPropertySheet sheet(static_cast<UINT>(IDS_DEFAULT_APPEARANCE_TITLE), AfxGetMainWnd());
+    CPPCharacterEffects page(TRUE, TRUE);
+    page.SetFromClass(rule.Appearance);
+    page.SetTriStateAttrs(TRUE);
+    page.SetBasedOnAttributeMapping(TRUE);
+    sheet.AddPage(&page);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    const CString substitution = rule.Appearance.SubstitutionText;
+    // The cells keep pointing at the rule's own map, so they take the new look as it is copied in.
+    rule.Appearance = page.GetAppearance();
+    if (rule.Appearance.SubstitutionText != substitution && m_pTeData)
+        if (CGenTePage* screen = m_pTeData->GetCurrentPage())
+            screen->ClearScreenOfAllRules();
+    m_pScreenRules->Restart();
+    UpdateAllViews(nullptr, 0);
+    SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CZnltermDoc::CanMoveRule(int column, int row, int direction) {
+    return m_pScreenRules->CanMoveRule(column, row, direction);
+}
+
+void CZnltermDoc::MoveRule(int column, int row, int direction) {
+    if (m_pScreenRules->MoveRule(column, row, direction))
+        SetModifiedFlag(TRUE);
+}
+
+void CZnltermDoc::SmartCursorStep(int step) {
+    m_pScreenRules->SmartCursorStep(step);
+}
+
+// ---------------------------------------------------------------- the rules editor
+
+void CZnltermDoc::OnRulesEditor() {
+    if (m_pRulesEditor)
+        return;
+    const BOOL modified = IsModified();
+    auto link = std::make_unique<qrt::term::CRulesEditorLink>();
+    CString folder;
+    if (!link->Create(*m_pSessionRules, folder)) {
+        const CString format = qrt::term::DocumentText(qrt::term::IDS_RULES_TEMP_FILE_FAILED);
+        std::vector<char> text(format.size() + folder.size() + 1);
+        std::snprintf(text.data(), text.size(), format.c_str(), folder.c_str());
+        AfxMessageBox(text.data(), MB_OK);
+        return;
+    }
+    // The editor gets the file as one argument of its own: no shell reads the name.
+    HANDLE ended = nullptr;
+    if (LaunchWatchedProgram(CStringArray{kRulesEditorProgram, link->GetFileName()}, &ended) <= 32) {
+        AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_RULES_EDITOR_MISSING).c_str(),
+                      MB_OK | MB_ICONSTOP);
+        return;
+    }
+    m_hRulesEditorEnded = ended;
+    m_pRulesEditor = std::move(link);
+    m_pScreenRules->SetMarkupState(1);
+    m_pScreenRules->Restart();
+    SetModifiedFlag(modified);
+}
+
+void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
+    command->Enable(m_pScreenRules->GetMarkupState() != 2);
+}
+
+CString CZnltermDoc::GetRulesEditorFile() const {
+    return m_pRulesEditor ? m_pRulesEditor->GetFileName() : CString();
+}
+
+BOOL CZnltermDoc::CheckRulesEditorFile() {
+    if (!m_pRulesEditor)
+        return FALSE;
+    BOOL reloaded = FALSE;
+    if (m_pRulesEditor->HasChanged()) {
+        BOOL changed = FALSE;
+        ReloadRules(m_pRulesEditor->GetFileName().c_str(), &changed);
+        if (changed)
+            SetModifiedFlag(TRUE);
+        UpdateAllViews(nullptr, 0);
+        reloaded = TRUE;
+    }
+    if (m_hRulesEditorEnded && WaitForSingleObject(m_hRulesEditorEnded, 0) == WAIT_OBJECT_0)
+        CloseRulesEditor();
+    return reloaded;
+}
+
+BOOL CZnltermDoc::ReloadRules(LPCSTR file, BOOL* changed) {
+    const BOOL hadFile = m_pSessionRules->GetIfFilename();
+    const CString oldName = m_pSessionRules->GetFilename();
+    if (m_pTeData)
+        if (CGenTePage* page = m_pTeData->GetCurrentPage())
+            page->ClearScreenOfAllRules();
+    BOOL result = FALSE;
+    try {
+        result = m_pSessionRules->ArchiveFromFile(file);
+    } catch (const CException&) {
+        // A damaged file leaves the rules empty, as a missing one does; the editor still holds them.
+        result = FALSE;
+    }
+    m_pSessionRules->CombineSystemWideRules(m_pSystemRules.get());
+    m_pScreenRules->Restart();
+    if (changed)
+        *changed = !m_pSessionRules->GetIfFilename() || hadFile != m_pSessionRules->GetIfFilename() ||
+                   oldName != m_pSessionRules->GetFilename();
+    if (m_pTeData) {
+        m_pTeData->StickyFaceLifting = m_pSessionRules->StickyFaceLifting;
+        m_pTeData->EngineFaceLiftOption = m_pSessionRules->EngineFaceLiftOption;
+    }
+    return result;
+}
+
+void CZnltermDoc::CloseRulesEditor() {
+    if (m_hRulesEditorEnded) {
+        CloseHandle(m_hRulesEditorEnded);
+        m_hRulesEditorEnded = nullptr;
+    }
+    if (!m_pRulesEditor)
+        return;
+    m_pRulesEditor.reset();
+    m_pScreenRules->SetMarkupState(0);
+    m_pScreenRules->Restart();
+}
+
+// ---------------------------------------------------------------- rule mark-up
+
+namespace {
+
+qrt::term::MarkupSelection ToSelection(const RECT& rect) {
+    return qrt::term::MarkupSelection{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+} // namespace
+
+void CZnltermDoc::ToggleRuleMarkup() {
+    // While the rules editor is open the screen belongs to it.
+    const int state = m_pScreenRules->GetMarkupState();
+    if (state == 1)
+        return;
+    m_pScreenRules->SetMarkupState(state == 0 ? 2 : 0);
+    m_pScreenRules->Restart();
+}
+
+void CZnltermDoc::ToggleSwitches() {
+    m_pScreenRules->SetSwitches(!m_pScreenRules->GetSwitches());
+    m_pScreenRules->Restart();
+}
+
+BOOL CZnltermDoc::AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText) {
+    const CString page = m_strRulesBarPage;
+    if (page.empty() && AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_CONFIRM_GLOBAL_RULE).c_str(),
+                                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return FALSE;
+    CParseDetails& rules = *m_pSessionRules;
+    const BOOL lineZero = m_pScreenRules->IsLineZeroNumbering();
+    std::unique_ptr<CActiveRule> rule = qrt::term::MakeNonConditionalRule(
+        rules, m_pSystemRules.get(), page, ToSelection(selection), lineZero, command);
+    if (!rule)
+        return FALSE;
+    if (command == qrt::term::ID_MARKUP_RUN_APPLICATION) {
+        CceActionAs action;
+        action.DisallowTitle();
+        if (!action.ConfigureDialog())
+            return FALSE;
+        rule->ActionText = action.GetURL();
+    } else if (command == qrt::term::ID_MARKUP_BUTTON) {
+        CWnd* main = AfxGetMainWnd();
+        CdlgKeySequence dialog(main);
+        dialog.m_strSequence = qrt::term::ButtonKeyPreset(selectedText ? selectedText : "");
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        rule->ActionText = dialog.m_strSequence;
+    }
+    if (qrt::term::NeedsMergedVerticalBorders(*rule))
+        m_Session.mergeBorders = 1;
+    rule->PerformRuleCompilations();
+    const int position = qrt::term::NonConditionalPosition(rules, page);
+    if (position < 0 || position > static_cast<int>(rules.Rules.size()))
+        rules.Rules.push_back(std::move(rule));
+    else
+        rules.Rules.insert(rules.Rules.begin() + position, std::move(rule));
+    rules.OptimizePages();
+    SetModifiedFlag(TRUE);
+    m_pScreenRules->Restart();
+    return TRUE;
+}
+
+BOOL CZnltermDoc::FindNonConditionalRule(const RECT& selection, int* index) {
+    const int found = qrt::term::FindNonConditionalRule(
+        *m_pSessionRules, m_strRulesBarPage, ToSelection(selection), m_pScreenRules->IsLineZeroNumbering());
+    if (index)
+        *index = found;
+    return found >= 0;
+}
+
+void CZnltermDoc::DeleteNonConditionalRule(const RECT& selection) {
+    int index = -1;
+    if (!FindNonConditionalRule(selection, &index))
+        return;
+    if (m_pTeData)
+        if (CGenTePage* page = m_pTeData->GetCurrentPage())
+            page->ClearScreenOfAllRules();
+    CParseDetails& rules = *m_pSessionRules;
+    rules.SetCurrentSearchRule(nullptr);
+    rules.Rules.erase(rules.Rules.begin() + index);
+    rules.OptimizePages();
+    SetModifiedFlag(TRUE);
+    m_pScreenRules->Restart();
+    if (m_pTeData)
+        m_pTeData->InvalidateCharRect(selection.top, selection.left, selection.right - selection.left,
+                                      selection.bottom - selection.top);
+}
+
+BOOL CZnltermDoc::CreateRulePage(const RECT& selection, LPCSTR selectedText) {
+    CParseDetails& rules = *m_pSessionRules;
+    CdlgPageName dialog(AfxGetMainWnd());
+    dialog.m_strPageName = selectedText ? selectedText : "";
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        if (!rules.FindPageData(dialog.m_strPageName))
+            break;
+        AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_RULE_PAGE_EXISTS).c_str(), MB_OK);
+    }
+    auto page = std::make_unique<CActiveRulePage>();
+    page->SetPageTitle(dialog.m_strPageName);
+    rules.Pages.push_back(std::move(page));
+    rules.Rules.insert(rules.Rules.begin(), qrt::term::MakePageSwitchingRule(
+                                                dialog.m_strPageName, selectedText ? selectedText : "",
+                                                qrt::term::MarkupSelection{selection.left, selection.top,
+                                                                           selection.right, selection.bottom},
+                                                m_pScreenRules->IsLineZeroNumbering()));
+    rules.OptimizePages();
+    SetModifiedFlag(TRUE);
+    m_pScreenRules->Restart();
+    return TRUE;
+}

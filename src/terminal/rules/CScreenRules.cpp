@@ -1,0 +1,343 @@
+// The rules pass and the rules applied to one screen line.
+#include "terminal/rules/CScreenRules.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/CGenTePage.h"
+#include "engine/CLineInfo.h"
+#include "engine/CTeData.h"
+#include "rules/CActiveRule.h"
+#include "rules/CParseDetails.h"
+#include "rules/CParsedURL.h"
+#include "terminal/rules/IRulesSession.h"
+
+namespace qrt::term {
+
+namespace {
+
+bool IsClickable(int actionType) {
+    switch (actionType) {
+    case OPERATION_APPLICATION:
+    case OPERATION_SEQUENCE:
+    case OPERATION_MESSAGE_BOX:
+    case OPERATION_PLAY_SCRIPT:
+    case OPERATION_POPUP_MENU:
+    case OPERATION_SMART_CURSOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One screen line as the matcher reads it.
+struct LineText {
+    std::vector<WCHAR> wide;
+    std::vector<char> narrow;
+    BOOL doubleWidth = FALSE;
+    CLineInfo* line = nullptr;
+
+    LineText(CGenTePage* page, int row) {
+        line = page->GetCurrentLineInfo(row);
+        const int count = line->GetCount();
+        const WORD* chars = line->GetCharsPointer();
+        wide.assign(chars, chars + count);
+        wide.push_back(0);
+        narrow.resize(static_cast<std::size_t>(count) + 1);
+        // The 8-bit form keeps one byte per cell so that columns agree; what the code page cannot show
+        // becomes '?', which no rule text relies on.
+        for (int i = 0; i < count; ++i)
+            narrow[static_cast<std::size_t>(i)] = chars[i] < 0x100 ? static_cast<char>(chars[i]) : '?';
+        doubleWidth = page->Is_Dblwidthline(row);
+    }
+};
+
+} // namespace
+
+CGenTePage* CScreenRules::Page() {
+    CTeData* data = m_session.GetRulesTeData();
+    return data ? data->GetCurrentPage() : nullptr;
+}
+
+void CScreenRules::NoteReceived() {
+    m_bScreenChanged = TRUE;
+    m_bFromTop = TRUE;
+}
+
+void CScreenRules::Restart() {
+    m_nLinePosition = 0;
+    m_bScreenChanged = TRUE;
+    m_bFromTop = TRUE;
+    m_bEveryLine = TRUE;
+}
+
+BOOL CScreenRules::RulesWanted() {
+    if (m_bNavigating)
+        return TRUE;
+    CParseDetails* rules = m_session.GetRulesDocument();
+    return rules && rules->GetFaceLiftImmediate();
+}
+
+BOOL CScreenRules::RulesPass(BOOL idle) {
+    CParseDetails* rules = m_session.GetRulesDocument();
+    if ((m_bReceiving && rules && rules->GetFaceLiftImmediate()) || (idle && m_bNavigating))
+        return FALSE;
+    CTeData* data = m_session.GetRulesTeData();
+    CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
+    if (!page || !rules || !rules->GetIfActiveChecking() || !m_bScreenChanged) {
+        m_bEveryLine = FALSE;
+        return FALSE;
+    }
+    if (m_nLinePosition >= page->m_nRows)
+        m_nLinePosition = 0;
+    // Rule lines count from 1 unless the rules say the top status line is line 0 and the page has one.
+    m_bLineZero = rules->TopStatusLineIsLineZero && page->m_nReservedTop > 0;
+
+    if (m_nLinePosition == 0 || m_bFromTop) {
+        m_bFromTop = FALSE;
+        SelectPages(data, page, rules);
+    }
+
+    const int row = m_nLinePosition;
+    CLineInfo* line = page->GetCurrentLineInfo(row);
+    if (m_bEveryLine || line->GetLineNeedsFaceLifting()) {
+        ApplyRulesToLine(row);
+        line->ResetLineNeedsFaceLifting();
+    }
+    if (++m_nLinePosition >= page->m_nRows) {
+        m_nLinePosition = 0;
+        m_bScreenChanged = FALSE;
+        m_bEveryLine = FALSE;
+    }
+    return TRUE;
+}
+
+void CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules) {
+    const int count = rules->GetPageSelRulesCount();
+    if (count == 0)
+        return;
+    std::vector<int> statusesBefore;
+    for (const CActivatedPage& record : rules->ActivatedPages)
+        statusesBefore.push_back(record.Status);
+    CActiveRulePage* switchedBefore = rules->GetSwitchedPage();
+
+    bool cleared = false;
+    for (int index = 0; index < count && index < rules->GetNoRules(); ++index) {
+        CActiveRule& rule = *rules->Rules[static_cast<std::size_t>(index)];
+        bool matched = false;
+        bool ends = false;
+        for (int row = 0; row < page->m_nRows && !matched; ++row) {
+            LineText text(page, row);
+            const int lineNumber = m_bLineZero ? row : row + 1;
+            CParsedURLPtr found = rules->SearchForURLs(
+                lineNumber, text.narrow.data(), text.wide.data(), index, text.doubleWidth,
+                text.line->GetArrayPointerAttrs(), text.line->GetArrayPointerForeground(),
+                text.line->GetArrayPointerBackground(), FALSE, nullptr);
+            if (!found || found->GetState() != 1)
+                continue;
+            matched = true;
+            // The page a match names is the rule's target with the match's parameters in place.
+            const CString name = found->GetFullURL(TRUE);
+            switch (rule.ActionType) {
+            case OPERATION_SWITCH_PAGE_PERMANENT:
+            case OPERATION_SWITCH_PAGE_TEMPORARY: {
+                const bool permanent = rule.ActionType == OPERATION_SWITCH_PAGE_PERMANENT;
+                const int status =
+                    permanent ? ACTIVE_STATUS_SWITCHED_PERMANENT : ACTIVE_STATUS_SWITCHED_TEMPORARY;
+                rules->InactivatePages(name.empty() ? ACTIVE_STATUS_INACTIVE : status, index);
+                rules->SetActivePageStatus(index, status);
+                // A match naming no page switches to the page the rule itself names.
+                CActiveRulePage* target = name.empty() ? nullptr : rules->FindPageData(name);
+                if (!target)
+                    target = rules->GetActivePagePagePointer(index);
+                rules->SetSwitchedPage(target);
+                ends = true;
+                break;
+            }
+            case OPERATION_ADD_PAGE_PERMANENT:
+            case OPERATION_ADD_PAGE_TEMPORARY: {
+                const bool permanent = rule.ActionType == OPERATION_ADD_PAGE_PERMANENT;
+                if (name.empty())
+                    rules->InactivatePages(
+                        permanent ? ACTIVE_STATUS_ADDED_PERMANENT : ACTIVE_STATUS_ADDED_TEMPORARY, index);
+                rules->SetActivePageStatus(index, permanent ? ACTIVE_STATUS_ADDED_PERMANENT
+                                                            : ACTIVE_STATUS_ADDED_TEMPORARY);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (!matched) {
+            const int status = rules->GetActivePageStatus(index);
+            if (status == ACTIVE_STATUS_SWITCHED_TEMPORARY || status == ACTIVE_STATUS_ADDED_TEMPORARY) {
+                rules->SetActivePageStatus(index, ACTIVE_STATUS_INACTIVE);
+                cleared = true;
+            }
+        }
+        if (ends)
+            break;
+    }
+    if (cleared) {
+        bool anyActive = false;
+        for (const CActivatedPage& record : rules->ActivatedPages)
+            anyActive = anyActive || record.Status != ACTIVE_STATUS_INACTIVE;
+        if (!anyActive)
+            rules->SetSwitchedPage(nullptr);
+    }
+
+    bool changed = rules->GetSwitchedPage() != switchedBefore;
+    for (std::size_t i = 0; i < statusesBefore.size() && i < rules->ActivatedPages.size(); ++i)
+        changed = changed || statusesBefore[i] != rules->ActivatedPages[i].Status;
+    if (changed) {
+        // Other pages draw differently: every line again, from the top.
+        m_nLinePosition = 0;
+        m_bEveryLine = TRUE;
+        CActiveRulePage* active = rules->GetSwitchedPage();
+        if (!active && !rules->Pages.empty())
+            active = rules->Pages.front().get();
+        if (active)
+            m_session.ApplyRulePage(active);
+    }
+}
+
+BOOL CScreenRules::ApplyRulesToLine(int row) {
+    CTeData* data = m_session.GetRulesTeData();
+    CParseDetails* rules = m_session.GetRulesDocument();
+    CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
+    if (!page || !rules)
+        return FALSE;
+    m_bApplying = TRUE;
+    LineText text(page, row);
+    const int columns = std::min(text.line->GetCount(), page->m_nColumns);
+
+    std::vector<CAttributeMap*> claim(static_cast<std::size_t>(columns), nullptr);
+    std::vector<CParsedURL*> item(static_cast<std::size_t>(columns), nullptr);
+    std::vector<int> claimPage(static_cast<std::size_t>(columns), -1);
+    std::vector<CAttributeMap*> before(static_cast<std::size_t>(columns), nullptr);
+    std::vector<BYTE> changed(static_cast<std::size_t>(columns) + 1, 0);
+    std::vector<bool> clickable(static_cast<std::size_t>(columns), false);
+    for (int c = 0; c < columns; ++c)
+        before[static_cast<std::size_t>(c)] = text.line->GetCharInfoEx(c)->GetAppearanceRulesAgent();
+
+    // Items stay alive through the lists until the cells hold them.
+    std::vector<CParsedURLPtr> lists;
+    auto claimItems = [&](const CParsedURLPtr& head, int pageIndex, BOOL overrides) {
+        for (CParsedURL* found = head.get(); found; found = found->GetNext().get()) {
+            if (found->GetState() != 1)
+                continue;
+            const RECT* span = found->GetParsedRect();
+            int start = found->GetStartPos();
+            int width = span->right - span->left + 1;
+            if (text.doubleWidth) {
+                start *= 2;
+                width *= 2;
+            }
+            const int end = std::min(start + width, columns);
+            bool taken = false;
+            for (int c = std::max(start, 0); c < end && !taken; ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                taken = overrides ? claimPage[k] == pageIndex && claim[k] : claim[k] != nullptr;
+            }
+            if (taken && !found->GetIsAreaItem())
+                continue;
+            const bool click = IsClickable(found->GetActionType());
+            for (int c = std::max(start, 0); c < end; ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                if (taken && claim[k])
+                    continue;
+                claim[k] = found->GetAppearance();
+                item[k] = found;
+                claimPage[k] = pageIndex;
+                clickable[k] = click;
+            }
+        }
+    };
+
+    const int lineNumber = m_bLineZero ? row : row + 1;
+    auto search = [&](int selector, BOOL markup, const CActiveRulePage* rulePage) {
+        return rules->SearchForURLs(lineNumber, text.narrow.data(), text.wide.data(), selector,
+                                    text.doubleWidth, text.line->GetArrayPointerAttrs(),
+                                    text.line->GetArrayPointerForeground(),
+                                    text.line->GetArrayPointerBackground(), markup, rulePage);
+    };
+    if (m_nMarkupState != 0 && m_bSwitches) {
+        lists.push_back(search(RULES_BEFORE_PAGES, TRUE, nullptr));
+        claimItems(lists.back(), -1, FALSE);
+    } else {
+        lists.push_back(search(RULES_BEFORE_PAGES, FALSE, nullptr));
+        claimItems(lists.back(), -1, FALSE);
+        std::vector<const CActiveRulePage*> pagesDone;
+        for (std::size_t i = 0; i < rules->ActivatedPages.size(); ++i) {
+            const CActivatedPage& record = rules->ActivatedPages[i];
+            if (record.Status == ACTIVE_STATUS_INACTIVE || !record.Page ||
+                std::find(pagesDone.begin(), pagesDone.end(), record.Page) != pagesDone.end())
+                continue;
+            pagesDone.push_back(record.Page);
+            lists.push_back(search(RULES_OF_PAGE, FALSE, record.Page));
+            claimItems(lists.back(), static_cast<int>(i), record.Page->GetOverrideFacelifting());
+        }
+        lists.push_back(search(RULES_AFTER_PAGES, FALSE, nullptr));
+        claimItems(lists.back(), -1, FALSE);
+    }
+
+    const BOOL wholeLine = rules->SinglePassFaceLifting;
+    text.line->m_bHasSubstitutions = FALSE;
+    for (int c = 0; c < columns; ++c) {
+        const auto k = static_cast<std::size_t>(c);
+        if (claim[k]) {
+            page->Set_URL_On_Data(row, c, claim[k], item[k]);
+            page->SetURLClickable(row, c, clickable[k] ? 1 : 0);
+            if (claim[k]->TextSubstitute)
+                text.line->m_bHasSubstitutions = TRUE;
+        } else if (before[k]) {
+            page->Set_URL_Off(row, c);
+        }
+        if (wholeLine)
+            continue;
+        if (claim[k] != before[k] || (claim[k] && claim[k]->TextSubstitute)) {
+            // A border or shadow reaches into the neighbours.
+            for (int n = std::max(c - 1, 0); n <= std::min(c + 1, columns - 1); ++n)
+                changed[static_cast<std::size_t>(n)] = 1;
+            if (m_bMergeVertical) {
+                if (row > 0)
+                    m_session.RepaintRuleCells(c, row - 1, 1, 1);
+                if (row + 1 < page->m_nRows)
+                    m_session.RepaintRuleCells(c, row + 1, 1, 1);
+            }
+        }
+    }
+    if (wholeLine) {
+        m_session.RepaintRuleLine(row);
+    } else {
+        for (int c = 0; c < columns;) {
+            if (!changed[static_cast<std::size_t>(c)]) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < columns && changed[static_cast<std::size_t>(end)])
+                ++end;
+            m_session.RepaintRuleCells(c, row, end - c, 1);
+            c = end;
+        }
+    }
+    m_bApplying = FALSE;
+    return TRUE;
+}
+
+BOOL CScreenRules::GetCellParsedURL(int row, int column, CParsedURL& out) {
+    CGenTePage* page = Page();
+    if (!page || row < 0 || row >= page->m_nRows || column < 0 || column >= page->m_nColumns)
+        return FALSE;
+    CLineInfo* line = page->GetCurrentLineInfo(row);
+    if (column >= line->GetCount())
+        return FALSE;
+    CParsedURL* found = line->GetCharInfoEx(column)->GetRulesAgentParsedURL();
+    if (!found)
+        return FALSE;
+    out.CopySingle(*found);
+    return TRUE;
+}
+
+} // namespace qrt::term
