@@ -17,11 +17,12 @@
 #include "platform/ui/WindowDC.h"
 #include "utils/CRemoteSequence.h"
 
-IMPLEMENT_DYNAMIC(CKeyMapView, CScrollView)
+IMPLEMENT_DYNAMIC(CKeyMapView, CView)
 IMPLEMENT_DYNCREATE(CPCKeyboardView, CKeyMapView)
 IMPLEMENT_DYNCREATE(CTermKeyboardView, CKeyMapView)
 
-BEGIN_MESSAGE_MAP(CKeyMapView, CScrollView)
+BEGIN_MESSAGE_MAP(CKeyMapView, CView)
+ON_WM_PAINT()
 ON_WM_RBUTTONDOWN()
 ON_COMMAND(ID_CONTEXT_SCRIPT, OnContextScript)
 ON_COMMAND(ID_CONTEXT_SEQUENCE, OnContextSequence)
@@ -74,6 +75,10 @@ void DrawBitmap(CDC* dc, HBITMAP bitmap, int x, int y, DWORD rop, SIZE size = SI
     memory.SelectObject(old);
 }
 
+LRESULT PictureWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProc(window, message, wParam, lParam);
+}
+
 RECT Moved(const RECT& rect, POINT by) {
     return RECT{rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
 }
@@ -92,9 +97,36 @@ CString Unquoted(const CString& text) {
 } // namespace
 
 CKeyMapView::~CKeyMapView() {
-    for (HBITMAP* bitmap : {&m_hMask, &m_hOverlayStart, &m_hOverlayMid, &m_hOverlayEnd})
+    Detach();
+}
+
+BOOL CKeyMapView::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!CView::PreCreateWindow(cs))
+        return FALSE;
+    // A class of its own, with a procedure of its own: the window layer then makes a plain painted
+    // window for it rather than the widget of another class that shares the default procedure.
+    WNDCLASS windowClass;
+    if (!GetClassInfo(nullptr, "QrtKeyboardPicture", &windowClass)) {
+        if (!GetClassInfo(nullptr, cs.lpszClass ? cs.lpszClass : "AfxFrameOrView", &windowClass))
+            return FALSE;
+        windowClass.lpszClassName = "QrtKeyboardPicture";
+        windowClass.lpfnWndProc = &PictureWindowProc;
+        if (!RegisterClass(&windowClass))
+            return FALSE;
+    }
+    cs.lpszClass = "QrtKeyboardPicture";
+    return TRUE;
+}
+
+void CKeyMapView::Detach() {
+    for (HBITMAP* bitmap : {&m_hMask, &m_hOverlayStart, &m_hOverlayMid, &m_hOverlayEnd}) {
         if (*bitmap)
             DeleteObject(*bitmap);
+        *bitmap = nullptr;
+    }
+    m_hPicture = nullptr;
+    if (m_hWnd)
+        Invalidate(TRUE);
 }
 
 CKeyMapDoc* CKeyMapView::GetDocument() const {
@@ -109,20 +141,30 @@ void CKeyMapView::LoadPieces(HMODULE library, LPCSTR maskName) {
 }
 
 void CKeyMapView::OnInitialUpdate() {
-    CScrollView::OnInitialUpdate();
-    SetScrollSizes(SCROLLVIEW_MM_TEXT, SIZE{1, 1});
+    CView::OnInitialUpdate();
 }
 
 void CKeyMapView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
     if (m_hPicture)
-        CScrollView::OnPrepareDC(dc, info);
+        CView::OnPrepareDC(dc, info);
+}
+
+POINT CKeyMapView::GetScrollPosition() const {
+    // The pictures are drawn whole: a window narrower than its picture shows it from the left.
+    return POINT{0, 0};
+}
+
+void CKeyMapView::OnPaint() {
+    CPaintDC dc(this);
+    OnPrepareDC(&dc);
+    OnDraw(&dc);
 }
 
 void CKeyMapView::OnDraw(CDC* dc) {
-    if (!m_hPicture || !m_hMask)
-        return;
     RECT client;
     GetClientRect(&client);
+    if (!m_hPicture || !m_hMask)
+        return;
     const SIZE picture = BitmapSize(m_hPicture);
     m_ptOrigin.x = std::max(0, static_cast<int>((client.right - client.left) / 2 - picture.cx / 2));
     m_ptOrigin.y = std::max(0, static_cast<int>((client.bottom - client.top) / 2 - picture.cy / 2));
@@ -349,7 +391,6 @@ void CPCKeyboardView::OnInitialUpdate() {
     CKeyMapDoc* document = GetDocument();
     LoadPieces(document->m_hPCLibrary, "IDB_PC_MASK");
     CKeyMapView::OnInitialUpdate();
-    SetScrollSizes(SCROLLVIEW_MM_TEXT, document->m_sizePCPicture);
     m_hPicture = document->m_hPCPicture;
     Invalidate(TRUE);
 }
@@ -487,20 +528,22 @@ void CPCKeyboardView::RedrawPressed(CHotSpot* key, bool withTwin) {
 }
 
 void CPCKeyboardView::OnLButtonDown(UINT, POINT point) {
-    if (!m_bKeysEnabled)
+    if (!m_bKeysEnabled || !GetDocument())
         return;
     if (CHotSpot* key = GetDocument()->HitTestPCKey(PicturePoint(point), 0))
         RedrawPressed(key, true);
 }
 
 void CPCKeyboardView::OnRButtonDown(UINT flags, POINT point) {
+    if (!GetDocument())
+        return;
     if (CHotSpot* key = GetDocument()->HitTestPCKey(PicturePoint(point), 2))
         RedrawPressed(key, false);
     CKeyMapView::OnRButtonDown(flags, point);
 }
 
 void CPCKeyboardView::HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!m_bKeysEnabled)
+    if (!m_bKeysEnabled || !GetDocument())
         return;
     CKeyMapDoc* document = GetDocument();
     CHotSpot* key = nullptr;
@@ -526,7 +569,6 @@ void CTermKeyboardView::OnInitialUpdate() {
     CKeyMapDoc* document = GetDocument();
     LoadPieces(document->m_hKeyboardLibrary, "IDB_TERM_MASK");
     CKeyMapView::OnInitialUpdate();
-    SetScrollSizes(SCROLLVIEW_MM_TEXT, document->m_sizeTermPicture);
     m_hPicture = document->m_hTermPicture;
     Invalidate(TRUE);
 }
@@ -560,7 +602,7 @@ void CTermKeyboardView::DrawLegends(CDC* dc) {
 }
 
 void CTermKeyboardView::OnLButtonDown(UINT, POINT point) {
-    if (m_nFlashTimer != 0)
+    if (m_nFlashTimer != 0 || !GetDocument())
         return;
     CHotSpot* key = GetDocument()->PressTermKey(PicturePoint(point), FALSE);
     if (!key)

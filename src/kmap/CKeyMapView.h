@@ -14,20 +14,24 @@
 class CDC;
 class CKeyMapDoc;
 
-class CKeyMapView : public CScrollView {
+class CKeyMapView : public CView {
     DECLARE_DYNAMIC(CKeyMapView)
 public:
     CKeyMapDoc* GetDocument() const;
     void OnDraw(CDC* dc) override;
     void OnInitialUpdate() override;
     void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // The point of the picture under a client point, and the client rectangle of a hot spot (one pixel
     // larger on each side).
     POINT PicturePoint(POINT client) const;
+    POINT GetScrollPosition() const;
     RECT ClientKeyRect(const CHotSpot& spot) const;
     void InvalidateKey(const CHotSpot& spot, BOOL erase = TRUE);
     // The context menu of the pictures, at a screen point.
     void ShowContextMenu(POINT screen);
+    // Forgets the document's pictures (the document is closing).
+    void Detach();
 
     BOOL m_bKeysEnabled = TRUE;
     POINT m_ptOrigin{0, 0};
@@ -48,6 +52,7 @@ protected:
     // Releases the picture's held keys; modifiers stay held while sticky keys are on.
     void ReleaseKeys(std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc);
 
+    afx_msg void OnPaint();
     afx_msg void OnRButtonDown(UINT flags, POINT point);
     afx_msg void OnContextScript();
     afx_msg void OnContextSequence();

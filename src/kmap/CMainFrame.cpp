@@ -23,7 +23,6 @@ const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, I
 constexpr int kIconPane = 4;
 constexpr UINT kStickyIconId = 1;
 constexpr UINT kModeIconId = 2;
-constexpr UINT kSizeMinimised = 1; // the size message's type for a minimised window
 
 // The layer has no pictures of this program's own icons; the standard ones stand in for them.
 HICON IconFor(UINT id) {
@@ -54,7 +53,6 @@ _ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
-ON_WM_SIZE()
 ON_COMMAND(ID_MAP_SCRIPT, OnScript)
 ON_COMMAND(ID_MAP_SEQUENCE, OnSequence)
 ON_COMMAND(ID_MAP_APPLICATION, OnApplication)
@@ -92,6 +90,19 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     EnableDocking(CBRS_ALIGN_ANY);
     if (!m_wndMapBar.Create(this))
         return -1;
+    // The two pictures live as long as the frame and show whichever document is open.
+    auto create = [&](CRuntimeClass* viewClass, UINT id) -> CView* {
+        auto* view = dynamic_cast<CView*>(viewClass->CreateObject());
+        if (view && !view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 130, 50}, this, id, nullptr)) {
+            delete view;
+            return nullptr;
+        }
+        return view;
+    };
+    m_pPCView = create(RUNTIME_CLASS(CPCKeyboardView), AFX_IDW_PANE_FIRST);
+    m_pTermView = create(RUNTIME_CLASS(CTermKeyboardView), AFX_IDW_PANE_FIRST + 16);
+    if (!m_pPCView || !m_pTermView)
+        return -1;
     m_wndStatusBar.SetIconPane(kIconPane);
     const _ICONDATA sticky = IconData(m_hWnd, kStickyIconId, IDI_STICKY_ON, IDS_STICKY_ON);
     m_wndStatusBar.AddIcon(kIconPane, &sticky);
@@ -107,48 +118,46 @@ void CMainFrame::OnDestroy() {
 }
 
 BOOL CMainFrame::CreateDocumentViews(CCreateContext* context, UINT menuId) {
-    if (m_bSplitterCreated)
-        DestroyDocumentViews();
-    if (!m_wndSplitter.CreateStatic(this, 2, 1))
+    DestroyDocumentViews();
+    if (!m_pPCView || !m_pTermView || !context || !context->m_pCurrentDoc)
         return FALSE;
-    RECT client;
-    GetClientRect(&client);
-    if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CPCKeyboardView), SIZE{130, 50}, context) ||
-        !m_wndSplitter.CreateView(1, 0, RUNTIME_CLASS(CTermKeyboardView), SIZE{130, 50}, context))
-        return FALSE;
-    m_bSplitterCreated = TRUE;
+    for (CView* view : {m_pPCView, m_pTermView})
+        context->m_pCurrentDoc->AddView(view);
     m_menu.DestroyMenu();
     if (m_menu.LoadMenu(menuId))
         SetMenu(&m_menu);
-    SetActiveView(static_cast<CView*>(m_wndSplitter.GetPane(0, 0)));
+    SetActiveView(m_pPCView);
     RecalcLayout();
-    OnSize(0, 0, 0);
     return TRUE;
 }
 
 void CMainFrame::DestroyDocumentViews() {
-    if (!m_bSplitterCreated)
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (!document)
         return;
     SetActiveView(nullptr, FALSE);
-    m_wndSplitter.DestroyWindow();
-    m_bSplitterCreated = FALSE;
+    for (CView* view : {m_pPCView, m_pTermView}) {
+        document->RemoveView(view);
+        static_cast<CKeyMapView*>(view)->Detach();
+    }
     m_menu.DestroyMenu();
     if (m_menu.LoadMenu(IDR_MAINFRAME))
         SetMenu(&m_menu);
     RecalcLayout();
 }
 
-void CMainFrame::OnSize(UINT type, int cx, int cy) {
-    CFrameWnd::OnSize(type, cx, cy);
-    if (type == kSizeMinimised || !m_bSplitterCreated)
+void CMainFrame::RecalcLayout(BOOL notify) {
+    CFrameWnd::RecalcLayout(notify);
+    if (!m_pPCView || !m_pTermView || !m_pPCView->m_hWnd)
         return;
-    // Both pictures get half of the height.
-    RECT rect;
-    m_wndSplitter.GetClientRect(&rect);
-    const int half = std::max(50, static_cast<int>((rect.bottom - rect.top) / 2));
-    m_wndSplitter.SetRowInfo(0, half, 50);
-    m_wndSplitter.SetRowInfo(1, half, 50);
-    m_wndSplitter.RecalcLayout();
+    // Both pictures get half of the place between the bars (at least 50 pixels each).
+    RECT place;
+    m_pPCView->GetWindowRect(&place);
+    ScreenToClient(&place);
+    const int half = std::max(50, static_cast<int>((place.bottom - place.top) / 2));
+    m_pPCView->MoveWindow(place.left, place.top, place.right - place.left, half);
+    m_pTermView->MoveWindow(place.left, place.top + half, place.right - place.left,
+                            std::max(50, static_cast<int>(place.bottom - place.top) - half));
 }
 
 CKeyMapDoc* CMainFrame::GetKeyMapDocument() const {

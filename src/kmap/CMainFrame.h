@@ -15,7 +15,7 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // The open document's pictures (a splitter of two rows) and their removal.
+    // Shows the open document in the two pictures, or lets it go.
     BOOL CreateDocumentViews(CCreateContext* context, UINT menuId);
     void DestroyDocumentViews();
     CKeyMapDoc* GetKeyMapDocument() const;
@@ -38,11 +38,11 @@ public:
 
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void RecalcLayout(BOOL notify = TRUE) override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnScript();
     afx_msg void OnSequence();
     afx_msg void OnApplication();
@@ -57,8 +57,8 @@ protected:
     afx_msg void OnUpdateIcons(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
 
-    CSplitterWnd m_wndSplitter;
-    BOOL m_bSplitterCreated = FALSE;
+    CView* m_pPCView = nullptr;   // owned by its window
+    CView* m_pTermView = nullptr; // owned by its window
 
     DECLARE_MESSAGE_MAP()
 };

@@ -111,7 +111,7 @@ BOOL CMapDataCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CMapBar::Create(CWnd* parent) {
-    if (!CDialogBar::Create(parent, IDD_MAP_BAR, CBRS_BOTTOM | CBRS_TOOLTIPS, IDW_MAP_BAR))
+    if (!CDialogBar::Create(parent, IDD_MAP_BAR, WS_VISIBLE | CBRS_BOTTOM | CBRS_TOOLTIPS, IDW_MAP_BAR))
         return FALSE;
     RECT client;
     GetClientRect(&client);

@@ -111,16 +111,16 @@ const MenuTemplate kHandOffMenuTemplate = MakeMenuTemplate(kHandOffMenu);
 
 // Placed: the item list fills the middle, between the key text at the left and the buttons at the right.
 const DialogItem kMapBarItems[] = {
-    {DialogControl::Static, IDC_PC_KEY_LABEL, "PC Key", 0, 4, 4, 52, 9},
-    {DialogControl::Edit, IDC_KEY_TEXT, nullptr, ES_AUTOHSCROLL | ES_READONLY, 4, 15, 52, 13},
-    {DialogControl::Static, IDC_MAP_LABEL, "Map Definition", 0, 62, 4, 120, 9},
-    {DialogControl::PushButton, ID_MAP_SCRIPT, "Script...", 0, 304, 4, 56, 13},
-    {DialogControl::PushButton, ID_MAP_SEQUENCE, "Sequence...", 0, 304, 19, 56, 13},
-    {DialogControl::PushButton, ID_MAP_APPLICATION, "Application...", 0, 304, 34, 56, 13},
-    {DialogControl::PushButton, ID_MAP_UNDO, "Undo", 0, 4, 34, 52, 13},
-    {DialogControl::PushButton, ID_MAP_CLOSE, "Close", 0, 4, 49, 52, 13},
+    {DialogControl::Static, IDC_PC_KEY_LABEL, "PC Key", 0, 4, 3, 44, 9},
+    {DialogControl::Edit, IDC_KEY_TEXT, nullptr, ES_AUTOHSCROLL | ES_READONLY, 4, 13, 44, 12},
+    {DialogControl::PushButton, ID_MAP_UNDO, "Undo", 0, 4, 28, 44, 12},
+    {DialogControl::PushButton, ID_MAP_CLOSE, "Close", 0, 4, 42, 44, 12},
+    {DialogControl::Static, IDC_MAP_LABEL, "Map Definition", 0, 54, 8, 120, 9},
+    {DialogControl::PushButton, ID_MAP_SCRIPT, "Script...", 0, 248, 4, 54, 12},
+    {DialogControl::PushButton, ID_MAP_SEQUENCE, "Sequence...", 0, 248, 20, 54, 12},
+    {DialogControl::PushButton, ID_MAP_APPLICATION, "Application...", 0, 248, 36, 54, 12},
 };
-const DialogTemplate kMapBar = MakeDialogTemplate(nullptr, WS_CHILD, 364, 66, kMapBarItems);
+const DialogTemplate kMapBar = MakeDialogTemplate(nullptr, WS_CHILD, 306, 58, kMapBarItems);
 
 const DialogItem kEscapeItems[] = {
     {DialogControl::Static, IDC_SEQUENCE_LABEL, "&Sequence:"},
