@@ -45,6 +45,29 @@ CString LibraryFileName(const CString& stored) {
     return slash == CString::npos ? stored : stored.substr(slash + 1);
 }
 
+// The PC layouts number their picture's keys by scan code; entries and this program tell keys by their
+// virtual-key codes (16 Shift, 17 Ctrl, 18 Alt, 501 AltGr, 27 Escape, 13 Enter, 144 Num Lock). Other keys
+// get a code of their own above every virtual key this program tests, so that no letter passes for a
+// modifier.
+void NormalisePCKey(CHotSpot& key) {
+    DWORD scan = key.GetScanCode();
+    if (scan == 0 && (key.GetKeyCode() == 500 || key.GetKeyCode() == kKeyAltGr)) {
+        scan = key.GetKeyCode();
+        key.SetFlags((key.GetFlags() & ~CHotSpot::kScanCodeMask) | scan);
+    }
+    static const std::pair<DWORD, DWORD> kVirtualKeys[] = {
+        {1, 27},  {28, 13}, {284, 13},  {29, 17},  {285, 17},        {42, 16},
+        {54, 16}, {56, 18}, {325, 144}, {500, 44}, {501, kKeyAltGr},
+    };
+    for (const auto& [scanCode, virtualKey] : kVirtualKeys) {
+        if (scan == scanCode) {
+            key.SetKeyCode(virtualKey);
+            return;
+        }
+    }
+    key.SetKeyCode(0x400 + scan);
+}
+
 bool IsModifierKey(DWORD keyCode) {
     return keyCode == kKeyShift || keyCode == kKeyCtrl || keyCode == kKeyAlt || keyCode == kKeyAltGr;
 }
@@ -234,8 +257,10 @@ BOOL CKeyMapDoc::LoadHotSpots(HMODULE library, std::vector<std::unique_ptr<CHotS
             std::unique_ptr<CHotSpot> spot(static_cast<CHotSpot*>(ar.ReadNewObject(RUNTIME_CLASS(CHotSpot))));
             if (!spot)
                 AfxThrowArchiveException(CArchiveException::badIndex, setName.c_str());
-            if (pc)
+            if (pc) {
+                NormalisePCKey(*spot);
                 m_pScanCodeMap[static_cast<WORD>(spot->GetScanCode())] = spot.get();
+            }
             spots.push_back(std::move(spot));
         }
         for (int i = 0; i < 3; ++i) {

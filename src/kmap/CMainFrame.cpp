@@ -93,7 +93,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     // The two pictures live as long as the frame and show whichever document is open.
     auto create = [&](CRuntimeClass* viewClass, UINT id) -> CView* {
         auto* view = dynamic_cast<CView*>(viewClass->CreateObject());
-        if (view && !view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 130, 50}, this, id, nullptr)) {
+        if (view &&
+            !view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 130, 50}, this, id, nullptr)) {
             delete view;
             return nullptr;
         }
@@ -127,8 +128,28 @@ BOOL CMainFrame::CreateDocumentViews(CCreateContext* context, UINT menuId) {
     if (m_menu.LoadMenu(menuId))
         SetMenu(&m_menu);
     SetActiveView(m_pPCView);
+    FitPictures(static_cast<CKeyMapDoc*>(context->m_pCurrentDoc));
     RecalcLayout();
     return TRUE;
+}
+
+void CMainFrame::FitPictures(const CKeyMapDoc* document) {
+    // The layouts' pictures may be larger than the window's usual size: it grows so that every key can
+    // be reached (the pictures do not scroll), and never shrinks below that size.
+    RECT place, window;
+    m_pPCView->GetWindowRect(&place);
+    GetWindowRect(&window);
+    RECT client;
+    GetClientRect(&client);
+    const int barsHeight = (client.bottom - client.top) - (place.bottom - place.top);
+    const int needWidth = std::max(document->m_sizePCPicture.cx, document->m_sizeTermPicture.cx) + 8;
+    const int needHeight =
+        2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8 + barsHeight;
+    const int extraWidth = std::max(0, needWidth - static_cast<int>(client.right - client.left));
+    const int extraHeight = std::max(0, needHeight - static_cast<int>(client.bottom - client.top));
+    if (extraWidth || extraHeight)
+        MoveWindow(window.left, window.top, window.right - window.left + extraWidth,
+                   window.bottom - window.top + extraHeight);
 }
 
 void CMainFrame::DestroyDocumentViews() {

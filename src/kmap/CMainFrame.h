@@ -57,6 +57,8 @@ protected:
     afx_msg void OnUpdateIcons(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
 
+    void FitPictures(const CKeyMapDoc* document);
+
     CView* m_pPCView = nullptr;   // owned by its window
     CView* m_pTermView = nullptr; // owned by its window
 

@@ -242,6 +242,34 @@ TEST_F(KeyMapProgram, HandOffEditsTheFileAndWritesItBackOnClose) {
     DeleteFile(handOff.c_str());
 }
 
+TEST_F(KeyMapProgram, ModifiersClickedOnThePictureReachTheLibrary) {
+    CMainFrame* frame = Start({DefaultVT220File("shifted.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    // Q shares its scan code's number with Shift's key code: it is a key like any other.
+    Click(pc, *PCKey(document, 16));
+    EXPECT_FALSE(document->m_bPCShift);
+    Click(pc, *PCKey(document, 16));
+    Click(pc, *PCKey(document, 42)); // Shift, held with its twin
+    EXPECT_TRUE(document->m_bPCShift);
+    Click(pc, *PCKey(document, 16));
+    ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    EXPECT_EQ(bar.GetText(IDC_KEY_TEXT), "Shift-Q");
+    CRemoteSequence sequence;
+    sequence.SetSequence("shifted", TRUE, FALSE);
+    document->AddSequenceItem(sequence);
+    Click(pc, *PCKey(document, 16));
+    const CString saved = folder + "/shifted out.zzk";
+    ASSERT_TRUE(document->DoSave(saved.c_str()));
+    CKeyMapInfo reread;
+    ASSERT_TRUE(reread.LoadFromFile(saved.c_str()));
+    int more = 0;
+    CMapItem* item = reread.LookUpKey(16, 1, 0, 0, 0, 1, &more);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetRealSequence(), "shifted");
+}
+
 TEST_F(KeyMapProgram, CommandLines) {
     const struct {
         CStringArray arguments;
