@@ -219,7 +219,9 @@ BOOL CMappingDlg::OnInitDialog() {
     auto* list = static_cast<CListBox*>(GetDlgItem(IDC_MAPPING_LIST));
     if (!list || !m_pDocument)
         return TRUE;
-    // One line per entry: its key combination, then its items after a tab.
+    // One line per entry: its key combination, then its items after a tab, under the "Map" label.
+    const int mapColumn = 128;
+    list->SetTabStops(1, &mapColumn);
     for (const auto& map : m_pDocument->m_pMaps) {
         CString items;
         for (int i = 0; i < map->GetMapItemArraySize(); ++i)

@@ -13,6 +13,7 @@
 #include "kmap/CKeyMapView.h"
 #include "kmap/CKeyboardSelection.h"
 #include "kmap/CMainFrame.h"
+#include "kmap/CMapBar.h"
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/FileSystem.h"
 #include "platform/ui/Automation.h"
@@ -268,6 +269,28 @@ TEST_F(KeyMapProgram, ModifiersClickedOnThePictureReachTheLibrary) {
     CMapItem* item = reread.LookUpKey(16, 1, 0, 0, 0, 1, &more);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetRealSequence(), "shifted");
+}
+
+TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
+    CMainFrame* frame = Start({DefaultVT220File("listed.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    const int entries = static_cast<int>(document->m_pMaps.size());
+    qrt::ui::ExpectDialog(IDD_MAPPING_LIST, [&](ModalWindow& w) {
+        EXPECT_EQ(w.ItemCount(IDC_MAPPING_LIST), entries);
+        EXPECT_FALSE(w.IsVisible(IDC_SHOW));
+        EXPECT_TRUE(w.SaveImage(PicturePath("kmap-mapping-list.png").c_str()));
+        w.Press(IDOK);
+    });
+    PCView(document)->SendMessage(WM_COMMAND, ID_VIEW_LIST_MAPPINGS);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(PCView(document)->m_bKeysEnabled);
+
+    // An entry of Ctrl and Alt alone ends in "-".
+    CMapData ctrlAlt;
+    for (DWORD scan : {29u, 56u})
+        ctrlAlt.AddPCHotSpot(*PCKey(document, scan));
+    EXPECT_EQ(CMappingDlg::GetMapKeyText(*document, ctrlAlt), "Ctrl-Alt-");
 }
 
 TEST_F(KeyMapProgram, CommandLines) {
