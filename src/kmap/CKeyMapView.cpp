@@ -125,6 +125,10 @@ void CKeyMapView::Detach() {
         *bitmap = nullptr;
     }
     m_hPicture = nullptr;
+    if (m_wndToolTip.m_hWnd)
+        for (int id = 1; id <= m_nTools; ++id)
+            m_wndToolTip.DelTool(this, static_cast<UINT_PTR>(id));
+    m_nTools = 0;
     if (m_hWnd)
         Invalidate(TRUE);
 }
@@ -279,6 +283,35 @@ void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
     }
     dc->SetTextColor(oldColour);
     dc->SetBkMode(oldMode);
+}
+
+BOOL CKeyMapView::PreTranslateMessage(MSG* msg) {
+    if (m_wndToolTip.m_hWnd && msg->message >= WM_MOUSEMOVE && msg->message <= WM_RBUTTONDBLCLK)
+        m_wndToolTip.RelayEvent(msg);
+    return CView::PreTranslateMessage(msg);
+}
+
+void CKeyMapView::UpdateToolTips(const std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc) {
+    if (m_ptToolOrigin.x == m_ptOrigin.x && m_ptToolOrigin.y == m_ptOrigin.y && m_nTools > 0)
+        return;
+    if (!m_wndToolTip.m_hWnd && !m_wndToolTip.Create(this))
+        return;
+    for (int id = 1; id <= m_nTools; ++id)
+        m_wndToolTip.DelTool(this, static_cast<UINT_PTR>(id));
+    const CKeyMapDoc* document = GetDocument();
+    m_nTools = static_cast<int>(spots.size());
+    m_ptToolOrigin = m_ptOrigin;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const CHotSpot& spot = *spots[i];
+        const CString text =
+            CKeyMapDoc::SelectKeyLegend(pc ? document->GetPCKeyText(spot.GetScanCode(), FALSE)
+                                           : document->GetTermKeyText(spot.GetKeyCode()));
+        if (text == " " || text.empty())
+            continue;
+        const RECT rect = Moved(spot.GetHotspotRect(), m_ptOrigin);
+        m_wndToolTip.AddTool(this, text.c_str(), &rect, i + 1);
+    }
+    m_wndToolTip.Activate(TRUE);
 }
 
 void CKeyMapView::ReleaseKeys(std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc) {
@@ -448,6 +481,7 @@ void CPCKeyboardView::DrawPressedKeys(CDC* dc) {
 
 void CPCKeyboardView::DrawLegends(CDC* dc) {
     DrawLegendsOf(dc, GetDocument()->m_pPCHotSpots, GetDocument()->m_hPCLibrary, true);
+    UpdateToolTips(GetDocument()->m_pPCHotSpots, true);
 }
 
 void CPCKeyboardView::DrawMappedKeys(CDC* dc) {
@@ -599,6 +633,7 @@ void CTermKeyboardView::DrawPressedKeys(CDC* dc) {
 
 void CTermKeyboardView::DrawLegends(CDC* dc) {
     DrawLegendsOf(dc, GetDocument()->m_pTermHotSpots, GetDocument()->m_hKeyboardLibrary, false);
+    UpdateToolTips(GetDocument()->m_pTermHotSpots, false);
 }
 
 void CTermKeyboardView::OnLButtonDown(UINT, POINT point) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/CView.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/GdiObjects.h"
 #include "utils/CHotSpot.h"
 
@@ -33,8 +34,11 @@ public:
     // Forgets the document's pictures (the document is closing).
     void Detach();
 
+    BOOL PreTranslateMessage(MSG* msg) override;
+
     BOOL m_bKeysEnabled = TRUE;
     POINT m_ptOrigin{0, 0};
+    CToolTipCtrl m_wndToolTip;
 
 protected:
     ~CKeyMapView() override;
@@ -49,6 +53,8 @@ protected:
                        bool pc) const;
     void DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotSpot>>& spots, HMODULE library,
                        bool pc) const;
+    // One tool tip per key with a long name (or a legend), over the key where it is drawn now.
+    void UpdateToolTips(const std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc);
     // Releases the picture's held keys; modifiers stay held while sticky keys are on.
     void ReleaseKeys(std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc);
 
@@ -66,6 +72,8 @@ protected:
     HBITMAP m_hOverlayStart = nullptr;
     HBITMAP m_hOverlayMid = nullptr;
     HBITMAP m_hOverlayEnd = nullptr;
+    int m_nTools = 0;
+    POINT m_ptToolOrigin{-1, -1};
 
     DECLARE_MESSAGE_MAP()
 };

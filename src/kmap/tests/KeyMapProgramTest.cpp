@@ -138,6 +138,16 @@ TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     ASSERT_TRUE(pc && term);
     EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, PicturePath("kmap-keyboard.png").c_str()));
 
+    // Tool tips give the key's long name, else its legend.
+    const auto toolOf = [&](DWORD scan) {
+        for (std::size_t i = 0; i < document->m_pPCHotSpots.size(); ++i)
+            if (document->m_pPCHotSpots[i]->GetScanCode() == scan)
+                return pc->m_wndToolTip.GetToolText(pc, i + 1);
+        return CString();
+    };
+    EXPECT_EQ(toolOf(1), "Escape");
+    EXPECT_EQ(toolOf(2), "1");
+
     // F12 (scan code 88) has an entry in the default map: clicking it shows its items.
     CKeyMapInfo original;
     ASSERT_TRUE(original.LoadFromFile(path.c_str()));
