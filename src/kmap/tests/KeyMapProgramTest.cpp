@@ -303,6 +303,38 @@ TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
     EXPECT_EQ(CMappingDlg::GetMapKeyText(*document, ctrlAlt), "Ctrl-Alt-");
 }
 
+TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {
+    CMainFrame* frame = Start({DefaultVT220File("typed.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    auto keyDown = [&](UINT virtualKey, DWORD scan) {
+        MSG msg{};
+        msg.hwnd = PCView(document)->m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = virtualKey;
+        msg.lParam = static_cast<LPARAM>(1 | (scan << 16));
+        app.PreTranslateMessage(&msg);
+    };
+    keyDown(VK_F1 + 11, 88);
+    EXPECT_EQ(document->m_nMode, 1);
+    EXPECT_TRUE(PCKey(document, 88)->GetState());
+    const std::size_t items = document->m_pCurrentItems.size();
+    ASSERT_GT(items, 0u);
+
+    CMapDataCtrl& list = frame->m_wndMapBar.m_wndList;
+    list.SetFocus();
+    qrt::ui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->m_wndMapBar.ListHasFocus());
+    keyDown(VK_F1 + 10, 87);
+    EXPECT_FALSE(PCKey(document, 87)->GetState()) << "the list takes the keys";
+    // Delete in the list removes the selected item from the entry.
+    list.SetSel(0, TRUE);
+    list.SendMessage(WM_KEYUP, VK_DELETE, 0);
+    EXPECT_EQ(document->m_pCurrentItems.size(), items - 1);
+    EXPECT_EQ(list.GetCount(), static_cast<int>(items - 1));
+    EXPECT_TRUE(document->m_bEntryChanged);
+}
+
 TEST_F(KeyMapProgram, CommandLines) {
     const struct {
         CStringArray arguments;
