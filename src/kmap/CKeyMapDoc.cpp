@@ -318,9 +318,33 @@ BOOL CKeyMapDoc::SaveModified() {
     if (m_nMode == 1)
         AcceptMapping();
     // The terminal waits for this file: it is written on every close, changed or not.
-    if (!CDocument::OnSaveDocument(GetPathName().c_str()))
+    if (!SaveHandOffFile())
         return FALSE;
     SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CKeyMapDoc::SaveHandOffFile() {
+    // Written in place: the terminal made the file private, and a file written beside it and moved over
+    // it would neither keep that nor be safe from others in a shared folder.
+    const CString& path = GetPathName();
+    CFile file;
+    CFileException error;
+    if (!file.Open(path.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::shareExclusive, &error)) {
+        ReportSaveLoadException(path.c_str(), &error, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        return FALSE;
+    }
+    try {
+        CArchive ar(&file, CArchive::store, kArchiveBufferSize);
+        Serialize(ar);
+        ar.Close();
+        file.SetLength(file.GetPosition());
+        file.Close();
+    } catch (const CException& failure) {
+        file.Abort();
+        ReportSaveLoadException(path.c_str(), &failure, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -124,6 +124,7 @@ private:
                       UINT missingMessage, bool pc);
     BOOL LoadDefaultMaps();
     void FitKeyRectangles(CMapData& map) const;
+    BOOL SaveHandOffFile();
     void LoadKeyboardLibrary();
     CMapBar* MapBar() const;
     void InsertCurrentItem(std::unique_ptr<CMapItem> item);

@@ -245,7 +245,11 @@ TEST_F(KeyMapProgram, HandOffEditsTheFileAndWritesItBackOnClose) {
 
     frame->SendMessage(WM_CLOSE);
     qrt::ui::ProcessPendingEvents();
-    session.FinishConfigure();
+    // Still the private file the terminal made, written in place.
+    const auto permissions = std::filesystem::status(handOff).permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    EXPECT_FALSE(std::filesystem::exists(handOff + ".saving"));
     CKeyMapInfo back;
     ASSERT_TRUE(back.LoadFromFile(handOff.c_str()));
     EXPECT_TRUE(back.GetProcessTerminalAltKey());
