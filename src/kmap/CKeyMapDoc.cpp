@@ -25,6 +25,7 @@
 IMPLEMENT_DYNCREATE(CKeyMapDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CKeyMapDoc, CDocument)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
 ON_COMMAND(ID_OPTIONS_STICKY_KEYS, OnStickyKeys)
 ON_UPDATE_COMMAND_UI(ID_OPTIONS_STICKY_KEYS, OnUpdateStickyKeys)
 ON_COMMAND(ID_OPTIONS_DEFAULT_MAPS, OnDefaultMaps)
@@ -352,6 +353,15 @@ void CKeyMapDoc::OnCloseDocument() {
     if (CKeyMapApp::FromTerminal() && !SaveModified())
         return;
     CDocument::OnCloseDocument();
+}
+
+void CKeyMapDoc::OnFileClose() {
+    // The pictures belong to the main window, which stays open without a document.
+    if (!SaveModified())
+        return;
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->DestroyDocumentViews();
+    OnCloseDocument();
 }
 
 void CKeyMapDoc::DeleteContents() {

@@ -109,6 +109,7 @@ public:
     BOOL m_bTermAltGr = FALSE;
 
 protected:
+    afx_msg void OnFileClose();
     afx_msg void OnStickyKeys() { ToggleStickyKeys(); }
     afx_msg void OnUpdateStickyKeys(CCmdUI* ui);
     afx_msg void OnDefaultMaps() { ResetToDefaultMaps(); }

@@ -157,10 +157,14 @@ void CMainFrame::DestroyDocumentViews() {
     if (!document)
         return;
     SetActiveView(nullptr, FALSE);
+    // The document outlives its last view here: the caller closes it.
+    const BOOL autoDelete = document->m_bAutoDelete;
+    document->m_bAutoDelete = FALSE;
     for (CView* view : {m_pPCView, m_pTermView}) {
         document->RemoveView(view);
         static_cast<CKeyMapView*>(view)->Detach();
     }
+    document->m_bAutoDelete = autoDelete;
     m_menu.DestroyMenu();
     if (m_menu.LoadMenu(IDR_MAINFRAME))
         SetMenu(&m_menu);

@@ -15,7 +15,7 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // Shows the open document in the two pictures, or lets it go.
+    // Shows the open document in the two pictures, or lets it go (the caller then closes it).
     BOOL CreateDocumentViews(CCreateContext* context, UINT menuId);
     void DestroyDocumentViews();
     CKeyMapDoc* GetKeyMapDocument() const;

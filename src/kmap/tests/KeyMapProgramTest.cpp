@@ -362,6 +362,20 @@ TEST_F(KeyMapProgram, CommandLines) {
     }
 }
 
+TEST_F(KeyMapProgram, FileCloseKeepsTheWindowWithoutADocument) {
+    CMainFrame* frame = Start({DefaultVT220File("closed.zzk")});
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    // Another file takes the place of the first.
+    CDocument* second = app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(frame->GetKeyMapDocument(), second);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    ASSERT_EQ(app.m_pMainWnd, frame);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
+}
+
 TEST_F(KeyMapProgram, AnEmptyCommandLineShowsTheFrameWithoutADocument) {
     CMainFrame* frame = Start({});
     ASSERT_NE(frame, nullptr);
