@@ -339,6 +339,44 @@ TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {
     EXPECT_TRUE(document->m_bEntryChanged);
 }
 
+TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
+    CMainFrame* frame = Start({DefaultVT220File("sticky.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    // Sticky keys on (the default): Shift stays held after the entry is cancelled.
+    Click(pc, *PCKey(document, 42));
+    Click(pc, *PCKey(document, 16));
+    EXPECT_TRUE(document->CancelMapping());
+    EXPECT_TRUE(document->m_bPCShift);
+    EXPECT_TRUE(PCKey(document, 42)->GetState());
+    // Off: released with the next cancel, on the picture and in its flag.
+    frame->SendMessage(WM_COMMAND, ID_OPTIONS_STICKY_KEYS);
+    EXPECT_FALSE(document->m_bStickyKeys);
+    EXPECT_TRUE(document->CancelMapping());
+    EXPECT_FALSE(document->m_bPCShift);
+    EXPECT_FALSE(PCKey(document, 42)->GetState());
+
+    // The context menu of a held key offers the entry's commands; Delete Map empties the entry.
+    Click(pc, *PCKey(document, 88));
+    ASSERT_GT(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    CString menu;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu), [&](ModalWindow& w) {
+        menu = w.Text();
+        w.Press(ID_CONTEXT_DELETE_MAP);
+    });
+    const RECT rect = pc->ClientKeyRect(*PCKey(document, 88));
+    ModalWindow window(qrt::ui::ModalKind::Dialog, frame->m_hWnd);
+    ASSERT_TRUE(window.Click(pc->GetDlgCtrlID(),
+                             POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, true));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_NE(menu.find("Sequence..."), CString::npos);
+    EXPECT_NE(menu.find("Delete Map"), CString::npos);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    EXPECT_TRUE(document->m_pCurrentItems.empty());
+    EXPECT_TRUE(document->m_bEntryChanged);
+}
+
 TEST_F(KeyMapProgram, CommandLines) {
     const struct {
         CStringArray arguments;
