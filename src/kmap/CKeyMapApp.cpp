@@ -1,8 +1,6 @@
 // The keyboard mapping program's start-up, document handling and key routing.
 #include "kmap/CKeyMapApp.h"
 
-#include <unistd.h>
-
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CKeyMapView.h"
 #include "kmap/CMainFrame.h"

@@ -193,10 +193,6 @@ CDocument* CMainFrame::GetActiveDocument() {
     return GetKeyMapDocument();
 }
 
-BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
-    return CFrameWnd::OnCmdMsg(id, code, extra);
-}
-
 void CMainFrame::UpdateStickyIcon() {
     CKeyMapDoc* document = GetKeyMapDocument();
     if (!document)

@@ -36,7 +36,6 @@ public:
     UINT m_nStickyIcon = 0;
     UINT m_nModeIcon = 0;
 
-    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void RecalcLayout(BOOL notify = TRUE) override;
 
