@@ -1,0 +1,201 @@
+// The keyboard mapping program's start-up, document handling and key routing.
+#include "kmap/CKeyMapApp.h"
+
+#include "kmap/CKeyMapDoc.h"
+#include "kmap/CKeyMapView.h"
+#include "kmap/CMainFrame.h"
+#include "kmap/KeyMapProgramResources.h"
+#include "platform/FileSystem.h"
+#include "platform/Module.h"
+#include "platform/ui/CDocTemplate.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowApi.h"
+#include "utils/CAboutDlg.h"
+#include "utils/DataFolders.h"
+#include "utils/Policy.h"
+
+namespace {
+
+// One document at a time, shown in the main frame's two picture panes: the template makes the document
+// and hands it to the frame instead of making a frame of its own.
+class CKeyMapDocTemplate : public CSingleDocTemplate {
+public:
+    using CSingleDocTemplate::CSingleDocTemplate;
+
+    CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE) override {
+        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        if (!frame)
+            return nullptr;
+        if (CKeyMapDoc* open = frame->GetKeyMapDocument()) {
+            if (!open->SaveModified())
+                return nullptr;
+            frame->DestroyDocumentViews();
+            open->OnCloseDocument();
+        }
+        CDocument* document = CreateNewDocument();
+        if (!document)
+            return nullptr;
+        const BOOL loaded = path ? document->OnOpenDocument(path) : document->OnNewDocument();
+        if (!loaded) {
+            RemoveDocument(document);
+            delete document;
+            return nullptr;
+        }
+        if (path)
+            document->SetPathName(path, !CKeyMapApp::FromTerminal());
+        else
+            SetDefaultTitle(document);
+        CCreateContext context;
+        context.m_pCurrentDoc = document;
+        context.m_pNewDocTemplate = this;
+        context.m_pCurrentFrame = frame;
+        if (!frame->CreateDocumentViews(&context, m_nIDResource)) {
+            RemoveDocument(document);
+            delete document;
+            return nullptr;
+        }
+        frame->InitialUpdateFrame(document, makeVisible);
+        frame->RefreshStatusIcons();
+        return document;
+    }
+};
+
+BOOL g_toggles[3] = {FALSE, FALSE, FALSE};
+
+BOOL* ToggleSlot(int virtualKey) {
+    switch (virtualKey) {
+    case VK_NUMLOCK:
+        return &g_toggles[0];
+    case VK_CAPITAL:
+        return &g_toggles[1];
+    case VK_SCROLL:
+        return &g_toggles[2];
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CKeyMapApp, CWinApp)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+CKeyMapApp::CKeyMapApp() : CWinApp(nullptr) {}
+
+CKeyMapApp* KeyMapApp() {
+    return dynamic_cast<CKeyMapApp*>(AfxGetApp());
+}
+
+BOOL CKeyMapApp::FromTerminal() {
+    const CKeyMapApp* app = KeyMapApp();
+    return app && app->m_bFromTerminal;
+}
+
+void CKeyMapApp::SetInDialog(BOOL inDialog) {
+    if (CKeyMapApp* app = KeyMapApp())
+        app->m_bInDialog = inDialog;
+}
+
+BOOL CKeyMapApp::ToggleState(int virtualKey) {
+    const BOOL* slot = ToggleSlot(virtualKey);
+    return slot ? *slot : FALSE;
+}
+
+void CKeyMapApp::SetToggleState(int virtualKey, BOOL on) {
+    if (BOOL* slot = ToggleSlot(virtualKey))
+        *slot = on ? TRUE : FALSE;
+}
+
+CString CKeyMapApp::ParseTerminalCommandLine(const CStringArray& arguments) {
+    CString whole;
+    for (const CString& argument : arguments)
+        whole += (whole.empty() ? "" : " ") + argument;
+    if (arguments.size() < 2 || arguments.back() != "te")
+        return whole;
+    // The file is one argument of its own, so a path with blanks arrives whole.
+    const bool lockOn = arguments.size() >= 3 && arguments[arguments.size() - 2] == "LockOn";
+    SetToggleState(VK_NUMLOCK, lockOn);
+    m_bFromTerminal = TRUE;
+    return arguments.front();
+}
+
+BOOL CKeyMapApp::InitInstance() {
+    CString product;
+    const CString title = GetProductDisplayName(&product) && !product.empty()
+                              ? product + " " + KeyMapProgramString(IDR_MAINFRAME)
+                              : KeyMapProgramString(IDS_DEFAULT_TITLE);
+    SetAppName(title);
+    if (IsComponentDisabled(QRT_COMPONENT_KEYMAPED, 1) == 1)
+        return FALSE;
+    if (InitPersonalFolder(&m_strPersonalFolder) == 1)
+        SetCurrentDirectory(m_strPersonalFolder.c_str());
+
+    CStringArray arguments;
+    for (const CString& argument : m_arguments)
+        arguments.push_back(argument);
+    CString file;
+    if (!arguments.empty())
+        file = ParseTerminalCommandLine(arguments);
+
+    SetRegistryKey("Corvane\\Quorbis 2007");
+    if (!m_bFromTerminal)
+        LoadStdProfileSettings(4);
+    AddDocTemplate(new CKeyMapDocTemplate(m_bFromTerminal ? IDR_KEYMAPTYPE_TERM : IDR_KEYMAPTYPE,
+                                          RUNTIME_CLASS(CKeyMapDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CPCKeyboardView)));
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_VISIBLE | WS_CAPTION | WS_SYSMENU)) {
+        if (!frame->m_hWnd)
+            delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    if (!file.empty()) {
+        frame->ShowWindow(m_nCmdShow);
+        OpenDocumentFile(file.c_str());
+    }
+    frame->m_wndMapBar.ShowCloseButton(m_bFromTerminal);
+    return TRUE;
+}
+
+CDocument* CKeyMapApp::OpenDocumentFile(LPCSTR path) {
+    return m_templates.empty() ? nullptr : m_templates.front()->OpenDocumentFile(path);
+}
+
+BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_SYSKEYDOWN) {
+        auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+        if (frame && frame->m_wndMapBar.ListHasFocus())
+            return FALSE;
+        const int key = static_cast<int>(msg->wParam);
+        if (frame && msg->message != WM_KEYUP && (key == VK_CAPITAL || key == VK_SCROLL))
+            SetToggleState(key, !ToggleState(key));
+        if (frame && (key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL))
+            frame->NotifyKeyState(key == VK_NUMLOCK);
+        if (frame && !m_bInDialog) {
+            if (CKeyMapDoc* document = frame->GetKeyMapDocument()) {
+                POSITION position = document->GetFirstViewPosition();
+                while (CView* view = document->GetNextView(position))
+                    if (auto* pc = dynamic_cast<CPCKeyboardView*>(view))
+                        pc->HandleKeyMessage(msg->message, msg->wParam, msg->lParam);
+            }
+        }
+    }
+    return CWinApp::PreTranslateMessage(msg);
+}
+
+BOOL CKeyMapApp::OnIdle(LONG count) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->IsWindowVisible())
+        frame->NotifyKeyState(FALSE);
+    return CWinApp::OnIdle(count);
+}
+
+void CKeyMapApp::OnAppAbout() {
+    char module[MAX_PATH] = {};
+    GetModuleFileName(nullptr, module, sizeof module);
+    AboutBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, KeyMapProgramString(IDS_ABOUT_TITLE).c_str(), 0, 0,
+             module, 0, 0);
+}

@@ -1,0 +1,356 @@
+// The keyboard mapping program's main window.
+#include "kmap/CMainFrame.h"
+
+#include "kmap/CEscDlg.h"
+#include "kmap/CKeyMapApp.h"
+#include "kmap/CKeyMapDoc.h"
+#include "kmap/CKeyMapView.h"
+#include "kmap/KeyMapProgramResources.h"
+#include "platform/RegisteredNames.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/WindowApi.h"
+#include "utils/CRemoteSequence.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+namespace {
+
+UINT g_iconStatusMessage = RegisterWindowMessage("WM_ICONSTATUS");
+
+const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL,
+                            ID_INDICATOR_ICONS};
+constexpr int kIconPane = 4;
+constexpr UINT kStickyIconId = 1;
+constexpr UINT kModeIconId = 2;
+
+// The layer has no pictures of this program's own icons; the standard ones stand in for them.
+HICON IconFor(UINT id) {
+    switch (id) {
+    case IDI_MAPPING_MODE:
+        return LoadIcon(nullptr, IDI_EXCLAMATION);
+    case IDI_STICKY_ON:
+        return LoadIcon(nullptr, IDI_INFORMATION);
+    default:
+        return LoadIcon(nullptr, IDI_QUESTION);
+    }
+}
+
+_ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
+    _ICONDATA data;
+    data.hWnd = owner;
+    data.uID = id;
+    data.uFlags = ICONDATA_MESSAGE | ICONDATA_ICON | ICONDATA_TIP;
+    data.uCallbackMessage = g_iconStatusMessage;
+    data.hIcon = IconFor(icon);
+    const CString text = KeyMapProgramString(tip);
+    text.copy(data.szTip, sizeof data.szTip - 1);
+    return data;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_COMMAND(ID_MAP_SCRIPT, OnScript)
+ON_COMMAND(ID_MAP_SEQUENCE, OnSequence)
+ON_COMMAND(ID_MAP_APPLICATION, OnApplication)
+ON_COMMAND(ID_MAP_UNDO, OnUndo)
+ON_COMMAND(ID_MAP_CLOSE, OnCloseButton)
+ON_COMMAND(ID_VIEW_MAPPED_KEYS, OnMappedKeys)
+ON_UPDATE_COMMAND_UI(ID_MAP_SCRIPT, OnUpdateScript)
+ON_UPDATE_COMMAND_UI(ID_MAP_SEQUENCE, OnUpdateAddItem)
+ON_UPDATE_COMMAND_UI(ID_MAP_APPLICATION, OnUpdateAddItem)
+ON_UPDATE_COMMAND_UI(ID_MAP_UNDO, OnUpdateMappingOnly)
+ON_UPDATE_COMMAND_UI(ID_MAP_CLOSE, OnUpdateClose)
+ON_UPDATE_COMMAND_UI(ID_VIEW_MAPPED_KEYS, OnUpdateMappedKeys)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_ICONS, OnUpdateIcons)
+ON_REGISTERED_MESSAGE(g_iconStatusMessage, OnIconStatus)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!CFrameWnd::PreCreateWindow(cs))
+        return FALSE;
+    cs.cx = 540;
+    cs.cy = 535;
+    cs.style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+    return TRUE;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1)
+        return -1;
+    if (!m_wndStatusBar.Create(this) ||
+        !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
+        return -1;
+    EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndMapBar.Create(this))
+        return -1;
+    // The two pictures live as long as the frame and show whichever document is open.
+    auto create = [&](CRuntimeClass* viewClass, UINT id) -> CView* {
+        auto* view = dynamic_cast<CView*>(viewClass->CreateObject());
+        if (view &&
+            !view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 130, 50}, this, id, nullptr)) {
+            delete view;
+            return nullptr;
+        }
+        return view;
+    };
+    m_pPCView = create(RUNTIME_CLASS(CPCKeyboardView), AFX_IDW_PANE_FIRST);
+    m_pTermView = create(RUNTIME_CLASS(CTermKeyboardView), AFX_IDW_PANE_FIRST + 16);
+    if (!m_pPCView || !m_pTermView)
+        return -1;
+    m_wndStatusBar.SetIconPane(kIconPane);
+    const _ICONDATA sticky = IconData(m_hWnd, kStickyIconId, IDI_STICKY_ON, IDS_STICKY_ON);
+    m_wndStatusBar.AddIcon(kIconPane, &sticky);
+    return 0;
+}
+
+void CMainFrame::OnDestroy() {
+    if (m_wndMapBar.m_hWnd) {
+        m_wndMapBar.ClearList();
+        m_wndMapBar.DestroyWindow();
+    }
+    CFrameWnd::OnDestroy();
+}
+
+BOOL CMainFrame::CreateDocumentViews(CCreateContext* context, UINT menuId) {
+    DestroyDocumentViews();
+    if (!m_pPCView || !m_pTermView || !context || !context->m_pCurrentDoc)
+        return FALSE;
+    for (CView* view : {m_pPCView, m_pTermView})
+        context->m_pCurrentDoc->AddView(view);
+    m_menu.DestroyMenu();
+    if (m_menu.LoadMenu(menuId))
+        SetMenu(&m_menu);
+    SetActiveView(m_pPCView);
+    FitPictures(static_cast<CKeyMapDoc*>(context->m_pCurrentDoc));
+    RecalcLayout();
+    return TRUE;
+}
+
+void CMainFrame::FitPictures(const CKeyMapDoc* document) {
+    // The layouts' pictures may be larger than the window's usual size: it grows so that every key can
+    // be reached (the pictures do not scroll), and never shrinks below that size.
+    RECT place, window;
+    m_pPCView->GetWindowRect(&place);
+    GetWindowRect(&window);
+    RECT client;
+    GetClientRect(&client);
+    const int barsHeight = (client.bottom - client.top) - (place.bottom - place.top);
+    const int needWidth = std::max(document->m_sizePCPicture.cx, document->m_sizeTermPicture.cx) + 8;
+    const int needHeight =
+        2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8 + barsHeight;
+    const int extraWidth = std::max(0, needWidth - static_cast<int>(client.right - client.left));
+    const int extraHeight = std::max(0, needHeight - static_cast<int>(client.bottom - client.top));
+    if (extraWidth || extraHeight)
+        MoveWindow(window.left, window.top, window.right - window.left + extraWidth,
+                   window.bottom - window.top + extraHeight);
+}
+
+void CMainFrame::DestroyDocumentViews() {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (!document)
+        return;
+    SetActiveView(nullptr, FALSE);
+    // The document outlives its last view here: the caller closes it.
+    const BOOL autoDelete = document->m_bAutoDelete;
+    document->m_bAutoDelete = FALSE;
+    for (CView* view : {m_pPCView, m_pTermView}) {
+        document->RemoveView(view);
+        static_cast<CKeyMapView*>(view)->Detach();
+    }
+    document->m_bAutoDelete = autoDelete;
+    m_menu.DestroyMenu();
+    if (m_menu.LoadMenu(IDR_MAINFRAME))
+        SetMenu(&m_menu);
+    RecalcLayout();
+}
+
+void CMainFrame::RecalcLayout(BOOL notify) {
+    CFrameWnd::RecalcLayout(notify);
+    if (!m_pPCView || !m_pTermView || !m_pPCView->m_hWnd)
+        return;
+    // Both pictures get half of the place between the bars (at least 50 pixels each).
+    RECT place;
+    m_pPCView->GetWindowRect(&place);
+    ScreenToClient(&place);
+    const int half = std::max(50, static_cast<int>((place.bottom - place.top) / 2));
+    m_pPCView->MoveWindow(place.left, place.top, place.right - place.left, half);
+    m_pTermView->MoveWindow(place.left, place.top + half, place.right - place.left,
+                            std::max(50, static_cast<int>(place.bottom - place.top) - half));
+}
+
+CKeyMapDoc* CMainFrame::GetKeyMapDocument() const {
+    return m_pViewActive ? dynamic_cast<CKeyMapDoc*>(m_pViewActive->GetDocument()) : nullptr;
+}
+
+CDocument* CMainFrame::GetActiveDocument() {
+    return GetKeyMapDocument();
+}
+
+void CMainFrame::UpdateStickyIcon() {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (!document)
+        return;
+    const UINT icon = document->m_bStickyKeys ? IDI_STICKY_ON : IDI_STICKY_OFF;
+    if (icon == m_nStickyIcon)
+        return;
+    const _ICONDATA data =
+        IconData(m_hWnd, kStickyIconId, icon, document->m_bStickyKeys ? IDS_STICKY_ON : IDS_STICKY_OFF);
+    m_wndStatusBar.ModifyIcon(kIconPane, &data);
+    m_nStickyIcon = icon;
+}
+
+void CMainFrame::UpdateModeIcon() {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (!document)
+        return;
+    if (document->m_nMode == 1 && m_nModeIcon == 0) {
+        const _ICONDATA data = IconData(m_hWnd, kModeIconId, IDI_MAPPING_MODE, IDS_MAPPING_MODE);
+        m_wndStatusBar.AddIcon(kIconPane, &data);
+        m_nModeIcon = IDI_MAPPING_MODE;
+    } else if (document->m_nMode != 1 && m_nModeIcon != 0) {
+        m_wndStatusBar.DeleteIcon(kIconPane, m_hWnd, kModeIconId);
+        m_nModeIcon = 0;
+    }
+}
+
+void CMainFrame::RefreshStatusIcons() {
+    UpdateStickyIcon();
+    UpdateModeIcon();
+}
+
+void CMainFrame::OnUpdateIcons(CCmdUI*) {
+    RefreshStatusIcons();
+}
+
+void CMainFrame::NotifyKeyState(BOOL numLock) {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (!document)
+        return;
+    if (!numLock)
+        document->UpdateAllViews(nullptr, HINT_LEDS);
+    else if (!document->m_bNumLockProgrammed)
+        document->UpdateAllViews(nullptr, HINT_NUMLOCK);
+}
+
+LRESULT CMainFrame::OnIconStatus(WPARAM wParam, LPARAM lParam) {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (lParam != WM_LBUTTONDOWN || !document)
+        return 0;
+    if (wParam == kStickyIconId)
+        document->ToggleStickyKeys();
+    else if (wParam == kModeIconId)
+        document->CancelMapping();
+    return 0;
+}
+
+CString CMainFrame::ChooseFile(UINT filterId, const CString& initial) {
+    CFileDialog dialog(TRUE, nullptr, initial.empty() ? nullptr : initial.c_str(),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, KeyMapProgramString(filterId).c_str(), this);
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : CString();
+}
+
+void CMainFrame::OnScript() {
+    const CString path = ChooseFile(IDS_SCRIPT_FILTER, {});
+    if (CKeyMapDoc* document = GetKeyMapDocument(); document && !path.empty())
+        document->AddScriptItem(path);
+}
+
+void CMainFrame::OnApplication() {
+    const CString path = ChooseFile(IDS_PROGRAM_FILTER, {});
+    if (CKeyMapDoc* document = GetKeyMapDocument(); document && !path.empty())
+        document->AddApplicationItem(path);
+}
+
+void CMainFrame::OnSequence() {
+    CEscDlg dialog;
+    CKeyMapApp::SetInDialog(TRUE);
+    const INT_PTR result = dialog.DoModal();
+    CKeyMapApp::SetInDialog(FALSE);
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (result != IDOK || !document)
+        return;
+    CRemoteSequence sequence;
+    sequence.SetSequence(dialog.m_strSequence.c_str(), TRUE, FALSE);
+    document->AddSequenceItem(sequence);
+}
+
+void CMainFrame::OnUndo() {
+    if (CKeyMapDoc* document = GetKeyMapDocument())
+        document->CancelMapping();
+}
+
+void CMainFrame::OnCloseButton() {
+    // As the window's own close box: the hand-off document writes its file on the way.
+    PostMessage(WM_CLOSE);
+}
+
+void CMainFrame::OnMappedKeys() {
+    m_bShowMappedKeys = !m_bShowMappedKeys;
+    if (CKeyMapDoc* document = GetKeyMapDocument())
+        document->UpdateAllViews(nullptr, HINT_MAPPED_KEYS);
+}
+
+void CMainFrame::OnUpdateMappingOnly(CCmdUI* ui) {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    ui->Enable(document && document->m_nMode == 1);
+}
+
+void CMainFrame::OnUpdateScript(CCmdUI* ui) {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    ui->Enable(document && document->m_nMode == 1 && m_wndMapBar.m_wndList.GetCount() == 0);
+}
+
+void CMainFrame::OnUpdateAddItem(CCmdUI* ui) {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    ui->Enable(document && document->m_nMode == 1 && !document->m_bHasScript);
+}
+
+void CMainFrame::OnUpdateClose(CCmdUI* ui) {
+    ui->Enable(GetKeyMapDocument() != nullptr);
+}
+
+void CMainFrame::OnUpdateMappedKeys(CCmdUI* ui) {
+    ui->SetCheck(m_bShowMappedKeys ? 1 : 0);
+}
+
+void CMainFrame::EditSelectedItem() {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    const int selected = m_wndMapBar.GetFirstSelected();
+    if (!document || selected < 0)
+        return;
+    CKeyMapApp::SetInDialog(TRUE);
+    auto* item = static_cast<CMapItem*>(m_wndMapBar.m_wndList.GetItemDataPtr(selected));
+    switch (item->GetType()) {
+    case CMapItem::typeScript:
+    case CMapItem::typeFile: {
+        const CString path =
+            ChooseFile(item->GetType() == CMapItem::typeScript ? IDS_SCRIPT_FILTER : IDS_PROGRAM_FILTER,
+                       item->GetText());
+        if (!path.empty()) {
+            item->SetText(path.c_str());
+            m_wndMapBar.RedrawList();
+        }
+        break;
+    }
+    case CMapItem::typeSequence: {
+        CEscDlg dialog;
+        dialog.m_strSequence = item->GetReadableSequence();
+        if (dialog.DoModal() == IDOK) {
+            item->SetSequence(dialog.m_strSequence.c_str(), TRUE);
+            m_wndMapBar.RedrawList();
+            document->m_bEntryChanged = TRUE;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    CKeyMapApp::SetInDialog(FALSE);
+}

@@ -1,0 +1,233 @@
+// The map bar, its item list and the mapping list dialog.
+#include "kmap/CMapBar.h"
+
+#include "kmap/CKeyMapDoc.h"
+#include "kmap/CMainFrame.h"
+#include "kmap/KeyMapProgramResources.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowApi.h"
+
+BEGIN_MESSAGE_MAP(CMapDataCtrl, CListBox)
+ON_WM_KEYUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+
+namespace {
+
+// The list keeps track of at most this many selected entries, as the bar's operations read them.
+constexpr int kMaxSelected = 100;
+
+CKeyMapDoc* ActiveDocument() {
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return frame ? frame->GetKeyMapDocument() : nullptr;
+}
+
+} // namespace
+
+CString CMapDataCtrl::ItemText(const CMapItem* item) {
+    return item->GetType() == CMapItem::typeSequence ? item->GetReadableSequence() : item->GetText();
+}
+
+void CMapDataCtrl::UpdateExtent(const CString& text, int x) {
+    if (static_cast<int>(text.size()) <= m_nMaxTextLength)
+        return;
+    m_nMaxTextLength = static_cast<int>(text.size());
+    (void)x;
+}
+
+void CMapDataCtrl::AddItemAt(int index, CMapItem* item) {
+    const CString text = ItemText(item);
+    const int entry = InsertString(index, text.c_str());
+    SetItemDataPtr(entry, item);
+    UpdateExtent(text, 0);
+}
+
+void CMapDataCtrl::DeleteSelectedItems() {
+    CKeyMapDoc* document = ActiveDocument();
+    int selected[kMaxSelected];
+    const int count = GetSelItems(kMaxSelected, selected);
+    for (int i = count - 1; i >= 0; --i) {
+        auto* item = static_cast<CMapItem*>(GetItemDataPtr(selected[i]));
+        if (static_cast<int>(ItemText(item).size()) >= m_nMaxTextLength)
+            m_nMaxTextLength = 0;
+        DeleteString(static_cast<UINT>(selected[i]));
+        if (document)
+            document->RemoveItem(item);
+    }
+    if (m_nMaxTextLength == 0)
+        for (int i = 0; i < GetCount(); ++i)
+            UpdateExtent(ItemText(static_cast<CMapItem*>(GetItemDataPtr(i))), 0);
+}
+
+void CMapDataCtrl::OnKeyUp(UINT key, UINT, UINT) {
+    if (key == VK_DELETE)
+        DeleteSelectedItems();
+}
+
+void CMapDataCtrl::OnLButtonDblClk(UINT, POINT) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->EditSelectedItem();
+}
+
+void CMapDataCtrl::OnRButtonDown(UINT, POINT point) {
+    CKeyMapDoc* document = ActiveDocument();
+    if (!document || GetCount() == 0)
+        return;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING | (GetSelCount() > 0 ? 0 : MF_GRAYED), ID_CONTEXT_DELETE_ITEM,
+                    KeyMapProgramString(IDS_DELETE_SELECTED_ITEM).c_str());
+    menu.AppendMenu(MF_STRING, ID_CONTEXT_DELETE_MAP, KeyMapProgramString(IDS_DELETE_MAP).c_str());
+    menu.AppendMenu(MF_SEPARATOR);
+    const bool canDefault = document->m_nMode == 1 && document->HasDefaultForHeldKeys();
+    menu.AppendMenu(MF_STRING | (canDefault ? 0 : MF_GRAYED), ID_CONTEXT_DEFAULT_MAP,
+                    KeyMapProgramString(ID_CONTEXT_DEFAULT_MAP).c_str());
+    ClientToScreen(&point);
+    menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+BOOL CMapDataCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
+    CKeyMapDoc* document = ActiveDocument();
+    switch (LOWORD(wParam)) {
+    case ID_CONTEXT_DELETE_ITEM:
+        DeleteSelectedItems();
+        return TRUE;
+    case ID_CONTEXT_DELETE_MAP:
+        if (document)
+            document->DeleteMapping();
+        m_nMaxTextLength = 0;
+        return TRUE;
+    case ID_CONTEXT_DEFAULT_MAP:
+        if (document)
+            document->UseDefaultMapping();
+        m_nMaxTextLength = 0;
+        return TRUE;
+    default:
+        return CListBox::OnCommand(wParam, lParam);
+    }
+}
+
+BOOL CMapBar::Create(CWnd* parent) {
+    if (!CDialogBar::Create(parent, IDD_MAP_BAR, WS_VISIBLE | CBRS_BOTTOM | CBRS_TOOLTIPS, IDW_MAP_BAR))
+        return FALSE;
+    RECT client;
+    GetClientRect(&client);
+    // The list fills the bar between the key text at the left and the buttons at the right.
+    const RECT area{client.left + 89, client.top + 35, std::max(client.left + 89 + 40, client.right - 96),
+                    std::max(client.top + 35 + 20, client.bottom - 5)};
+    return m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
+                                LBS_MULTIPLESEL | LBS_NOTIFY,
+                            area, this, IDC_MAP_ITEMS);
+}
+
+void CMapBar::ClearList() {
+    m_wndList.ResetContent();
+    m_wndList.m_nMaxTextLength = 0;
+}
+
+BOOL CMapBar::ConfirmClear(BOOL noQuestion) {
+    if (m_wndList.GetCount() == 0)
+        return TRUE;
+    if (!noQuestion && AfxMessageBox(KeyMapProgramString(IDS_CONFIRM_CLEAR), MB_YESNO) != IDYES)
+        return FALSE;
+    ClearList();
+    return TRUE;
+}
+
+int CMapBar::GetFirstSelected() const {
+    int selected[kMaxSelected];
+    return m_wndList.GetSelItems(kMaxSelected, selected) > 0 ? selected[0] : -1;
+}
+
+void CMapBar::ShowCloseButton(BOOL handOff) {
+    if (CWnd* button = GetDlgItem(ID_MAP_CLOSE))
+        button->ShowWindow(handOff ? SW_SHOW : SW_HIDE);
+}
+
+void CMapBar::SetKeyText(const CString& text) {
+    SetDlgItemText(IDC_KEY_TEXT, text);
+}
+
+void CMapBar::InsertItem(int index, CMapItem* item) {
+    m_wndList.AddItemAt(index, item);
+}
+
+void CMapBar::RedrawList() {
+    for (int i = 0; i < m_wndList.GetCount(); ++i) {
+        auto* item = static_cast<CMapItem*>(m_wndList.GetItemDataPtr(i));
+        const BOOL selected = m_wndList.GetSel(i) > 0;
+        m_wndList.DeleteString(static_cast<UINT>(i));
+        m_wndList.AddItemAt(i, item);
+        if (selected)
+            m_wndList.SetSel(i, TRUE);
+    }
+}
+
+BOOL CMapBar::ListHasFocus() const {
+    const CWnd* focus = CWnd::GetFocus();
+    return m_wndList.m_hWnd && focus && focus->m_hWnd == m_wndList.m_hWnd;
+}
+
+CMappingDlg::CMappingDlg(CKeyMapDoc* document)
+    : CHelpDialog(IDD_MAPPING_LIST, nullptr), m_pDocument(document) {}
+
+CString CMappingDlg::GetMapKeyText(const CKeyMapDoc& document, const CMapData& map) {
+    BOOL shift = FALSE, ctrl = FALSE, alt = FALSE, altGr = FALSE;
+    CString main;
+    for (int i = 0; i < map.GetPCHotSpotArraySize(); ++i) {
+        const CHotSpot* spot = map.GetPCHotSpot(i);
+        switch (spot->GetKeyCode()) {
+        case kKeyShift:
+            shift = TRUE;
+            break;
+        case kKeyCtrl:
+            ctrl = TRUE;
+            break;
+        case kKeyAlt:
+            alt = TRUE;
+            break;
+        case kKeyAltGr:
+            altGr = TRUE;
+            break;
+        default:
+            main = CKeyMapDoc::SelectKeyLegend(
+                document.GetPCKeyText(spot->GetScanCode(), document.IsPCKeypadKey(spot->GetScanCode())));
+        }
+    }
+    CString text;
+    const std::pair<BOOL, DWORD> held[] = {
+        {ctrl, kKeyCtrl}, {alt, kKeyAlt}, {shift, kKeyShift}, {altGr, kKeyAltGr}};
+    for (const auto& [on, code] : held) {
+        if (!on)
+            continue;
+        if (!text.empty())
+            text += "-";
+        const DWORD scan = document.ModifierScanCode(code);
+        text += CKeyMapDoc::SelectKeyLegend(document.GetPCKeyText(scan, document.IsPCKeypadKey(scan)));
+    }
+    if (!text.empty())
+        text += "-";
+    return text + main;
+}
+
+BOOL CMappingDlg::OnInitDialog() {
+    CenterWindow();
+    CHelpDialog::OnInitDialog();
+    auto* list = static_cast<CListBox*>(GetDlgItem(IDC_MAPPING_LIST));
+    if (!list || !m_pDocument)
+        return TRUE;
+    // One line per entry: its key combination, then its items after a tab, under the "Map" label.
+    const int mapColumn = 128;
+    list->SetTabStops(1, &mapColumn);
+    for (const auto& map : m_pDocument->m_pMaps) {
+        CString items;
+        for (int i = 0; i < map->GetMapItemArraySize(); ++i)
+            items += (i ? ", " : "") + CMapDataCtrl::ItemText(map->GetMapItem(i));
+        const int entry = list->AddString((GetMapKeyText(*m_pDocument, *map) + "\t" + items).c_str());
+        list->SetItemDataPtr(entry, map.get());
+    }
+    return TRUE;
+}

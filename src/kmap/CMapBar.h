@@ -1,0 +1,56 @@
+// The map bar at the bottom of the main frame (the held PC key combination, the items of the entry being
+// edited and the buttons that add items) and the "Current Mappings" list of every entry.
+#pragma once
+
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/Controls.h"
+#include "utils/CHelpDialog.h"
+#include "utils/CMapData.h"
+
+class CKeyMapDoc;
+
+// The bar's item list: one entry per item of the entry being edited, its CMapItem as item data (the
+// items belong to the document).
+class CMapDataCtrl : public CListBox {
+public:
+    static CString ItemText(const CMapItem* item);
+    void AddItemAt(int index, CMapItem* item);
+    void DeleteSelectedItems();
+    void UpdateExtent(const CString& text, int x);
+    int m_nMaxTextLength = 0;
+
+protected:
+    afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnLButtonDblClk(UINT flags, POINT point);
+    afx_msg void OnRButtonDown(UINT flags, POINT point);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CMapBar : public CDialogBar {
+public:
+    BOOL Create(CWnd* parent);
+    void ClearList();
+    // TRUE when the list is (now) empty; asks first unless `noQuestion`; FALSE when the user said No.
+    BOOL ConfirmClear(BOOL noQuestion);
+    int GetFirstSelected() const;
+    void ShowCloseButton(BOOL handOff);
+    void SetKeyText(const CString& text);
+    void InsertItem(int index, CMapItem* item);
+    void RedrawList();
+    BOOL ListHasFocus() const;
+
+    CMapDataCtrl m_wndList;
+};
+
+// "Current Mappings": every entry of the document with its key combination and items.
+class CMappingDlg : public CHelpDialog {
+public:
+    explicit CMappingDlg(CKeyMapDoc* document);
+    static CString GetMapKeyText(const CKeyMapDoc& document, const CMapData& map);
+
+protected:
+    BOOL OnInitDialog() override;
+    CKeyMapDoc* m_pDocument;
+};

@@ -1,0 +1,498 @@
+// The keyboard mapping program driven as a person would, headless: a key map opened from a file, a PC
+// key clicked on the picture, items added through the map bar and its dialogs, the file saved and read
+// back by the key-map library; the hand-off from a session's keyboard page; the dialogs on their own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "keymap/CKeyMapInfo.h"
+#include "keymap/KeyMapArchiveWriter.h"
+#include "kmap/CEscDlg.h"
+#include "kmap/CKeyMapApp.h"
+#include "kmap/CKeyMapDoc.h"
+#include "kmap/CKeyMapView.h"
+#include "kmap/CKeyboardSelection.h"
+#include "kmap/CMainFrame.h"
+#include "kmap/CMapBar.h"
+#include "kmap/KeyMapProgramResources.h"
+#include "platform/FileSystem.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowApi.h"
+#include "support/TestSupport.h"
+#include "utils/CRemoteSequence.h"
+
+namespace qrt::test {
+namespace {
+
+using qrt::ui::ModalWindow;
+
+// Where a picture goes: QRT_KEEP_SCREENSHOTS when set, else the build's bin folder.
+std::string PicturePath(const std::string& name) {
+    if (const char* keep = std::getenv("QRT_KEEP_SCREENSHOTS"))
+        return std::string(keep) + "/" + name;
+    return BinaryDir() + "/" + name;
+}
+
+// The texts of the items a PC key (no modifiers, Num Lock on) hands out, joined by "+".
+std::string ItemsOf(CKeyMapInfo& map, UINT scanCode) {
+    std::string texts;
+    int more = 0;
+    while (CMapItem* item = map.LookUpKey(scanCode, 0, 0, 0, 0, 1, &more))
+        texts += (texts.empty() ? "" : "+") + item->GetText();
+    return texts;
+}
+
+class KeyMapProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        CKeyMapApp::SetToggleState(VK_NUMLOCK, FALSE);
+        folder = TestHome() + "/key maps with blanks";
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd); frame && frame->m_hWnd)
+            frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        qrt::ui::ResetAutomation();
+    }
+
+    // A file holding the default map of the VT220 keyboard, as a session would store it.
+    CString DefaultVT220File(const CString& name) {
+        CKeyMapInfo defaults;
+        EXPECT_TRUE(defaults.OpenDefaults("qrtvt220.dll", "VT220"));
+        const CString path = folder + "/" + name;
+        EXPECT_TRUE(defaults.SaveToFile(path.c_str()));
+        return path;
+    }
+
+    // Starts the program with these arguments; the frame and the document it opened.
+    CMainFrame* Start(const CStringArray& arguments) {
+        app.m_arguments = arguments;
+        EXPECT_TRUE(app.InitInstance());
+        qrt::ui::ProcessPendingEvents();
+        return dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    }
+
+    static CPCKeyboardView* PCView(CKeyMapDoc* document) {
+        POSITION position = document->GetFirstViewPosition();
+        while (CView* view = document->GetNextView(position))
+            if (auto* pc = dynamic_cast<CPCKeyboardView*>(view))
+                return pc;
+        return nullptr;
+    }
+    static CTermKeyboardView* TermView(CKeyMapDoc* document) {
+        POSITION position = document->GetFirstViewPosition();
+        while (CView* view = document->GetNextView(position))
+            if (auto* term = dynamic_cast<CTermKeyboardView*>(view))
+                return term;
+        return nullptr;
+    }
+
+    // Clicks the middle of a hot spot as a person would.
+    static void Click(CKeyMapView* view, const CHotSpot& spot) {
+        const RECT rect = view->ClientKeyRect(spot);
+        const POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        ModalWindow window(qrt::ui::ModalKind::Dialog, view->GetParent()->m_hWnd);
+        ASSERT_TRUE(window.Click(view->GetDlgCtrlID(), point));
+        qrt::ui::ProcessPendingEvents();
+    }
+    static CHotSpot* PCKey(CKeyMapDoc* document, DWORD scanCode) {
+        for (const auto& spot : document->m_pPCHotSpots)
+            if (spot->GetScanCode() == scanCode)
+                return spot.get();
+        return nullptr;
+    }
+    // The first terminal key that sends something.
+    static CHotSpot* MappableTermKey(CKeyMapDoc* document) {
+        for (const auto& spot : document->m_pTermHotSpots) {
+            const DWORD code = spot->GetKeyCode();
+            if (code == 16 || code == 17 || code == 18 || code == 501)
+                continue;
+            const CString sequence = document->GetTermKeySequence(code);
+            if (!sequence.empty() && sequence != "None")
+                return spot.get();
+        }
+        return nullptr;
+    }
+
+    CKeyMapApp app;
+    CString folder;
+};
+
+TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
+    const CString path = DefaultVT220File("vt220 default.zzk");
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(app.m_bFromTerminal);
+    EXPECT_EQ(document->m_strKeyboardType, "VT220");
+    EXPECT_FALSE(document->IsModified());
+    CPCKeyboardView* pc = PCView(document);
+    CTermKeyboardView* term = TermView(document);
+    ASSERT_TRUE(pc && term);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, PicturePath("kmap-keyboard.png").c_str()));
+
+    // Tool tips give the key's long name, else its legend.
+    const auto toolOf = [&](DWORD scan) {
+        for (std::size_t i = 0; i < document->m_pPCHotSpots.size(); ++i)
+            if (document->m_pPCHotSpots[i]->GetScanCode() == scan)
+                return pc->m_wndToolTip.GetToolText(pc, i + 1);
+        return CString();
+    };
+    EXPECT_EQ(toolOf(1), "Escape");
+    EXPECT_EQ(toolOf(2), "1");
+
+    // F12 (scan code 88) has an entry in the default map: clicking it shows its items.
+    CKeyMapInfo original;
+    ASSERT_TRUE(original.LoadFromFile(path.c_str()));
+    const std::string defaultItems = ItemsOf(original, 88);
+    ASSERT_FALSE(defaultItems.empty());
+    CHotSpot* f12 = PCKey(document, 88);
+    ASSERT_NE(f12, nullptr);
+    Click(pc, *f12);
+    EXPECT_EQ(document->m_nMode, 1);
+    EXPECT_TRUE(f12->GetState());
+    ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    EXPECT_EQ(bar.GetText(IDC_KEY_TEXT), "F12");
+
+    // A sequence through the map bar's button and the escape-sequence dialog.
+    qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [](ModalWindow& w) {
+        w.SetText(IDC_SEQUENCE, "hello");
+        w.Press(IDC_ESCAPE);
+        w.Press(IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, ID_MAP_SEQUENCE);
+    // A terminal key clicked on the terminal picture goes after it.
+    CHotSpot* termKey = MappableTermKey(document);
+    ASSERT_NE(termKey, nullptr);
+    Click(term, *termKey);
+    ASSERT_EQ(document->m_pCurrentItems.size(), 3u);
+    EXPECT_EQ(document->m_pCurrentItems[1]->GetType(), CMapItem::typeSequence);
+    EXPECT_EQ(document->m_pCurrentItems[2]->GetType(), CMapItem::typeTerminalKey);
+    const CString termText = document->m_pCurrentItems[2]->GetText();
+    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), 3);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, PicturePath("kmap-mapping.png").c_str()));
+
+    // Clicking the held key again stores the entry and leaves mapping mode.
+    Click(pc, *f12);
+    EXPECT_EQ(document->m_nMode, 0);
+    EXPECT_FALSE(f12->GetState());
+    EXPECT_TRUE(document->IsModified());
+
+    const CString saved = folder + "/edited map.zzk";
+    ASSERT_TRUE(document->DoSave(saved.c_str()));
+    CKeyMapInfo reread;
+    ASSERT_TRUE(reread.LoadFromFile(saved.c_str()));
+    EXPECT_EQ(reread.GetTermKeyboardTypeName(), "VT220");
+    const CString escape = CRemoteSequence::UnParse("\x1b", FALSE);
+    EXPECT_EQ(ItemsOf(reread, 88), defaultItems + "+hello" + escape + "+" + termText);
+    EXPECT_EQ(reread.GetNumberOfMapItems(), original.GetNumberOfMapItems());
+    int more = 0;
+    reread.LookUpKey(88, 0, 0, 0, 0, 1, &more);
+    CMapItem* sequence = reread.LookUpKey(88, 0, 0, 0, 0, 1, &more);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetRealSequence(), "hello\x1b");
+}
+
+TEST_F(KeyMapProgram, EscapeCancelsAnEntryAndAChangedOneAsksFirst) {
+    CMainFrame* frame = Start({DefaultVT220File("cancel.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    const size_t entries = document->m_pMaps.size();
+    Click(PCView(document), *PCKey(document, 88));
+    const int shown = frame->m_wndMapBar.m_wndList.GetCount();
+    document->AddApplicationItem("/usr/bin/true");
+    // No: the entry and the held key stay.
+    qrt::ui::ExpectMessageBox(IDNO);
+    EXPECT_FALSE(document->CancelMapping());
+    EXPECT_EQ(document->m_nMode, 1);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), shown + 1);
+    qrt::ui::ExpectMessageBox(IDYES);
+    EXPECT_EQ(document->ProcessKeyDown(1, VK_ESCAPE), nullptr);
+    EXPECT_EQ(document->m_nMode, 0);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    EXPECT_EQ(document->m_pMaps.size(), entries);
+}
+
+TEST_F(KeyMapProgram, HandOffEditsTheFileAndWritesItBackOnClose) {
+    // The keyboard page's hand-off file, in a folder whose name has blanks.
+    CKeyMapInfo session;
+    ASSERT_TRUE(session.OpenDefaults("qrtvt220.dll", "VT220"));
+    CString handOff;
+    ASSERT_TRUE(session.GenerateTempFile(folder.c_str(), &handOff));
+    const CStringArray line = CKeyMapInfo::BuildConfigureCommandLine(handOff, TRUE);
+    CMainFrame* frame = Start(CStringArray(line.begin() + 1, line.end()));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(app.m_bFromTerminal);
+    EXPECT_TRUE(CKeyMapApp::ToggleState(VK_NUMLOCK));
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    EXPECT_TRUE(bar.IsVisible(ID_MAP_CLOSE));
+
+    // Process Terminal Alt Key on; the Save command writes nothing until the program closes.
+    document->ToggleProcessTermAlt();
+    document->SetModifiedFlag(TRUE);
+    const std::string before = ReadFile(handOff);
+    EXPECT_TRUE(document->OnSaveDocument(handOff.c_str()));
+    EXPECT_EQ(ReadFile(handOff), before);
+
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    // Still the private file the terminal made, written in place.
+    const auto permissions = std::filesystem::status(handOff).permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    EXPECT_FALSE(std::filesystem::exists(handOff + ".saving"));
+    CKeyMapInfo back;
+    ASSERT_TRUE(back.LoadFromFile(handOff.c_str()));
+    EXPECT_TRUE(back.GetProcessTerminalAltKey());
+    EXPECT_EQ(back.GetNumberOfMapItems(), session.GetNumberOfMapItems());
+    DeleteFile(handOff.c_str());
+}
+
+TEST_F(KeyMapProgram, ModifiersClickedOnThePictureReachTheLibrary) {
+    CMainFrame* frame = Start({DefaultVT220File("shifted.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    // Q shares its scan code's number with Shift's key code: it is a key like any other.
+    Click(pc, *PCKey(document, 16));
+    EXPECT_FALSE(document->m_bPCShift);
+    Click(pc, *PCKey(document, 16));
+    Click(pc, *PCKey(document, 42)); // Shift, held with its twin
+    EXPECT_TRUE(document->m_bPCShift);
+    Click(pc, *PCKey(document, 16));
+    ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    EXPECT_EQ(bar.GetText(IDC_KEY_TEXT), "Shift-Q");
+    CRemoteSequence sequence;
+    sequence.SetSequence("shifted", TRUE, FALSE);
+    document->AddSequenceItem(sequence);
+    Click(pc, *PCKey(document, 16));
+    const CString saved = folder + "/shifted out.zzk";
+    ASSERT_TRUE(document->DoSave(saved.c_str()));
+    CKeyMapInfo reread;
+    ASSERT_TRUE(reread.LoadFromFile(saved.c_str()));
+    int more = 0;
+    CMapItem* item = reread.LookUpKey(16, 1, 0, 0, 0, 1, &more);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetRealSequence(), "shifted");
+}
+
+TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
+    CMainFrame* frame = Start({DefaultVT220File("listed.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    const int entries = static_cast<int>(document->m_pMaps.size());
+    qrt::ui::ExpectDialog(IDD_MAPPING_LIST, [&](ModalWindow& w) {
+        EXPECT_EQ(w.ItemCount(IDC_MAPPING_LIST), entries);
+        EXPECT_FALSE(w.IsVisible(IDC_SHOW));
+        EXPECT_TRUE(w.SaveImage(PicturePath("kmap-mapping-list.png").c_str()));
+        w.Press(IDOK);
+    });
+    PCView(document)->SendMessage(WM_COMMAND, ID_VIEW_LIST_MAPPINGS);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(PCView(document)->m_bKeysEnabled);
+
+    // An entry of Ctrl and Alt alone ends in "-".
+    CMapData ctrlAlt;
+    for (DWORD scan : {29u, 56u})
+        ctrlAlt.AddPCHotSpot(*PCKey(document, scan));
+    EXPECT_EQ(CMappingDlg::GetMapKeyText(*document, ctrlAlt), "Ctrl-Alt-");
+}
+
+TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {
+    CMainFrame* frame = Start({DefaultVT220File("typed.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    auto keyDown = [&](UINT virtualKey, DWORD scan) {
+        MSG msg{};
+        msg.hwnd = PCView(document)->m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = virtualKey;
+        msg.lParam = static_cast<LPARAM>(1 | (scan << 16));
+        app.PreTranslateMessage(&msg);
+    };
+    keyDown(VK_F1 + 11, 88);
+    EXPECT_EQ(document->m_nMode, 1);
+    EXPECT_TRUE(PCKey(document, 88)->GetState());
+    const std::size_t items = document->m_pCurrentItems.size();
+    ASSERT_GT(items, 0u);
+
+    CMapDataCtrl& list = frame->m_wndMapBar.m_wndList;
+    list.SetFocus();
+    qrt::ui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->m_wndMapBar.ListHasFocus());
+    keyDown(VK_F1 + 10, 87);
+    EXPECT_FALSE(PCKey(document, 87)->GetState()) << "the list takes the keys";
+    // Delete in the list removes the selected item from the entry.
+    list.SetSel(0, TRUE);
+    list.SendMessage(WM_KEYUP, VK_DELETE, 0);
+    EXPECT_EQ(document->m_pCurrentItems.size(), items - 1);
+    EXPECT_EQ(list.GetCount(), static_cast<int>(items - 1));
+    EXPECT_TRUE(document->m_bEntryChanged);
+}
+
+TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
+    CMainFrame* frame = Start({DefaultVT220File("sticky.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    // Sticky keys on (the default): Shift stays held after the entry is cancelled.
+    Click(pc, *PCKey(document, 42));
+    Click(pc, *PCKey(document, 16));
+    EXPECT_TRUE(document->CancelMapping());
+    EXPECT_TRUE(document->m_bPCShift);
+    EXPECT_TRUE(PCKey(document, 42)->GetState());
+    // Off: released with the next cancel, on the picture and in its flag.
+    frame->SendMessage(WM_COMMAND, ID_OPTIONS_STICKY_KEYS);
+    EXPECT_FALSE(document->m_bStickyKeys);
+    EXPECT_TRUE(document->CancelMapping());
+    EXPECT_FALSE(document->m_bPCShift);
+    EXPECT_FALSE(PCKey(document, 42)->GetState());
+
+    // The context menu of a held key offers the entry's commands; Delete Map empties the entry.
+    Click(pc, *PCKey(document, 88));
+    ASSERT_GT(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    CString menu;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu), [&](ModalWindow& w) {
+        menu = w.Text();
+        w.Press(ID_CONTEXT_DELETE_MAP);
+    });
+    const RECT rect = pc->ClientKeyRect(*PCKey(document, 88));
+    ModalWindow window(qrt::ui::ModalKind::Dialog, frame->m_hWnd);
+    ASSERT_TRUE(window.Click(pc->GetDlgCtrlID(),
+                             POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, true));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_NE(menu.find("Sequence..."), CString::npos);
+    EXPECT_NE(menu.find("Delete Map"), CString::npos);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    EXPECT_TRUE(document->m_pCurrentItems.empty());
+    EXPECT_TRUE(document->m_bEntryChanged);
+}
+
+TEST_F(KeyMapProgram, CommandLines) {
+    const struct {
+        CStringArray arguments;
+        const char* file;
+        BOOL handOff;
+        BOOL numLock;
+    } cases[] = {
+        {{"/tmp/a b/map.zzk", "LockOn", "te"}, "/tmp/a b/map.zzk", TRUE, TRUE},
+        {{"/tmp/map.zzk", "te"}, "/tmp/map.zzk", TRUE, FALSE},
+        {{"/tmp/mapte"}, "/tmp/mapte", FALSE, FALSE},
+        {{"/tmp/my map.zzk"}, "/tmp/my map.zzk", FALSE, FALSE},
+    };
+    for (const auto& c : cases) {
+        CKeyMapApp::SetToggleState(VK_NUMLOCK, !c.numLock);
+        app.m_bFromTerminal = FALSE;
+        EXPECT_EQ(app.ParseTerminalCommandLine(c.arguments), c.file);
+        EXPECT_EQ(app.m_bFromTerminal, c.handOff) << c.file;
+        if (c.handOff) {
+            EXPECT_EQ(CKeyMapApp::ToggleState(VK_NUMLOCK), c.numLock) << c.file;
+        }
+    }
+}
+
+TEST_F(KeyMapProgram, FileCloseKeepsTheWindowWithoutADocument) {
+    CMainFrame* frame = Start({DefaultVT220File("closed.zzk")});
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    // Another file takes the place of the first.
+    CDocument* second = app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(frame->GetKeyMapDocument(), second);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    ASSERT_EQ(app.m_pMainWnd, frame);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
+}
+
+TEST_F(KeyMapProgram, AnEmptyCommandLineShowsTheFrameWithoutADocument) {
+    CMainFrame* frame = Start({});
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
+    EXPECT_FALSE(app.m_bFromTerminal);
+}
+
+TEST_F(KeyMapProgram, AFileThatRefersToItselfIsRefused) {
+    const CString path = folder + "/loop.zzk";
+    qrt::keymap::KeyMapArchiveWriter loop;
+    loop.U32(3);
+    loop.String("VT220");
+    loop.U32(0);
+    loop.U32(0); // the entries are in another file: this one
+    loop.String(path);
+    WriteFile(path, loop.Bytes());
+    CMainFrame* frame = Start({});
+    qrt::ui::ExpectMessageBox(IDOK);
+    EXPECT_EQ(app.OpenDocumentFile(path.c_str()), nullptr);
+    EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
+}
+
+TEST_F(KeyMapProgram, FileNewAsksForTheKeyboard) {
+    CMainFrame* frame = Start({});
+    qrt::ui::ExpectDialog(IDD_KEYBOARD_SELECTION, [](ModalWindow& w) {
+        ASSERT_GT(w.ItemCount(IDC_KEYBOARD_LIST), 1);
+        bool found = false;
+        for (int i = 0; i < w.ItemCount(IDC_KEYBOARD_LIST); ++i)
+            if (w.ItemText(IDC_KEYBOARD_LIST, i) == "VT220 VT420 PC") {
+                found = true;
+                w.Select(IDC_KEYBOARD_LIST, i);
+            }
+        EXPECT_TRUE(found);
+        w.Press(IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->m_strKeyboardType, "VT420 PC");
+    EXPECT_EQ(document->m_strTerminalLibrary, "QRTVT220.DLL");
+    EXPECT_FALSE(document->m_pDefaultMaps.empty());
+    EXPECT_TRUE(document->m_pMaps.empty());
+}
+
+TEST(KeyMapDialogs, ControlButtonsReplaceTheSelectionAtTheCaret) {
+    qrt::ui::ResetAutomation();
+    CWinApp app{"Escape"};
+    const CString cr = CRemoteSequence::UnParse("\r", FALSE);
+    const CString tab = CRemoteSequence::UnParse("\t", FALSE);
+    CEscDlg dialog;
+    qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [&](ModalWindow& w) {
+        w.SetText(IDC_SEQUENCE, "AB");
+        w.SendToItem(IDC_SEQUENCE, EM_SETSEL, 1, 1);
+        w.Press(IDC_RETURN);
+        EXPECT_EQ(w.GetText(IDC_SEQUENCE), "A" + cr + "B");
+        // The selection (the B) is replaced.
+        const int end = static_cast<int>(("A" + cr + "B").size());
+        w.SendToItem(IDC_SEQUENCE, EM_SETSEL, end - 1, end);
+        w.Press(IDC_TAB);
+        EXPECT_EQ(w.GetText(IDC_SEQUENCE), "A" + cr + tab);
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_strSequence, "A" + cr + tab);
+
+    // Nothing typed: told, and the dialog stays.
+    CEscDlg empty;
+    qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [](ModalWindow& w) {
+        CString text;
+        qrt::ui::ExpectMessageBox(IDOK, &text);
+        w.Press(IDOK);
+        EXPECT_EQ(text, "You have assigned no data to accept.");
+        EXPECT_TRUE(w.IsOpen());
+        w.Press(IDCANCEL);
+    });
+    EXPECT_EQ(empty.DoModal(), IDCANCEL);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+}
+
+} // namespace
+} // namespace qrt::test
