@@ -261,7 +261,11 @@ struct ThinClientSessionMembers {
             s.m_credentialsAnswered = false;
             s.Send({TC_CREDENTIALS_REQUEST, 1});
             MSG msg;
-            while (!s.m_credentialsAnswered && s.m_link) {
+            for (;;) {
+                // Whatever already arrived first: the answer may be in before any notification.
+                s.ServiceLink();
+                if (s.m_credentialsAnswered || !s.m_link)
+                    break;
                 const BOOL got = GetMessage(&msg, nullptr, 0, 0);
                 if (got == 0) {
                     PostQuitMessage(static_cast<int>(msg.wParam));

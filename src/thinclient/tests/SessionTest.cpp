@@ -1,0 +1,237 @@
+// The session object through the engine's dispatch wrapper, over an in-memory link: argument checks,
+// the screen traffic it sends, and what it lets the client do before and after logging in.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "engine/IThinClientSession.h"
+#include "platform/COleException.h"
+#include "platform/MessageQueue.h"
+#include "platform/MessageTargets.h"
+#include "platform/RegisteredNames.h"
+#include "platform/Threads.h"
+#include "platform/WindowMessages.h"
+#include "thinclient/CCredentialCipher.h"
+#include "thinclient/ThinClientSession.h"
+
+namespace {
+
+class MemoryLink : public IThinClientLink {
+public:
+    std::deque<BYTE>* inbound;
+    std::vector<BYTE>* outbound;
+    bool* blocked;
+    MemoryLink(std::deque<BYTE>* in, std::vector<BYTE>* out, bool* block)
+        : inbound(in), outbound(out), blocked(block) {}
+    int Write(const BYTE* data, size_t length) override {
+        if (*blocked)
+            return LINK_WOULD_BLOCK;
+        outbound->insert(outbound->end(), data, data + length);
+        return static_cast<int>(length);
+    }
+    int Read(BYTE* buffer, size_t size) override {
+        if (inbound->empty())
+            return LINK_WOULD_BLOCK;
+        const size_t n = std::min(size, inbound->size());
+        std::copy_n(inbound->begin(), n, buffer);
+        inbound->erase(inbound->begin(), inbound->begin() + static_cast<std::ptrdiff_t>(n));
+        return static_cast<int>(n);
+    }
+    std::string PeerAddress() const override { return "127.0.0.1"; }
+};
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Message&) const = default;
+};
+
+class SessionTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ThinClientSession* object = new ThinClientSession();
+        object->AddRef();
+        m_object = object;
+        m_session = IThinClientSession(static_cast<IDispatch*>(object));
+        m_object->AttachLink(std::make_unique<MemoryLink>(&m_in, &m_out, &m_blocked), nullptr);
+        qrt::RegisterMessageTarget(m_window, GetCurrentThreadId(), [this](HWND, UINT m, WPARAM w, LPARAM l) {
+            m_messages.push_back({m, w, l});
+            return LRESULT(0);
+        });
+        m_session.SetServerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(m_window)));
+    }
+    void TearDown() override { qrt::UnregisterMessageTarget(m_window); }
+
+    void ClientSends(std::vector<BYTE> bytes) {
+        m_in.insert(m_in.end(), bytes.begin(), bytes.end());
+        m_object->ServiceLink();
+    }
+    std::vector<BYTE> TakeSent() { return std::exchange(m_out, {}); }
+    void LogIn() {
+        CCredentialCipher cipher(CCredentialCipher::CurrentKey());
+        const std::vector<BYTE> user = cipher.Encipher({'u', 0});
+        m_in.insert(m_in.end(), {5, 1, 0, 0, 0, 2, user[0], user[1], 0, 0, 0, 0});
+        CComVariant name, password;
+        LONG ok = 0;
+        m_session.GetUsernamePassword(&name, &password, &ok);
+        ASSERT_EQ(ok, 1);
+        ASSERT_EQ(BstrToText(name.bstrVal), "u");
+        TakeSent();
+    }
+    void Cell(int y, int x, WCHAR c, LONG textStyle = 0, LONG border = 0) {
+        m_session.UpdateCell(y, x, static_cast<SHORT>(c), kDefaultForeColour, kDefaultBackColour, 0, 0, 0, 0,
+                             0, 0, 0, border, 1, 0, 0, 0, 0, textStyle);
+    }
+
+    std::deque<BYTE> m_in;
+    std::vector<BYTE> m_out;
+    bool m_blocked = false;
+    ThinClientSession* m_object = nullptr;
+    IThinClientSession m_session;
+    HWND m_window = qrt::NewWindowHandle();
+    std::vector<Message> m_messages;
+};
+
+TEST_F(SessionTest, InvalidArgumentsRaiseTheirErrors) {
+    struct Case {
+        const char* name;
+        std::function<void(SessionTest&)> call;
+        WORD code;
+    };
+    const Case cases[] = {
+        {"border style 8", [](SessionTest& t) { t.Cell(0, 0, 'a', 0, 8); }, 40965},
+        {"text style 7", [](SessionTest& t) { t.Cell(0, 0, 'a', 7); }, 40966},
+        {"cursor style 3", [](SessionTest& t) { t.m_session.SetCursorStyle(3); }, 40967},
+        {"client action 4", [](SessionTest& t) { t.m_session.ClientAction(4); }, 40968},
+        {"line drawing style 4", [](SessionTest& t) { t.m_session.SetAltLineDrawingStyle(4, 0); }, 40969},
+        {"line drawing width 3", [](SessionTest& t) { t.m_session.SetAltLineDrawingStyle(0, 3); }, 40970},
+        {"application version 5", [](SessionTest& t) { t.m_session.SetApplicationVersion(5); }, 40972},
+    };
+    for (const Case& test : cases) {
+        WORD code = 0;
+        try {
+            test.call(*this);
+        } catch (const COleDispatchException& e) {
+            code = e.m_wCode;
+        }
+        EXPECT_EQ(code, test.code) << test.name;
+    }
+    EXPECT_EQ(m_object->Area().Cell(0, 0)->Character(), 32);
+    EXPECT_TRUE(TakeSent().empty());
+
+    // The version defaults to 1 once asked for, with an error the first time.
+    static const BYTE parms[] = VTS_PI4;
+    LONG version = 0;
+    EXPECT_THROW(m_session.InvokeHelper(6, DISPATCH_METHOD, VT_EMPTY, nullptr, parms, &version),
+                 COleDispatchException);
+    m_session.InvokeHelper(6, DISPATCH_METHOD, VT_EMPTY, nullptr, parms, &version);
+    EXPECT_EQ(version, 1);
+}
+
+TEST_F(SessionTest, ScreenChangesGoOutAsShortPackets) {
+    Cell(0, 0, 'A');
+    Cell(0, 1, 'B');
+    Cell(0, 1, 'B'); // unchanged: nothing
+    Cell(3, 5, 'C');
+    Cell(3, 9, 0x263A);
+    m_session.UpdateCursorPos(3, 9);
+    m_session.UpdateCursorPos(3, 2);
+    m_session.ClientScrollLines(0, 23, 200);
+    m_session.SetCursorStyle(2);
+    m_session.SetCursorStyle(2);
+    m_session.ClientClearLine(4);
+    EXPECT_EQ(TakeSent(), (std::vector<BYTE>{0x01,
+                                             'A',
+                                             0x01,
+                                             'B',
+                                             TC_OUTPUT_POSITION,
+                                             3,
+                                             5,
+                                             0x01,
+                                             'C',
+                                             TC_OUTPUT_COLUMN,
+                                             9,
+                                             0x42,
+                                             0x26,
+                                             0x3A,
+                                             TC_CURSOR,
+                                             3,
+                                             9,
+                                             TC_CURSOR_COLUMN,
+                                             2,
+                                             TC_SCROLL,
+                                             0,
+                                             23,
+                                             120,
+                                             TC_CURSOR_STYLE,
+                                             2,
+                                             TC_CLEAR_LINE,
+                                             4}));
+
+    // A blanked display keeps the changes and sends them when it comes back.
+    m_session.ClientAction(CLIENTACTION_DISPLAY_BLANK_AND_DISABLE);
+    Cell(1, 0, 'Z');
+    EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_DISPLAY, 0}));
+    m_session.ClientAction(CLIENTACTION_DISPLAY_ENABLE);
+    EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_OUTPUT_POSITION, 1, 0, 0x01, 'Z', TC_DISPLAY, 1}));
+}
+
+TEST_F(SessionTest, InputCountsOnlyAfterTheClientLoggedIn) {
+    const std::vector<BYTE> keyUpA{1, 2, 0, 65, 0, 0, 0, 0, 0x01};
+    ClientSends(keyUpA);
+    ClientSends({5, 1, 0, 0, 0, 0, 0, 0, 0, 0}); // an answer nobody asked for is no login
+    ClientSends(keyUpA);
+    EXPECT_TRUE(m_messages.empty());
+    BOOL shift = m_session.GetRemoteKeyPressed(16);
+    EXPECT_FALSE(shift);
+
+    LogIn();
+    const UINT mouseMessage = RegisterWindowMessage("QRT_VENDREL_MOUSE_MESSAGE");
+    const UINT sendText = RegisterWindowMessage("QRT_VENDREL_SEND_TEXT");
+    ClientSends(keyUpA);
+    ClientSends({8, 0xE1, 0x22});           // a built-in entry (57634)
+    ClientSends({8, 0x9C, 0x40});           // 40000: never offered
+    ClientSends({4, 0x80, 0x05});           // a custom entry that was never offered
+    ClientSends({11, 1, 0x28, 3, 7});       // left release with Shift
+    ClientSends({11, 0, 0x80, 0x01, 0xF4}); // the double-click time
+    ClientSends({9, 0, 0, 0, 4, 'o', 0, 'k', 0});
+    const std::vector<Message> expected = {
+        {WM_KEYUP, 65, static_cast<LPARAM>(0xC01E0001u)},
+        {WM_COMMAND, 57634, 0},
+        {mouseMessage, 0x0001 | 0x0100 | 0x0004, (7 << 16) + 3},
+        {sendText, 0, 0},
+    };
+    EXPECT_EQ(m_messages, expected);
+    EXPECT_TRUE(m_session.GetRemoteKeyPressed(16));
+    EXPECT_EQ(m_session.GetDoubleClickTime(), 500);
+    CComVariant text;
+    m_session.GetSendText(&text);
+    EXPECT_EQ(BstrToText(text.bstrVal), "ok");
+}
+
+TEST_F(SessionTest, OversizedPacketEndsTheConnection) {
+    LogIn();
+    ClientSends({9, 0, 0, 0x20, 0});
+    EXPECT_FALSE(m_object->Connected());
+    // The terminal is told, by a posted message.
+    MSG msg;
+    bool told = false;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        told |= msg.message == RegisterWindowMessage("QRT_VENDREL_REMOTE_DISCONNECT");
+    EXPECT_TRUE(told);
+}
+
+TEST_F(SessionTest, AClientThatStopsReadingNeverHoldsTheCaller) {
+    m_blocked = true;
+    for (int line = 0; line < 25; ++line)
+        for (int column = 0; column < 80; ++column)
+            Cell(line, column, 'x');
+    EXPECT_TRUE(m_out.empty());
+    EXPECT_TRUE(m_object->Connected());
+    m_blocked = false;
+    m_object->ServiceLink();
+    EXPECT_EQ(std::count(m_out.begin(), m_out.end(), 'x'), 25 * 80);
+}
+
+} // namespace
