@@ -7,7 +7,9 @@
 #include "platform/MessageTargets.h"
 #include "platform/Process.h"
 #include "platform/RegisteredNames.h"
+#include "platform/Registry.h"
 #include "platform/SafeArray.h"
+#include "platform/TempFiles.h"
 #include "platform/Threads.h"
 #include "platform/Timers.h"
 #include "platform/WindowMessages.h"
@@ -28,6 +30,7 @@ const TerminalMessages& Messages() {
     return messages;
 }
 
+constexpr UINT_PTR kSpoolTimer = 105;
 constexpr UINT_PTR kDisconnectRetryTimer = 106;
 constexpr UINT kDisconnectRetryMs = 5000;
 constexpr DWORD kMaxApplicationVersion = 4;
@@ -416,6 +419,37 @@ struct ThinClientSessionMembers {
         call.Result() = CComVariant(static_cast<LONG>(s.m_link ? s.m_doubleClickTime : 0));
         return S_OK;
     }
+    static HRESULT SendPrintStart(S& s, DispatchCall& call) {
+        if (s.m_link)
+            s.StartPrintJob(call.Arg(0).lVal != 0);
+        return S_OK;
+    }
+    static HRESULT SendPrintEnd(S& s, DispatchCall&) {
+        if (s.m_link)
+            s.EndPrintJob();
+        return S_OK;
+    }
+    static HRESULT SendPrintData(S& s, DispatchCall& call) {
+        const VARIANT* data = call.Arg(0).pvarVal;
+        if (!data || (data->vt & ~VT_BYREF) != (VT_ARRAY | VT_UI1))
+            return call.Raise(40960, "Type Mismatch in Parameter. Pass a VT_UI1 array by reference");
+        SAFEARRAY* array = (data->vt & VT_BYREF) ? (data->pparray ? *data->pparray : nullptr) : data->parray;
+        if (!array || SafeArrayGetDim(array) != 1)
+            return call.Raise(40961, "Type Mismatch in Parameter. Pass a one-dimensional array");
+        if (!s.m_link || !s.m_spooledPrinting || !s.m_spoolFile)
+            return S_OK;
+        LONG low = 0, high = -1;
+        void* bytes = nullptr;
+        if (FAILED(SafeArrayGetLBound(array, 1, &low)) || FAILED(SafeArrayGetUBound(array, 1, &high)) ||
+            FAILED(SafeArrayAccessData(array, &bytes)))
+            return call.Raise(40962, "Unexpected Failure in SendPrintData method");
+        const size_t count = high >= low ? static_cast<size_t>(high - low + 1) : 0;
+        const bool written = std::fwrite(bytes, 1, count, s.m_spoolFile) == count;
+        SafeArrayUnaccessData(array);
+        if (!written)
+            return call.Raise(40962, "Unexpected Failure in SendPrintData method");
+        return S_OK;
+    }
     static HRESULT SetPrintOption(S& s, DispatchCall& call) {
         if (call.Arg(0).iVal != 0)
             return E_NOTIMPL;
@@ -465,9 +499,9 @@ const CDispatchTable<ThinClientSession>& ThinClientSession::GetDispatchTable() {
         {"SetDefaultColours", 28, kMethod, VT_EMPTY, {i4, i4}, &M::SetDefaultColours},
         {"SetAltLineDrawingStyle", 29, kMethod, VT_EMPTY, {i4, i4}, &M::SetAltLineDrawingStyle},
         {"SendMouseMessagingPacket", 30, kMethod, VT_EMPTY, {{VT_BSTR}}, &M::SendMouseMessagingPacket},
-        {"SendPrintStart", 31, kMethod, VT_EMPTY, {i4}, &M::NotBuilt},
-        {"SendPrintEnd", 32, kMethod, VT_EMPTY, {}, &M::NotBuilt},
-        {"SendPrintData", 33, kMethod, VT_EMPTY, {{VT_VARIANT | VT_BYREF}}, &M::NotBuilt},
+        {"SendPrintStart", 31, kMethod, VT_EMPTY, {i4}, &M::SendPrintStart},
+        {"SendPrintEnd", 32, kMethod, VT_EMPTY, {}, &M::SendPrintEnd},
+        {"SendPrintData", 33, kMethod, VT_EMPTY, {{VT_VARIANT | VT_BYREF}}, &M::SendPrintData},
         {"GetIPAddress", 34, kMethod, VT_EMPTY, {{VT_BSTR | VT_BYREF}}, &M::GetIPAddress},
         {"SetApplicationVersion", 35, kMethod, VT_EMPTY, {i4}, &M::SetApplicationVersion},
         {"GetDoubleClickTime", 36, kMethod, VT_I4, {}, &M::GetDoubleClickTime},
@@ -491,6 +525,7 @@ ThinClientSession::ThinClientSession() {
 }
 
 ThinClientSession::~ThinClientSession() {
+    DropSpool();
     qrt::UnregisterMessageTarget(m_hiddenWindow);
     m_watcher.reset();
     m_sender.reset();
@@ -509,7 +544,11 @@ void ThinClientSession::AttachLink(std::unique_ptr<IThinClientLink> link,
     m_authenticated = false;
 }
 
-LRESULT ThinClientSession::OnSocketMessage(UINT message, WPARAM, LPARAM lParam) {
+LRESULT ThinClientSession::OnSocketMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kSpoolTimer) {
+        PumpSpool();
+        return 0;
+    }
     if (message == WM_TIMER) {
         if (m_serverWindow && PostMessage(m_serverWindow, Messages().remoteDisconnect, 0, 0))
             KillTimer(m_hiddenWindow, kDisconnectRetryTimer);
@@ -604,6 +643,8 @@ void ThinClientSession::SendWholeScreen() {
     m_area.SetOutputPosition(0, 0);
     if (!m_displayBlanked)
         SendChangedCells();
+    if (!m_spoolQueue.empty())
+        Send({TC_PRINT, 32});
 }
 
 void ThinClientSession::CloseClient() {
@@ -614,6 +655,8 @@ void ThinClientSession::CloseClient() {
     m_link.reset();
     m_authenticated = false;
     m_supportMode = false;
+    // Print output can only reach the client that is gone.
+    DropSpool();
     if (m_exitDone)
         return;
     // Persisting sessions need the outside server's second event interface, which this system does not
@@ -623,6 +666,14 @@ void ThinClientSession::CloseClient() {
 }
 
 void ThinClientSession::PerformExit() {
+    if (m_link && !m_spoolQueue.empty()) {
+        Send({TC_EXIT});
+        Send({TC_PRINT, 16});
+        m_exitPending = true;
+        StartSpoolTimer();
+        return;
+    }
+    m_exitPending = false;
     if (m_link) {
         Send({TC_EXIT});
         if (m_sender)
@@ -783,4 +834,133 @@ void ThinClientSession::OnRefusePersistence() {
     m_refusesPersistence = true;
 }
 
-void ThinClientSession::OnSpoolControl(BYTE) {}
+void ThinClientSession::OnSpoolControl(BYTE value) {
+    if (value == 0) {
+        StartSpoolTimer();
+    } else if (value == 1) {
+        if (m_streaming) {
+            std::fclose(m_streaming);
+            m_streaming = nullptr;
+        }
+        for (const SpoolFile& file : m_spoolQueue)
+            std::remove(file.path.c_str());
+        m_spoolQueue.clear();
+    }
+}
+
+void ThinClientSession::StartPrintJob(bool raw) {
+    if (m_spoolFile) {
+        // A job that was never ended is dropped rather than mixed with the next.
+        std::fclose(m_spoolFile);
+        std::remove(m_spoolJob.path.c_str());
+        m_spoolFile = nullptr;
+    }
+    if (m_spooledPrinting) {
+        std::string folder;
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Quorbis Vendrel", 0, KEY_READ, &key) ==
+            ERROR_SUCCESS) {
+            char value[MAX_PATH] = {};
+            DWORD size = sizeof value - 1;
+            DWORD type = 0;
+            if (RegQueryValueEx(key, "Installation Directory", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                                &size) == ERROR_SUCCESS &&
+                type == REG_SZ)
+                folder = value;
+            RegCloseKey(key);
+        }
+        // Without an installation folder there is no spool folder: never one relative to wherever the
+        // terminal was started.
+        if (!folder.empty()) {
+            if (folder.back() != '/' && folder.back() != '\\')
+                folder += '/';
+            folder += "Spool";
+        }
+        char name[MAX_PATH] = {};
+        if (!folder.empty() && GetTempFileName(folder.c_str(), "PRN", 0, name) != 0) {
+            m_spoolFile = std::fopen(name, "wb");
+            if (m_spoolFile)
+                m_spoolJob = {name, raw};
+            else
+                std::remove(name);
+        }
+        if (!m_spoolFile) {
+            ReportMessage(2, "Unable to create temporary print file in folder \"" + folder +
+                                 "\".  Please check folder exists and is not full.");
+            Send(ServerPacket::MessageBoxPacket(
+                "Vendrel Server Error",
+                "The Vendrel Server was unable to create a temporary print file.\n\nThe current print job "
+                "has been disabled.",
+                16, false));
+        }
+    }
+    Send({TC_PRINT, static_cast<BYTE>(m_spoolFile ? 4 : 2)});
+}
+
+void ThinClientSession::EndPrintJob() {
+    if (!m_spoolFile) {
+        Send({TC_PRINT_END});
+        return;
+    }
+    std::fclose(m_spoolFile);
+    m_spoolFile = nullptr;
+    m_spoolQueue.push_back(m_spoolJob);
+    StartSpoolTimer();
+}
+
+void ThinClientSession::StartSpoolTimer() {
+    if (m_spoolTimer)
+        return;
+    m_spoolTimer = true;
+    // The fastest rate streams as fast as the screen traffic allows.
+    const UINT period = m_printRate >= 5 ? 10 : static_cast<UINT>(1000 / (m_printRate + 1));
+    SetTimer(m_hiddenWindow, kSpoolTimer, period, nullptr);
+}
+
+void ThinClientSession::PumpSpool() {
+    if (m_spoolQueue.empty() || !m_link) {
+        KillTimer(m_hiddenWindow, kSpoolTimer);
+        m_spoolTimer = false;
+        if (m_exitPending)
+            PerformExit();
+        return;
+    }
+    const SpoolFile& file = m_spoolQueue.front();
+    if (!m_streaming) {
+        m_streaming = std::fopen(file.path.c_str(), "rb");
+        if (!m_streaming) {
+            std::remove(file.path.c_str());
+            m_spoolQueue.pop_front();
+            return;
+        }
+        std::fseek(m_streaming, 0, SEEK_END);
+        const long size = std::ftell(m_streaming);
+        std::fseek(m_streaming, 0, SEEK_SET);
+        std::vector<BYTE> packet{TC_PRINT, static_cast<BYTE>(8 + (file.raw ? 1 : 0))};
+        ServerPacket::AppendBigEndian32(packet, static_cast<DWORD>(std::max(size, 0L)));
+        Send(packet);
+    }
+    // Chunks of 1169 to 4093 bytes, so screen traffic keeps flowing between them.
+    std::vector<BYTE> chunk(static_cast<size_t>((m_printRate + 2) * 4093 / 7));
+    const size_t got = m_streaming ? std::fread(chunk.data(), 1, chunk.size(), m_streaming) : 0;
+    if (got > 0)
+        Send(ServerPacket::PrintData(chunk.data(), got));
+    if (got < chunk.size() && m_streaming) {
+        std::fclose(m_streaming);
+        m_streaming = nullptr;
+        std::remove(m_spoolQueue.front().path.c_str());
+        m_spoolQueue.pop_front();
+        Send({TC_PRINT_END});
+    }
+}
+
+void ThinClientSession::DropSpool() {
+    if (m_spoolFile) {
+        std::fclose(m_spoolFile);
+        std::remove(m_spoolJob.path.c_str());
+        m_spoolFile = nullptr;
+    }
+    OnSpoolControl(1);
+    KillTimer(m_hiddenWindow, kSpoolTimer);
+    m_spoolTimer = false;
+}

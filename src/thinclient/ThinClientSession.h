@@ -11,6 +11,8 @@
 // offered.
 #pragma once
 
+#include <cstdio>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,6 +67,12 @@ private:
     void SendChangedCells();
     void SendWholeScreen();
     void CloseClient();
+    // Printing: the job being written, the queue of finished jobs, the pump that streams them.
+    void StartPrintJob(bool raw);
+    void EndPrintJob();
+    void StartSpoolTimer();
+    void PumpSpool();
+    void DropSpool();
     void PerformExit();
     LRESULT OnSocketMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT SendToTerminal(UINT message, WPARAM wParam, LPARAM lParam);
@@ -106,6 +114,16 @@ private:
     bool m_wantsToolbar = false;
     bool m_spooledPrinting = true;
     int m_printRate = 1;
+    struct SpoolFile {
+        std::string path;
+        bool raw;
+    };
+    std::FILE* m_spoolFile = nullptr; // the job being written
+    SpoolFile m_spoolJob;
+    std::deque<SpoolFile> m_spoolQueue;
+    std::FILE* m_streaming = nullptr; // the first queued file while it is sent
+    bool m_spoolTimer = false;
+    bool m_exitPending = false;
     int m_lineDrawingStyle = 0;
     int m_lineDrawingWidth = 0;
 };

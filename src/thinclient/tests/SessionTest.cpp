@@ -2,15 +2,21 @@
 // the screen traffic it sends, and what it lets the client do before and after logging in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 
+#include "Pump.h"
 #include "engine/IThinClientSession.h"
 #include "platform/COleException.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
 #include "platform/RegisteredNames.h"
+#include "platform/Registry.h"
+#include "platform/SafeArray.h"
 #include "platform/Threads.h"
 #include "platform/WindowMessages.h"
+#include "support/TestSupport.h"
 #include "thinclient/CCredentialCipher.h"
 #include "thinclient/ThinClientSession.h"
 
@@ -232,6 +238,77 @@ TEST_F(SessionTest, AClientThatStopsReadingNeverHoldsTheCaller) {
     m_blocked = false;
     m_object->ServiceLink();
     EXPECT_EQ(std::count(m_out.begin(), m_out.end(), 'x'), 25 * 80);
+}
+
+void PrintJob(IThinClientSession& session, size_t bytes, BYTE fill, bool raw) {
+    session.SendPrintStart(raw ? 1 : 0);
+    CComVariant data;
+    data.vt = VT_ARRAY | VT_UI1;
+    data.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes));
+    void* p = nullptr;
+    SafeArrayAccessData(data.parray, &p);
+    std::fill_n(static_cast<BYTE*>(p), bytes, fill);
+    SafeArrayUnaccessData(data.parray);
+    session.SendPrintData(&data);
+    session.SendPrintEnd();
+}
+
+std::vector<BYTE> Be32(DWORD v) {
+    return {BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
+}
+
+TEST_F(SessionTest, ExitWaitsForQueuedPrintOutput) {
+    const std::string install = qrt::test::TestHome() + "/install";
+    std::filesystem::create_directories(install + "/Spool");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Quorbis Vendrel", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "Installation Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                  static_cast<DWORD>(install.size() + 1));
+    RegCloseKey(key);
+
+    ClientSends({13, 9}); // the fastest rate: whole 4093-byte chunks
+    PrintJob(m_session, 3, 'a', true);
+    PrintJob(m_session, 5000, 'p', false);
+    m_session.ServerExit();
+    ASSERT_TRUE(PumpUntil([&] { return !m_object->Connected(); }, 10000));
+
+    std::vector<BYTE> expected{TC_PRINT, 4, TC_PRINT, 4, TC_EXIT, TC_PRINT, 16, TC_PRINT, 9};
+    auto append = [&](std::vector<BYTE> bytes) {
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    };
+    append(Be32(3));
+    append({TC_PRINT_DATA});
+    append(Be32(3));
+    append({'a', 'a', 'a', TC_PRINT_END, TC_PRINT, 8});
+    append(Be32(5000));
+    append({TC_PRINT_DATA});
+    append(Be32(4093));
+    append(std::vector<BYTE>(4093, 'p'));
+    append({TC_PRINT_DATA});
+    append(Be32(907));
+    append(std::vector<BYTE>(907, 'p'));
+    append({TC_PRINT_END, TC_EXIT});
+    EXPECT_EQ(TakeSent(), expected);
+    EXPECT_TRUE(std::filesystem::is_empty(install + "/Spool"));
+}
+
+TEST_F(SessionTest, PrintingWithoutASpoolFolderDisablesTheJob) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Quorbis Vendrel", 0, KEY_ALL_ACCESS, &key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValue(key, "Installation Directory");
+        RegCloseKey(key);
+    }
+    PrintJob(m_session, 10, 'x', false);
+    const std::vector<BYTE> sent = TakeSent();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[0], TC_MESSAGE_BOX);
+    EXPECT_EQ(std::vector<BYTE>(sent.end() - 3, sent.end()), (std::vector<BYTE>{TC_PRINT, 2, TC_PRINT_END}));
+
+    CComVariant notBytes(static_cast<LONG>(42));
+    EXPECT_THROW(m_session.SendPrintData(&notBytes), COleDispatchException);
 }
 
 } // namespace
