@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/IpcSocket.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
 #include "platform/Process.h"
@@ -34,6 +35,8 @@ constexpr UINT_PTR kSpoolTimer = 105;
 constexpr UINT_PTR kDisconnectRetryTimer = 106;
 constexpr UINT kDisconnectRetryMs = 5000;
 constexpr DWORD kMaxApplicationVersion = 4;
+// How long Init waits for the outside server to pass the socket it has announced.
+constexpr DWORD kHandOffWaitMs = 5000;
 constexpr int kMaxScrollLines = 120;
 
 // The built-in popup entries the client may choose: copy, paste, select all and the like. Client command
@@ -91,27 +94,31 @@ struct ThinClientSessionMembers {
             s.ReportMessage(1, "TEX: CoCreateInstance(IID_ISecureComm) failed error: 0x80040154");
             return E_FAIL;
         }
-        // The protocol record is, on this platform, the descriptor (4 bytes, little-endian) of a connected
-        // stream socket that the outside server received over its private channel and gives this
-        // process's copy of.
-        int descriptor = -1;
+        // The protocol record is, on this platform, the name of the outside server's private hand-off
+        // endpoint: the server (a process of the same user, checked by the connection) passes the
+        // client's connected socket over it.
+        std::string endpoint;
         if (info.vt == (VT_ARRAY | VT_UI1) && info.parray && SafeArrayGetDim(info.parray) == 1) {
             LONG low = 0, high = -1;
             SafeArrayGetLBound(info.parray, 1, &low);
             SafeArrayGetUBound(info.parray, 1, &high);
             void* data = nullptr;
-            if (high - low + 1 == 4 && SUCCEEDED(SafeArrayAccessData(info.parray, &data))) {
-                const BYTE* b = static_cast<const BYTE*>(data);
-                descriptor = b[0] | (b[1] << 8) | (b[2] << 16) | (b[3] << 24);
+            if (high >= low && high - low < 64 && SUCCEEDED(SafeArrayAccessData(info.parray, &data))) {
+                endpoint.assign(static_cast<const char*>(data), static_cast<size_t>(high - low + 1));
                 SafeArrayUnaccessData(info.parray);
             }
         }
+        int descriptor = -1;
+        if (auto handOff = endpoint.empty() ? nullptr : qrt::IpcConnection::Connect(endpoint.c_str()))
+            handOff->ReceiveDescriptor(descriptor, kHandOffWaitMs);
         SOCKADDR_STORAGE peer{};
         int length = sizeof peer;
         const SOCKET socket = static_cast<SOCKET>(descriptor);
         if (descriptor < 0 || getpeername(socket, reinterpret_cast<SOCKADDR*>(&peer), &length) != 0) {
-            s.ReportMessage(1, "ThinClientSession::Init() WSASocket failed error " +
-                                   std::to_string(descriptor < 0 ? WSAEINVAL : WSAGetLastError()));
+            const int error = descriptor < 0 ? WSAEINVAL : WSAGetLastError();
+            if (descriptor >= 0)
+                closesocket(socket);
+            s.ReportMessage(1, "ThinClientSession::Init() WSASocket failed error " + std::to_string(error));
             return E_FAIL;
         }
         auto watcher = std::make_unique<CSocketWatcher>(socket, s.m_hiddenWindow, s.m_clientSocketMessage);

@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <thread>
+
 #include "ConnectBlock.h"
 #include "TelnetPeer.h"
 #include "ThinClientTestClient.h"
@@ -16,6 +19,7 @@
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
 #include "platform/Com.h"
+#include "platform/IpcSocket.h"
 #include "platform/MessageTargets.h"
 #include "platform/Module.h"
 #include "platform/RegisteredNames.h"
@@ -143,22 +147,30 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
     session.SetApplicationVersion(4);
     session.SetServerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(window.handle)));
 
-    // The outside server accepts the client and hands its socket over.
+    // The outside server accepts the client and hands its socket over its private endpoint.
     Listener listener;
     ThinClientTestClient client(listener.Port());
     ASSERT_TRUE(client.Connected());
     const int accepted = listener.Accept();
     ASSERT_GE(accepted, 0);
-    SAFEARRAY* record = SafeArrayCreateVector(VT_UI1, 0, 4);
+    const std::string endpoint = "qrtxtc-handoff-test";
+    auto handOff = qrt::IpcListener::Create(endpoint.c_str());
+    ASSERT_NE(handOff, nullptr);
+    std::thread server([&] {
+        if (auto connection = handOff->Accept(5000))
+            connection->SendDescriptor(accepted);
+        ::close(accepted); // the session holds its own copy now
+    });
+    SAFEARRAY* record = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(endpoint.size()));
     void* bytes = nullptr;
     SafeArrayAccessData(record, &bytes);
-    for (int i = 0; i < 4; ++i)
-        static_cast<BYTE*>(bytes)[i] = static_cast<BYTE>(accepted >> (8 * i));
+    std::memcpy(bytes, endpoint.data(), endpoint.size());
     SafeArrayUnaccessData(record);
     CComVariant protocolInfo;
     protocolInfo.vt = VT_ARRAY | VT_UI1;
     protocolInfo.parray = record;
     session.Init(&protocolInfo, "loopback", 0);
+    server.join();
 
     // Keys before the client has logged in reach nothing.
     client.SendKey(0, 'X');

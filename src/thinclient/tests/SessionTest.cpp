@@ -311,4 +311,22 @@ TEST_F(SessionTest, PrintingWithoutASpoolFolderDisablesTheJob) {
     EXPECT_THROW(m_session.SendPrintData(&notBytes), COleDispatchException);
 }
 
+TEST_F(SessionTest, InitRefusesARecordThatHandsNoSocketOver) {
+    struct Case {
+        const char* name;
+        std::string record;
+    };
+    const Case cases[] = {{"nobody listens", "qrtxtc-nobody"}, {"not a name", "../escape"}, {"empty", ""}};
+    for (const Case& test : cases) {
+        CComVariant record;
+        record.vt = VT_ARRAY | VT_UI1;
+        record.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(test.record.size()));
+        void* bytes = nullptr;
+        SafeArrayAccessData(record.parray, &bytes);
+        std::copy(test.record.begin(), test.record.end(), static_cast<char*>(bytes));
+        SafeArrayUnaccessData(record.parray);
+        EXPECT_THROW(m_session.Init(&record, "session", 0), COleDispatchException) << test.name;
+    }
+}
+
 } // namespace
