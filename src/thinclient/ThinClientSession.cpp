@@ -311,6 +311,7 @@ struct ThinClientSessionMembers {
     static HRESULT RequestSupportMode(S& s, DispatchCall& call) {
         const bool on = call.Arg(0).lVal != 0;
         s.Send({TC_SUPPORT_REQUEST, static_cast<BYTE>(on ? 1 : 0)});
+        s.m_supportRequested = on;
         if (!on)
             s.m_supportMode = false;
         return S_OK;
@@ -688,6 +689,7 @@ void ThinClientSession::PerformExit() {
         m_watcher.reset();
         m_sender.reset();
         m_link.reset();
+        m_authenticated = false;
     }
     Fire(TCE_DISPID_ON_EXIT, {});
 }
@@ -781,8 +783,10 @@ void ThinClientSession::OnCredentials(BYTE answer, const std::vector<BYTE>& user
 }
 
 void ThinClientSession::OnSupportAnswer(BYTE answer) {
-    if (!m_authenticated)
+    // Only an answer to a request counts: the client cannot put the session in support mode by itself.
+    if (!m_authenticated || !m_supportRequested)
         return;
+    m_supportRequested = false;
     m_supportMode = answer == 1;
     Fire(TCE_DISPID_ON_SUPPORT_MODE_RESPONSE, {CComVariant(static_cast<LONG>(m_supportMode ? 1 : 0))});
 }

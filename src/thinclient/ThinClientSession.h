@@ -111,6 +111,7 @@ private:
     bool m_displayBlanked = false;
     bool m_exitDone = false;
     bool m_supportMode = false;
+    bool m_supportRequested = false;
     bool m_wantsToolbar = false;
     bool m_spooledPrinting = true;
     int m_printRate = 1;

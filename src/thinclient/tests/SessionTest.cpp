@@ -214,6 +214,14 @@ TEST_F(SessionTest, InputCountsOnlyAfterTheClientLoggedIn) {
     CComVariant text;
     m_session.GetSendText(&text);
     EXPECT_EQ(BstrToText(text.bstrVal), "ok");
+
+    // Support mode only as the answer to the session's own request.
+    ClientSends({6, 1});
+    EXPECT_FALSE(m_session.IsSupportMode());
+    m_session.RequestSupportMode(1);
+    EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_SUPPORT_REQUEST, 1}));
+    ClientSends({6, 1});
+    EXPECT_TRUE(m_session.IsSupportMode());
 }
 
 TEST_F(SessionTest, OversizedPacketEndsTheConnection) {
