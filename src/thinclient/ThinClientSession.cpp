@@ -139,6 +139,8 @@ struct ThinClientSessionMembers {
         return S_OK;
     }
     static HRESULT ClientPoll(S& s, DispatchCall&) {
+        if (s.m_detached)
+            return S_OK;
         if (!s.m_link)
             return E_FAIL;
         if (!s.m_activity)
@@ -166,6 +168,7 @@ struct ThinClientSessionMembers {
     static HRESULT AttachSession(S& s, DispatchCall& call) {
         if (call.Arg(0).lVal != 0 || !s.m_link)
             return E_FAIL;
+        s.m_detached = false;
         s.SendWholeScreen();
         return S_OK;
     }
@@ -663,12 +666,32 @@ void ThinClientSession::CloseClient() {
     m_link.reset();
     m_authenticated = false;
     m_supportMode = false;
+    if (m_exitDone) {
+        DropSpool();
+        return;
+    }
+    // A persisting session waits for its client to come back, when the outside server takes it on.
+    CComPtr<IThinSessionServerEvents> server;
+    if (m_persist && !m_refusesPersistence && m_sink &&
+        SUCCEEDED(m_sink->QueryInterface(IThinSessionServerEvents::Iid, reinterpret_cast<void**>(&server))) &&
+        SUCCEEDED(server->ClientConnectionLost())) {
+        m_detached = true;
+        // Queued print output stays for the client's return; it restarts from its beginning then.
+        KillTimer(m_hiddenWindow, kSpoolTimer);
+        m_spoolTimer = false;
+        if (m_streaming) {
+            std::fclose(m_streaming);
+            m_streaming = nullptr;
+        }
+        if (m_spoolFile) {
+            std::fclose(m_spoolFile);
+            std::remove(m_spoolJob.path.c_str());
+            m_spoolFile = nullptr;
+        }
+        return;
+    }
     // Print output can only reach the client that is gone.
     DropSpool();
-    if (m_exitDone)
-        return;
-    // Persisting sessions need the outside server's second event interface, which this system does not
-    // have: a lost client always ends the session.
     if (!m_serverWindow || !PostMessage(m_serverWindow, Messages().remoteDisconnect, 0, 0))
         SetTimer(m_hiddenWindow, kDisconnectRetryTimer, kDisconnectRetryMs, nullptr);
 }

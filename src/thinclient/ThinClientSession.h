@@ -24,6 +24,18 @@
 
 inline constexpr CLSID CLSID_ThinClientSession = MakeGuid("{148E9DBF-2A0C-11D3-9F79-00201852FA86}");
 
+// The outside server's second event interface, asked of the event sink: told when the client connection
+// was lost while the session persists, and when the support connection ended.
+struct IThinSessionServerEvents : IDispatch {
+    static constexpr IID Iid = MakeGuid("{584BDA90-3B94-11D4-9F73-00201853190C}");
+    using Base = IDispatch;
+    virtual HRESULT ClientConnectionLost() = 0;
+    virtual HRESULT SupportConnectionEnded() = 0;
+
+protected:
+    ~IThinSessionServerEvents() = default;
+};
+
 // The outgoing event interface's DISPIDs.
 enum : DISPID { TCE_DISPID_ON_EXIT = 1, TCE_DISPID_ON_SUPPORT_MODE_RESPONSE = 2, TCE_DISPID_ON_MESSAGE = 3 };
 
@@ -41,6 +53,7 @@ public:
     void ServiceLink();
     CTEClientArea& Area() { return m_area; }
     bool Connected() const { return m_link != nullptr; }
+    bool Detached() const { return m_detached; }
 
 private:
     friend struct ThinClientSessionMembers;
@@ -107,6 +120,7 @@ private:
     std::set<WORD> m_allowedCommands;
 
     bool m_persist = false;
+    bool m_detached = false;
     bool m_refusesPersistence = false;
     bool m_displayBlanked = false;
     bool m_exitDone = false;

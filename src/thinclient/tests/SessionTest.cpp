@@ -337,4 +337,51 @@ TEST_F(SessionTest, InitRefusesARecordThatHandsNoSocketOver) {
     }
 }
 
+class ServerSink final
+    : public CComObjectImpl<ServerSink, CDispatchImpl<ServerSink, IThinSessionServerEvents>> {
+public:
+    static const CDispatchTable<ServerSink>& GetDispatchTable() {
+        static const CDispatchTable<ServerSink> table{};
+        return table;
+    }
+    HRESULT ClientConnectionLost() override {
+        ++lost;
+        return S_OK;
+    }
+    HRESULT SupportConnectionEnded() override { return S_OK; }
+    int lost = 0;
+};
+
+TEST_F(SessionTest, APersistingSessionWaitsForItsClient) {
+    ServerSink* sink = new ServerSink();
+    sink->AddRef();
+    m_session.SessionEventsAdvise(static_cast<IDispatch*>(sink));
+    static const BYTE optionParms[] = VTS_I4 VTS_VARIANT;
+    CComVariant persist(true);
+    m_session.InvokeHelper(7, DISPATCH_METHOD, VT_EMPTY, nullptr, optionParms, 0L, &persist);
+    Cell(2, 3, 'P');
+    TakeSent();
+
+    ClientSends({9, 0, 0, 0x20, 0}); // a broken packet ends the connection
+    EXPECT_FALSE(m_object->Connected());
+    EXPECT_TRUE(m_object->Detached());
+    EXPECT_EQ(sink->lost, 1);
+    MSG msg;
+    bool told = false;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        told |= msg.message == RegisterWindowMessage("QRT_VENDREL_REMOTE_DISCONNECT");
+    EXPECT_FALSE(told);
+
+    // The client comes back over a new connection and gets the whole screen.
+    m_object->AttachLink(std::make_unique<MemoryLink>(&m_in, &m_out, &m_blocked), nullptr);
+    static const BYTE attachParms[] = VTS_I4;
+    m_session.InvokeHelper(8, DISPATCH_METHOD, VT_EMPTY, nullptr, attachParms, 0L);
+    EXPECT_FALSE(m_object->Detached());
+    const std::vector<BYTE> sent = TakeSent();
+    const std::vector<BYTE> cell{TC_OUTPUT_POSITION, 2, 3, 0x01, 'P'};
+    EXPECT_NE(std::search(sent.begin(), sent.end(), cell.begin(), cell.end()), sent.end());
+    m_session.SessionEventsUnadvise();
+    sink->Release();
+}
+
 } // namespace
