@@ -86,17 +86,10 @@ BYTE ToByte(int value) {
 struct ThinClientSessionMembers {
     using S = ThinClientSession;
 
-    static HRESULT Init(S& s, DispatchCall& call) {
-        const VARIANT& info = call.Arg(0);
-        s.m_sessionName = call.Text(1);
-        if (call.Arg(2).lVal != 0) {
-            // The secure-communications component is not part of this system.
-            s.ReportMessage(1, "TEX: CoCreateInstance(IID_ISecureComm) failed error: 0x80040154");
-            return E_FAIL;
-        }
-        // The protocol record is, on this platform, the name of the outside server's private hand-off
-        // endpoint: the server (a process of the same user, checked by the connection) passes the
-        // client's connected socket over it.
+    // The protocol record is, on this platform, the name of the outside server's private hand-off
+    // endpoint: the server (a process of the same user, checked by the connection) passes the connected
+    // socket over it. INVALID_SOCKET (with *error) when none came.
+    static SOCKET ReceiveHandedSocket(const VARIANT& info, int* error) {
         std::string endpoint;
         if (info.vt == (VT_ARRAY | VT_UI1) && info.parray && SafeArrayGetDim(info.parray) == 1) {
             LONG low = 0, high = -1;
@@ -115,9 +108,23 @@ struct ThinClientSessionMembers {
         int length = sizeof peer;
         const SOCKET socket = static_cast<SOCKET>(descriptor);
         if (descriptor < 0 || getpeername(socket, reinterpret_cast<SOCKADDR*>(&peer), &length) != 0) {
-            const int error = descriptor < 0 ? WSAEINVAL : WSAGetLastError();
+            *error = descriptor < 0 ? WSAEINVAL : WSAGetLastError();
             if (descriptor >= 0)
                 closesocket(socket);
+            return INVALID_SOCKET;
+        }
+        return socket;
+    }
+    static HRESULT Init(S& s, DispatchCall& call) {
+        s.m_sessionName = call.Text(1);
+        if (call.Arg(2).lVal != 0) {
+            // The secure-communications component is not part of this system.
+            s.ReportMessage(1, "TEX: CoCreateInstance(IID_ISecureComm) failed error: 0x80040154");
+            return E_FAIL;
+        }
+        int error = 0;
+        const SOCKET socket = ReceiveHandedSocket(call.Arg(0), &error);
+        if (socket == INVALID_SOCKET) {
             s.ReportMessage(1, "ThinClientSession::Init() WSASocket failed error " + std::to_string(error));
             return E_FAIL;
         }
@@ -169,13 +176,30 @@ struct ThinClientSessionMembers {
         if (call.Arg(0).lVal != 0 || !s.m_link)
             return E_FAIL;
         s.m_detached = false;
-        s.SendWholeScreen();
+        s.SendWholeScreen(true);
         return S_OK;
     }
-    static HRESULT SupportSession(S& s, DispatchCall&) {
-        s.ReportMessage(1, "ThinClientSession::SupportSession() WSASocket failed error " +
-                               std::to_string(WSAEINVAL));
-        return E_FAIL;
+    static HRESULT SupportSession(S& s, DispatchCall& call) {
+        const VARIANT& info = call.Arg(0);
+        if (!(info.vt & VT_ARRAY)) {
+            s.EndSupport();
+            return S_OK;
+        }
+        if (call.Arg(2).lVal != 0) {
+            s.ReportMessage(1, "TEX: CoCreateInstance(IID_ISecureComm, Support) failed error: 0x80040154");
+            return E_FAIL;
+        }
+        int error = 0;
+        const SOCKET socket = ReceiveHandedSocket(info, &error);
+        if (socket == INVALID_SOCKET) {
+            s.ReportMessage(1, "ThinClientSession::SupportSession() WSASocket failed error " +
+                                   std::to_string(error));
+            return E_FAIL;
+        }
+        auto watcher = std::make_unique<CSocketWatcher>(socket, s.m_hiddenWindow, s.m_supportSocketMessage);
+        s.AttachSupportLink(std::make_unique<CSocketLink>(socket), std::move(watcher));
+        s.ReportMessage(1, "TE extension successfully entered support mode");
+        return S_OK;
     }
     static HRESULT UpdateCell(S& s, DispatchCall& call) {
         auto arg = [&](UINT i) { return call.Arg(i).lVal; };
@@ -524,6 +548,7 @@ const CDispatchTable<ThinClientSession>& ThinClientSession::GetDispatchTable() {
 
 ThinClientSession::ThinClientSession() {
     m_clientSocketMessage = RegisterWindowMessage("UM_ASYNC_SERVICE_CLIENT_SOCKET");
+    m_supportSocketMessage = RegisterWindowMessage("UM_ASYNC_SERVICE_SUPPORT_SOCKET");
     Messages();
     m_hiddenWindow = qrt::NewWindowHandle();
     qrt::RegisterMessageTarget(m_hiddenWindow, GetCurrentThreadId(),
@@ -538,6 +563,9 @@ ThinClientSession::ThinClientSession() {
 ThinClientSession::~ThinClientSession() {
     DropSpool();
     qrt::UnregisterMessageTarget(m_hiddenWindow);
+    m_supportWatcher.reset();
+    m_supportSender.reset();
+    m_supportLink.reset();
     m_watcher.reset();
     m_sender.reset();
     m_link.reset();
@@ -563,6 +591,10 @@ LRESULT ThinClientSession::OnSocketMessage(UINT message, WPARAM wParam, LPARAM l
     if (message == WM_TIMER) {
         if (m_serverWindow && PostMessage(m_serverWindow, Messages().remoteDisconnect, 0, 0))
             KillTimer(m_hiddenWindow, kDisconnectRetryTimer);
+        return 0;
+    }
+    if (message == m_supportSocketMessage) {
+        ServiceSupportLink();
         return 0;
     }
     if (message != m_clientSocketMessage || !m_link)
@@ -609,7 +641,81 @@ bool ThinClientSession::Send(const std::vector<BYTE>& packet) {
     if (m_watcher && m_sender->Queued() > 0) {
         m_watcher->WantWrite(true);
     }
+    if (m_supportLink && m_mirroring && !IsClientOnly(packet[0])) {
+        if (!m_supportSender->Send(packet))
+            EndSupport();
+        else if (m_supportWatcher && m_supportSender->Queued() > 0)
+            m_supportWatcher->WantWrite(true);
+    }
     return true;
+}
+
+bool ThinClientSession::IsClientOnly(BYTE type) {
+    // Credentials, support requests, print output, keep-alives and URLs are the client's own business.
+    switch (type) {
+    case TC_URL:
+    case TC_CREDENTIALS_REQUEST:
+    case TC_SUPPORT_REQUEST:
+    case TC_PRINT:
+    case TC_PRINT_END:
+    case TC_PRINT_DATA:
+    case TC_KEEP_ALIVE:
+    case TC_PRINT_ORIENTATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ThinClientSession::AttachSupportLink(std::unique_ptr<IThinClientLink> link,
+                                          std::unique_ptr<CSocketWatcher> watcher) {
+    m_supportWatcher.reset();
+    m_supportSender.reset();
+    m_supportLink = std::move(link);
+    m_supportSender = std::make_unique<CThinClientSender>(*m_supportLink);
+    m_supportWatcher = std::move(watcher);
+    m_mirroring = false;
+    m_supportRequested = true;
+    Send({TC_SUPPORT_REQUEST, 1});
+}
+
+void ThinClientSession::ServiceSupportLink() {
+    if (!m_supportLink)
+        return;
+    if (!m_supportSender->Flush()) {
+        EndSupport();
+        return;
+    }
+    // The support viewer watches: what it sends is read and dropped, never acted on.
+    BYTE buffer[kClientBufferSize];
+    for (;;) {
+        const int got = m_supportLink->Read(buffer, sizeof buffer);
+        if (got == IThinClientLink::LINK_WOULD_BLOCK)
+            break;
+        if (got <= 0) {
+            EndSupport();
+            return;
+        }
+    }
+    if (m_supportWatcher) {
+        m_supportWatcher->WantWrite(m_supportSender->Queued() > 0);
+        m_supportWatcher->Rearm();
+    }
+}
+
+void ThinClientSession::EndSupport() {
+    if (!m_supportLink)
+        return;
+    m_supportWatcher.reset();
+    m_supportSender.reset();
+    m_supportLink.reset();
+    m_mirroring = false;
+    m_supportMode = false;
+    CComPtr<IThinSessionServerEvents> server;
+    if (m_sink &&
+        SUCCEEDED(m_sink->QueryInterface(IThinSessionServerEvents::Iid, reinterpret_cast<void**>(&server))))
+        server->SupportConnectionEnded();
+    Send({TC_SUPPORT_REQUEST, 0});
 }
 
 void ThinClientSession::SendCell(int line, int column, CTECell& cell) {
@@ -634,7 +740,7 @@ void ThinClientSession::SendChangedCells() {
                 SendCell(line, column, *cell);
 }
 
-void ThinClientSession::SendWholeScreen() {
+void ThinClientSession::SendWholeScreen(bool attach) {
     m_area.MarkAllChanged();
     CTECell& defaults = m_area.DefaultCell();
     if (defaults.IsChanged()) {
@@ -649,12 +755,13 @@ void ThinClientSession::SendWholeScreen() {
         m_area.SetCursorStyleSent(m_area.CursorStyle());
     }
     Send({TC_CURSOR, ToByte(m_area.CursorRow()), ToByte(m_area.CursorColumn())});
-    Send({TC_LINE_DRAWING, static_cast<BYTE>(m_lineDrawingStyle), static_cast<BYTE>(m_lineDrawingWidth)});
+    if (attach)
+        Send({TC_LINE_DRAWING, static_cast<BYTE>(m_lineDrawingStyle), static_cast<BYTE>(m_lineDrawingWidth)});
     // The client's output position starts at the top left after a size packet.
     m_area.SetOutputPosition(0, 0);
     if (!m_displayBlanked)
         SendChangedCells();
-    if (!m_spoolQueue.empty())
+    if (attach && !m_spoolQueue.empty())
         Send({TC_PRINT, 32});
 }
 
@@ -666,6 +773,7 @@ void ThinClientSession::CloseClient() {
     m_link.reset();
     m_authenticated = false;
     m_supportMode = false;
+    EndSupport();
     if (m_exitDone) {
         DropSpool();
         return;
@@ -812,6 +920,10 @@ void ThinClientSession::OnSupportAnswer(BYTE answer) {
     m_supportRequested = false;
     m_supportMode = answer == 1;
     Fire(TCE_DISPID_ON_SUPPORT_MODE_RESPONSE, {CComVariant(static_cast<LONG>(m_supportMode ? 1 : 0))});
+    if (m_supportMode && m_supportLink) {
+        m_mirroring = true;
+        SendWholeScreen(false);
+    }
 }
 
 void ThinClientSession::OnToolbarWanted(bool wanted) {

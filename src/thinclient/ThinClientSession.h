@@ -51,6 +51,10 @@ public:
     void AttachLink(std::unique_ptr<IThinClientLink> link, std::unique_ptr<CSocketWatcher> watcher);
     // Reads what the client sent and writes what is queued for it.
     void ServiceLink();
+    // Reads (and drops) what the support viewer sent and writes what is queued for it.
+    void ServiceSupportLink();
+    // Attaches a support viewer's link and asks the client to accept support.
+    void AttachSupportLink(std::unique_ptr<IThinClientLink> link, std::unique_ptr<CSocketWatcher> watcher);
     CTEClientArea& Area() { return m_area; }
     bool Connected() const { return m_link != nullptr; }
     bool Detached() const { return m_detached; }
@@ -78,7 +82,11 @@ private:
     bool Send(const std::vector<BYTE>& packet);
     void SendCell(int line, int column, CTECell& cell);
     void SendChangedCells();
-    void SendWholeScreen();
+    // The whole screen again: to a client that attached (with the line-drawing style and the print
+    // notice) or, when support is accepted, to both ends.
+    void SendWholeScreen(bool attach);
+    static bool IsClientOnly(BYTE type);
+    void EndSupport();
     void CloseClient();
     // Printing: the job being written, the queue of finished jobs, the pump that streams them.
     void StartPrintJob(bool raw);
@@ -101,6 +109,12 @@ private:
     HWND m_hiddenWindow = nullptr;
     HWND m_serverWindow = nullptr;
     UINT m_clientSocketMessage = 0;
+    UINT m_supportSocketMessage = 0;
+    // The support viewer's connection: it only watches, and sees the screen once the client accepted.
+    std::unique_ptr<IThinClientLink> m_supportLink;
+    std::unique_ptr<CThinClientSender> m_supportSender;
+    std::unique_ptr<CSocketWatcher> m_supportWatcher;
+    bool m_mirroring = false;
     DWORD m_protocolVersion = 0;
     std::string m_sessionName;
 

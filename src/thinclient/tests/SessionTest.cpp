@@ -27,6 +27,7 @@ public:
     std::deque<BYTE>* inbound;
     std::vector<BYTE>* outbound;
     bool* blocked;
+    bool closed = false; // reads then report the peer's close
     MemoryLink(std::deque<BYTE>* in, std::vector<BYTE>* out, bool* block)
         : inbound(in), outbound(out), blocked(block) {}
     int Write(const BYTE* data, size_t length) override {
@@ -37,7 +38,7 @@ public:
     }
     int Read(BYTE* buffer, size_t size) override {
         if (inbound->empty())
-            return LINK_WOULD_BLOCK;
+            return closed ? 0 : LINK_WOULD_BLOCK;
         const size_t n = std::min(size, inbound->size());
         std::copy_n(inbound->begin(), n, buffer);
         inbound->erase(inbound->begin(), inbound->begin() + static_cast<std::ptrdiff_t>(n));
@@ -382,6 +383,42 @@ TEST_F(SessionTest, APersistingSessionWaitsForItsClient) {
     EXPECT_NE(std::search(sent.begin(), sent.end(), cell.begin(), cell.end()), sent.end());
     m_session.SessionEventsUnadvise();
     sink->Release();
+}
+
+TEST_F(SessionTest, ASupportViewerWatchesOnlyOnceTheClientAccepts) {
+    LogIn();
+    std::deque<BYTE> supportIn;
+    std::vector<BYTE> supportOut;
+    bool supportBlocked = false;
+    auto link = std::make_unique<MemoryLink>(&supportIn, &supportOut, &supportBlocked);
+    MemoryLink* support = link.get();
+    m_object->AttachSupportLink(std::move(link), nullptr);
+    EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_SUPPORT_REQUEST, 1}));
+    Cell(0, 0, 'a');
+    EXPECT_TRUE(supportOut.empty());
+
+    ClientSends({6, 1});
+    EXPECT_TRUE(m_session.IsSupportMode());
+    ASSERT_FALSE(supportOut.empty());
+    EXPECT_EQ(supportOut[0], TC_SIZE);
+    supportOut.clear();
+    TakeSent();
+
+    Cell(0, 1, 'b');
+    static const BYTE none[] = "";
+    m_session.InvokeHelper(5, DISPATCH_METHOD, VT_EMPTY, nullptr, none); // keep-alive: the client's only
+    m_session.InvokeHelper(5, DISPATCH_METHOD, VT_EMPTY, nullptr, none);
+    EXPECT_EQ(supportOut, (std::vector<BYTE>{0x01, 'b'}));
+    EXPECT_EQ(TakeSent(), (std::vector<BYTE>{0x01, 'b', TC_KEEP_ALIVE}));
+
+    // What the viewer sends is never acted on; its close ends support.
+    supportIn.insert(supportIn.end(), {1, 0, 0, 'X', 0, 0, 0, 0, 0});
+    support->closed = true;
+    m_messages.clear();
+    m_object->ServiceSupportLink();
+    EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_SUPPORT_REQUEST, 0}));
+    EXPECT_FALSE(m_session.IsSupportMode());
+    EXPECT_TRUE(m_messages.empty());
 }
 
 } // namespace
