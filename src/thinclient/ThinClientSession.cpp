@@ -15,6 +15,7 @@
 #include "platform/Timers.h"
 #include "platform/WindowMessages.h"
 #include "thinclient/CCredentialCipher.h"
+#include "thinclient/ThinClientMenus.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ constexpr int kMaxScrollLines = 120;
 // The built-in popup entries the client may choose: copy, paste, select all and the like. Client command
 // codes 0 to 9 name them by position (5 is not used).
 constexpr WORD kBuiltInCommands[] = {57634, 57637, 32795, 35053, 32799, 0, 32796, 32797, 32798, 32800};
-constexpr WORD kCustomCommandBase = 33000;
 
 // Scan codes (set 1) of the virtual keys a client sends, sorted by virtual key.
 struct ScanCode {
@@ -287,7 +287,40 @@ struct ThinClientSessionMembers {
         s.Send({TC_CLEAR_LINE, ToByte(line)});
         return S_OK;
     }
-    static HRESULT NotBuilt(S&, DispatchCall&) { return E_NOTIMPL; }
+    static CMenuCustomData* MenuOf(IUnknown* object) {
+        CComPtr<IMenuCustomDataSource> source;
+        if (!object ||
+            FAILED(object->QueryInterface(IMenuCustomDataSource::Iid, reinterpret_cast<void**>(&source))))
+            return nullptr;
+        return source->GetMenuCustomData();
+    }
+    static HRESULT SendPopup(S& s, DispatchCall& call) {
+        CMenuCustomData* popup = MenuOf(call.Arg(0).punkVal);
+        if (!popup)
+            return E_INVALIDARG;
+        const bool defaultMenu = call.Arg(1).lVal != 0;
+        // A client that (re)attached has none of the menus it was sent before.
+        if (s.m_screenSent) {
+            popup->m_nSentToThinClient = 0;
+            s.m_screenSent = false;
+        }
+        if (popup->m_nSentToThinClient) {
+            s.Send({TC_SHOW_POPUP_AGAIN, static_cast<BYTE>(defaultMenu ? 0 : 1)});
+        } else {
+            s.Send(PopupPacket(*popup, defaultMenu, s.m_allowedCommands));
+            popup->m_nSentToThinClient = 1;
+        }
+        return S_OK;
+    }
+    static HRESULT SendToolbar(S& s, DispatchCall& call) {
+        IUnknown* toolbar = call.Arg(0).punkVal;
+        if (!MenuOf(toolbar))
+            return E_INVALIDARG;
+        s.m_lastToolbar = toolbar;
+        if (s.m_wantsToolbar)
+            s.Send(ToolbarPacket(*MenuOf(toolbar), s.m_allowedCommands));
+        return S_OK;
+    }
     static HRESULT GetUsernamePassword(S& s, DispatchCall& call) {
         VARIANT* user = call.Arg(0).pvarVal;
         VARIANT* password = call.Arg(1).pvarVal;
@@ -520,14 +553,14 @@ const CDispatchTable<ThinClientSession>& ThinClientSession::GetDispatchTable() {
         {"SetDimensions", 15, kMethod, VT_EMPTY, {i4, i4}, &M::SetDimensions},
         {"ClientScrollLines", 16, kMethod, VT_EMPTY, {i4, i4, i4}, &M::ClientScrollLines},
         {"ClientClearLine", 17, kMethod, VT_EMPTY, {i4}, &M::ClientClearLine},
-        {"SendPopup", 18, kMethod, VT_EMPTY, {{VT_UNKNOWN}, i4}, &M::NotBuilt},
+        {"SendPopup", 18, kMethod, VT_EMPTY, {{VT_UNKNOWN}, i4}, &M::SendPopup},
         {"GetUsernamePassword", 19, kMethod, VT_EMPTY,
          {{VT_VARIANT | VT_BYREF}, {VT_VARIANT | VT_BYREF}, {VT_I4 | VT_BYREF}}, &M::GetUsernamePassword},
         {"ServerExit", 20, kMethod, VT_EMPTY, {}, &M::ServerExit},
         {"RequestSupportMode", 21, kMethod, VT_EMPTY, {i4}, &M::RequestSupportMode},
         {"GetRemoteKeyPressed", 22, kMethod, VT_BOOL, {i4}, &M::GetRemoteKeyPressed},
         {"IsSupportMode", 23, kMethod, VT_BOOL, {}, &M::IsSupportMode},
-        {"SendToolbar", 24, kMethod, VT_EMPTY, {{VT_UNKNOWN}}, &M::NotBuilt},
+        {"SendToolbar", 24, kMethod, VT_EMPTY, {{VT_UNKNOWN}}, &M::SendToolbar},
         {"SendMessageBox", 25, kMethod, VT_EMPTY, {{VT_BSTR}, {VT_BSTR}, i4, i4}, &M::SendMessageBox},
         {"GetSendText", 26, kMethod, VT_EMPTY, {{VT_VARIANT | VT_BYREF}}, &M::GetSendText},
         {"ClientAction", 27, kMethod, VT_EMPTY, {i4}, &M::ClientAction},
@@ -761,6 +794,7 @@ void ThinClientSession::SendWholeScreen(bool attach) {
     m_area.SetOutputPosition(0, 0);
     if (!m_displayBlanked)
         SendChangedCells();
+    m_screenSent = true;
     if (attach && !m_spoolQueue.empty())
         Send({TC_PRINT, 32});
 }
@@ -928,6 +962,9 @@ void ThinClientSession::OnSupportAnswer(BYTE answer) {
 
 void ThinClientSession::OnToolbarWanted(bool wanted) {
     m_wantsToolbar = wanted;
+    if (wanted && m_lastToolbar)
+        if (CMenuCustomData* toolbar = ThinClientSessionMembers::MenuOf(m_lastToolbar))
+            Send(ToolbarPacket(*toolbar, m_allowedCommands));
 }
 
 void ThinClientSession::OnText(const std::u16string& text, bool notify) {

@@ -141,6 +141,8 @@ private:
     bool m_supportMode = false;
     bool m_supportRequested = false;
     bool m_wantsToolbar = false;
+    bool m_screenSent = false; // since the last attach: menus sent before are gone
+    CComPtr<IUnknown> m_lastToolbar;
     bool m_spooledPrinting = true;
     int m_printRate = 1;
     struct SpoolFile {

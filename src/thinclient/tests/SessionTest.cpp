@@ -18,6 +18,7 @@
 #include "platform/WindowMessages.h"
 #include "support/TestSupport.h"
 #include "thinclient/CCredentialCipher.h"
+#include "thinclient/ThinClientMenus.h"
 #include "thinclient/ThinClientSession.h"
 
 namespace {
@@ -419,6 +420,36 @@ TEST_F(SessionTest, ASupportViewerWatchesOnlyOnceTheClientAccepts) {
     EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_SUPPORT_REQUEST, 0}));
     EXPECT_FALSE(m_session.IsSupportMode());
     EXPECT_TRUE(m_messages.empty());
+}
+
+class MenuSource final : public CComObjectImpl<MenuSource, IMenuCustomDataSource> {
+public:
+    CMenuCustomData* GetMenuCustomData() override { return &data; }
+    CMenuCustomData data;
+};
+
+TEST_F(SessionTest, CustomCommandsCountOnceTheirPopupWasSent) {
+    LogIn();
+    ClientSends({4, 0x80, 0x00}); // custom entry 0 before any popup
+    EXPECT_TRUE(m_messages.empty());
+
+    MenuSource* source = new MenuSource();
+    source->AddRef();
+    source->data.GetUserEntries().clear();
+    auto entry = std::make_unique<CceActionAs>();
+    entry->SetTitle("Go");
+    source->data.GetUserEntries().push_back(std::move(entry));
+    m_session.SendPopup(static_cast<IUnknown*>(source), 1);
+    m_session.SendPopup(static_cast<IUnknown*>(source), 1);
+    const std::vector<BYTE> sent = TakeSent();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], TC_POPUP);
+    EXPECT_EQ(std::vector<BYTE>(sent.end() - 2, sent.end()), (std::vector<BYTE>{TC_SHOW_POPUP_AGAIN, 0}));
+
+    ClientSends({4, 0x80, 0x00});
+    EXPECT_EQ(m_messages, (std::vector<Message>{{WM_COMMAND, 33000, 0}}));
+    EXPECT_THROW(m_session.SendPopup(nullptr, 1), COleDispatchException);
+    source->Release();
 }
 
 } // namespace
