@@ -121,21 +121,97 @@ std::vector<BYTE> PrintData(const BYTE* data, size_t length) {
 } // namespace ServerPacket
 
 bool CClientPacketReader::Receive(const BYTE* data, size_t length, IClientPacketHandler& handler) {
-    while (length > 0) {
+    // Every packet is taken out of the buffer before any is handled: a handler may lead, through the
+    // terminal, to a nested Receive (a credentials wait pumps messages), which then finds the buffer
+    // consistent and the packets still to handle in order.
+    bool fatal = false;
+    while (length > 0 && !fatal) {
         const size_t take = std::min(length, m_buffer.size() - m_used);
         std::memcpy(m_buffer.data() + m_used, data, take);
         m_used += take;
         data += take;
         length -= take;
-        if (ParseBuffer(handler) == Parse::Fatal) {
+        if (Extract() == Parse::Fatal) {
             m_used = 0;
-            return false;
+            fatal = true;
         }
     }
-    return true;
+    while (!m_ready.empty()) {
+        const std::vector<BYTE> packet = std::move(m_ready.front());
+        m_ready.pop_front();
+        Dispatch(packet, handler);
+    }
+    return !fatal;
 }
 
-CClientPacketReader::Parse CClientPacketReader::ParseBuffer(IClientPacketHandler& handler) {
+void CClientPacketReader::Dispatch(const std::vector<BYTE>& packet, IClientPacketHandler& handler) {
+    const BYTE* p = packet.data();
+    const size_t need = packet.size();
+    switch (p[0]) {
+    case TCC_KEY:
+        handler.OnKey({p[1], BigEndian16(p + 2), BigEndian32(p + 4), p[8]});
+        break;
+    case TCC_RULE_CLICK:
+        handler.OnRuleClick(p[1], p[2]);
+        break;
+    case TCC_POPUP_REQUEST:
+        handler.OnPopupRequest();
+        break;
+    case TCC_COMMAND_CODE:
+        handler.OnCommandCode(BigEndian16(p + 1));
+        break;
+    case TCC_CREDENTIALS:
+        if (p[1] == 1) {
+            const DWORD userLength = BigEndian32(p + 2);
+            const std::vector<BYTE> user(p + 6, p + 6 + userLength);
+            const std::vector<BYTE> password(p + 10 + userLength, p + need);
+            handler.OnCredentials(1, user, password);
+        } else {
+            handler.OnCredentials(p[1], {}, {});
+        }
+        break;
+    case TCC_SUPPORT_ANSWER:
+        handler.OnSupportAnswer(p[1]);
+        break;
+    case TCC_TOOLBAR_WANTED:
+        handler.OnToolbarWanted(p[1] == 1);
+        break;
+    case TCC_COMMAND:
+        handler.OnCommand(BigEndian16(p + 1));
+        break;
+    case TCC_SEND_TEXT:
+    case TCC_KEEP_TEXT: {
+        std::u16string text;
+        for (size_t i = 5; i + 1 < need; i += 2) {
+            const char16_t unit = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
+            if (unit == 0)
+                break;
+            text.push_back(unit);
+        }
+        handler.OnText(text, p[0] == TCC_SEND_TEXT);
+        break;
+    }
+    case TCC_MOUSE:
+        handler.OnMouse({p[1], p[2], p[3], p[4]});
+        break;
+    case TCC_SPOOLED_PRINTING:
+        handler.OnSpooledPrinting(p[1] == 1);
+        break;
+    case TCC_PRINT_RATE:
+        handler.OnPrintRate(p[1]);
+        break;
+    case TCC_REFUSE_PERSISTENCE:
+        handler.OnRefusePersistence();
+        break;
+    case TCC_SPOOL_CONTROL:
+        handler.OnSpoolControl(p[1]);
+        break;
+    default:
+        break;
+    }
+}
+
+CClientPacketReader::Parse CClientPacketReader::Extract() {
     size_t at = 0;
     while (at < m_used) {
         const BYTE* p = m_buffer.data() + at;
@@ -173,68 +249,7 @@ CClientPacketReader::Parse CClientPacketReader::ParseBuffer(IClientPacketHandler
         }
         if (left < need)
             break;
-        switch (type) {
-        case TCC_KEY:
-            handler.OnKey({p[1], BigEndian16(p + 2), BigEndian32(p + 4), p[8]});
-            break;
-        case TCC_RULE_CLICK:
-            handler.OnRuleClick(p[1], p[2]);
-            break;
-        case TCC_POPUP_REQUEST:
-            handler.OnPopupRequest();
-            break;
-        case TCC_COMMAND_CODE:
-            handler.OnCommandCode(BigEndian16(p + 1));
-            break;
-        case TCC_CREDENTIALS:
-            if (p[1] == 1) {
-                const DWORD userLength = BigEndian32(p + 2);
-                const std::vector<BYTE> user(p + 6, p + 6 + userLength);
-                const std::vector<BYTE> password(p + 10 + userLength, p + need);
-                handler.OnCredentials(1, user, password);
-            } else {
-                handler.OnCredentials(p[1], {}, {});
-            }
-            break;
-        case TCC_SUPPORT_ANSWER:
-            handler.OnSupportAnswer(p[1]);
-            break;
-        case TCC_TOOLBAR_WANTED:
-            handler.OnToolbarWanted(p[1] == 1);
-            break;
-        case TCC_COMMAND:
-            handler.OnCommand(BigEndian16(p + 1));
-            break;
-        case TCC_SEND_TEXT:
-        case TCC_KEEP_TEXT: {
-            std::u16string text;
-            for (size_t i = 5; i + 1 < need; i += 2) {
-                const char16_t unit = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
-                if (unit == 0)
-                    break;
-                text.push_back(unit);
-            }
-            handler.OnText(text, type == TCC_SEND_TEXT);
-            break;
-        }
-        case TCC_MOUSE:
-            handler.OnMouse({p[1], p[2], p[3], p[4]});
-            break;
-        case TCC_SPOOLED_PRINTING:
-            handler.OnSpooledPrinting(p[1] == 1);
-            break;
-        case TCC_PRINT_RATE:
-            handler.OnPrintRate(p[1]);
-            break;
-        case TCC_REFUSE_PERSISTENCE:
-            handler.OnRefusePersistence();
-            break;
-        case TCC_SPOOL_CONTROL:
-            handler.OnSpoolControl(p[1]);
-            break;
-        default:
-            break;
-        }
+        m_ready.emplace_back(p, p + need);
         at += need;
     }
     std::memmove(m_buffer.data(), m_buffer.data() + at, m_used - at);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -126,10 +127,13 @@ public:
 
 private:
     enum class Parse { Done, Fatal };
-    Parse ParseBuffer(IClientPacketHandler& handler);
+    // Moves every complete packet from the buffer to m_ready.
+    Parse Extract();
+    static void Dispatch(const std::vector<BYTE>& packet, IClientPacketHandler& handler);
 
     std::array<BYTE, kClientBufferSize> m_buffer{};
     size_t m_used = 0;
+    std::deque<std::vector<BYTE>> m_ready; // complete packets not yet handled
 };
 
 // The byte link under the protocol: a connected, non-blocking stream.

@@ -139,6 +139,29 @@ TEST(ThinClientProtocol, LongStreamOfPacketsLargerThanTheBuffer) {
     EXPECT_EQ(recorder.events.size(), 4000u);
 }
 
+// A handler that, like a terminal waiting for credentials, reads more while it handles a packet.
+TEST(ThinClientProtocol, NestedReceiveKeepsOrderAndBuffer) {
+    CClientPacketReader reader;
+    struct Nesting : Recorder {
+        CClientPacketReader* reader = nullptr;
+        bool nested = false;
+        void OnPopupRequest() override {
+            Recorder::OnPopupRequest();
+            if (nested)
+                return;
+            nested = true;
+            const BYTE more[] = {12, 1, 14};
+            EXPECT_TRUE(reader->Receive(more, sizeof more, *this));
+        }
+    } handler;
+    handler.reader = &reader;
+    const BYTE first[] = {3, 13, 2};
+    ASSERT_TRUE(reader.Receive(first, sizeof first, handler));
+    const BYTE rest[] = {4, 0, 1};
+    ASSERT_TRUE(reader.Receive(rest, sizeof rest, handler));
+    EXPECT_EQ(handler.events, (std::vector<std::string>{"popup", "rate 2", "spooled 1", "refuse", "code 1"}));
+}
+
 TEST(ThinClientProtocol, ServerPacketsWithTexts) {
     EXPECT_EQ(ServerPacket::Url("ab"), Cat({{TC_URL}, Be32(6), {'a', 0, 'b', 0, 0, 0}}));
     EXPECT_EQ(ServerPacket::MessageBoxPacket("T", "", 16, true),
