@@ -226,6 +226,84 @@ BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
     }
 }
 
+// A handed-over descriptor travels with one byte of data, so that the receiver's read returns it.
+constexpr BYTE kDescriptorMark = 'D';
+
+BOOL IpcConnection::SendDescriptor(int descriptor) {
+    if (m_fd < 0) {
+        SetLastError(ERROR_BROKEN_PIPE);
+        return FALSE;
+    }
+    BYTE mark = kDescriptorMark;
+    iovec data{&mark, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+    for (;;) {
+        const ssize_t n = sendmsg(m_fd, &message, MSG_NOSIGNAL);
+        if (n == 1)
+            return TRUE;
+        if (n < 0 && errno == EINTR)
+            continue;
+        SetLastError(n < 0 && (errno == EPIPE || errno == ECONNRESET) ? ERROR_BROKEN_PIPE
+                                                                      : ErrorFromErrno(errno));
+        return FALSE;
+    }
+}
+
+BOOL IpcConnection::ReceiveDescriptor(int& descriptor, DWORD timeoutMs) {
+    descriptor = -1;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
+    if (m_fd < 0 || !m_pending.empty()) {
+        SetLastError(m_fd < 0 ? ERROR_BROKEN_PIPE : ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    for (;;) {
+        if (!WaitReadable(m_fd, timeoutMs, deadline))
+            return FALSE;
+        BYTE mark = 0;
+        iovec data{&mark, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(m_fd, &message, MSG_CMSG_CLOEXEC);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        // Whatever descriptors came are taken first, so none is left open if the message is refused.
+        std::vector<int> received;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+                received.push_back(fd);
+            }
+        }
+        if (n == 1 && mark == kDescriptorMark && received.size() == 1 && !(message.msg_flags & MSG_CTRUNC)) {
+            descriptor = received[0];
+            return TRUE;
+        }
+        for (int fd : received)
+            ::close(fd);
+        SetLastError(n == 0 ? ERROR_BROKEN_PIPE : n < 0 ? ErrorFromErrno(errno) : ERROR_INVALID_DATA);
+        Close();
+        return FALSE;
+    }
+}
+
 // ---- IpcListener ----
 
 std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {

@@ -54,6 +54,13 @@ public:
     // the peer closed (also in the middle of a message), ERROR_INVALID_DATA as above.
     BOOL Receive(std::vector<BYTE>& message, DWORD timeoutMs = INFINITE);
 
+    // Hands a descriptor (a connected socket, say) to the peer with SCM_RIGHTS; the caller keeps its own
+    // copy. Not to be mixed with a message the peer has not read yet.
+    BOOL SendDescriptor(int descriptor);
+    // Takes a descriptor the peer handed over; the caller owns it. ERROR_INVALID_DATA when what came
+    // carried none (the connection is then closed), otherwise the errors of Receive.
+    BOOL ReceiveDescriptor(int& descriptor, DWORD timeoutMs = INFINITE);
+
     const IpcPeer& Peer() const { return m_peer; }
 
 private:
