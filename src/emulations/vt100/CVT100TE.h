@@ -135,8 +135,15 @@ protected:
     void ChangeLineSize(CTeData* data, int lineType);
     // The control sequence after ESC [: parses it and, when complete, carries it out.
     int ParseControlSequence(CTeData* data, BYTE** position, int* remaining);
+    // At an ESC: carries out a whole ESC [ Pn ; Pn H (or f) and steps past it; false, touching nothing,
+    // for anything else.
+    bool PositionCursorDirectly(CTeData* data, BYTE** position, int* remaining);
     bool IsOwned(const CUnicodeMapping* table) const;
 
+    // The output loop carries out ESC [ Pn ; Pn H (and f) found whole in the block itself, straight to
+    // MoveCursorTo, without the round trip through ProcessEscape and DecodeDelimiter: full-screen programs
+    // send one per cell they change. A class that gives these sequences another meaning clears it.
+    bool m_bDirectCursorPosition = true;
     int m_bEightBit = 0;
     int m_bReverseScreen = 0;
     std::unique_ptr<CUnicodeMapping> m_pSpecialGraphics;

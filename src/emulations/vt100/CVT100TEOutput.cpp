@@ -274,6 +274,48 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     return TE_ESC_UNKNOWN;
 }
 
+bool CVT100TE::PositionCursorDirectly(CTeData* data, BYTE** position, int* remaining) {
+    const BYTE* const p = *position + 1; // at '['
+    const int available = *remaining - 1;
+    if (available < 3 || p[0] != '[' || !ControlSequenceBlocks::IsDigit(p[1]))
+        return false;
+    // Two numbers at most, as the numbered path reads them (a value stops growing at its limit); a third
+    // parameter, a private marker or an intermediate goes the long way.
+    int numbers[2] = {0, 0};
+    int count = 0;
+    int digitsEnd = 0;
+    int k = 1;
+    for (;;) {
+        int value = 0;
+        while (k < available && ControlSequenceBlocks::IsDigit(p[k])) {
+            value = value <= kMaxParameterValue / 10 ? value * 10 + (p[k] - '0') : kMaxParameterValue;
+            ++k;
+        }
+        numbers[count++] = value;
+        if (k >= available)
+            return false;
+        if (p[k] != ';')
+            break;
+        if (count == 2)
+            return false;
+        if (digitsEnd == 0)
+            digitsEnd = k;
+        ++k;
+    }
+    if (digitsEnd == 0)
+        digitsEnd = k;
+    if ((p[k] != 'H' && p[k] != 'f') || !Blocks().BeginsNoNumberedRow(p, available, digitsEnd) ||
+        data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
+        return false;
+    // As after any sequence the parser reads: nothing is pending.
+    m_Pending = PendingSequence();
+    m_nResumeScan = 0;
+    *position += k + 2;
+    *remaining -= k + 2;
+    MoveCursorTo(data, numbers[0] - 1, count == 2 ? numbers[1] - 1 : 0);
+    return true;
+}
+
 int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaining) {
     BYTE* p = *position; // at '['
     const int available = *remaining;
@@ -595,6 +637,8 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         }
 
+        if (b == 0x1B && m_bDirectCursorPosition && PositionCursorDirectly(data, &position, &remaining))
+            continue;
         BYTE* const start = position;
         const bool eightBit = b >= 0x80;
         if (eightBit) {
