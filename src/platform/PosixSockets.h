@@ -25,7 +25,7 @@ int OpenStream(int family);
 int Bind(int fd, const Address& address);
 int Connect(int fd, const Address& address);
 long Send(int fd, const void* data, size_t length, bool outOfBand);
-long Receive(int fd, void* buffer, size_t length, bool outOfBand, bool peek);
+long Receive(int fd, void* buffer, size_t length, bool outOfBand, bool peek, bool noWait = false);
 int Shutdown(int fd, bool receive, bool send);
 int Close(int fd);
 int SetNonBlocking(int fd, bool on);
