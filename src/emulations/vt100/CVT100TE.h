@@ -135,9 +135,9 @@ protected:
     void ChangeLineSize(CTeData* data, int lineType);
     // The control sequence after ESC [: parses it and, when complete, carries it out.
     int ParseControlSequence(CTeData* data, BYTE** position, int* remaining);
-    // At an ESC: carries out a whole ESC [ Pn ; Pn H (or f) and steps past it; false, touching nothing,
-    // for anything else.
-    bool PositionCursorDirectly(CTeData* data, BYTE** position, int* remaining);
+    // Carries out ESC [ Pn ; Pn H (or f), found whole by the output loop (escape at the ESC, length up to
+    // the final byte), unless the escape table or the printer claims it: then false, touching nothing.
+    bool PositionCursorDirectly(CTeData* data, const BYTE* escape, int length);
     bool IsOwned(const CUnicodeMapping* table) const;
 
     // The output loop carries out ESC [ Pn ; Pn H (and f) found whole in the block itself, straight to

@@ -176,6 +176,27 @@ int ReadNumbered(const BYTE* p, int available, int* parameters, int* index, int*
     return k;
 }
 
+// The bytes a numbered control sequence holds between '[' and its final byte.
+constexpr std::array<bool, 256> kNumberBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table[';'] = true;
+    return table;
+}();
+
+// At an ESC: the length of a whole ESC [ digits-and-semicolons H (or f), or 0. Inline in the output loop,
+// so that other sequences ("[31m") pay next to nothing for the direct cursor positioning.
+inline int CursorPositionLength(const BYTE* escape, int remaining) {
+    if (remaining < 4 || escape[1] != '[' || !ControlSequenceBlocks::IsDigit(escape[2]))
+        return 0;
+    const BYTE* q = escape + 3;
+    const BYTE* const end = escape + remaining;
+    while (q < end && kNumberBytes[*q])
+        ++q;
+    return q < end && (*q == 'H' || *q == 'f') ? static_cast<int>(q - escape) + 1 : 0;
+}
+
 } // namespace
 
 int CVT100TE::ParseOutputTable(BYTE* bytes, int* length) {
@@ -274,45 +295,35 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     return TE_ESC_UNKNOWN;
 }
 
-bool CVT100TE::PositionCursorDirectly(CTeData* data, BYTE** position, int* remaining) {
-    const BYTE* const p = *position + 1; // at '['
-    const int available = *remaining - 1;
-    if (available < 3 || p[0] != '[' || !ControlSequenceBlocks::IsDigit(p[1]))
-        return false;
-    // Two numbers at most, as the numbered path reads them (a value stops growing at its limit); a third
-    // parameter, a private marker or an intermediate goes the long way.
+bool CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int length) {
+    // Two numbers at most, read as the numbered path reads them (a value stops growing at its limit);
+    // more parameters go the long way.
+    const BYTE* const p = escape + 1; // at '['
+    const int final = length - 2;
     int numbers[2] = {0, 0};
     int count = 0;
     int digitsEnd = 0;
-    int k = 1;
-    for (;;) {
-        int value = 0;
-        while (k < available && ControlSequenceBlocks::IsDigit(p[k])) {
-            value = value <= kMaxParameterValue / 10 ? value * 10 + (p[k] - '0') : kMaxParameterValue;
-            ++k;
+    for (int k = 1; k < final; ++k) {
+        const BYTE b = p[k];
+        if (b == ';') {
+            if (++count == 2)
+                return false;
+            if (digitsEnd == 0)
+                digitsEnd = k;
+            continue;
         }
-        numbers[count++] = value;
-        if (k >= available)
-            return false;
-        if (p[k] != ';')
-            break;
-        if (count == 2)
-            return false;
-        if (digitsEnd == 0)
-            digitsEnd = k;
-        ++k;
+        int& value = numbers[count];
+        value = value <= kMaxParameterValue / 10 ? value * 10 + (b - '0') : kMaxParameterValue;
     }
     if (digitsEnd == 0)
-        digitsEnd = k;
-    if ((p[k] != 'H' && p[k] != 'f') || !Blocks().BeginsNoNumberedRow(p, available, digitsEnd) ||
+        digitsEnd = final;
+    if (!Blocks().BeginsNoNumberedRow(p, length - 1, digitsEnd) ||
         data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
         return false;
     // As after any sequence the parser reads: nothing is pending.
     m_Pending = PendingSequence();
     m_nResumeScan = 0;
-    *position += k + 2;
-    *remaining -= k + 2;
-    MoveCursorTo(data, numbers[0] - 1, count == 2 ? numbers[1] - 1 : 0);
+    MoveCursorTo(data, numbers[0] - 1, count == 1 ? numbers[1] - 1 : 0);
     return true;
 }
 
@@ -637,8 +648,14 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         }
 
-        if (b == 0x1B && m_bDirectCursorPosition && PositionCursorDirectly(data, &position, &remaining))
-            continue;
+        if (b == 0x1B && m_bDirectCursorPosition) {
+            const int length = CursorPositionLength(position, remaining);
+            if (length > 0 && PositionCursorDirectly(data, position, length)) {
+                position += length;
+                remaining -= length;
+                continue;
+            }
+        }
         BYTE* const start = position;
         const bool eightBit = b >= 0x80;
         if (eightBit) {
