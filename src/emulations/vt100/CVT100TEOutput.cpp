@@ -295,7 +295,7 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     return TE_ESC_UNKNOWN;
 }
 
-bool CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int length) {
+bool CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int length, int remaining) {
     // Two numbers at most, read as the numbered path reads them (a value stops growing at its limit);
     // more parameters go the long way.
     const BYTE* const p = escape + 1; // at '['
@@ -303,21 +303,25 @@ bool CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int len
     int numbers[2] = {0, 0};
     int count = 0;
     int digitsEnd = 0;
+    int value = 0;
     for (int k = 1; k < final; ++k) {
         const BYTE b = p[k];
         if (b == ';') {
-            if (++count == 2)
+            if (count == 1)
                 return false;
+            numbers[count++] = value;
+            value = 0;
             if (digitsEnd == 0)
                 digitsEnd = k;
             continue;
         }
-        int& value = numbers[count];
         value = value <= kMaxParameterValue / 10 ? value * 10 + (b - '0') : kMaxParameterValue;
     }
+    numbers[count] = value;
     if (digitsEnd == 0)
         digitsEnd = final;
-    if (!Blocks().BeginsNoNumberedRow(p, length - 1, digitsEnd) ||
+    // The rest of the block, not only the sequence: the row test then reads its bytes in one load.
+    if (!Blocks().BeginsNoNumberedRow(p, remaining - 1, digitsEnd) ||
         data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
         return false;
     // As after any sequence the parser reads: nothing is pending.
@@ -650,7 +654,7 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
 
         if (b == 0x1B && m_bDirectCursorPosition) {
             const int length = CursorPositionLength(position, remaining);
-            if (length > 0 && PositionCursorDirectly(data, position, length)) {
+            if (length > 0 && PositionCursorDirectly(data, position, length, remaining)) {
                 position += length;
                 remaining -= length;
                 continue;
