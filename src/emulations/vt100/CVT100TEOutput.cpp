@@ -243,9 +243,12 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
             return result;
         }
     }
-    const int engine = CGenTerminal::ProcessEscape(data, position, remaining);
-    if (engine != TE_ESC_UNKNOWN)
-        return engine;
+    // The engine's own sequences begin "[0~"; no other numbered sequence read whole is one of them.
+    if (final == 0 || (start[1] == '0' && start[2] == '~')) {
+        const int engine = CGenTerminal::ProcessEscape(data, position, remaining);
+        if (engine != TE_ESC_UNKNOWN)
+            return engine;
+    }
     if (final > 0 && *position == start) {
         *position += final + 1;
         *remaining -= final + 1;
