@@ -5,6 +5,7 @@
 
 #include "support/PrivateHome.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,54 @@ void BM_RulePageOverScreenLines(benchmark::State& state) {
         static_cast<double>(found) / (static_cast<double>(state.iterations()) * kLines);
 }
 BENCHMARK(BM_RulePageOverScreenLines)->Unit(benchmark::kMillisecond);
+
+// 100 rules that cannot match any of the lines (each names a code the application never shows), the
+// cost a large rules file pays on every line: reports the time per rule per line.
+void BM_RulesThatCannotMatch(benchmark::State& state) {
+    CParseDetails system;
+    CParseDetails document;
+    system.ClearRules();
+    document.ClearRules();
+    static const char* const kShapes[] = {"<P1>XQ%03d-<*#></P1>", "Code %03d: <*A>", "<*#>/ZZ%03d",
+                                          "<AT=R>FAULT %03d<*></AT>", "<NH>[</NH>Q%03d<*!]>"};
+    for (int i = 0; i < 100; ++i) {
+        char find[64];
+        std::snprintf(find, sizeof find, kShapes[i % std::size(kShapes)], i);
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText = find;
+        rule->ActionType = OPERATION_NONE;
+        rule->CaseSensitive = i % 2;
+        rule->RuleType = RULE_TYPE_ON_PAGE;
+        rule->PageName = "Customers";
+        rule->PerformRuleCompilations();
+        document.Rules.push_back(std::move(rule));
+    }
+    auto page = std::make_unique<CActiveRulePage>();
+    page->PageTitle = "Customers";
+    document.Pages.push_back(std::move(page));
+    document.CombineSystemWideRules(&system);
+    document.OptimizePages();
+    const CActiveRulePage* customers = document.FindPageData("Customers");
+    std::vector<Line> lines = MakeLines();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kLines; ++i) {
+            Line& line = lines[static_cast<std::size_t>(i)];
+            CParsedURLPtr items = document.SearchForURLs(i % 24 + 1, nullptr, line.text.data(), RULES_OF_PAGE,
+                                                         FALSE, &line.attributes, &line.foregrounds,
+                                                         &line.backgrounds, FALSE, customers);
+            found += items ? 1 : 0;
+            benchmark::DoNotOptimize(items);
+        }
+    }
+    if (found != 0)
+        state.SkipWithError("a rule that cannot match found something");
+    // Seconds per rule per line.
+    state.counters["per_rule_line"] =
+        benchmark::Counter(static_cast<double>(kLines) * 100,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RulesThatCannotMatch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 # qrtbench_telnet: 64 MiB read from a loopback server through the Telnet plug-in, beside the same
-# transfer by a plain socket read (target: the plug-in reaches at least 0.8 of the plain read).
+# transfer by a plain socket read (target: the plug-in reaches at least 0.9 of the plain read).
 add_executable(qrtbench_telnet "${CMAKE_CURRENT_LIST_DIR}/telnet/TelnetReadBench.cpp")
 target_include_directories(qrtbench_telnet PRIVATE "${PROJECT_SOURCE_DIR}/src")
 target_link_libraries(qrtbench_telnet PRIVATE qrttlnet qrtplatform qrtutils qrtbenchsupport benchmark::benchmark Threads::Threads)

@@ -1,6 +1,6 @@
 // Reading 64 MiB of terminal output from a loopback server through the Telnet plug-in's ReadTransport
-// (socket wait, receive, command filter, CR NUL filter), beside the same transfer read with plain
-// recv calls, in one run; prints the plug-in's share of the plain read's rate.
+// (receive, socket wait only when nothing has arrived, command filter, CR NUL filter), beside the same
+// transfer read with plain recv calls, in one run; prints the plug-in's share of the plain read's rate.
 //
 // The server is a thread of this program that sends the same text to every connection: lines of
 // printable characters ending in CR LF, as a host's output looks, with a doubled IAC now and then.
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     double plain = reporter.rates["BM_PlainSocketRead"];
     double telnet = reporter.rates["BM_TelnetPluginRead"];
     if (plain > 0 && telnet > 0)
-        std::printf("median of 5: plain read %.0f MB/s, Telnet plug-in %.0f MB/s: ratio %.2f (target 0.80)\n",
+        std::printf("median of 5: plain read %.0f MB/s, Telnet plug-in %.0f MB/s: ratio %.2f (target 0.90)\n",
                     plain / 1e6, telnet / 1e6, telnet / plain);
     benchmark::Shutdown();
     return 0;

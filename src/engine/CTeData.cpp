@@ -269,9 +269,9 @@ void CTeData::InvalidateCharRect(const RECT* cells) {
     SendHint(TE_HINT_REPAINT_CELLS, cells);
 }
 
-void CTeData::InvalidateCharRect(int row, int column, int width, int height) {
+void CTeData::InvalidateCells(int row, int column, int width, int height) {
     const RECT cells{column, row, column + width - 1, row + height - 1};
-    SendHint(TE_HINT_REPAINT_CELLS, &cells);
+    m_pDocument->OnTeUpdate(TE_HINT_REPAINT_CELLS, &cells);
 }
 
 // ---- Dimensions and pages ----

@@ -100,7 +100,11 @@ public:
     void UpdateBorder();
     void PromptZmodemSendFile();
     void InvalidateCharRect(const RECT* cells);
-    void InvalidateCharRect(int row, int column, int width, int height);
+    // Inline: every character written and every cursor move asks it, and without a view it does nothing.
+    void InvalidateCharRect(int row, int column, int width, int height) {
+        if (m_pDocument != nullptr)
+            InvalidateCells(row, column, width, height);
+    }
     ITeViewUpdates* GetDocument() const { return m_pDocument; }
 
     // ---- Dimensions and pages ----
@@ -405,6 +409,7 @@ private:
     void CommonConstruct();
     void Initialise(ITeViewUpdates* document, ITeKeyMap* keyMap);
     void SendHint(int hint, const RECT* cells = nullptr);
+    void InvalidateCells(int row, int column, int width, int height);
     void ReleaseEmulatorLibrary();
     void ReadFromArchive(CArchive& ar);
     void WriteToArchive(CArchive& ar);

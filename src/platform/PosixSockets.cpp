@@ -180,8 +180,9 @@ long Send(int fd, const void* data, size_t length, bool outOfBand) {
     return n >= 0 ? static_cast<long>(n) : Failed();
 }
 
-long Receive(int fd, void* buffer, size_t length, bool outOfBand, bool peek) {
-    ssize_t n = ::recv(fd, buffer, length, (outOfBand ? MSG_OOB : 0) | (peek ? MSG_PEEK : 0));
+long Receive(int fd, void* buffer, size_t length, bool outOfBand, bool peek, bool noWait) {
+    ssize_t n = ::recv(fd, buffer, length,
+                       (outOfBand ? MSG_OOB : 0) | (peek ? MSG_PEEK : 0) | (noWait ? MSG_DONTWAIT : 0));
     return n >= 0 ? static_cast<long>(n) : Failed();
 }
 

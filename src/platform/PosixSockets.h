@@ -30,7 +30,7 @@ int Accept(int fd, Address& peer);
 // The peer's (remote true) or the socket's own address.
 int SocketAddress(int fd, bool remote, Address& address);
 long Send(int fd, const void* data, size_t length, bool outOfBand);
-long Receive(int fd, void* buffer, size_t length, bool outOfBand, bool peek);
+long Receive(int fd, void* buffer, size_t length, bool outOfBand, bool peek, bool noWait = false);
 int Shutdown(int fd, bool receive, bool send);
 int Close(int fd);
 int SetNonBlocking(int fd, bool on);

@@ -51,11 +51,20 @@ const ResourceString* FindStringIn(const ModuleResources* table, UINT id) {
     return it != end && it->id == id ? it : nullptr;
 }
 
+const ResourceEntry* EntriesOf(const ModuleResources* table, std::size_t* count) {
+    if (table->entriesOnDemand)
+        return table->entriesOnDemand(count);
+    *count = table->entryCount;
+    return table->entries;
+}
+
 HRSRC FindEntryIn(const ModuleResources* table, LPCSTR name, LPCSTR type) {
     if (!table)
         return nullptr;
-    for (std::size_t i = 0; i < table->entryCount; ++i) {
-        const ResourceEntry& entry = table->entries[i];
+    std::size_t count = 0;
+    const ResourceEntry* entries = EntriesOf(table, &count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ResourceEntry& entry = entries[i];
         if (SameName(entry.type, type) && SameName(entry.name, name))
             return &entry;
     }
@@ -102,9 +111,11 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {
 
 BOOL EnumResourceNames(HMODULE module, LPCSTR type, ENUMRESNAMEPROC proc, LONG_PTR param) {
     const ModuleResources* table = TableOf(module);
+    std::size_t count = 0;
+    const ResourceEntry* entries = table ? EntriesOf(table, &count) : nullptr;
     bool any = false;
-    for (std::size_t i = 0; table && proc && i < table->entryCount; ++i) {
-        const ResourceEntry& entry = table->entries[i];
+    for (std::size_t i = 0; proc && i < count; ++i) {
+        const ResourceEntry& entry = entries[i];
         if (!SameName(entry.type, type))
             continue;
         any = true;

@@ -38,6 +38,10 @@ struct ModuleResources {
     std::size_t stringCount;
     const ResourceEntry* entries;
     std::size_t entryCount;
+    // Instead of entries: makes the table on the first lookup that reaches it. For tables that are
+    // costly to build (drawn keyboard pictures), which every process loading the module would otherwise
+    // pay for at load time. Returns the table (living as long as the module) and sets its size.
+    const ResourceEntry* (*entriesOnDemand)(std::size_t* count) = nullptr;
 };
 
 using HRSRC = const ResourceEntry*;

@@ -201,7 +201,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     if (length < 0)
         return Fail(WSAEINVAL);
     return Check(ps::Receive(Fd(s), buffer, static_cast<size_t>(length), (flags & MSG_OOB) != 0,
-                             (flags & MSG_PEEK) != 0));
+                             (flags & MSG_PEEK) != 0, (flags & MSG_NOWAIT) != 0));
 }
 
 int shutdown(SOCKET s, int how) {

@@ -55,6 +55,9 @@ enum : int {
 enum : int {
     MSG_OOB = 0x1,
     MSG_PEEK = 0x2,
+    // Not in Winsock: this receive does not wait, whatever the socket's mode (WSAEWOULDBLOCK when
+    // nothing has arrived), so that a reader can take what is there without asking first.
+    MSG_NOWAIT = 0x4000,
 };
 // Events of WSAPoll.
 enum : SHORT {

@@ -42,6 +42,8 @@ public:
     int AttrExact = 0;
     int AttrClearMask = 0;
 
-    // The literal text as the matcher compares it with a screen line.
+    // The literal text as the matcher compares it with a screen line, and in capitals for a search of a
+    // line in capitals when case does not matter.
     std::u16string WideText;
+    std::u16string UpperText;
 };

@@ -19,6 +19,8 @@ void AppendLiteral(CCompiledRuleList& list, CString text) {
     auto element = std::make_unique<CCompiledRule>();
     element->WideText = Utf8ToUtf16(text);
     element->TextLength = static_cast<int>(element->WideText.size());
+    for (const WCHAR c : element->WideText)
+        element->UpperText += qrt::rules::ToUpper(c);
     element->Text = std::move(text);
     list.push_back(std::move(element));
 }

@@ -9,11 +9,15 @@
 // run is measured once per column and remembered for the rest of the line; the test of a "*!" or "?!"
 // sub-pattern uses the same memory. Marked columns are found through a next-marked table. A rule
 // therefore costs time linear in the line length times its own size, whatever the line holds; the
-// nesting of sub-patterns is bounded by the compiler.
+// nesting of sub-patterns is bounded by the compiler. Every literal element of a find list must be
+// matched for a rule to match, so a rule whose literal the line lacks is left out of that line at once.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/CException.h"
@@ -162,7 +166,12 @@ private:
         int lastColumn;
         bool hotSpotAtStart;
         bool caseSensitive;
+        // The line lacks a literal the rule must match: no attempt can succeed.
+        bool hopeless;
     };
+    // Whether the line holds every literal element of the rule's find list, each of which any match
+    // must cover (elements are matched in turn, none optional), in the rule's case sensitivity.
+    bool HoldsRequiredLiterals(const CActiveRule& rule);
     static const CCompiledRule* LeadingElement(const CActiveRule& rule);
     // Whether the rule's first matching element fails at the column, found out cheaply.
     bool CannotStart(const CCompiledRule& lead, int start);
@@ -225,6 +234,12 @@ private:
     std::vector<RunSlot> m_runSlots;
     std::size_t m_runSlotsUsed = 0;
     std::vector<int> m_runPool;
+    // The line in capitals, and the ASCII characters of the line and of its capitals, made for the first
+    // rule with a literal.
+    std::u16string m_upperLine;
+    std::bitset<0x80> m_lineHolds;
+    std::bitset<0x80> m_upperLineHolds;
+    bool m_lineSetsMade = false;
     std::vector<CParsedURLPtr> m_items;
     // Columns of each item in m_items, for marking.
     std::vector<int> m_itemColumns;
@@ -450,6 +465,43 @@ bool RuleMatcher::CannotStart(const CCompiledRule& lead, int start) {
     return false;
 }
 
+bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
+    const std::u16string_view line(m_wide, static_cast<std::size_t>(m_length));
+    if (!m_lineSetsMade) {
+        // Which ASCII characters the line holds, as it is and in capitals: most literals a line lacks
+        // have a character it lacks, found without a search.
+        m_upperLine.resize(line.size());
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const WCHAR c = line[i];
+            m_upperLine[i] = qrt::rules::ToUpper(c);
+            if (c < 0x80)
+                m_lineHolds.set(c);
+            if (m_upperLine[i] < 0x80)
+                m_upperLineHolds.set(m_upperLine[i]);
+        }
+        m_lineSetsMade = true;
+    }
+    for (const auto& element : rule.CompiledFind) {
+        if (element->TokenCode != RULE_TOKEN_LITERAL || element->WideText.empty())
+            continue;
+        // Characters that are equal in capitals are what the literal compare accepts when case does not
+        // matter; a literal compiled elsewhere has no capitals kept and is taken as present.
+        const bool caseSensitive = rule.CaseSensitive != 0;
+        if (!caseSensitive && element->UpperText.size() != element->WideText.size())
+            continue;
+        const std::u16string& literal = caseSensitive ? element->WideText : element->UpperText;
+        const std::bitset<0x80>& holds = caseSensitive ? m_lineHolds : m_upperLineHolds;
+        for (const WCHAR c : literal) {
+            if (c < 0x80 && !holds.test(c))
+                return false;
+        }
+        const std::u16string_view searched = caseSensitive ? line : std::u16string_view(m_upperLine);
+        if (searched.find(literal) == std::u16string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
     Attempt& a = m_attempt;
     a.rule = &rule;
@@ -641,11 +693,27 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
             if (rule.GetEffectiveActiveState() == 0 || !LineInRange(rule, line) ||
                 IsPageOperation(rule.ActionType) != (singleRule || switchingPass))
                 continue;
+            const bool hopeless = m_document.RequiredLiteralCheck && !HoldsRequiredLiterals(rule);
             candidates.push_back(Candidate{&rule, LeadingElement(rule), rule.FirstColumn, rule.LastColumn,
-                                           rule.HotSpotAtStart != 0, rule.CaseSensitive != 0});
+                                           rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless});
         }
-        for (int column = 0; column < m_length; ++column) {
+        // A hopeless rule only names itself the last one tried. Unless the line is cut at its line end
+        // (which each rule in reach of a column does again), it leaves the column loop and the last one
+        // tried is worked out afterwards: the last rule, in order, in reach of the last column any
+        // rule reaches.
+        const bool anyHopeless =
+            std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.hopeless; });
+        std::vector<Candidate> tried;
+        const bool leaveOut = anyHopeless && !m_endsInReturn;
+        if (leaveOut) {
             for (const Candidate& candidate : candidates) {
+                if (!candidate.hopeless)
+                    tried.push_back(candidate);
+            }
+        }
+        const std::vector<Candidate>& loop = leaveOut ? tried : candidates;
+        for (int column = 0; column < m_length; ++column) {
+            for (const Candidate& candidate : loop) {
                 if ((candidate.firstColumn != -1 && column < candidate.firstColumn) ||
                     (candidate.lastColumn != -1 && column > candidate.lastColumn))
                     continue;
@@ -654,7 +722,7 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
                 if (m_endsInReturn && m_length - column >= 2)
                     CutAt(m_length - 2);
                 m_lastTried = candidate.rule;
-                if (!candidate.lead)
+                if (!candidate.lead || candidate.hopeless)
                     continue;
                 if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
                     continue;
@@ -674,6 +742,18 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
                 for (std::size_t i = itemsBefore; i < m_items.size(); ++i) {
                     const int from = std::min(m_items[i]->GetStartPos(), limit);
                     Mark(std::max(from, 0), std::min(m_items[i]->GetStartPos() + m_itemColumns[i], limit));
+                }
+            }
+        }
+        if (leaveOut) {
+            int lastReached = -1;
+            for (const Candidate& candidate : candidates) {
+                const int low = candidate.firstColumn == -1 ? 0 : std::max(candidate.firstColumn, 0);
+                const int high =
+                    candidate.lastColumn == -1 ? m_length - 1 : std::min(candidate.lastColumn, m_length - 1);
+                if (low <= high && high >= lastReached) {
+                    lastReached = high;
+                    m_lastTried = candidate.rule;
                 }
             }
         }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,17 +275,12 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
 
-    std::string bytes;
-    if (options.input.empty()) {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(options.input, std::ios::binary);
-        if (!in)
-            return Fail("cannot read " + options.input);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return Fail("cannot read " + options.input);
-    }
+    // Read block by block as the emulation takes it: memory stays bounded by the page and its scroll-back
+    // whatever the input's size.
+    std::FILE* in = options.input.empty() ? stdin : std::fopen(options.input.c_str(), "rb");
+    if (in == nullptr)
+        return Fail("cannot read " + options.input);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in == stdin ? nullptr : in, &std::fclose);
 
     const std::string library = EmulatorLibrary(options.type);
     if (library.empty())
@@ -303,13 +298,17 @@ int main(int argc, char** argv) {
     data.m_dwConnection = 1;
 
     CGenTerminal* emulator = data.GetEmulator();
-    std::vector<BYTE> block;
-    for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(options.block)) {
-        const std::size_t length = std::min(static_cast<std::size_t>(options.block), bytes.size() - at);
-        block.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
-        emulator->CheckOutput(&data, block.data(), static_cast<int>(length));
+    std::vector<BYTE> block(static_cast<std::size_t>(options.block));
+    for (;;) {
+        // A whole block when the input has it, even from a pipe that delivers less per read.
+        const std::size_t length = std::fread(block.data(), 1, block.size(), in);
+        if (length > 0)
+            emulator->CheckOutput(&data, block.data(), static_cast<int>(length));
+        if (length < block.size())
+            break;
     }
+    if (std::ferror(in))
+        return Fail("cannot read " + (options.input.empty() ? std::string("standard input") : options.input));
     data.m_dwConnection = 0;
     data.SetComms(nullptr);
 

@@ -57,16 +57,22 @@ int CTelnetConnection::Read(char* buffer, DWORD size, DWORD* count) {
     m_session.FlushPending();
     if (size == 0)
         return 1; // a receive into no room would read as the host closing
-    WSAPOLLFD record{m_socket, POLLIN, 0};
-    const int ready = WSAPoll(&record, 1, kReadWaitMs);
-    if (ready == 0)
-        return 1;
-    if (ready < 0 || (record.revents & POLLNVAL)) {
-        qrtSetErrorValue(0, TRANSPORT_ERROR_LOST);
-        TraceNetworkEvent(static_cast<int>(m_socket), ready, "Read _LOST");
-        return 0;
+    const int length = static_cast<int>(std::min<DWORD>(size, INT_MAX));
+    // What has arrived is taken at once; only an empty socket is waited on, and for a bounded time so
+    // that closing the connection never waits long for the reader.
+    int n = recv(m_socket, buffer, length, MSG_NOWAIT);
+    if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+        WSAPOLLFD record{m_socket, POLLIN, 0};
+        const int ready = WSAPoll(&record, 1, kReadWaitMs);
+        if (ready == 0)
+            return 1;
+        if (ready < 0 || (record.revents & POLLNVAL)) {
+            qrtSetErrorValue(0, TRANSPORT_ERROR_LOST);
+            TraceNetworkEvent(static_cast<int>(m_socket), ready, "Read _LOST");
+            return 0;
+        }
+        n = recv(m_socket, buffer, length, 0);
     }
-    const int n = recv(m_socket, buffer, static_cast<int>(std::min<DWORD>(size, INT_MAX)), 0);
     if (n == 0) {
         qrtSetErrorValue(0, TRANSPORT_ERROR_CLOSED);
         TraceNetworkEvent(static_cast<int>(m_socket), n, "Read _CLOSED");

@@ -12,9 +12,13 @@ namespace {
 // The emulator of the whole process: every session that runs the TI928 emulation shares it.
 CTI928TE g_emulator;
 
-const std::vector<ResourceEntry> kEntries = TI928KeyboardResources();
-const ModuleResources kResources = {TI928KeyStrings().data(), TI928KeyStrings().size(), kEntries.data(),
-                                    kEntries.size()};
+const ResourceEntry* Entries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = TI928KeyboardResources();
+    *count = entries.size();
+    return entries.data();
+}
+
+const ModuleResources kResources = {TI928KeyStrings().data(), TI928KeyStrings().size(), nullptr, 0, &Entries};
 
 } // namespace
 

@@ -135,8 +135,16 @@ protected:
     void ChangeLineSize(CTeData* data, int lineType);
     // The control sequence after ESC [: parses it and, when complete, carries it out.
     int ParseControlSequence(CTeData* data, BYTE** position, int* remaining);
+    // Carries out ESC [ Pn ; Pn H (or f), found whole by the output loop (escape at the ESC, length up to
+    // the final byte, remaining to the end of the block), unless the escape table or the printer claims
+    // it: then false, touching nothing.
+    bool PositionCursorDirectly(CTeData* data, const BYTE* escape, int length, int remaining);
     bool IsOwned(const CUnicodeMapping* table) const;
 
+    // The output loop carries out ESC [ Pn ; Pn H (and f) found whole in the block itself, straight to
+    // MoveCursorTo, without the round trip through ProcessEscape and DecodeDelimiter: full-screen programs
+    // send one per cell they change. A class that gives these sequences another meaning clears it.
+    bool m_bDirectCursorPosition = true;
     int m_bEightBit = 0;
     int m_bReverseScreen = 0;
     std::unique_ptr<CUnicodeMapping> m_pSpecialGraphics;

@@ -176,6 +176,27 @@ int ReadNumbered(const BYTE* p, int available, int* parameters, int* index, int*
     return k;
 }
 
+// The bytes a numbered control sequence holds between '[' and its final byte.
+constexpr std::array<bool, 256> kNumberBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table[';'] = true;
+    return table;
+}();
+
+// At an ESC: the length of a whole ESC [ digits-and-semicolons H (or f), or 0. Inline in the output loop,
+// so that other sequences ("[31m") pay next to nothing for the direct cursor positioning.
+inline int CursorPositionLength(const BYTE* escape, int remaining) {
+    if (remaining < 4 || escape[1] != '[' || !ControlSequenceBlocks::IsDigit(escape[2]))
+        return 0;
+    const BYTE* q = escape + 3;
+    const BYTE* const end = escape + remaining;
+    while (q < end && kNumberBytes[*q])
+        ++q;
+    return q < end && (*q == 'H' || *q == 'f') ? static_cast<int>(q - escape) + 1 : 0;
+}
+
 } // namespace
 
 int CVT100TE::ParseOutputTable(BYTE* bytes, int* length) {
@@ -222,9 +243,12 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
             return result;
         }
     }
-    const int engine = CGenTerminal::ProcessEscape(data, position, remaining);
-    if (engine != TE_ESC_UNKNOWN)
-        return engine;
+    // The engine's own sequences begin "[0~"; no other numbered sequence read whole is one of them.
+    if (final == 0 || (start[1] == '0' && start[2] == '~')) {
+        const int engine = CGenTerminal::ProcessEscape(data, position, remaining);
+        if (engine != TE_ESC_UNKNOWN)
+            return engine;
+    }
     if (final > 0 && *position == start) {
         *position += final + 1;
         *remaining -= final + 1;
@@ -272,6 +296,42 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     if (IsFinal(p[0]))
         return consume(1, TE_ESC_HANDLED);
     return TE_ESC_UNKNOWN;
+}
+
+bool CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int length, int remaining) {
+    // Two numbers at most, read as the numbered path reads them (a value stops growing at its limit);
+    // more parameters go the long way.
+    const BYTE* const p = escape + 1; // at '['
+    const int final = length - 2;
+    int numbers[2] = {0, 0};
+    int count = 0;
+    int digitsEnd = 0;
+    int value = 0;
+    for (int k = 1; k < final; ++k) {
+        const BYTE b = p[k];
+        if (b == ';') {
+            if (count == 1)
+                return false;
+            numbers[count++] = value;
+            value = 0;
+            if (digitsEnd == 0)
+                digitsEnd = k;
+            continue;
+        }
+        value = value <= kMaxParameterValue / 10 ? value * 10 + (b - '0') : kMaxParameterValue;
+    }
+    numbers[count] = value;
+    if (digitsEnd == 0)
+        digitsEnd = final;
+    // The rest of the block, not only the sequence: the row test then reads its bytes in one load.
+    if (!Blocks().BeginsNoNumberedRow(p, remaining - 1, digitsEnd) ||
+        data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
+        return false;
+    // As after any sequence the parser reads: nothing is pending.
+    m_Pending = PendingSequence();
+    m_nResumeScan = 0;
+    MoveCursorTo(data, numbers[0] - 1, count == 1 ? numbers[1] - 1 : 0);
+    return true;
 }
 
 int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaining) {
@@ -595,6 +655,14 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         }
 
+        if (b == 0x1B && m_bDirectCursorPosition) {
+            const int length = CursorPositionLength(position, remaining);
+            if (length > 0 && PositionCursorDirectly(data, position, length, remaining)) {
+                position += length;
+                remaining -= length;
+                continue;
+            }
+        }
         BYTE* const start = position;
         const bool eightBit = b >= 0x80;
         if (eightBit) {

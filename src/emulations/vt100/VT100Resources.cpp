@@ -325,11 +325,15 @@ const ResourceString kStrings[] = {
 // clang-format on
 
 // The keyboard (VT100KeyMap.cpp): the default key map that the key-map library reads for the "VT100"
-// keyboard type, and the picture and hot spots that the keyboard mapping program shows.
-const std::vector<ResourceEntry> kEntries = VT100KeyboardResources();
+// keyboard type, and the picture and hot spots that the keyboard mapping program shows. Drawn on the first
+// lookup.
+const ResourceEntry* Entries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = VT100KeyboardResources();
+    *count = entries.size();
+    return entries.data();
+}
 
-const ModuleResources kResources = {kStrings, sizeof(kStrings) / sizeof(kStrings[0]), kEntries.data(),
-                                    kEntries.size()};
+const ModuleResources kResources = {kStrings, sizeof(kStrings) / sizeof(kStrings[0]), nullptr, 0, &Entries};
 
 } // namespace
 

@@ -44,9 +44,14 @@ constexpr Token kTokens[] = {
     {"<VT>", "\x0B", 1}, {"<FF>", "\x0C", 1}, {"<BS>", "\x08", 1}, {"<DEL>", "\x7F", 1}, {"<BLANK>", "\0", 1},
 };
 
-const std::vector<ResourceEntry> kEntries = VTFamilyKeyboardResources("VT220", "qrtvt220.dll");
+const ResourceEntry* Entries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = VTFamilyKeyboardResources("VT220", "qrtvt220.dll");
+    *count = entries.size();
+    return entries.data();
+}
+
 const ModuleResources kResources = {VTFamilyKeyStrings(false).data(), VTFamilyKeyStrings(false).size(),
-                                    kEntries.data(), kEntries.size()};
+                                    nullptr, 0, &Entries};
 
 } // namespace
 

@@ -11,9 +11,14 @@ namespace {
 // The emulator of the whole process: every session that runs the VT320 emulation shares it.
 CVT320TE g_emulator;
 
-const std::vector<ResourceEntry> kEntries = VTFamilyKeyboardResources("VT320", "qrtvt320.dll");
+const ResourceEntry* Entries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = VTFamilyKeyboardResources("VT320", "qrtvt320.dll");
+    *count = entries.size();
+    return entries.data();
+}
+
 const ModuleResources kResources = {VTFamilyKeyStrings(false).data(), VTFamilyKeyStrings(false).size(),
-                                    kEntries.data(), kEntries.size()};
+                                    nullptr, 0, &Entries};
 
 } // namespace
 

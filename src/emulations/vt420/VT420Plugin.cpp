@@ -11,9 +11,14 @@ namespace {
 // The emulator of the whole process: every session that runs the VT420 emulation shares it.
 CVT420TE g_emulator;
 
-const std::vector<ResourceEntry> kEntries = VTFamilyKeyboardResources("VT420", "qrtvt420.dll");
-const ModuleResources kResources = {VTFamilyKeyStrings(true).data(), VTFamilyKeyStrings(true).size(),
-                                    kEntries.data(), kEntries.size()};
+const ResourceEntry* Entries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = VTFamilyKeyboardResources("VT420", "qrtvt420.dll");
+    *count = entries.size();
+    return entries.data();
+}
+
+const ModuleResources kResources = {VTFamilyKeyStrings(true).data(), VTFamilyKeyStrings(true).size(), nullptr,
+                                    0, &Entries};
 
 } // namespace
 

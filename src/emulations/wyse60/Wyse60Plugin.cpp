@@ -114,7 +114,12 @@ const std::vector<ResourceEntry>& Entries() {
     return entries;
 }
 
-const ModuleResources kResources = {kStrings, std::size(kStrings), Entries().data(), Entries().size()};
+const ResourceEntry* EntriesOnDemand(std::size_t* count) {
+    *count = Entries().size();
+    return Entries().data();
+}
+
+const ModuleResources kResources = {kStrings, std::size(kStrings), nullptr, 0, &EntriesOnDemand};
 
 // The designators of the host's function-key programs: the key code and the default sequence.
 struct KeyDefault {

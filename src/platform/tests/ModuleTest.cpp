@@ -2,6 +2,8 @@
 #include "platform/Resources.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +20,9 @@ TEST(Module, WindowsNamesMapToSharedObjects) {
         const char* name;
         const char* file;
     } cases[] = {
-        {"QRTVT100.DLL", "qrtvt100.so"},
-        {"qrtres.dll", "qrtres.so"},
-        {"QRTSSH", "qrtssh.so"},
-        {"C:\\Program Files\\Quorbis\\QRTTLNET.DLL", "qrttlnet.so"},
-        {"..\\..\\evil.dll", "evil.so"},
-        {"qrtfont.so", "qrtfont.so"},
+        {"QRTVT100.DLL", "qrtvt100.so"}, {"qrtres.dll", "qrtres.so"},
+        {"QRTSSH", "qrtssh.so"},         {"C:\\Program Files\\Quorbis\\QRTTLNET.DLL", "qrttlnet.so"},
+        {"..\\..\\evil.dll", "evil.so"}, {"qrtfont.so", "qrtfont.so"},
     };
     for (auto& c : cases)
         EXPECT_EQ(MapLibraryName(c.name), c.file) << c.name;
@@ -119,4 +118,40 @@ TEST(Resources, UnloadedModuleLeavesTheChain) {
     EXPECT_EQ(LoadResourceString(nullptr, 22000, &ok), "");
     EXPECT_FALSE(ok);
     EXPECT_EQ(FindResource(nullptr, "DEC_DUTCH", "UniKey"), nullptr);
+}
+
+// A table made on demand is built by the first lookup that reaches it, never at registration, and then
+// answers lookups and enumeration as a table given whole does.
+TEST(Resources, OnDemandTablesAreBuiltByTheFirstLookup) {
+    static int builds = 0;
+    static const ResourceEntry kMade[] = {{RT_RCDATA, "FIRST", "ab", 2}, {RT_RCDATA, "SECOND", "xyz", 3}};
+    static const ModuleResources table{kProgramStrings, 2, nullptr, 0, [](std::size_t* count) {
+                                           ++builds;
+                                           *count = std::size(kMade);
+                                           return static_cast<const ResourceEntry*>(kMade);
+                                       }};
+    HMODULE program = GetModuleHandle(nullptr);
+    ASSERT_TRUE(RegisterModuleResources(&table, &table));
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(LoadResourceString(program, 101), "Program only");
+    EXPECT_EQ(builds, 0);
+
+    HRSRC second = FindResource(program, "SECOND", RT_RCDATA);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(SizeofResource(program, second), 3u);
+    EXPECT_EQ(std::string(static_cast<const char*>(LockResource(second)), 3), "xyz");
+    EXPECT_EQ(FindResource(nullptr, "FIRST", RT_RCDATA), &kMade[0]);
+    EXPECT_EQ(FindResource(program, "THIRD", RT_RCDATA), nullptr);
+    std::vector<std::string> names;
+    EXPECT_TRUE(EnumResourceNames(
+        program, RT_RCDATA,
+        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+            reinterpret_cast<std::vector<std::string>*>(param)->push_back(name);
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&names)));
+    EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "SECOND"}));
+    EXPECT_GT(builds, 0);
+
+    ASSERT_TRUE(RegisterModuleResources(&kProgramResources, &kProgramResources));
 }

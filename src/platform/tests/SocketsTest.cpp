@@ -94,6 +94,30 @@ TEST(Sockets, ConnectsSendsAndReceivesUntilThePeerCloses) {
     EXPECT_EQ(closesocket(s), 0);
 }
 
+// MSG_NOWAIT takes what has arrived without waiting, on a socket that would otherwise block.
+TEST(Sockets, AReceiveThatDoesNotWaitOnABlockingSocket) {
+    LoopbackListener listener;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    EXPECT_EQ(ConnectWithoutBlocking(s, listener.Port()), 0);
+    ASSERT_TRUE(listener.Accept());
+    unsigned long off = 0;
+    ASSERT_EQ(ioctlsocket(s, FIONBIO, &off), 0);
+
+    char buffer[64];
+    EXPECT_EQ(recv(s, buffer, sizeof buffer, MSG_NOWAIT), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    listener.Send("data");
+    WSAPOLLFD record{s, POLLIN, 0};
+    ASSERT_EQ(WSAPoll(&record, 1, 5000), 1);
+    EXPECT_EQ(recv(s, buffer, sizeof buffer, MSG_NOWAIT), 4);
+    EXPECT_EQ(std::string(buffer, 4), "data");
+    listener.CloseConnection();
+    ASSERT_EQ(WSAPoll(&record, 1, 5000), 1);
+    EXPECT_EQ(recv(s, buffer, sizeof buffer, MSG_NOWAIT), 0);
+    EXPECT_EQ(closesocket(s), 0);
+}
+
 TEST(Sockets, SendingToAClosedPeerFailsWithoutASignal) {
     LoopbackListener listener;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
