@@ -121,11 +121,16 @@ public:
             _exit(127);
         }
         close(ready[1]);
-        // Xvfb writes its display number once it accepts clients.
+        // Xvfb writes its display number once it accepts clients, then a newline in a second write. The
+        // pipe stays open until the newline: closed earlier, that write fails and the server exits.
         pollfd wait{ready[0], POLLIN, 0};
-        char number[16] = {};
-        if (pid_ > 0 && poll(&wait, 1, 30000) == 1 && read(ready[0], number, sizeof number - 1) > 0)
-            display_ = ":" + std::to_string(std::atoi(number));
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && number.size() < 16 && poll(&wait, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 &&
+               c != '\n')
+            number += c;
+        if (c == '\n' && !number.empty())
+            display_ = ":" + number;
         close(ready[0]);
     }
     ~PrivateXServer() {

@@ -50,7 +50,9 @@ WaveInfo ReadWave(const std::string& bytes) {
 class SpeechCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        capture = qrt::test::TestHome() + "/speech.wav";
+        // A file of its own: one left by an earlier test of the same process must not count as heard.
+        capture = qrt::test::TestHome() + "/" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
         SetWaveOutCapture(capture.c_str());
     }
     void TearDown() override { SetWaveOutCapture(nullptr); }

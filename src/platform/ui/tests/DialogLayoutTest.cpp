@@ -3,6 +3,7 @@
 // items, a page's own size in its sheet, growth when controls are filled or texts change, tab-stop lists
 // that scroll sideways, and one font for dialogs, sheets and message boxes. Every window shown here must
 // also pass the layout checks.
+#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QListWidget>
@@ -125,13 +126,35 @@ void ExpectSoundLayout(const ModalWindow& w) {
         ADD_FAILURE() << problem;
 }
 
+// Counts the layout requests that reach a window or any widget inside it.
 struct LayoutRequests : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::LayoutRequest;
+    explicit LayoutRequests(QWidget* window) : window(window) { qApp->installEventFilter(this); }
+    ~LayoutRequests() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && target->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(target);
+            count += widget == window || window->isAncestorOf(widget);
+        }
         return false;
     }
+    QWidget* window;
+    int count = 0;
 };
+
+// Runs the pending events until the window has come to rest: three rounds in a row without a layout
+// request. How many rounds that takes depends on when the window system's resizes and the item views'
+// timers come, which is a matter of machine load; a window that asked for a layout again and again
+// would never rest.
+bool SettlesWithoutLayoutRequests(QWidget* window) {
+    LayoutRequests requests(window);
+    int quiet = 0;
+    for (int round = 0; round < 100 && quiet < 3; ++round) {
+        requests.count = 0;
+        qrt::ui::ProcessPendingEvents();
+        quiet = requests.count == 0 ? quiet + 1 : 0;
+    }
+    return quiet == 3;
+}
 
 class CFormDialog : public CDialog {
 public:
@@ -204,7 +227,7 @@ TEST_F(DialogLayoutTest, RowHintsKeepATextAndAButtonOffTheFieldsRow) {
 TEST_F(DialogLayoutTest, TheWindowGrowsWhenListsAreFilledAndTextsChange) {
     CFormDialog dialog;
     qrt::ui::ExpectDialog(IDD_FORM, [](ModalWindow& w) {
-        qrt::ui::ProcessPendingEvents();
+        EXPECT_TRUE(SettlesWithoutLayoutRequests(qrt::ui::WidgetOf(w.Handle())));
         RECT before;
         ::GetWindowRect(w.Handle(), &before);
         const CString longer(120, 'w');
@@ -218,18 +241,13 @@ TEST_F(DialogLayoutTest, TheWindowGrowsWhenListsAreFilledAndTextsChange) {
                             return words;
                         }()
                             .c_str());
-        qrt::ui::ProcessPendingEvents();
+        // Fitted to the new contents, the window comes to rest rather than fitting itself again and again.
+        EXPECT_TRUE(SettlesWithoutLayoutRequests(qrt::ui::WidgetOf(w.Handle())));
         RECT after;
         ::GetWindowRect(w.Handle(), &after);
         EXPECT_GT(after.right - after.left, before.right - before.left);
         EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
         ExpectSoundLayout(w);
-        // Fitted once, the window asks for no further layouts.
-        LayoutRequests requests;
-        qrt::ui::WidgetOf(w.Handle())->installEventFilter(&requests);
-        for (int i = 0; i < 3; ++i)
-            qrt::ui::ProcessPendingEvents();
-        EXPECT_EQ(requests.count, 0);
         w.Press(IDCANCEL);
     });
     dialog.DoModal();
