@@ -77,9 +77,9 @@ TEST_F(ScoPlugin, ProgramTerminalKeyReadsFunctionKeyDefinitions) {
     auto program = Export<ProgramKey>("ProgramTerminalKey");
     ASSERT_NE(program, nullptr);
     struct Case {
-        std::string spec;
+        std::string definition;
         int code;
-        std::string value; // what the spec holds afterwards
+        std::string value; // the key definition afterwards
     } cases[] = {
         {"\033Q0'abc'", 2, "abc"},
         {"\033Q;'x'", 13, "x"},
@@ -94,9 +94,9 @@ TEST_F(ScoPlugin, ProgramTerminalKeyReadsFunctionKeyDefinitions) {
         {"\033Q", -1, "\033Q"},
     };
     for (const Case& c : cases) {
-        CString spec = c.spec;
-        EXPECT_EQ(program(spec), c.code) << c.spec;
-        EXPECT_EQ(spec, c.value) << c.spec;
+        CString definition = c.definition;
+        EXPECT_EQ(program(definition), c.code) << c.definition;
+        EXPECT_EQ(definition, c.value) << c.definition;
     }
 }
 
