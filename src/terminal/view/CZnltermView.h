@@ -16,6 +16,8 @@
 //   top margins), each cell m_nCellWidth by m_nCellHeight pixels.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/CView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
@@ -43,7 +45,13 @@ public:
         kFrameTimer = 120, // turns collected changes into one repaint
     };
     // Commands of the view.
-    enum : UINT { kCommandIncreaseFont = 32788, kCommandDecreaseFont = 32789 };
+    enum : UINT {
+        kCommandIncreaseFont = 32788,
+        kCommandDecreaseFont = 32789,
+        kCommandQuickCopyPaste = 32795,
+        kCommandSelectAll = 35053,
+        kCommandSelectVisible = 35054,
+    };
     // The view's own update hints besides the engine's.
     enum : int {
         kHintSettingsChanged = 6,
@@ -141,6 +149,30 @@ public:
     // that arrow key through the key map.
     void SendCursorMotion(const CMouseMappingInfo* entry, int direction);
 
+    // ---- Marked text ----
+    // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
+    void SetSelectionEnd(int column, int row);
+    void ClearSelection();
+    // Clears only a finished selection.
+    void CancelSelection();
+    // Marks or unmarks cells of line-store rows firstIndex .. firstIndex + rows - 1.
+    void MarkCells(int firstColumn, int firstIndex, int endColumn, int rows, BOOL on);
+    // state 2 press, 3 move, 4 release.
+    void TrackSelection(int x, int y, int state);
+    void SelectWord(int x, int y);
+    BOOL HasSelection() const;
+    int GetFinishedSelection() const { return m_nFinishedSelection; }
+    // The marked text (rows joined by CR LF) in UTF-16 and, when asked, in the ANSI code page.
+    std::wstring GetSelectionText(std::string* ansi = nullptr) const;
+    // Clipboard text of another program as it may reach the host.
+    static std::u16string CleanPastedText(const char16_t* data, std::size_t units);
+
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditPaste();
+    afx_msg void OnQuickCopyPaste();
+    afx_msg void OnSelectAll();
+    afx_msg void OnSelectVisible();
+
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
@@ -168,6 +200,9 @@ protected:
     afx_msg void OnIncreaseFont();
     afx_msg void OnDecreaseFont();
     afx_msg void OnUpdateFontStep(CCmdUI* ui);
+    afx_msg void OnUpdateEditCopy(CCmdUI* ui);
+    afx_msg void OnUpdateEditPaste(CCmdUI* ui);
+    afx_msg void OnUpdateSelectAll(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 
@@ -186,6 +221,13 @@ private:
     void ComputeTextArea();
     void CarryOut(int code, int x, int y, UINT flags, int dragState);
     void StopButtonClick(int button);
+    void UnmarkSelection();
+    void SelectRange(BOOL all);
+    // The clipboard's text, checked (CleanPastedText); empty when there is none.
+    std::u16string ReadClipboardText();
+    // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when
+    // the line is blank beyond end, else end.
+    int LastNonBlank(CGenTePage* page, int lineIndex, int first, int end) const;
 
     BOOL m_bFontFits = FALSE;
     BOOL m_bMouseCaptured = FALSE;
@@ -203,6 +245,13 @@ private:
     CFont m_Font;
     int m_nSelectionMode = 0;
     int m_nFinishedSelection = 0; // 0 none, 3 lines, 4 block
+    // The selection in line-store indices (rows) and columns, bottom and right exclusive; the anchor
+    // likewise.
+    RECT m_rectSelection{};
+    POINT m_ptSelectionAnchor{0, 0};
+    BOOL m_bTrimSelection = FALSE;
+    int m_nWordStep = 0;
+    int m_nSelectionKind = 0; // 0 none, 1 word, 2 all
     DWORD m_dwLastPaint = 0;
     COLORREF m_TextColour = RGB(0, 0, 0);
     COLORREF m_BackColour = RGB(255, 255, 255);

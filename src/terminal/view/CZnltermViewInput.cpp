@@ -24,10 +24,8 @@ void CZnltermView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     SetTimer(kTypingTimer, 1000);
     m_bTyping = TRUE;
     const bool repeatingShift = key == VK_SHIFT && (flags & kKeyRepeating);
-    if (key != VK_CONTROL && !repeatingShift && m_nFinishedSelection != 0) {
-        m_nFinishedSelection = 0;
-        QueueRepaintAll();
-    }
+    if (key != VK_CONTROL && !repeatingShift && m_nFinishedSelection != 0)
+        ClearSelection();
     if ((key == VK_SHIFT || key == VK_CAPITAL) && data && data->GetEmulator())
         data->GetEmulator()->UpdateOnKeyPress(data, key, WM_KEYDOWN);
     if (m_nSelectionMode == 0 && key != VK_SHIFT && page && data)
@@ -51,8 +49,7 @@ void CZnltermView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
 
 void CZnltermView::OnChar(UINT ch, UINT repeat, UINT flags) {
     if (ch == 0x1B && m_nFinishedSelection != 0) {
-        m_nFinishedSelection = 0;
-        QueueRepaintAll();
+        ClearSelection();
         return;
     }
     if (CZnltermDoc* document = GetDocument())
@@ -249,7 +246,21 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     const bool cursorKeys =
         mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
     const bool sequence = mapping.m_nMappingKind == 2;
-    // Hot spots, selection and the popup menu belong to the commands on screen text.
+    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionFreeFormMarkup)) {
+        if (code % 3 == 2 && dragState >= 2) {
+            ButtonState& button = m_Buttons[code / 3];
+            if (dragState == 2)
+                TrackSelection(button.downPoint.x, button.downPoint.y, 2);
+            TrackSelection(x, y, dragState == 4 ? 4 : 3);
+        }
+        return;
+    }
+    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionWordMarkup)) {
+        if (x != kNoPosition && code % 3 != 2)
+            SelectWord(x, y);
+        return;
+    }
+    // Hot spots and the popup menu belong to the commands on screen text.
     if (!cursorKeys && !sequence)
         return;
     const CMouseMappingInfo* entry = sequence ? &mapping : nullptr;
@@ -295,10 +306,7 @@ void CZnltermView::SendCursorMotion(const CMouseMappingInfo* entry, int directio
     CZnltermDoc* document = GetDocument();
     if (!document || direction < 0 || direction > 3)
         return;
-    if (m_nFinishedSelection != 0) {
-        m_nFinishedSelection = 0;
-        QueueRepaintAll();
-    }
+    CancelSelection();
     if (entry) {
         const CString& readable = entry->m_bHostProgrammed == 1
                                       ? entry->m_strHost[static_cast<std::size_t>(direction)]

@@ -12,9 +12,11 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
+#include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/WindowDC.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
@@ -293,6 +295,116 @@ TEST_F(ViewTest, PaintedPageShowsTheTextAndTheSteadyCursor) {
     EXPECT_EQ(caret.left, cell.left);
     EXPECT_EQ(caret.top, cell.top);
     data->m_dwConnection = 0;
+}
+
+// A point just inside a cell's left edge: the boundary a selection starts or ends at.
+POINT CellCentre(CZnltermView* view, int column, int row) {
+    const RECT r = view->CellRectToPixels(row, column, 1, 1);
+    return POINT{r.left + 1, (r.top + r.bottom) / 2};
+}
+
+void Drag(CZnltermView* view, POINT from, POINT to, UINT keys = 0) {
+    view->DispatchMouse(CZnltermView::kMouseLeftDown, from.x, from.y, MK_LBUTTON | keys);
+    view->DispatchMouse(CZnltermView::kMouseLeftMove, to.x, to.y, MK_LBUTTON | keys);
+    view->DispatchMouse(CZnltermView::kMouseLeftUp, to.x, to.y, keys);
+}
+
+TEST_F(ViewTest, DragMarksLineAndBlockSelections) {
+    HostSends("\x1b[2J\x1b[Halpha beta\r\ngamma delta epsilon\r\nzeta");
+    // From the 'b' of beta to the 'd' of delta: reading order, the first row trimmed after its text.
+    Drag(m_view, CellCentre(m_view, 6, 0), CellCentre(m_view, 7, 1));
+    EXPECT_EQ(m_view->GetFinishedSelection(), 3);
+    EXPECT_EQ(m_view->GetSelectionText(), L"beta\r\ngamma d");
+    EXPECT_TRUE(Page()->Is_Marked(0, 9));
+    EXPECT_FALSE(Page()->Is_Marked(0, 10)); // blank beyond the line's text
+    EXPECT_TRUE(Page()->Is_Marked(1, 0));
+    EXPECT_FALSE(Page()->Is_Marked(1, 7));
+
+    // With Shift at the press, a rectangle over both rows, marked whole.
+    Drag(m_view, CellCentre(m_view, 1, 0), CellCentre(m_view, 5, 2), MK_SHIFT);
+    EXPECT_EQ(m_view->GetFinishedSelection(), 4);
+    EXPECT_FALSE(Page()->Is_Marked(0, 6)); // the old selection is gone
+    EXPECT_EQ(m_view->GetSelectionText(), L"lpha\r\namma\r\neta ");
+
+    // A key clears it.
+    m_view->SendMessage(WM_CHAR, 0x1B, 0);
+    EXPECT_FALSE(m_view->HasSelection());
+    EXPECT_FALSE(Page()->Is_Marked(1, 2));
+}
+
+TEST_F(ViewTest, WordMarkupStepsThroughWordLineAndNothing) {
+    HostSends("\x1b[2J\x1b[Hone two three");
+    CTeData* data = m_document->GetTeData();
+    data->m_MouseMappings[0].m_nMappingKind = 1;
+    data->m_MouseMappings[0].m_nAction = CZnltermView::kActionWordMarkup;
+    const POINT two = CellCentre(m_view, 5, 0);
+    const wchar_t* expected[] = {L"two", L"one two three", L""};
+    for (const wchar_t* text : expected) {
+        m_view->DispatchMouse(0, two.x, two.y, 0);
+        EXPECT_EQ(m_view->GetSelectionText(), text);
+    }
+}
+
+TEST_F(ViewTest, SelectAllCoversTheScrollBack) {
+    Page()->SetScrollbackSize(100);
+    for (int i = 0; i < 30; ++i)
+        HostSends("line " + std::to_string(i) + "\r\n");
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandSelectAll, 0);
+    const std::wstring all = m_view->GetSelectionText();
+    EXPECT_EQ(all.rfind(L"line 0\r\nline 1\r\n", 0), 0u);
+    EXPECT_NE(all.find(L"line 29\r\n"), std::wstring::npos);
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandSelectVisible, 0);
+    const std::wstring visible = m_view->GetSelectionText();
+    EXPECT_EQ(visible.find(L"line 0\r\n"), std::wstring::npos);
+    EXPECT_NE(visible.find(L"line 29\r\n"), std::wstring::npos);
+}
+
+TEST_F(ViewTest, CopyAndPasteRoundTripMarkedText) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    // A double-width line, then Greek and CJK text as a Unicode font shows it.
+    HostSends("\x1b[2J\x1b[H\x1b#6wide\r\n     end");
+    const wchar_t wide[] = L"\u03b1\u03b2\u03b3\u6f22\u00e9";
+    for (int column = 0; column < 5; ++column)
+        Page()->SetCharacterValues(1, column, wide[column]);
+    Drag(m_view, CellCentre(m_view, 0, 0), CellCentre(m_view, 30, 1));
+    const std::wstring marked = m_view->GetSelectionText();
+    EXPECT_EQ(marked, L"wide\r\n\u03b1\u03b2\u03b3\u6f22\u00e9end");
+
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+    EXPECT_FALSE(m_view->HasSelection());
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    ASSERT_NE(unicode, nullptr);
+    ASSERT_NE(ansi, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(unicode))),
+              std::u16string(marked.begin(), marked.end()));
+    GlobalUnlock(unicode);
+    const std::string bytes = static_cast<const char*>(GlobalLock(ansi));
+    GlobalUnlock(ansi);
+    CloseClipboard();
+    EXPECT_EQ(bytes, "wide\r\n\xce\xb1\xce\xb2\xce\xb3\xe6\xbc\xa2\xc3\xa9"
+                     "end");
+
+    // The host gets the text as typed: Enter for each line end, and only what the VT100 keyboard has
+    // keys for (no NUL or stray byte in place of the others).
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_EQ(comms.Written(), "wide\rend");
+    m_document->CloseConnection(TRUE);
+}
+
+TEST(ViewPaste, TextOfOtherProgramsLosesControlCharacters) {
+    const char16_t data[] = u"ok\tline\r\n\x1b[2Jrm\x07\x7f\x9b -rf\u03b1\0after";
+    EXPECT_EQ(CZnltermView::CleanPastedText(data, sizeof data / 2), u"ok\tline\r\n[2Jrm -rf\u03b1");
+    // A block without a NUL ends at its size.
+    EXPECT_EQ(CZnltermView::CleanPastedText(u"abc", 2), u"ab");
 }
 
 } // namespace
