@@ -49,6 +49,12 @@ public:
         kCommandIncreaseFont = 32788,
         kCommandDecreaseFont = 32789,
         kCommandQuickCopyPaste = 32795,
+        kCommandOpenURL = 32796,
+        kCommandOpenLocalFile = 32797,
+        kCommandOpenRemoteFile = 32798,
+        kCommandSendTo = 32799,
+        kCommandPing = 32800,
+        kCommandCharacterProperties = 34025,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
     };
@@ -167,6 +173,19 @@ public:
     // Clipboard text of another program as it may reach the host.
     static std::u16string CleanPastedText(const char16_t* data, std::size_t units);
 
+    // ---- Context menu and commands on marked text ----
+    // Shows the session's popup menu at a client point and carries out the chosen command; returns it.
+    int ShowContextMenu(int x, int y, BOOL fromHotSpot);
+    BOOL IsOneRowSelection() const;
+    BOOL IsOneWordSelection() const;
+    // Local File: a double-quoted name and the rest, or the text up to its first blank and the rest.
+    static void SplitLocalFile(const CString& marked, CString& file, CString& arguments);
+    static CStringArray RemoteFileArguments(const CString& host, const CString& marked, const CString& user);
+
+    afx_msg void OnOpenURL();
+    afx_msg void OnOpenLocalFile();
+    afx_msg void OnOpenRemoteFile();
+    afx_msg void OnPing();
     afx_msg void OnEditCopy();
     afx_msg void OnEditPaste();
     afx_msg void OnQuickCopyPaste();
@@ -203,6 +222,11 @@ protected:
     afx_msg void OnUpdateEditCopy(CCmdUI* ui);
     afx_msg void OnUpdateEditPaste(CCmdUI* ui);
     afx_msg void OnUpdateSelectAll(CCmdUI* ui);
+    afx_msg void OnUpdateOpenURL(CCmdUI* ui);
+    afx_msg void OnUpdateOpenLocalFile(CCmdUI* ui);
+    afx_msg void OnUpdateOpenRemoteFile(CCmdUI* ui);
+    afx_msg void OnUpdatePing(CCmdUI* ui);
+    afx_msg void OnUpdateNotAvailable(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 
@@ -225,6 +249,7 @@ private:
     void SelectRange(BOOL all);
     // The clipboard's text, checked (CleanPastedText); empty when there is none.
     std::u16string ReadClipboardText();
+    CString GetSelectionAnsi() const;
     // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when
     // the line is blank beyond end, else end.
     int LastNonBlank(CGenTePage* page, int lineIndex, int first, int end) const;
@@ -252,6 +277,9 @@ private:
     BOOL m_bTrimSelection = FALSE;
     int m_nWordStep = 0;
     int m_nSelectionKind = 0; // 0 none, 1 word, 2 all
+    BOOL m_bContextMenuShowing = FALSE;
+    POINT m_ptContextMenu{0, 0};
+    BOOL m_bPopupFromHotSpot = FALSE;
     DWORD m_dwLastPaint = 0;
     COLORREF m_TextColour = RGB(0, 0, 0);
     COLORREF m_BackColour = RGB(255, 255, 255);

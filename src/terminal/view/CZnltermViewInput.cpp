@@ -246,6 +246,11 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     const bool cursorKeys =
         mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
     const bool sequence = mapping.m_nMappingKind == 2;
+    // A single click is carried out by its timer, once it cannot become a double click: at its press.
+    if (x == kNoPosition && code % 3 == 0) {
+        x = m_Buttons[code / 3].downPoint.x;
+        y = m_Buttons[code / 3].downPoint.y;
+    }
     if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionFreeFormMarkup)) {
         if (code % 3 == 2 && dragState >= 2) {
             ButtonState& button = m_Buttons[code / 3];
@@ -256,11 +261,16 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
         return;
     }
     if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionWordMarkup)) {
-        if (x != kNoPosition && code % 3 != 2)
+        if (code % 3 != 2)
             SelectWord(x, y);
         return;
     }
-    // Hot spots and the popup menu belong to the commands on screen text.
+    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionPopupMenu)) {
+        if (code % 3 != 2)
+            ShowContextMenu(x, y, m_bOverHotSpot);
+        return;
+    }
+    // Hot spots belong to the rules.
     if (!cursorKeys && !sequence)
         return;
     const CMouseMappingInfo* entry = sequence ? &mapping : nullptr;

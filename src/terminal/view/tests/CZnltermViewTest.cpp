@@ -13,6 +13,7 @@
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
 #include "platform/GlobalMemory.h"
+#include "platform/ProcessLaunch.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -405,6 +406,71 @@ TEST(ViewPaste, TextOfOtherProgramsLosesControlCharacters) {
     EXPECT_EQ(CZnltermView::CleanPastedText(data, sizeof data / 2), u"ok\tline\r\n[2Jrm -rf\u03b1");
     // A block without a NUL ends at its size.
     EXPECT_EQ(CZnltermView::CleanPastedText(u"abc", 2), u"ab");
+}
+
+TEST_F(ViewTest, RightClickShowsTheSessionMenuAndCarriesOutItsCommand) {
+    HostSends("\x1b[2J\x1b[Hhost.example rest");
+    Drag(m_view, CellCentre(m_view, 0, 0), CellCentre(m_view, 12, 0));
+    ASSERT_EQ(m_view->GetSelectionText(), L"host.example");
+    CString items;
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-context-menu.png";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](qrt::ui::ModalWindow& menu) {
+                             items = menu.Text();
+                             menu.SaveImage(png.c_str());
+                             EXPECT_TRUE(menu.Press(ID_EDIT_COPY));
+                         });
+    const POINT at = CellCentre(m_view, 3, 0);
+    m_view->DispatchMouse(CZnltermView::kMouseRightDown, at.x, at.y, MK_RBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseRightUp, at.x, at.y, 0);
+    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0); // no double click follows
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    EXPECT_NE(items.find("&Copy"), CString::npos);
+    EXPECT_NE(items.find("&Action As"), CString::npos);
+    EXPECT_FALSE(m_view->HasSelection()); // Copy ran and cancelled it
+}
+
+TEST(ViewCommands, LocalFileSplitsAQuotedNameOrTheFirstWord) {
+    const struct {
+        const char* marked;
+        const char* file;
+        const char* arguments;
+    } cases[] = {
+        {"  \"/tmp/a b.txt\" -x y ", "/tmp/a b.txt", " -x y"},
+        {"/tmp/file.txt  one two", "/tmp/file.txt", "one two"},
+        {"\"/tmp/unclosed rest", "\"/tmp/unclosed", "rest"},
+        {"single", "single", ""},
+    };
+    for (const auto& c : cases) {
+        CString file;
+        CString arguments;
+        CZnltermView::SplitLocalFile(c.marked, file, arguments);
+        EXPECT_EQ(file, c.file) << c.marked;
+        EXPECT_EQ(arguments, c.arguments) << c.marked;
+    }
+}
+
+TEST(ViewCommands, RemoteFileNamesTheFileAsOneArgumentAndNoPassword) {
+    const CStringArray argv =
+        CZnltermView::RemoteFileArguments("host", "\"/home/u/my file; rm -rf ~\"", "user");
+    const CStringArray expected{"qrtxfer",   "/nhost", "/r/home/u/my file; rm -rf ~",
+                                "/dRECEIVE", "/x",     "/uuser"};
+    EXPECT_EQ(argv, expected);
+}
+
+TEST_F(ViewTest, PingHandsTheMarkedWordToThePingProgram) {
+    HostSends("\x1b[2J\x1b[H10.0.0.1;reboot");
+    Drag(m_view, CellCentre(m_view, 0, 0), CellCentre(m_view, 15, 0));
+    std::vector<CStringArray> started;
+    const ProcessLauncher previous = SetProcessLauncher([&](const ProcessLaunchRequest& request) {
+        started.push_back(request.argv);
+        return kLaunchStarted;
+    });
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandPing, 0);
+    SetProcessLauncher(previous);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (CStringArray{"qrtping", "10.0.0.1;reboot"}));
 }
 
 } // namespace
