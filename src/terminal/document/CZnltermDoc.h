@@ -74,6 +74,17 @@ public:
         kCommandStopLearning = 32786,
         kCommandPlayScript = 32787,
         kCommandStopPlayingScript = 32794,
+        kCommandRemoteApplicationHelp = 32784,
+        kCommandSendUserName = 32790,
+        kCommandSendPassword = 32791,
+        kCommandSendRemoteCommand = 32792,
+        kCommandSendTerminalType = 32793,
+        kCommandSendReturn = 32801,
+        kCommandStartCapture = 32802,
+        kCommandStopCapture = 32803,
+        kCommandSendBreak = 32808,
+        kCommandResetCommunications = 35081,
+        kCommandEditScriptFile = 35082,
         kCommandPrintDirect = 57608
     };
 
@@ -206,6 +217,26 @@ public:
     static CString GetEmulatorDllName(LPCSTR typeName);
     void ApplyTerminalSettings(CTerminalSettings* edited);
 
+    // ---- Commands on the connection ----
+    BOOL IsLearning() const;
+    // Asks the open connection whether its protocol can send a break (the Send Break command).
+    void NoteProtocolExtras();
+    // The remote command as sent: with the X client prefix and suffix when it runs as an X client.
+    CString RemoteApplicationText() const;
+    afx_msg void OnStartCapture();
+    afx_msg void OnStopCapture();
+    afx_msg void OnUpdateStartCapture(CCmdUI* ui);
+    afx_msg void OnUpdateStopCapture(CCmdUI* ui);
+    afx_msg void OnSendBreak();
+    afx_msg void OnUpdateSendBreak(CCmdUI* ui);
+    afx_msg void OnRemoteApplicationHelp();
+    afx_msg void OnUpdateConnected(CCmdUI* ui);
+    afx_msg void OnSendLearnValue(UINT id);
+    afx_msg void OnUpdateSendLearnValue(CCmdUI* ui);
+    afx_msg void OnResetCommunications();
+    afx_msg void OnUpdateResetCommunications(CCmdUI* ui);
+    afx_msg void OnEditScriptFile();
+
     // ---- Capture ----
     void StartCapture();
     void StopCapture();
@@ -262,6 +293,7 @@ private:
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
     void DeliverCapture(const CString& buffer, BOOL keepBuffer);
+    void SendText(const CString& text, int learnKind);
     // Scripts (CZnltermDocScripts.cpp).
     class ScriptSession;
     BOOL PlayScript(LPCSTR name);

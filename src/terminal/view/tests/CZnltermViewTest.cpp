@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CGenTePage.h"
@@ -59,8 +60,18 @@ public:
     unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
     unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override { return *bits = 8; }
     unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
-    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
-    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra* extra) override {
+        if (!m_canBreak)
+            return FALSE;
+        extra->id = 1;
+        return TRUE;
+    }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long id) override {
+        m_invoked.push_back(id);
+        return TRUE;
+    }
+    bool m_canBreak = false;
+    std::vector<unsigned long> m_invoked;
 
     std::string Written() {
         std::lock_guard lock(m_guard);
@@ -471,6 +482,36 @@ TEST_F(ViewTest, PingHandsTheMarkedWordToThePingProgram) {
     SetProcessLauncher(previous);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (CStringArray{"qrtping", "10.0.0.1;reboot"}));
+}
+
+// Whether a command is enabled, as its menu item would show it.
+bool Enabled(CCmdTarget* target, UINT id) {
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.m_bEnableChanged = FALSE;
+    ui.DoUpdate(target, FALSE);
+    return ui.m_bEnabled != FALSE;
+}
+
+TEST_F(ViewTest, SendBreakAndResetCommunicationsFollowTheConnection) {
+    for (const bool canBreak : {false, true}) {
+        RecordingComms comms;
+        comms.m_canBreak = canBreak;
+        m_document->SetComms(&comms);
+        m_document->GetConnectInfo()->SetProtocolName("telnet");
+        m_document->GetConnectInfo()->SetHostName("host.example");
+        EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandResetCommunications));
+        AfxOleSetUserCtrl(FALSE);
+        ASSERT_TRUE(m_document->OpenConnection());
+        AfxOleSetUserCtrl(TRUE);
+        EXPECT_EQ(Enabled(m_document, CZnltermDoc::kCommandSendBreak), canBreak);
+        m_view->SendMessage(WM_COMMAND, CZnltermDoc::kCommandSendBreak, 0);
+        EXPECT_EQ(comms.m_invoked, canBreak ? std::vector<unsigned long>{1} : std::vector<unsigned long>{});
+        EXPECT_TRUE(Enabled(m_document, CZnltermDoc::kCommandResetCommunications));
+        m_view->SendMessage(WM_COMMAND, CZnltermDoc::kCommandResetCommunications, 0);
+        EXPECT_FALSE(m_document->IsConnected());
+        EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandSendBreak));
+    }
 }
 
 } // namespace
