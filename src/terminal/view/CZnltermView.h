@@ -55,6 +55,12 @@ public:
         kCommandSendTo = 32799,
         kCommandPing = 32800,
         kCommandCharacterProperties = 34025,
+        kCommandKermitReceive = 34005,
+        kCommandKermitSend = 34006,
+        kCommandKermitConfigure = 34008,
+        kCommandZmodemSend = 34022,
+        kCommandZmodemReceive = 34023,
+        kCommandZmodemConfigure = 34024,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
     };
@@ -182,6 +188,19 @@ public:
     static void SplitLocalFile(const CString& marked, CString& file, CString& arguments);
     static CStringArray RemoteFileArguments(const CString& host, const CString& marked, const CString& user);
 
+    // ---- File transfers ----
+    // Holds the connection's reader (hold) or lets it go on.
+    void SetTransferHold(BOOL hold);
+    // Copies received files (pairs of the host's name and the temporary file) where the user chooses.
+    void PlaceReceivedFiles(const CStringArray& names);
+    afx_msg void OnZmodemReceive();
+    afx_msg void OnZmodemSend();
+    afx_msg void OnZmodemConfigure();
+    afx_msg void OnKermitReceive();
+    afx_msg void OnKermitSend();
+    afx_msg void OnKermitConfigure();
+    afx_msg void OnUpdateTransfer(CCmdUI* ui);
+
     afx_msg void OnOpenURL();
     afx_msg void OnOpenLocalFile();
     afx_msg void OnOpenRemoteFile();
@@ -250,6 +269,8 @@ private:
     // The clipboard's text, checked (CleanPastedText); empty when there is none.
     std::u16string ReadClipboardText();
     CString GetSelectionAnsi() const;
+    // Binary mode on for ZMODEM; FALSE (after the message, binary mode off again) on 7 data bits.
+    BOOL PrepareZmodem(CTeData* data);
     // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when
     // the line is blank beyond end, else end.
     int LastNonBlank(CGenTePage* page, int lineIndex, int first, int end) const;
