@@ -161,6 +161,12 @@ public:
     // that arrow key through the key map.
     void SendCursorMotion(const CMouseMappingInfo* entry, int direction);
 
+    // ---- Mouse reports to the host ----
+    // Nonzero when mouse reporting takes the event (a report went out, a reported button was released,
+    // or the point lies off the screen).
+    int ReportMouseEvent(int code, int x, int y, UINT flags);
+    BOOL IsMouseReported(int button) const;
+
     // ---- Marked text ----
     // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
     void SetSelectionEnd(int column, int row);
@@ -298,6 +304,9 @@ private:
     BOOL m_bTrimSelection = FALSE;
     int m_nWordStep = 0;
     int m_nSelectionKind = 0; // 0 none, 1 word, 2 all
+    POINT m_ptLastPressCell{-999, -999};
+    BOOL m_bReportClickPending[3] = {FALSE, FALSE, FALSE};
+    CString m_strLastReport;
     BOOL m_bContextMenuShowing = FALSE;
     POINT m_ptContextMenu{0, 0};
     BOOL m_bPopupFromHotSpot = FALSE;

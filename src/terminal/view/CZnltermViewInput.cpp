@@ -131,7 +131,10 @@ void CZnltermView::OnTimer(UINT_PTR id) {
     case kRightClickTimer: {
         const int button = static_cast<int>(id - kLeftClickTimer);
         StopButtonClick(button);
-        CarryOut(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags, 0);
+        if (IsMouseReported(button))
+            ReportMouseEvent(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags);
+        else
+            CarryOut(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags, 0);
         break;
     }
     default:
@@ -185,6 +188,12 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
     else
         m_nLastMouseFlags = flags;
     m_bTyping = FALSE;
+    // A host that asked for mouse reports gets the events of its buttons first.
+    if (x != kNoPosition && ReportMouseEvent(code, x, y, flags)) {
+        if (code < 0 && code != kMouseMove && (-code - 1) % 3 == 2)
+            m_Buttons[(-code - 1) / 3].state = 0; // the release ends the press the host took
+        return;
+    }
     if (code == kMouseMove)
         return;
     if (code < 0) {

@@ -514,4 +514,54 @@ TEST_F(ViewTest, SendBreakAndResetCommunicationsFollowTheConnection) {
     }
 }
 
+TEST_F(ViewTest, MouseReportsGoToTheHostThatAskedForThem) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    CTeData* data = m_document->GetTeData();
+    data->m_strReplyPrefix = "<";
+    data->m_strReplyTerminator = ">";
+    auto& mouse = data->m_nMouseMessaging;
+    const POINT cell = CellCentre(m_view, 5, 12);
+    const POINT other = CellCentre(m_view, 6, 12);
+    const auto sent = [&] { return comms.Written(); };
+
+    // Only the left button, no press and release: the press is left to selection, the release is the
+    // host's, and the click follows once no double click can come.
+    mouse = {1, 0, 0, 0, 0};
+    EXPECT_EQ(m_view->ReportMouseEvent(CZnltermView::kMouseLeftDown, cell.x, cell.y, MK_LBUTTON), 0);
+    EXPECT_NE(m_view->ReportMouseEvent(CZnltermView::kMouseLeftUp, cell.x, cell.y, 0), 0);
+    EXPECT_EQ(sent(), "");
+    m_view->SendMessage(WM_TIMER, CZnltermView::kLeftClickTimer, 0);
+    EXPECT_EQ(sent(), "<wLxxS005012xx>");
+
+    // Press and release with modifiers; a double click cancels the pending single click.
+    mouse = {5, 1, 1, 0, 0};
+    m_view->DispatchMouse(CZnltermView::kMouseRightDown, cell.x, cell.y, MK_RBUTTON | MK_SHIFT);
+    m_view->DispatchMouse(CZnltermView::kMouseRightUp, cell.x, cell.y, MK_CONTROL);
+    m_view->DispatchMouse(7, cell.x, cell.y, 0);
+    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0);
+    EXPECT_EQ(sent(), "<wLxxS005012xx><w-xRd005012s-><w-xRu005012-c><w-xRD005012-->");
+    EXPECT_FALSE(m_view->HasSelection());
+
+    // Motion: every button position unconcerned, the same report only once.
+    mouse = {1, 0, 0, 1, 0};
+    const std::size_t before = sent().size();
+    m_view->DispatchMouse(CZnltermView::kMouseMove, cell.x, cell.y, 0);
+    m_view->DispatchMouse(CZnltermView::kMouseMove, cell.x, cell.y, 0);
+    m_view->DispatchMouse(CZnltermView::kMouseMove, other.x, other.y, MK_LBUTTON);
+    EXPECT_EQ(sent().substr(before), "<w-xxm005012xx><wLxxm006012xx>");
+
+    // Off the screen: taken, nothing sent.
+    const std::size_t after = sent().size();
+    EXPECT_NE(m_view->ReportMouseEvent(CZnltermView::kMouseMove, -50, -50, 0), 0);
+    EXPECT_EQ(sent().size(), after);
+    mouse = {0, 0, 0, 0, 0};
+    m_document->CloseConnection(TRUE);
+}
+
 } // namespace
