@@ -178,6 +178,8 @@ public:
     // state 2 press, 3 move, 4 release.
     void TrackSelection(int x, int y, int state);
     void SelectWord(int x, int y);
+    // Drags the marked text out as text (a press on marked text), then clears the selection.
+    void DragSelection();
     BOOL HasSelection() const;
     int GetFinishedSelection() const { return m_nFinishedSelection; }
     // The marked text (rows joined by CR LF) in UTF-16 and, when asked, in the ANSI code page.

@@ -2,12 +2,15 @@
 // rectangle is kept in line-store indices, so that scrolling the view while a selection stands does not
 // move it off its text.
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 
 #include "engine/CGenTePage.h"
 #include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/OleDragDrop.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/view/CZnltermView.h"
 
@@ -197,6 +200,11 @@ void CZnltermView::TrackSelection(int x, int y, int state) {
     BOOL outside = FALSE;
     POINT cell = PointToNearestCell(x, y, &outside);
     if (state == 2) {
+        const POINT under = PointToCell(x, y, &outside);
+        if (!outside && HasSelection() && page->Is_Marked(under.y, under.x)) {
+            DragSelection();
+            return;
+        }
         ClearSelection();
         m_nSelectionMode = (m_nLastMouseFlags & MK_SHIFT) ? 2 : 1;
         m_bMouseCaptured = TRUE; // the press holds the pointer until it is released
@@ -228,6 +236,30 @@ void CZnltermView::TrackSelection(int x, int y, int state) {
         m_nFinishedSelection = m_nSelectionMode;
     m_nSelectionMode = 0;
     m_bMouseCaptured = FALSE;
+}
+
+void CZnltermView::DragSelection() {
+    std::string ansi;
+    const std::wstring marked = GetSelectionText(&ansi);
+    if (!marked.empty()) {
+        const std::u16string unicode(marked.begin(), marked.end());
+        COleDataSource source;
+        for (const auto& [format, bytes, size] :
+             {std::tuple{CF_UNICODETEXT, static_cast<const void*>(unicode.c_str()),
+                         (unicode.size() + 1) * sizeof(char16_t)},
+              std::tuple{CF_TEXT, static_cast<const void*>(ansi.c_str()), ansi.size() + 1}}) {
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+            if (void* p = block ? GlobalLock(block) : nullptr) {
+                std::memcpy(p, bytes, size);
+                GlobalUnlock(block);
+                source.CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+            } else if (block) {
+                GlobalFree(block);
+            }
+        }
+        source.DoDragDrop(DROPEFFECT_COPY);
+    }
+    ClearSelection();
 }
 
 void CZnltermView::SelectWord(int x, int y) {

@@ -27,6 +27,7 @@ constexpr const char* kDestinationTitle = "Select destination for the received f
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
 // A worker ends soon after its dialog; this bounds the wait should it not.
 constexpr DWORD kWorkerEndMilliseconds = 30000;
+constexpr DWORD kReaderPauseMilliseconds = 5000;
 
 void RemoveQuietly(const CString& path) {
     std::error_code error;
@@ -61,10 +62,31 @@ void CZnltermView::SetTransferHold(BOOL hold) {
     qrt::term::CReadThread* reader = document ? document->GetReadThread() : nullptr;
     if (!reader)
         return;
-    if (hold)
-        reader->Hold();
-    else
+    if (!hold) {
         reader->Resume();
+        return;
+    }
+    reader->Hold();
+    // The reader takes the pause between reads, after handing on the block it holds: until it has, a
+    // byte of the transfer could still go to the screen instead. Its blocks are let through meanwhile.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const auto state = reader->State();
+        if (state == qrt::term::ReaderShared::State::Paused ||
+            state == qrt::term::ReaderShared::State::Ended ||
+            GetTickCount() - start >= kReaderPauseMilliseconds)
+            break;
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        Sleep(1);
+    }
 }
 
 void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {

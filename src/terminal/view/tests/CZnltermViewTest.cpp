@@ -564,4 +564,22 @@ TEST_F(ViewTest, MouseReportsGoToTheHostThatAskedForThem) {
     m_document->CloseConnection(TRUE);
 }
 
+TEST_F(ViewTest, PressOnMarkedTextDragsItOut) {
+    HostSends("\x1b[2J\x1b[Hdrag this text");
+    Drag(m_view, CellCentre(m_view, 5, 0), CellCentre(m_view, 9, 0));
+    ASSERT_EQ(m_view->GetSelectionText(), L"this");
+    bool dragged = false;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::DragDrop),
+                         [&](qrt::ui::ModalWindow& drag) {
+                             dragged = true;
+                             drag.End(IDCANCEL);
+                         });
+    Drag(m_view, CellCentre(m_view, 6, 0), CellCentre(m_view, 12, 0));
+    EXPECT_TRUE(dragged);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    EXPECT_FALSE(m_view->HasSelection()); // the drag took it; no new selection was started
+    EXPECT_FALSE(Page()->Is_Marked(0, 6));
+}
+
 } // namespace

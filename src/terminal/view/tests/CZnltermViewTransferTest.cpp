@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
@@ -71,7 +73,7 @@ std::string ReadAll(const fs::path& path) {
 TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     if (!qrt::transfer::testing::PeerProcess::Available("sz"))
         GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
-    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / "zmodem-view";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("zmodem-view-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "host");
     fs::create_directories(root / "local");
@@ -133,6 +135,7 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     delete document;
+    fs::remove_all(root);
 }
 
 } // namespace
