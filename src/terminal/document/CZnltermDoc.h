@@ -217,6 +217,21 @@ public:
     static CString GetEmulatorDllName(LPCSTR typeName);
     void ApplyTerminalSettings(CTerminalSettings* edited);
 
+    // ---- Opening a URL, host or component file ----
+    struct UrlParts {
+        CString host;
+        CString user;
+        CString password;
+        bool telnet = false;
+    };
+    // A "telnet://[user[:password]@]host[:port]" URL, or a host name (the text up to its first blank).
+    static UrlParts ParseURL(const CString& text);
+    // Loads a ".zzc" or ".zze" file (nonzero when one was loaded), else connects to the host named.
+    int OpenURL(const char* text);
+    void SetHostAndRemember(const CString& host);
+    // Plays a script that answers the host's log-in (and password) prompt with the session's values.
+    BOOL StartLoginScript(BOOL withPassword);
+
     // ---- Commands on the connection ----
     BOOL IsLearning() const;
     // Asks the open connection whether its protocol can send a break (the Send Break command).

@@ -582,4 +582,44 @@ TEST_F(ViewTest, PressOnMarkedTextDragsItOut) {
     EXPECT_FALSE(Page()->Is_Marked(0, 6));
 }
 
+TEST(DocumentURL, TelnetURLsAndHostNamesGiveHostUserAndPassword) {
+    const struct {
+        const char* text;
+        const char* host;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"telnet://alice:s3cret@host.example", "host.example", "alice", "s3cret"},
+        {"TELNET://bob@host.example/path", "host.example", "bob", ""},
+        {"telnet://host.example:2323", "host.example", "", ""},
+        {"host.example and more words", "host.example", "", ""},
+    };
+    for (const auto& c : cases) {
+        const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(c.text);
+        EXPECT_EQ(parts.host, c.host) << c.text;
+        EXPECT_EQ(parts.user, c.user) << c.text;
+        EXPECT_EQ(parts.password, c.password) << c.text;
+    }
+}
+
+TEST_F(ViewTest, TelnetURLLogsInByAnsweringTheHostsPrompts) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    AfxOleSetUserCtrl(FALSE);
+    m_document->OpenURL("telnet://alice:s3cret@host.example:2323");
+    AfxOleSetUserCtrl(TRUE);
+    ASSERT_TRUE(m_document->IsConnected());
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "host.example");
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetUserNameA(), "alice");
+    // Nothing goes out before the host asks for it.
+    EXPECT_EQ(comms.Written(), "");
+    const std::string login = "\r\nlogin: ";
+    m_document->ProcessReceivedData(login.data(), static_cast<UINT>(login.size()));
+    EXPECT_EQ(comms.Written(), "alice\n");
+    const std::string prompt = "Password: ";
+    m_document->ProcessReceivedData(prompt.data(), static_cast<UINT>(prompt.size()));
+    EXPECT_EQ(comms.Written(), "alice\ns3cret\n");
+    m_document->CloseConnection(TRUE);
+}
+
 } // namespace
