@@ -166,6 +166,10 @@ public:
     // or the point lies off the screen).
     int ReportMouseEvent(int code, int x, int y, UINT flags);
     BOOL IsMouseReported(int button) const;
+    // Replaces the mouse-position tokens of a send sequence ("<MX>", "<2MY0>", ...) with the cell under
+    // the mouse; off the screen they are removed.
+    CString SubstituteMouseTokens(const CString& text);
+    static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
 
     // ---- Marked text ----
     // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.

@@ -1,6 +1,8 @@
 // The terminal view: mouse reports to a host that asked for them (host-integration packet "w"), as
 // twelve characters: the three buttons, the action, column and row, Shift and Control.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
@@ -113,4 +115,62 @@ int CZnltermView::ReportMouseEvent(int code, int x, int y, UINT flags) {
         m_strLastReport = report;
     }
     return 1;
+}
+
+CString CZnltermView::ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart) {
+    static const struct {
+        const char* name;
+        int which; // 0 row, 1 run start, 2 column
+        int base;
+    } kTokens[] = {{"MY>", 0, 1},   {"MY0>", 0, 0}, {"MXB>", 1, 1},
+                   {"MXB0>", 1, 0}, {"MX>", 2, 1},  {"MX0>", 2, 0}};
+    CString result = text;
+    for (bool replaced = true; replaced;) {
+        replaced = false;
+        for (const auto& token : kTokens) {
+            const std::size_t at = result.find(token.name, 1);
+            if (at == CString::npos)
+                continue;
+            const int value = (token.which == 0   ? static_cast<int>(cell.y)
+                               : token.which == 1 ? runStart
+                                                  : static_cast<int>(cell.x)) +
+                              token.base;
+            const char before = result[at - 1];
+            std::size_t start = at - 1;
+            CString number;
+            if (before == '<') {
+                number = std::to_string(value);
+            } else {
+                if (before >= '1' && before <= '9') {
+                    char format[8];
+                    std::snprintf(format, sizeof format, "%%0%dd", before - '0');
+                    char digits[24];
+                    std::snprintf(digits, sizeof digits, format, value);
+                    number = digits;
+                }
+                const std::size_t open = result.rfind('<', at - 1);
+                start = open == CString::npos ? 0 : open;
+            }
+            result.replace(start, at + std::strlen(token.name) - start, onScreen ? number : CString());
+            replaced = true;
+            break;
+        }
+    }
+    return result;
+}
+
+CString CZnltermView::SubstituteMouseTokens(const CString& text) {
+    CGenTePage* page = GetCurrentPage();
+    POINT cursor{0, 0};
+    GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    BOOL outside = FALSE;
+    const POINT cell = PointToCell(cursor.x, cursor.y, &outside);
+    int runStart = static_cast<int>(cell.x);
+    if (page && !outside) {
+        CAttributeMap* mapping = page->Get_Char_Mapping(cell.y, cell.x);
+        while (runStart > 0 && page->Get_Char_Mapping(cell.y, runStart - 1) == mapping)
+            --runStart;
+    }
+    return ReplaceMouseTokens(text, cell, page && !outside, runStart);
 }

@@ -622,4 +622,21 @@ TEST_F(ViewTest, TelnetURLLogsInByAnsweringTheHostsPrompts) {
     m_document->CloseConnection(TRUE);
 }
 
+TEST(ViewMouseTokens, PositionTokensBecomeTheMouseCell) {
+    const POINT cell{7, 4}; // column 7, row 4, counted from 0
+    const struct {
+        const char* text;
+        const char* onScreen;
+        const char* offScreen;
+    } cases[] = {
+        {"\\E[<MY>;<MX>H", "\\E[5;8H", "\\E[;H"}, {"row <2MY0> col <3MX0>", "row 04 col 007", "row  col "},
+        {"run <MXB>-<MXB0>", "run 3-2", "run -"}, {"x<qMY>y", "xy", "xy"},
+        {"MY> stays", "MY> stays", "MY> stays"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CZnltermView::ReplaceMouseTokens(c.text, cell, TRUE, 2), c.onScreen) << c.text;
+        EXPECT_EQ(CZnltermView::ReplaceMouseTokens(c.text, cell, FALSE, 2), c.offScreen) << c.text;
+    }
+}
+
 } // namespace
