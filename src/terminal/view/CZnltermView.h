@@ -61,6 +61,8 @@ public:
         kCommandZmodemSend = 34022,
         kCommandZmodemReceive = 34023,
         kCommandZmodemConfigure = 34024,
+        kPopupEntryFirst = 33000,
+        kPopupEntryLast = 34000,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
     };
@@ -213,6 +215,10 @@ public:
     afx_msg void OnKermitConfigure();
     afx_msg void OnUpdateTransfer(CCmdUI* ui);
 
+    // The session's own popup-menu entries (commands 33000 onwards): a URL, a key sequence or a script;
+    // "<P1>" stands for the marked text.
+    afx_msg void OnPopupEntry(UINT id);
+    afx_msg void OnUpdatePopupEntry(CCmdUI* ui);
     afx_msg void OnOpenURL();
     afx_msg void OnOpenLocalFile();
     afx_msg void OnOpenRemoteFile();
@@ -281,6 +287,7 @@ private:
     // The clipboard's text, checked (CleanPastedText); empty when there is none.
     std::u16string ReadClipboardText();
     CString GetSelectionAnsi() const;
+    class CceBase* PopupEntry(UINT id) const;
     // Binary mode on for ZMODEM; FALSE (after the message, binary mode off again) on 7 data bits.
     BOOL PrepareZmodem(CTeData* data);
     // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when

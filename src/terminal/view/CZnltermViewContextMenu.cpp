@@ -195,3 +195,56 @@ void CZnltermView::OnUpdatePing(CCmdUI* ui) {
 void CZnltermView::OnUpdateNotAvailable(CCmdUI* ui) {
     ui->Enable(FALSE);
 }
+
+namespace {
+
+// The entry's text with every "<P1>" replaced by the marked text.
+CString WithMarkedText(const CString& text, const CString& marked) {
+    CString result = text;
+    for (std::size_t at = 0; (at = result.find("<P1>", at)) != CString::npos; at += marked.size())
+        result = result.substr(0, at) + marked + result.substr(at + 4);
+    return result;
+}
+
+} // namespace
+
+CceBase* CZnltermView::PopupEntry(UINT id) const {
+    CZnltermDoc* document = GetDocument();
+    if (!document)
+        return nullptr;
+    CMenuCustomData& menu = document->GetPopupMenu();
+    const int index = static_cast<int>(id) - menu.GetBaseCommandID();
+    const auto& entries = menu.GetUserEntries();
+    if (index < 0 || index >= static_cast<int>(entries.size()))
+        return nullptr;
+    return entries[static_cast<std::size_t>(index)].get();
+}
+
+void CZnltermView::OnPopupEntry(UINT id) {
+    CZnltermDoc* document = GetDocument();
+    CceBase* entry = PopupEntry(id);
+    const CString marked = Trimmed(GetSelectionAnsi());
+    if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
+        const CString url = WithMarkedText(action->GetURL(), marked);
+        if (!url.empty() && !ExecuteURL(url.c_str(), GetSafeHwnd(), 0))
+            ShowExecuteError(url);
+    } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
+        if (IsConnected())
+            document->SendReadableSequence(
+                SubstituteMouseTokens(WithMarkedText(sequence->GetSequence(), marked)).c_str());
+    } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {
+        document->PlayScriptByName(script->GetScriptName());
+    }
+    CancelSelection();
+}
+
+void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
+    CceBase* entry = PopupEntry(ui->m_nID);
+    CString text;
+    if (auto* action = dynamic_cast<CceActionAs*>(entry))
+        text = action->GetURL();
+    else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry))
+        text = sequence->GetSequence();
+    // An entry that takes the marked text waits for some.
+    ui->Enable(entry && (text.find("<P1>") == CString::npos || !GetSelectionText().empty()));
+}

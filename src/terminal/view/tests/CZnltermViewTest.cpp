@@ -22,6 +22,7 @@
 #include "platform/ui/WindowDC.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
 
 namespace {
 
@@ -637,6 +638,30 @@ TEST(ViewMouseTokens, PositionTokensBecomeTheMouseCell) {
         EXPECT_EQ(CZnltermView::ReplaceMouseTokens(c.text, cell, TRUE, 2), c.onScreen) << c.text;
         EXPECT_EQ(CZnltermView::ReplaceMouseTokens(c.text, cell, FALSE, 2), c.offScreen) << c.text;
     }
+}
+
+TEST_F(ViewTest, PopupEntrySendsItsSequenceWithTheMarkedText) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    auto entry = std::make_unique<CceSendSequence>();
+    entry->SetSequence("man <P1>\\r");
+    CMenuCustomData& menu = m_document->GetPopupMenu();
+    menu.GetUserEntries().push_back(std::move(entry));
+    const UINT id = static_cast<UINT>(menu.GetBaseCommandID());
+
+    HostSends("\x1b[2J\x1b[Hsee grep(1)");
+    EXPECT_FALSE(Enabled(m_view, id)); // nothing marked for <P1>
+    Drag(m_view, CellCentre(m_view, 4, 0), CellCentre(m_view, 8, 0));
+    EXPECT_TRUE(Enabled(m_view, id));
+    m_view->SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(comms.Written(), "man grep\r");
+    EXPECT_FALSE(m_view->HasSelection());
+    m_document->CloseConnection(TRUE);
 }
 
 } // namespace
