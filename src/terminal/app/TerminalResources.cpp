@@ -123,6 +123,8 @@ const MenuItemTemplate kFullMenu[] = {
     {MF_POPUP, 0, "&Kermit"},
     {MF_STRING, 34006, "&Send File(s)"},
     {MF_STRING, 34005, "&Receive File(s)"},
+    {MF_STRING, 34018, "&Get File(s)"},
+    {MF_STRING, 34009, "&Finish"},
     {MF_STRING | MF_END, 34008, "&Configure..."},
     {MF_END, 0, nullptr},
     {MF_POPUP, 0, "&Help"},

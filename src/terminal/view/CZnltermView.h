@@ -58,6 +58,8 @@ public:
         kCommandKermitReceive = 34005,
         kCommandKermitSend = 34006,
         kCommandKermitConfigure = 34008,
+        kCommandKermitFinish = 34009,
+        kCommandKermitGet = 34018,
         kCommandZmodemSend = 34022,
         kCommandZmodemReceive = 34023,
         kCommandZmodemConfigure = 34024,
@@ -213,6 +215,9 @@ public:
     afx_msg void OnKermitReceive();
     afx_msg void OnKermitSend();
     afx_msg void OnKermitConfigure();
+    afx_msg void OnKermitGet();
+    afx_msg void OnKermitFinish();
+    void ReceiveKermitFiles(class CKermitFileTransfer& transfer, CStringArray& names);
     afx_msg void OnUpdateTransfer(CCmdUI* ui);
 
     // The session's own popup-menu entries (commands 33000 onwards): a URL, a key sequence or a script;

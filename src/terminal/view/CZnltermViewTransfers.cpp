@@ -24,6 +24,7 @@ constexpr const char* kMoreFilesText =
     "More than one file has been received.\n\nDo you want other files to be copied to %1";
 constexpr const char* kSendTitle = "Select file(s) to send";
 constexpr const char* kDestinationTitle = "Select destination for the received file(s)";
+constexpr const char* kGetRefused = "Failed to change remote Kermit server transfer mode";
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
 // A worker ends soon after its dialog; this bounds the wait should it not.
 constexpr DWORD kWorkerEndMilliseconds = 30000;
@@ -198,15 +199,7 @@ void CZnltermView::OnKermitReceive() {
         return;
     CStringArray names;
     CKermitFileTransfer transfer(data, &names);
-    CFileProgress progress(TRUE, &transfer, this);
-    transfer.SetProgressDialog(&progress);
-    SetTransferHold(TRUE);
-    if (progress.DoModal() == IDOK) {
-        PlaceReceivedFiles(names);
-    } else {
-        for (std::size_t k = 1; k < names.size(); k += 2)
-            RemoveQuietly(names[k]);
-    }
+    ReceiveKermitFiles(transfer, names);
     SetTransferHold(FALSE);
 }
 
@@ -248,4 +241,51 @@ void CZnltermView::OnKermitConfigure() {
 
 void CZnltermView::OnUpdateTransfer(CCmdUI* ui) {
     ui->Enable(IsConnected());
+}
+
+void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArray& names) {
+    CFileProgress progress(TRUE, &transfer, this);
+    transfer.SetProgressDialog(&progress);
+    SetTransferHold(TRUE);
+    if (progress.DoModal() == IDOK) {
+        PlaceReceivedFiles(names);
+    } else {
+        for (std::size_t k = 1; k < names.size(); k += 2)
+            RemoveQuietly(names[k]);
+    }
+    names.clear();
+}
+
+void CZnltermView::OnKermitGet() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected())
+        return;
+    CStringArray names;
+    CKermitFileTransfer transfer(data, &names);
+    transfer.SetFinishCtrlID(kCommandKermitFinish);
+    SetTransferHold(FALSE);
+    if (transfer.RunKermitServer()) {
+        SetTransferHold(TRUE);
+        while (transfer.GetFiles()) {
+            SetTransferHold(TRUE);
+            if (transfer.SendGetCommand())
+                ReceiveKermitFiles(transfer, names);
+            else
+                AfxMessageBox(kGetRefused, MB_OK | MB_ICONEXCLAMATION);
+        }
+        if (transfer.GetFinishCtrlID() != 0)
+            transfer.SendFinish();
+    }
+    SetTransferHold(FALSE);
+}
+
+void CZnltermView::OnKermitFinish() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected())
+        return;
+    CStringArray none;
+    CKermitFileTransfer transfer(data, &none);
+    SetTransferHold(TRUE);
+    transfer.SendFinish();
+    SetTransferHold(FALSE);
 }
