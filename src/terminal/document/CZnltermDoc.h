@@ -85,7 +85,18 @@ public:
         kCommandRulesEditor = 34010,
         kCommandRuleMarkup = 35055,
         kCommandRuleMarkupBar = 35071,
-        kCommandRuleSwitches = 2479
+        kCommandRuleSwitches = 2479,
+        kCommandRemoteApplicationHelp = 32784,
+        kCommandSendUserName = 32790,
+        kCommandSendPassword = 32791,
+        kCommandSendRemoteCommand = 32792,
+        kCommandSendTerminalType = 32793,
+        kCommandSendReturn = 32801,
+        kCommandStartCapture = 32802,
+        kCommandStopCapture = 32803,
+        kCommandSendBreak = 32808,
+        kCommandResetCommunications = 35081,
+        kCommandEditScriptFile = 35082
     };
 
     // Every value the session file holds besides its component objects; a new session's defaults.
@@ -262,6 +273,41 @@ public:
     static CString GetEmulatorDllName(LPCSTR typeName);
     void ApplyTerminalSettings(CTerminalSettings* edited);
 
+    // ---- Opening a URL, host or component file ----
+    struct UrlParts {
+        CString host;
+        CString user;
+        CString password;
+        bool telnet = false;
+    };
+    // A "telnet://[user[:password]@]host[:port]" URL, or a host name (the text up to its first blank).
+    static UrlParts ParseURL(const CString& text);
+    // Loads a ".zzc" or ".zze" file (nonzero when one was loaded), else connects to the host named.
+    int OpenURL(const char* text);
+    void SetHostAndRemember(const CString& host);
+    // Plays a script that answers the host's log-in (and password) prompt with the session's values.
+    BOOL StartLoginScript(BOOL withPassword);
+
+    // ---- Commands on the connection ----
+    BOOL IsLearning() const;
+    // Asks the open connection whether its protocol can send a break (the Send Break command).
+    void NoteProtocolExtras();
+    // The remote command as sent: with the X client prefix and suffix when it runs as an X client.
+    CString RemoteApplicationText() const;
+    afx_msg void OnStartCapture();
+    afx_msg void OnStopCapture();
+    afx_msg void OnUpdateStartCapture(CCmdUI* ui);
+    afx_msg void OnUpdateStopCapture(CCmdUI* ui);
+    afx_msg void OnSendBreak();
+    afx_msg void OnUpdateSendBreak(CCmdUI* ui);
+    afx_msg void OnRemoteApplicationHelp();
+    afx_msg void OnUpdateConnected(CCmdUI* ui);
+    afx_msg void OnSendLearnValue(UINT id);
+    afx_msg void OnUpdateSendLearnValue(CCmdUI* ui);
+    afx_msg void OnResetCommunications();
+    afx_msg void OnUpdateResetCommunications(CCmdUI* ui);
+    afx_msg void OnEditScriptFile();
+
     // ---- Capture ----
     // The questions Stop Capture asks: where the data goes (IDOK with 1 file or 2 printer in *choice, or
     // IDCANCEL; printing offered or not) and, for printing without a chosen printer, which printer (IDOK
@@ -328,6 +374,7 @@ private:
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
     void DeliverCapture(const CString& buffer, BOOL keepBuffer);
+    void SendText(const CString& text, int learnKind);
     // Scripts (CZnltermDocScripts.cpp).
     class ScriptSession;
     BOOL PlayScript(LPCSTR name);

@@ -292,7 +292,7 @@ int CZnltermDoc::OpenConnection() {
         return 0;
     }
 
-    m_nProtocolExtras = 0;
+    NoteProtocolExtras();
     if (!m_bStreamMode)
         StartReadThread();
     return result;

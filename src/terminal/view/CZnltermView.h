@@ -16,6 +16,8 @@
 //   top margins), each cell m_nCellWidth by m_nCellHeight pixels.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/CView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
@@ -44,7 +46,29 @@ public:
         kFrameTimer = 120, // turns collected changes into one repaint
     };
     // Commands of the view.
-    enum : UINT { kCommandIncreaseFont = 32788, kCommandDecreaseFont = 32789 };
+    enum : UINT {
+        kCommandIncreaseFont = 32788,
+        kCommandDecreaseFont = 32789,
+        kCommandQuickCopyPaste = 32795,
+        kCommandOpenURL = 32796,
+        kCommandOpenLocalFile = 32797,
+        kCommandOpenRemoteFile = 32798,
+        kCommandSendTo = 32799,
+        kCommandPing = 32800,
+        kCommandCharacterProperties = 34025,
+        kCommandKermitReceive = 34005,
+        kCommandKermitSend = 34006,
+        kCommandKermitConfigure = 34008,
+        kCommandKermitFinish = 34009,
+        kCommandKermitGet = 34018,
+        kCommandZmodemSend = 34022,
+        kCommandZmodemReceive = 34023,
+        kCommandZmodemConfigure = 34024,
+        kPopupEntryFirst = 33000,
+        kPopupEntryLast = 34000,
+        kCommandSelectAll = 35053,
+        kCommandSelectVisible = 35054,
+    };
     // The view's own update hints besides the engine's.
     enum : int {
         kHintSettingsChanged = 6,
@@ -142,6 +166,75 @@ public:
     // that arrow key through the key map.
     void SendCursorMotion(const CMouseMappingInfo* entry, int direction);
 
+    // ---- Mouse reports to the host ----
+    // Nonzero when mouse reporting takes the event (a report went out, a reported button was released,
+    // or the point lies off the screen).
+    int ReportMouseEvent(int code, int x, int y, UINT flags);
+    BOOL IsMouseReported(int button) const;
+    // Replaces the mouse-position tokens of a send sequence ("<MX>", "<2MY0>", ...) with the cell under
+    // the mouse; off the screen they are removed.
+    CString SubstituteMouseTokens(const CString& text);
+    static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
+
+    // ---- Marked text ----
+    // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
+    void SetSelectionEnd(int column, int row);
+    void ClearSelection();
+    // Clears only a finished selection.
+    void CancelSelection();
+    // Marks or unmarks cells of line-store rows firstIndex .. firstIndex + rows - 1.
+    void MarkCells(int firstColumn, int firstIndex, int endColumn, int rows, BOOL on);
+    // state 2 press, 3 move, 4 release.
+    void TrackSelection(int x, int y, int state);
+    void SelectWord(int x, int y);
+    // Drags the marked text out as text (a press on marked text), then clears the selection.
+    void DragSelection();
+    BOOL HasSelection() const;
+    int GetFinishedSelection() const { return m_nFinishedSelection; }
+    // The marked text (rows joined by CR LF) in UTF-16 and, when asked, in the ANSI code page.
+    std::wstring GetSelectionText(std::string* ansi = nullptr) const;
+    // Clipboard text of another program as it may reach the host.
+    static std::u16string CleanPastedText(const char16_t* data, std::size_t units);
+
+    // ---- Context menu and commands on marked text ----
+    // Shows the session's popup menu at a client point and carries out the chosen command; returns it.
+    int ShowContextMenu(int x, int y, BOOL fromHotSpot);
+    BOOL IsOneRowSelection() const;
+    BOOL IsOneWordSelection() const;
+    // Local File: a double-quoted name and the rest, or the text up to its first blank and the rest.
+    static void SplitLocalFile(const CString& marked, CString& file, CString& arguments);
+    static CStringArray RemoteFileArguments(const CString& host, const CString& marked, const CString& user);
+
+    // ---- File transfers ----
+    // Holds the connection's reader (hold) or lets it go on.
+    void SetTransferHold(BOOL hold);
+    // Copies received files (pairs of the host's name and the temporary file) where the user chooses.
+    void PlaceReceivedFiles(const CStringArray& names);
+    afx_msg void OnZmodemReceive();
+    afx_msg void OnZmodemSend();
+    afx_msg void OnZmodemConfigure();
+    afx_msg void OnKermitReceive();
+    afx_msg void OnKermitSend();
+    afx_msg void OnKermitConfigure();
+    afx_msg void OnKermitGet();
+    afx_msg void OnKermitFinish();
+    void ReceiveKermitFiles(class CKermitFileTransfer& transfer, CStringArray& names);
+    afx_msg void OnUpdateTransfer(CCmdUI* ui);
+
+    // The session's own popup-menu entries (commands 33000 onwards): a URL, a key sequence or a script;
+    // "<P1>" stands for the marked text.
+    afx_msg void OnPopupEntry(UINT id);
+    afx_msg void OnUpdatePopupEntry(CCmdUI* ui);
+    afx_msg void OnOpenURL();
+    afx_msg void OnOpenLocalFile();
+    afx_msg void OnOpenRemoteFile();
+    afx_msg void OnPing();
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditPaste();
+    afx_msg void OnQuickCopyPaste();
+    afx_msg void OnSelectAll();
+    afx_msg void OnSelectVisible();
+
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
@@ -169,6 +262,14 @@ protected:
     afx_msg void OnIncreaseFont();
     afx_msg void OnDecreaseFont();
     afx_msg void OnUpdateFontStep(CCmdUI* ui);
+    afx_msg void OnUpdateEditCopy(CCmdUI* ui);
+    afx_msg void OnUpdateEditPaste(CCmdUI* ui);
+    afx_msg void OnUpdateSelectAll(CCmdUI* ui);
+    afx_msg void OnUpdateOpenURL(CCmdUI* ui);
+    afx_msg void OnUpdateOpenLocalFile(CCmdUI* ui);
+    afx_msg void OnUpdateOpenRemoteFile(CCmdUI* ui);
+    afx_msg void OnUpdatePing(CCmdUI* ui);
+    afx_msg void OnUpdateNotAvailable(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 
@@ -187,6 +288,17 @@ private:
     void ComputeTextArea();
     void CarryOut(int code, int x, int y, UINT flags, int dragState);
     void StopButtonClick(int button);
+    void UnmarkSelection();
+    void SelectRange(BOOL all);
+    // The clipboard's text, checked (CleanPastedText); empty when there is none.
+    std::u16string ReadClipboardText();
+    CString GetSelectionAnsi() const;
+    class CceBase* PopupEntry(UINT id) const;
+    // Binary mode on for ZMODEM; FALSE (after the message, binary mode off again) on 7 data bits.
+    BOOL PrepareZmodem(CTeData* data);
+    // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when
+    // the line is blank beyond end, else end.
+    int LastNonBlank(CGenTePage* page, int lineIndex, int first, int end) const;
 
     BOOL m_bFontFits = FALSE;
     BOOL m_bMouseCaptured = FALSE;
@@ -204,6 +316,19 @@ private:
     CFont m_Font;
     int m_nSelectionMode = 0;
     int m_nFinishedSelection = 0; // 0 none, 3 lines, 4 block
+    // The selection in line-store indices (rows) and columns, bottom and right exclusive; the anchor
+    // likewise.
+    RECT m_rectSelection{};
+    POINT m_ptSelectionAnchor{0, 0};
+    BOOL m_bTrimSelection = FALSE;
+    int m_nWordStep = 0;
+    int m_nSelectionKind = 0; // 0 none, 1 word, 2 all
+    POINT m_ptLastPressCell{-999, -999};
+    BOOL m_bReportClickPending[3] = {FALSE, FALSE, FALSE};
+    CString m_strLastReport;
+    BOOL m_bContextMenuShowing = FALSE;
+    POINT m_ptContextMenu{0, 0};
+    BOOL m_bPopupFromHotSpot = FALSE;
     DWORD m_dwLastPaint = 0;
     COLORREF m_TextColour = RGB(0, 0, 0);
     COLORREF m_BackColour = RGB(255, 255, 255);

@@ -24,10 +24,8 @@ void CZnltermView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     SetTimer(kTypingTimer, 1000);
     m_bTyping = TRUE;
     const bool repeatingShift = key == VK_SHIFT && (flags & kKeyRepeating);
-    if (key != VK_CONTROL && !repeatingShift && m_nFinishedSelection != 0) {
-        m_nFinishedSelection = 0;
-        QueueRepaintAll();
-    }
+    if (key != VK_CONTROL && !repeatingShift && m_nFinishedSelection != 0)
+        ClearSelection();
     if ((key == VK_SHIFT || key == VK_CAPITAL) && data && data->GetEmulator())
         data->GetEmulator()->UpdateOnKeyPress(data, key, WM_KEYDOWN);
     if (m_nSelectionMode == 0 && key != VK_SHIFT && page && data)
@@ -51,8 +49,7 @@ void CZnltermView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
 
 void CZnltermView::OnChar(UINT ch, UINT repeat, UINT flags) {
     if (ch == 0x1B && m_nFinishedSelection != 0) {
-        m_nFinishedSelection = 0;
-        QueueRepaintAll();
+        ClearSelection();
         return;
     }
     if (CZnltermDoc* document = GetDocument())
@@ -139,7 +136,10 @@ void CZnltermView::OnTimer(UINT_PTR id) {
     case kRightClickTimer: {
         const int button = static_cast<int>(id - kLeftClickTimer);
         StopButtonClick(button);
-        CarryOut(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags, 0);
+        if (IsMouseReported(button))
+            ReportMouseEvent(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags);
+        else
+            CarryOut(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags, 0);
         break;
     }
     default:
@@ -193,6 +193,12 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
     else
         m_nLastMouseFlags = flags;
     m_bTyping = FALSE;
+    // A host that asked for mouse reports gets the events of its buttons first.
+    if (x != kNoPosition && ReportMouseEvent(code, x, y, flags)) {
+        if (code < 0 && code != kMouseMove && (-code - 1) % 3 == 2)
+            m_Buttons[(-code - 1) / 3].state = 0; // the release ends the press the host took
+        return;
+    }
     if (code == kMouseMove)
         return;
     if (code < 0) {
@@ -254,7 +260,31 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     const bool cursorKeys =
         mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
     const bool sequence = mapping.m_nMappingKind == 2;
-    // Hot spots, selection and the popup menu belong to the commands on screen text.
+    // A single click is carried out by its timer, once it cannot become a double click: at its press.
+    if (x == kNoPosition && code % 3 == 0) {
+        x = m_Buttons[code / 3].downPoint.x;
+        y = m_Buttons[code / 3].downPoint.y;
+    }
+    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionFreeFormMarkup)) {
+        if (code % 3 == 2 && dragState >= 2) {
+            ButtonState& button = m_Buttons[code / 3];
+            if (dragState == 2)
+                TrackSelection(button.downPoint.x, button.downPoint.y, 2);
+            TrackSelection(x, y, dragState == 4 ? 4 : 3);
+        }
+        return;
+    }
+    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionWordMarkup)) {
+        if (code % 3 != 2)
+            SelectWord(x, y);
+        return;
+    }
+    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionPopupMenu)) {
+        if (code % 3 != 2)
+            ShowContextMenu(x, y, m_bOverHotSpot);
+        return;
+    }
+    // Hot spots belong to the rules.
     if (!cursorKeys && !sequence)
         return;
     const CMouseMappingInfo* entry = sequence ? &mapping : nullptr;
@@ -300,10 +330,7 @@ void CZnltermView::SendCursorMotion(const CMouseMappingInfo* entry, int directio
     CZnltermDoc* document = GetDocument();
     if (!document || direction < 0 || direction > 3)
         return;
-    if (m_nFinishedSelection != 0) {
-        m_nFinishedSelection = 0;
-        QueueRepaintAll();
-    }
+    CancelSelection();
     if (entry) {
         const CString& readable = entry->m_bHostProgrammed == 1
                                       ? entry->m_strHost[static_cast<std::size_t>(direction)]

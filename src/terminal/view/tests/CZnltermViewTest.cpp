@@ -6,18 +6,23 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CGenTePage.h"
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
+#include "platform/GlobalMemory.h"
+#include "platform/ProcessLaunch.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/WindowDC.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
 
 namespace {
 
@@ -56,8 +61,18 @@ public:
     unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
     unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override { return *bits = 8; }
     unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
-    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
-    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra* extra) override {
+        if (!m_canBreak)
+            return FALSE;
+        extra->id = 1;
+        return TRUE;
+    }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long id) override {
+        m_invoked.push_back(id);
+        return TRUE;
+    }
+    bool m_canBreak = false;
+    std::vector<unsigned long> m_invoked;
 
     std::string Written() {
         std::lock_guard lock(m_guard);
@@ -293,6 +308,360 @@ TEST_F(ViewTest, PaintedPageShowsTheTextAndTheSteadyCursor) {
     EXPECT_EQ(caret.left, cell.left);
     EXPECT_EQ(caret.top, cell.top);
     data->m_dwConnection = 0;
+}
+
+// A point just inside a cell's left edge: the boundary a selection starts or ends at.
+POINT CellCentre(CZnltermView* view, int column, int row) {
+    const RECT r = view->CellRectToPixels(row, column, 1, 1);
+    return POINT{r.left + 1, (r.top + r.bottom) / 2};
+}
+
+void Drag(CZnltermView* view, POINT from, POINT to, UINT keys = 0) {
+    view->DispatchMouse(CZnltermView::kMouseLeftDown, from.x, from.y, MK_LBUTTON | keys);
+    view->DispatchMouse(CZnltermView::kMouseLeftMove, to.x, to.y, MK_LBUTTON | keys);
+    view->DispatchMouse(CZnltermView::kMouseLeftUp, to.x, to.y, keys);
+}
+
+TEST_F(ViewTest, DragMarksLineAndBlockSelections) {
+    HostSends("\x1b[2J\x1b[Halpha beta\r\ngamma delta epsilon\r\nzeta");
+    // From the 'b' of beta to the 'd' of delta: reading order, the first row trimmed after its text.
+    Drag(m_view, CellCentre(m_view, 6, 0), CellCentre(m_view, 7, 1));
+    EXPECT_EQ(m_view->GetFinishedSelection(), 3);
+    EXPECT_EQ(m_view->GetSelectionText(), L"beta\r\ngamma d");
+    EXPECT_TRUE(Page()->Is_Marked(0, 9));
+    EXPECT_FALSE(Page()->Is_Marked(0, 10)); // blank beyond the line's text
+    EXPECT_TRUE(Page()->Is_Marked(1, 0));
+    EXPECT_FALSE(Page()->Is_Marked(1, 7));
+
+    // With Shift at the press, a rectangle over both rows, marked whole.
+    Drag(m_view, CellCentre(m_view, 1, 0), CellCentre(m_view, 5, 2), MK_SHIFT);
+    EXPECT_EQ(m_view->GetFinishedSelection(), 4);
+    EXPECT_FALSE(Page()->Is_Marked(0, 6)); // the old selection is gone
+    EXPECT_EQ(m_view->GetSelectionText(), L"lpha\r\namma\r\neta ");
+
+    // A key clears it.
+    m_view->SendMessage(WM_CHAR, 0x1B, 0);
+    EXPECT_FALSE(m_view->HasSelection());
+    EXPECT_FALSE(Page()->Is_Marked(1, 2));
+}
+
+TEST_F(ViewTest, WordMarkupStepsThroughWordLineAndNothing) {
+    HostSends("\x1b[2J\x1b[Hone two three");
+    CTeData* data = m_document->GetTeData();
+    data->m_MouseMappings[0].m_nMappingKind = 1;
+    data->m_MouseMappings[0].m_nAction = CZnltermView::kActionWordMarkup;
+    const POINT two = CellCentre(m_view, 5, 0);
+    const wchar_t* expected[] = {L"two", L"one two three", L""};
+    for (const wchar_t* text : expected) {
+        m_view->DispatchMouse(0, two.x, two.y, 0);
+        EXPECT_EQ(m_view->GetSelectionText(), text);
+    }
+}
+
+TEST_F(ViewTest, SelectAllCoversTheScrollBack) {
+    Page()->SetScrollbackSize(100);
+    for (int i = 0; i < 30; ++i)
+        HostSends("line " + std::to_string(i) + "\r\n");
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandSelectAll, 0);
+    const std::wstring all = m_view->GetSelectionText();
+    EXPECT_EQ(all.rfind(L"line 0\r\nline 1\r\n", 0), 0u);
+    EXPECT_NE(all.find(L"line 29\r\n"), std::wstring::npos);
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandSelectVisible, 0);
+    const std::wstring visible = m_view->GetSelectionText();
+    EXPECT_EQ(visible.find(L"line 0\r\n"), std::wstring::npos);
+    EXPECT_NE(visible.find(L"line 29\r\n"), std::wstring::npos);
+}
+
+TEST_F(ViewTest, CopyAndPasteRoundTripMarkedText) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    // A double-width line, then Greek and CJK text as a Unicode font shows it.
+    HostSends("\x1b[2J\x1b[H\x1b#6wide\r\n     end");
+    const wchar_t wide[] = L"\u03b1\u03b2\u03b3\u6f22\u00e9";
+    for (int column = 0; column < 5; ++column)
+        Page()->SetCharacterValues(1, column, wide[column]);
+    Drag(m_view, CellCentre(m_view, 0, 0), CellCentre(m_view, 30, 1));
+    const std::wstring marked = m_view->GetSelectionText();
+    EXPECT_EQ(marked, L"wide\r\n\u03b1\u03b2\u03b3\u6f22\u00e9end");
+
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+    EXPECT_FALSE(m_view->HasSelection());
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    ASSERT_NE(unicode, nullptr);
+    ASSERT_NE(ansi, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(unicode))),
+              std::u16string(marked.begin(), marked.end()));
+    GlobalUnlock(unicode);
+    const std::string bytes = static_cast<const char*>(GlobalLock(ansi));
+    GlobalUnlock(ansi);
+    CloseClipboard();
+    EXPECT_EQ(bytes, "wide\r\n\xce\xb1\xce\xb2\xce\xb3\xe6\xbc\xa2\xc3\xa9"
+                     "end");
+
+    // The host gets the text as typed: Enter for each line end, and only what the VT100 keyboard has
+    // keys for (no NUL or stray byte in place of the others).
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_EQ(comms.Written(), "wide\rend");
+    m_document->CloseConnection(TRUE);
+}
+
+TEST(ViewPaste, TextOfOtherProgramsLosesControlCharacters) {
+    const char16_t data[] = u"ok\tline\r\n\x1b[2Jrm\x07\x7f\x9b -rf\u03b1\0after";
+    EXPECT_EQ(CZnltermView::CleanPastedText(data, sizeof data / 2), u"ok\tline\r\n[2Jrm -rf\u03b1");
+    // A block without a NUL ends at its size.
+    EXPECT_EQ(CZnltermView::CleanPastedText(u"abc", 2), u"ab");
+}
+
+TEST_F(ViewTest, RightClickShowsTheSessionMenuAndCarriesOutItsCommand) {
+    HostSends("\x1b[2J\x1b[Hhost.example rest");
+    Drag(m_view, CellCentre(m_view, 0, 0), CellCentre(m_view, 12, 0));
+    ASSERT_EQ(m_view->GetSelectionText(), L"host.example");
+    CString items;
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-context-menu.png";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](qrt::ui::ModalWindow& menu) {
+                             items = menu.Text();
+                             menu.SaveImage(png.c_str());
+                             EXPECT_TRUE(menu.Press(ID_EDIT_COPY));
+                         });
+    const POINT at = CellCentre(m_view, 3, 0);
+    m_view->DispatchMouse(CZnltermView::kMouseRightDown, at.x, at.y, MK_RBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseRightUp, at.x, at.y, 0);
+    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0); // no double click follows
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    EXPECT_NE(items.find("&Copy"), CString::npos);
+    EXPECT_NE(items.find("&Action As"), CString::npos);
+    EXPECT_FALSE(m_view->HasSelection()); // Copy ran and cancelled it
+}
+
+TEST(ViewCommands, LocalFileSplitsAQuotedNameOrTheFirstWord) {
+    const struct {
+        const char* marked;
+        const char* file;
+        const char* arguments;
+    } cases[] = {
+        {"  \"/tmp/a b.txt\" -x y ", "/tmp/a b.txt", " -x y"},
+        {"/tmp/file.txt  one two", "/tmp/file.txt", "one two"},
+        {"\"/tmp/unclosed rest", "\"/tmp/unclosed", "rest"},
+        {"single", "single", ""},
+    };
+    for (const auto& c : cases) {
+        CString file;
+        CString arguments;
+        CZnltermView::SplitLocalFile(c.marked, file, arguments);
+        EXPECT_EQ(file, c.file) << c.marked;
+        EXPECT_EQ(arguments, c.arguments) << c.marked;
+    }
+}
+
+TEST(ViewCommands, RemoteFileNamesTheFileAsOneArgumentAndNoPassword) {
+    const CStringArray argv =
+        CZnltermView::RemoteFileArguments("host", "\"/home/u/my file; rm -rf ~\"", "user");
+    const CStringArray expected{"qrtxfer",   "/nhost", "/r/home/u/my file; rm -rf ~",
+                                "/dRECEIVE", "/x",     "/uuser"};
+    EXPECT_EQ(argv, expected);
+}
+
+TEST_F(ViewTest, PingHandsTheMarkedWordToThePingProgram) {
+    HostSends("\x1b[2J\x1b[H10.0.0.1;reboot");
+    Drag(m_view, CellCentre(m_view, 0, 0), CellCentre(m_view, 15, 0));
+    std::vector<CStringArray> started;
+    const ProcessLauncher previous = SetProcessLauncher([&](const ProcessLaunchRequest& request) {
+        started.push_back(request.argv);
+        return kLaunchStarted;
+    });
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandPing, 0);
+    SetProcessLauncher(previous);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (CStringArray{"qrtping", "10.0.0.1;reboot"}));
+}
+
+// Whether a command is enabled, as its menu item would show it.
+bool Enabled(CCmdTarget* target, UINT id) {
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.m_bEnableChanged = FALSE;
+    ui.DoUpdate(target, FALSE);
+    return ui.m_bEnabled != FALSE;
+}
+
+TEST_F(ViewTest, SendBreakAndResetCommunicationsFollowTheConnection) {
+    for (const bool canBreak : {false, true}) {
+        RecordingComms comms;
+        comms.m_canBreak = canBreak;
+        m_document->SetComms(&comms);
+        m_document->GetConnectInfo()->SetProtocolName("telnet");
+        m_document->GetConnectInfo()->SetHostName("host.example");
+        EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandResetCommunications));
+        AfxOleSetUserCtrl(FALSE);
+        ASSERT_TRUE(m_document->OpenConnection());
+        AfxOleSetUserCtrl(TRUE);
+        EXPECT_EQ(Enabled(m_document, CZnltermDoc::kCommandSendBreak), canBreak);
+        m_view->SendMessage(WM_COMMAND, CZnltermDoc::kCommandSendBreak, 0);
+        EXPECT_EQ(comms.m_invoked, canBreak ? std::vector<unsigned long>{1} : std::vector<unsigned long>{});
+        EXPECT_TRUE(Enabled(m_document, CZnltermDoc::kCommandResetCommunications));
+        m_view->SendMessage(WM_COMMAND, CZnltermDoc::kCommandResetCommunications, 0);
+        EXPECT_FALSE(m_document->IsConnected());
+        EXPECT_FALSE(Enabled(m_document, CZnltermDoc::kCommandSendBreak));
+    }
+}
+
+TEST_F(ViewTest, MouseReportsGoToTheHostThatAskedForThem) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    CTeData* data = m_document->GetTeData();
+    data->m_strReplyPrefix = "<";
+    data->m_strReplyTerminator = ">";
+    auto& mouse = data->m_nMouseMessaging;
+    const POINT cell = CellCentre(m_view, 5, 12);
+    const POINT other = CellCentre(m_view, 6, 12);
+    const auto sent = [&] { return comms.Written(); };
+
+    // Only the left button, no press and release: the press is left to selection, the release is the
+    // host's, and the click follows once no double click can come.
+    mouse = {1, 0, 0, 0, 0};
+    EXPECT_EQ(m_view->ReportMouseEvent(CZnltermView::kMouseLeftDown, cell.x, cell.y, MK_LBUTTON), 0);
+    EXPECT_NE(m_view->ReportMouseEvent(CZnltermView::kMouseLeftUp, cell.x, cell.y, 0), 0);
+    EXPECT_EQ(sent(), "");
+    m_view->SendMessage(WM_TIMER, CZnltermView::kLeftClickTimer, 0);
+    EXPECT_EQ(sent(), "<wLxxS005012xx>");
+
+    // Press and release with modifiers; a double click cancels the pending single click.
+    mouse = {5, 1, 1, 0, 0};
+    m_view->DispatchMouse(CZnltermView::kMouseRightDown, cell.x, cell.y, MK_RBUTTON | MK_SHIFT);
+    m_view->DispatchMouse(CZnltermView::kMouseRightUp, cell.x, cell.y, MK_CONTROL);
+    m_view->DispatchMouse(7, cell.x, cell.y, 0);
+    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0);
+    EXPECT_EQ(sent(), "<wLxxS005012xx><w-xRd005012s-><w-xRu005012-c><w-xRD005012-->");
+    EXPECT_FALSE(m_view->HasSelection());
+
+    // Motion: every button position unconcerned, the same report only once.
+    mouse = {1, 0, 0, 1, 0};
+    const std::size_t before = sent().size();
+    m_view->DispatchMouse(CZnltermView::kMouseMove, cell.x, cell.y, 0);
+    m_view->DispatchMouse(CZnltermView::kMouseMove, cell.x, cell.y, 0);
+    m_view->DispatchMouse(CZnltermView::kMouseMove, other.x, other.y, MK_LBUTTON);
+    EXPECT_EQ(sent().substr(before), "<w-xxm005012xx><wLxxm006012xx>");
+
+    // Off the screen: taken, nothing sent.
+    const std::size_t after = sent().size();
+    EXPECT_NE(m_view->ReportMouseEvent(CZnltermView::kMouseMove, -50, -50, 0), 0);
+    EXPECT_EQ(sent().size(), after);
+    mouse = {0, 0, 0, 0, 0};
+    m_document->CloseConnection(TRUE);
+}
+
+TEST_F(ViewTest, PressOnMarkedTextDragsItOut) {
+    HostSends("\x1b[2J\x1b[Hdrag this text");
+    Drag(m_view, CellCentre(m_view, 5, 0), CellCentre(m_view, 9, 0));
+    ASSERT_EQ(m_view->GetSelectionText(), L"this");
+    bool dragged = false;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::DragDrop),
+                         [&](qrt::ui::ModalWindow& drag) {
+                             dragged = true;
+                             drag.End(IDCANCEL);
+                         });
+    Drag(m_view, CellCentre(m_view, 6, 0), CellCentre(m_view, 12, 0));
+    EXPECT_TRUE(dragged);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    EXPECT_FALSE(m_view->HasSelection()); // the drag took it; no new selection was started
+    EXPECT_FALSE(Page()->Is_Marked(0, 6));
+}
+
+TEST(DocumentURL, TelnetURLsAndHostNamesGiveHostUserAndPassword) {
+    const struct {
+        const char* text;
+        const char* host;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"telnet://alice:s3cret@host.example", "host.example", "alice", "s3cret"},
+        {"TELNET://bob@host.example/path", "host.example", "bob", ""},
+        {"telnet://host.example:2323", "host.example", "", ""},
+        {"host.example and more words", "host.example", "", ""},
+    };
+    for (const auto& c : cases) {
+        const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(c.text);
+        EXPECT_EQ(parts.host, c.host) << c.text;
+        EXPECT_EQ(parts.user, c.user) << c.text;
+        EXPECT_EQ(parts.password, c.password) << c.text;
+    }
+}
+
+TEST_F(ViewTest, TelnetURLLogsInByAnsweringTheHostsPrompts) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    AfxOleSetUserCtrl(FALSE);
+    m_document->OpenURL("telnet://alice:s3cret@host.example:2323");
+    AfxOleSetUserCtrl(TRUE);
+    ASSERT_TRUE(m_document->IsConnected());
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "host.example");
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetUserNameA(), "alice");
+    // Nothing goes out before the host asks for it.
+    EXPECT_EQ(comms.Written(), "");
+    const std::string login = "\r\nlogin: ";
+    m_document->ProcessReceivedData(login.data(), static_cast<UINT>(login.size()));
+    EXPECT_EQ(comms.Written(), "alice\n");
+    const std::string prompt = "Password: ";
+    m_document->ProcessReceivedData(prompt.data(), static_cast<UINT>(prompt.size()));
+    EXPECT_EQ(comms.Written(), "alice\ns3cret\n");
+    m_document->CloseConnection(TRUE);
+}
+
+TEST(ViewMouseTokens, PositionTokensBecomeTheMouseCell) {
+    const POINT cell{7, 4}; // column 7, row 4, counted from 0
+    const struct {
+        const char* text;
+        const char* onScreen;
+        const char* offScreen;
+    } cases[] = {
+        {"\\E[<MY>;<MX>H", "\\E[5;8H", "\\E[;H"}, {"row <2MY0> col <3MX0>", "row 04 col 007", "row  col "},
+        {"run <MXB>-<MXB0>", "run 3-2", "run -"}, {"x<qMY>y", "xy", "xy"},
+        {"MY> stays", "MY> stays", "MY> stays"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CZnltermView::ReplaceMouseTokens(c.text, cell, TRUE, 2), c.onScreen) << c.text;
+        EXPECT_EQ(CZnltermView::ReplaceMouseTokens(c.text, cell, FALSE, 2), c.offScreen) << c.text;
+    }
+}
+
+TEST_F(ViewTest, PopupEntrySendsItsSequenceWithTheMarkedText) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    auto entry = std::make_unique<CceSendSequence>();
+    entry->SetSequence("man <P1>\\r");
+    CMenuCustomData& menu = m_document->GetPopupMenu();
+    menu.GetUserEntries().push_back(std::move(entry));
+    const UINT id = static_cast<UINT>(menu.GetBaseCommandID());
+
+    HostSends("\x1b[2J\x1b[Hsee grep(1)");
+    EXPECT_FALSE(Enabled(m_view, id)); // nothing marked for <P1>
+    Drag(m_view, CellCentre(m_view, 4, 0), CellCentre(m_view, 8, 0));
+    EXPECT_TRUE(Enabled(m_view, id));
+    m_view->SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(comms.Written(), "man grep\r");
+    EXPECT_FALSE(m_view->HasSelection());
+    m_document->CloseConnection(TRUE);
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+// The session document's commands that act on the open connection: capture on and off, break, the
+// remote application's help, the values the script learner sends, resetting the communications and
+// editing a script file.
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/Transport.h"
+#include "platform/ui/CommonDialogs.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
+#include "terminal/scripts/CScriptEngine.h"
+#include "utils/CRemoteSequence.h"
+#include "utils/Policy.h"
+
+namespace {
+
+constexpr const char* kEmulatorsKey = "Software\\Corvane\\Quorbis 2007\\Common\\Emulators";
+
+} // namespace
+
+BOOL CZnltermDoc::IsLearning() const {
+    return m_pScriptEngine && m_pScriptEngine->IsLearning();
+}
+
+void CZnltermDoc::NoteProtocolExtras() {
+    // A protocol that can send a break says so when the connection is open.
+    m_nProtocolExtras = 0;
+    str_protocol_extra extra{};
+    if (IsConnected() && m_pTeData->RegisterProtocolExtras(&extra) && extra.id == 1)
+        m_nProtocolExtras = 1;
+}
+
+void CZnltermDoc::SendText(const CString& text, int learnKind) {
+    if (!text.empty())
+        SendToHost(text.data(), static_cast<UINT>(text.size()), learnKind, TRUE, FALSE);
+}
+
+void CZnltermDoc::OnStartCapture() {
+    if (!m_bCapturing)
+        StartCapture();
+}
+
+void CZnltermDoc::OnStopCapture() {
+    if (m_bCapturing)
+        StopCapture();
+}
+
+void CZnltermDoc::OnUpdateStartCapture(CCmdUI* ui) {
+    ui->Enable(!m_bCapturing);
+}
+
+void CZnltermDoc::OnUpdateStopCapture(CCmdUI* ui) {
+    ui->Enable(m_bCapturing);
+}
+
+void CZnltermDoc::OnSendBreak() {
+    if (!IsConnected() || m_nProtocolExtras != 1)
+        return;
+    m_pTeData->InvokeProtocolExtra(1);
+    if (IsLearning())
+        m_pScriptEngine->RecordSerialBreak();
+}
+
+void CZnltermDoc::OnUpdateSendBreak(CCmdUI* ui) {
+    ui->Enable(IsConnected() && m_nProtocolExtras == 1);
+}
+
+void CZnltermDoc::OnRemoteApplicationHelp() {
+    if (IsConnected() && !m_strHelpSequence.empty())
+        SendText(CRemoteSequence(m_strHelpSequence.c_str(), TRUE, FALSE).GetRealSequence(), kLearnPlain);
+}
+
+void CZnltermDoc::OnUpdateConnected(CCmdUI* ui) {
+    ui->Enable(IsConnected());
+}
+
+CString CZnltermDoc::RemoteApplicationText() const {
+    if (!m_Session.runAsXClient)
+        return m_Session.remoteCommand;
+    return m_Session.xClientPrefix + " " + m_Session.remoteCommand + " " + m_Session.xClientSuffix;
+}
+
+void CZnltermDoc::OnSendLearnValue(UINT id) {
+    if (!IsLearning() || !m_pConnectInfo)
+        return;
+    switch (id) {
+    case kCommandSendUserName:
+        SendText(m_pConnectInfo->GetUserNameA() ? m_pConnectInfo->GetUserNameA() : "", kLearnUserName);
+        break;
+    case kCommandSendPassword:
+        SendText(m_pConnectInfo->GetPassword() ? m_pConnectInfo->GetPassword() : "", kLearnPassword);
+        break;
+    case kCommandSendRemoteCommand:
+        if (!m_Session.remoteCommand.empty())
+            SendText(RemoteApplicationText(), kLearnCommand);
+        break;
+    case kCommandSendTerminalType:
+        SendText(m_pTeData ? m_pTeData->GetTerminalType() : CString(), kLearnTerminalType);
+        break;
+    case kCommandSendReturn:
+        SendText("\r", kLearnPlain);
+        break;
+    default:
+        break;
+    }
+}
+
+void CZnltermDoc::OnUpdateSendLearnValue(CCmdUI* ui) {
+    BOOL enable = IsLearning();
+    if (enable && m_pConnectInfo) {
+        const char* user = m_pConnectInfo->GetUserNameA();
+        const char* password = m_pConnectInfo->GetPassword();
+        switch (ui->m_nID) {
+        case kCommandSendUserName:
+            enable = user && *user;
+            break;
+        case kCommandSendPassword:
+            enable = password && *password;
+            break;
+        case kCommandSendRemoteCommand:
+            enable = !m_Session.remoteCommand.empty() && !m_pConnectInfo->IsHostSupportEnabled();
+            break;
+        default:
+            break;
+        }
+    }
+    ui->Enable(enable);
+}
+
+void CZnltermDoc::OnResetCommunications() {
+    if (IsConnected())
+        CloseConnection(TRUE);
+}
+
+void CZnltermDoc::OnUpdateResetCommunications(CCmdUI* ui) {
+    ui->Enable(IsConnected() && !IsOptionDisabled(HKEY_CURRENT_USER, kEmulatorsKey, "DisableCommsReset"));
+}
+
+void CZnltermDoc::OnEditScriptFile() {
+    const CString filter = qrt::term::DocumentText(qrt::term::IDS_SCRIPT_FILTER);
+    const CString extension = qrt::term::DocumentText(qrt::term::IDS_SCRIPT_EXTENSION);
+    CFileDialog dialog(TRUE, extension.c_str(), m_Session.startupScript.c_str(), OFN_HIDEREADONLY,
+                       filter.c_str());
+    if (dialog.DoModal() != IDOK)
+        return;
+    // The desktop's editor for the file; the name is one argument and reaches no shell.
+    OpenWithDefaultApplication(dialog.GetPathName());
+}

@@ -1,0 +1,132 @@
+// The session document: opening a text that names a connection file, a terminal settings file, a
+// "telnet://" URL or a host. A log-in given in a URL is not typed at the host blindly: a small script
+// answers the host's log-in and password prompts with the session's values, and asks the user when a
+// prompt does not come.
+#include <cstdio>
+#include <strings.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "platform/TempFiles.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "terminal/document/CTerminalSettings.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "utils/MRUList.h"
+
+namespace {
+
+constexpr const char* kRemoteSystemList = "Software\\Corvane\\Quorbis 2007\\Common\\Remote System MRU";
+constexpr DWORD kRemoteSystemLimit = 20;
+
+} // namespace
+
+CZnltermDoc::UrlParts CZnltermDoc::ParseURL(const CString& text) {
+    UrlParts parts;
+    if (text.size() < 9 || strncasecmp(text.c_str(), "telnet://", 9) != 0) {
+        const auto blank = text.find(' ');
+        parts.host = blank == CString::npos || blank == 0 ? text : text.substr(0, blank);
+        return parts;
+    }
+    CString word;
+    CString pending; // a word that ":" ended
+    bool pendingSet = false;
+    for (std::size_t i = 9; i < text.size() && text[i] != '/'; ++i) {
+        const char c = text[i];
+        if (c == ':') {
+            pending = word;
+            pendingSet = true;
+            word.clear();
+        } else if (c == '@') {
+            if (!pendingSet) {
+                parts.user = word;
+            } else {
+                parts.user = pending;
+                parts.password = word;
+                pendingSet = false;
+                pending.clear();
+            }
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    parts.host = pendingSet ? pending : word; // a port after the host is not applied
+    parts.telnet = !parts.host.empty();
+    return parts;
+}
+
+void CZnltermDoc::SetHostAndRemember(const CString& host) {
+    if (!m_pConnectInfo)
+        return;
+    m_pConnectInfo->SetHostName(host.c_str());
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemList, "MRU List", host.c_str(), kRemoteSystemLimit,
+                    FALSE);
+}
+
+BOOL CZnltermDoc::StartLoginScript(BOOL withPassword) {
+    // The values travel as the script's $LOGIN and $PASSWORD tokens: the file never holds them.
+    CString script = "RECEIVE \"ogin:\" wait=30\nSEND \"$LOGIN\"\nSEND \"\\n\"\n";
+    if (withPassword)
+        script += "RECEIVE \"assword:\" wait=30\nSEND \"$PASSWORD\"\nSEND \"\\n\"\n";
+    const CString path = CreatePrivateTempFile("qrtlogin");
+    if (path.empty())
+        return FALSE;
+    BOOL played = FALSE;
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        const bool written = std::fwrite(script.data(), 1, script.size(), file) == script.size();
+        if (std::fclose(file) == 0 && written) {
+            // The player starts from an empty password; this script's $PASSWORD is the URL's.
+            const CString password =
+                m_pConnectInfo && m_pConnectInfo->GetPassword() ? m_pConnectInfo->GetPassword() : "";
+            played = PlayScript(path.c_str());
+            if (played && m_pConnectInfo)
+                m_pConnectInfo->SetPassword(password.c_str());
+        }
+    }
+    std::remove(path.c_str()); // the engine has read it
+    return played;
+}
+
+int CZnltermDoc::OpenURL(const char* text) {
+    if (!text || !*text)
+        return 0;
+    const CString name = text;
+    const auto dot = name.rfind('.');
+    const CString extension = dot == CString::npos ? CString() : name.substr(dot);
+    int loaded = 0;
+    if (strcasecmp(extension.c_str(), ".ZZC") == 0) {
+        if (ConfirmTerminateSession()) {
+            auto settings = std::make_unique<CConnectInfo>();
+            if (settings->LoadFromFile(text)) {
+                m_pConnectInfo = std::move(settings);
+                loaded = 1;
+            }
+        }
+    } else if (strcasecmp(extension.c_str(), ".ZZK") == 0) {
+        AfxMessageBox("Functionality Under Construction", MB_OK);
+    } else if (strcasecmp(extension.c_str(), ".ZZE") == 0) {
+        CTerminalSettings settings;
+        if (settings.LoadFromFile(text)) {
+            ApplyTerminalSettings(&settings);
+            loaded = 1;
+        }
+    }
+    if (loaded)
+        return loaded;
+
+    const UrlParts parts = ParseURL(name);
+    if (parts.host.empty() || !m_pConnectInfo)
+        return 0;
+    if (parts.telnet)
+        m_pConnectInfo->SetProtocolName("telnet");
+    if (!parts.user.empty())
+        m_pConnectInfo->SetUserName(parts.user.c_str());
+    if (!parts.password.empty())
+        m_pConnectInfo->SetPassword(parts.password.c_str());
+    SetHostAndRemember(parts.host);
+    const char* protocol = m_pConnectInfo->GetProtocolName();
+    if ((!protocol || !*protocol) && !OpenConnectionProperties())
+        return 0;
+    if (OpenConnection() > 0 && !parts.user.empty())
+        StartLoginScript(!parts.password.empty());
+    return 0;
+}

@@ -1,0 +1,250 @@
+// The terminal view: the context menu and the commands on marked screen text (open it as a URL, a local
+// file or a remote file, ping it). Marked text comes from the host: it reaches other programs as one
+// argument of its own, never through a shell, and a program it names runs only after the user agreed
+// (the URL and open-with routines ask).
+#include <algorithm>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/WindowApi.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/CPopupMenu.h"
+#include "utils/URLLaunch.h"
+
+namespace {
+
+enum : UINT {
+    kCommandFullScreen = 32811,
+};
+
+// The view's own texts: the program's resource table belongs to its application.
+constexpr const char* kExecuteError = "Error executing '%1'";
+constexpr const char* kTransferError = "Error executing File Transfer";
+constexpr const char* kPingError = "Error Executing QuorbisPing";
+
+const MenuItemTemplate kContextMenu[] = {
+    {MF_POPUP, 0, "Context"},
+    {MF_STRING, ID_EDIT_COPY, "&Copy"},
+    {MF_STRING, ID_EDIT_PASTE, "&Paste"},
+    {MF_STRING, CZnltermView::kCommandQuickCopyPaste, "&Quick Copy && Paste"},
+    {MF_STRING, CZnltermView::kCommandSelectAll, "Select &All"},
+    {MF_STRING, CZnltermView::kCommandSelectVisible, "Select &Visible"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, CZnltermView::kCommandCharacterProperties, "Character P&roperties..."},
+    {MF_STRING, CZnltermView::kCommandSendTo, "Sen&d..."},
+    {MF_POPUP, 0, "&Action As"},
+    {MF_STRING, CZnltermView::kCommandOpenURL, "&URL..."},
+    {MF_STRING, CZnltermView::kCommandOpenLocalFile, "&Local File..."},
+    {MF_STRING, CZnltermView::kCommandOpenRemoteFile, "&Remote File..."},
+    {MF_STRING | MF_END, CZnltermView::kCommandPing, "&Ping Address..."},
+    {MF_SEPARATOR | MF_END, 0, nullptr},
+};
+const MenuTemplate kContextMenuTemplate = MakeMenuTemplate(kContextMenu);
+
+CString Trimmed(const CString& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == CString::npos)
+        return CString();
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+void ShowExecuteError(const CString& text) {
+    const CString format = kExecuteError;
+    const auto at = format.find("%1");
+    AfxMessageBox(format.substr(0, at) + text + format.substr(at + 2), MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+CString CZnltermView::GetSelectionAnsi() const {
+    std::string ansi;
+    GetSelectionText(&ansi);
+    return CString(ansi);
+}
+
+BOOL CZnltermView::IsOneRowSelection() const {
+    return HasSelection() && m_rectSelection.bottom - m_rectSelection.top == 1;
+}
+
+BOOL CZnltermView::IsOneWordSelection() const {
+    if (!IsOneRowSelection())
+        return FALSE;
+    const std::wstring text = GetSelectionText();
+    return !text.empty() && text.find(L' ') == std::wstring::npos;
+}
+
+int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
+    CZnltermDoc* document = GetDocument();
+    if (!document)
+        return 0;
+    m_bContextMenuShowing = TRUE;
+    m_ptContextMenu = POINT{x, y};
+    m_bPopupFromHotSpot = fromHotSpot;
+    CMenu source;
+    CPopupMenu popup;
+    int command = 0;
+    if (source.LoadMenuIndirect(&kContextMenuTemplate) && popup.DuplicateMenu(source.GetSubMenu(0))) {
+        popup.AddCustomItems(&document->GetPopupMenu());
+        // Full screen hides the menu bar: the context menu then offers the way back.
+        CFrameWnd* frame = GetParentFrame();
+        if (frame && frame->GetMenu() == nullptr && !(frame->GetStyle() & WS_CAPTION)) {
+            popup.AppendMenu(MF_SEPARATOR, 0, nullptr);
+            popup.AppendMenu(MF_STRING | MF_CHECKED, kCommandFullScreen, "F&ull Screen");
+        }
+        POINT at{x + 1, y + 1};
+        ClientToScreen(&at);
+        command = popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y,
+                                       frame ? static_cast<CWnd*>(frame) : this);
+        if (command != 0 && frame)
+            frame->SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0);
+    }
+    m_bContextMenuShowing = FALSE;
+    return command;
+}
+
+void CZnltermView::OnOpenURL() {
+    const CString text = Trimmed(GetSelectionAnsi());
+    if (!text.empty() && !ExecuteURL(text.c_str(), GetSafeHwnd(), 0))
+        ShowExecuteError(text);
+    CancelSelection();
+}
+
+void CZnltermView::SplitLocalFile(const CString& marked, CString& file, CString& arguments) {
+    const CString text = Trimmed(marked);
+    const auto closing = text.size() > 1 && text[0] == '"' ? text.find('"', 1) : CString::npos;
+    if (closing != CString::npos) {
+        file = text.substr(1, closing - 1);
+        arguments = text.substr(closing + 1);
+        return;
+    }
+    const auto blank = text.find(' ');
+    file = text.substr(0, blank);
+    if (blank == CString::npos) {
+        arguments.clear();
+        return;
+    }
+    const auto rest = text.find_first_not_of(' ', blank);
+    arguments = rest == CString::npos ? CString() : text.substr(rest);
+}
+
+void CZnltermView::OnOpenLocalFile() {
+    const CString marked = GetSelectionAnsi();
+    CString file;
+    CString arguments;
+    SplitLocalFile(marked, file, arguments);
+    if (!file.empty() && QrtOpenWith(GetSafeHwnd(), file.c_str(), arguments.c_str()) != 1)
+        ShowExecuteError(marked);
+    CancelSelection();
+}
+
+CStringArray CZnltermView::RemoteFileArguments(const CString& host, const CString& marked,
+                                               const CString& user) {
+    // The file name travels as one argument, so it needs no quotes; the password never goes on a command
+    // line (other users can read those): the transfer program asks for it.
+    CString file = Trimmed(marked);
+    if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
+        file = file.substr(1, file.size() - 2);
+    CStringArray argv{"qrtxfer", "/n" + host, "/r" + file, "/dRECEIVE", "/x"};
+    if (!user.empty())
+        argv.push_back("/u" + user);
+    return argv;
+}
+
+void CZnltermView::OnOpenRemoteFile() {
+    CZnltermDoc* document = GetDocument();
+    CConnectInfo* info = document ? document->GetConnectInfo() : nullptr;
+    const CString marked = GetSelectionAnsi();
+    if (info && info->GetHostName() && *info->GetHostName() && !Trimmed(marked).empty()) {
+        const CString user = info->GetUserNameA() ? info->GetUserNameA() : "";
+        if (LaunchProgram(RemoteFileArguments(info->GetHostName(), marked, user)) <= 32)
+            AfxMessageBox(kTransferError, MB_OK | MB_ICONEXCLAMATION);
+    }
+    CancelSelection();
+}
+
+void CZnltermView::OnPing() {
+    const CString text = Trimmed(GetSelectionAnsi());
+    if (!text.empty() && LaunchProgram(CStringArray{"qrtping", text}) <= 32)
+        AfxMessageBox(kPingError, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CZnltermView::OnUpdateOpenURL(CCmdUI* ui) {
+    ui->Enable(m_bOverHotSpot || IsOneWordSelection());
+}
+
+void CZnltermView::OnUpdateOpenLocalFile(CCmdUI* ui) {
+    ui->Enable(IsOneRowSelection());
+}
+
+void CZnltermView::OnUpdateOpenRemoteFile(CCmdUI* ui) {
+    ui->Enable(IsOneRowSelection() && m_bTransferRegistered);
+}
+
+void CZnltermView::OnUpdatePing(CCmdUI* ui) {
+    ui->Enable(IsOneWordSelection() && m_bPingRegistered);
+}
+
+void CZnltermView::OnUpdateNotAvailable(CCmdUI* ui) {
+    ui->Enable(FALSE);
+}
+
+namespace {
+
+// The entry's text with every "<P1>" replaced by the marked text.
+CString WithMarkedText(const CString& text, const CString& marked) {
+    CString result = text;
+    for (std::size_t at = 0; (at = result.find("<P1>", at)) != CString::npos; at += marked.size())
+        result = result.substr(0, at) + marked + result.substr(at + 4);
+    return result;
+}
+
+} // namespace
+
+CceBase* CZnltermView::PopupEntry(UINT id) const {
+    CZnltermDoc* document = GetDocument();
+    if (!document)
+        return nullptr;
+    CMenuCustomData& menu = document->GetPopupMenu();
+    const int index = static_cast<int>(id) - menu.GetBaseCommandID();
+    const auto& entries = menu.GetUserEntries();
+    if (index < 0 || index >= static_cast<int>(entries.size()))
+        return nullptr;
+    return entries[static_cast<std::size_t>(index)].get();
+}
+
+void CZnltermView::OnPopupEntry(UINT id) {
+    CZnltermDoc* document = GetDocument();
+    CceBase* entry = PopupEntry(id);
+    const CString marked = Trimmed(GetSelectionAnsi());
+    if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
+        const CString url = WithMarkedText(action->GetURL(), marked);
+        if (!url.empty() && !ExecuteURL(url.c_str(), GetSafeHwnd(), 0))
+            ShowExecuteError(url);
+    } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
+        if (IsConnected())
+            document->SendReadableSequence(
+                SubstituteMouseTokens(WithMarkedText(sequence->GetSequence(), marked)).c_str());
+    } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {
+        document->PlayScriptByName(script->GetScriptName());
+    }
+    CancelSelection();
+}
+
+void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
+    CceBase* entry = PopupEntry(ui->m_nID);
+    CString text;
+    if (auto* action = dynamic_cast<CceActionAs*>(entry))
+        text = action->GetURL();
+    else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry))
+        text = sequence->GetSequence();
+    // An entry that takes the marked text waits for some.
+    ui->Enable(entry && (text.find("<P1>") == CString::npos || !GetSelectionText().empty()));
+}

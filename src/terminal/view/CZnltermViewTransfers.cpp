@@ -1,0 +1,291 @@
+// The terminal view: ZMODEM and Kermit transfers started from the Transfer menu. The reader thread is
+// held while a transfer owns the connection; received files arrive under their base names in the
+// private temporary folder and are then copied where the user chooses.
+#include <filesystem>
+#include <system_error>
+
+#include "engine/CTeData.h"
+#include "platform/Clock.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/WindowApi.h"
+#include "terminal/document/CFileProgress.h"
+#include "terminal/document/CReadThread.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+#include "transfer/kermit/CKermitFileTransfer.h"
+#include "transfer/zmodem/CZModemFileTransfer.h"
+
+namespace {
+
+constexpr const char* kSevenBitText = "Zmodem is not supported on a 7-bit data connection.";
+constexpr const char* kOpenFilesError = "Error opening files.  Try sending a smaller number of files.";
+constexpr const char* kMoreFilesText =
+    "More than one file has been received.\n\nDo you want other files to be copied to %1";
+constexpr const char* kSendTitle = "Select file(s) to send";
+constexpr const char* kDestinationTitle = "Select destination for the received file(s)";
+constexpr const char* kGetRefused = "Failed to change remote Kermit server transfer mode";
+constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
+// A worker ends soon after its dialog; this bounds the wait should it not.
+constexpr DWORD kWorkerEndMilliseconds = 30000;
+constexpr DWORD kReaderPauseMilliseconds = 5000;
+
+void RemoveQuietly(const CString& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+// The files the user picks to send; false when the dialog was cancelled.
+bool ChooseFilesToSend(CWnd* parent, CStringArray& files) {
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT,
+                       kAllFilesFilter, parent);
+    dialog.m_ofn.lpstrTitle = kSendTitle;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    POSITION position = dialog.GetStartPosition();
+    while (position)
+        files.push_back(dialog.GetNextPathName(position));
+    if (files.empty())
+        AfxMessageBox(kOpenFilesError, MB_OK | MB_ICONEXCLAMATION);
+    return !files.empty();
+}
+
+void WaitForWorker(const std::atomic<int>& running) {
+    const DWORD start = GetTickCount();
+    while (running.load() != 0 && GetTickCount() - start < kWorkerEndMilliseconds)
+        Sleep(10);
+}
+
+} // namespace
+
+void CZnltermView::SetTransferHold(BOOL hold) {
+    CZnltermDoc* document = GetDocument();
+    qrt::term::CReadThread* reader = document ? document->GetReadThread() : nullptr;
+    if (!reader)
+        return;
+    if (!hold) {
+        reader->Resume();
+        return;
+    }
+    reader->Hold();
+    // The reader takes the pause between reads, after handing on the block it holds: until it has, a
+    // byte of the transfer could still go to the screen instead. Its blocks are let through meanwhile.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const auto state = reader->State();
+        if (state == qrt::term::ReaderShared::State::Paused ||
+            state == qrt::term::ReaderShared::State::Ended ||
+            GetTickCount() - start >= kReaderPauseMilliseconds)
+            break;
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        Sleep(1);
+    }
+}
+
+void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
+    // Pairs of the host's name (already reduced to its last component) and the temporary file.
+    CString folder;
+    int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+        const CString& hostName = names[i];
+        const CString& temporary = names[i + 1];
+        CString destination;
+        if (i == 2 && !folder.empty()) {
+            const CString format = kMoreFilesText;
+            const auto at = format.find("%1");
+            copyAll = AfxMessageBox(format.substr(0, at) + folder + format.substr(at + 2), MB_YESNOCANCEL);
+            if (copyAll == IDCANCEL) {
+                for (std::size_t k = i + 1; k < names.size(); k += 2)
+                    RemoveQuietly(names[k]);
+                return;
+            }
+        }
+        if (copyAll == IDYES) {
+            destination = folder + "/" + hostName;
+        } else {
+            CFileDialog dialog(FALSE, nullptr, hostName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               kAllFilesFilter, this);
+            dialog.m_ofn.lpstrTitle = kDestinationTitle;
+            if (dialog.DoModal() == IDOK)
+                destination = dialog.GetPathName();
+        }
+        if (destination.empty()) {
+            for (std::size_t k = i + 1; k < names.size(); k += 2)
+                RemoveQuietly(names[k]);
+            return;
+        }
+        std::error_code error;
+        std::filesystem::copy_file(temporary, destination, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        RemoveQuietly(temporary);
+        if (folder.empty())
+            folder = std::filesystem::path(destination).parent_path().string();
+    }
+}
+
+BOOL CZnltermView::PrepareZmodem(CTeData* data) {
+    data->TelnetBinaryMode(1);
+    unsigned long bits = 8;
+    data->NumberOfDataBits(&bits);
+    if (bits == 7) {
+        AfxMessageBox(kSevenBitText, MB_OK | MB_ICONEXCLAMATION);
+        data->TelnetBinaryMode(0);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CZnltermView::OnZmodemReceive() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected() || !PrepareZmodem(data))
+        return;
+    CStringArray names;
+    {
+        CZModemFileTransfer transfer(data, &names, "");
+        CFileProgress progress(TRUE, &transfer, this);
+        transfer.SetProgressDialog(&progress);
+        SetTransferHold(TRUE);
+        m_bTransferRunning = TRUE;
+        const INT_PTR result = progress.DoModal();
+        WaitForWorker(transfer.m_bRecvRunning);
+        if (result == IDOK) {
+            PlaceReceivedFiles(names);
+        } else {
+            for (std::size_t k = 1; k < names.size(); k += 2)
+                RemoveQuietly(names[k]);
+        }
+    }
+    SetTransferHold(FALSE);
+    m_bTransferRunning = FALSE;
+    data->TelnetBinaryMode(0);
+}
+
+void CZnltermView::OnZmodemSend() {
+    CTeData* data = GetTeData();
+    CZnltermDoc* document = GetDocument();
+    if (!data || !document || !IsConnected() || !PrepareZmodem(data))
+        return;
+    CStringArray files;
+    if (ChooseFilesToSend(this, files)) {
+        if (data->m_bZmodemAutoStart && !data->m_strZmodemReceiveCommand.empty()) {
+            const CString command = data->m_strZmodemReceiveCommand + "\r";
+            document->SendToHost(command.data(), static_cast<UINT>(command.size()), CZnltermDoc::kLearnPlain,
+                                 TRUE, FALSE);
+        }
+        CZModemFileTransfer transfer(data, &files, "");
+        CFileProgress progress(FALSE, &transfer, this);
+        transfer.SetProgressDialog(&progress);
+        SetTransferHold(TRUE);
+        m_bTransferRunning = TRUE;
+        progress.DoModal();
+        WaitForWorker(transfer.m_bSendRunning);
+        SetTransferHold(FALSE);
+        m_bTransferRunning = FALSE;
+    }
+    data->TelnetBinaryMode(0);
+}
+
+void CZnltermView::OnKermitReceive() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected())
+        return;
+    CStringArray names;
+    CKermitFileTransfer transfer(data, &names);
+    ReceiveKermitFiles(transfer, names);
+    SetTransferHold(FALSE);
+}
+
+void CZnltermView::OnKermitSend() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected())
+        return;
+    CStringArray files;
+    if (ChooseFilesToSend(this, files)) {
+        // The Kermit object takes a folder followed by names in it.
+        CStringArray list;
+        for (const CString& path : files) {
+            const std::filesystem::path p(path);
+            list.push_back(p.parent_path().string());
+            list.push_back(p.filename().string());
+        }
+        CStringArray entries{list.empty() ? CString() : list[0]};
+        for (std::size_t i = 1; i < list.size(); i += 2)
+            entries.push_back(list[i]);
+        CKermitFileTransfer transfer(data, &entries);
+        CFileProgress progress(FALSE, &transfer, this);
+        transfer.SetProgressDialog(&progress);
+        SetTransferHold(TRUE);
+        progress.DoModal();
+    }
+    SetTransferHold(FALSE);
+}
+
+void CZnltermView::OnZmodemConfigure() {
+    if (CTeData* data = GetTeData()) {
+        CStringArray none;
+        CZModemFileTransfer(data, &none, "").Configure();
+    }
+}
+
+void CZnltermView::OnKermitConfigure() {
+    CKermitFileTransfer().Configure();
+}
+
+void CZnltermView::OnUpdateTransfer(CCmdUI* ui) {
+    ui->Enable(IsConnected());
+}
+
+void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArray& names) {
+    CFileProgress progress(TRUE, &transfer, this);
+    transfer.SetProgressDialog(&progress);
+    SetTransferHold(TRUE);
+    if (progress.DoModal() == IDOK) {
+        PlaceReceivedFiles(names);
+    } else {
+        for (std::size_t k = 1; k < names.size(); k += 2)
+            RemoveQuietly(names[k]);
+    }
+    names.clear();
+}
+
+void CZnltermView::OnKermitGet() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected())
+        return;
+    CStringArray names;
+    CKermitFileTransfer transfer(data, &names);
+    transfer.SetFinishCtrlID(kCommandKermitFinish);
+    SetTransferHold(FALSE);
+    if (transfer.RunKermitServer()) {
+        SetTransferHold(TRUE);
+        while (transfer.GetFiles()) {
+            SetTransferHold(TRUE);
+            if (transfer.SendGetCommand())
+                ReceiveKermitFiles(transfer, names);
+            else
+                AfxMessageBox(kGetRefused, MB_OK | MB_ICONEXCLAMATION);
+        }
+        if (transfer.GetFinishCtrlID() != 0)
+            transfer.SendFinish();
+    }
+    SetTransferHold(FALSE);
+}
+
+void CZnltermView::OnKermitFinish() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected())
+        return;
+    CStringArray none;
+    CKermitFileTransfer transfer(data, &none);
+    SetTransferHold(TRUE);
+    transfer.SendFinish();
+    SetTransferHold(FALSE);
+}

@@ -1,0 +1,141 @@
+// ZMODEM started from the view's menu command against lrzsz's sz: the reader is held, the progress
+// dialog runs the transfer, and the received file lands where the user chose.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
+#include "engine/ITeComms.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+#include "transfer/testing/PeerProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The session's connection is the peer's socket.
+class PeerComms final : public ITeComms {
+public:
+    explicit PeerComms(qrt::transfer::testing::FdLink& link) : m_link(link) {}
+    BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* handle, int* invokeHSS, int) override {
+        *handle = 1;
+        *invokeHSS = 0;
+        return TRUE;
+    }
+    BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
+    BOOL CloseConnection(DWORD) override { return TRUE; }
+    BOOL ReadConnection(DWORD, void* buffer, unsigned long size, unsigned long* read) override {
+        *read = 0;
+        const int n = m_link.Read(static_cast<BYTE*>(buffer), size, 5);
+        if (n < 0)
+            return FALSE;
+        *read = static_cast<unsigned long>(n);
+        return TRUE;
+    }
+    BOOL WriteConnection(DWORD, const void* data, unsigned long length, unsigned long* written) override {
+        const int n = m_link.Write(static_cast<const BYTE*>(data), length);
+        *written = n > 0 ? static_cast<unsigned long>(n) : 0;
+        return n == static_cast<int>(length);
+    }
+    void SetConnectionState(DWORD, int) override {}
+    BOOL IsParitySet(DWORD, BYTE*) override { return FALSE; }
+    BOOL SetXferFlag(DWORD, int) override { return TRUE; }
+    BOOL ClearBuffer(DWORD, unsigned long) override { return TRUE; }
+    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
+    unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
+    unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override { return *bits = 8; }
+    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
+
+private:
+    qrt::transfer::testing::FdLink& m_link;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
+    if (!qrt::transfer::testing::PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("zmodem-view-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    std::string content;
+    for (int i = 0; i < 40000; ++i)
+        content.push_back(static_cast<char>((i * 7919) >> 3));
+    std::ofstream(root / "host" / "data.bin", std::ios::binary) << content;
+
+    qrt::transfer::testing::PeerProcess sz;
+    ASSERT_TRUE(sz.Start({"sz", "-q", "data.bin"}, (root / "host").string(),
+                         qrt::transfer::testing::PeerProcess::Wiring::SocketPair,
+                         (root / "sz.log").string()));
+    PeerComms comms(sz.Link());
+
+    auto* document = new CZnltermDoc;
+    document->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(document->OnNewDocument());
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
+    context.m_pCurrentDoc = document;
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr, nullptr, 0,
+                              &context));
+    frame->InitialUpdateFrame(document, TRUE);
+    auto* view = dynamic_cast<CZnltermView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    const fs::path destination = root / "local" / "chosen.bin";
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"}, [](qrt::ui::ModalWindow& progress) {
+            const auto start = std::chrono::steady_clock::now();
+            while (progress.IsOpen() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+                qrt::ui::ProcessPendingEvents();
+        });
+    CString offered;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) {
+                             offered = w.Caption();
+                             w.ChooseFiles({destination.string()});
+                         });
+    ASSERT_TRUE(document->IsConnected());
+    view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemReceive, 0);
+    EXPECT_EQ(sz.Wait(20000), 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(offered, "Select destination for the received file(s)");
+    EXPECT_TRUE(ReadAll(destination) == content);
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+} // namespace
