@@ -280,6 +280,32 @@ void CGenTerminal::PrepareParse(const BYTE* start, const std::vector<BYTE>& join
     m_Pending = PendingSequence();
 }
 
+void CGenTerminal::SetStandardDimensions(CTeData* data, int lines, int reservedTop, int reservedBottom) {
+    data->m_nColumns = data->m_nNormalColumns = 80;
+    data->m_nWideColumns = 132;
+    data->m_nLines = lines;
+    data->m_bWideAtSave = 0;
+    data->m_bWideColumnsInUse = 0;
+    data->m_nTopReservedLines = reservedTop;
+    data->m_nBottomReservedLines = reservedBottom;
+}
+
+bool CGenTerminal::ResetScreenUnlessKept(CTeData* data, int lines, int clearFlag) {
+    if (data->m_bKeepSettings) {
+        data->m_bKeepSettings = 0;
+        return false;
+    }
+    data->SetLines(lines);
+    data->SetColumnMode(TE_COLUMNS_NORMAL);
+    CGenTePage* page = data->GetCurrentPage();
+    if (data->GetConnection() != 0) {
+        data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, clearFlag);
+        data->WriteConnection("\r\n");
+    }
+    page->SetScrollingRegion(0, page->m_nRows - 1);
+    return true;
+}
+
 void CGenTerminal::BeginOutput(CTeData* data, CGenTePage* page) {
     if (data->m_nScrollbackCursorRow >= 0)
         data->DoCursorMotion(page, data->m_nScrollbackCursorRow, page->m_nCursorCol, 0);

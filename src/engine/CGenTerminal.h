@@ -98,6 +98,13 @@ protected:
 
     void SaveBuffer(const BYTE* bytes, int length);
     void RemoveSaveBuffer();
+    // The dimensions an emulation starts from: 80 normal and 132 wide columns, `lines` lines of which
+    // the given ones are reserved.
+    static void SetStandardDimensions(CTeData* data, int lines, int reservedTop, int reservedBottom);
+    // The reset emulations share: unless the session keeps its settings (the flag is then cleared and
+    // false returned), `lines` rows in normal columns, cleared with `clearFlag` and a line end sent while
+    // connected, and a scrolling region over the whole page.
+    static bool ResetScreenUnlessKept(CTeData* data, int lines, int clearFlag);
     // The start of every output loop: the caret leaves the screen (or follows a scroll-back cursor)
     // and the view returns to the live screen.
     static void BeginOutput(CTeData* data, CGenTePage* page);

@@ -108,13 +108,7 @@ void CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out)
 // ---- Binding and reset ----
 
 void CScoTE::SetDefaultValues(CTeData* data) {
-    data->m_nColumns = data->m_nNormalColumns = 80;
-    data->m_nWideColumns = 132;
-    data->m_nLines = 24;
-    data->m_bWideAtSave = 0;
-    data->m_bWideColumnsInUse = 0;
-    data->m_nTopReservedLines = 0;
-    data->m_nBottomReservedLines = 0;
+    SetStandardDimensions(data, 24, 0, 0);
 }
 
 void CScoTE::InitialiseTerminal(CTeData* data) {
@@ -122,20 +116,8 @@ void CScoTE::InitialiseTerminal(CTeData* data) {
     SetDefaultValues(data);
     CGenTePage* page = data->GetCurrentPage();
     page->m_nReservedTop = page->m_nReservedBottom = 0;
-    if (data->m_bKeepSettings) {
-        data->m_bKeepSettings = 0;
-    } else {
-        data->SetLines(24);
-        data->SetColumnMode(TE_COLUMNS_NORMAL);
-        page = data->GetCurrentPage();
-        if (data->GetConnection() != 0) {
-            data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 0);
-            data->WriteConnection("\r\n");
-        }
-        page->SetScrollingRegion(0, page->m_nRows - 1);
-        if (!IsKeyboardLanguageNameValid(data->m_strNationalSet))
-            data->m_strNationalSet = DefaultLanguageName();
-    }
+    if (ResetScreenUnlessKept(data, 24, 0) && !IsKeyboardLanguageNameValid(data->m_strNationalSet))
+        data->m_strNationalSet = DefaultLanguageName();
     UpdateCharacterSetInfo(data);
     data->SetTerminalType(GetDefaultTermType().c_str());
     data->m_bEraseInCurrentAttributes = 1;

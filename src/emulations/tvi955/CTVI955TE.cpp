@@ -56,13 +56,7 @@ CTVI955TE::~CTVI955TE() = default;
 // ---- Binding ----
 
 void CTVI955TE::SetDefaultValues(CTeData* data) {
-    data->m_nColumns = data->m_nNormalColumns = 80;
-    data->m_nWideColumns = 132;
-    data->m_nLines = 24;
-    data->m_bWideAtSave = 0;
-    data->m_bWideColumnsInUse = 0;
-    data->m_nTopReservedLines = 0;
-    data->m_nBottomReservedLines = 0;
+    SetStandardDimensions(data, 24, 0, 0);
 }
 
 void CTVI955TE::InitialiseTerminal(CTeData* data) {
@@ -70,18 +64,7 @@ void CTVI955TE::InitialiseTerminal(CTeData* data) {
     SetDefaultValues(data);
     CGenTePage* page = data->GetCurrentPage();
     page->m_nReservedTop = page->m_nReservedBottom = 0;
-    if (data->m_bKeepSettings) {
-        data->m_bKeepSettings = 0;
-    } else {
-        data->SetLines(24);
-        data->SetColumnMode(TE_COLUMNS_NORMAL);
-        page = data->GetCurrentPage();
-        if (data->GetConnection() != 0) {
-            data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 0);
-            data->WriteConnection("\r\n");
-        }
-        page->SetScrollingRegion(0, page->m_nRows - 1);
-    }
+    ResetScreenUnlessKept(data, 24, 0);
     data->SetTerminalType("tvi955");
     data->m_bEraseInCurrentAttributes = 1;
     page = data->GetCurrentPage();

@@ -237,13 +237,7 @@ void CVT100TE::HandleControlChar(BYTE character, CTeData* data, CGenTePage* page
 // ---- Binding and reset ----
 
 void CVT100TE::SetDefaultValues(CTeData* data) {
-    data->m_nColumns = data->m_nNormalColumns = 80;
-    data->m_nWideColumns = 132;
-    data->m_nLines = 24;
-    data->m_bWideAtSave = 0;
-    data->m_bWideColumnsInUse = 0;
-    data->m_nTopReservedLines = 0;
-    data->m_nBottomReservedLines = 0;
+    SetStandardDimensions(data, 24, 0, 0);
 }
 
 void CVT100TE::InitialiseTerminal(CTeData* data) {
@@ -251,17 +245,7 @@ void CVT100TE::InitialiseTerminal(CTeData* data) {
     SetDefaultValues(data);
     CGenTePage* page = data->GetCurrentPage();
     page->m_nReservedTop = page->m_nReservedBottom = 0;
-    if (data->m_bKeepSettings) {
-        data->m_bKeepSettings = 0;
-    } else {
-        data->SetLines(24);
-        data->SetColumnMode(TE_COLUMNS_NORMAL);
-        page = data->GetCurrentPage();
-        if (data->GetConnection() != 0) {
-            data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-            data->WriteConnection("\r\n");
-        }
-        page->SetScrollingRegion(0, page->m_nRows - 1);
+    if (ResetScreenUnlessKept(data, 24, 1)) {
         data->m_nNationalMode = 0;
         m_nNationalMode = 0;
         data->m_strCharacterSetText.clear();

@@ -40,13 +40,7 @@ CVT320TE::CVT320TE()
       m_dwMainBack(CodedColour(27)) {}
 
 void CVT320TE::SetDefaultValues(CTeData* data) {
-    data->m_nColumns = data->m_nNormalColumns = 80;
-    data->m_nWideColumns = 132;
-    data->m_nLines = 25;
-    data->m_bWideAtSave = 0;
-    data->m_bWideColumnsInUse = 0;
-    data->m_nTopReservedLines = 0;
-    data->m_nBottomReservedLines = 1;
+    SetStandardDimensions(data, 25, 0, 1);
 }
 
 // ---- Binding and reset ----

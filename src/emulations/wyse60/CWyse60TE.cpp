@@ -24,13 +24,7 @@ CWyse60TE::CWyse60TE() = default;
 CWyse60TE::~CWyse60TE() = default;
 
 void CWyse60TE::SetDefaultValues(CTeData* data) {
-    data->m_nColumns = data->m_nNormalColumns = 80;
-    data->m_nWideColumns = 132;
-    data->m_nLines = 26;
-    data->m_bWideAtSave = 0;
-    data->m_bWideColumnsInUse = 0;
-    data->m_nTopReservedLines = 1;
-    data->m_nBottomReservedLines = 1;
+    SetStandardDimensions(data, 26, 1, 1);
 }
 
 void CWyse60TE::InitialiseTerminal(CTeData* data) {
