@@ -5,7 +5,7 @@ if(PkgConfig_FOUND)
     pkg_check_modules(QRT_VTERM QUIET IMPORTED_TARGET vterm)
 endif()
 if(TARGET qrtvt100 AND QRT_VTERM_FOUND)
-    add_executable(qrtbench_vt100 "${CMAKE_CURRENT_LIST_DIR}/VT100Bench.cpp")
+    add_executable(qrtbench_vt100 "${CMAKE_CURRENT_LIST_DIR}/VTFamilyBench.cpp")
     target_link_libraries(qrtbench_vt100 PRIVATE qrtvt100 benchmark::benchmark PkgConfig::QRT_VTERM)
     set_target_properties(qrtbench_vt100 PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"

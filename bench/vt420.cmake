@@ -5,7 +5,8 @@ if(PkgConfig_FOUND)
     pkg_check_modules(QRT_VTERM QUIET IMPORTED_TARGET vterm)
 endif()
 if(TARGET qrtvt420 AND QRT_VTERM_FOUND)
-    add_executable(qrtbench_vt420 "${CMAKE_CURRENT_LIST_DIR}/VT420Bench.cpp")
+    add_executable(qrtbench_vt420 "${CMAKE_CURRENT_LIST_DIR}/VTFamilyBench.cpp")
+    target_compile_definitions(qrtbench_vt420 PRIVATE QRT_BENCH_VT420)
     target_link_libraries(qrtbench_vt420 PRIVATE qrtvt420 benchmark::benchmark PkgConfig::QRT_VTERM)
     set_target_properties(qrtbench_vt420 PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"

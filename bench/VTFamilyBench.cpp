@@ -1,8 +1,9 @@
-// Throughput of the VT420 emulation against libvterm: the engine benchmark's three 16 MiB host streams
+// Throughput of a VT-family emulation against libvterm: the engine benchmark's three 16 MiB host streams
 // (plain lines that scroll, one SGR-coloured character per cell, one cursor move per cell) fed in 4 KiB
-// blocks to a VT420 emulator (every class of the VT family on top of the VT100 output loop) through the
-// engine's output entry and to a libvterm screen with a scroll-back of the same size, in the same run.
-// Prints, per stream, our throughput over libvterm's.
+// blocks to the emulator through the engine's output entry and to a libvterm screen with a scroll-back
+// of the same size, in the same run. Prints, per stream, our throughput over libvterm's. Built once for
+// the VT100 plug-in (with a long control sequence fed a byte per read, whose cost must grow linearly)
+// and once, with QRT_BENCH_VT420, for the VT420, every class of the family on the VT100 output loop.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -15,8 +16,16 @@
 #include <vector>
 
 #include "HostStreams.h"
-#include "emulations/vt420/CVT420TE.h"
 #include "engine/CTeData.h"
+#ifdef QRT_BENCH_VT420
+#include "emulations/vt420/CVT420TE.h"
+using Emulator = CVT420TE;
+constexpr const char* kEmulatorName = "VT420";
+#else
+#include "emulations/vt100/CVT100TE.h"
+using Emulator = CVT100TE;
+constexpr const char* kEmulatorName = "VT100";
+#endif
 
 namespace {
 
@@ -40,10 +49,10 @@ void Count(benchmark::State& state, const Stream& stream) {
                            benchmark::Counter::kIsRate);
 }
 
-void BM_VT420(benchmark::State& state) {
+void BM_Emulation(benchmark::State& state) {
     const Stream& stream = StreamOf(static_cast<int>(state.range(0)));
     CTeData data;
-    CVT420TE emulator;
+    Emulator emulator;
     data.m_pEmulator = &emulator;
     emulator.InitialiseTerminal(&data);
     data.SetScrollbackSize(kScrollback);
@@ -93,7 +102,33 @@ void BM_Libvterm(benchmark::State& state) {
     Count(state, stream);
 }
 
-BENCHMARK(BM_VT420)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+#ifndef QRT_BENCH_VT420
+// A control sequence with a long parameter string arriving a byte per read: linear in its length.
+void BM_VT100LongSequenceAByteAtATime(benchmark::State& state) {
+    std::string sequence = "\x1b[";
+    for (int64_t i = 0; i < state.range(0) / 2; ++i)
+        sequence += "0;";
+    sequence += "m";
+    std::vector<BYTE> buffer(sequence.begin(), sequence.end());
+    for (auto _ : state) {
+        CTeData data;
+        CVT100TE emulator;
+        data.m_pEmulator = &emulator;
+        emulator.InitialiseTerminal(&data);
+        for (BYTE& b : buffer)
+            emulator.CheckOutput(&data, &b, 1);
+        benchmark::DoNotOptimize(emulator.GetSavedLength());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_VT100LongSequenceAByteAtATime)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity(benchmark::oN);
+#endif
+
+BENCHMARK(BM_Emulation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libvterm)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Keeps the throughput of every run to print the ratios at the end.
@@ -110,10 +145,10 @@ public:
         }
     }
     void PrintRatios() const {
-        std::printf("\nVT420 over libvterm (throughput ratio; target at least 1, aim 2):\n");
+        std::printf("\n%s over libvterm (throughput ratio; target at least 1, aim 2):\n", kEmulatorName);
         for (int i = 0; i < 3; ++i) {
             const std::string suffix = "/" + std::to_string(i);
-            const auto ours = throughput.find("BM_VT420" + suffix);
+            const auto ours = throughput.find("BM_Emulation" + suffix);
             const auto theirs = throughput.find("BM_Libvterm" + suffix);
             if (ours == throughput.end() || theirs == throughput.end() || theirs->second <= 0)
                 continue;
@@ -129,7 +164,8 @@ public:
 int main(int argc, char** argv) {
     // The terminal data reads and writes its defaults in the registry: keep them out of the user's.
     const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("qrtbench-vt420-" + std::to_string(std::rand()));
+        std::filesystem::temp_directory_path() /
+        ("qrtbench-" + std::string(kEmulatorName) + "-" + std::to_string(std::rand()));
     std::filesystem::create_directories(home);
     setenv("QRT_HOME", home.c_str(), 1);
     benchmark::Initialize(&argc, argv);
