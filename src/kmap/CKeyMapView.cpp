@@ -1,6 +1,9 @@
 // The keyboard picture views.
 #include "kmap/CKeyMapView.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "kmap/CEscDlg.h"
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CKeyMapDoc.h"
@@ -279,7 +282,24 @@ void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
         else if ((pc && code == kKeyAlt && !document->m_bProcessTermAlt) || notMappable)
             colour = kGreyText;
         dc->SetTextColor(colour);
-        dc->DrawText(text.substr(0, text.find('\n')), &rect, DT_CENTER | DT_SINGLELINE);
+        const CString legend = text.substr(0, text.find('\n'));
+        // Long names on narrow keys ("PrtSc", "Remove") are drawn smaller rather than cut off.
+        CFont smaller;
+        CFont* previous = nullptr;
+        const int room = rect.right - rect.left - 2;
+        const SIZE extent = dc->GetTextExtent(legend);
+        LOGFONTA font{};
+        CFont* current = dc->GetCurrentFont();
+        if (room > 0 && extent.cx > room && current && current->GetLogFont(&font)) {
+            const int height = font.lfHeight != 0 ? std::abs(font.lfHeight) : static_cast<int>(extent.cy);
+            font.lfHeight = -std::max(6, height * room / static_cast<int>(extent.cx));
+            font.lfWidth = 0;
+            if (smaller.CreateFontIndirect(&font))
+                previous = dc->SelectObject(&smaller);
+        }
+        dc->DrawText(legend, &rect, DT_CENTER | DT_SINGLELINE);
+        if (previous)
+            dc->SelectObject(previous);
     }
     dc->SetTextColor(oldColour);
     dc->SetBkMode(oldMode);
