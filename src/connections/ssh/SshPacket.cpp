@@ -58,6 +58,8 @@ void CSshPacketReader::Consume(size_t length) {
 CSshPacketReader::Result CSshPacketReader::TakeLine(std::string& line, size_t limit) {
     const BYTE* begin = m_in.data() + m_start;
     const size_t window = std::min(Buffered(), limit);
+    if (window == 0)
+        return limit == 0 ? Result::BadLength : Result::Incomplete;
     const BYTE* end = static_cast<const BYTE*>(std::memchr(begin, '\n', window));
     if (!end)
         return Buffered() >= limit ? Result::BadLength : Result::Incomplete;
