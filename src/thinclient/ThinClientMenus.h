@@ -8,16 +8,7 @@
 
 #include "platform/Com.h"
 #include "utils/CMenuCustomData.h"
-
-struct IMenuCustomDataSource : IUnknown {
-    static constexpr IID Iid = MakeGuid("{6E0B7C52-9A4D-4F3B-8C21-5D7A0E9B3F14}");
-    using Base = IUnknown;
-    // The record, owned by the object and alive as long as it is.
-    virtual CMenuCustomData* GetMenuCustomData() = 0;
-
-protected:
-    ~IMenuCustomDataSource() = default;
-};
+#include "utils/IMenuCustomDataSource.h"
 
 // Custom entries are chosen by the client as 33000 + their index.
 inline constexpr WORD kCustomCommandBase = 33000;

@@ -27,9 +27,13 @@
 #include "platform/Threads.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
 #include "support/TestSupport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/CceBase.h"
 
 using namespace qrt::term::testing;
 
@@ -108,6 +112,48 @@ protected:
         page->QuickColourPaint(nullptr, cells, POINT{0, 0}, SIZE{8, 16}, client, 0, 1, nullptr);
     }
 
+    // The outside server's part: accepts a client on a loopback port and hands its socket to the session
+    // object over a private endpoint. NULL when the client could not connect.
+    static std::unique_ptr<ThinClientTestClient> ConnectClient(IThinClientSession& session) {
+        Listener listener;
+        auto client = std::make_unique<ThinClientTestClient>(listener.Port());
+        if (!client->Connected())
+            return nullptr;
+        const int accepted = listener.Accept();
+        if (accepted < 0)
+            return nullptr;
+        static int handOffs = 0;
+        const std::string endpoint = "qrtxtc-handoff-test-" + std::to_string(++handOffs);
+        auto handOff = qrt::IpcListener::Create(endpoint.c_str());
+        if (!handOff) {
+            ::close(accepted);
+            return nullptr;
+        }
+        std::thread server([&] {
+            if (auto connection = handOff->Accept(5000))
+                connection->SendDescriptor(accepted);
+            ::close(accepted); // the session holds its own copy now
+        });
+        SAFEARRAY* record = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(endpoint.size()));
+        void* bytes = nullptr;
+        SafeArrayAccessData(record, &bytes);
+        std::memcpy(bytes, endpoint.data(), endpoint.size());
+        SafeArrayUnaccessData(record);
+        CComVariant protocolInfo;
+        protocolInfo.vt = VT_ARRAY | VT_UI1;
+        protocolInfo.parray = record;
+        session.Init(&protocolInfo, "loopback", 0);
+        server.join();
+        return client;
+    }
+
+    static bool RegisterModule() {
+        HMODULE module = LoadLibrary("QRTXTC.DLL");
+        auto registerServer =
+            module ? reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
+        return registerServer && registerServer() == S_OK;
+    }
+
     bool ClientShows(CZnltermDoc& document, ThinClientTestClient& client, const std::string& text) {
         return PumpUntil(
             [&] {
@@ -130,10 +176,7 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
     ASSERT_EQ(document.OpenConnection(), 1);
 
     // The session object, from the module's registration as the terminal program creates it.
-    HMODULE module = LoadLibrary("QRTXTC.DLL");
-    ASSERT_NE(module, nullptr);
-    auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_TRUE(registerServer && registerServer() == S_OK);
+    ASSERT_TRUE(RegisterModule());
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID("Qrtxtc.ThinClientSession", &clsid), S_OK);
     IDispatch* dispatch = nullptr;
@@ -147,30 +190,9 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
     session.SetApplicationVersion(4);
     session.SetServerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(window.handle)));
 
-    // The outside server accepts the client and hands its socket over its private endpoint.
-    Listener listener;
-    ThinClientTestClient client(listener.Port());
-    ASSERT_TRUE(client.Connected());
-    const int accepted = listener.Accept();
-    ASSERT_GE(accepted, 0);
-    const std::string endpoint = "qrtxtc-handoff-test";
-    auto handOff = qrt::IpcListener::Create(endpoint.c_str());
-    ASSERT_NE(handOff, nullptr);
-    std::thread server([&] {
-        if (auto connection = handOff->Accept(5000))
-            connection->SendDescriptor(accepted);
-        ::close(accepted); // the session holds its own copy now
-    });
-    SAFEARRAY* record = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(endpoint.size()));
-    void* bytes = nullptr;
-    SafeArrayAccessData(record, &bytes);
-    std::memcpy(bytes, endpoint.data(), endpoint.size());
-    SafeArrayUnaccessData(record);
-    CComVariant protocolInfo;
-    protocolInfo.vt = VT_ARRAY | VT_UI1;
-    protocolInfo.parray = record;
-    session.Init(&protocolInfo, "loopback", 0);
-    server.join();
+    std::unique_ptr<ThinClientTestClient> connected = ConnectClient(session);
+    ASSERT_NE(connected, nullptr);
+    ThinClientTestClient& client = *connected;
 
     // Keys before the client has logged in reach nothing.
     client.SendKey(0, 'X');
@@ -214,6 +236,117 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
     EXPECT_EQ(client.PacketsOfType(0x99), 1u);
     document.GetTeData()->m_pThinClient = nullptr;
     document.CloseConnection(TRUE);
+}
+
+// The terminal view serves the client: the session object comes from the session document, the client
+// logs in when the connection asks for a password, and everything after that runs through the view with
+// nothing played by the test: screen changes and scrolling reach the client as the host writes, the
+// client's keys run on the host, its popup menu and toolbar come from the session, a URL entry opens on
+// the client, and the client's leaving disconnects the session.
+TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
+    ASSERT_TRUE(RegisterModule());
+    auto* document = new CZnltermDoc;
+    document->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(document->OnNewDocument());
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
+    context.m_pCurrentDoc = document;
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr, nullptr, 0,
+                              &context));
+    frame->InitialUpdateFrame(document, TRUE);
+    qrt::ui::ProcessPendingEvents();
+
+    // The session's own popup entry opens a URL; its toolbar has one entry.
+    auto entry = std::make_unique<CceActionAs>();
+    entry->SetTitle("Docs");
+    entry->SetURL("http://docs.example.test/");
+    document->GetPopupMenu().GetUserEntries().push_back(std::move(entry));
+    auto button = std::make_unique<CceSendSequence>();
+    button->SetTitle("Uptime");
+    button->SetSequence("uptime");
+    document->GetConfigToolbar().GetUserEntries().push_back(std::move(button));
+
+    IThinClientSession* session = document->CreateThinClientSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(document->GetTeData()->m_pThinClient, session);
+    std::unique_ptr<ThinClientTestClient> client = ConnectClient(*session);
+    ASSERT_NE(client, nullptr);
+    client->SetCredentials(u"operator", u"abcdefghijklmnopqrstuvwxyz012\u00dfx");
+
+    // The connection asks for a password: the client types it.
+    GiveConnection(*document, "127.0.0.1");
+    const std::vector<BYTE> protocol = TelnetData(m_peer->Port(), false);
+    document->GetConnectInfo()->SetProtocolData(reinterpret_cast<const str_protocol_data*>(protocol.data()));
+    document->GetConnectInfo()->SetPasswordRequired(1);
+    ASSERT_EQ(document->OpenConnection(), 1);
+    EXPECT_EQ(client->CredentialRequests(), 1u);
+    EXPECT_STREQ(document->GetConnectInfo()->GetUserNameA(), "operator");
+    // Cut to the log-in field's 30 bytes, where the two-byte letter would be split: it goes whole.
+    EXPECT_STREQ(document->GetConnectInfo()->GetPassword(), "abcdefghijklmnopqrstuvwxyz012");
+
+    static const BYTE noArgs[] = VTS_I4;
+    session->InvokeHelper(8, DISPATCH_METHOD, VT_EMPTY, nullptr, noArgs, 0L); // the client attaches
+    document->GetTeData()->UpdateThinClientFromLoaded();
+    ASSERT_TRUE(client->WaitFor([&] { return client->Rows() == document->GetTeData()->m_nLines; }, 5000));
+
+    // Keys typed at the client run on the host; the answer reaches the client on its own.
+    for (char c : std::string("echo sum=$((6*7))")) {
+        client->SendKey(1, 0);
+        client->SendKey(0, static_cast<unsigned char>(c));
+    }
+    client->SendKey(1, 0x0D);
+    client->SendKey(0, '\r');
+    EXPECT_TRUE(PumpUntil([&] { return client->ScreenText().find("sum=42") != std::string::npos; }, 20000))
+        << client->ScreenText();
+
+    // Enough output to scroll the screen: the client's screen stays the terminal's, row for row.
+    client->SendText(u"seq 1 80 | sed 's/^/line /'\r");
+    auto same = [&] {
+        std::string mine = client->ScreenText();
+        std::string lines;
+        std::size_t at = 0;
+        while (at < mine.size()) {
+            std::size_t end = mine.find('\n', at);
+            std::string row = mine.substr(at, end - at);
+            row.erase(row.find_last_not_of(' ') + 1);
+            lines += row + "\n";
+            at = end + 1;
+        }
+        std::string theirs = ScreenText(document->GetTeData());
+        while (!lines.empty() && lines.back() == '\n')
+            lines.pop_back();
+        while (!theirs.empty() && theirs.back() == '\n')
+            theirs.pop_back();
+        return theirs.find("line 80") != std::string::npos && lines == theirs;
+    };
+    EXPECT_TRUE(PumpUntil(same, 20000)) << client->ScreenText() << "---\n"
+                                        << ScreenText(document->GetTeData());
+    EXPECT_GT(client->PacketsOfType(0x89), 0u); // scrolled, not redrawn
+
+    // The toolbar the client asks for and the popup menu it requests are the session's.
+    client->SendRaw({7, 1});
+    EXPECT_TRUE(
+        PumpUntil([&] { return client->MenuTitlesSeen() == std::vector<std::string>{"Uptime"}; }, 5000));
+    client->SendRaw({3});
+    EXPECT_TRUE(
+        PumpUntil([&] { return client->MenuTitlesSeen() == std::vector<std::string>{"Docs"}; }, 5000));
+    // Its URL entry opens on the client, not here.
+    client->SendRaw({4, 0x80, 0x00});
+    EXPECT_TRUE(PumpUntil(
+        [&] { return client->Urls() == std::vector<std::string>{"http://docs.example.test/"}; }, 5000));
+
+    // The client leaves: the session disconnects.
+    client.reset();
+    EXPECT_TRUE(PumpUntil([&] { return !document->IsConnected(); }, 10000));
+
+    document->GetTeData()->m_pThinClient = nullptr;
+    document->GetTeData()->m_Printer.SetVendrelPrinting(nullptr);
+    CZnltermDoc::DeleteThinClientSession();
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
 }
 
 } // namespace

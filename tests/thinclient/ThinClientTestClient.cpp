@@ -145,7 +145,12 @@ bool ThinClientTestClient::Decode() {
         if (index >= 0x1C)
             return false;
         int fields = kFixed[index];
-        if (type == 0x85 || type == 0x98) {
+        if (type == 0x86 || type == 0x8E) {
+            const int menu = MenuLength(p, left, type == 0x8E);
+            if (menu == 0)
+                break;
+            fields = menu - 1;
+        } else if (type == 0x85 || type == 0x98) {
             if (left < 5)
                 break;
             fields = static_cast<int>(4 + Be32(p + 1));
@@ -199,6 +204,18 @@ bool ThinClientTestClient::Decode() {
             if (p[1] < m_rows)
                 m_screen[p[1]].assign(static_cast<size_t>(m_columns), u' ');
             break;
+        case 0x85: {
+            std::u16string url;
+            for (size_t i = 5; i + 1 < length; i += 2)
+                if (const char16_t unit = static_cast<char16_t>(p[i] | (p[i + 1] << 8)))
+                    url.push_back(unit);
+            m_urls.push_back(Narrow(url));
+            break;
+        }
+        case 0x86:
+        case 0x8E:
+            m_menuTitles = MenuTitles(p, type == 0x8E);
+            break;
         case 0x8B:
             ++m_credentialRequests;
             break;
@@ -217,6 +234,98 @@ bool ThinClientTestClient::Decode() {
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
+}
+
+int ThinClientTestClient::MenuLength(const unsigned char* p, size_t left, bool toolbar) {
+    size_t at = 0;
+    if (toolbar) {
+        if (left < 3)
+            return 0;
+        const size_t count = p[1] | (p[2] << 8);
+        at = 3;
+        for (size_t i = 0; i < count; ++i) {
+            if (left < at + 2)
+                return 0;
+            const bool separator = p[at] == 0 && p[at + 1] == 0;
+            at += 2;
+            if (separator)
+                continue;
+            if (left < at + 2)
+                return 0;
+            at += 2 + static_cast<size_t>(p[at] | (p[at + 1] << 8)) + 2;
+        }
+        return left < at ? 0 : static_cast<int>(at);
+    }
+    // The built-in entries (a separator byte or two bytes each), 0x80, the user entries, 0x80.
+    at = 2;
+    while (at < left && p[at] != 0x80)
+        at += p[at] == 0x10 ? 1 : 2;
+    ++at;
+    while (at < left && p[at] != 0x80) {
+        if (p[at] == 0x30 || p[at] == 0x10) {
+            ++at;
+            continue;
+        }
+        if (at + 1 >= left)
+            return 0;
+        at += 2 + 2 * static_cast<size_t>(p[at + 1]);
+    }
+    return at < left ? static_cast<int>(at + 1) : 0;
+}
+
+std::vector<std::string> ThinClientTestClient::MenuTitles(const unsigned char* p, bool toolbar) {
+    std::vector<std::string> titles;
+    auto title = [&](size_t at, size_t bytes) {
+        std::u16string text;
+        for (size_t i = 0; i + 1 < bytes; i += 2)
+            text.push_back(static_cast<char16_t>(p[at + i] | (p[at + i + 1] << 8)));
+        titles.push_back(Narrow(text));
+    };
+    size_t at = 0;
+    if (toolbar) {
+        const size_t count = p[1] | (p[2] << 8);
+        at = 3;
+        for (size_t i = 0; i < count; ++i) {
+            const bool separator = p[at] == 0 && p[at + 1] == 0;
+            at += 2;
+            if (separator)
+                continue;
+            const size_t bytes = p[at] | (p[at + 1] << 8);
+            title(at + 2, bytes);
+            at += 2 + bytes + 2;
+        }
+        return titles;
+    }
+    at = 2;
+    while (p[at] != 0x80)
+        at += p[at] == 0x10 ? 1 : 2;
+    ++at;
+    while (p[at] != 0x80) {
+        if (p[at] == 0x30 || p[at] == 0x10) {
+            ++at;
+            continue;
+        }
+        title(at + 2, 2 * static_cast<size_t>(p[at + 1]));
+        at += 2 + 2 * static_cast<size_t>(p[at + 1]);
+    }
+    return titles;
+}
+
+std::string ThinClientTestClient::Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+std::vector<std::string> ThinClientTestClient::Urls() const {
+    std::lock_guard lock(m_mutex);
+    return m_urls;
+}
+
+std::vector<std::string> ThinClientTestClient::MenuTitlesSeen() const {
+    std::lock_guard lock(m_mutex);
+    return m_menuTitles;
 }
 
 std::string ThinClientTestClient::ScreenText() const {

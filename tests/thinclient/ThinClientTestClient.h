@@ -33,6 +33,10 @@ public:
     bool Closed() const;
     unsigned CredentialRequests() const;
     unsigned PacketsOfType(unsigned char type) const;
+    // The URLs the session asked the client to open, in order.
+    std::vector<std::string> Urls() const;
+    // The user entries' titles of the last popup menu or toolbar received.
+    std::vector<std::string> MenuTitlesSeen() const;
     // Waits (bounded) until the condition holds on the client's state.
     bool WaitFor(const std::function<bool()>& condition, unsigned timeoutMs);
 
@@ -41,6 +45,10 @@ private:
     // Decodes whole packets from m_pending; false on a packet it does not know.
     bool Decode();
     void Answer();
+    // The length of a whole popup (0x86) or toolbar (0x8E) packet; 0 while it is incomplete.
+    static int MenuLength(const unsigned char* p, size_t left, bool toolbar);
+    static std::vector<std::string> MenuTitles(const unsigned char* p, bool toolbar);
+    static std::string Narrow(const std::u16string& text);
 
     int m_socket = -1;
     std::thread m_reader;
@@ -56,5 +64,7 @@ private:
     bool m_closed = false;
     bool m_broken = false;
     unsigned m_credentialRequests = 0;
+    std::vector<std::string> m_urls;
+    std::vector<std::string> m_menuTitles;
     unsigned m_counts[256] = {};
 };

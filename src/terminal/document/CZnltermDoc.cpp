@@ -252,6 +252,7 @@ void CZnltermDoc::CreateSessionObjects() {
     }
     m_pLoadedSettings.reset();
     m_pTerminalSettings->SetTeData(m_pTeData.get());
+    AttachThinClient();
     ApplyHostRequestSettings();
 
     if (m_bNewKeyMap && m_pKeyMap) {

@@ -8,12 +8,14 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
+#include "engine/IThinClientSession.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
 #include "platform/RegisteredNames.h"
 #include "platform/Transport.h"
+#include "platform/Variant.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
@@ -37,6 +39,8 @@ namespace {
 
 // A reader that has not ended this long after its connection closed is left to end by itself.
 constexpr DWORD kReaderEndWaitMs = 1000;
+// The views send a thin client what changed (a view hint).
+constexpr LPARAM kHintFlushThinClient = 20;
 
 struct ErrorText {
     DWORD first; // codes first..last show the string; a string step of 1 walks a range in order
@@ -101,6 +105,15 @@ bool UserHasControl() {
     return AfxGetMainWnd() != nullptr;
 }
 
+// Copies the text cut to the log-in field's length, never inside a UTF-8 sequence.
+void CopyCut(char (&field)[CLoginDlg::kMaxField + 1], const CString& text) {
+    std::size_t length = std::min<std::size_t>(text.size(), CLoginDlg::kMaxField);
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
 } // namespace
 
 void CZnltermDoc::SetComms(ITeComms* comms) {
@@ -118,9 +131,24 @@ BOOL CZnltermDoc::PromptLogin() {
     char password[CLoginDlg::kMaxField + 1] = "";
     if (const char* name = m_pConnectInfo->GetUserNameA())
         std::snprintf(user, sizeof user, "%s", name);
-    CWnd* main = AfxGetMainWnd();
-    const int ok =
-        LoginDialogWnd(m_pConnectInfo->GetHostName(), user, password, main ? main->m_hWnd : nullptr);
+    int ok = 0;
+    if (IThinClientSession* session = GetThinClientSession()) {
+        // The client types the log-in at its end.
+        CComVariant clientUser, clientPassword;
+        LONG answered = 0;
+        session->GetUsernamePassword(&clientUser, &clientPassword, &answered);
+        CString typedUser = clientUser.vt == VT_BSTR ? BstrToText(clientUser.bstrVal) : CString();
+        CString typedPassword = clientPassword.vt == VT_BSTR ? BstrToText(clientPassword.bstrVal) : CString();
+        CopyCut(user, typedUser);
+        CopyCut(password, typedPassword);
+        std::fill(typedPassword.begin(), typedPassword.end(), '\0');
+        if (clientPassword.vt == VT_BSTR && clientPassword.bstrVal)
+            std::fill_n(clientPassword.bstrVal, SysStringLen(clientPassword.bstrVal), u'\0');
+        ok = answered != 0;
+    } else {
+        CWnd* main = AfxGetMainWnd();
+        ok = LoginDialogWnd(m_pConnectInfo->GetHostName(), user, password, main ? main->m_hWnd : nullptr);
+    }
     if (ok) {
         m_pConnectInfo->SetUserName(user);
         m_pConnectInfo->SetPassword(password);
@@ -226,7 +254,7 @@ int CZnltermDoc::OpenConnection() {
     }
     // Only a session that automation opened and nobody watches goes on without asking.
     if (!m_pConnectInfo->IsHostSupportEnabled() && m_pConnectInfo->IsPasswordRequired() &&
-        (!m_bOpenedByAutomation || userControl))
+        (!m_bOpenedByAutomation || userControl || GetThinClientSession()))
         if (!PromptLogin())
             return 0;
     // A recording script starts with the connection.
@@ -312,6 +340,8 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     m_nProtocolExtras = 0;
     m_pTeData->m_nEmulatorFlag = 0; // a keyboard the host locked is free again
     m_bHostSupportStarted = FALSE;
+    if (IThinClientSession* session = GetThinClientSession())
+        session->ServerExit();
     if (!fromDocument && UserHasControl() && m_pClosureInfo && m_pClosureInfo->GetCloseOnDisconnect()) {
         m_bClosedByDisconnect = TRUE;
         PostMessage(AfxGetMainWnd()->m_hWnd, WM_CLOSE, 0, 0);
@@ -406,6 +436,9 @@ LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
         char* data = CReadThread::BlockData(lParam, &length);
         ProcessReceivedBlock(reinterpret_cast<BYTE*>(data), length);
         CReadThread::FreeBlock(lParam);
+        // A thin client gets the block's changes at once.
+        if (m_pTeData && m_pTeData->m_pThinClient)
+            UpdateAllViews(nullptr, kHintFlushThinClient, nullptr);
         return 1;
     }
     if (wParam == 2 && m_nReaderHeld > 0) {

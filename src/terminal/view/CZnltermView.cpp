@@ -35,6 +35,10 @@ ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_REGISTERED_MESSAGE(TerminalMessages::ReadThread, OnReadThread)
+ON_REGISTERED_MESSAGE(TerminalMessages::VendrelPopupRequest, OnVendrelPopupRequest)
+ON_REGISTERED_MESSAGE(TerminalMessages::VendrelSendText, OnVendrelSendText)
+ON_REGISTERED_MESSAGE(TerminalMessages::VendrelRemoteDisconnect, OnVendrelRemoteDisconnect)
+ON_REGISTERED_MESSAGE(TerminalMessages::VendrelMouseMessage, OnVendrelMouseMessage)
 ON_COMMAND(CZnltermView::kCommandIncreaseFont, OnIncreaseFont)
 ON_COMMAND(CZnltermView::kCommandDecreaseFont, OnDecreaseFont)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandIncreaseFont, OnUpdateFontStep)
@@ -103,7 +107,9 @@ CZnltermView::CZnltermView() {
     m_BackgroundFill = 0x01000001;
 }
 
-CZnltermView::~CZnltermView() = default;
+CZnltermView::~CZnltermView() {
+    DetachMenuSources();
+}
 
 CZnltermDoc* CZnltermView::GetDocument() const {
     return static_cast<CZnltermDoc*>(m_pDocument);
@@ -148,6 +154,7 @@ void CZnltermView::OnDestroy() {
     KillTimer(kBlinkTimer);
     KillTimer(kCursorBlinkTimer);
     KillTimer(kTypingTimer);
+    DetachMenuSources();
     CView::OnDestroy();
 }
 
@@ -244,6 +251,7 @@ void CZnltermView::QueueRepaintAll() {
 }
 
 void CZnltermView::FlushRepaint() {
+    FlushThinClient();
     if (m_bFramePending) {
         KillTimer(kFrameTimer);
         m_bFramePending = FALSE;
@@ -274,6 +282,8 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
         if (page) {
             // The scrolled band moves on screen with the next frame.
             page->m_nScrolledLines = 0;
+            if (data->m_pThinClient)
+                ScrollThinClient(-1);
             QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
                                           page->m_nBottomMargin - page->m_nTopMargin + 1));
             // Lines that left the top went into the scroll-back: the bar shows them.
@@ -325,7 +335,10 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
         }
         break;
     case kHintFlushThinClient:
+        FlushThinClient();
+        break;
     case kHintThinClientCreated:
+        OnThinClientCreated();
         break;
     case kHintRuleCells:
         if (auto* cells = dynamic_cast<CCellRectHint*>(hintObject)) {
@@ -375,10 +388,13 @@ void CZnltermView::InvalidateCells(int row, int column, int width, int height, B
         bottom = std::min(bottom + 1, page->m_nRows);
     }
     data->m_rectPaint = RECT{left, top, right, bottom};
+    if (data->m_pThinClient)
+        AddThinClientRect(left, top, right, bottom);
     QueueRepaint(CellRectToPixels(top, left, right - left, bottom - top));
 }
 
 void CZnltermView::UpdateNow() {
+    FlushThinClient();
     if (!m_hWnd)
         return;
     // Waits for the display's next frame like any change; a frame already due is drawn now.
@@ -477,9 +493,11 @@ void CZnltermView::OnSize(UINT type, int cx, int cy) {
 }
 
 LRESULT CZnltermView::OnReadThread(WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
     if (CZnltermDoc* document = GetDocument())
-        return document->OnReadThreadMessage(wParam, lParam);
-    return 0;
+        result = document->OnReadThreadMessage(wParam, lParam);
+    FlushThinClient();
+    return result;
 }
 
 void CZnltermView::OnConnectionClosed() {

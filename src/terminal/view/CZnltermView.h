@@ -22,6 +22,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/Palette.h"
+#include "terminal/view/CMenuCustomDataSource.h"
 
 class CGenTePage;
 class CMouseMappingInfo;
@@ -235,6 +236,23 @@ public:
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();
 
+    // ---- Thin client ----
+    // Opens a URL on the thin client when one drives the session (SendExecuteURL), else here (ExecuteURL
+    // with the window and skip flags).
+    BOOL OpenURL(LPCSTR url, HWND window, DWORD flags);
+    // Adds cells (left, top, right, bottom; right and bottom exclusive) to the region the client gets next.
+    void AddThinClientRect(int left, int top, int right, int bottom);
+    // The screen moved by a number of lines (negative: up): the client scrolls with the next flush.
+    void ScrollThinClient(int lines);
+    // Sends the client the cells of the region (after the pending scroll), then empties the region.
+    void FlushThinClient();
+    // The region's bounding box in cells; FALSE when the region is empty.
+    BOOL GetThinClientRegionBox(RECT* box) const;
+    int GetThinClientScrollLines() const { return m_nThinClientScrollLines; }
+    // Sends a menu record to the client in place of showing it; own: the session's own popup menu
+    // rather than a rule page's.
+    void SendPopupToThinClient(IMenuCustomDataSource* menu, BOOL own);
+
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
@@ -259,6 +277,10 @@ protected:
     afx_msg void OnRButtonUp(UINT flags, POINT point);
     afx_msg void OnMouseMove(UINT flags, POINT point);
     afx_msg LRESULT OnReadThread(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnVendrelPopupRequest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnVendrelSendText(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnVendrelRemoteDisconnect(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnVendrelMouseMessage(WPARAM wParam, LPARAM lParam);
     afx_msg void OnIncreaseFont();
     afx_msg void OnDecreaseFont();
     afx_msg void OnUpdateFontStep(CCmdUI* ui);
@@ -371,4 +393,13 @@ private:
     ButtonState m_Buttons[3];
     UINT m_nLastMouseFlags = 0;
     POINT m_ptDragKept{0, 0};
+
+    // The thin client: cells waiting to be sent and lines scrolled since the last flush; the session's
+    // popup menu and toolbar as the session object takes them.
+    void OnThinClientCreated();
+    void DetachMenuSources();
+    CRgn m_ThinClientRegion;
+    int m_nThinClientScrollLines = 0;
+    CComPtr<CMenuCustomDataSource> m_pPopupSource;
+    CComPtr<CMenuCustomDataSource> m_pToolbarSource;
 };

@@ -88,6 +88,14 @@ int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
     m_bContextMenuShowing = TRUE;
     m_ptContextMenu = POINT{x, y};
     m_bPopupFromHotSpot = fromHotSpot;
+    if (GetTeData() && GetTeData()->m_pThinClient) {
+        // The client shows the menu and sends back the command chosen.
+        if (!m_pPopupSource)
+            m_pPopupSource = new CMenuCustomDataSource([document] { return &document->GetPopupMenu(); });
+        SendPopupToThinClient(m_pPopupSource, TRUE);
+        m_bContextMenuShowing = FALSE;
+        return 0;
+    }
     CMenu source;
     CPopupMenu popup;
     int command = 0;
@@ -112,7 +120,7 @@ int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
 
 void CZnltermView::OnOpenURL() {
     const CString text = Trimmed(GetSelectionAnsi());
-    if (!text.empty() && !ExecuteURL(text.c_str(), GetSafeHwnd(), 0))
+    if (!text.empty() && !OpenURL(text.c_str(), GetSafeHwnd(), 0))
         ShowExecuteError(text);
     CancelSelection();
 }
@@ -226,7 +234,7 @@ void CZnltermView::OnPopupEntry(UINT id) {
     const CString marked = Trimmed(GetSelectionAnsi());
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
         const CString url = WithMarkedText(action->GetURL(), marked);
-        if (!url.empty() && !ExecuteURL(url.c_str(), GetSafeHwnd(), 0))
+        if (!url.empty() && !OpenURL(url.c_str(), GetSafeHwnd(), 0))
             ShowExecuteError(url);
     } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
         if (IsConnected())

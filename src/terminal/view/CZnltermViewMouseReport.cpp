@@ -45,8 +45,12 @@ int CZnltermView::ReportMouseEvent(int code, int x, int y, UINT flags) {
     const bool pressRelease = data->m_nMouseMessaging[CTeData::MouseReportButtons] != 0 ||
                               data->m_nMouseMessaging[CTeData::MouseReportMotion] != 0;
     const bool motion = data->m_nMouseMessaging[CTeData::MouseReportMotion] != 0;
+    // A thin client's events come with their cell.
+    const bool thinClient = data->m_pThinClient != nullptr;
     BOOL outside = FALSE;
-    POINT cell = x == kNoPosition ? POINT{kNoPosition, kNoPosition} : PointToCell(x, y, &outside);
+    POINT cell = thinClient         ? POINT{x, y}
+                 : x == kNoPosition ? POINT{kNoPosition, kNoPosition}
+                                    : PointToCell(x, y, &outside);
     if (outside)
         cell = POINT{-1, -1}; // a clamped point is off the screen
 
@@ -70,13 +74,18 @@ int CZnltermView::ReportMouseEvent(int code, int x, int y, UINT flags) {
                 action = 'u';
             }
             consumed = true;
-            if (cell.x == m_ptLastPressCell.x && cell.y == m_ptLastPressCell.y && !m_Buttons[b].clickTimer) {
+            if (cell.x == m_ptLastPressCell.x && cell.y == m_ptLastPressCell.y && !m_Buttons[b].clickTimer &&
+                !thinClient) {
                 m_Buttons[b].clickTimer = TRUE;
                 m_bReportClickPending[b] = TRUE;
                 SetTimer(kLeftClickTimer + static_cast<UINT_PTR>(b), GetDoubleClickTime() + 50);
             }
         } else if (code == rule.click) {
-            if (m_bReportClickPending[b]) {
+            if (thinClient) {
+                // The client tells its single clicks itself.
+                buttons[b] = rule.letter;
+                action = 'S';
+            } else if (m_bReportClickPending[b]) {
                 cell = m_ptLastPressCell;
                 buttons[b] = rule.letter;
                 action = 'S';

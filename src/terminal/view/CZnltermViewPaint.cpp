@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/CTeData.h"
+#include "engine/IThinClientSession.h"
 #include "platform/Clock.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/CFrameWnd.h"
@@ -429,6 +430,8 @@ void CZnltermView::PlaceCaret(CTeData* data, CGenTePage* page, int row, int colu
     }
     m_rectCaret = CellRectToPixels(row, column, width, 1);
     m_rectCursorCell = m_rectCaret;
+    if (data->m_pThinClient)
+        data->m_pThinClient->UpdateCursorPos(row, column);
     if (!data->GetBlockCursor()) {
         m_rectCaret.top += (m_rectCaret.bottom - m_rectCaret.top) * 3 / 4;
         if (m_rectCaret.top >= m_rectCaret.bottom)
