@@ -1,0 +1,168 @@
+// The terminal view with a recording thin-client session, headless: the requests the session object
+// sends to the view's window, the region of changed cells and the scrolling it hands to the client, and
+// what goes to the client instead of this machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/CGenTePage.h"
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "engine/tests/IThinClientFake.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/view/CZnltermView.h"
+#include "terminal/view/TerminalMessages.h"
+
+using namespace qrt::term::testing;
+
+namespace {
+
+class ThinClientViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_document = new CZnltermDoc;
+        m_document->m_bAutoDelete = FALSE; // deleted after the frame
+        ASSERT_TRUE(m_document->OnNewDocument());
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
+        context.m_pCurrentDoc = m_document;
+        m_frame = new CFrameWnd;
+        ASSERT_TRUE(m_frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
+                                    nullptr, 0, &context));
+        m_frame->InitialUpdateFrame(m_document, TRUE);
+        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+        ASSERT_NE(m_view, nullptr);
+        qrt::ui::ProcessPendingEvents();
+        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+    }
+    void TearDown() override {
+        if (m_document->IsConnected())
+            m_document->CloseConnection(TRUE);
+        Data()->m_pThinClient = nullptr;
+        m_document->SetModifiedFlag(FALSE);
+        m_frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        delete m_document;
+    }
+    CTeData* Data() const { return m_document->GetTeData(); }
+    void Connect() {
+        m_document->SetComms(&m_comms);
+        GiveConnection(*m_document);
+        AfxOleSetUserCtrl(FALSE); // no connect-progress window without a main window
+        ASSERT_TRUE(m_document->OpenConnection());
+        AfxOleSetUserCtrl(TRUE);
+    }
+    void HostSends(const std::string& bytes) {
+        std::string copy = bytes;
+        Data()->GetEmulator()->CheckOutput(Data(), reinterpret_cast<BYTE*>(copy.data()),
+                                           static_cast<int>(copy.size()));
+    }
+    // The calls recorded since the last look, by name.
+    std::vector<std::string> NewCalls(const std::string& prefix = "") {
+        std::vector<std::string> texts = m_client.Texts();
+        std::vector<std::string> fresh;
+        for (std::size_t i = m_seen; i < texts.size(); ++i)
+            if (texts[i].rfind(prefix, 0) == 0)
+                fresh.push_back(texts[i]);
+        m_seen = texts.size();
+        return fresh;
+    }
+
+    MemoryComms m_comms;
+    qrt::test::FakeThinClient m_client;
+    std::size_t m_seen = 0;
+    CZnltermDoc* m_document = nullptr;
+    CFrameWnd* m_frame = nullptr;
+    CZnltermView* m_view = nullptr;
+};
+
+TEST_F(ThinClientViewTest, MouseMessagesBecomeReportsAtTheClientsCell) {
+    Connect();
+    Data()->m_strReplyPrefix = "<";
+    Data()->m_strReplyTerminator = ">";
+    Data()->m_nMouseMessaging = {1, 1, 1, 0, 0}; // left button, press and release, modifiers
+    Data()->m_pThinClient = &m_client;
+    struct Case {
+        WPARAM flags;
+        const char* report;
+    };
+    const Case cases[] = {
+        {0x1 | 0x100, "<wLxxd005012-->"},        // press
+        {0x1 | 0x200 | 0x4, "<wLxxu005012s->"},  // release with Shift
+        {0x1 | 0x20 | 0x8, "<wLxxS005012-c>"},   // single click with Control
+        {0x1 | 0x40, "<wLxxD005012-->"},         // double click
+        {0x1 | 0x40 | 0x100, "<wLxxD005012-->"}, // the click flags come first
+        {0x1, "<wLxxS005012-->"},                // no event: a single click
+        {0x0, "<wLxxS005012-->"},                // no button: a single click
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const std::size_t before = m_comms.Written().size();
+        EXPECT_EQ(m_view->SendMessage(TerminalMessages::VendrelMouseMessage, c.flags, MAKELPARAM(5, 12)), 0);
+        EXPECT_EQ(m_comms.Written().substr(before), c.report);
+    }
+    Data()->m_nMouseMessaging = {0, 0, 0, 0, 0};
+}
+
+TEST_F(ThinClientViewTest, ChangedCellsAndScrollingReachTheClientAtTheFlush) {
+    Data()->m_pThinClient = &m_client;
+    HostSends("\x1b[2J\x1b[6;3Hab");
+    RECT box{};
+    ASSERT_TRUE(m_view->GetThinClientRegionBox(&box));
+    EXPECT_LE(box.top, 5);
+    EXPECT_GE(box.bottom, 6);
+
+    // A line feed on the last row scrolls the screen up: the pending cells move up with it.
+    HostSends("\x1b[24;1H\n");
+    EXPECT_EQ(m_view->GetThinClientScrollLines(), -1);
+    RECT moved{};
+    ASSERT_TRUE(m_view->GetThinClientRegionBox(&moved));
+    EXPECT_LE(moved.top, 4);
+    NewCalls();
+    m_view->FlushThinClient();
+    const std::vector<std::string> calls = NewCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0].rfind("SetDefaultColours(", 0), 0u);
+    EXPECT_EQ(calls[1], "ClientScrollLines(0,23,1)");
+    // The scrolled "ab" now on row 4 is among the cells sent.
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                           [](const std::string& call) { return call.rfind("UpdateCell(4,2,97,", 0) == 0; }),
+              calls.end());
+    EXPECT_FALSE(m_view->GetThinClientRegionBox(nullptr));
+    EXPECT_EQ(m_view->GetThinClientScrollLines(), 0);
+
+    // Nothing pending: a flush sends nothing.
+    m_view->FlushThinClient();
+    EXPECT_TRUE(NewCalls().empty());
+}
+
+TEST_F(ThinClientViewTest, RequestsAndLaunchesGoToTheClient) {
+    // Without a session, typed text is not asked for and nothing reaches the host.
+    Connect();
+    m_view->SendMessage(TerminalMessages::VendrelSendText, 0, 0);
+    EXPECT_EQ(m_comms.Written(), "");
+
+    Data()->m_pThinClient = &m_client;
+    m_view->OnUpdate(nullptr, CZnltermView::kHintThinClientCreated, nullptr);
+    const std::string window = std::to_string(reinterpret_cast<intptr_t>(m_view->GetSafeHwnd()));
+    EXPECT_EQ(NewCalls(), (std::vector<std::string>{"SetServerWindow(" + window + ")", "SendToolbar(vt13)"}));
+
+    // The popup menu is sent as the session's own, not shown here.
+    EXPECT_EQ(m_view->SendMessage(TerminalMessages::VendrelPopupRequest, 0, 0), 0);
+    EXPECT_EQ(NewCalls(), (std::vector<std::string>{"SendPopup(vt13,1)"}));
+
+    EXPECT_TRUE(m_view->OpenURL("http://docs.example.test/", m_view->GetSafeHwnd(), 0));
+    EXPECT_EQ(NewCalls(), (std::vector<std::string>{"SendExecuteURL(http://docs.example.test/)"}));
+
+    // The caret's place goes to the client.
+    HostSends("\x1b[3;7H");
+    EXPECT_EQ(NewCalls("UpdateCursorPos").back(), "UpdateCursorPos(2,6)");
+}
+
+} // namespace
