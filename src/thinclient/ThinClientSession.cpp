@@ -14,6 +14,8 @@
 #include "platform/Threads.h"
 #include "platform/Timers.h"
 #include "platform/WindowMessages.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/WindowApi.h"
 #include "thinclient/CCredentialCipher.h"
 #include "thinclient/ThinClientMenus.h"
 
@@ -365,6 +367,13 @@ struct ThinClientSessionMembers {
         if (s.m_exitDone)
             return S_OK;
         s.m_exitDone = true;
+        // The terminal's window goes out of sight, and the program, no longer the user, decides when
+        // the application ends.
+        if (HWND parent = s.m_serverWindow ? GetParent(s.m_serverWindow) : nullptr;
+            parent && IsWindowVisible(parent)) {
+            ShowWindow(parent, SW_HIDE);
+            AfxOleSetUserCtrl(FALSE);
+        }
         s.PerformExit();
         return S_OK;
     }
@@ -836,6 +845,10 @@ void ThinClientSession::CloseClient() {
     DropSpool();
     if (!m_serverWindow || !PostMessage(m_serverWindow, Messages().remoteDisconnect, 0, 0))
         SetTimer(m_hiddenWindow, kDisconnectRetryTimer, kDisconnectRetryMs, nullptr);
+}
+
+HRESULT ThinClientSession::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == qrtxtc::IThinClientSession::Iid ? S_OK : S_FALSE;
 }
 
 void ThinClientSession::PerformExit() {

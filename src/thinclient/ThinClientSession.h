@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/Dispatch.h"
+#include "platform/ErrorInfo.h"
 #include "thinclient/CSocketLink.h"
 #include "thinclient/CTEClientArea.h"
 #include "thinclient/ThinClientProtocol.h"
@@ -36,15 +37,54 @@ protected:
     ~IThinSessionServerEvents() = default;
 };
 
+// The object's dual interfaces, each adding members to the one before. Callers reach every member through
+// IDispatch by its DISPID; the interfaces are answered by their identifiers so that a caller asking for
+// one gets the object, and their own slots beyond IDispatch are not served.
+namespace qrtxtc {
+struct IZNLThinSession : IDispatch {
+    static constexpr IID Iid = MakeGuid("{9235FF4D-74B6-11D3-9F35-00201853190C}");
+    using Base = IDispatch;
+
+protected:
+    ~IZNLThinSession() = default;
+};
+struct IZNLThinSession2 : IZNLThinSession {
+    static constexpr IID Iid = MakeGuid("{37BF4120-3B94-11D4-9F73-00201853190C}");
+    using Base = IZNLThinSession;
+
+protected:
+    ~IZNLThinSession2() = default;
+};
+struct IThinClientSession : IZNLThinSession2 {
+    static constexpr IID Iid = MakeGuid("{148E9DBE-2A0C-11D3-9F79-00201852FA86}");
+    using Base = IZNLThinSession2;
+
+protected:
+    ~IThinClientSession() = default;
+};
+struct IThinClientSession2 : IThinClientSession {
+    static constexpr IID Iid = MakeGuid("{CFBCEF0F-19A1-47D2-AA4A-8642E490B182}");
+    using Base = IThinClientSession;
+
+protected:
+    ~IThinClientSession2() = default;
+};
+} // namespace qrtxtc
+
 // The outgoing event interface's DISPIDs.
 enum : DISPID { TCE_DISPID_ON_EXIT = 1, TCE_DISPID_ON_SUPPORT_MODE_RESPONSE = 2, TCE_DISPID_ON_MESSAGE = 3 };
 
-class ThinClientSession final : public CComObjectImpl<ThinClientSession, CDispatchImpl<ThinClientSession>>,
-                                private IClientPacketHandler {
+class ThinClientSession final
+    : public CComObjectImpl<ThinClientSession, CDispatchImpl<ThinClientSession, qrtxtc::IThinClientSession2>,
+                            ISupportErrorInfo>,
+      private IClientPacketHandler {
 public:
     ThinClientSession();
     ~ThinClientSession() override;
     static const CDispatchTable<ThinClientSession>& GetDispatchTable();
+
+    // Failures of the terminal's interface (IThinClientSession) carry their error information.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     // Attaches a client over any link (Init does this for a socket); `watcher` may be null when the
     // caller services the link itself through ServiceLink.

@@ -28,6 +28,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
 #include "support/TestSupport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
@@ -336,9 +337,14 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     EXPECT_TRUE(PumpUntil(
         [&] { return client->Urls() == std::vector<std::string>{"http://docs.example.test/"}; }, 5000));
 
-    // The client leaves: the session disconnects.
+    // The client leaves: the session disconnects, and its exit takes the window out of sight and the
+    // application out of the user's control.
+    ASSERT_TRUE(frame->IsWindowVisible());
     client.reset();
     EXPECT_TRUE(PumpUntil([&] { return !document->IsConnected(); }, 10000));
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_FALSE(AfxOleGetUserCtrl());
+    AfxOleSetUserCtrl(TRUE);
 
     document->GetTeData()->m_pThinClient = nullptr;
     document->GetTeData()->m_Printer.SetVendrelPrinting(nullptr);

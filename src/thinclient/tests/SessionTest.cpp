@@ -101,6 +101,38 @@ public:
     std::vector<Message> m_messages;
 };
 
+TEST_F(SessionTest, DualInterfacesAndErrorInfoAreAnsweredByIdentifier) {
+    struct Case {
+        IID iid;
+        HRESULT errorInfo; // of ISupportErrorInfo for the interface
+    };
+    const Case cases[] = {
+        {IID_IDispatch, S_FALSE},
+        {qrtxtc::IZNLThinSession::Iid, S_FALSE},
+        {qrtxtc::IZNLThinSession2::Iid, S_FALSE},
+        {qrtxtc::IThinClientSession::Iid, S_OK},
+        {qrtxtc::IThinClientSession2::Iid, S_FALSE},
+    };
+    CComPtr<ISupportErrorInfo> errorInfo;
+    ASSERT_EQ(static_cast<IDispatch*>(m_object)->QueryInterface(IID_ISupportErrorInfo,
+                                                                reinterpret_cast<void**>(&errorInfo)),
+              S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StringFromGUID(c.iid));
+        CComPtr<IDispatch> dispatch;
+        ASSERT_EQ(errorInfo->QueryInterface(c.iid, reinterpret_cast<void**>(&dispatch)), S_OK);
+        // The same object behind every interface, called by DISPID through any of them.
+        IThinClientSession wrapper(dispatch.Detach());
+        wrapper.ClientClearLine(3);
+        EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_CLEAR_LINE, 3}));
+        EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(c.iid), c.errorInfo);
+    }
+    IUnknown* other = nullptr;
+    EXPECT_EQ(errorInfo->QueryInterface(MakeGuid("{00000000-0000-0000-0000-00000000BEEF}"),
+                                        reinterpret_cast<void**>(&other)),
+              E_NOINTERFACE);
+}
+
 TEST_F(SessionTest, InvalidArgumentsRaiseTheirErrors) {
     struct Case {
         const char* name;
