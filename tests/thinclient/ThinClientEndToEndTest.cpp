@@ -271,6 +271,7 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     IThinClientSession* session = document->CreateThinClientSession();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(document->GetTeData()->m_pThinClient, session);
+    EXPECT_TRUE(document->IsRemoteControlled());
     std::unique_ptr<ThinClientTestClient> client = ConnectClient(*session);
     ASSERT_NE(client, nullptr);
     client->SetCredentials(u"operator", u"abcdefghijklmnopqrstuvwxyz012\u00dfx");

@@ -14,10 +14,12 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/KeyCodes.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
+#include "utils/CMapItem.h"
 
 using namespace qrt::term::testing;
 
@@ -74,6 +76,7 @@ protected:
         return fresh;
     }
 
+    TestKeyMapFactory m_keyMaps;
     MemoryComms m_comms;
     qrt::test::FakeThinClient m_client;
     std::size_t m_seen = 0;
@@ -108,6 +111,24 @@ TEST_F(ThinClientViewTest, MouseMessagesBecomeReportsAtTheClientsCell) {
         EXPECT_EQ(m_comms.Written().substr(before), c.report);
     }
     Data()->m_nMouseMessaging = {0, 0, 0, 0, 0};
+}
+
+TEST_F(ThinClientViewTest, KeysTakeTheModifiersTheClientHolds) {
+    Connect();
+    auto& keyMap = *static_cast<TestKeyMap*>(m_document->GetKeyMap());
+    const auto item = [](const char* text) {
+        return std::make_shared<CMapItem>("F1", CMapItem::typeSequence, text, CMapItem::directionHost);
+    };
+    keyMap.Map(0x3B, 0, 0, 0, {item("plain")});
+    keyMap.Map(0x3B, 1, 1, 0, {item("shift-ctrl")}); // Alt only counts with the key map's option
+    Data()->m_pThinClient = &m_client;
+    for (const BOOL held : {FALSE, TRUE}) {
+        m_client.object->keyPressed = held;
+        const std::size_t before = m_comms.Written().size();
+        EXPECT_TRUE(m_document->ProcessKey(VK_F1, 0x3B, WM_KEYDOWN));
+        EXPECT_EQ(m_comms.Written().substr(before), held ? "shift-ctrl" : "plain");
+    }
+    EXPECT_EQ(NewCalls("GetRemoteKeyPressed").size(), 6u); // Shift, Ctrl and NumLock, twice
 }
 
 TEST_F(ThinClientViewTest, ChangedCellsAndScrollingReachTheClientAtTheFlush) {

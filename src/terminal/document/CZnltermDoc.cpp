@@ -313,7 +313,7 @@ BOOL CZnltermDoc::IsReadOnlySession() const {
 }
 
 BOOL CZnltermDoc::IsRemoteControlled() const {
-    return FALSE;
+    return GetThinClientSession() != nullptr;
 }
 
 BOOL CZnltermDoc::IsHostSupportLibraryPresent() const {

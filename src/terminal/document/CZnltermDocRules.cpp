@@ -34,6 +34,7 @@ namespace {
 
 // The view's repaint of cells that the rules changed (left column, row, width, height).
 constexpr LPARAM kHintRuleCells = 22;
+constexpr LPARAM kHintFlushThinClient = 20;
 // The view's timer that guards a cursor-move navigation.
 constexpr UINT_PTR kNavigationTimer = 118;
 constexpr UINT kNavigationTimeout = 2000;
@@ -114,6 +115,9 @@ void CZnltermDoc::RulesSession::EnableRulesView(BOOL enable) {
 BOOL CZnltermDoc::RulesPass(BOOL idle) {
     m_pScreenRules->SetMergeVerticalBorders(m_Session.mergeBorders != 0);
     const BOOL more = m_pScreenRules->RulesPass(idle);
+    // A finished sweep's face-lift goes to a thin client at once.
+    if (!more && m_pTeData && m_pTeData->m_pThinClient)
+        UpdateAllViews(nullptr, kHintFlushThinClient, nullptr);
     // Idle time is also when the rules editor's saves are taken in.
     if (idle && CheckRulesEditorFile())
         return TRUE;

@@ -3,6 +3,8 @@
 
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
+#include "engine/IThinClientSession.h"
+#include "keymap/CKeyMapInfo.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
@@ -65,7 +67,18 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
     int shift = Down(VK_SHIFT) ? 1 : 0;
     int ctrl = Down(VK_CONTROL) ? 1 : 0;
     int alt = Down(VK_MENU) ? 1 : 0;
-    const int numLock = (GetKeyState(VK_NUMLOCK) & 1) ? 1 : 0;
+    int numLock = (GetKeyState(VK_NUMLOCK) & 1) ? 1 : 0;
+    if (IThinClientSession* client = m_pTeData->m_pThinClient) {
+        // The keys come from the client: so do the keys held with them. A supporter watching the shown
+        // window adds the local keyboard.
+        const bool local = client->IsSupportMode() && AfxGetMainWnd() && AfxGetMainWnd()->IsWindowVisible();
+        const CKeyMapInfo* keyMap = m_pKeyMap ? m_pKeyMap->GetKeyMapInfo() : nullptr;
+        const bool clientAlt = keyMap && keyMap->GetProcessTerminalAltKey();
+        shift = (client->GetRemoteKeyPressed(VK_SHIFT) || (local && shift)) ? 1 : 0;
+        ctrl = (client->GetRemoteKeyPressed(VK_CONTROL) || (local && ctrl)) ? 1 : 0;
+        alt = ((clientAlt && client->GetRemoteKeyPressed(VK_MENU)) || (local && alt)) ? 1 : 0;
+        numLock = (client->GetRemoteKeyPressed(VK_NUMLOCK) || (local && numLock)) ? 1 : 0;
+    }
     int altGr = 0;
 
     keyData &= kKeyDataMask;

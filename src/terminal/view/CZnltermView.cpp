@@ -374,7 +374,8 @@ void CZnltermView::OnInitialUpdate() {
 void CZnltermView::InvalidateCells(int row, int column, int width, int height, BOOL exact) {
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
-    if (!page || IsMainWindowMinimised())
+    // A thin client still follows a minimised window.
+    if (!page || (IsMainWindowMinimised() && !data->m_pThinClient))
         return;
     int left = column;
     int top = row;

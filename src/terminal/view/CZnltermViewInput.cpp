@@ -136,6 +136,8 @@ void CZnltermView::OnTimer(UINT_PTR id) {
     case kRightClickTimer: {
         const int button = static_cast<int>(id - kLeftClickTimer);
         StopButtonClick(button);
+        if (data && data->m_pThinClient)
+            break; // a thin client tells its clicks itself
         if (IsMouseReported(button))
             ReportMouseEvent(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags);
         else
