@@ -268,6 +268,20 @@ public:
     void SendUnicodeText(const wchar_t* text);
     const char* SendReadableSequence(const char* readable);
 
+    // ---- Thin client (CZnltermDocThinClient.cpp) ----
+    // The application's thin-client session: one per process, NULL when none.
+    static IThinClientSession* GetThinClientSession();
+    // Creates the application's session object by its ProgID (told application version 4), lets this
+    // session's terminal data follow it and tells the views (hint 21); NULL when it cannot be created.
+    IThinClientSession* CreateThinClientSession();
+    // Ends the application's session object (program exit); the terminal data of open sessions must
+    // have let it go.
+    static void DeleteThinClientSession();
+    // The terminal data follows the application's session: the screen, printing and the display.
+    void AttachThinClient();
+    // The client ends the session: the session object exits, then the connection is closed.
+    void OnRemoteDisconnect();
+
     // ---- Emulation ----
     void LoadEmulator(LPCSTR typeName, LPCSTR terminalType);
     void ChooseDefaultEmulator();
@@ -288,20 +302,6 @@ public:
     void SetHostAndRemember(const CString& host);
     // Plays a script that answers the host's log-in (and password) prompt with the session's values.
     BOOL StartLoginScript(BOOL withPassword);
-
-    // ---- Thin client (CZnltermDocThinClient.cpp) ----
-    // The application's thin-client session: one per process, NULL when none.
-    static IThinClientSession* GetThinClientSession();
-    // Creates the application's session object by its ProgID (told application version 4), lets this
-    // session's terminal data follow it and tells the views (hint 21); NULL when it cannot be created.
-    IThinClientSession* CreateThinClientSession();
-    // Ends the application's session object (program exit); the terminal data of open sessions must
-    // have let it go.
-    static void DeleteThinClientSession();
-    // The terminal data follows the application's session: the screen, printing and the display.
-    void AttachThinClient();
-    // The client ends the session: the session object exits, then the connection is closed.
-    void OnRemoteDisconnect();
 
     // ---- Commands on the connection ----
     BOOL IsLearning() const;

@@ -374,6 +374,15 @@ private:
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
 
+    // The thin client: cells waiting to be sent and lines scrolled since the last flush; the session's
+    // popup menu and toolbar as the session object takes them.
+    void OnThinClientCreated();
+    void DetachMenuSources();
+    CRgn m_ThinClientRegion;
+    int m_nThinClientScrollLines = 0;
+    CComPtr<CMenuCustomDataSource> m_pPopupSource;
+    CComPtr<CMenuCustomDataSource> m_pToolbarSource;
+
     // Changes waiting for the next frame (pixels), and whether the frame timer runs.
     RECT m_rectPending{};
     BOOL m_bFramePending = FALSE;
@@ -393,13 +402,4 @@ private:
     ButtonState m_Buttons[3];
     UINT m_nLastMouseFlags = 0;
     POINT m_ptDragKept{0, 0};
-
-    // The thin client: cells waiting to be sent and lines scrolled since the last flush; the session's
-    // popup menu and toolbar as the session object takes them.
-    void OnThinClientCreated();
-    void DetachMenuSources();
-    CRgn m_ThinClientRegion;
-    int m_nThinClientScrollLines = 0;
-    CComPtr<CMenuCustomDataSource> m_pPopupSource;
-    CComPtr<CMenuCustomDataSource> m_pToolbarSource;
 };
