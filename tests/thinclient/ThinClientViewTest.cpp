@@ -129,6 +129,14 @@ TEST_F(ThinClientViewTest, KeysTakeTheModifiersTheClientHolds) {
         EXPECT_EQ(m_comms.Written().substr(before), held ? "shift-ctrl" : "plain");
     }
     EXPECT_EQ(NewCalls("GetRemoteKeyPressed").size(), 6u); // Shift, Ctrl and NumLock, twice
+
+    // Alt with a function key: the client's Alt leaves it to the menus, unless Alt is not held.
+    for (const BOOL held : {TRUE, FALSE}) {
+        m_client.object->keyPressed = held;
+        const std::size_t before = m_comms.Written().size();
+        m_view->SendMessage(WM_SYSKEYDOWN, VK_F1, LPARAM(0x3B) << 16);
+        EXPECT_EQ(m_comms.Written().substr(before), held ? "" : "plain");
+    }
 }
 
 TEST_F(ThinClientViewTest, ChangedCellsAndScrollingReachTheClientAtTheFlush) {

@@ -78,6 +78,8 @@ ON_REGISTERED_MESSAGE(TerminalMessages::VendrelPopupRequest, OnVendrelPopupReque
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelSendText, OnVendrelSendText)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelRemoteDisconnect, OnVendrelRemoteDisconnect)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelMouseMessage, OnVendrelMouseMessage)
+ON_MESSAGE(WM_SYSKEYDOWN, OnSysKeyDownMessage)
+ON_MESSAGE(WM_SYSCHAR, OnSysCharMessage)
 END_MESSAGE_MAP()
 
 namespace {

@@ -281,6 +281,10 @@ protected:
     afx_msg LRESULT OnVendrelSendText(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnVendrelRemoteDisconnect(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnVendrelMouseMessage(WPARAM wParam, LPARAM lParam);
+    // Alt with a key: function keys reach the host when the key map takes Alt keys or Alt is not held
+    // (the thin client's Alt when one drives the session); the rest is left to the menus.
+    afx_msg LRESULT OnSysKeyDownMessage(WPARAM key, LPARAM keyData);
+    afx_msg LRESULT OnSysCharMessage(WPARAM ch, LPARAM keyData);
     afx_msg void OnIncreaseFont();
     afx_msg void OnDecreaseFont();
     afx_msg void OnUpdateFontStep(CCmdUI* ui);
@@ -377,6 +381,8 @@ private:
     // The thin client: cells waiting to be sent and lines scrolled since the last flush; the session's
     // popup menu and toolbar as the session object takes them.
     void OnThinClientCreated();
+    BOOL IsAltHeldForKeys() const;
+    BOOL TerminalTakesAltKeys() const;
     void DetachMenuSources();
     CRgn m_ThinClientRegion;
     int m_nThinClientScrollLines = 0;

@@ -4,6 +4,8 @@
 
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
+#include "engine/IThinClientSession.h"
+#include "keymap/CKeyMapInfo.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -341,4 +343,42 @@ void CZnltermView::SendCursorMotion(const CMouseMappingInfo* entry, int directio
         return;
     }
     document->ProcessKey(kArrows[direction].key, kArrows[direction].scan, WM_KEYDOWN);
+}
+
+// ---------------------------------------------------------------- system keys
+
+BOOL CZnltermView::IsAltHeldForKeys() const {
+    CTeData* data = GetTeData();
+    if (data && data->m_pThinClient)
+        return data->m_pThinClient->GetRemoteKeyPressed(VK_MENU);
+    return (GetKeyState(VK_MENU) & 0x8000) != 0;
+}
+
+BOOL CZnltermView::TerminalTakesAltKeys() const {
+    CZnltermDoc* document = GetDocument();
+    ISessionKeyMap* keyMap = document ? document->GetKeyMap() : nullptr;
+    const CKeyMapInfo* info = keyMap ? keyMap->GetKeyMapInfo() : nullptr;
+    return info && info->GetProcessTerminalAltKey();
+}
+
+LRESULT CZnltermView::OnSysKeyDownMessage(WPARAM key, LPARAM keyData) {
+    // Function keys with Alt are the host's when the key map says so; everything else is the menus'.
+    constexpr WPARAM kFirstFunctionKey = 112; // F1
+    constexpr WPARAM kLastFunctionKey = 135;  // F24
+    CZnltermDoc* document = GetDocument();
+    if (document && key >= kFirstFunctionKey && key <= kLastFunctionKey &&
+        (TerminalTakesAltKeys() || !IsAltHeldForKeys())) {
+        document->ProcessKey(static_cast<UINT>(key), static_cast<UINT>((keyData >> 16) & 0xFFFF), WM_KEYDOWN);
+        return 0;
+    }
+    return Default();
+}
+
+LRESULT CZnltermView::OnSysCharMessage(WPARAM ch, LPARAM keyData) {
+    CZnltermDoc* document = GetDocument();
+    if (document && (TerminalTakesAltKeys() || !IsAltHeldForKeys())) {
+        document->ProcessKey(static_cast<UINT>(ch), static_cast<UINT>((keyData >> 16) & 0xFFFF), WM_KEYDOWN);
+        return 0;
+    }
+    return Default();
 }
