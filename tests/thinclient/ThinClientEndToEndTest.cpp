@@ -263,6 +263,10 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     entry->SetTitle("Docs");
     entry->SetURL("http://docs.example.test/");
     document->GetPopupMenu().GetUserEntries().push_back(std::move(entry));
+    auto search = std::make_unique<CceActionAs>();
+    search->SetTitle("Search");
+    search->SetURL("http://search.example.test/?q=<P1>");
+    document->GetPopupMenu().GetUserEntries().push_back(std::move(search));
     auto button = std::make_unique<CceSendSequence>();
     button->SetTitle("Uptime");
     button->SetSequence("uptime");
@@ -331,12 +335,21 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     EXPECT_TRUE(
         PumpUntil([&] { return client->MenuTitlesSeen() == std::vector<std::string>{"Uptime"}; }, 5000));
     client->SendRaw({3});
-    EXPECT_TRUE(
-        PumpUntil([&] { return client->MenuTitlesSeen() == std::vector<std::string>{"Docs"}; }, 5000));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return client->MenuTitlesSeen() == std::vector<std::string>{"Docs", "Search"};
+        },
+        5000));
     // Its URL entry opens on the client, not here.
     client->SendRaw({4, 0x80, 0x00});
     EXPECT_TRUE(PumpUntil(
         [&] { return client->Urls() == std::vector<std::string>{"http://docs.example.test/"}; }, 5000));
+    // An entry that takes text takes the text the client typed for it.
+    client->SendRaw({10, 0, 0, 0, 4, 'l', 0, 's', 0});
+    client->SendRaw({4, 0x80, 0x01});
+    EXPECT_TRUE(PumpUntil(
+        [&] { return client->Urls().size() == 2 && client->Urls()[1] == "http://search.example.test/?q=ls"; },
+        5000));
 
     // The client leaves: the session disconnects, and its exit takes the window out of sight and the
     // application out of the user's control.

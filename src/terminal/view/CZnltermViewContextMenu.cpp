@@ -231,7 +231,7 @@ CceBase* CZnltermView::PopupEntry(UINT id) const {
 void CZnltermView::OnPopupEntry(UINT id) {
     CZnltermDoc* document = GetDocument();
     CceBase* entry = PopupEntry(id);
-    const CString marked = Trimmed(GetSelectionAnsi());
+    const CString marked = GetThinClientText(Trimmed(GetSelectionAnsi()));
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
         const CString url = WithMarkedText(action->GetURL(), marked);
         if (!url.empty() && !OpenURL(url.c_str(), GetSafeHwnd(), 0))

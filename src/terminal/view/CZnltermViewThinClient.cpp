@@ -94,6 +94,15 @@ void CZnltermView::SendPopupToThinClient(IMenuCustomDataSource* menu, BOOL own) 
         data->m_pThinClient->SendPopup(menu, own);
 }
 
+CString CZnltermView::GetThinClientText(const CString& marked) const {
+    CTeData* data = GetTeData();
+    if (!data || !data->m_pThinClient)
+        return marked;
+    CComVariant text;
+    data->m_pThinClient->GetSendText(&text);
+    return text.vt == VT_BSTR && text.bstrVal ? BstrToText(text.bstrVal) : CString();
+}
+
 void CZnltermView::OnThinClientCreated() {
     CTeData* data = GetTeData();
     CZnltermDoc* document = GetDocument();
