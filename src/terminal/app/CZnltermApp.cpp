@@ -411,6 +411,7 @@ int CZnltermApp::OfferSessionWizard() {
 }
 
 int CZnltermApp::ExitInstance() {
+    CZnltermDoc::DeleteThinClientSession();
     return CWinApp::ExitInstance();
 }
 
