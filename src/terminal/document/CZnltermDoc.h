@@ -271,13 +271,14 @@ public:
     // ---- Thin client (CZnltermDocThinClient.cpp) ----
     // The application's thin-client session: one per process, NULL when none.
     static IThinClientSession* GetThinClientSession();
-    // Creates the application's session object by its ProgID (told application version 4), lets this
-    // session's terminal data follow it and tells the views (hint 21); NULL when it cannot be created.
+    // Creates the application's session object by its ProgID (told application version 4) and attaches
+    // this session to it; NULL when it cannot be created.
     IThinClientSession* CreateThinClientSession();
     // Ends the application's session object (program exit); the terminal data of open sessions must
     // have let it go.
     static void DeleteThinClientSession();
-    // The terminal data follows the application's session: the screen, printing and the display.
+    // The terminal data follows the application's session (the screen, printing and the display), and
+    // the views tell it their window and the toolbar (hint 21).
     void AttachThinClient();
     // The client ends the session: the session object exits, then the connection is closed.
     void OnRemoteDisconnect();

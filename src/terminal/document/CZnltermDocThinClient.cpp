@@ -36,7 +36,6 @@ IThinClientSession* CZnltermDoc::CreateThinClientSession() {
         m_pTeData->m_pThinClient = nullptr;
     ApplicationSession() = std::move(session);
     AttachThinClient();
-    UpdateAllViews(nullptr, kHintThinClientCreated, nullptr);
     return ApplicationSession().get();
 }
 
@@ -53,6 +52,8 @@ void CZnltermDoc::AttachThinClient() {
         return;
     m_pTeData->UpdateThinClientFromLoaded();
     m_pTeData->m_Printer.SetVendrelPrinting(session);
+    // The views give the session their window and the session's toolbar.
+    UpdateAllViews(nullptr, kHintThinClientCreated, nullptr);
 }
 
 void CZnltermDoc::OnRemoteDisconnect() {
