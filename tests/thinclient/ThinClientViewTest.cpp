@@ -11,6 +11,7 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "engine/tests/IThinClientFake.h"
+#include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -137,6 +138,24 @@ TEST_F(ThinClientViewTest, KeysTakeTheModifiersTheClientHolds) {
         m_view->SendMessage(WM_SYSKEYDOWN, VK_F1, LPARAM(0x3B) << 16);
         EXPECT_EQ(m_comms.Written().substr(before), held ? "" : "plain");
     }
+}
+
+TEST_F(ThinClientViewTest, AFailedConnectTellsTheClientAndEndsItsSession) {
+    qrt::ui::ResetAutomation();
+    Data()->m_pThinClient = &m_client;
+    m_document->SetComms(&m_comms);
+    GiveConnection(*m_document);
+    m_comms.FailOpenWith(static_cast<int>(TRANSPORT_ERROR_REFUSED));
+    qrt::ui::ExpectMessageBox(IDOK);
+    AfxOleSetUserCtrl(FALSE);
+    EXPECT_EQ(m_document->OpenConnection(), 0);
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    const std::vector<std::string> calls = NewCalls();
+    const std::vector<std::string> ending(calls.end() - std::min<std::size_t>(calls.size(), 2), calls.end());
+    EXPECT_EQ(ending,
+              (std::vector<std::string>{
+                  "SendMessageBox(Server Error,Failed to connect to remote system,16,0)", "ServerExit()"}));
 }
 
 TEST_F(ThinClientViewTest, ChangedCellsAndScrollingReachTheClientAtTheFlush) {

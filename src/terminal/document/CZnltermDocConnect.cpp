@@ -41,6 +41,9 @@ namespace {
 constexpr DWORD kReaderEndWaitMs = 1000;
 // The views send a thin client what changed (a view hint).
 constexpr LPARAM kHintFlushThinClient = 20;
+// What a thin client is told when the connection cannot be made.
+constexpr const char* kThinClientErrorTitle = "Server Error";
+constexpr const char* kThinClientConnectFailed = "Failed to connect to remote system";
 
 struct ErrorText {
     DWORD first; // codes first..last show the string; a string step of 1 walks a range in order
@@ -132,7 +135,7 @@ BOOL CZnltermDoc::PromptLogin() {
     if (const char* name = m_pConnectInfo->GetUserNameA())
         std::snprintf(user, sizeof user, "%s", name);
     int ok = 0;
-    if (IThinClientSession* session = GetThinClientSession()) {
+    if (IThinClientSession* session = m_pTeData->m_pThinClient) {
         // The client types the log-in at its end.
         CComVariant clientUser, clientPassword;
         LONG answered = 0;
@@ -254,7 +257,7 @@ int CZnltermDoc::OpenConnection() {
     }
     // Only a session that automation opened and nobody watches goes on without asking.
     if (!m_pConnectInfo->IsHostSupportEnabled() && m_pConnectInfo->IsPasswordRequired() &&
-        (!m_bOpenedByAutomation || userControl || GetThinClientSession()))
+        (!m_bOpenedByAutomation || userControl || m_pTeData->m_pThinClient))
         if (!PromptLogin())
             return 0;
     // A recording script starts with the connection.
@@ -316,6 +319,11 @@ int CZnltermDoc::OpenConnection() {
                 continue;
             return 0;
         }
+        // A thin client that waits for the session learns first, and its session ends.
+        if (IThinClientSession* session = m_pTeData->m_pThinClient) {
+            session->SendMessageBox(kThinClientErrorTitle, kThinClientConnectFailed, MB_ICONHAND, 0);
+            session->ServerExit();
+        }
         ReportConnectError(code);
         return 0;
     }
@@ -340,7 +348,7 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     m_nProtocolExtras = 0;
     m_pTeData->m_nEmulatorFlag = 0; // a keyboard the host locked is free again
     m_bHostSupportStarted = FALSE;
-    if (IThinClientSession* session = GetThinClientSession())
+    if (IThinClientSession* session = m_pTeData->m_pThinClient)
         session->ServerExit();
     if (!fromDocument && UserHasControl() && m_pClosureInfo && m_pClosureInfo->GetCloseOnDisconnect()) {
         m_bClosedByDisconnect = TRUE;
