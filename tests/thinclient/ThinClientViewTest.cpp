@@ -16,6 +16,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/KeyCodes.h"
+#include "rules/CMessageBoxAction.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
@@ -207,6 +208,19 @@ TEST_F(ThinClientViewTest, RequestsAndLaunchesGoToTheClient) {
 
     EXPECT_TRUE(m_view->OpenURL("http://docs.example.test/", m_view->GetSafeHwnd(), 0));
     EXPECT_EQ(NewCalls(), (std::vector<std::string>{"SendExecuteURL(http://docs.example.test/)"}));
+
+    // A rule's message box goes to the client, not to this screen.
+    EXPECT_TRUE(m_document->IsRemoteControlled());
+    CMessageBoxAction box;
+    box.SetTitle("Alert");
+    box.SetMessage("Disk full");
+    box.SetIconID(MB_ICONEXCLAMATION);
+    box.SetRestoreWindow(TRUE);
+    qrt::ui::ResetAutomation();
+    m_document->ShowRuleMessageBox(box);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(NewCalls(), (std::vector<std::string>{"SendMessageBox(Alert,Disk full,48,1)"}));
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
 
     // The caret's place goes to the client.
     HostSends("\x1b[3;7H");

@@ -313,7 +313,7 @@ BOOL CZnltermDoc::IsReadOnlySession() const {
 }
 
 BOOL CZnltermDoc::IsRemoteControlled() const {
-    return GetThinClientSession() != nullptr;
+    return m_pTeData && m_pTeData->m_pThinClient;
 }
 
 BOOL CZnltermDoc::IsHostSupportLibraryPresent() const {

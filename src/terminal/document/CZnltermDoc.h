@@ -38,6 +38,7 @@ class CReadThread;
 class CTEPrinter;
 class CTeData;
 class IThinClientSession;
+class CMessageBoxAction;
 class CScriptEngine;
 class IScriptSession;
 class CTerminalSettings;
@@ -282,6 +283,9 @@ public:
     void AttachThinClient();
     // The client ends the session: the session object exits, then the connection is closed.
     void OnRemoteDisconnect();
+    // A rule's message box: to the thin client while the session is remote-controlled (never shown here
+    // then), else shown here.
+    void ShowRuleMessageBox(const CMessageBoxAction& box);
 
     // ---- Emulation ----
     void LoadEmulator(LPCSTR typeName, LPCSTR terminalType);

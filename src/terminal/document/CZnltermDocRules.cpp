@@ -84,8 +84,7 @@ BOOL CZnltermDoc::RulesSession::ApplyRulePage(CActiveRulePage* page) {
     if (!page->ShowMessageBox)
         return FALSE;
     m_document.UpdateAllViews(nullptr, 14);
-    CWnd* main = AfxGetMainWnd();
-    page->MessageBoxAction.Action(main ? main->m_hWnd : nullptr);
+    m_document.ShowRuleMessageBox(page->MessageBoxAction);
     return TRUE;
 }
 

@@ -6,6 +6,9 @@
 #include "engine/CTEPrinter.h"
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "rules/CMessageBoxAction.h"
 #include "terminal/document/CZnltermDoc.h"
 
 namespace {
@@ -61,4 +64,16 @@ void CZnltermDoc::OnRemoteDisconnect() {
         session->ServerExit();
     // What the Disconnect command does.
     CloseConnection(TRUE);
+}
+
+void CZnltermDoc::ShowRuleMessageBox(const CMessageBoxAction& box) {
+    // Nobody may be watching this screen: the box goes where the session is driven from.
+    if (IsRemoteControlled()) {
+        if (IThinClientSession* session = m_pTeData ? m_pTeData->m_pThinClient : nullptr)
+            session->SendMessageBox(box.GetTitle().c_str(), box.GetMessageA().c_str(),
+                                    static_cast<LONG>(box.GetIconID()), box.GetRestoreWindow());
+        return;
+    }
+    CWnd* main = AfxGetMainWnd();
+    box.Action(main ? main->m_hWnd : nullptr);
 }
