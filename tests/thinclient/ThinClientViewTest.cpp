@@ -197,10 +197,19 @@ TEST_F(ThinClientViewTest, RequestsAndLaunchesGoToTheClient) {
     m_view->SendMessage(TerminalMessages::VendrelSendText, 0, 0);
     EXPECT_EQ(m_comms.Written(), "");
 
+    // A session made while the screen shows something: the client gets the window, the toolbar and the
+    // screen as it is.
+    HostSends("\x1b[2J\x1b[1;1Hready");
     Data()->m_pThinClient = &m_client;
     m_view->OnUpdate(nullptr, CZnltermView::kHintThinClientCreated, nullptr);
     const std::string window = std::to_string(reinterpret_cast<intptr_t>(m_view->GetSafeHwnd()));
-    EXPECT_EQ(NewCalls(), (std::vector<std::string>{"SetServerWindow(" + window + ")", "SendToolbar(vt13)"}));
+    const std::vector<std::string> created = NewCalls();
+    ASSERT_GE(created.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(created.begin(), created.begin() + 2),
+              (std::vector<std::string>{"SetServerWindow(" + window + ")", "SendToolbar(vt13)"}));
+    EXPECT_NE(std::find_if(created.begin(), created.end(),
+                           [](const std::string& call) { return call.rfind("UpdateCell(0,0,114,", 0) == 0; }),
+              created.end());
 
     // The popup menu is sent as the session's own, not shown here.
     EXPECT_EQ(m_view->SendMessage(TerminalMessages::VendrelPopupRequest, 0, 0), 0);

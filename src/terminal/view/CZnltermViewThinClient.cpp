@@ -112,6 +112,11 @@ void CZnltermView::OnThinClientCreated() {
     if (!m_pToolbarSource)
         m_pToolbarSource = new CMenuCustomDataSource([document] { return &document->GetConfigToolbar(); });
     data->m_pThinClient->SendToolbar(m_pToolbarSource);
+    // The client starts from what the screen shows now, not only from what changes next.
+    if (CGenTePage* page = GetCurrentPage(data)) {
+        AddThinClientRect(0, 0, page->m_nColumns, page->m_nRows);
+        FlushThinClient();
+    }
 }
 
 void CZnltermView::DetachMenuSources() {
