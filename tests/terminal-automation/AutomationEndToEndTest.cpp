@@ -17,9 +17,12 @@
 #include "ConnectBlock.h"
 #include "TelnetPeer.h"
 #include "connections/settings/CConnectInfo.h"
+#include "platform/GlobalMemory.h"
 #include "platform/IpcFields.h"
 #include "platform/IpcSocket.h"
+#include "platform/RegisteredNames.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Clipboard.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
@@ -30,6 +33,7 @@
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/view/CZnltermView.h"
 
 using namespace qrt::term;
 using namespace qrt::term::testing;
@@ -220,6 +224,22 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("poked-5"), std::string::npos) << r.out;
     EXPECT_EQ(RunClient({"dde", "\"/no/such/session.zzt\"", "request", "X1Y1L1H1"}).code, 3);
+
+    // The view's Copy also offers a link to the copied cells.
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->OnSelectAll();
+    view->OnEditCopy();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE link = GetClipboardData(RegisterClipboardFormat("Link"));
+    ASSERT_NE(link, nullptr);
+    CString upper = topic;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    const CString expected = CString("QRTTERM") + '\0' + upper + '\0' + "LX1Y1L80H24" + '\0' + '\0';
+    EXPECT_EQ(CString(static_cast<const char*>(GlobalLock(link)), expected.size()), expected);
+    GlobalUnlock(link);
+    CloseClipboard();
 
     // With the host's echo off, one printf is one block: the first advise carries it.
     Client stream({"dde", topic, "advise", "QRTDDEStream", "1"});

@@ -315,27 +315,30 @@ void CDdeTopic::PostAdvises(const char* data, UINT length, BOOL regionsHeld) {
             state.adviseSink(topic, item);
 }
 
-BOOL CDdeTopic::AddLinkFormat(COleDataSource& source, const RECT& region, BOOL block) {
+BOOL CDdeTopic::LinkData(const RECT& region, BOOL block, CString& data) const {
     char item[64];
     std::snprintf(item, sizeof item, block ? "X%dY%dL%dH%d" : "LX%dY%dL%dH%d",
                   static_cast<int>(region.left + 1), static_cast<int>(region.top + 1),
                   static_cast<int>(region.right - region.left), static_cast<int>(region.bottom - region.top));
-    const CString service = CDdeServer::kService;
-    const size_t needed = service.size() + 1 + m_strName.size() + 1 + std::strlen(item) + 2;
-    if (needed > kLinkBlockSize)
+    data = CString(CDdeServer::kService) + '\0' + m_strName + '\0' + item + '\0' + '\0';
+    if (data.size() > kLinkBlockSize) {
+        data.clear();
         return FALSE;
-    const UINT format = RegisterClipboardFormat("Link");
-    HGLOBAL block310 = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kLinkBlockSize);
-    if (!block310)
-        return FALSE;
-    char* out = static_cast<char*>(GlobalLock(block310));
-    size_t at = 0;
-    for (const CString& part : {service, m_strName, CString(item)}) {
-        std::memcpy(out + at, part.data(), part.size());
-        at += part.size() + 1;
     }
-    GlobalUnlock(block310);
-    source.CacheGlobalData(static_cast<CLIPFORMAT>(format), block310);
+    data.resize(kLinkBlockSize, '\0');
+    return TRUE;
+}
+
+BOOL CDdeTopic::AddLinkFormat(COleDataSource& source, const RECT& region, BOOL block) {
+    CString data;
+    if (!LinkData(region, block, data))
+        return FALSE;
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, data.size());
+    if (!handle)
+        return FALSE;
+    std::memcpy(GlobalLock(handle), data.data(), data.size());
+    GlobalUnlock(handle);
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat("Link")), handle);
     return TRUE;
 }
 

@@ -87,6 +87,8 @@ public:
     void PostAdvises(const char* data, UINT length, BOOL regionsHeld);
     // Puts a "Link" to the copied region on the data source; FALSE when the link does not fit its block.
     BOOL AddLinkFormat(COleDataSource& source, const RECT& region, BOOL block);
+    // The link's block itself: "QRTTERM", NUL, topic, NUL, item, two NULs, padded to its fixed size.
+    BOOL LinkData(const RECT& region, BOOL block, CString& data) const;
     const CDdeItem* FindItem(const CString& name) const;
 
     // A region item's text from the page: "X%dY%dL%dH%d" (block) or "LX%dY%dL%dH%d" (line order).

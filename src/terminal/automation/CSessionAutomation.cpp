@@ -83,4 +83,10 @@ void CSessionAutomation::OnSessionDisconnecting() {
         session->FireDisconnected();
 }
 
+CString CSessionAutomation::LinkFormatData(const RECT& cells, BOOL block) {
+    CString data;
+    m_pTopic->LinkData(cells, block, data);
+    return data;
+}
+
 } // namespace qrt::term

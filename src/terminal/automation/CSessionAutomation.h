@@ -46,6 +46,7 @@ public:
     void OnSessionReceived(const char* data, UINT length) override;
     void OnSessionConnected() override;
     void OnSessionDisconnecting() override;
+    CString LinkFormatData(const RECT& cells, BOOL block) override;
 
 private:
     CZnltermDoc& m_document;

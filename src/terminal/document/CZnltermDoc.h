@@ -56,6 +56,8 @@ public:
     virtual void OnSessionConnected() = 0;
     // An open connection is about to close.
     virtual void OnSessionDisconnecting() = 0;
+    // The "Link" clipboard data naming copied screen cells (right and bottom exclusive); "" for none.
+    virtual CString LinkFormatData(const RECT& cells, BOOL block) = 0;
 };
 using SessionWatcherFactory = std::function<std::unique_ptr<ISessionWatcher>(CZnltermDoc& document)>;
 
