@@ -208,6 +208,26 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     EXPECT_EQ(RunClient({"call", "document", "Disconnect"}).out, "TRUE\n");
     EXPECT_FALSE(m_document->IsConnected());
     EXPECT_NE(m_frame->GetSafeHwnd(), nullptr) << "the clients' going closed nothing";
+
+    // The window as automation places and shows it, and Quit closes the program's window.
+    RECT byHand{};
+    m_frame->MoveWindow(15, 25, 600, 400, TRUE);
+    m_frame->GetWindowRect(&byHand);
+    m_frame->MoveWindow(200, 200, 300, 200, TRUE);
+    EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "15", "25", "600", "400"}).out, "TRUE\n");
+    RECT moved{};
+    m_frame->GetWindowRect(&moved);
+    EXPECT_EQ((std::vector<LONG>{moved.left, moved.top, moved.right, moved.bottom}),
+              (std::vector<LONG>{byHand.left, byHand.top, byHand.right, byHand.bottom}));
+    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+    EXPECT_FALSE(m_frame->IsWindowVisible());
+    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
+    EXPECT_TRUE(m_frame->IsWindowVisible());
+    m_document->SetModifiedFlag(FALSE);
+    const HWND frame = m_frame->GetSafeHwnd();
+    EXPECT_EQ(RunClient({"call", "document", "Quit"}).out, "TRUE\n");
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "Quit closes the main window";
+    m_frame = nullptr;
 }
 
 TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {

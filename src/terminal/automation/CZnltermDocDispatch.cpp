@@ -310,6 +310,14 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
         return TRUE;
     frame->ActivateFrame(show);
     frame->OnUpdateFrameTitle(TRUE);
+    // A program started for automation has not shown its views yet: the first showing sets them up.
+    static bool viewsUpdated = false;
+    if (!viewsUpdated && m_pDocument) {
+        viewsUpdated = true;
+        POSITION position = m_pDocument->GetFirstViewPosition();
+        while (CView* view = position ? m_pDocument->GetNextView(position) : nullptr)
+            view->OnInitialUpdate();
+    }
     if (show != 0) {
         AfxOleSetUserCtrl(TRUE);
         frame->SetForegroundWindow();
