@@ -237,9 +237,12 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
                    [](unsigned char c) { return std::tolower(c); });
 
     // A poke's closing CR LF is dropped; a carriage return alone runs the command.
-    ASSERT_EQ(
-        RunClient({"dde", topic, "poke", "QRTDDEStream", Hex("stty -echo; echo poked-$((2+3))\r")}).code, 0);
-    ASSERT_TRUE(PageShows("poked-5")) << ScreenText(m_document->GetTeData());
+    ASSERT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream",
+                         Hex("stty -echo; PS1=ready-; echo poked-$((2+3))\r")})
+                  .code,
+              0);
+    // The new prompt is the last thing the host writes before the advise loop starts.
+    ASSERT_TRUE(PageShows("poked-5\nready-")) << ScreenText(m_document->GetTeData());
     Result r = RunClient({"dde", topic, "request", "X1Y1L80H24"});
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("poked-5"), std::string::npos) << r.out;
