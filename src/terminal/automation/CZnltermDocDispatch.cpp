@@ -12,6 +12,7 @@
 #include "platform/Transport.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/ErrorValue.h"
@@ -439,6 +440,11 @@ IDispatch* CZnltermDocDispatch::GrabTSObject() {
     }
     IDispatch* dispatch = session->m_lpDispatch;
     dispatch->AddRef();
+    // The program has one thin-client session: sessions that drew to the one it replaces draw to this.
+    for (CSessionAutomation* other : CSessionAutomation::Sessions())
+        if (CTeData* data = other->GetDocument().GetTeData();
+            data && g_thinClient && data->m_pThinClient == g_thinClient.get())
+            data->m_pThinClient = session.get();
     g_thinClient = std::move(session);
     if (m_pDocument) {
         if (CTeData* data = m_pDocument->GetTeData())

@@ -7,6 +7,7 @@
 #include "engine/TeDefs.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
+#include "platform/Module.h"
 #include "platform/RegisteredNames.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
@@ -304,6 +305,24 @@ TEST_F(AutomationTest, SessionObjectReportsToItsFirstSink) {
     m_document.reset();
     EXPECT_EQ(session->get_Lines(&lines), E_FAIL);
     EXPECT_EQ(session->Connect(), E_FAIL);
+}
+
+TEST_F(AutomationTest, ThinClientObjectComesFromItsModule) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    CComVariant none;
+    ASSERT_EQ(Call(m_dispatch, "GrabTSObject", DISPATCH_METHOD, {}, &none), S_OK);
+    EXPECT_TRUE(none.vt == VT_EMPTY || (none.vt == VT_DISPATCH && !none.pdispVal)) << "no module, no object";
+    EXPECT_EQ(m_document->GetTeData()->m_pThinClient, nullptr);
+
+    ASSERT_NE(LoadLibrary("QRTXTC.DLL"), nullptr);
+    CComVariant object;
+    ASSERT_EQ(Call(m_dispatch, "GrabTSObject", DISPATCH_METHOD, {}, &object), S_OK);
+    ASSERT_EQ(object.vt, VT_DISPATCH);
+    EXPECT_NE(object.pdispVal, nullptr);
+    EXPECT_NE(m_document->GetTeData()->m_pThinClient, nullptr) << "the session's screen goes to it";
+    m_document->GetTeData()->m_pThinClient = nullptr;
+    object.Clear();
+    CoUninitialize();
 }
 
 TEST_F(AutomationTest, ControlInterfaceReconnectsAndHandsUrlsToTheOrganiser) {
