@@ -31,6 +31,7 @@
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
@@ -223,6 +224,10 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     EXPECT_FALSE(m_frame->IsWindowVisible());
     EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
     EXPECT_TRUE(m_frame->IsWindowVisible());
+    // Quit closes at once even where a person closing the window would first send the closure sequence.
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    m_document->GetClosureInfo()->SetSendSequence(TRUE, "exit^M");
+    AfxOleSetUserCtrl(TRUE);
     m_document->SetModifiedFlag(FALSE);
     const HWND frame = m_frame->GetSafeHwnd();
     EXPECT_EQ(RunClient({"call", "document", "Quit"}).out, "TRUE\n");
