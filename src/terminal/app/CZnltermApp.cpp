@@ -334,6 +334,7 @@ BOOL CZnltermApp::InitInstance() {
     if (!m_bEmbedded)
         qrt::term::CDdeServer::Initialize();
     qrt::term::CZnltermDocDispatch::SetRunningEmbedded(m_bEmbedded);
+    qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler([this] { RefreshUserLevel(); });
     qrt::term::CSessionAutomation::Install();
     m_pAutomationServer = std::make_unique<qrt::term::CAutomationServer>();
     m_pAutomationServer->Start();
@@ -427,6 +428,7 @@ int CZnltermApp::ExitInstance() {
         m_pAutomationServer->Stop();
     m_pAutomationServer.reset();
     qrt::term::CDdeServer::Uninitialize();
+    qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler(nullptr);
     return CWinApp::ExitInstance();
 }
 

@@ -23,6 +23,7 @@ namespace qrt::term {
 namespace {
 
 BOOL g_embedded = FALSE;
+std::function<void()> g_thinClientCreated;
 // The thin-client session the program hands out; one per program.
 std::unique_ptr<IThinClientSession> g_thinClient;
 
@@ -269,6 +270,10 @@ void CZnltermDocDispatch::SetRunningEmbedded(BOOL embedded) {
     g_embedded = embedded;
 }
 
+void CZnltermDocDispatch::SetThinClientCreatedHandler(std::function<void()> handler) {
+    g_thinClientCreated = std::move(handler);
+}
+
 void CZnltermDocDispatch::DetachDocument() {
     if (m_pSession)
         m_pSession->Initialise(nullptr);
@@ -446,6 +451,8 @@ IDispatch* CZnltermDocDispatch::GrabTSObject() {
             data && g_thinClient && data->m_pThinClient == g_thinClient.get())
             data->m_pThinClient = session.get();
     g_thinClient = std::move(session);
+    if (g_thinClientCreated)
+        g_thinClientCreated();
     if (m_pDocument) {
         if (CTeData* data = m_pDocument->GetTeData())
             data->m_pThinClient = g_thinClient.get();

@@ -9,6 +9,7 @@
 // - Members run on the user-interface thread. Methods report failure through their BOOL result.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/Dispatch.h"
@@ -42,6 +43,8 @@ public:
     void NotifyOrganiserConnected();
     // The program runs as an embedded OLE server (the organiser hears of its connections then).
     static void SetRunningEmbedded(BOOL embedded);
+    // What the program does once a thin-client session exists (its user level may have changed).
+    static void SetThinClientCreatedHandler(std::function<void()> handler);
 
     // The members by name (also reachable by DISPID through IDispatch).
     CString m_szWriteBuffer;
