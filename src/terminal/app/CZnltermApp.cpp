@@ -429,6 +429,7 @@ int CZnltermApp::ExitInstance() {
     m_pAutomationServer.reset();
     qrt::term::CDdeServer::Uninitialize();
     qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler(nullptr);
+    CZnltermDoc::SetSessionWatcherFactory(nullptr);
     return CWinApp::ExitInstance();
 }
 
