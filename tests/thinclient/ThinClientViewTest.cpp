@@ -228,7 +228,8 @@ TEST_F(ThinClientViewTest, RequestsAndLaunchesGoToTheClient) {
     qrt::ui::ResetAutomation();
     m_document->ShowRuleMessageBox(box);
     qrt::ui::ProcessPendingEvents();
-    EXPECT_EQ(NewCalls(), (std::vector<std::string>{"SendMessageBox(Alert,Disk full,48,1)"}));
+    // The caret may report its place meanwhile; only the box matters here.
+    EXPECT_EQ(NewCalls("SendMessageBox"), (std::vector<std::string>{"SendMessageBox(Alert,Disk full,48,1)"}));
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
 
     // The caret's place goes to the client.

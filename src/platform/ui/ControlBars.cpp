@@ -310,7 +310,10 @@ void CToolBar::Rebuild() {
         UINT command = button.command;
         QObject::connect(action, &QAction::triggered, [self, command]() {
             CWnd* bar = CWnd::FromHandlePermanent(self);
-            auto* frame = bar ? dynamic_cast<CControlBar*>(bar)->GetDockingFrame() : nullptr;
+            CWnd* frame = bar ? dynamic_cast<CControlBar*>(bar)->GetDockingFrame() : nullptr;
+            // A bar given an owner of its own (an in-place frame's bar in its container) reports there.
+            if (CWnd* owner = bar ? bar->GetOwner() : nullptr; owner && owner != bar->GetParent())
+                frame = owner;
             if (frame)
                 Send(frame->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
         });

@@ -305,7 +305,8 @@ void CMainFrame::OnClose() {
     if (document) {
         document->StopCaptureIfActive();
         CClosureInfo* closure = document->GetClosureInfo();
-        if (document->IsConnected() && closure && closure->GetSendSequence() && AfxOleGetUserCtrl()) {
+        if (document->IsConnected() && closure && closure->GetSendSequence() && AfxOleGetUserCtrl() &&
+            !document->IsQuitByAutomation()) {
             // The host is expected to end the connection; the closure options then close the window.
             const CString sequence = closure->GetRealSequence();
             document->SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()),

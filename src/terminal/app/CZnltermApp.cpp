@@ -23,6 +23,10 @@
 #include "platform/ui/Help.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/automation/CAutomationServer.h"
+#include "terminal/automation/CDdeTopic.h"
+#include "terminal/automation/CSessionAutomation.h"
+#include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/CRemoteDlg.h"
 #include "terminal/view/CZnltermView.h"
@@ -326,6 +330,14 @@ BOOL CZnltermApp::InitInstance() {
     m_dwWizardQuestionOff = ReadEmulatorsDword("Wizard Question Off");
     m_dwTelnetCheckOff = ReadEmulatorsDword("Disable TE Check If Default Type");
     m_nTemplateResource = (m_dwUserLevel & 1) ? IDR_RESTRICTED : IDR_MAINFRAME;
+    // The DDE server runs unless a container embeds the program; the documents get their automation.
+    if (!m_bEmbedded)
+        qrt::term::CDdeServer::Initialize();
+    qrt::term::CZnltermDocDispatch::SetRunningEmbedded(m_bEmbedded);
+    qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler([this] { RefreshUserLevel(); });
+    qrt::term::CSessionAutomation::Install();
+    m_pAutomationServer = std::make_unique<qrt::term::CAutomationServer>();
+    m_pAutomationServer->Start();
     AddDocTemplate(new CSingleDocTemplate(m_nTemplateResource, RUNTIME_CLASS(CZnltermDoc),
                                           RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CZnltermView)));
 
@@ -371,6 +383,7 @@ BOOL CZnltermApp::InitInstance() {
 
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
+    qrt::term::CDdeServer::SetStartupSilent(m_CommandLine.m_bSilent);
 
     OnFileNew();
     CZnltermDoc* document = GetActiveSessionDocument();
@@ -411,6 +424,12 @@ int CZnltermApp::OfferSessionWizard() {
 }
 
 int CZnltermApp::ExitInstance() {
+    if (m_pAutomationServer)
+        m_pAutomationServer->Stop();
+    m_pAutomationServer.reset();
+    qrt::term::CDdeServer::Uninitialize();
+    qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler(nullptr);
+    CZnltermDoc::SetSessionWatcherFactory(nullptr);
     CZnltermDoc::DeleteThinClientSession();
     return CWinApp::ExitInstance();
 }
@@ -547,6 +566,7 @@ BOOL CZnltermApp::OnIdle(LONG count) {
     // The screen rules face-lift the page a line per idle call, so input is never kept waiting.
     if (CZnltermDoc* document = GetActiveSessionDocument())
         more = document->RulesPass(TRUE) || more;
+    qrt::term::CSessionAutomation::OnIdle();
     return more;
 }
 

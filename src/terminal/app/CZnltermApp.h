@@ -7,11 +7,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/ui/CWinApp.h"
 #include "terminal/app/TerminalCommandLine.h"
 
 class CZnltermDoc;
+
+namespace qrt::term {
+class CAutomationServer;
+}
 
 class CZnltermApp : public CWinApp {
     DECLARE_DYNAMIC(CZnltermApp)
@@ -69,6 +74,8 @@ protected:
 private:
     void OfferTelnetHandler();
     int OfferSessionWizard();
+    // Other programs of the user reach the session's automation and DDE through it.
+    std::unique_ptr<qrt::term::CAutomationServer> m_pAutomationServer;
 };
 
 // Takes the framework's own switches ("-Embedding", "-Automation", also with "/") out of the command

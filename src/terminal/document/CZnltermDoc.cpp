@@ -3,6 +3,7 @@
 #include "terminal/document/CZnltermDoc.h"
 
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -91,6 +92,17 @@ std::unique_ptr<CMenuCustomData> NewMenu(int kind, int firstCommand) {
 
 } // namespace
 
+namespace {
+SessionWatcherFactory& WatcherFactory() {
+    static SessionWatcherFactory factory;
+    return factory;
+}
+} // namespace
+
+SessionWatcherFactory CZnltermDoc::SetSessionWatcherFactory(SessionWatcherFactory factory) {
+    return std::exchange(WatcherFactory(), std::move(factory));
+}
+
 CZnltermDoc::CZnltermDoc()
     : m_pTerminalSettings(std::make_unique<CTerminalSettings>()),
       m_pSessionRules(std::make_unique<CParseDetails>()), m_pSystemRules(std::make_unique<CParseDetails>()),
@@ -110,9 +122,12 @@ CZnltermDoc::CZnltermDoc()
                                        return OnReadThreadMessage(wParam, lParam);
                                    return 0;
                                });
+    if (const SessionWatcherFactory& factory = WatcherFactory())
+        m_pSessionWatcher = factory(*this);
 }
 
 CZnltermDoc::~CZnltermDoc() {
+    m_pSessionWatcher.reset();
     // A script lives no longer than the session it reads.
     m_pScriptEngine.reset();
     if (m_heldBlock)
@@ -331,6 +346,8 @@ void CZnltermDoc::GetTerminalSettings(CTerminalSettings& out) const {
 }
 
 void CZnltermDoc::OnTeUpdate(int hint, const RECT* cells) {
+    if (m_pSessionWatcher)
+        m_pSessionWatcher->OnSessionHint(hint, cells);
     if (cells) {
         CCellRectHint rect;
         rect.cells = *cells;

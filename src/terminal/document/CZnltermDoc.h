@@ -43,7 +43,25 @@ class CScriptEngine;
 class IScriptSession;
 class CTerminalSettings;
 class CFile;
+class CZnltermDoc;
 class ITeComms;
+
+// What automation and the DDE server follow of a running session (the automation library provides it;
+// a document has at most one). Every call comes on the user-interface thread.
+class ISessionWatcher {
+public:
+    virtual ~ISessionWatcher() = default;
+    // Before the views see the hint.
+    virtual void OnSessionHint(int hint, const RECT* cells) = 0;
+    // A received block, after the emulation has drawn it.
+    virtual void OnSessionReceived(const char* data, UINT length) = 0;
+    virtual void OnSessionConnected() = 0;
+    // An open connection is about to close.
+    virtual void OnSessionDisconnecting() = 0;
+    // The "Link" clipboard data naming copied screen cells (right and bottom exclusive); "" for none.
+    virtual CString LinkFormatData(const RECT& cells, BOOL block) = 0;
+};
+using SessionWatcherFactory = std::function<std::unique_ptr<ISessionWatcher>(CZnltermDoc& document)>;
 
 // The hint object of TE_HINT_REPAINT_CELLS (and of the document's own cell hints): the cells' rectangle.
 class CCellRectHint : public CObject {
@@ -361,6 +379,18 @@ public:
     // The session was started from the wizard's description file in learn mode.
     void SetLearningFromWizard(BOOL on) { m_bLearnFromWizard = on; }
 
+    // ---- Automation ----
+    // Documents made while a factory is set get a watcher from it; returns the previous factory.
+    static SessionWatcherFactory SetSessionWatcherFactory(SessionWatcherFactory factory);
+    ISessionWatcher* GetSessionWatcher() const { return m_pSessionWatcher.get(); }
+    // Automation opened or connected the session: the connect procedure asks nothing it can skip.
+    void SetDrivenByAutomation(BOOL on) { m_bOpenedByAutomation = on; }
+    BOOL GetBlockingConnection() const { return m_bBlockingConnection; }
+    // Also passed on to an open connection.
+    void SetBlockingConnection(BOOL on);
+    void SetQuitByAutomation(BOOL on) { m_bQuitByAutomation = on; }
+    BOOL IsQuitByAutomation() const { return m_bQuitByAutomation; }
+
     // ---- Views (ITeViewUpdates) ----
     void OnTeUpdate(int hint, const RECT* cells) override;
 
@@ -434,6 +464,7 @@ private:
     BOOL m_bStreamMode = FALSE;
     BOOL m_bBlockingConnection = FALSE;
     BOOL m_bOpenedByAutomation = FALSE;
+    BOOL m_bQuitByAutomation = FALSE;
     std::unique_ptr<qrt::term::CReadThread> m_pReadThread;
     HWND m_hReaderWindow = nullptr;
     int m_nConnectionCounter = 0;
@@ -481,4 +512,7 @@ private:
     BOOL m_bCapturing = FALSE;
     std::unique_ptr<CFile> m_pCaptureFile;
     CString m_strCaptureBuffer;
+
+    // Automation; goes first when the document ends.
+    std::unique_ptr<ISessionWatcher> m_pSessionWatcher;
 };

@@ -331,12 +331,16 @@ int CZnltermDoc::OpenConnection() {
     NoteProtocolExtras();
     if (!m_bStreamMode)
         StartReadThread();
+    if (m_pSessionWatcher)
+        m_pSessionWatcher->OnSessionConnected();
     return result;
 }
 
 void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     if (!IsConnected())
         return;
+    if (m_pSessionWatcher)
+        m_pSessionWatcher->OnSessionDisconnecting();
     // A connection the library fails to close is still given up: the session must not stay half open.
     if (!m_pTeData->CloseConnection())
         m_pTeData->m_dwConnection = 0;
@@ -412,6 +416,12 @@ void CZnltermDoc::SetReadBufferSize(DWORD size) {
     m_Session.readBufferSize = size;
     if (m_pReadThread)
         m_pReadThread->SetBufferSize(size);
+}
+
+void CZnltermDoc::SetBlockingConnection(BOOL on) {
+    m_bBlockingConnection = on;
+    if (IsConnected())
+        m_pTeData->SetConnectionState(on);
 }
 
 void CZnltermDoc::SetStreamMode() {
@@ -494,6 +504,8 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
         }
     if (m_bRulesFoundWork)
         m_pScreenRules->NoteReceived();
+    if (m_pSessionWatcher)
+        m_pSessionWatcher->OnSessionReceived(reinterpret_cast<const char*>(data), length);
     m_bReceiving = FALSE;
     m_pScreenRules->SetReceiving(FALSE);
     // Otherwise the rules run at idle time. When they must keep up (a navigation, immediate face-lifting)

@@ -177,6 +177,9 @@ public:
     CString SubstituteMouseTokens(const CString& text);
     static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
 
+    // The palette the view paints with (an embedded session is drawn with it too).
+    CPalette* GetViewPalette() { return &m_Palette; }
+
     // ---- Marked text ----
     // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
     void SetSelectionEnd(int column, int row);

@@ -1,8 +1,10 @@
 // The terminal view: Copy, Paste and Quick Copy & Paste of marked screen text.
 #include <cstring>
 
+#include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/GlobalMemory.h"
+#include "platform/RegisteredNames.h"
 #include "platform/Variant.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Clipboard.h"
@@ -78,6 +80,19 @@ void CZnltermView::OnEditCopy() {
         if (HGLOBAL block = MakeBlock(ansi.c_str(), ansi.size() + 1)) {
             if (!SetClipboardData(CF_TEXT, block))
                 GlobalFree(block);
+        }
+        // A DDE client can paste a live link to the copied cells.
+        CZnltermDoc* document = GetDocument();
+        CGenTePage* page = GetCurrentPage();
+        if (ISessionWatcher* watcher = document && page ? document->GetSessionWatcher() : nullptr) {
+            RECT cells = m_rectSelection;
+            cells.top -= page->m_nViewTop;
+            cells.bottom -= page->m_nViewTop;
+            const CString link = watcher->LinkFormatData(cells, m_nFinishedSelection == 4);
+            if (!link.empty())
+                if (HGLOBAL block = MakeBlock(link.data(), link.size()))
+                    if (!SetClipboardData(RegisterClipboardFormat("Link"), block))
+                        GlobalFree(block);
         }
         CloseClipboard();
     }

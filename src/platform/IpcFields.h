@@ -1,0 +1,21 @@
+// A message as a list of byte strings, for the requests, replies and notices that the suite's processes
+// exchange over an IpcConnection (automation calls, DDE conversations). Each field is a 32-bit
+// little-endian length and that many bytes, so text with NUL bytes travels whole.
+#pragma once
+
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace qrt {
+
+using IpcFields = std::vector<CString>;
+
+std::vector<BYTE> EncodeIpcFields(const IpcFields& fields);
+// FALSE (fields left empty) for a message that is not a whole list: a length running past the end.
+bool DecodeIpcFields(const std::vector<BYTE>& message, IpcFields& fields);
+
+// A running terminal session serves automation and DDE on the socket name "qrtterm.<process id>".
+inline constexpr char kTerminalSocketPrefix[] = "qrtterm.";
+
+} // namespace qrt

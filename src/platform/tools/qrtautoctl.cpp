@@ -1,0 +1,283 @@
+// qrtautoctl: the command-line client of a running terminal session of the same user. It reaches the
+// session's socket in the user's private runtime folder, calls automation members by name and prints
+// their results, prints the session's events, and holds DDE conversations (request, poke, execute,
+// advise loops) with the service "QRTTERM".
+//
+// Requests and replies are field lists (IpcFields.h). A request is answered by one reply, "ok" with its
+// values or "error" with a code and a text; notices ("event", "advise") may come between them.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/IpcFields.h"
+#include "platform/IpcSocket.h"
+#include "platform/SpecialFolders.h"
+
+namespace {
+
+enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kNoSession = 3 };
+
+const char kUsageText[] =
+    "usage: qrtautoctl [--pid PID] [--timeout MS] COMMAND\n"
+    "  call OBJECT MEMBER [ARG...]   call a method; OBJECT is document or session\n"
+    "  get OBJECT PROPERTY           read a property\n"
+    "  put OBJECT PROPERTY VALUE     set a property\n"
+    "  watch COUNT                   print the session's next COUNT events\n"
+    "  dde TOPIC OPERATION...        one conversation with the service QRTTERM on TOPIC:\n"
+    "      request ITEM | poke ITEM DATA | execute COMMAND | advise ITEM COUNT | unadvise ITEM\n"
+    "An argument written hex:414243 is passed as those bytes.\n";
+
+struct Options {
+    long pid = 0;
+    DWORD timeoutMs = 30000;
+};
+
+// The process ids of the sessions that serve a socket, lowest first.
+std::vector<long> RunningSessions() {
+    std::vector<long> pids;
+    std::error_code error;
+    const std::string prefix = qrt::kTerminalSocketPrefix;
+    for (const auto& entry : std::filesystem::directory_iterator(GetPrivateTempFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".sock")
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
+            pids.push_back(std::atol(digits.c_str()));
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// "hex:4142" as its bytes; anything else as itself. FALSE for malformed hex.
+bool Argument(const std::string& text, std::string& out) {
+    if (text.rfind("hex:", 0) != 0) {
+        out = text;
+        return true;
+    }
+    const std::string hex = text.substr(4);
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    out.clear();
+    for (size_t i = 0; i < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return true;
+}
+
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class Session {
+public:
+    Session(std::unique_ptr<qrt::IpcConnection> connection, DWORD timeoutMs)
+        : m_connection(std::move(connection)), m_timeoutMs(timeoutMs) {}
+
+    // Sends a request and waits for its reply; notices that come first are printed.
+    bool Call(const qrt::IpcFields& request, qrt::IpcFields& reply) {
+        if (!m_connection->Send(qrt::EncodeIpcFields(request)))
+            return Broken();
+        for (;;) {
+            if (!Next(reply))
+                return false;
+            if (!reply.empty() && (reply[0] == "ok" || reply[0] == "error"))
+                return true;
+            Notice(reply);
+        }
+    }
+    // Waits for count notices of a kind and prints them.
+    bool Notices(const char* kind, long count) {
+        qrt::IpcFields notice;
+        while (count > 0) {
+            if (!Next(notice))
+                return false;
+            if (!notice.empty() && notice[0] == kind)
+                --count;
+            Notice(notice);
+        }
+        return true;
+    }
+
+private:
+    bool Next(qrt::IpcFields& fields) {
+        std::vector<BYTE> message;
+        if (!m_connection->Receive(message, m_timeoutMs)) {
+            std::cerr << (GetLastError() == ERROR_TIMEOUT
+                              ? "qrtautoctl: no answer in time\n"
+                              : "qrtautoctl: the session closed the connection\n");
+            return false;
+        }
+        if (!qrt::DecodeIpcFields(message, fields)) {
+            std::cerr << "qrtautoctl: malformed message from the session\n";
+            return false;
+        }
+        return true;
+    }
+    bool Broken() {
+        std::cerr << "qrtautoctl: the session closed the connection\n";
+        return false;
+    }
+    // An event prints its name and values separated by tabs; advised DDE data prints as it came.
+    static void Notice(const qrt::IpcFields& notice) {
+        if (notice.size() >= 4 && notice[0] == "advise") {
+            Print(notice[3]);
+        } else if (notice.size() >= 2 && notice[0] == "event") {
+            std::string line = notice[1];
+            for (size_t i = 2; i < notice.size(); ++i)
+                line += "\t" + notice[i];
+            Print(line);
+        }
+    }
+
+    std::unique_ptr<qrt::IpcConnection> m_connection;
+    DWORD m_timeoutMs;
+};
+
+std::unique_ptr<qrt::IpcConnection> ConnectTo(long pid) {
+    return qrt::IpcConnection::Connect(qrt::kTerminalSocketPrefix + std::to_string(pid));
+}
+
+int ReportReply(const qrt::IpcFields& reply, bool printValue) {
+    if (reply[0] == "error") {
+        std::cerr << "qrtautoctl: " << (reply.size() > 2 ? reply[2] : "failed")
+                  << (reply.size() > 1 ? " (" + reply[1] + ")" : "") << "\n";
+        return kFailed;
+    }
+    if (printValue && reply.size() > 1)
+        Print(reply[1]);
+    return kOk;
+}
+
+int Automation(const Options& options, const std::vector<std::string>& args) {
+    std::vector<long> sessions = options.pid ? std::vector<long>{options.pid} : RunningSessions();
+    if (sessions.empty()) {
+        std::cerr << "qrtautoctl: no terminal session is running\n";
+        return kNoSession;
+    }
+    if (sessions.size() > 1) {
+        std::cerr << "qrtautoctl: several terminal sessions are running; choose one with --pid\n";
+        return kUsage;
+    }
+    auto connection = ConnectTo(sessions[0]);
+    if (!connection) {
+        std::cerr << "qrtautoctl: cannot reach the session (error " << GetLastError() << ")\n";
+        return kNoSession;
+    }
+    Session session(std::move(connection), options.timeoutMs);
+    const std::string& command = args[0];
+    qrt::IpcFields reply;
+    if (command == "watch") {
+        if (args.size() != 2)
+            return kUsage;
+        if (!session.Call({"advise"}, reply))
+            return kFailed;
+        if (ReportReply(reply, false) != kOk)
+            return kFailed;
+        return session.Notices("event", std::atol(args[1].c_str())) ? kOk : kFailed;
+    }
+    const size_t fixed = command == "call" ? 3 : command == "get" ? 3 : 4;
+    if ((command != "call" && command != "get" && command != "put") || args.size() < fixed ||
+        (command != "call" && args.size() != fixed))
+        return kUsage;
+    qrt::IpcFields request{"invoke", args[1], command == "call" ? "method" : command, args[2]};
+    for (size_t i = 3; i < args.size(); ++i) {
+        std::string value;
+        if (!Argument(args[i], value)) {
+            std::cerr << "qrtautoctl: malformed hex argument " << args[i] << "\n";
+            return kUsage;
+        }
+        // Bytes travel as bytes, text as text: the session passes the first as an array of bytes.
+        request.push_back((args[i].rfind("hex:", 0) == 0 ? "b" : "s") + value);
+    }
+    if (!session.Call(request, reply))
+        return kFailed;
+    return ReportReply(reply, command != "put");
+}
+
+int Dde(const Options& options, const std::vector<std::string>& args) {
+    if (args.size() < 3)
+        return kUsage;
+    const std::string& topic = args[1];
+    // Like a DDE initiate: every running session is asked in turn, the first that serves the topic talks.
+    std::unique_ptr<Session> session;
+    std::string conversation;
+    for (long pid : options.pid ? std::vector<long>{options.pid} : RunningSessions()) {
+        auto connection = ConnectTo(pid);
+        if (!connection)
+            continue;
+        auto candidate = std::make_unique<Session>(std::move(connection), options.timeoutMs);
+        qrt::IpcFields reply;
+        if (candidate->Call({"dde", "connect", "QRTTERM", topic}, reply) && reply[0] == "ok" &&
+            reply.size() > 1) {
+            session = std::move(candidate);
+            conversation = reply[1];
+            break;
+        }
+    }
+    if (!session) {
+        std::cerr << "qrtautoctl: no session serves the topic " << topic << "\n";
+        return kNoSession;
+    }
+    int result = kOk;
+    for (size_t i = 2; i < args.size() && result == kOk;) {
+        const std::string& op = args[i];
+        const size_t arity = op == "poke" || op == "advise" ? 2 : 1;
+        if ((op != "request" && op != "poke" && op != "execute" && op != "advise" && op != "unadvise") ||
+            i + arity >= args.size())
+            return kUsage;
+        std::vector<std::string> values;
+        for (size_t k = 1; k <= arity; ++k) {
+            std::string value;
+            if (!Argument(args[i + k], value))
+                return kUsage;
+            values.push_back(value);
+        }
+        i += arity + 1;
+        qrt::IpcFields reply;
+        const std::string verb = op == "advise" ? "advstart" : op == "unadvise" ? "advstop" : op;
+        qrt::IpcFields request{"dde", verb, conversation};
+        request.push_back(values[0]);
+        if (op == "poke")
+            request.push_back(values[1]);
+        if (!session->Call(request, reply))
+            return kFailed;
+        result = ReportReply(reply, op == "request");
+        if (result == kOk && op == "advise" && !session->Notices("advise", std::atol(values[1].c_str())))
+            result = kFailed;
+    }
+    qrt::IpcFields reply;
+    session->Call({"dde", "disconnect", conversation}, reply);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--pid" || arg == "--timeout") && i + 1 < argc) {
+            if (arg == "--pid")
+                options.pid = std::atol(argv[++i]);
+            else
+                options.timeoutMs = static_cast<DWORD>(std::atol(argv[++i]));
+        } else {
+            args.push_back(arg);
+        }
+    }
+    int result = kUsage;
+    if (!args.empty() && args[0] == "dde")
+        result = Dde(options, args);
+    else if (!args.empty())
+        result = Automation(options, args);
+    if (result == kUsage)
+        std::cerr << kUsageText;
+    return result;
+}

@@ -1,0 +1,79 @@
+// The terminal's endpoint for other programs of the same user: a socket "qrtterm.<process id>" in the
+// user's private runtime folder (IpcSocket.h checks every peer's credentials) that carries automation
+// calls by name on the session document and the session object, the session object's events, and DDE
+// conversations with the service "QRTTERM", as field lists (IpcFields.h):
+//
+//   request                                   reply ("ok" ... or "error", code, text)
+//   invoke OBJECT KIND MEMBER ARG...          ok RESULT      OBJECT document|session, KIND method|get|put,
+//                                                            each ARG "s"+text or "b"+bytes
+//   advise                                    ok             then: event NAME VALUE...
+//   dde connect SERVICE TOPIC                 ok CONVERSATION
+//   dde request|poke|execute|advstart|advstop|disconnect CONVERSATION [ITEM] [DATA]
+//                                                            advise links then deliver: advise CONV ITEM DATA
+//
+// Usage rules:
+// - Start and Stop on the user-interface thread, which runs every request between its other messages;
+//   connections are read on threads of their own.
+// - A client that goes away ends its conversations and links; it closes nothing else. The session
+//   object the server hands out stays referenced by the server, so a client's going does not close
+//   the program.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/Dde.h"
+#include "platform/IpcFields.h"
+#include "platform/IpcSocket.h"
+#include "terminal/automation/AutomationInterfaces.h"
+
+namespace qrt::term {
+
+class CAutomationServer {
+public:
+    CAutomationServer();
+    ~CAutomationServer();
+    CAutomationServer(const CAutomationServer&) = delete;
+    CAutomationServer& operator=(const CAutomationServer&) = delete;
+
+    // Listens on this process's name; FALSE with the last error when the socket cannot be made.
+    BOOL Start();
+    void Stop();
+    // The socket name clients use.
+    static CString SocketName();
+
+private:
+    struct Client;
+    class EventSink;
+    void AcceptLoop();
+    void ReadLoop(Client* client);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Handle(Client& client, const IpcFields& request);
+    IpcFields Invoke(const IpcFields& request);
+    IpcFields Advise(Client& client);
+    IpcFields Dde(Client& client, const IpcFields& request);
+    void DeliverAdvise(const CString& topic, const CString& item);
+    void Broadcast(const IpcFields& notice);
+    void EndConversations(Client& client);
+    void RemoveClient(DWORD id);
+    CComPtr<IDispatch> Object(const CString& name);
+
+    std::unique_ptr<IpcListener> m_listener;
+    HWND m_hTarget = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptThread;
+    std::mutex m_clientsGuard; // guards m_clients (the accept thread adds, the interface thread removes)
+    std::map<DWORD, std::unique_ptr<Client>> m_clients;
+    DWORD m_nextClient = 1;
+    HCONV m_nextConversation = 1;
+    CComPtr<IDispatch> m_session;
+    CComPtr<IUnknown> m_sink;
+    DWORD m_sinkCookie = 0;
+};
+
+} // namespace qrt::term

@@ -1,0 +1,414 @@
+// The DDE server's transactions, topics and items (CDdeTopic.h).
+#include "terminal/automation/CDdeTopic.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
+#include "platform/GlobalMemory.h"
+#include "platform/MessageQueue.h"
+#include "platform/RegisteredNames.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/OleDragDrop.h"
+#include "terminal/document/CZnltermDoc.h"
+
+namespace qrt::term {
+
+namespace {
+
+struct ServerState {
+    BOOL instance = FALSE;
+    BOOL silent = FALSE;
+    std::map<CString, CDdeTopic*> topics;
+    std::map<HCONV, CDdeTopic*> conversations;
+    std::function<void(const CString&, const CString&)> adviseSink;
+};
+
+ServerState& State() {
+    static ServerState state;
+    return state;
+}
+
+CString Upper(CString text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+bool IsStreamName(const CString& item) {
+    return Upper(item) == Upper(CDdeServer::kStreamItem);
+}
+
+// The size of the "Link" block a copy puts on the clipboard; a topic too long for it makes no link.
+constexpr size_t kLinkBlockSize = 310;
+
+} // namespace
+
+// ---- CDdeServer ----
+
+void CDdeServer::Initialize() {
+    State().instance = TRUE;
+}
+
+void CDdeServer::Uninitialize() {
+    State().instance = FALSE;
+    State().conversations.clear();
+}
+
+BOOL CDdeServer::IsInitialized() {
+    return State().instance;
+}
+
+void CDdeServer::SetStartupSilent(BOOL silent) {
+    State().silent = silent;
+}
+
+BOOL CDdeServer::IsServiceRegistered() {
+    return State().instance && !State().topics.empty();
+}
+
+void CDdeServer::SetAdviseSink(std::function<void(const CString&, const CString&)> sink) {
+    State().adviseSink = std::move(sink);
+}
+
+CDdeTopic* CDdeServer::FindConversation(HCONV conversation) {
+    auto found = State().conversations.find(conversation);
+    return found == State().conversations.end() ? nullptr : found->second;
+}
+
+DdeAnswer CDdeServer::DdeServerCallback(UINT type, UINT format, HCONV conversation, const CString& topic,
+                                        const CString& item, const CString& data) {
+    ServerState& state = State();
+    if (!state.instance)
+        return {};
+    if (type == XTYP_CONNECT || type == XTYP_CONNECT_CONFIRM) {
+        // A topic follows its session's file as it is opened and saved under new names.
+        std::vector<CDdeTopic*> topics;
+        for (const auto& [name, each] : state.topics)
+            topics.push_back(each);
+        for (CDdeTopic* each : topics)
+            each->SetTopicName(each->m_document.GetPathName());
+        // Topic names are kept in upper case; a client's name matches in any case, quotes included.
+        auto found = state.topics.find(Upper(topic));
+        if (found == state.topics.end())
+            return {};
+        if (type == XTYP_CONNECT) {
+            found->second->OnConnect();
+            return {TRUE};
+        }
+        state.conversations[conversation] = found->second;
+        return {};
+    }
+    CDdeTopic* owner = FindConversation(conversation);
+    if (!owner)
+        return {};
+    DdeAnswer answer = owner->Transaction(type, format, conversation, item, data);
+    if (type == XTYP_DISCONNECT)
+        state.conversations.erase(conversation);
+    return answer;
+}
+
+// ---- CDdeTopic ----
+
+CDdeTopic::CDdeTopic(CZnltermDoc& document) : m_document(document) {
+    auto stream = std::make_unique<CDdeItem>();
+    stream->m_strItem = CDdeServer::kStreamItem;
+    m_items[CDdeServer::kStreamItem] = std::move(stream);
+    SetTopicName(document.GetPathName());
+}
+
+CDdeTopic::~CDdeTopic() {
+    ServerState& state = State();
+    auto found = state.topics.find(m_strName);
+    if (found != state.topics.end() && found->second == this)
+        state.topics.erase(found);
+    for (auto it = state.conversations.begin(); it != state.conversations.end();)
+        it = it->second == this ? state.conversations.erase(it) : std::next(it);
+}
+
+void CDdeTopic::SetTopicName(const CString& path) {
+    ServerState& state = State();
+    const CString name = "\"" + Upper(path) + "\"";
+    auto old = state.topics.find(m_strName);
+    if (old != state.topics.end() && old->second == this)
+        state.topics.erase(old);
+    m_strName = name;
+    state.topics[m_strName] = this;
+    for (auto& [key, item] : m_items)
+        item->m_strTopic = m_strName;
+}
+
+const CDdeItem* CDdeTopic::FindItem(const CString& name) const {
+    auto found = m_items.find(IsStreamName(name) ? CString(CDdeServer::kStreamItem) : name);
+    return found == m_items.end() ? nullptr : found->second.get();
+}
+
+BOOL CDdeTopic::ParseRegion(const CString& name, RECT& region) {
+    int x = 0, y = 0, width = 0, height = 0;
+    // Every number must be there: a partly read name names no region.
+    int read = std::sscanf(name.c_str(), "X%dY%dL%dH%d", &x, &y, &width, &height);
+    if (read <= 0)
+        read = std::sscanf(name.c_str(), "LX%dY%dL%dH%d", &x, &y, &width, &height);
+    if (read != 4)
+        return FALSE;
+    region = {x - 1, y - 1, width, height}; // as read: left, top, width, height
+    return TRUE;
+}
+
+BOOL CDdeTopic::ReadRegion(const CString& name, CString& text) const {
+    RECT parsed{};
+    CTeData* data = m_document.GetTeData();
+    CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
+    if (!ParseRegion(name, parsed) || !page)
+        return FALSE;
+    const bool block = name.empty() || name[0] != 'L';
+    const int rows = page->m_nRows;
+    const int columns = page->m_nColumns;
+    const int row = std::clamp(static_cast<int>(parsed.top), 0, rows);
+    const int column = std::clamp(static_cast<int>(parsed.left), 0, columns);
+    const int height = std::clamp(static_cast<int>(parsed.bottom), 0, rows - row);
+    // In line order the last row may end left of the first column; a block has no negative width.
+    const int width = std::clamp(static_cast<int>(parsed.right), block ? 0 : -column, columns - column);
+    text.clear();
+    if (height == 0 || (block && width == 0))
+        return TRUE;
+    HGLOBAL ansi = nullptr;
+    page->GetText(nullptr, &ansi, RECT{column, row, column + width, row + height}, block ? 1 : 0, 0, 0);
+    if (ansi) {
+        const char* bytes = static_cast<const char*>(GlobalLock(ansi));
+        if (bytes)
+            text.assign(bytes, strnlen(bytes, GlobalSize(ansi)));
+        GlobalUnlock(ansi);
+        GlobalFree(ansi);
+    }
+    return TRUE;
+}
+
+void CDdeTopic::OnConnect() {
+    ServerState& state = State();
+    // A new conversation with a session that starts by itself starts it again.
+    if (state.silent ||
+        (!m_document.IsConnected() && m_document.m_Session.startupOption != CZnltermDoc::kStartupNone)) {
+        if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+            PostMessage(main->m_hWnd, WM_COMMAND, CZnltermDoc::kCommandStartup, 0);
+        else
+            m_document.OnStartupCommand();
+        state.silent = FALSE;
+    }
+}
+
+DdeAnswer CDdeTopic::Transaction(UINT type, UINT format, HCONV conversation, const CString& item,
+                                 const CString& data) {
+    switch (type) {
+    case XTYP_ADVSTART:
+        return {format == CF_TEXT && AdviseStart(conversation, item) ? 1u : 0u};
+    case XTYP_ADVREQ: {
+        const CDdeItem* found = FindItem(item);
+        if (format != CF_TEXT || !found)
+            return {};
+        return {0, true, found->m_strCurrent};
+    }
+    case XTYP_ADVSTOP: {
+        auto found = m_items.find(IsStreamName(item) ? CString(CDdeServer::kStreamItem) : item);
+        if (found != m_items.end())
+            Unlink(found->second.get());
+        m_conversationItems.erase(conversation);
+        return {TRUE};
+    }
+    case XTYP_REQUEST: {
+        if (format != CF_TEXT)
+            return {};
+        if (IsStreamName(item)) {
+            auto found = m_conversationItems.find(conversation);
+            if (found == m_conversationItems.end())
+                return {};
+            CDdeItem* linked = found->second;
+            DdeAnswer answer{0, true, linked->m_strCurrent};
+            // The stream hands out what came since the last request, once.
+            if (!linked->m_bRegion)
+                linked->m_strCurrent.clear();
+            return answer;
+        }
+        DdeAnswer answer;
+        answer.hasData = ReadRegion(item, answer.data);
+        return answer;
+    }
+    case XTYP_POKE:
+        Poke(data);
+        return {DDE_FACK};
+    case XTYP_EXECUTE:
+        return {Execute(data)};
+    case XTYP_DISCONNECT: {
+        auto found = m_conversationItems.find(conversation);
+        if (found != m_conversationItems.end()) {
+            CDdeItem* linked = found->second;
+            m_conversationItems.erase(found);
+            Unlink(linked);
+        }
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+BOOL CDdeTopic::AdviseStart(HCONV conversation, const CString& name) {
+    const bool stream = IsStreamName(name);
+    CString text;
+    if (!stream && !ReadRegion(name, text))
+        return FALSE;
+    const CString key = stream ? CString(CDdeServer::kStreamItem) : name;
+    auto found = m_items.find(key);
+    CDdeItem* item = nullptr;
+    if (found != m_items.end()) {
+        item = found->second.get();
+        // The region items are compared at once, as after a received block.
+        PostAdvises(nullptr, 0, FALSE);
+    } else {
+        auto created = std::make_unique<CDdeItem>();
+        created->m_strTopic = m_strName;
+        created->m_strItem = key;
+        ParseRegion(key, created->m_rcRegion);
+        created->m_strPrevious = created->m_strCurrent = text;
+        created->m_bRegion = TRUE;
+        item = created.get();
+        m_items[key] = std::move(created);
+    }
+    ++item->m_nLinks;
+    m_conversationItems[conversation] = item;
+    return TRUE;
+}
+
+void CDdeTopic::Unlink(CDdeItem* item) {
+    if (--item->m_nLinks > 0)
+        return;
+    for (auto it = m_conversationItems.begin(); it != m_conversationItems.end();)
+        it = it->second == item ? m_conversationItems.erase(it) : std::next(it);
+    m_items.erase(item->m_strItem);
+}
+
+void CDdeTopic::PostAdvises(const char* data, UINT length, BOOL regionsHeld) {
+    ServerState& state = State();
+    std::vector<std::pair<CString, CString>> changed;
+    for (auto& [key, item] : m_items) {
+        if (item->m_nLinks <= 0)
+            continue;
+        if (item->m_bRegion) {
+            CString text;
+            if (regionsHeld || !ReadRegion(item->m_strItem, text) || text == item->m_strCurrent)
+                continue;
+            item->m_strCurrent = text;
+            changed.emplace_back(m_strName, item->m_strItem);
+        } else {
+            // The whole block, NUL bytes included: a stream's data is not text to be cut short.
+            if (data && length > 0)
+                item->m_strCurrent.append(data, length);
+            if (!item->m_strCurrent.empty())
+                changed.emplace_back(m_strName, item->m_strItem);
+        }
+    }
+    if (state.adviseSink)
+        for (const auto& [topic, item] : changed)
+            state.adviseSink(topic, item);
+}
+
+BOOL CDdeTopic::LinkData(const RECT& region, BOOL block, CString& data) const {
+    char item[64];
+    std::snprintf(item, sizeof item, block ? "X%dY%dL%dH%d" : "LX%dY%dL%dH%d",
+                  static_cast<int>(region.left + 1), static_cast<int>(region.top + 1),
+                  static_cast<int>(region.right - region.left), static_cast<int>(region.bottom - region.top));
+    data = CString(CDdeServer::kService) + '\0' + m_strName + '\0' + item + '\0' + '\0';
+    if (data.size() > kLinkBlockSize) {
+        data.clear();
+        return FALSE;
+    }
+    data.resize(kLinkBlockSize, '\0');
+    return TRUE;
+}
+
+BOOL CDdeTopic::AddLinkFormat(COleDataSource& source, const RECT& region, BOOL block) {
+    CString data;
+    if (!LinkData(region, block, data))
+        return FALSE;
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, data.size());
+    if (!handle)
+        return FALSE;
+    std::memcpy(GlobalLock(handle), data.data(), data.size());
+    GlobalUnlock(handle);
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat("Link")), handle);
+    return TRUE;
+}
+
+UINT CDdeTopic::Execute(const CString& command) {
+    const CString text = command.substr(0, CDdeServer::kExecuteLimit);
+    if (text.empty() || text[0] != '[')
+        return 0;
+    static const char* const kCommands[] = {"SHOW", "MOVE", "ABORT"};
+    int which = -1;
+    for (int i = 0; i < 3 && which < 0; ++i)
+        if (text.compare(1, std::strlen(kCommands[i]), kCommands[i]) == 0)
+            which = i;
+    if (which < 0)
+        return 0;
+    const size_t after = 1 + std::strlen(kCommands[which]);
+    CString arguments;
+    bool hasArguments = false;
+    if (after < text.size() && text[after] == '(') {
+        const size_t close = text.find(')', after);
+        if (close == CString::npos)
+            return 0;
+        arguments = text.substr(after + 1, close - after - 1);
+        hasArguments = true;
+    } else if (after >= text.size() || text[after] != ']') {
+        return 0;
+    }
+    CWnd* main = AfxGetMainWnd();
+    switch (which) {
+    case 0: {
+        // SHOW needs its show command; a missing or unreadable one does nothing.
+        int show = 0;
+        char rest = 0;
+        if (!hasArguments || std::sscanf(arguments.c_str(), " %d %c", &show, &rest) != 1)
+            return 0;
+        if (main)
+            main->ShowWindow(show);
+        return DDE_FACK;
+    }
+    case 1: {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!hasArguments ||
+            std::sscanf(arguments.c_str(), " %d , %d , %d , %d", &x, &y, &width, &height) != 4)
+            return 0;
+        if (main)
+            main->MoveWindow(x, y, width, height, TRUE);
+        return DDE_FACK;
+    }
+    default:
+        if (main && main->m_hWnd)
+            SendMessage(main->m_hWnd, WM_CLOSE, 0, 0);
+        return DDE_FACK;
+    }
+}
+
+void CDdeTopic::Poke(const CString& data) {
+    // The text ends at a NUL terminator when it has one; nothing past it is read.
+    CString text = data;
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        text.resize(text.size() - 2);
+    CString sent;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        sent.push_back(text[i]);
+    }
+    if (!sent.empty())
+        m_document.SendToHost(sent.data(), static_cast<UINT>(sent.size()), CZnltermDoc::kLearnPlain, TRUE,
+                              FALSE);
+}
+
+} // namespace qrt::term

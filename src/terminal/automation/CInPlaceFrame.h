@@ -1,0 +1,47 @@
+// The terminal session's frame while a container has it active in place: it sits in the container's
+// window for the item, puts a reduced toolbar into the container's frame, lets the user resize it and
+// passes the focus to the terminal view. Commands from its toolbar come to it and go on to the view and
+// the document.
+#pragma once
+
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/OleDragDrop.h"
+#include "platform/ui/OleServer.h"
+
+class CInPlaceFrame : public COleDocIPFrameWnd {
+    DECLARE_DYNCREATE(CInPlaceFrame)
+
+public:
+    enum : UINT {
+        kToolBarId = 59392,
+        kResizeBarId = 59395,
+        kCommandConfigurableBar = 35051,
+    };
+    // Copy, Paste; the connection, terminal, keyboard, attribute-mapping and appearance settings;
+    // Connect, Disconnect; Stop Playing Script.
+    static const UINT kToolBarButtons[13];
+
+    BOOL OnCreateControlBars(CFrameWnd* frame, CFrameWnd* docWindow) override;
+    CToolBar& GetToolBar() { return m_wndToolBar; }
+    // The document's command that hides the toolbars while it is embedded.
+    void HideToolBars();
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg LRESULT OnActivateFrame(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnHelpFinder();
+    afx_msg void OnHelpUsing();
+    afx_msg void OnHelp();
+    afx_msg void OnContextHelp();
+    afx_msg void OnConfigurableBar();
+    afx_msg void OnUpdateConfigurableBar(CCmdUI* ui);
+
+private:
+    void FocusFirstChild();
+
+    CToolBar m_wndToolBar;
+    COleResizeBar m_wndResizeBar;
+    COleDropTarget m_dropTarget;
+
+    DECLARE_MESSAGE_MAP()
+};

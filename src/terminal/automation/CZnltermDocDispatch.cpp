@@ -1,0 +1,501 @@
+// The session document's dispatch interface and control interface (CZnltermDocDispatch.h).
+#include "terminal/automation/CZnltermDocDispatch.h"
+
+#include <algorithm>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
+#include "engine/IThinClientSession.h"
+#include "platform/MessageQueue.h"
+#include "platform/Threads.h"
+#include "platform/Transport.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "terminal/automation/CSessionAutomation.h"
+#include "terminal/automation/CZnlteATL.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "utils/ErrorValue.h"
+#include "utils/URLLaunch.h"
+
+namespace qrt::term {
+
+namespace {
+
+BOOL g_embedded = FALSE;
+std::function<void()> g_thinClientCreated;
+// The thin-client session the program hands out; one per program.
+
+constexpr unsigned long kRetrieveLimit = 1999;
+
+using Table = CDispatchTable<CZnltermDocDispatch>;
+using Self = CZnltermDocDispatch;
+
+HRESULT Done(DispatchCall& call, BOOL result) {
+    call.Result() = CComVariant(result != FALSE);
+    return S_OK;
+}
+
+HRESULT StringMember(CString& member, DispatchCall& call) {
+    if (call.IsPut())
+        member = call.Text(0);
+    else
+        call.Result() = CComVariant(member);
+    return S_OK;
+}
+
+HRESULT ConnectionText(Self& self, DispatchCall& call, const char* (CConnectInfo::*get)() const,
+                       int (CConnectInfo::*set)(const char*)) {
+    CConnectInfo* info = self.GetDocument() ? self.GetDocument()->GetConnectInfo() : nullptr;
+    if (call.IsPut()) {
+        if (info)
+            (info->*set)(call.Text(0).c_str());
+        return S_OK;
+    }
+    const char* text = info ? (info->*get)() : nullptr;
+    call.Result() = CComVariant(CString(text ? text : ""));
+    return S_OK;
+}
+
+CFrameWnd* MainFrame() {
+    return dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+}
+
+} // namespace
+
+// Hands the utility library's URL launching to the organiser's fifth method.
+class CZnltermDocDispatch::UrlOrganiser final : public IURLOrganiser {
+public:
+    explicit UrlOrganiser(IOrganiser* organiser) : m_organiser(organiser) {}
+    HRESULT QueryInterface(const void*, void** object) override {
+        if (object)
+            *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT Reserved4() override { return E_NOTIMPL; }
+    HRESULT Reserved5() override { return E_NOTIMPL; }
+    HRESULT Reserved6() override { return E_NOTIMPL; }
+    HRESULT Reserved7() override { return E_NOTIMPL; }
+    HRESULT OpenURL(LPCSTR url) override { return m_organiser->OpenURL(url); }
+
+private:
+    IOrganiser* m_organiser;
+};
+
+const Table& CZnltermDocDispatch::GetDispatchTable() {
+    constexpr WORD kProperty = DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT;
+    static const Table table{
+        {"szWriteBuffer",
+         1,
+         kProperty,
+         VT_BSTR,
+         {},
+         [](Self& self, DispatchCall& call) { return StringMember(self.m_szWriteBuffer, call); }},
+        {"szReadBuffer",
+         2,
+         kProperty,
+         VT_BSTR,
+         {},
+         [](Self& self, DispatchCall& call) { return StringMember(self.m_szReadBuffer, call); }},
+        {"OpenFile",
+         3,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {{VT_BSTR, "file"}},
+         [](Self& self, DispatchCall& call) { return Done(call, self.OpenFile(call.Text(0))); }},
+        {"Connect",
+         4,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.Connect()); }},
+        {"Disconnect",
+         5,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.Disconnect()); }},
+        {"ShowWindow",
+         6,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {{VT_I2, "show"}},
+         [](Self& self, DispatchCall& call) { return Done(call, self.ShowWindow(call.Arg(0).iVal)); }},
+        {"MoveWindow",
+         7,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {{VT_I2, "x"}, {VT_I2, "y"}, {VT_I2, "width"}, {VT_I2, "height"}},
+         [](Self& self, DispatchCall& call) {
+             return Done(call, self.MoveWindow(call.Arg(0).iVal, call.Arg(1).iVal, call.Arg(2).iVal,
+                                               call.Arg(3).iVal));
+         }},
+        {"Quit",
+         8,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.Quit()); }},
+        {"SetStreamMode",
+         9,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.SetStreamMode()); }},
+        {"RetrieveData",
+         10,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.RetrieveData()); }},
+        {"ResetStreamMode",
+         11,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.ResetStreamMode()); }},
+        {"SendData",
+         12,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.SendData()); }},
+        {"GetRectChars",
+         13,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {{VT_I2, "column"}, {VT_I2, "row"}, {VT_I2, "width"}, {VT_I2, "height"}},
+         [](Self& self, DispatchCall& call) {
+             return Done(call, self.GetRectChars(call.Arg(0).iVal, call.Arg(1).iVal, call.Arg(2).iVal,
+                                                 call.Arg(3).iVal));
+         }},
+        {"LaunchURL",
+         14,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {{VT_BSTR, "url"}},
+         [](Self& self, DispatchCall& call) { return Done(call, self.LaunchURL(call.Text(0))); }},
+        {"GrabATLObject",
+         15,
+         DISPATCH_METHOD,
+         VT_DISPATCH,
+         {},
+         [](Self& self, DispatchCall& call) {
+             CComPtr<IDispatch> object;
+             object.Attach(self.GrabATLObject());
+             call.Result() = CComVariant(static_cast<IDispatch*>(object));
+             return S_OK;
+         }},
+        {"GrabTSObject",
+         16,
+         DISPATCH_METHOD,
+         VT_DISPATCH,
+         {},
+         [](Self& self, DispatchCall& call) {
+             CComPtr<IDispatch> object;
+             object.Attach(self.GrabTSObject());
+             call.Result() = CComVariant(static_cast<IDispatch*>(object));
+             return S_OK;
+         }},
+        {"IsAutoConnect",
+         19,
+         DISPATCH_METHOD,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) { return Done(call, self.IsAutoConnect()); }},
+        {"UserName",
+         20,
+         kProperty,
+         VT_BSTR,
+         {},
+         [](Self& self, DispatchCall& call) {
+             return ConnectionText(self, call, &CConnectInfo::GetUserNameA, &CConnectInfo::SetUserName);
+         }},
+        {"RemoteHostName",
+         21,
+         kProperty,
+         VT_BSTR,
+         {},
+         [](Self& self, DispatchCall& call) {
+             return ConnectionText(self, call, &CConnectInfo::GetHostName, &CConnectInfo::SetHostName);
+         }},
+        {"ProtocolName",
+         22,
+         kProperty,
+         VT_BSTR,
+         {},
+         [](Self& self, DispatchCall& call) {
+             CConnectInfo* info = self.GetDocument() ? self.GetDocument()->GetConnectInfo() : nullptr;
+             if (call.IsPut() && info) {
+                 info->SetProtocolName(call.Text(0).c_str());
+                 info->SetProtocolType(1);
+                 return S_OK;
+             }
+             return ConnectionText(self, call, &CConnectInfo::GetProtocolName,
+                                   &CConnectInfo::SetProtocolName);
+         }},
+        {"BlockingConnection",
+         23,
+         kProperty,
+         VT_BOOL,
+         {},
+         [](Self& self, DispatchCall& call) {
+             CZnltermDoc* document = self.GetDocument();
+             if (call.IsPut()) {
+                 CComVariant value;
+                 if (FAILED(VariantChangeType(&value, &call.Arg(0), 0, VT_BOOL)))
+                     return DISP_E_TYPEMISMATCH;
+                 if (document)
+                     document->SetBlockingConnection(value.boolVal != VARIANT_FALSE);
+                 return S_OK;
+             }
+             return Done(call, document && document->GetBlockingConnection());
+         }},
+    };
+    return table;
+}
+
+CZnltermDocDispatch::CZnltermDocDispatch(CZnltermDoc& document) : m_pDocument(&document) {}
+
+CZnltermDocDispatch::~CZnltermDocDispatch() {
+    if (m_pUrlOrganiser && ::GetOrganiser() == m_pUrlOrganiser.get())
+        ::SetOrganiser(nullptr);
+}
+
+void CZnltermDocDispatch::SetRunningEmbedded(BOOL embedded) {
+    g_embedded = embedded;
+}
+
+void CZnltermDocDispatch::SetThinClientCreatedHandler(std::function<void()> handler) {
+    g_thinClientCreated = std::move(handler);
+}
+
+void CZnltermDocDispatch::DetachDocument() {
+    if (m_pSession)
+        m_pSession->Initialise(nullptr);
+    m_pDocument = nullptr;
+    // URLs of a session that has gone no longer go to its organiser.
+    SetOrganiser(nullptr);
+}
+
+void CZnltermDocDispatch::OnSessionObjectGone(CZnlteATL* object) {
+    if (m_pSession == object)
+        m_pSession = nullptr;
+}
+
+BOOL CZnltermDocDispatch::OpenFile(const CString& file) {
+    if (!m_pDocument)
+        return FALSE;
+    m_pDocument->SetDrivenByAutomation(TRUE);
+    const BOOL userControl = AfxOleGetUserCtrl();
+    if (!m_pDocument->OnOpenDocument(file.c_str()))
+        return FALSE;
+    AfxOleSetUserCtrl(userControl);
+    m_pDocument->SetPathName(file.c_str());
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::Connect() {
+    if (!m_pDocument)
+        return FALSE;
+    m_pDocument->SetDrivenByAutomation(TRUE);
+    return m_pDocument->OpenConnection() != 0;
+}
+
+BOOL CZnltermDocDispatch::Disconnect() {
+    return m_pDocument && m_pDocument->Disconnect();
+}
+
+BOOL CZnltermDocDispatch::ShowWindow(int show) {
+    CFrameWnd* frame = MainFrame();
+    if (!frame)
+        return TRUE;
+    frame->ActivateFrame(show);
+    frame->OnUpdateFrameTitle(TRUE);
+    // A program started for automation has not shown its views yet: the first showing sets them up.
+    static bool viewsUpdated = false;
+    if (!viewsUpdated && m_pDocument) {
+        viewsUpdated = true;
+        POSITION position = m_pDocument->GetFirstViewPosition();
+        while (CView* view = position ? m_pDocument->GetNextView(position) : nullptr)
+            view->OnInitialUpdate();
+    }
+    if (show != 0) {
+        AfxOleSetUserCtrl(TRUE);
+        frame->SetForegroundWindow();
+    } else {
+        AfxOleSetUserCtrl(FALSE);
+    }
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::MoveWindow(int x, int y, int width, int height) {
+    if (CWnd* main = AfxGetMainWnd())
+        main->MoveWindow(x, y, width, height, TRUE);
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::Quit() {
+    CWnd* main = AfxGetMainWnd();
+    if (main && main->m_hWnd) {
+        if (m_pDocument)
+            m_pDocument->SetQuitByAutomation(TRUE);
+        PostMessage(main->m_hWnd, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::SetStreamMode() {
+    if (m_pDocument)
+        m_pDocument->SetStreamMode();
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::ResetStreamMode() {
+    if (m_pDocument)
+        m_pDocument->ResetStreamMode();
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::RetrieveData() {
+    m_szReadBuffer.clear();
+    if (!m_pDocument || !m_pDocument->IsConnected())
+        return FALSE;
+    char buffer[kRetrieveLimit + 1];
+    unsigned long read = 0;
+    const int result = m_pDocument->GetTeData()->ReadConnection(buffer, kRetrieveLimit, &read);
+    read = std::min(read, kRetrieveLimit);
+    if (result && read > 0) {
+        m_szReadBuffer.assign(buffer, read);
+        m_pDocument->ProcessReceivedData(buffer, static_cast<UINT>(read));
+    }
+    if (!result) {
+        const DWORD error = static_cast<DWORD>(qrtGetErrorValue(0));
+        if (error == TRANSPORT_ERROR_CLOSED || error == TRANSPORT_ERROR_LOST)
+            m_pDocument->Disconnect();
+    }
+    return result != 0;
+}
+
+BOOL CZnltermDocDispatch::SendData() {
+    if (m_pDocument && !m_szWriteBuffer.empty())
+        m_pDocument->SendToHost(m_szWriteBuffer.data(), static_cast<UINT>(m_szWriteBuffer.size()),
+                                CZnltermDoc::kLearnPlain, TRUE, FALSE);
+    m_szWriteBuffer.clear();
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::GetRectChars(int column, int row, int width, int height) {
+    m_szReadBuffer.clear();
+    CTeData* data = m_pDocument ? m_pDocument->GetTeData() : nullptr;
+    CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
+    if (!page)
+        return TRUE;
+    row = std::clamp(row, 0, page->m_nRows);
+    column = std::clamp(column, 0, page->m_nColumns);
+    height = std::clamp(height, 0, page->m_nRows - row);
+    width = std::clamp(width, 0, page->m_nColumns - column);
+    if (width == 0)
+        return TRUE;
+    // Each row on its own: the page ends every row with a NUL, which must not reach the text.
+    std::vector<WCHAR> line(static_cast<size_t>(width) + 3);
+    for (int r = row; r < row + height; ++r) {
+        const int count = page->GetRectChars(r, r + 1, column, column + width - 1, line.data(), 0);
+        std::u16string units;
+        for (int i = 0; i < std::min(count, width); ++i)
+            units.push_back(static_cast<char16_t>(line[static_cast<size_t>(i)]));
+        m_szReadBuffer += Utf16ToUtf8(units);
+    }
+    return TRUE;
+}
+
+BOOL CZnltermDocDispatch::LaunchURL(const CString& text) {
+    if (m_pDocument)
+        m_pDocument->OpenURL(text.c_str());
+    return TRUE;
+}
+
+IDispatch* CZnltermDocDispatch::GrabATLObject() {
+    if (!m_pDocument)
+        return nullptr;
+    if (!m_pSession) {
+        m_pSession = new (std::nothrow) CZnlteATL(*this);
+        if (!m_pSession)
+            return nullptr;
+        m_pSession->Initialise(m_pDocument);
+    }
+    IDispatch* dispatch = nullptr;
+    if (FAILED(m_pSession->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))))
+        return nullptr;
+    return dispatch;
+}
+
+IDispatch* CZnltermDocDispatch::GrabTSObject() {
+    if (!m_pDocument)
+        return nullptr;
+    // The program has one thin-client session, held by the documents: sessions that drew to the one
+    // it replaces draw to the new one.
+    IThinClientSession* previous = CZnltermDoc::GetThinClientSession();
+    IThinClientSession* session = nullptr;
+    try {
+        session = m_pDocument->CreateThinClientSession();
+    } catch (const CException&) {
+        return nullptr;
+    }
+    if (!session)
+        return nullptr;
+    for (CSessionAutomation* other : CSessionAutomation::Sessions())
+        if (CTeData* data = other->GetDocument().GetTeData();
+            data && previous && data->m_pThinClient == previous)
+            data->m_pThinClient = session;
+    if (g_thinClientCreated)
+        g_thinClientCreated();
+    IDispatch* dispatch = session->m_lpDispatch;
+    dispatch->AddRef();
+    return dispatch;
+}
+
+BOOL CZnltermDocDispatch::IsAutoConnect() const {
+    return m_pDocument && m_pDocument->m_Session.startupOption > CZnltermDoc::kStartupNone;
+}
+
+HRESULT CZnltermDocDispatch::SetOrganiser(IOrganiser* organiser) {
+    m_organiser = organiser;
+    m_pUrlOrganiser = organiser ? std::make_unique<UrlOrganiser>(organiser) : nullptr;
+    ::SetOrganiser(m_pUrlOrganiser.get());
+    return S_OK;
+}
+
+HRESULT CZnltermDocDispatch::OpenHost(LPCSTR name, LPCSTR host) {
+    if (!host || !m_pDocument)
+        return S_OK;
+    if (m_pDocument->IsConnected()) {
+        // The old connection ends, and what it left in the queue is handled, before the new one starts.
+        m_pDocument->CloseConnection(TRUE);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    m_strOrganiserName = name ? name : "";
+    m_strOrganiserHost = host;
+    m_pDocument->OpenURL(host);
+    return S_OK;
+}
+
+void CZnltermDocDispatch::NotifyOrganiserConnected() {
+    if (!g_embedded || !m_organiser || !m_pDocument || !m_pDocument->GetConnectInfo())
+        return;
+    const char* host = m_pDocument->GetConnectInfo()->GetHostName();
+    const CString url = CString("telnet://") + (host ? host : "");
+    m_organiser->SessionConnected(m_strOrganiserName.c_str(), "", url.c_str(), 0);
+}
+
+} // namespace qrt::term

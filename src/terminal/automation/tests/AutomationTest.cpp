@@ -1,0 +1,472 @@
+// The session's automation against an in-memory host: the document's members by name, the session
+// object and its events, the control interface, and the DDE server's transactions.
+#include <gtest/gtest.h>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
+#include "engine/TeDefs.h"
+#include "platform/Clock.h"
+#include "platform/GlobalMemory.h"
+#include "platform/Module.h"
+#include "platform/RegisteredNames.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/OleDragDrop.h"
+#include "support/TestSupport.h"
+#include "terminal/automation/CDdeTopic.h"
+#include "terminal/automation/CSessionAutomation.h"
+#include "terminal/automation/CZnlteATL.h"
+#include "terminal/automation/CZnltermDocDispatch.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "utils/URLLaunch.h"
+
+using namespace qrt::term;
+using namespace qrt::term::testing;
+
+namespace {
+
+// Calls a member by name as an automation client does: arguments in their declared order.
+HRESULT Call(IDispatch* object, const char* name, WORD kind, std::vector<CComVariant> args,
+             CComVariant* result = nullptr) {
+    std::u16string member = Utf8ToUtf16(name);
+    LPOLESTR names[] = {member.data()};
+    DISPID id = 0;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    if (FAILED(hr))
+        return hr;
+    std::reverse(args.begin(), args.end());
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{args.empty() ? nullptr : args.data(), kind == DISPATCH_PROPERTYPUT ? &put : nullptr,
+                      static_cast<UINT>(args.size()), kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    CComVariant ignored;
+    return object->Invoke(id, IID_NULL, 0, kind, &params, result ? result : &ignored, nullptr, nullptr);
+}
+
+CString Text(IDispatch* object, const char* property) {
+    CComVariant value;
+    EXPECT_EQ(Call(object, property, DISPATCH_PROPERTYGET, {}, &value), S_OK) << property;
+    return value.vt == VT_BSTR ? BstrToText(value.bstrVal) : CString();
+}
+
+bool True(IDispatch* object, const char* method, std::vector<CComVariant> args = {}) {
+    CComVariant value;
+    return Call(object, method, DISPATCH_METHOD, std::move(args), &value) == S_OK && value.vt == VT_BOOL &&
+           value.boolVal != VARIANT_FALSE;
+}
+
+class Sink final : public CComObjectImpl<Sink, IZNLEmulatorNotifications> {
+public:
+    HRESULT ScreenUpdate(SHORT top, SHORT left, SHORT bottom, SHORT right, BSTR text,
+                         VARIANT attributes) override {
+        LONG low = 0, high = -1;
+        SafeArrayGetLBound(attributes.parray, 1, &low);
+        SafeArrayGetUBound(attributes.parray, 1, &high);
+        updates.push_back({top, left, bottom, right, BstrToText(text), high - low + 1});
+        return S_OK;
+    }
+    HRESULT Scrolled(SHORT, SHORT) override { return S_OK; }
+    HRESULT LinesChanged(SHORT lines) override {
+        seen.push_back("lines " + std::to_string(lines));
+        return S_OK;
+    }
+    HRESULT ColumnsChanged(SHORT columns) override {
+        seen.push_back("columns " + std::to_string(columns));
+        return S_OK;
+    }
+    HRESULT Connected() override {
+        seen.push_back("connected");
+        return S_OK;
+    }
+    HRESULT Disconnected() override {
+        seen.push_back("disconnected");
+        return S_OK;
+    }
+    struct Update {
+        int top, left, bottom, right;
+        CString text;
+        LONG attributes;
+    };
+    std::vector<Update> updates;
+    std::vector<std::string> seen;
+};
+
+class Organiser final : public CComObjectImpl<Organiser, IOrganiser> {
+public:
+    HRESULT SessionConnected(LPCSTR, LPCSTR, LPCSTR url, LONG) override {
+        connected.push_back(url);
+        return S_OK;
+    }
+    HRESULT AddToHotlist(LPCSTR, LPCSTR) override { return S_OK; }
+    HRESULT AddToBriefcase(LPCSTR, LPCSTR) override { return S_OK; }
+    HRESULT Reserved4() override { return S_OK; }
+    HRESULT OpenURL(LPCSTR url) override {
+        urls.push_back(url);
+        return S_OK;
+    }
+    std::vector<CString> urls;
+    std::vector<CString> connected;
+};
+
+class AutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        m_previousClock = qrt::SetClock(&m_clock);
+        CSessionAutomation::Install();
+        CDdeServer::Initialize();
+        m_document = std::make_unique<CZnltermDoc>();
+        m_document->SetComms(&m_comms);
+        ASSERT_TRUE(m_document->OnNewDocument());
+        GiveConnection(*m_document);
+        m_automation = CSessionAutomation::Find(*m_document);
+        ASSERT_NE(m_automation, nullptr);
+        m_dispatch = m_automation->GetDispatch();
+    }
+    void TearDown() override {
+        m_dispatch.Release();
+        if (m_document)
+            m_document->CloseConnection(TRUE);
+        m_document.reset();
+        CDdeServer::SetAdviseSink(nullptr);
+        CDdeServer::Uninitialize();
+        CZnltermDoc::SetSessionWatcherFactory(nullptr);
+        qrt::SetClock(m_previousClock);
+    }
+    void HostShows(const std::string& bytes, const std::string& expected) {
+        m_comms.HostSends(bytes);
+        ASSERT_TRUE(PumpUntil([&] {
+            return ScreenText(m_document->GetTeData()).find(expected) != std::string::npos;
+        })) << ScreenText(m_document->GetTeData());
+    }
+    CComPtr<IZNLSession> SessionObject() {
+        CComVariant value;
+        EXPECT_EQ(Call(m_dispatch, "GrabATLObject", DISPATCH_METHOD, {}, &value), S_OK);
+        CComPtr<IZNLSession> session;
+        if (value.vt == VT_DISPATCH && value.pdispVal)
+            value.pdispVal->QueryInterface(IZNLSession::Iid, reinterpret_cast<void**>(&session));
+        return session;
+    }
+    DdeAnswer Dde(UINT type, HCONV conversation, const CString& item = "", const CString& data = "",
+                  const CString& topic = "") {
+        return CDdeServer::DdeServerCallback(type, CF_TEXT, conversation, topic, item, data);
+    }
+    HCONV Converse(HCONV conversation) {
+        CString topic = "\"" + m_document->GetPathName() + "\"";
+        std::transform(topic.begin(), topic.end(), topic.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        EXPECT_TRUE(Dde(XTYP_CONNECT, conversation, "", "", topic).result);
+        Dde(XTYP_CONNECT_CONFIRM, conversation, "", "", topic);
+        return conversation;
+    }
+
+    TestKeyMapFactory m_keyMaps;
+    qrt::ManualClock m_clock;
+    qrt::Clock* m_previousClock = nullptr;
+    MemoryComms m_comms;
+    std::unique_ptr<CZnltermDoc> m_document;
+    CSessionAutomation* m_automation = nullptr;
+    CComPtr<IDispatch> m_dispatch;
+};
+
+TEST_F(AutomationTest, DocumentMembersAnswerByNameAtTheirPositions) {
+    const std::pair<const char*, DISPID> members[] = {
+        {"szWriteBuffer", 1},      {"szReadBuffer", 2},  {"OpenFile", 3},         {"Connect", 4},
+        {"Disconnect", 5},         {"ShowWindow", 6},    {"MoveWindow", 7},       {"Quit", 8},
+        {"SetStreamMode", 9},      {"RetrieveData", 10}, {"ResetStreamMode", 11}, {"SendData", 12},
+        {"GetRectChars", 13},      {"LaunchURL", 14},    {"GrabATLObject", 15},   {"GrabTSObject", 16},
+        {"IsAutoConnect", 19},     {"username", 20},     {"RemoteHostName", 21},  {"ProtocolName", 22},
+        {"BlockingConnection", 23}};
+    for (const auto& [name, expected] : members) {
+        std::u16string text = Utf8ToUtf16(name);
+        LPOLESTR names[] = {text.data()};
+        DISPID id = 0;
+        EXPECT_EQ(m_dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK) << name;
+        EXPECT_EQ(id, expected) << name;
+    }
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    for (DISPID reserved : {17, 18})
+        EXPECT_EQ(
+            m_dispatch->Invoke(reserved, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
+
+    ASSERT_EQ(Call(m_dispatch, "RemoteHostName", DISPATCH_PROPERTYPUT, {CComVariant("far.example")}), S_OK);
+    ASSERT_EQ(Call(m_dispatch, "UserName", DISPATCH_PROPERTYPUT, {CComVariant("ann")}), S_OK);
+    ASSERT_EQ(Call(m_dispatch, "ProtocolName", DISPATCH_PROPERTYPUT, {CComVariant("ssh")}), S_OK);
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "far.example");
+    EXPECT_EQ(Text(m_dispatch, "UserName"), "ann");
+    EXPECT_EQ(Text(m_dispatch, "ProtocolName"), "ssh");
+
+    const std::pair<DWORD, bool> startups[] = {{CZnltermDoc::kStartupNone, false},
+                                               {CZnltermDoc::kStartupAutoConnect, true},
+                                               {CZnltermDoc::kStartupAutoReplay, true}};
+    for (const auto& [option, expected] : startups) {
+        m_document->m_Session.startupOption = option;
+        EXPECT_EQ(True(m_dispatch, "IsAutoConnect"), expected) << option;
+    }
+}
+
+TEST_F(AutomationTest, HostDataAndTheScreenThroughTheDocument) {
+    // Opened in stream mode, the connection has no reader: the client reads it itself.
+    ASSERT_TRUE(True(m_dispatch, "SetStreamMode"));
+    ASSERT_TRUE(True(m_dispatch, "Connect"));
+    EXPECT_EQ(m_document->GetReadThread(), nullptr);
+    m_comms.HostSends(std::string("stream\0ed", 9));
+    ASSERT_TRUE(True(m_dispatch, "RetrieveData"));
+    EXPECT_EQ(Text(m_dispatch, "szReadBuffer"), CString("stream\0ed", 9)) << "read whole, NUL included";
+    EXPECT_NE(ScreenText(m_document->GetTeData()).find("stream"), std::string::npos) << "the screen follows";
+    ASSERT_TRUE(True(m_dispatch, "ResetStreamMode"));
+    EXPECT_NE(m_document->GetReadThread(), nullptr);
+
+    HostShows("\x1b[2J\x1b[Hfirst line", "first line");
+    ASSERT_TRUE(True(
+        m_dispatch, "GetRectChars",
+        {CComVariant(SHORT(0)), CComVariant(SHORT(0)), CComVariant(SHORT(200)), CComVariant(SHORT(200))}));
+    const CString screen = Text(m_dispatch, "szReadBuffer");
+    EXPECT_EQ(screen.size(), 24u * 80u) << "every row, limited to the page, run together";
+    EXPECT_EQ(screen.substr(0, 10), "first line");
+    ASSERT_TRUE(
+        True(m_dispatch, "GetRectChars",
+             {CComVariant(SHORT(6)), CComVariant(SHORT(0)), CComVariant(SHORT(4)), CComVariant(SHORT(1))}));
+    EXPECT_EQ(Text(m_dispatch, "szReadBuffer"), "line");
+
+    ASSERT_EQ(Call(m_dispatch, "szWriteBuffer", DISPATCH_PROPERTYPUT, {CComVariant("ls -l")}), S_OK);
+    ASSERT_TRUE(True(m_dispatch, "SendData"));
+    EXPECT_NE(m_comms.Written().find("ls -l"), std::string::npos);
+    EXPECT_EQ(Text(m_dispatch, "szWriteBuffer"), "");
+    ASSERT_TRUE(True(m_dispatch, "Disconnect"));
+    EXPECT_FALSE(True(m_dispatch, "Disconnect")) << "nothing left to disconnect";
+}
+
+TEST_F(AutomationTest, SessionObjectReportsToItsFirstSink) {
+    CComPtr<IZNLSession> session = SessionObject();
+    ASSERT_NE(session, nullptr);
+    CComPtr<IZNLSession> again = SessionObject();
+    EXPECT_EQ(session.p, again.p) << "one object per document";
+    SHORT lines = 0, columns = 0;
+    EXPECT_EQ(session->get_Lines(&lines), S_OK);
+    EXPECT_EQ(session->get_Columns(&columns), S_OK);
+    EXPECT_EQ(lines, 24);
+    EXPECT_EQ(columns, 80);
+    EXPECT_EQ(session->get_Lines(nullptr), E_POINTER);
+    EXPECT_EQ(session->Reserved1(0), E_NOTIMPL);
+
+    CComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(session.QueryInterface(&container.p), S_OK);
+    CComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(IZNLEmulatorNotifications::Iid, &point), S_OK);
+    CComPtr<Sink> first, second;
+    first.Attach(new Sink);
+    first.p->AddRef();
+    second.Attach(new Sink);
+    second.p->AddRef();
+    DWORD cookie1 = 0, cookie2 = 0;
+    ASSERT_EQ(point->Advise(static_cast<IZNLEmulatorNotifications*>(first.p), &cookie1), S_OK);
+    ASSERT_EQ(point->Advise(static_cast<IZNLEmulatorNotifications*>(second.p), &cookie2), S_OK);
+
+    ASSERT_EQ(session->Connect(), S_OK);
+    HostShows("\x1b[HQ", "Q");
+    const RECT cell{0, 0, 0, 0};
+    m_automation->OnSessionHint(TE_HINT_REPAINT_CELLS, &cell);
+    ASSERT_FALSE(first->updates.empty());
+    const Sink::Update& single = first->updates.back();
+    EXPECT_EQ(single.text, "Q");
+    EXPECT_EQ(single.attributes, 2) << "cells plus one";
+    EXPECT_EQ((std::vector<int>{single.top, single.left, single.bottom, single.right}),
+              (std::vector<int>{0, 0, 1, 1}));
+    const RECT wide{0, 0, 3, 1};
+    m_automation->OnSessionHint(TE_HINT_REPAINT_CELLS, &wide);
+    EXPECT_EQ(first->updates.back().text.size(), 8u) << "a wider change keeps its last column and row";
+    m_automation->OnSessionHint(TE_HINT_SIZE_CHANGED, nullptr);
+    ASSERT_EQ(session->Disconnect(), S_OK);
+    EXPECT_EQ(first->seen, (std::vector<std::string>{"connected", "columns 80", "lines 24", "disconnected"}));
+    EXPECT_TRUE(second->seen.empty());
+    EXPECT_TRUE(second->updates.empty());
+
+    const std::u16string keys = u"typed";
+    CComBSTR text;
+    text.Attach(SysAllocStringLen(keys.data(), static_cast<UINT>(keys.size())));
+    ASSERT_EQ(session->Connect(), S_OK);
+    ASSERT_EQ(session->SendKeys(text), S_OK);
+    SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, 3);
+    BYTE* data = nullptr;
+    SafeArrayAccessData(bytes, reinterpret_cast<void**>(&data));
+    data[0] = 'r', data[1] = 0, data[2] = 'w';
+    SafeArrayUnaccessData(bytes);
+    CComVariant raw;
+    raw.vt = VT_ARRAY | VT_UI1;
+    raw.parray = bytes;
+    ASSERT_EQ(session->SendData(raw), S_OK);
+    EXPECT_NE(m_comms.Written().find(std::string("typedr\0w", 8)), std::string::npos);
+
+    point->Unadvise(cookie1);
+    point->Unadvise(cookie2);
+    // A session object outliving its document fails cleanly.
+    m_document->CloseConnection(TRUE);
+    m_document.reset();
+    EXPECT_EQ(session->get_Lines(&lines), E_FAIL);
+    EXPECT_EQ(session->Connect(), E_FAIL);
+}
+
+TEST_F(AutomationTest, ThinClientObjectComesFromItsModule) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    CComVariant none;
+    ASSERT_EQ(Call(m_dispatch, "GrabTSObject", DISPATCH_METHOD, {}, &none), S_OK);
+    EXPECT_TRUE(none.vt == VT_EMPTY || (none.vt == VT_DISPATCH && !none.pdispVal)) << "no module, no object";
+    EXPECT_EQ(m_document->GetTeData()->m_pThinClient, nullptr);
+
+    ASSERT_NE(LoadLibrary("QRTXTC.DLL"), nullptr);
+    CComVariant object;
+    ASSERT_EQ(Call(m_dispatch, "GrabTSObject", DISPATCH_METHOD, {}, &object), S_OK);
+    ASSERT_EQ(object.vt, VT_DISPATCH);
+    EXPECT_NE(object.pdispVal, nullptr);
+    EXPECT_NE(m_document->GetTeData()->m_pThinClient, nullptr) << "the session's screen goes to it";
+    m_document->GetTeData()->m_pThinClient = nullptr;
+    object.Clear();
+    CoUninitialize();
+}
+
+TEST_F(AutomationTest, ControlInterfaceReconnectsAndHandsUrlsToTheOrganiser) {
+    CComPtr<IControl> control;
+    ASSERT_EQ(m_dispatch.QueryInterface(&control.p), S_OK) << "any interface of the document finds it";
+    EXPECT_EQ(control->Reserved1(1, 2, 3, 4), E_FAIL);
+    EXPECT_EQ(control->Reserved2(1), E_FAIL);
+    EXPECT_EQ(control->Reserved3(1, 2), E_FAIL);
+    EXPECT_EQ(control->Reserved4(1), E_FAIL);
+
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    ASSERT_EQ(control->OpenHost("Office", "second.example"), S_OK);
+    EXPECT_EQ(m_comms.Opens(), 2) << "the old connection ended and a new one opened";
+    EXPECT_TRUE(m_document->IsConnected());
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "second.example");
+    EXPECT_EQ(control->OpenHost("Office", nullptr), S_OK);
+    EXPECT_EQ(m_comms.Opens(), 2) << "no host, nothing done";
+
+    CComPtr<Organiser> organiser;
+    organiser.Attach(new Organiser);
+    organiser.p->AddRef();
+    ASSERT_EQ(control->SetOrganiser(organiser), S_OK);
+    EXPECT_TRUE(ExecuteURL("http://example.org/", nullptr, 0));
+    EXPECT_EQ(organiser->urls, std::vector<CString>{"http://example.org/"});
+    CZnltermDocDispatch::SetRunningEmbedded(TRUE);
+    m_document->CloseConnection(TRUE);
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    CZnltermDocDispatch::SetRunningEmbedded(FALSE);
+    EXPECT_EQ(organiser->connected, std::vector<CString>{"telnet://second.example"});
+    m_dispatch.Release();
+    m_document.reset();
+    EXPECT_EQ(GetOrganiser(), nullptr) << "no organiser outlives its session";
+}
+
+TEST_F(AutomationTest, DdeTopicsFollowTheSessionFile) {
+    const CString path = qrt::test::TestHome() + "/Work.zzt";
+    m_document->SetPathName(path.c_str(), FALSE);
+    CString lower = "\"" + path + "\"";
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_TRUE(Dde(XTYP_CONNECT, 1, "", "", lower).result) << "any letter case";
+    EXPECT_FALSE(Dde(XTYP_CONNECT, 1, "", "", path).result) << "the quotes belong to the name";
+    EXPECT_EQ(Dde(XTYP_REQUEST, 99, CDdeServer::kStreamItem).hasData, false) << "unknown conversation";
+
+    HCONV conversation = Converse(2);
+    EXPECT_FALSE(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").hasData) << "no advise loop yet";
+    EXPECT_FALSE(Dde(XTYP_ADVSTART, conversation, "X1Y1").result) << "not a region";
+    EXPECT_FALSE(CDdeServer::DdeServerCallback(XTYP_ADVSTART, 2, conversation, "", "X1Y1L2H1", "").result)
+        << "text only";
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, conversation, "qrtddestream").result);
+
+    std::vector<CString> advised;
+    CDdeServer::SetAdviseSink([&](const CString&, const CString& item) { advised.push_back(item); });
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    HostShows(std::string("one\0two", 7), "one");
+    ASSERT_FALSE(advised.empty());
+    EXPECT_EQ(Dde(XTYP_ADVREQ, conversation, "QRTDDEStream").data, CString("one\0two", 7)) << "whole block";
+    EXPECT_EQ(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").data, CString("one\0two", 7));
+    EXPECT_EQ(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").data, "") << "emptied by the request";
+    EXPECT_TRUE(Dde(XTYP_ADVSTOP, conversation, "QRTDDEStream").result);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("QRTDDEStream"), nullptr);
+}
+
+TEST_F(AutomationTest, DdeRegionItemsAreSharedAndAdvisedOnChange) {
+    HCONV a = Converse(10);
+    HCONV b = Converse(11);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, a, "X1Y1L80H1").result);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, b, "X1Y1L80H1").result);
+    ASSERT_NE(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y1L80H1")->m_nLinks, 2);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, a, "X500Y500L5H5").result) << "limited to an empty region at the edge";
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X500Y500L5H5")->m_strCurrent, "");
+
+    std::vector<CString> advised;
+    CDdeServer::SetAdviseSink([&](const CString&, const CString& item) { advised.push_back(item); });
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    HostShows("\x1b[Hrow one\r\nrow two", "row two");
+    ASSERT_EQ(std::count(advised.begin(), advised.end(), "X1Y1L80H1"), 1);
+    const CString row = Dde(XTYP_ADVREQ, a, "X1Y1L80H1").data;
+    EXPECT_EQ(row.size(), 80u);
+    EXPECT_EQ(row.substr(0, 8), "row one ");
+    EXPECT_EQ(Dde(XTYP_REQUEST, a, "X1Y1L3H2").data, "row\r\nrow") << "a block, rows joined by CR LF";
+    EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX5Y1L3H2").data.substr(0, 4), "one ") << "line order runs on";
+
+    EXPECT_TRUE(Dde(XTYP_ADVSTOP, a, "X1Y1L80H1").result);
+    EXPECT_NE(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr);
+    Dde(XTYP_DISCONNECT, b);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr);
+}
+
+TEST_F(AutomationTest, DdePokeAndExecute) {
+    HCONV conversation = Converse(20);
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    const std::pair<std::string, std::string> pokes[] = {
+        {"ls\r\n", "ls"},
+        {"a\r\nb\r\n", "a\nb"},
+        {std::string("x\0y", 3), std::string("x\0y", 3)},
+        {std::string("end\0", 4), "end"},
+    };
+    for (const auto& [poked, sent] : pokes) {
+        const size_t before = m_comms.Written().size();
+        EXPECT_EQ(Dde(XTYP_POKE, conversation, "any", poked).result, DDE_FACK);
+        EXPECT_EQ(m_comms.Written().substr(before), sent) << poked;
+    }
+    const std::pair<std::string, bool> commands[] = {
+        {"[MOVE(10,20,640,480)]", true},
+        {"[MOVE(10,20)]", false},
+        {"[move(1,2,3,4)]", false},
+        {"[SHOW(1)]", true},
+        {"[SHOW]", false},
+        {"SHOW(1)", false},
+        {"[SHOW(1", false},
+        {"[MOVE(" + std::string(130, ' ') + "1,2,3,4)]", false},
+        {"[ABORT]", true},
+    };
+    for (const auto& [command, processed] : commands)
+        EXPECT_EQ(Dde(XTYP_EXECUTE, conversation, "", command).result, processed ? DDE_FACK : 0u) << command;
+}
+
+TEST_F(AutomationTest, LinkFormatNamesTheRegionAndFitsItsBlock) {
+    const CString path = qrt::test::TestHome() + "/linked.zzt";
+    m_document->SetPathName(path.c_str(), FALSE);
+    Converse(30); // names the topic after the file
+    COleDataSource source;
+    ASSERT_TRUE(m_automation->GetDdeTopic().AddLinkFormat(source, RECT{0, 1, 3, 5}, TRUE));
+    source.SetClipboard();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE block = GetClipboardData(RegisterClipboardFormat("Link"));
+    ASSERT_NE(block, nullptr);
+    const char* bytes = static_cast<const char*>(GlobalLock(block));
+    CString upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    const CString expected =
+        CString("QRTTERM") + '\0' + "\"" + upper + "\"" + '\0' + "X1Y2L3H4" + '\0' + '\0';
+    EXPECT_EQ(CString(bytes, expected.size()), expected);
+    GlobalUnlock(block);
+    CloseClipboard();
+
+    m_document->SetPathName((qrt::test::TestHome() + "/" + std::string(300, 'n') + ".zzt").c_str(), FALSE);
+    Converse(31);
+    COleDataSource tooLong;
+    EXPECT_FALSE(m_automation->GetDdeTopic().AddLinkFormat(tooLong, RECT{0, 0, 1, 1}, FALSE))
+        << "a topic that does not fit the link's block makes no link";
+}
+
+} // namespace

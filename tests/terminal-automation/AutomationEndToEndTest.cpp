@@ -1,0 +1,359 @@
+// qrtautoctl drives a running terminal session (the program's application object, main frame and
+// document, headless) connected to a real Telnet server running a shell: automation calls by name on
+// the document and the session object, the session's events, DDE pokes, requests, advise loops and
+// every execute command; a client running as another user is refused.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ConnectBlock.h"
+#include "TelnetPeer.h"
+#include "connections/settings/CConnectInfo.h"
+#include "platform/GlobalMemory.h"
+#include "platform/IpcFields.h"
+#include "platform/IpcSocket.h"
+#include "platform/RegisteredNames.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Clipboard.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/automation/CAutomationServer.h"
+#include "terminal/automation/CDdeTopic.h"
+#include "terminal/automation/CSessionAutomation.h"
+#include "terminal/automation/CZnlteATL.h"
+#include "terminal/automation/CZnltermDocDispatch.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/view/CZnltermView.h"
+
+using namespace qrt::term;
+using namespace qrt::term::testing;
+
+namespace {
+
+// qrtautoctl run as a child with its output collected while this thread goes on dispatching messages
+// (the session answers on this thread).
+class Client {
+public:
+    explicit Client(const std::vector<std::string>& args) {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid",
+                                      std::to_string(getpid()), "--timeout", "20000"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> raw;
+            for (std::string& arg : argv)
+                raw.push_back(arg.data());
+            raw.push_back(nullptr);
+            execv(raw[0], raw.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_reader = std::thread([this, fd = out[0]] {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = read(fd, buffer, sizeof buffer)) > 0)
+                m_output.append(buffer, static_cast<size_t>(got));
+            close(fd);
+        });
+    }
+    ~Client() {
+        if (m_pid > 0 && m_status < 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+    // The exit code once the client ended (-1 when it did not in time); the session is served meanwhile.
+    int Wait(unsigned timeoutMs = 30000) {
+        PumpUntil(
+            [&] {
+                int status = 0;
+                if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+                    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                return m_status >= 0;
+            },
+            timeoutMs);
+        if (m_status >= 0 && m_reader.joinable())
+            m_reader.join();
+        return m_status;
+    }
+    const std::string& Output() const { return m_output; }
+
+private:
+    int m_pid = -1;
+    int m_status = -1;
+    std::thread m_reader;
+    std::string m_output;
+};
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+Result RunClient(const std::vector<std::string>& args) {
+    Client client(args);
+    const int code = client.Wait();
+    return {code, client.Output()};
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex = "hex:";
+    for (unsigned char c : bytes)
+        hex += {digits[c >> 4], digits[c & 15]};
+    return hex;
+}
+
+class AutomationEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+            GTEST_SKIP() << "inetutils telnetd is not installed";
+        qrt::ui::ResetAutomation();
+        m_peer = std::make_unique<TelnetPeer>(TelnetPeer::Server::Inetutils);
+        ASSERT_NE(m_peer->Port(), 0) << m_peer->Log();
+        m_app.m_strCommandText = "-name=127.0.0.1";
+        ASSERT_TRUE(m_app.InitInstance());
+        m_frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+        ASSERT_NE(m_frame, nullptr);
+        m_document = m_app.GetActiveSessionDocument();
+        ASSERT_NE(m_document, nullptr);
+        m_document->GetConnectInfo()->SetProtocolName("telnet");
+        const std::vector<BYTE> data = TelnetData(m_peer->Port(), false);
+        m_document->GetConnectInfo()->SetProtocolData(
+            reinterpret_cast<const str_protocol_data*>(data.data()));
+        m_path = qrt::test::TestHome() + "/Automated.zzt";
+        m_document->SetPathName(m_path.c_str(), FALSE);
+    }
+    void TearDown() override {
+        if (!m_frame)
+            return;
+        if (CZnltermDoc* document = m_app.GetActiveSessionDocument()) {
+            document->CloseConnection(TRUE);
+            document->SetModifiedFlag(FALSE);
+        }
+        if (m_app.m_pMainWnd && m_app.m_pMainWnd->GetSafeHwnd())
+            m_app.m_pMainWnd->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        m_app.ExitInstance();
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+    }
+    bool PageShows(const std::string& text) {
+        return PumpUntil([&] { return ScreenText(m_document->GetTeData()).find(text) != std::string::npos; },
+                         20000);
+    }
+    void Type(const std::string& text) {
+        m_document->SendToHost(text.data(), static_cast<UINT>(text.size()), CZnltermDoc::kLearnPlain, FALSE,
+                               FALSE);
+    }
+
+    std::unique_ptr<TelnetPeer> m_peer;
+    CZnltermApp m_app;
+    CMainFrame* m_frame = nullptr;
+    CZnltermDoc* m_document = nullptr;
+    std::string m_path;
+};
+
+TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEvents) {
+    Result r = RunClient({"call", "document", "Connect"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "TRUE\n");
+    ASSERT_TRUE(m_document->IsConnected());
+
+    ASSERT_EQ(RunClient({"put", "document", "szWriteBuffer", "echo auto-$((6*7))\r"}).code, 0);
+    r = RunClient({"call", "document", "SendData"});
+    EXPECT_EQ(r.out, "TRUE\n");
+    ASSERT_TRUE(PageShows("auto-42")) << ScreenText(m_document->GetTeData());
+    EXPECT_EQ(RunClient({"call", "document", "GetRectChars", "0", "0", "80", "24"}).out, "TRUE\n");
+    EXPECT_NE(RunClient({"get", "document", "szReadBuffer"}).out.find("auto-42"), std::string::npos);
+
+    EXPECT_EQ(RunClient({"get", "session", "Lines"}).out, "24\n");
+    EXPECT_EQ(RunClient({"get", "session", "Connected"}).out, "TRUE\n");
+    ASSERT_EQ(RunClient({"call", "session", "SendKeys", "echo keys-$((1+1))\r"}).code, 0);
+    ASSERT_TRUE(PageShows("keys-2"));
+    ASSERT_EQ(RunClient({"call", "session", "SendData", Hex(std::string("echo bytes-$((2+2))\r"))}).code, 0);
+    ASSERT_TRUE(PageShows("bytes-4"));
+
+    // The watcher is advised once the session object has the server's sink; then output makes events.
+    Client watcher({"watch", "5"});
+    CZnlteATL* session = CSessionAutomation::Find(*m_document)->GetDispatchObject().GetSessionObject();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return session->m_events.SinkCount() > 0; }));
+    Type("seq 1 40\r");
+    ASSERT_EQ(watcher.Wait(), 0);
+    EXPECT_NE(watcher.Output().find("ScreenUpdate\t"), std::string::npos) << watcher.Output();
+
+    r = RunClient({"call", "document", "NoSuchMember"});
+    EXPECT_EQ(r.code, 1) << "an unknown member is an error, not a result";
+    EXPECT_EQ(RunClient({"call", "document", "Disconnect"}).out, "TRUE\n");
+    EXPECT_FALSE(m_document->IsConnected());
+    EXPECT_NE(m_frame->GetSafeHwnd(), nullptr) << "the clients' going closed nothing";
+
+    // The window as automation places and shows it, and Quit closes the program's window.
+    RECT byHand{};
+    m_frame->MoveWindow(15, 25, 600, 400, TRUE);
+    m_frame->GetWindowRect(&byHand);
+    m_frame->MoveWindow(200, 200, 300, 200, TRUE);
+    EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "15", "25", "600", "400"}).out, "TRUE\n");
+    RECT moved{};
+    m_frame->GetWindowRect(&moved);
+    EXPECT_EQ((std::vector<LONG>{moved.left, moved.top, moved.right, moved.bottom}),
+              (std::vector<LONG>{byHand.left, byHand.top, byHand.right, byHand.bottom}));
+    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+    EXPECT_FALSE(m_frame->IsWindowVisible());
+    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
+    EXPECT_TRUE(m_frame->IsWindowVisible());
+    // Quit closes at once even where a person closing the window would first send the closure sequence.
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    m_document->GetClosureInfo()->SetSendSequence(TRUE, "exit^M");
+    AfxOleSetUserCtrl(TRUE);
+    m_document->SetModifiedFlag(FALSE);
+    const HWND frame = m_frame->GetSafeHwnd();
+    EXPECT_EQ(RunClient({"call", "document", "Quit"}).out, "TRUE\n");
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "Quit closes the main window";
+    m_frame = nullptr;
+}
+
+TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    CString topic = "\"" + m_path + "\"";
+    std::transform(topic.begin(), topic.end(), topic.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+
+    // A poke's closing CR LF is dropped; a carriage return alone runs the command.
+    ASSERT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream",
+                         Hex("stty -echo; PS1=ready-; echo poked-$((2+3))\r")})
+                  .code,
+              0);
+    // The new prompt is the last thing the host writes before the advise loop starts.
+    ASSERT_TRUE(PageShows("poked-5\nready-")) << ScreenText(m_document->GetTeData());
+    Result r = RunClient({"dde", topic, "request", "X1Y1L80H24"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("poked-5"), std::string::npos) << r.out;
+    EXPECT_EQ(RunClient({"dde", "\"/no/such/session.zzt\"", "request", "X1Y1L1H1"}).code, 3);
+
+    // The view's Copy also offers a link to the copied cells.
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->OnSelectAll();
+    view->OnEditCopy();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE link = GetClipboardData(RegisterClipboardFormat("Link"));
+    ASSERT_NE(link, nullptr);
+    CString upper = topic;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    const CString expected = CString("QRTTERM") + '\0' + upper + '\0' + "LX1Y1L80H24" + '\0' + '\0';
+    EXPECT_EQ(CString(static_cast<const char*>(GlobalLock(link)), expected.size()), expected);
+    GlobalUnlock(link);
+    CloseClipboard();
+
+    // With the host's echo off, one printf is one block: the first advise carries it.
+    Client stream({"dde", topic, "advise", "QRTDDEStream", "1"});
+    const CDdeTopic& dde = CSessionAutomation::Find(*m_document)->GetDdeTopic();
+    ASSERT_TRUE(PumpUntil([&] {
+        const CDdeItem* item = dde.FindItem("QRTDDEStream");
+        return item && item->m_nLinks > 0;
+    }));
+    Type("printf 'streamed-%s\\n' ok\r");
+    ASSERT_EQ(stream.Wait(), 0);
+    EXPECT_NE(stream.Output().find("streamed-ok"), std::string::npos) << stream.Output();
+
+    // The frame lands where moving it by hand puts it.
+    auto place = [&] {
+        RECT r{};
+        m_frame->GetWindowRect(&r);
+        return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+    };
+    m_frame->MoveWindow(100, 100, 300, 200, TRUE);
+    const std::vector<LONG> before = place();
+    ASSERT_EQ(RunClient({"dde", topic, "execute", "[MOVE(10,20,640,480)]"}).code, 0);
+    const std::vector<LONG> moved = place();
+    EXPECT_NE(moved, before);
+    m_frame->MoveWindow(10, 20, 640, 480, TRUE);
+    EXPECT_EQ(moved, place());
+    ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)]"}).code, 0);
+    EXPECT_FALSE(m_frame->IsWindowVisible());
+    ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)]"}).code, 0);
+    EXPECT_TRUE(m_frame->IsWindowVisible());
+    EXPECT_EQ(RunClient({"dde", topic, "execute", "[move(1,2,3,4)]"}).code, 1);
+
+    m_document->CloseConnection(TRUE);
+    m_document->SetModifiedFlag(FALSE);
+    const HWND frame = m_frame->GetSafeHwnd();
+    ASSERT_EQ(RunClient({"dde", topic, "execute", "[ABORT]"}).code, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "ABORT closes the main window";
+    m_frame = nullptr;
+}
+
+// Runs as another user: neither the client program nor a bare connect to the socket gets an answer.
+QRT_TEST_CHILD(OtherUser) {
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+        return 2;
+    const pid_t client = fork();
+    if (client == 0) {
+        execl(args.at(1).c_str(), args.at(1).c_str(), "--pid", args.at(2).c_str(), "--timeout", "5000",
+              "call", "document", "IsAutoConnect", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(client, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 0)
+        return 3;
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, args.at(0).c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 0;
+    const std::vector<BYTE> request = qrt::EncodeIpcFields({"invoke", "document", "method", "Quit"});
+    const std::uint32_t length = static_cast<std::uint32_t>(request.size());
+    if (write(fd, &length, 4) != 4 || write(fd, request.data(), request.size()) < 0)
+        return 0;
+    char reply = 0;
+    return read(fd, &reply, 1) > 0 ? 4 : 0;
+}
+
+TEST_F(AutomationEndToEnd, AClientOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    const CString socket = qrt::IpcSocketPath(CAutomationServer::SocketName());
+    Client probe({"call", "document", "IsAutoConnect"}); // the session answers its own user
+    ASSERT_EQ(probe.Wait(), 0);
+    const int child = qrt::test::StartChild(
+        "OtherUser", {socket, qrt::test::BinaryDir() + "/qrtautoctl", std::to_string(getpid())});
+    int status = -1;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            int raw = 0;
+            if (waitpid(child, &raw, WNOHANG) == child)
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+            return status >= 0;
+        },
+        20000));
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(m_frame->GetSafeHwnd(), nullptr) << "nothing of the refused request ran";
+}
+
+} // namespace
