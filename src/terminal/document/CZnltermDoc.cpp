@@ -1,6 +1,7 @@
 // The session document's life: construction, new and opened sessions, the objects a session is built
 // from, and the views' updates.
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/IConfigToolbarHost.h"
 
 #include <cstring>
 
@@ -167,6 +168,8 @@ BOOL CZnltermDoc::OnNewDocument() {
     ApplyNewSessionValues();
     m_bReadOnly = FALSE;
     RefreshTitleAndIcon(TRUE);
+    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd()))
+        host->RecreateConfigToolBar(this, FALSE);
     return TRUE;
 }
 
@@ -210,6 +213,7 @@ void CZnltermDoc::DeleteContents() {
     m_pKeyMap.reset();
     m_pPopupMenu = NewMenu(CMenuCustomData::kindPopupMenu, kPopupMenuFirstCommand);
     m_pToolbar = NewMenu(CMenuCustomData::kindToolbar, kToolbarFirstCommand);
+    ResetRulePageMenus();
     m_Session.runAsXClient = 0;
     m_Session.xClientPrefix.clear();
     m_Session.xClientSuffix.clear();

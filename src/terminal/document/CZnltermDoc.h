@@ -182,6 +182,15 @@ public:
     CParseDetails& GetSessionRules() { return *m_pSessionRules; }
     CMenuCustomData& GetPopupMenu() { return *m_pPopupMenu; }
     CMenuCustomData& GetConfigToolbar() { return *m_pToolbar; }
+    // What the frame and the view show now: the session's own popup menu and toolbar, or those the
+    // active rule page names (the built-in popup menu, one read from a file, or none). NULL for none.
+    CMenuCustomData* GetCurrentPopupMenu();
+    CMenuCustomData* GetCurrentToolbar();
+    // Applies the popup menu and toolbar of a rule page that became active; TRUE when the toolbar
+    // changed (the main frame has then rebuilt it).
+    BOOL ApplyRulePageMenus(const CActiveRulePage& page);
+    // Back to the session's own popup menu and toolbar (a new session or file).
+    void ResetRulePageMenus();
     CTEPrinter& GetCapturePrinter() { return *m_pCapturePrinter; }
     CString GetHelpSequence() const { return m_strHelpSequence; }
     void SetHelpSequence(LPCSTR readable) { m_strHelpSequence = readable ? readable : ""; }
@@ -398,6 +407,13 @@ private:
     std::unique_ptr<CParseDetails> m_pSystemRules;
     std::unique_ptr<CMenuCustomData> m_pPopupMenu;
     std::unique_ptr<CMenuCustomData> m_pToolbar;
+    // Which popup menu and toolbar are current, and the copies a rule page read from its files.
+    enum class MenuSource { None, BuiltIn, Session, RulePage };
+    MenuSource m_PopupSource = MenuSource::Session;
+    MenuSource m_ToolbarSource = MenuSource::Session;
+    std::unique_ptr<CMenuCustomData> m_pRulePagePopup;
+    std::unique_ptr<CMenuCustomData> m_pRulePageToolbar;
+    std::unique_ptr<CMenuCustomData> m_pBuiltInPopup;
     std::unique_ptr<CTEPrinter> m_pCapturePrinter;
     CString m_strHelpSequence;
     DWORD m_dwFileVersion = kFileVersion;

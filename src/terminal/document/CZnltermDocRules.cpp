@@ -79,6 +79,7 @@ BOOL CZnltermDoc::RulesSession::ApplyRulePage(CActiveRulePage* page) {
     if (!page || page == lastApplied)
         return FALSE;
     lastApplied = page;
+    m_document.ApplyRulePageMenus(*page);
     PlaySoundAction(&page->SoundAction);
     if (!page->ShowMessageBox)
         return FALSE;

@@ -66,6 +66,8 @@ public:
         kCommandZmodemConfigure = 34024,
         kPopupEntryFirst = 33000,
         kPopupEntryLast = 34000,
+        kToolbarEntryFirst = 34050,
+        kToolbarEntryLast = 35049,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
     };
@@ -225,6 +227,9 @@ public:
     // "<P1>" stands for the marked text.
     afx_msg void OnPopupEntry(UINT id);
     afx_msg void OnUpdatePopupEntry(CCmdUI* ui);
+    // The configurable toolbar's entries (commands 34050 onwards), from the current toolbar data.
+    afx_msg void OnToolbarEntry(UINT id);
+    afx_msg void OnUpdateToolbarEntry(CCmdUI* ui);
     afx_msg void OnOpenURL();
     afx_msg void OnOpenLocalFile();
     afx_msg void OnOpenRemoteFile();
@@ -294,6 +299,7 @@ private:
     std::u16string ReadClipboardText();
     CString GetSelectionAnsi() const;
     class CceBase* PopupEntry(UINT id) const;
+    class CceBase* ToolbarEntry(UINT id) const;
     // Binary mode on for ZMODEM; FALSE (after the message, binary mode off again) on 7 data bits.
     BOOL PrepareZmodem(CTeData* data);
     // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when
