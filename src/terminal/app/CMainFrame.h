@@ -8,13 +8,14 @@
 
 #include "platform/ui/CFrameWnd.h"
 #include "terminal/document/IConfigToolbarHost.h"
+#include "terminal/document/IRulesBarsHost.h"
 
 class CZnltermDoc;
 class CConfigToolBar;
 class CToolbarCellProperties;
 class CToolbarRulesEditor;
 
-class CMainFrame : public CFrameWnd, public IConfigToolbarHost {
+class CMainFrame : public CFrameWnd, public IConfigToolbarHost, public IRulesBarsHost {
     DECLARE_DYNCREATE(CMainFrame)
 
 public:
@@ -53,6 +54,11 @@ public:
     CString GetToolbarMessageString(UINT id);
     CToolbarCellProperties* GetCellPropertiesBar() const { return m_pCellPropertiesBar.get(); }
     CToolbarRulesEditor* GetRulesEditorBar() const { return m_pRulesEditorBar.get(); }
+    // Rule mark-up mode's bars.
+    void ShowRulesBars(BOOL show) override;
+    void FillRulesBar(const std::vector<CString>* titles, BOOL keepSelection) override;
+    BOOL GetRulesBarPage(CString& title) override;
+    void SetRulesBarSwitches(BOOL on) override;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void ActivateFrame(int showCommand = -1) override;

@@ -206,3 +206,32 @@ LRESULT CMainFrame::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
     }
     return CFrameWnd::OnSetMessageString(wParam, lParam);
 }
+
+void CMainFrame::ShowRulesBars(BOOL show) {
+    if (m_wndRulesMarkupBar.GetSafeHwnd())
+        ShowControlBar(&m_wndRulesMarkupBar, show, FALSE);
+    if (!m_pRulesEditorBar)
+        return;
+    if (show)
+        m_pRulesEditorBar->FillRuleList(nullptr, FALSE);
+    ShowControlBar(m_pRulesEditorBar.get(), show, FALSE);
+}
+
+void CMainFrame::FillRulesBar(const std::vector<CString>* titles, BOOL keepSelection) {
+    if (m_pRulesEditorBar)
+        m_pRulesEditorBar->FillRuleList(titles, keepSelection);
+}
+
+BOOL CMainFrame::GetRulesBarPage(CString& title) {
+    if (!m_pRulesEditorBar || !m_pRulesEditorBar->IsVisible())
+        return FALSE;
+    m_pRulesEditorBar->GetSelectedRule(title);
+    return TRUE;
+}
+
+void CMainFrame::SetRulesBarSwitches(BOOL on) {
+    if (!m_pRulesEditorBar)
+        return;
+    m_pRulesEditorBar->m_nSwitches = on ? 1 : 0;
+    m_pRulesEditorBar->UpdateData(FALSE);
+}

@@ -264,6 +264,10 @@ public:
     void ToggleRuleMarkup();
     void ToggleSwitches();
     void SetRulesBarPage(LPCSTR page) { m_strRulesBarPage = page ? page : ""; }
+    // The page chosen on the main frame's rules bar while it is shown, else the one set above.
+    CString GetRulesBarPage();
+    // In mark-up mode: gives the rules bar the titles of the rule pages active on the screen.
+    void FillRulesBarFromScreen();
     BOOL AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText);
     BOOL FindNonConditionalRule(const RECT& selection, int* index);
     void DeleteNonConditionalRule(const RECT& selection);
@@ -459,6 +463,8 @@ private:
     std::unique_ptr<qrt::term::CRulesEditorLink> m_pRulesEditor;
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
     CString m_strRulesBarPage;
+    std::vector<CString> m_RulesBarTitles; // what the rules bar was last given
+    BOOL m_bRulesBarFilled = FALSE;
 
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;

@@ -20,6 +20,7 @@
 #include "rules/CdlgPageName.h"
 #include "rules/RulesResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/IRulesBarsHost.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/rules/CRuleMarkup.h"
 #include "terminal/rules/CRulesEditorLink.h"
@@ -115,6 +116,8 @@ void CZnltermDoc::RulesSession::EnableRulesView(BOOL enable) {
 BOOL CZnltermDoc::RulesPass(BOOL idle) {
     m_pScreenRules->SetMergeVerticalBorders(m_Session.mergeBorders != 0);
     const BOOL more = m_pScreenRules->RulesPass(idle);
+    if (m_pScreenRules->GetMarkupState() != 0)
+        FillRulesBarFromScreen();
     // Idle time is also when the rules editor's saves are taken in.
     if (idle && CheckRulesEditorFile())
         return TRUE;
@@ -299,16 +302,24 @@ void CZnltermDoc::ToggleRuleMarkup() {
     if (state == 1)
         return;
     m_pScreenRules->SetMarkupState(state == 0 ? 2 : 0);
+    m_bRulesBarFilled = FALSE;
+    if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()))
+        host->ShowRulesBars(state == 0 && AfxOleGetUserCtrl());
     m_pScreenRules->Restart();
 }
 
 void CZnltermDoc::ToggleSwitches() {
     m_pScreenRules->SetSwitches(!m_pScreenRules->GetSwitches());
+    if (CWnd* main = AfxGetMainWnd()) {
+        if (auto* host = dynamic_cast<IRulesBarsHost*>(main))
+            host->SetRulesBarSwitches(m_pScreenRules->GetSwitches());
+        main->SetFocus();
+    }
     m_pScreenRules->Restart();
 }
 
 BOOL CZnltermDoc::AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText) {
-    const CString page = m_strRulesBarPage;
+    const CString page = GetRulesBarPage();
     if (page.empty() && AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_CONFIRM_GLOBAL_RULE).c_str(),
                                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return FALSE;
@@ -348,7 +359,7 @@ BOOL CZnltermDoc::AddNonConditionalRule(const RECT& selection, UINT command, LPC
 
 BOOL CZnltermDoc::FindNonConditionalRule(const RECT& selection, int* index) {
     const int found = qrt::term::FindNonConditionalRule(
-        *m_pSessionRules, m_strRulesBarPage, ToSelection(selection), m_pScreenRules->IsLineZeroNumbering());
+        *m_pSessionRules, GetRulesBarPage(), ToSelection(selection), m_pScreenRules->IsLineZeroNumbering());
     if (index)
         *index = found;
     return found >= 0;
@@ -393,6 +404,10 @@ BOOL CZnltermDoc::CreateRulePage(const RECT& selection, LPCSTR selectedText) {
                                                 m_pScreenRules->IsLineZeroNumbering()));
     rules.OptimizePages();
     SetModifiedFlag(TRUE);
+    if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()); host && AfxOleGetUserCtrl()) {
+        host->FillRulesBar(nullptr, FALSE);
+        m_bRulesBarFilled = FALSE;
+    }
     m_pScreenRules->Restart();
     return TRUE;
 }

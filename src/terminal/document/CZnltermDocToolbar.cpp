@@ -1,12 +1,17 @@
-// The session's current popup menu and toolbar: its own, or those that the active rule page names.
+// The session's current popup menu and toolbar (its own, or those that the active rule page names), and
+// the main frame's rules bar in rule mark-up mode.
+#include <algorithm>
 #include <memory>
 
 #include "platform/CException.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "rules/CActiveRulePage.h"
+#include "rules/CParseDetails.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/IConfigToolbarHost.h"
+#include "terminal/document/IRulesBarsHost.h"
+#include "terminal/rules/CScreenRules.h"
 #include "utils/CMenuCustomData.h"
 
 namespace {
@@ -120,4 +125,34 @@ void CZnltermDoc::ResetRulePageMenus() {
     m_ToolbarSource = MenuSource::Session;
     m_pRulePagePopup.reset();
     m_pRulePageToolbar.reset();
+}
+
+CString CZnltermDoc::GetRulesBarPage() {
+    CString title;
+    if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()); host && host->GetRulesBarPage(title))
+        return title;
+    return m_strRulesBarPage;
+}
+
+void CZnltermDoc::FillRulesBarFromScreen() {
+    auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd());
+    if (!host || !m_pSessionRules)
+        return;
+    // The pages active on the screen: the switched page and those added by page-switching rules.
+    std::vector<CString> titles;
+    auto add = [&titles](const CActiveRulePage* page) {
+        if (page && !page->GetPageTitle().empty() &&
+            std::find(titles.begin(), titles.end(), page->GetPageTitle()) == titles.end())
+            titles.push_back(page->GetPageTitle());
+    };
+    add(m_pSessionRules->GetSwitchedPage());
+    for (const CActivatedPage& record : m_pSessionRules->ActivatedPages)
+        if (record.Status != ACTIVE_STATUS_INACTIVE)
+            add(record.Page);
+    // Refilled only when the pages change, so that the user's choice stands between sweeps.
+    if (m_bRulesBarFilled && titles == m_RulesBarTitles)
+        return;
+    m_RulesBarTitles = titles;
+    m_bRulesBarFilled = TRUE;
+    host->FillRulesBar(titles.empty() ? nullptr : &titles, m_pScreenRules->GetMarkupState() == 2);
 }

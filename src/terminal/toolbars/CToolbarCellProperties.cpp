@@ -7,6 +7,7 @@
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/Module.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DataExchange.h"
@@ -118,4 +119,10 @@ void CToolbarCellProperties::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, IDC_CELL_TOKEN, m_strToken);
     DDX_Text(dx, IDC_CELL_FOREGROUND, m_strForeground);
     DDX_Text(dx, IDC_CELL_BACKGROUND, m_strBackground);
+}
+
+SIZE CToolbarCellProperties::CalcFixedLayout(BOOL, BOOL) {
+    RECT size{0, 0, 105, 48};
+    ::MapDialogRect(m_hWnd, &size);
+    return SIZE{size.right, size.bottom};
 }

@@ -16,6 +16,8 @@ public:
 
     // Created hidden, docked at the top.
     BOOL Create(CWnd* frame);
+    // The template's size: the bar keeps it wherever it docks.
+    SIZE CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
     // `lineOneIsFirstTerminalLine`: the top status line counts as line 0, the first terminal line as 1.
     void SetCell(int column, int row, CGenTePage* page, const CString& emulator,
                  BOOL lineOneIsFirstTerminalLine);

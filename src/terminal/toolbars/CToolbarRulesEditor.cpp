@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "platform/Module.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
@@ -86,4 +87,10 @@ void CToolbarRulesEditor::SelectRule(const CString& title) {
 void CToolbarRulesEditor::DoDataExchange(CDataExchange* dx) {
     CDialogBar::DoDataExchange(dx);
     DDX_Check(dx, IDC_SWITCHES, m_nSwitches);
+}
+
+SIZE CToolbarRulesEditor::CalcFixedLayout(BOOL, BOOL) {
+    RECT size{0, 0, 206, 19};
+    ::MapDialogRect(m_hWnd, &size);
+    return SIZE{size.right, size.bottom};
 }

@@ -14,6 +14,8 @@ public:
     static constexpr UINT kBarId = 59403;
 
     BOOL Create(CWnd* frame);
+    // The template's size: the bar keeps it wherever it docks.
+    SIZE CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
     // The titles in order, or "(None)" without a list; with `keepSelection` the entry that begins with
     // the text selected before is chosen again, else the first.
     void FillRuleList(const std::vector<CString>* titles, BOOL keepSelection);

@@ -300,6 +300,9 @@ private:
     CString GetSelectionAnsi() const;
     class CceBase* PopupEntry(UINT id) const;
     class CceBase* ToolbarEntry(UINT id) const;
+    // While the character properties bar is shown: the cell under the pointer at a client point, or
+    // (no point) the bar's last cell again after a repaint.
+    void ShowCellProperties(const POINT* point);
     // Binary mode on for ZMODEM; FALSE (after the message, binary mode off again) on 7 data bits.
     BOOL PrepareZmodem(CTeData* data);
     // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when

@@ -1,8 +1,15 @@
-// The terminal view: the configurable toolbar's entries (commands 34050 onwards). An entry opens a URL,
-// sends a key sequence or plays a script; "<P1>" in its text stands for the marked text, which comes
-// from the host and so reaches the URL launcher as one argument, never through a shell.
+// The terminal view and the frame's bars: the configurable toolbar's entries (commands 34050 onwards),
+// and the character properties bar. An entry opens a URL, sends a key sequence or plays a script;
+// "<P1>" in its text stands for the marked text, which comes from the host and so reaches the URL
+// launcher as one argument, never through a shell.
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CFrameWnd.h"
+#include "rules/CParseDetails.h"
+#include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/toolbars/CToolbarCellProperties.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/URLLaunch.h"
@@ -81,4 +88,34 @@ void CZnltermView::OnUpdateToolbarEntry(CCmdUI* ui) {
     }
     // An entry that takes the marked text waits for a selection of one row.
     ui->Enable(FindMarkedTextToken(EntryText(entry)) == CString::npos || IsOneRowSelection());
+}
+
+void CZnltermView::ShowCellProperties(const POINT* point) {
+    CFrameWnd* frame = GetParentFrame();
+    auto* bar =
+        frame ? dynamic_cast<CToolbarCellProperties*>(frame->GetControlBar(CToolbarCellProperties::kBarId))
+              : nullptr;
+    CZnltermDoc* document = GetDocument();
+    if (!bar || !bar->IsVisible() || !document)
+        return;
+    CTeData* data = GetTeData();
+    CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
+    if (!page)
+        return;
+    int column = bar->GetLastColumn();
+    int row = bar->GetLastRow();
+    if (point) {
+        BOOL outside = FALSE;
+        const POINT cell = PointToCell(point->x, point->y, &outside);
+        if (outside || cell.x < 0 || cell.y < 0 || cell.x >= page->m_nColumns || cell.y >= page->m_nRows)
+            return;
+        column = cell.x;
+        row = cell.y;
+    } else if (column == -1 || row == -1) {
+        return; // the pointer has not yet passed over the screen
+    }
+    CTerminalSettings settings;
+    document->GetTerminalSettings(settings);
+    bar->SetCell(column, row, page, settings.GetEmulatorName(),
+                 document->GetSessionRules().TopStatusLineIsLineZero != 0);
 }

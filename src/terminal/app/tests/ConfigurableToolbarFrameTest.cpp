@@ -1,6 +1,6 @@
-// The main frame's configurable toolbar: a toolbar configured in a session is found as configured after
-// the program starts again on the stored session, and a rule page that becomes active switches the
-// popup menu and the toolbar.
+// The main frame's bars: a configurable toolbar configured in a session is found as configured after
+// the program starts again on the stored session; a rule page that becomes active switches the popup
+// menu and the toolbar; rule mark-up shows its bars; the character properties bar follows the pointer.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +15,9 @@
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/toolbars/CConfigToolBar.h"
+#include "terminal/toolbars/CToolbarCellProperties.h"
+#include "terminal/toolbars/CToolbarRulesEditor.h"
+#include "terminal/toolbars/ToolbarResources.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMenuCustomData.h"
 
@@ -176,6 +179,42 @@ TEST_F(ConfigurableToolbarFrameTest, ARulePageSwitchesThePopupMenuAndTheToolbar)
     EXPECT_EQ(ButtonIds(), (std::vector<int>{34050, 34052}));
     EXPECT_TRUE(Bar()->IsVisible());
     EXPECT_FALSE(m_document->ApplyRulePageMenus(page)); // nothing changed
+}
+
+TEST_F(ConfigurableToolbarFrameTest, MarkupModeShowsItsBarsAndTheCellBarFollowsThePointer) {
+    Start("-name=host.example");
+    CControlBar* markup = m_frame->GetBar(ID_BAR_RULES_MARKUP);
+    CToolbarRulesEditor* rules = m_frame->GetRulesEditorBar();
+    ASSERT_TRUE(markup && rules);
+    EXPECT_FALSE(markup->IsVisible());
+    EXPECT_FALSE(rules->IsVisible());
+    m_frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandRuleMarkup, 0);
+    EXPECT_TRUE(markup->IsVisible());
+    EXPECT_TRUE(rules->IsVisible());
+    CString page = "x";
+    rules->GetSelectedRule(page);
+    EXPECT_EQ(page, ""); // "(None)": a rule made now goes into the global rules
+
+    CToolbarCellProperties* cell = m_frame->GetCellPropertiesBar();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->IsVisible());
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_CHARACTER_PROPERTIES_BAR, 0);
+    EXPECT_TRUE(cell->IsVisible());
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    // The middle of the cell in column 3 of line 2.
+    const POINT corner = view->CellToPoint(2, 1);
+    const POINT next = view->CellToPoint(3, 2);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM((corner.x + next.x) / 2, (corner.y + next.y) / 2));
+    EXPECT_EQ(cell->GetLastColumn(), 2);
+    EXPECT_EQ(cell->GetLastRow(), 1);
+    EXPECT_EQ(cell->GetDlgItemTextString(qrt::term::toolbars::IDC_CELL_COLUMN), "3");
+    EXPECT_EQ(cell->GetDlgItemTextString(qrt::term::toolbars::IDC_CELL_LINE), "2");
+    qrt::ui::SaveWindowImage(m_frame->GetSafeHwnd(), CString(QRT_TEST_ARTEFACTS) + "/markup-bars.png");
+
+    m_frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandRuleMarkup, 0);
+    EXPECT_FALSE(markup->IsVisible());
+    EXPECT_FALSE(rules->IsVisible());
 }
 
 } // namespace
