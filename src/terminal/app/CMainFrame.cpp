@@ -562,7 +562,9 @@ LRESULT CMainFrame::OnIconDragDrop(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnRulesAgentParent(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnRulesAgentParent(WPARAM, LPARAM lParam) {
     // The rules-editor link of the session records the editor's window; without one nothing changes.
+    if (CZnltermDoc* document = GetSessionDocument())
+        document->SetRulesEditorWindow(reinterpret_cast<HWND>(lParam));
     return 0;
 }

@@ -259,6 +259,10 @@ public:
     // The hand-off file while the rules editor is linked, else "".
     CString GetRulesEditorFile() const;
     void CloseRulesEditor();
+    // The rules editor's main window once the editor has announced it; a second Rules Editor command
+    // brings it to the front instead of starting another editor.
+    void SetRulesEditorWindow(HWND window) { m_hRulesEditorWindow = m_pRulesEditor ? window : nullptr; }
+    HWND GetRulesEditorWindow() const { return m_hRulesEditorWindow; }
     // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
     // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
     void ToggleRuleMarkup();
@@ -462,6 +466,7 @@ private:
     std::unique_ptr<qrt::term::CScreenRules> m_pScreenRules;
     std::unique_ptr<qrt::term::CRulesEditorLink> m_pRulesEditor;
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
+    HWND m_hRulesEditorWindow = nullptr;
     CString m_strRulesBarPage;
     std::vector<CString> m_RulesBarTitles; // what the rules bar was last given
     BOOL m_bRulesBarFilled = FALSE;

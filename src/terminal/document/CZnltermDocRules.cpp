@@ -198,8 +198,13 @@ void CZnltermDoc::SmartCursorStep(int step) {
 // ---------------------------------------------------------------- the rules editor
 
 void CZnltermDoc::OnRulesEditor() {
-    if (m_pRulesEditor)
+    if (m_pRulesEditor) {
+        if (m_hRulesEditorWindow && ::IsWindow(m_hRulesEditorWindow)) {
+            ::ShowWindow(m_hRulesEditorWindow, SW_RESTORE);
+            ::SetForegroundWindow(m_hRulesEditorWindow);
+        }
         return;
+    }
     const BOOL modified = IsModified();
     auto link = std::make_unique<qrt::term::CRulesEditorLink>();
     CString folder;
@@ -279,6 +284,7 @@ void CZnltermDoc::CloseRulesEditor() {
         CloseHandle(m_hRulesEditorEnded);
         m_hRulesEditorEnded = nullptr;
     }
+    m_hRulesEditorWindow = nullptr;
     if (!m_pRulesEditor)
         return;
     m_pRulesEditor.reset();

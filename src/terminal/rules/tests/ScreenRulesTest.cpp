@@ -408,9 +408,16 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     EXPECT_EQ(refused,
               "You currently have the Rules Agent Editor open for this session.\nThis must be closed "
               "before this operation can be performed.");
-    // Asked again, the editor that runs is used: no second file.
+    // Asked again, the editor that runs is used: no second file, and its announced window comes back.
+    auto* editorWindow = new CFrameWnd; // the window deletes its object
+    ASSERT_TRUE(editorWindow->Create(nullptr, "Rules Editor", WS_OVERLAPPEDWINDOW));
+    const HWND editor = editorWindow->GetSafeHwnd();
+    m_document->SetRulesEditorWindow(editor);
+    ASSERT_FALSE(::IsWindowVisible(editor));
     m_document->OnRulesEditor();
     EXPECT_EQ(m_document->GetRulesEditorFile(), file);
+    EXPECT_TRUE(::IsWindowVisible(editor));
+    editorWindow->DestroyWindow();
 
     // The editor saves other rules: the session takes them at idle time and face-lifts again.
     CParseDetails edited;
@@ -430,6 +437,7 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     SetEvent(editorEnded);
     RunIdlePasses();
     EXPECT_EQ(m_document->GetRulesEditorFile(), "");
+    EXPECT_EQ(m_document->GetRulesEditorWindow(), nullptr);
     EXPECT_EQ(m_document->GetScreenRules().GetMarkupState(), 0);
     EXPECT_EQ(GetFileAttributes(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
