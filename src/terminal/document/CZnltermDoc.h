@@ -422,6 +422,7 @@ private:
     std::unique_ptr<CMenuCustomData> m_pRulePagePopup;
     std::unique_ptr<CMenuCustomData> m_pRulePageToolbar;
     std::unique_ptr<CMenuCustomData> m_pBuiltInPopup;
+    const CActiveRulePage* m_pLastAppliedPage = nullptr; // whose menus, sound and box were applied last
     std::unique_ptr<CTEPrinter> m_pCapturePrinter;
     CString m_strHelpSequence;
     DWORD m_dwFileVersion = kFileVersion;

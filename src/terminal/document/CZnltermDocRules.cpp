@@ -75,11 +75,11 @@ void CZnltermDoc::RulesSession::SendRuleSequence(const CString& readable) {
 }
 
 BOOL CZnltermDoc::RulesSession::ApplyRulePage(CActiveRulePage* page) {
-    // The page last applied in this process: its sound and box come once per switch, not per sweep.
-    static const CActiveRulePage* lastApplied = nullptr;
-    if (!page || page == lastApplied)
+    // The page last applied: its sound and box come once per switch, not per sweep. The record is
+    // forgotten whenever the rules are read anew, so that a new page at a freed page's address counts.
+    if (!page || page == m_document.m_pLastAppliedPage)
         return FALSE;
-    lastApplied = page;
+    m_document.m_pLastAppliedPage = page;
     m_document.ApplyRulePageMenus(*page);
     PlaySoundAction(&page->SoundAction);
     if (!page->ShowMessageBox)
@@ -262,6 +262,7 @@ BOOL CZnltermDoc::ReloadRules(LPCSTR file, BOOL* changed) {
             page->ClearScreenOfAllRules();
     BOOL result = FALSE;
     try {
+        m_pLastAppliedPage = nullptr;
         result = m_pSessionRules->ArchiveFromFile(file);
     } catch (const CException&) {
         // A damaged file leaves the rules empty, as a missing one does; the editor still holds them.

@@ -121,6 +121,7 @@ BOOL CZnltermDoc::ApplyRulePageMenus(const CActiveRulePage& page) {
 }
 
 void CZnltermDoc::ResetRulePageMenus() {
+    m_pLastAppliedPage = nullptr;
     m_PopupSource = MenuSource::Session;
     m_ToolbarSource = MenuSource::Session;
     m_pRulePagePopup.reset();

@@ -333,6 +333,14 @@ BOOL CConfigToolBar::PreTranslateMessage(MSG* msg) {
         m_toolTip.Activate(TRUE);
         m_toolTip.RelayEvent(msg);
     }
+    // Over a button the status line shows its entry's message-line text (the frame looks it up).
+    if (msg->message == WM_MOUSEMOVE && msg->hwnd != m_hWnd && ::IsChild(m_hWnd, msg->hwnd)) {
+        const int id = ::GetDlgCtrlID(msg->hwnd);
+        if (id != m_nPromptShown)
+            if (CFrameWnd* frame = GetDockingFrame())
+                frame->SendMessage(WM_SETMESSAGESTRING, static_cast<WPARAM>(id), 0);
+        m_nPromptShown = id;
+    }
     return CDialogBar::PreTranslateMessage(msg);
 }
 

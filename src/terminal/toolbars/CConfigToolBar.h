@@ -122,5 +122,6 @@ private:
     int m_nLastRow = 0;
     int m_nButtons = 0;
     int m_nFloatingOverride = -1;
+    int m_nPromptShown = 0; // the button whose prompt the status line shows
     UINT m_nBarId = 59404;
 };

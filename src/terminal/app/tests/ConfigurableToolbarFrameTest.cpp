@@ -34,6 +34,7 @@ void FillToolbar(CMenuCustomData& toolbar) {
     send->SetSequence("ls -l\\r");
     auto* web = new CceActionAs;
     web->SetURL("https://example.org/?q=<P1>");
+    send->SetMessageLineText("Lists the current folder");
     toolbar.GetUserEntries().push_back(Entry(send, "List", 202));
     toolbar.GetUserEntries().push_back(std::make_unique<CceMenuSeparator>());
     toolbar.GetUserEntries().push_back(Entry(web, "Look up", 201));
@@ -117,7 +118,8 @@ TEST_F(ConfigurableToolbarFrameTest, AConfiguredToolbarIsFoundAsConfiguredAfterA
     EXPECT_TRUE(Bar()->IsVisible());
     EXPECT_EQ(ButtonIds(), (std::vector<int>{34050, 34052}));
     EXPECT_EQ(Bar()->GetWindowTextString(), "Session Tools");
-    EXPECT_EQ(m_frame->GetToolbarMessageString(34050), "");
+    EXPECT_EQ(m_frame->GetToolbarMessageString(34050), "Lists the current folder");
+    EXPECT_EQ(m_frame->GetToolbarMessageString(34051), ""); // the separator
     // An entry without "<P1>" runs at once; one that takes the marked text waits for a selection.
     EXPECT_TRUE(CommandEnabled(34050));
     EXPECT_FALSE(CommandEnabled(34052));

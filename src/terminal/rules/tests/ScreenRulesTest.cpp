@@ -24,6 +24,7 @@
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/rules/IRulesSession.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
 
 namespace {
 
@@ -195,16 +196,23 @@ TEST_F(ScreenRulesTest, APageSwitchingRuleBringsItsPagesRulesWhileItsTextShows) 
     onPage.PageName = "Listing";
     auto page = std::make_unique<CActiveRulePage>();
     page->SetPageTitle("Listing");
+    // While the listing shows, the built-in popup menu and no toolbar.
+    page->SetStylePopup(PAGED_SWAP_BASIC);
+    page->SetStyleToolbar(PAGED_SWAP_NONE);
     rules.Pages.push_back(std::move(page));
     LoadRules(rules);
     CParseDetails& session = m_document->GetSessionRules();
     ASSERT_EQ(session.GetPageSelRulesCount(), 1);
+    EXPECT_EQ(m_document->GetCurrentToolbar(), &m_document->GetConfigToolbar());
 
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
     RunIdlePasses();
     ASSERT_NE(session.GetSwitchedPage(), nullptr);
     EXPECT_EQ(session.GetSwitchedPage()->GetPageTitle(), "Listing");
     EXPECT_EQ(RulesAppearance(2, 17), &SessionRule(1).Appearance);
+    EXPECT_EQ(m_document->GetCurrentToolbar(), nullptr);
+    ASSERT_NE(m_document->GetCurrentPopupMenu(), nullptr);
+    EXPECT_NE(m_document->GetCurrentPopupMenu(), &m_document->GetPopupMenu());
 
     // The listing scrolls away: the temporary switch ends and the page's rules with it.
     const char kOther[] = "\x1b[H\x1b[2Jann staff\r\n";

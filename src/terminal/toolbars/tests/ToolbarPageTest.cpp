@@ -113,6 +113,16 @@ TEST_F(ToolbarPageTest, AnAddedActionGetsItsPictureTipAndStatusLineOnOk) {
             button.Select(IDC_BUTTON_PICKER, 6);
             button.SetText(IDC_BUTTON_STATUS, "Looks the marked text up");
             button.SaveImage(Artefact("toolbar-button-dialog.png"));
+            // The raised frame follows the pointer from picture to picture and goes when it leaves.
+            auto* picker = ControlOf<CImageSelectListBox>(button, IDC_BUTTON_PICKER);
+            ASSERT_NE(picker, nullptr);
+            picker->TrackHover(POINT{5, 5});
+            ASSERT_TRUE(picker->IsHovering());
+            const RECT first = picker->GetHoverRect();
+            picker->TrackHover(POINT{5, first.bottom + 5});
+            EXPECT_EQ(picker->GetHoverRect().top, first.bottom);
+            picker->ClearHover();
+            EXPECT_FALSE(picker->IsHovering());
             button.Press(IDOK);
         });
         EXPECT_TRUE(w.Press(IDC_TOOLBAR_ADD));
