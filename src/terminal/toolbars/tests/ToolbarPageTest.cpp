@@ -4,6 +4,8 @@
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "terminal/toolbars/ButtonPictures.h"
 #include "terminal/toolbars/CConfigurableToolbarPage.h"
@@ -53,6 +55,13 @@ std::vector<CString> CustomLabels(const ModalWindow& w) {
 
 CString Artefact(const char* name) {
     return CString(QRT_TEST_ARTEFACTS) + "/" + name;
+}
+
+// Keeps the window's picture and checks its layout: no clipped, overlapping or outlying controls.
+void KeepPicture(const ModalWindow& w, const char* name) {
+    EXPECT_TRUE(w.SaveImage(Artefact(name))) << name;
+    for (const CString& problem : qrt::ui::CheckWindowLayout(w.Handle()))
+        ADD_FAILURE() << name << ": " << problem;
 }
 
 class ToolbarPageTest : public ::testing::Test {
@@ -112,7 +121,7 @@ TEST_F(ToolbarPageTest, AnAddedActionGetsItsPictureTipAndStatusLineOnOk) {
             EXPECT_EQ(button.GetText(IDC_BUTTON_TOOLTIP), "Search");
             button.Select(IDC_BUTTON_PICKER, 6);
             button.SetText(IDC_BUTTON_STATUS, "Looks the marked text up");
-            button.SaveImage(Artefact("toolbar-button-dialog.png"));
+            KeepPicture(button, "toolbar-button-dialog.png");
             // The raised frame follows the pointer from picture to picture and goes when it leaves.
             auto* picker = ControlOf<CImageSelectListBox>(button, IDC_BUTTON_PICKER);
             ASSERT_NE(picker, nullptr);
@@ -135,7 +144,7 @@ TEST_F(ToolbarPageTest, AnAddedActionGetsItsPictureTipAndStatusLineOnOk) {
         EXPECT_FALSE(w.IsEnabled(IDC_TOOLBAR_BUTTON)); // a separator has no picture of its own
         EXPECT_TRUE(w.Press(IDC_TOOLBAR_UP));          // the separator goes between the two actions
         EXPECT_EQ(TreeLabels(w), (std::vector<CString>{"Web", "Separator", "Search"}));
-        w.SaveImage(Artefact("toolbar-page.png"));
+        KeepPicture(w, "toolbar-page.png");
         w.Press(IDOK);
     });
     ASSERT_EQ(result, IDOK);
@@ -152,6 +161,16 @@ TEST_F(ToolbarPageTest, AnAddedActionGetsItsPictureTipAndStatusLineOnOk) {
     EXPECT_EQ(search->GetResourceID(), 207u);
     EXPECT_STREQ(search->GetBMPFileName(), "");
     EXPECT_TRUE(m_toolbar.GetIfFileEmbedded());
+}
+
+TEST(ToolbarTemplates, EveryTemplateIsWellFormed) {
+    for (UINT id : {IDD_TOOLBAR_BUTTON, IDD_POPUP_MENU_TYPE, IDD_RULES_EDITOR_BAR, IDD_TOOLBAR_PAGE,
+                    IDD_CONFIG_TOOLBAR, IDD_CELL_PROPERTIES_BAR}) {
+        const DialogTemplate* form = ToolbarTemplate(id);
+        ASSERT_NE(form, nullptr) << id;
+        for (const CString& problem : CheckDialogTemplate(*form))
+            ADD_FAILURE() << id << ": " << problem;
+    }
 }
 
 TEST_F(ToolbarPageTest, CancelLeavesTheToolbarAsItWas) {
@@ -226,7 +245,7 @@ TEST_F(ToolbarPageTest, TheButtonDialogChoosesAStandardPictureOrABitmapFile) {
                 auto* list = ControlOf<CListCtrl>(w, IDC_BUTTON_CUSTOM_LIST);
                 ASSERT_NE(list, nullptr);
                 EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 1); // the entry's own bitmap
-                w.SaveImage(Artefact("toolbar-button-custom.png"));
+                KeepPicture(w, "toolbar-button-custom.png");
             }
             w.Press(IDOK);
         });
