@@ -2,6 +2,8 @@
 // entries added, pictured, moved and removed, and the toolbar changed only on OK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/Automation.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/DialogTemplate.h"
@@ -171,6 +173,32 @@ TEST(ToolbarTemplates, EveryTemplateIsWellFormed) {
         for (const CString& problem : CheckDialogTemplate(*form))
             ADD_FAILURE() << id << ": " << problem;
     }
+}
+
+TEST_F(ToolbarPageTest, ADoubleClickOnThePictureOpensTheButtonDialogElseTheEntrysOwn) {
+    const INT_PTR result = RunPage([](ModalWindow& w) {
+        w.Press(IDC_TOOLBAR_ADD_SEPARATOR);
+        SelectTreeItem(w, 0);
+        // The first entry cannot move up; it can move down.
+        EXPECT_FALSE(w.IsEnabled(IDC_TOOLBAR_UP));
+        EXPECT_TRUE(w.IsEnabled(IDC_TOOLBAR_DOWN));
+        auto* tree = ControlOf<CTreeCtrl>(w, IDC_TOOLBAR_TREE);
+        ASSERT_NE(tree, nullptr);
+        RECT label{};
+        ASSERT_TRUE(tree->GetItemRect(tree->GetRootItem(), &label, TRUE));
+        const int middle = (label.top + label.bottom) / 2;
+        qrt::ui::ExpectDialog(IDD_TOOLBAR_BUTTON, [](ModalWindow& button) { button.Press(IDCANCEL); });
+        EXPECT_TRUE(w.Click(IDC_TOOLBAR_TREE, POINT{4, middle}, false, true));
+        qrt::ui::ExpectDialog(kActionDialog, [](ModalWindow& action) {
+            EXPECT_EQ(action.GetText(kActionTitle), "Web");
+            action.Press(IDCANCEL);
+        });
+        EXPECT_TRUE(
+            w.Click(IDC_TOOLBAR_TREE, POINT{std::max<int>(label.left, 38) + 10, middle}, false, true));
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        w.Press(IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
 }
 
 TEST_F(ToolbarPageTest, CancelLeavesTheToolbarAsItWas) {
