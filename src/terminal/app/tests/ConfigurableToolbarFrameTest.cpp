@@ -124,6 +124,19 @@ TEST_F(ConfigurableToolbarFrameTest, AConfiguredToolbarIsFoundAsConfiguredAfterA
     EXPECT_TRUE(CommandEnabled(34050));
     EXPECT_FALSE(CommandEnabled(34052));
 
+    // Floating, it keeps its place for the next start.
+    m_frame->FloatControlBar(Bar(), POINT{40, 60});
+    m_frame->UpdateConfigToolBar(TRUE, FALSE);
+    EXPECT_TRUE(Bar()->IsFloating());
+    EXPECT_EQ(m_document->m_Session.configToolbarDocked, 0u);
+    qrt::ui::SaveWindowImage(Bar()->GetSafeHwnd(),
+                             CString(QRT_TEST_ARTEFACTS) + "/configurable-toolbar-floating.png");
+    ASSERT_TRUE(m_document->OnSaveDocument(path.c_str()));
+    Stop();
+    Start("\"" + path + "\"");
+    EXPECT_TRUE(Bar()->IsFloating());
+    EXPECT_EQ(ButtonIds(), (std::vector<int>{34050, 34052}));
+
     // Switched off through the View menu, it stays off after the next start.
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_CONFIGURABLE_BAR, 0);
     EXPECT_FALSE(Bar()->IsVisible());
