@@ -158,7 +158,9 @@ TEST_F(ConfigurableToolbarFrameTest, ARulePageSwitchesThePopupMenuAndTheToolbar)
     // The page's toolbar comes from a toolbar file of one entry.
     CMenuCustomData file;
     file.SetKind(CMenuCustomData::kindToolbar);
-    file.GetUserEntries().push_back(Entry(new CcePlayScript, "Logon", 203));
+    auto* logon = new CcePlayScript;
+    logon->SetScriptName((qrt::test::TestHome() + "/missing-logon.zzs").c_str());
+    file.GetUserEntries().push_back(Entry(logon, "Logon", 203));
     file.SetName("Logon Tools");
     const CString toolbarFile = qrt::test::TestHome() + "/page.zzb";
     file.SetFileName(toolbarFile.c_str());
@@ -177,6 +179,16 @@ TEST_F(ConfigurableToolbarFrameTest, ARulePageSwitchesThePopupMenuAndTheToolbar)
     auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ShowContextMenu(10, 10, FALSE), 0); // no popup menu on this page
+
+    // A click on the page's button plays its script, here one that is missing; the keyboard stays with
+    // the terminal.
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    qrt::ui::ModalWindow bar(qrt::ui::ModalKind::Dialog, Bar()->GetSafeHwnd());
+    EXPECT_TRUE(bar.Click(34050, POINT{4, 4}));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_NE(told.find("missing-logon.zzs"), CString::npos) << told;
+    EXPECT_FALSE(bar.HasFocus(34050));
 
     // A page that leaves the toolbar off hides the bar; the built-in popup menu has no custom entries.
     page.SetStylePopup(PAGED_SWAP_BASIC);
