@@ -120,7 +120,10 @@ void CConfigToolBar::LoadButtons(const CMenuCustomData* data) {
     int left = m.marginX, right = m.marginX + m.buttonWidth;
     const int top = m.marginY, bottom = m.marginY + m.buttonHeight;
     const auto& entries = data->GetUserEntries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Ids past the toolbar's range belong to other commands (35051 toggles this bar): a longer list, from a
+    // damaged or foreign file, shows its first entries only.
+    const std::size_t shown = std::min<std::size_t>(entries.size(), kToolbarCommandCount);
+    for (std::size_t i = 0; i < shown; ++i) {
         const CceBase& entry = *entries[i];
         auto details = std::make_unique<CToolBarButtonDetails>();
         if (dynamic_cast<const CceMenuSeparator*>(&entry)) {

@@ -166,6 +166,11 @@ TEST_F(ConfigToolBarTest, AMissingIconLibraryEndsTheLoadAtItsEntry) {
     qrt::ui::ResetAutomation();
 }
 
+TEST_F(ConfigToolBarTest, EntriesBeyondTheToolbarsCommandRangeGetNoButton) {
+    Load(std::string(1002, 'B'));
+    EXPECT_EQ(m_bar.GetButtonCount(), 1000);
+}
+
 TEST_F(ConfigToolBarTest, TheCursorIsOverAButtonOnItsEdgesToo) {
     Load("BSB");
     const RECT second = Buttons()[1];
