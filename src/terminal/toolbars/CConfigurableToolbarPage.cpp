@@ -348,12 +348,19 @@ void CConfigurableToolbarPage::StoreTree() {
     UpdateData(TRUE);
     auto& entries = m_pToolbar->GetUserEntries();
     entries.clear();
-    for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item)) {
+    // Entries that open no submenu sit under the one before them; they are stored after it in the same
+    // order, so that OK never drops an entry the page did not remove.
+    auto take = [&](HTREEITEM item) {
         CceBase* entry = EntryOf(item);
         auto owned =
             std::find_if(m_copies.begin(), m_copies.end(), [&](auto& c) { return c.get() == entry; });
         if (owned != m_copies.end())
             entries.push_back(std::move(*owned));
+    };
+    for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item)) {
+        take(item);
+        for (HTREEITEM child = m_tree.GetChildItem(item); child; child = m_tree.GetNextSiblingItem(child))
+            take(child);
     }
     m_copies.clear();
     m_tree.DeleteAllItems();

@@ -217,6 +217,16 @@ TEST_F(ToolbarPageTest, CancelLeavesTheToolbarAsItWas) {
     EXPECT_STREQ(m_toolbar.GetUserEntries()[0]->GetTitle(), "Web");
 }
 
+TEST_F(ToolbarPageTest, OkKeepsEntriesThatSitUnderAnother) {
+    auto child = std::make_unique<CceSendSequence>();
+    child->SetTitle("Under Web");
+    child->SetAsChild();
+    m_toolbar.GetUserEntries().push_back(std::move(child));
+    ASSERT_EQ(RunPage([](ModalWindow& w) { w.Press(IDOK); }), IDOK);
+    ASSERT_EQ(m_toolbar.GetUserEntries().size(), 2u);
+    EXPECT_STREQ(m_toolbar.GetUserEntries()[1]->GetTitle(), "Under Web");
+}
+
 TEST_F(ToolbarPageTest, AToolbarKeptInItsOwnFileIsNamedUntitledWithoutAName) {
     m_toolbar.SetIfFileEmbedded(FALSE);
     m_toolbar.SetFileName("");
