@@ -2,6 +2,7 @@
 #include "terminal/toolbars/CConfigToolBar.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -168,7 +169,7 @@ CButton* CConfigToolBar::GetButton(int index) const {
     return m_buttons[static_cast<std::size_t>(index)].get();
 }
 
-BOOL CConfigToolBar::LayoutButtons(int& width, int& height) {
+BOOL CConfigToolBar::LayoutButtons(LONG& width, LONG& height) {
     const Metrics& m = m_metrics;
     width = std::max(width, MinimumWidth());
     int left = m.marginX, right = m.marginX + m.buttonWidth;
@@ -223,12 +224,12 @@ SIZE CConfigToolBar::CalcDynamicLayout(int length, DWORD mode) {
         if (m_nLastRow == 0 && !vertical) {
             m_docked = m_floating = m_current = m_natural;
         } else if (floating) {
-            LayoutButtons(reinterpret_cast<int&>(m_floating.cx), reinterpret_cast<int&>(m_floating.cy));
+            LayoutButtons(m_floating.cx, m_floating.cy);
             m_current = m_floating;
         } else {
             if (vertical)
                 m_docked.cx = MinimumWidth();
-            LayoutButtons(reinterpret_cast<int&>(m_docked.cx), reinterpret_cast<int&>(m_docked.cy));
+            LayoutButtons(m_docked.cx, m_docked.cy);
             m_current = m_docked;
         }
         m_nLastLength = length;
@@ -238,18 +239,18 @@ SIZE CConfigToolBar::CalcDynamicLayout(int length, DWORD mode) {
         if (mode & LM_STRETCH)
             return (mode & LM_HORZ) ? SIZE{kStretched, m_docked.cy} : SIZE{m_docked.cx, kStretched};
         m_docked.cx = (mode & LM_VERTDOCK) ? MinimumWidth() : m_natural.cx;
-        LayoutButtons(reinterpret_cast<int&>(m_docked.cx), reinterpret_cast<int&>(m_docked.cy));
+        LayoutButtons(m_docked.cx, m_docked.cy);
         m_current = m_docked;
         return m_docked;
     }
     if (mode & LM_MRUWIDTH) {
-        LayoutButtons(reinterpret_cast<int&>(m_floating.cx), reinterpret_cast<int&>(m_floating.cy));
+        LayoutButtons(m_floating.cx, m_floating.cy);
         m_current = m_floating;
         return m_floating;
     }
     if (mode & LM_COMMIT) {
         SIZE& size = floating ? m_floating : m_docked;
-        LayoutButtons(reinterpret_cast<int&>(size.cx), reinterpret_cast<int&>(size.cy));
+        LayoutButtons(size.cx, size.cy);
         return size;
     }
     // The user drags an edge of the floating bar.
@@ -268,7 +269,7 @@ SIZE CConfigToolBar::CalcDynamicLayout(int length, DWORD mode) {
     const bool narrower = lengthy ? length > m_floating.cy : length < m_floating.cx;
     const bool wider = lengthy ? length < m_floating.cy : length > m_floating.cx;
     auto relayout = [&] {
-        LayoutButtons(reinterpret_cast<int&>(m_floating.cx), reinterpret_cast<int&>(m_floating.cy));
+        LayoutButtons(m_floating.cx, m_floating.cy);
         m_current = m_floating;
         return m_floating;
     };

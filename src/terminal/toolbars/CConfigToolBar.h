@@ -71,7 +71,7 @@ public:
     SIZE CalcDynamicLayout(int length, DWORD mode);
     SIZE CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
     // Lays the buttons out in rows no wider than `width` (raised to one column at least).
-    BOOL LayoutButtons(int& width, int& height);
+    BOOL LayoutButtons(LONG& width, LONG& height);
     void SetRecalcLayout() { m_bRecalcLayout = TRUE; }
     void SetBarWidth(int width);
     int GetBarWidth() const;
