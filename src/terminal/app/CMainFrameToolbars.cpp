@@ -116,8 +116,11 @@ void CMainFrame::UpdateConfigToolBar(BOOL recalculate, BOOL recreate) {
     if (recalculate) {
         RecalcConfigToolBar();
         RecalcLayout();
-        if (m_pConfigToolBar->IsFloating())
+        if (m_pConfigToolBar->IsFloating()) {
+            // The frame lays out docked bars only: a floating bar takes its new layout here.
+            m_pConfigToolBar->CalcDynamicLayout(-1, LM_MRUWIDTH);
             FloatControlBar(m_pConfigToolBar.get(), document->m_Session.configToolbarFloat);
+        }
     }
 }
 

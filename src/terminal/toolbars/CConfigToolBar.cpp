@@ -19,6 +19,7 @@ IMPLEMENT_DYNAMIC(CConfigToolBar, CDialogBar)
 
 BEGIN_MESSAGE_MAP(CConfigToolBar, CDialogBar)
 ON_WM_TIMER()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -372,4 +373,17 @@ void CConfigToolBar::OnTimer(UINT_PTR id) {
         }
     }
     CDialogBar::OnTimer(id);
+}
+
+void CConfigToolBar::OnSize(UINT type, int cx, int cy) {
+    CDialogBar::OnSize(type, cx, cy);
+    if (m_details.empty() || !IsBarFloating() || cx <= 0 || cy <= 0)
+        return;
+    if (m_bRecalcLayout)
+        CalcDynamicLayout(-1, LM_MRUWIDTH);
+    // An edge dragged across moves entries between the rows; one dragged down or up, likewise.
+    if (cx != m_current.cx)
+        CalcDynamicLayout(cx, LM_HORZ);
+    else if (cy != m_current.cy)
+        CalcDynamicLayout(cy, LM_HORZ | LM_LENGTHY);
 }

@@ -95,6 +95,8 @@ public:
 
 protected:
     afx_msg void OnTimer(UINT_PTR id);
+    // A floating bar whose window the user resized: the buttons flow into the new width or height.
+    afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -129,6 +129,11 @@ TEST_F(ConfigurableToolbarFrameTest, AConfiguredToolbarIsFoundAsConfiguredAfterA
     m_frame->UpdateConfigToolBar(TRUE, FALSE);
     EXPECT_TRUE(Bar()->IsFloating());
     EXPECT_EQ(m_document->m_Session.configToolbarDocked, 0u);
+    // Its window made one button narrower: the last entry moves to a second row.
+    RECT floating;
+    Bar()->GetClientRect(&floating);
+    Bar()->SendMessage(WM_SIZE, 0, MAKELPARAM(Bar()->GetBarWidth() - 23, floating.bottom));
+    EXPECT_EQ(Bar()->GetRowCount(), 1);
     qrt::ui::SaveWindowImage(Bar()->GetSafeHwnd(),
                              CString(QRT_TEST_ARTEFACTS) + "/configurable-toolbar-floating.png");
     ASSERT_TRUE(m_document->OnSaveDocument(path.c_str()));
@@ -136,6 +141,7 @@ TEST_F(ConfigurableToolbarFrameTest, AConfiguredToolbarIsFoundAsConfiguredAfterA
     Start("\"" + path + "\"");
     EXPECT_TRUE(Bar()->IsFloating());
     EXPECT_EQ(ButtonIds(), (std::vector<int>{34050, 34052}));
+    EXPECT_EQ(Bar()->GetRowCount(), 1); // the rows the user made
 
     // Switched off through the View menu, it stays off after the next start.
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_CONFIGURABLE_BAR, 0);
