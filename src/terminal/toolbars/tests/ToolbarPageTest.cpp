@@ -316,6 +316,21 @@ TEST_F(ToolbarPageTest, AnEmbeddedPictureComesFirstInBothLists) {
     EXPECT_EQ(dialog.GetStandardIds().front(), 0u);
     EXPECT_GE(dialog.GetStandardIds().size(), 21u);
     EXPECT_TRUE(dialog.m_bEmbedded);
+    HICON kept = dialog.ExtractEmbeddedIcon();
+    EXPECT_NE(kept, nullptr);
+    DestroyIcon(kept);
+
+    // Cleared, the box keeps the picture out of the configuration: a standard picture is chosen.
+    CToolbarSelectImage again(nullptr, entry);
+    again.m_bEmbedded = TRUE;
+    qrt::ui::ExpectDialog(IDD_TOOLBAR_BUTTON, [&](ModalWindow& w) {
+        w.SetCheck(IDC_BUTTON_EMBED, 0);
+        w.Select(IDC_BUTTON_PICKER, 2);
+        w.Press(IDOK);
+    });
+    ASSERT_EQ(again.DoModal(), IDOK);
+    EXPECT_FALSE(again.m_bEmbedded);
+    EXPECT_EQ(again.m_nResourceID, again.GetStandardIds()[2]);
 }
 
 } // namespace
