@@ -115,6 +115,17 @@ TEST_F(ConfigurableToolbarFrameTest, AConfiguredToolbarIsFoundAsConfiguredAfterA
 
     Start("\"" + path + "\"");
     ASSERT_NE(Bar(), nullptr);
+    // The stored bar layout leaves the bar's visibility to the session.
+    const int bars = static_cast<int>(m_app->GetProfileInt("ToolBar-Summary", "Bars", 0));
+    int found = 0;
+    for (int i = 0; i < bars; ++i) {
+        const CString name = "ToolBar-Bar" + std::to_string(i);
+        if (m_app->GetProfileInt(name.c_str(), "BarID", 0) == ID_BAR_CONFIGURABLE) {
+            ++found;
+            EXPECT_EQ(m_app->GetProfileInt(name.c_str(), "Visible", 1), 0u);
+        }
+    }
+    EXPECT_EQ(found, 1);
     EXPECT_TRUE(Bar()->IsVisible());
     EXPECT_EQ(ButtonIds(), (std::vector<int>{34050, 34052}));
     EXPECT_EQ(Bar()->GetWindowTextString(), "Session Tools");
