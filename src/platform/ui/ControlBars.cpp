@@ -544,7 +544,10 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
 }
 
 BOOL CDialogBar::Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id) {
-    const DialogTemplate* form = FindDialogTemplate(nullptr, templateName);
+    return Create(parent, FindDialogTemplate(nullptr, templateName), style, id);
+}
+
+BOOL CDialogBar::Create(CWnd* parent, const DialogTemplate* form, UINT style, UINT id) {
     if (!form || !parent)
         return FALSE;
     m_dwStyle = style & (0xFFFF | CBRS_GRIPPER);

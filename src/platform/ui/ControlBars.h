@@ -178,6 +178,8 @@ class CDialogBar : public CControlBar {
 public:
     BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id);
     BOOL Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id);
+    // From a template the caller holds (a library's own table rather than the resource chain).
+    BOOL Create(CWnd* parent, const struct DialogTemplate* form, UINT style, UINT id);
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
 

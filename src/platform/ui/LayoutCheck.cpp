@@ -64,6 +64,9 @@ bool IsFrame(HWND h, QWidget* w) {
     if (qobject_cast<QGroupBox*>(w))
         return true;
     const WindowRecord* r = FindRecord(h);
+    // A tab control holds the controls of its pages.
+    if (r && strcasecmp(r->className.c_str(), "SysTabControl32") == 0)
+        return true;
     if (!r || strcasecmp(r->className.c_str(), "Static") != 0 || qobject_cast<QLabel*>(w))
         return false;
     DWORD type = StyleOf(h) & SS_TYPEMASK;

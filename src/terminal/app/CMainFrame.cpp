@@ -11,6 +11,9 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsCommands.h"
+#include "terminal/toolbars/CConfigToolBar.h"
+#include "terminal/toolbars/CToolbarCellProperties.h"
+#include "terminal/toolbars/CToolbarRulesEditor.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
 #include "utils/Policy.h"
@@ -54,6 +57,9 @@ ON_REGISTERED_MESSAGE(TerminalMessages::IconStatus, OnIconStatus)
 ON_REGISTERED_MESSAGE(TerminalMessages::ParseDetails, OnParseDetails)
 ON_REGISTERED_MESSAGE(TerminalMessages::IconDragDrop, OnIconDragDrop)
 ON_REGISTERED_MESSAGE(TerminalMessages::RulesAgentParent, OnRulesAgentParent)
+ON_COMMAND(ID_VIEW_CONFIGURABLE_BAR, OnToggleConfigToolBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_CONFIGURABLE_BAR, OnUpdateConfigToolBar)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 END_MESSAGE_MAP()
 
 namespace {
@@ -191,10 +197,29 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     ShowControlBar(&m_wndLearnBar, FALSE, FALSE);
     ShowControlBar(&m_wndCaptureBar, FALSE, FALSE);
     ShowControlBar(&m_wndRulesMarkupBar, FALSE, FALSE);
+    if (CreateConfigToolBar() == -1)
+        return -1;
+    m_pCellPropertiesBar = std::make_unique<CToolbarCellProperties>();
+    if (!m_pCellPropertiesBar->Create(this))
+        return -1;
+    m_pCellPropertiesBar->SetBarStyle(m_pCellPropertiesBar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY |
+                                      CBRS_SIZE_FIXED);
+    m_pCellPropertiesBar->EnableDocking(CBRS_ALIGN_ANY);
+    // A row of its own at the top: beside the text-only bars of this layer it would be squeezed out.
+    DockControlBar(m_pCellPropertiesBar.get(), AFX_IDW_DOCKBAR_TOP);
+    ShowControlBar(m_pCellPropertiesBar.get(), FALSE, FALSE);
+    m_pRulesEditorBar = std::make_unique<CToolbarRulesEditor>();
+    if (!m_pRulesEditorBar->Create(this))
+        return -1;
+    m_pRulesEditorBar->SetBarStyle(m_pRulesEditorBar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY |
+                                   CBRS_SIZE_DYNAMIC);
+    m_pRulesEditorBar->EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    DockControlBar(m_pRulesEditorBar.get(), AFX_IDW_DOCKBAR_TOP);
     if (!(app && app->m_bEmbedded)) {
         LoadBarState(kBarSection);
         ShowControlBar(&m_wndRulesMarkupBar, FALSE, FALSE);
     }
+    ShowControlBar(m_pRulesEditorBar.get(), FALSE, FALSE);
     CString logging;
     GetRegValue(HKEY_CURRENT_USER, kEmulatorsKey, "Enable Logging", REG_SZ + REG_CSTRING, &logging, 0, 1);
     if (!logging.empty())
@@ -300,7 +325,9 @@ void CMainFrame::OnClose() {
         app->m_bClosing = TRUE;
     HideLearnBar();
     if (!(app && app->m_bEmbedded)) {
+        SaveConfigToolBarPlacement();
         SaveBarState(kBarSection);
+        HideConfigToolBarInStoredLayout();
     }
     if (document) {
         document->StopCaptureIfActive();
@@ -351,12 +378,20 @@ void CMainFrame::OnUpdateToggleBar(CCmdUI* ui) {
 }
 
 void CMainFrame::OnToggleOptionalBar(UINT id) {
+    if (id == ID_VIEW_CHARACTER_PROPERTIES_BAR && m_pCellPropertiesBar) {
+        ShowControlBar(m_pCellPropertiesBar.get(), !m_pCellPropertiesBar->IsVisible(), FALSE);
+        return;
+    }
     if (id != ID_VIEW_CAPTURE_BAR)
         return; // the colour intensity and character properties bars come with the option pages
     ShowControlBar(&m_wndCaptureBar, !m_wndCaptureBar.IsVisible(), FALSE);
 }
 
 void CMainFrame::OnUpdateOptionalBar(CCmdUI* ui) {
+    if (ui->m_nID == ID_VIEW_CHARACTER_PROPERTIES_BAR && m_pCellPropertiesBar) {
+        ui->SetCheck(m_pCellPropertiesBar->IsVisible());
+        return;
+    }
     if (ui->m_nID != ID_VIEW_CAPTURE_BAR) {
         ui->Enable(FALSE);
         return;
@@ -525,7 +560,9 @@ LRESULT CMainFrame::OnIconDragDrop(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnRulesAgentParent(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnRulesAgentParent(WPARAM, LPARAM lParam) {
     // The rules-editor link of the session records the editor's window; without one nothing changes.
+    if (CZnltermDoc* document = GetSessionDocument())
+        document->SetRulesEditorWindow(reinterpret_cast<HWND>(lParam));
     return 0;
 }

@@ -4,11 +4,18 @@
 // closing: while connected it sends the session's closure sequence instead of closing.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/CFrameWnd.h"
+#include "terminal/document/IConfigToolbarHost.h"
+#include "terminal/document/IRulesBarsHost.h"
 
 class CZnltermDoc;
+class CConfigToolBar;
+class CToolbarCellProperties;
+class CToolbarRulesEditor;
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public IConfigToolbarHost, public IRulesBarsHost {
     DECLARE_DYNCREATE(CMainFrame)
 
 public:
@@ -32,6 +39,26 @@ public:
     BOOL AcceptsDroppedFiles() const { return m_bAcceptFiles; }
     void DragAcceptFiles(BOOL accept) { m_bAcceptFiles = accept; }
     CControlBar* GetBar(UINT id) const { return GetControlBar(id); }
+
+    // The configurable toolbar (bar 59404), made with the frame and anew for every session.
+    int CreateConfigToolBar();
+    void DestroyConfigToolBar();
+    BOOL ShowConfigToolBar(BOOL show) override;
+    void UpdateConfigToolBar(BOOL recalculate, BOOL recreate) override;
+    void RecreateConfigToolBar(CZnltermDoc* document, BOOL fromFile) override;
+    void SaveConfigToolBarPlacement() override;
+    void RecalcConfigToolBar();
+    void SetConfigToolBarLayout(int width, int rows);
+    CConfigToolBar* GetConfigToolBar() const { return m_pConfigToolBar.get(); }
+    // The status-line prompt of a configurable toolbar button: its entry's message-line text.
+    CString GetToolbarMessageString(UINT id);
+    CToolbarCellProperties* GetCellPropertiesBar() const { return m_pCellPropertiesBar.get(); }
+    CToolbarRulesEditor* GetRulesEditorBar() const { return m_pRulesEditorBar.get(); }
+    // Rule mark-up mode's bars.
+    void ShowRulesBars(BOOL show) override;
+    void FillRulesBar(const std::vector<CString>* titles, BOOL keepSelection) override;
+    BOOL GetRulesBarPage(CString& title) override;
+    void SetRulesBarSwitches(BOOL on) override;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void ActivateFrame(int showCommand = -1) override;
@@ -64,6 +91,9 @@ protected:
     afx_msg LRESULT OnParseDetails(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIconDragDrop(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRulesAgentParent(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnToggleConfigToolBar();
+    afx_msg void OnUpdateConfigToolBar(CCmdUI* ui);
+    afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
@@ -81,4 +111,9 @@ private:
     DWORD m_dwUserLevel = 0;
     BOOL m_bAcceptFiles = TRUE;
     BOOL m_bOwnMenu = FALSE;
+    std::unique_ptr<CConfigToolBar> m_pConfigToolBar;
+    std::unique_ptr<CToolbarCellProperties> m_pCellPropertiesBar;
+    std::unique_ptr<CToolbarRulesEditor> m_pRulesEditorBar;
+    // Marks the stored bar layout so that the configurable toolbar's visibility comes from the session.
+    void HideConfigToolBarInStoredLayout() const;
 };

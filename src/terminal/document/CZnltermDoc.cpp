@@ -1,6 +1,7 @@
 // The session document's life: construction, new and opened sessions, the objects a session is built
 // from, and the views' updates.
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/IConfigToolbarHost.h"
 
 #include <cstring>
 #include <utility>
@@ -182,6 +183,8 @@ BOOL CZnltermDoc::OnNewDocument() {
     ApplyNewSessionValues();
     m_bReadOnly = FALSE;
     RefreshTitleAndIcon(TRUE);
+    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd()))
+        host->RecreateConfigToolBar(this, FALSE);
     return TRUE;
 }
 
@@ -225,6 +228,7 @@ void CZnltermDoc::DeleteContents() {
     m_pKeyMap.reset();
     m_pPopupMenu = NewMenu(CMenuCustomData::kindPopupMenu, kPopupMenuFirstCommand);
     m_pToolbar = NewMenu(CMenuCustomData::kindToolbar, kToolbarFirstCommand);
+    ResetRulePageMenus();
     m_Session.runAsXClient = 0;
     m_Session.xClientPrefix.clear();
     m_Session.xClientSuffix.clear();

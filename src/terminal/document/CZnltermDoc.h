@@ -202,6 +202,15 @@ public:
     CParseDetails& GetSessionRules() { return *m_pSessionRules; }
     CMenuCustomData& GetPopupMenu() { return *m_pPopupMenu; }
     CMenuCustomData& GetConfigToolbar() { return *m_pToolbar; }
+    // What the frame and the view show now: the session's own popup menu and toolbar, or those the
+    // active rule page names (the built-in popup menu, one read from a file, or none). NULL for none.
+    CMenuCustomData* GetCurrentPopupMenu();
+    CMenuCustomData* GetCurrentToolbar();
+    // Applies the popup menu and toolbar of a rule page that became active; TRUE when the toolbar
+    // changed (the main frame has then rebuilt it).
+    BOOL ApplyRulePageMenus(const CActiveRulePage& page);
+    // Back to the session's own popup menu and toolbar (a new session or file).
+    void ResetRulePageMenus();
     CTEPrinter& GetCapturePrinter() { return *m_pCapturePrinter; }
     CString GetHelpSequence() const { return m_strHelpSequence; }
     void SetHelpSequence(LPCSTR readable) { m_strHelpSequence = readable ? readable : ""; }
@@ -270,11 +279,19 @@ public:
     // The hand-off file while the rules editor is linked, else "".
     CString GetRulesEditorFile() const;
     void CloseRulesEditor();
+    // The rules editor's main window once the editor has announced it; a second Rules Editor command
+    // brings it to the front instead of starting another editor.
+    void SetRulesEditorWindow(HWND window) { m_hRulesEditorWindow = m_pRulesEditor ? window : nullptr; }
+    HWND GetRulesEditorWindow() const { return m_hRulesEditorWindow; }
     // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
     // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
     void ToggleRuleMarkup();
     void ToggleSwitches();
     void SetRulesBarPage(LPCSTR page) { m_strRulesBarPage = page ? page : ""; }
+    // The page chosen on the main frame's rules bar while it is shown, else the one set above.
+    CString GetRulesBarPage();
+    // In mark-up mode: gives the rules bar the titles of the rule pages active on the screen.
+    void FillRulesBarFromScreen();
     BOOL AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText);
     BOOL FindNonConditionalRule(const RECT& selection, int* index);
     void DeleteNonConditionalRule(const RECT& selection);
@@ -448,6 +465,14 @@ private:
     std::unique_ptr<CParseDetails> m_pSystemRules;
     std::unique_ptr<CMenuCustomData> m_pPopupMenu;
     std::unique_ptr<CMenuCustomData> m_pToolbar;
+    // Which popup menu and toolbar are current, and the copies a rule page read from its files.
+    enum class MenuSource { None, BuiltIn, Session, RulePage };
+    MenuSource m_PopupSource = MenuSource::Session;
+    MenuSource m_ToolbarSource = MenuSource::Session;
+    std::unique_ptr<CMenuCustomData> m_pRulePagePopup;
+    std::unique_ptr<CMenuCustomData> m_pRulePageToolbar;
+    std::unique_ptr<CMenuCustomData> m_pBuiltInPopup;
+    const CActiveRulePage* m_pLastAppliedPage = nullptr; // whose menus, sound and box were applied last
     std::unique_ptr<CTEPrinter> m_pCapturePrinter;
     CString m_strHelpSequence;
     DWORD m_dwFileVersion = kFileVersion;
@@ -493,7 +518,10 @@ private:
     std::unique_ptr<qrt::term::CScreenRules> m_pScreenRules;
     std::unique_ptr<qrt::term::CRulesEditorLink> m_pRulesEditor;
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
+    HWND m_hRulesEditorWindow = nullptr;
     CString m_strRulesBarPage;
+    std::vector<CString> m_RulesBarTitles; // what the rules bar was last given
+    BOOL m_bRulesBarFilled = FALSE;
 
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;

@@ -18,6 +18,7 @@
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/IConfigToolbarHost.h"
 #include "terminal/document/DocumentStrings.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/CRemoteSequence.h"
@@ -169,6 +170,8 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     ApplyInitialWindow();
     PostStartupCommand();
     RestartRules();
+    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd()))
+        host->RecreateConfigToolBar(this, TRUE);
     return TRUE;
 }
 
@@ -228,6 +231,8 @@ void CZnltermDoc::ReadSessionExtension(CArchive& ar, SessionValues& values) {
 }
 
 void CZnltermDoc::StoreSession(CArchive& ar) {
+    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd()))
+        host->SaveConfigToolBarPlacement();
     const SessionValues& v = m_Session;
     ar << kFileVersion << v.initialWindow;
     std::array<BYTE, 44> placement = v.placement;

@@ -20,6 +20,7 @@
 #include "rules/CdlgPageName.h"
 #include "rules/RulesResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/IRulesBarsHost.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/rules/CRuleMarkup.h"
 #include "terminal/rules/CRulesEditorLink.h"
@@ -75,11 +76,12 @@ void CZnltermDoc::RulesSession::SendRuleSequence(const CString& readable) {
 }
 
 BOOL CZnltermDoc::RulesSession::ApplyRulePage(CActiveRulePage* page) {
-    // The page last applied in this process: its sound and box come once per switch, not per sweep.
-    static const CActiveRulePage* lastApplied = nullptr;
-    if (!page || page == lastApplied)
+    // The page last applied: its sound and box come once per switch, not per sweep. The record is
+    // forgotten whenever the rules are read anew, so that a new page at a freed page's address counts.
+    if (!page || page == m_document.m_pLastAppliedPage)
         return FALSE;
-    lastApplied = page;
+    m_document.m_pLastAppliedPage = page;
+    m_document.ApplyRulePageMenus(*page);
     PlaySoundAction(&page->SoundAction);
     if (!page->ShowMessageBox)
         return FALSE;
@@ -117,6 +119,8 @@ BOOL CZnltermDoc::RulesPass(BOOL idle) {
     // A finished sweep's face-lift goes to a thin client at once.
     if (!more && m_pTeData && m_pTeData->m_pThinClient)
         UpdateAllViews(nullptr, kHintFlushThinClient, nullptr);
+    if (m_pScreenRules->GetMarkupState() != 0)
+        FillRulesBarFromScreen();
     // Idle time is also when the rules editor's saves are taken in.
     if (idle && CheckRulesEditorFile())
         return TRUE;
@@ -197,8 +201,13 @@ void CZnltermDoc::SmartCursorStep(int step) {
 // ---------------------------------------------------------------- the rules editor
 
 void CZnltermDoc::OnRulesEditor() {
-    if (m_pRulesEditor)
+    if (m_pRulesEditor) {
+        if (m_hRulesEditorWindow && ::IsWindow(m_hRulesEditorWindow)) {
+            ::ShowWindow(m_hRulesEditorWindow, SW_RESTORE);
+            ::SetForegroundWindow(m_hRulesEditorWindow);
+        }
         return;
+    }
     const BOOL modified = IsModified();
     auto link = std::make_unique<qrt::term::CRulesEditorLink>();
     CString folder;
@@ -256,6 +265,7 @@ BOOL CZnltermDoc::ReloadRules(LPCSTR file, BOOL* changed) {
             page->ClearScreenOfAllRules();
     BOOL result = FALSE;
     try {
+        m_pLastAppliedPage = nullptr;
         result = m_pSessionRules->ArchiveFromFile(file);
     } catch (const CException&) {
         // A damaged file leaves the rules empty, as a missing one does; the editor still holds them.
@@ -278,6 +288,7 @@ void CZnltermDoc::CloseRulesEditor() {
         CloseHandle(m_hRulesEditorEnded);
         m_hRulesEditorEnded = nullptr;
     }
+    m_hRulesEditorWindow = nullptr;
     if (!m_pRulesEditor)
         return;
     m_pRulesEditor.reset();
@@ -301,16 +312,24 @@ void CZnltermDoc::ToggleRuleMarkup() {
     if (state == 1)
         return;
     m_pScreenRules->SetMarkupState(state == 0 ? 2 : 0);
+    m_bRulesBarFilled = FALSE;
+    if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()))
+        host->ShowRulesBars(state == 0 && AfxOleGetUserCtrl());
     m_pScreenRules->Restart();
 }
 
 void CZnltermDoc::ToggleSwitches() {
     m_pScreenRules->SetSwitches(!m_pScreenRules->GetSwitches());
+    if (CWnd* main = AfxGetMainWnd()) {
+        if (auto* host = dynamic_cast<IRulesBarsHost*>(main))
+            host->SetRulesBarSwitches(m_pScreenRules->GetSwitches());
+        main->SetFocus();
+    }
     m_pScreenRules->Restart();
 }
 
 BOOL CZnltermDoc::AddNonConditionalRule(const RECT& selection, UINT command, LPCSTR selectedText) {
-    const CString page = m_strRulesBarPage;
+    const CString page = GetRulesBarPage();
     if (page.empty() && AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_CONFIRM_GLOBAL_RULE).c_str(),
                                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return FALSE;
@@ -350,7 +369,7 @@ BOOL CZnltermDoc::AddNonConditionalRule(const RECT& selection, UINT command, LPC
 
 BOOL CZnltermDoc::FindNonConditionalRule(const RECT& selection, int* index) {
     const int found = qrt::term::FindNonConditionalRule(
-        *m_pSessionRules, m_strRulesBarPage, ToSelection(selection), m_pScreenRules->IsLineZeroNumbering());
+        *m_pSessionRules, GetRulesBarPage(), ToSelection(selection), m_pScreenRules->IsLineZeroNumbering());
     if (index)
         *index = found;
     return found >= 0;
@@ -395,6 +414,10 @@ BOOL CZnltermDoc::CreateRulePage(const RECT& selection, LPCSTR selectedText) {
                                                 m_pScreenRules->IsLineZeroNumbering()));
     rules.OptimizePages();
     SetModifiedFlag(TRUE);
+    if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()); host && AfxOleGetUserCtrl()) {
+        host->FillRulesBar(nullptr, FALSE);
+        m_bRulesBarFilled = FALSE;
+    }
     m_pScreenRules->Restart();
     return TRUE;
 }

@@ -14,6 +14,8 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
 #include "terminal/options/TerminalTextPages.h"
+#include "terminal/toolbars/CConfigurableToolbarPage.h"
+#include "utils/CMenuCustomData.h"
 #include "utils/DataFolders.h"
 #include "utils/RegistryHelpers.h"
 
@@ -419,9 +421,13 @@ BOOL ConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     if (!document)
         return FALSE;
     CApplicationOptionsSheet sheet(document, parent, startPage);
+    const CString toolbarTitle = document->GetConfigToolbar().GetName();
+    std::unique_ptr<CConfigurableToolbarPage> toolbarPage = CreateConfigurableToolbarPage(document);
+    sheet.AddPage(toolbarPage.get());
     if (sheet.DoModal() != IDOK)
         return FALSE;
     sheet.StoreIntoDocument();
+    ApplyConfigurableToolbarPage(document, *toolbarPage, toolbarTitle);
     document->UpdateAllViews(nullptr, 0, nullptr);
     document->SetModifiedFlag(TRUE);
     return TRUE;

@@ -67,6 +67,8 @@ public:
         kCommandZmodemConfigure = 34024,
         kPopupEntryFirst = 33000,
         kPopupEntryLast = 34000,
+        kToolbarEntryFirst = 34050,
+        kToolbarEntryLast = 35049,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
     };
@@ -229,6 +231,9 @@ public:
     // "<P1>" stands for the marked text.
     afx_msg void OnPopupEntry(UINT id);
     afx_msg void OnUpdatePopupEntry(CCmdUI* ui);
+    // The configurable toolbar's entries (commands 34050 onwards), from the current toolbar data.
+    afx_msg void OnToolbarEntry(UINT id);
+    afx_msg void OnUpdateToolbarEntry(CCmdUI* ui);
     afx_msg void OnOpenURL();
     afx_msg void OnOpenLocalFile();
     afx_msg void OnOpenRemoteFile();
@@ -326,6 +331,10 @@ private:
     std::u16string ReadClipboardText();
     CString GetSelectionAnsi() const;
     class CceBase* PopupEntry(UINT id) const;
+    class CceBase* ToolbarEntry(UINT id) const;
+    // While the character properties bar is shown: the cell under the pointer at a client point, or
+    // (no point) the bar's last cell again after a repaint.
+    void ShowCellProperties(const POINT* point);
     // Binary mode on for ZMODEM; FALSE (after the message, binary mode off again) on 7 data bits.
     BOOL PrepareZmodem(CTeData* data);
     // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when

@@ -83,7 +83,9 @@ BOOL CZnltermView::IsOneWordSelection() const {
 
 int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
     CZnltermDoc* document = GetDocument();
-    if (!document)
+    // A rule page may switch the popup menu off.
+    CMenuCustomData* current = document ? document->GetCurrentPopupMenu() : nullptr;
+    if (!current)
         return 0;
     m_bContextMenuShowing = TRUE;
     m_ptContextMenu = POINT{x, y};
@@ -91,8 +93,8 @@ int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
     if (GetTeData() && GetTeData()->m_pThinClient) {
         // The client shows the menu and sends back the command chosen.
         if (!m_pPopupSource)
-            m_pPopupSource = new CMenuCustomDataSource([document] { return &document->GetPopupMenu(); });
-        SendPopupToThinClient(m_pPopupSource, TRUE);
+            m_pPopupSource = new CMenuCustomDataSource([document] { return document->GetCurrentPopupMenu(); });
+        SendPopupToThinClient(m_pPopupSource, current == &document->GetPopupMenu());
         m_bContextMenuShowing = FALSE;
         return 0;
     }
@@ -100,7 +102,7 @@ int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
     CPopupMenu popup;
     int command = 0;
     if (source.LoadMenuIndirect(&kContextMenuTemplate) && popup.DuplicateMenu(source.GetSubMenu(0))) {
-        popup.AddCustomItems(&document->GetPopupMenu());
+        popup.AddCustomItems(current);
         // Full screen hides the menu bar: the context menu then offers the way back.
         CFrameWnd* frame = GetParentFrame();
         if (frame && frame->GetMenu() == nullptr && !(frame->GetStyle() & WS_CAPTION)) {
@@ -220,9 +222,11 @@ CceBase* CZnltermView::PopupEntry(UINT id) const {
     CZnltermDoc* document = GetDocument();
     if (!document)
         return nullptr;
-    CMenuCustomData& menu = document->GetPopupMenu();
-    const int index = static_cast<int>(id) - menu.GetBaseCommandID();
-    const auto& entries = menu.GetUserEntries();
+    CMenuCustomData* menu = document->GetCurrentPopupMenu();
+    if (!menu)
+        return nullptr;
+    const int index = static_cast<int>(id) - menu->GetBaseCommandID();
+    const auto& entries = menu->GetUserEntries();
     if (index < 0 || index >= static_cast<int>(entries.size()))
         return nullptr;
     return entries[static_cast<std::size_t>(index)].get();

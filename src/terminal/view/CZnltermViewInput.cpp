@@ -176,6 +176,7 @@ void CZnltermView::OnRButtonUp(UINT flags, POINT point) {
 }
 
 void CZnltermView::OnMouseMove(UINT flags, POINT point) {
+    ShowCellProperties(&point);
     DispatchMouse(kMouseMove, point.x, point.y, flags);
     static const UINT kButtonFlags[3] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
     for (int button = 0; button < 3; ++button) {

@@ -259,6 +259,7 @@ void CZnltermView::OnPaint() {
     PaintBorder(&dc);
     dc.SetWindowOrg(0, 0);
     OnDraw(&dc);
+    ShowCellProperties(nullptr);
 }
 
 BOOL CZnltermView::OnEraseBkgnd() {

@@ -110,7 +110,7 @@ void CZnltermView::OnThinClientCreated() {
         return;
     data->m_pThinClient->SetServerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(GetSafeHwnd())));
     if (!m_pToolbarSource)
-        m_pToolbarSource = new CMenuCustomDataSource([document] { return &document->GetConfigToolbar(); });
+        m_pToolbarSource = new CMenuCustomDataSource([document] { return document->GetCurrentToolbar(); });
     data->m_pThinClient->SendToolbar(m_pToolbarSource);
     // The client starts from what the screen shows now, not only from what changes next.
     if (CGenTePage* page = GetCurrentPage(data)) {

@@ -24,6 +24,7 @@
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/rules/IRulesSession.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
 
 namespace {
 
@@ -195,16 +196,23 @@ TEST_F(ScreenRulesTest, APageSwitchingRuleBringsItsPagesRulesWhileItsTextShows) 
     onPage.PageName = "Listing";
     auto page = std::make_unique<CActiveRulePage>();
     page->SetPageTitle("Listing");
+    // While the listing shows, the built-in popup menu and no toolbar.
+    page->SetStylePopup(PAGED_SWAP_BASIC);
+    page->SetStyleToolbar(PAGED_SWAP_NONE);
     rules.Pages.push_back(std::move(page));
     LoadRules(rules);
     CParseDetails& session = m_document->GetSessionRules();
     ASSERT_EQ(session.GetPageSelRulesCount(), 1);
+    EXPECT_EQ(m_document->GetCurrentToolbar(), &m_document->GetConfigToolbar());
 
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
     RunIdlePasses();
     ASSERT_NE(session.GetSwitchedPage(), nullptr);
     EXPECT_EQ(session.GetSwitchedPage()->GetPageTitle(), "Listing");
     EXPECT_EQ(RulesAppearance(2, 17), &SessionRule(1).Appearance);
+    EXPECT_EQ(m_document->GetCurrentToolbar(), nullptr);
+    ASSERT_NE(m_document->GetCurrentPopupMenu(), nullptr);
+    EXPECT_NE(m_document->GetCurrentPopupMenu(), &m_document->GetPopupMenu());
 
     // The listing scrolls away: the temporary switch ends and the page's rules with it.
     const char kOther[] = "\x1b[H\x1b[2Jann staff\r\n";
@@ -408,9 +416,16 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     EXPECT_EQ(refused,
               "You currently have the Rules Agent Editor open for this session.\nThis must be closed "
               "before this operation can be performed.");
-    // Asked again, the editor that runs is used: no second file.
+    // Asked again, the editor that runs is used: no second file, and its announced window comes back.
+    auto* editorWindow = new CFrameWnd; // the window deletes its object
+    ASSERT_TRUE(editorWindow->Create(nullptr, "Rules Editor", WS_OVERLAPPEDWINDOW));
+    const HWND editor = editorWindow->GetSafeHwnd();
+    m_document->SetRulesEditorWindow(editor);
+    ASSERT_FALSE(::IsWindowVisible(editor));
     m_document->OnRulesEditor();
     EXPECT_EQ(m_document->GetRulesEditorFile(), file);
+    EXPECT_TRUE(::IsWindowVisible(editor));
+    editorWindow->DestroyWindow();
 
     // The editor saves other rules: the session takes them at idle time and face-lifts again.
     CParseDetails edited;
@@ -430,6 +445,7 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     SetEvent(editorEnded);
     RunIdlePasses();
     EXPECT_EQ(m_document->GetRulesEditorFile(), "");
+    EXPECT_EQ(m_document->GetRulesEditorWindow(), nullptr);
     EXPECT_EQ(m_document->GetScreenRules().GetMarkupState(), 0);
     EXPECT_EQ(GetFileAttributes(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
