@@ -10,6 +10,7 @@
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/appearance/CAppearanceOptionsSheet.h"
 #include "terminal/options/OptionsCommands.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
@@ -46,6 +47,12 @@ ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
 ON_COMMAND_RANGE(ID_CONNECTION_PROPERTIES, ID_TERMINAL_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_APPLICATION_PROPERTIES, ID_APPLICATION_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_CAPTURE_PROPERTIES, ID_CAPTURE_PROPERTIES, OnOptionsCommand)
+ON_COMMAND_RANGE(ID_ATTRIBUTE_MAPPING, ID_ATTRIBUTE_MAPPING, OnAppearanceCommand)
+ON_COMMAND_RANGE(qrt::term::appearance::ID_APPEARANCE, qrt::term::appearance::ID_APPEARANCE, OnAppearanceCommand)
+ON_COMMAND_RANGE(qrt::term::appearance::ID_BRIGHTNESS_BUTTON, qrt::term::appearance::ID_BRIGHTNESS_BUTTON,
+                 OnAppearanceCommand)
+ON_COMMAND_RANGE(qrt::term::appearance::ID_FACE_LIFTING_WIZARD, qrt::term::appearance::ID_FACE_LIFTING_WIZARD,
+                 OnAppearanceCommand)
 ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_APPLICATION, qrt::term::options::ID_CONFIGURE_APPLICATION,
                  OnOptionsCommand)
 ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_SESSION, qrt::term::options::ID_CONFIGURE_TERMINAL,
@@ -501,6 +508,10 @@ void CMainFrame::OnDisconnect() {
 
 void CMainFrame::OnOptionsCommand(UINT id) {
     qrt::term::options::RunOptionsCommand(GetSessionDocument(), this, id);
+}
+
+void CMainFrame::OnAppearanceCommand(UINT id) {
+    qrt::term::appearance::RunAppearanceCommand(GetSessionDocument(), this, id);
 }
 
 void CMainFrame::OnUpdateDisconnect(CCmdUI* ui) {

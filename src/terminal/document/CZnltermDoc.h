@@ -180,6 +180,7 @@ public:
     void GetTerminalSettings(CTerminalSettings& out) const;
     CTerminalSettings& GetTerminalSettingsRecord() { return *m_pTerminalSettings; }
     CParseDetails& GetSessionRules() { return *m_pSessionRules; }
+    CParseDetails& GetSystemRules() { return *m_pSystemRules; }
     CMenuCustomData& GetPopupMenu() { return *m_pPopupMenu; }
     CMenuCustomData& GetConfigToolbar() { return *m_pToolbar; }
     CTEPrinter& GetCapturePrinter() { return *m_pCapturePrinter; }
