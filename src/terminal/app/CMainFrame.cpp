@@ -11,6 +11,7 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/appearance/CAppearanceOptionsSheet.h"
+#include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/options/OptionsCommands.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
@@ -507,6 +508,7 @@ void CMainFrame::OnDisconnect() {
 }
 
 void CMainFrame::OnOptionsCommand(UINT id) {
+    qrt::term::appearance::InstallApplicationPages();
     qrt::term::options::RunOptionsCommand(GetSessionDocument(), this, id);
 }
 

@@ -1,6 +1,8 @@
 // The Application Properties sheet and its pages and dialogs.
 #include "terminal/options/CApplicationOptionsSheet.h"
 
+#include <vector>
+
 #include <cstdio>
 #include <functional>
 
@@ -415,10 +417,29 @@ void CApplicationOptionsSheet::StoreIntoDocument() {
     }
 }
 
+namespace {
+
+std::vector<ApplicationPageFactory>& PageFactories() {
+    static std::vector<ApplicationPageFactory> factories;
+    return factories;
+}
+
+} // namespace
+
+void AddApplicationPageFactory(ApplicationPageFactory factory) {
+    PageFactories().push_back(std::move(factory));
+}
+
 BOOL ConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     if (!document)
         return FALSE;
     CApplicationOptionsSheet sheet(document, parent, startPage);
+    std::vector<std::unique_ptr<CPropertyPage>> added;
+    for (const ApplicationPageFactory& factory : PageFactories())
+        if (auto page = factory(document)) {
+            sheet.AddPage(page.get());
+            added.push_back(std::move(page));
+        }
     if (sheet.DoModal() != IDOK)
         return FALSE;
     sheet.StoreIntoDocument();
