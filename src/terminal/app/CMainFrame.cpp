@@ -7,11 +7,11 @@
 #include "platform/ui/WindowApi.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/CAppearanceOptionsSheet.h"
+#include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
-#include "terminal/appearance/CAppearanceOptionsSheet.h"
-#include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/options/OptionsCommands.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
@@ -49,7 +49,8 @@ ON_COMMAND_RANGE(ID_CONNECTION_PROPERTIES, ID_TERMINAL_PROPERTIES, OnOptionsComm
 ON_COMMAND_RANGE(ID_APPLICATION_PROPERTIES, ID_APPLICATION_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_CAPTURE_PROPERTIES, ID_CAPTURE_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_ATTRIBUTE_MAPPING, ID_ATTRIBUTE_MAPPING, OnAppearanceCommand)
-ON_COMMAND_RANGE(qrt::term::appearance::ID_APPEARANCE, qrt::term::appearance::ID_APPEARANCE, OnAppearanceCommand)
+ON_COMMAND_RANGE(qrt::term::appearance::ID_APPEARANCE, qrt::term::appearance::ID_APPEARANCE,
+                 OnAppearanceCommand)
 ON_COMMAND_RANGE(qrt::term::appearance::ID_BRIGHTNESS_BUTTON, qrt::term::appearance::ID_BRIGHTNESS_BUTTON,
                  OnAppearanceCommand)
 ON_COMMAND_RANGE(qrt::term::appearance::ID_FACE_LIFTING_WIZARD, qrt::term::appearance::ID_FACE_LIFTING_WIZARD,

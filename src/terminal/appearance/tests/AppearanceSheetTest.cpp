@@ -228,6 +228,19 @@ TEST_F(AppearanceSheetTest, AMissingBorderFileFallsBackToNone) {
     EXPECT_EQ(data->m_strAltLineDrawingName, "(None)");
 }
 
+TEST_F(AppearanceSheetTest, LineDrawingSampleShowsTheChosenStyle) {
+    CTeData* data = m_document.GetTeData();
+    data->m_bLineDrawingAlternatives = 1;
+    data->m_nLineDrawingStyle = 1;
+    data->m_nLineDrawingSize = 2;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Application Appearance"), [&](qrt::ui::ModalWindow& w) {
+        EXPECT_EQ(w.GetCheck(options::IDC_LINE_ENABLE), 1);
+        KeepPicture(w, "appearance-line-drawing");
+        w.Press(IDCANCEL);
+    });
+    EXPECT_FALSE(RunAppearanceCommand(&m_document, nullptr, ID_APPEARANCE));
+}
+
 TEST_F(AppearanceSheetTest, TitlePageWritesTheSessionsTitleAndIcon) {
     const CString outside = HomeFile("elsewhere.ico");
     m_document.m_Session.titleOptions = 0x8000;
