@@ -13,6 +13,7 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsCommands.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
 #include "utils/Policy.h"
@@ -55,6 +56,7 @@ ON_COMMAND_RANGE(qrt::term::appearance::ID_BRIGHTNESS_BUTTON, qrt::term::appeara
                  OnAppearanceCommand)
 ON_COMMAND_RANGE(qrt::term::appearance::ID_FACE_LIFTING_WIZARD, qrt::term::appearance::ID_FACE_LIFTING_WIZARD,
                  OnAppearanceCommand)
+ON_UPDATE_COMMAND_UI(qrt::term::appearance::ID_FACE_LIFTING_WIZARD, OnUpdateFaceLiftingWizard)
 ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_APPLICATION, qrt::term::options::ID_CONFIGURE_APPLICATION,
                  OnOptionsCommand)
 ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_SESSION, qrt::term::options::ID_CONFIGURE_TERMINAL,
@@ -515,6 +517,12 @@ void CMainFrame::OnOptionsCommand(UINT id) {
 
 void CMainFrame::OnAppearanceCommand(UINT id) {
     qrt::term::appearance::RunAppearanceCommand(GetSessionDocument(), this, id);
+}
+
+void CMainFrame::OnUpdateFaceLiftingWizard(CCmdUI* ui) {
+    // The wizard's rules would fight a rule mark-up in progress.
+    CZnltermDoc* document = GetSessionDocument();
+    ui->Enable(document && document->GetScreenRules().GetMarkupState() == 0);
 }
 
 void CMainFrame::OnUpdateDisconnect(CCmdUI* ui) {

@@ -61,6 +61,7 @@ protected:
     afx_msg void OnUpdateDisconnect(CCmdUI* ui);
     afx_msg void OnOptionsCommand(UINT id);
     afx_msg void OnAppearanceCommand(UINT id);
+    afx_msg void OnUpdateFaceLiftingWizard(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnParseDetails(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIconDragDrop(WPARAM wParam, LPARAM lParam);

@@ -6,6 +6,7 @@
 
 #include "engine/CTeData.h"
 #include "engine/TeDefs.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/SystemColors.h"
@@ -201,6 +202,12 @@ BOOL RunFaceLiftingWizard(CZnltermDoc* document, CWnd* parent, BOOL fromPrompt) 
         document->SetModifiedFlag(TRUE);
     document->UpdateAllViews(nullptr, TE_HINT_REPAINT_ALL, nullptr);
     return result == ID_WIZFINISH;
+}
+
+BOOL OfferFaceLiftingWizard(CZnltermDoc* document, CWnd* parent) {
+    if (AfxMessageBox(AppearanceText(IDS_ASK_FACE_LIFTING), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return FALSE;
+    return RunFaceLiftingWizard(document, parent, TRUE);
 }
 
 } // namespace qrt::term::appearance

@@ -190,5 +190,8 @@ private:
 // Runs the wizard on the session (fromPrompt: started from the new-session question, which fills every
 // step with samples); TRUE on Finish.
 BOOL RunFaceLiftingWizard(CZnltermDoc* document, CWnd* parent, BOOL fromPrompt = FALSE);
+// For a session the session wizard made: asks whether to start the wizard and, on Yes, runs it filling
+// every step with samples. TRUE on Finish.
+BOOL OfferFaceLiftingWizard(CZnltermDoc* document, CWnd* parent);
 
 } // namespace qrt::term::appearance

@@ -249,6 +249,37 @@ TEST_F(FaceLiftingWizardTest, CancelPutsBackWhatTheVisitedStepsChanged) {
     EXPECT_TRUE(WizardRuleKinds(m_document->GetSessionRules()).empty());
 }
 
+TEST_F(FaceLiftingWizardTest, StartedForANewSessionEveryStepIsFilledWithSamples) {
+    CString question, office;
+    qrt::ui::ExpectMessageBox(IDYES, &question);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PropertySheet), [&](ModalWindow& w) {
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        // A scheme other than the original, chosen at random.
+        EXPECT_GE(w.Selection(IDC_FLWIZ_SCHEMES), CppFLWIZAppearance::kDefault);
+        // The toolbar step adds the Office entries and reports the applications this machine lacks.
+        qrt::ui::ExpectMessageBox(IDOK, &office);
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        for (int box : {IDC_FLWIZ_TB_INTERNET, IDC_FLWIZ_TB_OFFICE, IDC_FLWIZ_TB_ACCESSORIES,
+                        IDC_FLWIZ_TB_UNIX, IDC_FLWIZ_POP_INTERNET, IDC_FLWIZ_POP_OFFICE, IDC_FLWIZ_POP_UNIX})
+            EXPECT_EQ(w.GetCheck(box), 1) << box;
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_EQ(w.GetCheck(IDC_FLWIZ_MENU_RULE), 1);
+        EXPECT_EQ(w.GetCheck(IDC_FLWIZ_FKEY_RULE), 1);
+        EXPECT_EQ(w.GetCheck(IDC_FLWIZ_EDIT_RULES), 1);
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        ASSERT_TRUE(w.Press(ID_WIZFINISH));
+    });
+    EXPECT_TRUE(OfferFaceLiftingWizard(m_document, m_frame));
+    EXPECT_EQ(question, "Would you like to start the Quorbis Face-Lifting Wizard?");
+    EXPECT_NE(office.find("Microsoft Word\nMicrosoft Excel\nMicrosoft Access\n"), CString::npos) << office;
+    EXPECT_EQ(WizardRuleKinds(m_document->GetSessionRules()), (std::vector<int>{1, 2, 3, 4, 5}));
+    // Every kind once; the separators between kinds stay, those at the ends go.
+    const auto toolbar = Titles(m_document->GetConfigToolbar());
+    EXPECT_EQ(std::count(toolbar.begin(), toolbar.end(), "Notepad"), 1);
+    EXPECT_EQ(toolbar.front(), "Notepad");
+    EXPECT_EQ(toolbar.back(), "Microsoft Access");
+}
+
 TEST_F(FaceLiftingWizardTest, AppearanceCommandsOpenTheirPages) {
     struct Case {
         UINT command;
