@@ -1,14 +1,15 @@
 // The Application Properties sheet and its pages and dialogs.
 #include "terminal/options/CApplicationOptionsSheet.h"
 
-#include <vector>
-
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "engine/CTeData.h"
 #include "engine/EngineResources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WindowApi.h"
@@ -399,6 +400,12 @@ void CApplicationOptionsSheet::StoreIntoDocument() {
     CClosureInfo closure(m_closurePage.m_bCloseOnDisconnect, send,
                          send ? m_closurePage.m_strSequence.c_str() : "", m_closurePage.m_bPromptToSave);
     m_pDocument->SetClosureInfo(&closure);
+    // Close would send nothing to end the host application: the user cannot choose it.
+    if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+        if (CMenu* system = main->GetSystemMenu(FALSE))
+            system->EnableMenuItem(
+                SC_CLOSE,
+                MF_BYCOMMAND | (send && m_closurePage.m_strSequence.empty() ? MF_GRAYED : MF_ENABLED));
     CZnltermDoc::SessionValues& v = m_pDocument->m_Session;
     m_pDocument->SetHelpSequence(m_applicationPage.m_strHelpSequence.c_str());
     v.remoteCommand = m_applicationPage.m_strRemoteCommand;
