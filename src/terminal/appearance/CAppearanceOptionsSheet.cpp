@@ -9,12 +9,21 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/CTeFontPropertyPage.h"
+#include "terminal/view/CZnltermView.h"
 
 namespace qrt::term::appearance {
 namespace {
 
 // The palette entry that holds the session's explicit background colour.
 constexpr DWORD kExplicitBackgroundEntry = 0x0100001B;
+
+CPalette* ViewPalette(CZnltermDoc& document) {
+    POSITION position = document.GetFirstViewPosition();
+    while (position)
+        if (auto* view = dynamic_cast<CZnltermView*>(document.GetNextView(position)))
+            return view->GetTerminalPalette();
+    return nullptr;
+}
 
 CString EmulatorName(const CZnltermDoc& document) {
     CTerminalSettings settings;
@@ -32,7 +41,7 @@ CAppearanceOptionsSheet::CAppearanceOptionsSheet(CZnltermDoc* document, CWnd* pa
     m_colourIntensity.m_dBrightness = document->m_Session.brightness;
     m_colourIntensity.m_dContrast = document->m_Session.contrast;
     m_colourIntensity.m_bRestricted = document->m_Session.colourRestricted ? 1 : 0;
-    m_attributeMapping.LoadMappings(m_pData, EmulatorName(*document));
+    m_attributeMapping.LoadMappings(m_pData, EmulatorName(*document), ViewPalette(*document));
     m_iconTitle.m_strIconFile = document->m_Session.iconFile;
     m_iconTitle.m_strCustomCaption = document->m_Session.customCaption;
     m_iconTitle.SetTitleFlags(document->m_Session.titleOptions);

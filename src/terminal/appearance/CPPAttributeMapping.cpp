@@ -123,7 +123,7 @@ CString CPPAttributeMapping::MappingLabel(int code, int index, const CString& em
            AppearanceText((code & kForegroundBit) ? IDS_FOREGROUND : IDS_BACKGROUND);
 }
 
-void CPPAttributeMapping::LoadMappings(CTeData* data, const CString& emulatorName) {
+void CPPAttributeMapping::LoadMappings(CTeData* data, const CString& emulatorName, CPalette* palette) {
     m_strEmulator = Upper(emulatorName);
     for (int i = 0; i < kMappings; ++i)
         m_mappings[static_cast<std::size_t>(i)] = *data->GetAttributeMap(i);
@@ -131,6 +131,7 @@ void CPPAttributeMapping::LoadMappings(CTeData* data, const CString& emulatorNam
     m_dwDefaultBackground = data->m_dwDefaultBackground;
     Sample().m_defaultForeground = m_dwDefaultForeground;
     Sample().m_defaultBackground = m_dwDefaultBackground;
+    Sample().SetOptionalPalette(palette);
     // The sample shows the session's face at a fixed height, so every mapping compares at one size.
     m_sampleFont.DeleteObject();
     m_sampleFont.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,

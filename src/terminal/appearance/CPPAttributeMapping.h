@@ -24,7 +24,9 @@ public:
     CPPAttributeMapping();
     ~CPPAttributeMapping() override;
 
-    void LoadMappings(CTeData* data, const CString& emulatorName);
+    // palette: the session view's, which gives the coded colours their meaning in the sample (none: the
+    // sample draws them as plain values).
+    void LoadMappings(CTeData* data, const CString& emulatorName, CPalette* palette = nullptr);
     BOOL OnInitDialog() override;
     BOOL OnKillActive() override;
     void DoDefault() override;

@@ -235,6 +235,9 @@ public:
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();
 
+    // The palette the view draws the page's coded colours with (appearance samples show them alike).
+    CPalette* GetTerminalPalette();
+
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;

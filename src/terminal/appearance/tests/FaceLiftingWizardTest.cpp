@@ -292,6 +292,8 @@ TEST_F(FaceLiftingWizardTest, AppearanceCommandsOpenTheirPages) {
             EXPECT_EQ(w.PageCaption(w.ActivePage()), c.page);
             EXPECT_EQ(w.PageCount(), 6);
             EXPECT_EQ(w.PageCaption(5), "Font");
+            if (c.command == ID_ATTRIBUTE_MAPPING)
+                Keep(w, "appearance-attribute-mapping-session"); // the sample in the view's colours
             w.Press(IDCANCEL);
         });
         EXPECT_FALSE(RunAppearanceCommand(m_document, m_frame, c.command));
