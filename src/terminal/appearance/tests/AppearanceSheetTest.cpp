@@ -267,12 +267,21 @@ TEST_F(AppearanceSheetTest, TitlePageWritesTheSessionsTitleAndIcon) {
     EXPECT_EQ(m_document.m_Session.customCaption, "");
     EXPECT_EQ(m_document.m_Session.iconFile, outside);
 
+    // A file that holds no icon is refused with a message; the list's choice then stands.
+    const std::string broken = HomeFile("broken.ico");
+    qrt::test::WriteFile(broken, "not an icon");
+    CString refused;
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Application Appearance"), [&](qrt::ui::ModalWindow& w) {
         ASSERT_TRUE(w.SelectPage(CAppearanceOptionsSheet::kIconTitlePage));
         ASSERT_TRUE(w.SelectText(IDC_ICON_LIST, "(Default)"));
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [&](qrt::ui::ModalWindow& d) { d.ChooseFiles({broken}); });
+        qrt::ui::ExpectMessageBox(IDOK, &refused);
+        w.Press(IDC_ICON_BROWSE);
         w.Press(IDOK);
     });
     EXPECT_TRUE(RunAppearanceCommand(&m_document, nullptr, ID_APPEARANCE));
+    EXPECT_EQ(refused, "Invalid Icon File Selected");
     EXPECT_EQ(m_document.m_Session.iconFile, "");
     EXPECT_TRUE(m_document.IsModified());
 }

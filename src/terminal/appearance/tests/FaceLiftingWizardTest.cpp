@@ -170,6 +170,10 @@ TEST_F(FaceLiftingWizardTest, EveryStepForwardAndBackThenFinishKeepsTheChoices) 
         EXPECT_EQ(further.Caption(), "Rules Agent - Further Options");
         Keep(further, "face-lifting-further-options");
         ASSERT_TRUE(further.SetCheck(IDC_FLWIZ_WEB_RULE, 1));
+        // The step takes the system-wide rules away until they are asked for again.
+        EXPECT_FALSE(m_document->GetSessionRules().GetIfAddSystemAdvanced());
+        ASSERT_TRUE(further.SetCheck(IDC_FLWIZ_SYSTEM_RULES, 1));
+        EXPECT_TRUE(m_document->GetSessionRules().GetIfAddSystemAdvanced());
         Keep(w, "face-lifting-rules");
         ASSERT_TRUE(w.Press(ID_WIZNEXT));
         EXPECT_FALSE(IsFurtherOptionsOpen());
