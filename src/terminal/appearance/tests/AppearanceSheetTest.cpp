@@ -120,8 +120,13 @@ TEST(WindowTitleModes, FlagsAndPreviewFollowTheMode) {
     EXPECT_EQ(CppIconTitle::PreviewTitle("Host", 2), "Host");
 }
 
-TEST(AppearanceTexts, TableIsSorted) {
+TEST(AppearanceResources, TextsAreSortedAndTemplatesSound) {
     EXPECT_TRUE(AppearanceTextsSorted());
+    std::size_t count = 0;
+    const AppearanceTemplateEntry* entries = AppearanceTemplates(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (const CString& problem : CheckDialogTemplate(*entries[i].dialog))
+            ADD_FAILURE() << entries[i].id << ": " << problem;
 }
 
 class AppearanceSheetTest : public OptionsTest {};
