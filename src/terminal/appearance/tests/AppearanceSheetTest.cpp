@@ -139,6 +139,8 @@ TEST_F(AppearanceSheetTest, EditedMappingsReachTheTerminalDataOnlyThroughOk) {
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Application Appearance"), [&](qrt::ui::ModalWindow& w) {
         EXPECT_EQ(w.PageCaption(w.ActivePage()), "Attribute Mapping");
         qrt::ui::ExpectDialog(IDD_DEFAULT_ATTRIBUTE, [](qrt::ui::ModalWindow& d) {
+            EXPECT_EQ(d.GetText(IDC_RESET_LABEL), "Default Text");
+            KeepPicture(d, "appearance-reset-attribute");
             d.SetCheck(IDC_RESET_ALL, 1);
             d.Press(IDOK);
         });
