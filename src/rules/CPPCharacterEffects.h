@@ -33,6 +33,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
+    // The live sample, for pages that set what it is drawn on.
+    CSampleText& Sample() { return m_sample; }
     afx_msg void OnAu2ceInvisible();
     afx_msg void OnAu2ceReverse();
     afx_msg void OnAu2ceBlink();

@@ -583,6 +583,28 @@ BOOL SetMenu(HWND window, HMENU menu) {
     return TRUE;
 }
 
+HMENU GetSystemMenu(HWND window, BOOL revert) {
+    WindowRecord* r = FindRecord(window);
+    if (!r)
+        return nullptr;
+    if (revert) {
+        if (r->systemMenu)
+            DestroyMenu(reinterpret_cast<HMENU>(r->systemMenu));
+        r->systemMenu = nullptr;
+        return nullptr;
+    }
+    if (!r->systemMenu) {
+        HMENU menu = CreatePopupMenu();
+        AppendMenu(menu, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+        r->systemMenu = reinterpret_cast<decltype(r->systemMenu)>(menu);
+    }
+    return reinterpret_cast<HMENU>(r->systemMenu);
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const {
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
+}
+
 BOOL DrawMenuBar(HWND window) {
     RefreshMenuBar(window);
     return TRUE;

@@ -16,6 +16,7 @@ inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_ENABLED = 0x0000;
 inline constexpr UINT MF_UNCHECKED = 0x0000;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT SC_CLOSE = 0xF060;
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_CHECKED = 0x0008;
@@ -104,6 +105,10 @@ UINT CheckMenuItem(HMENU menu, UINT item, UINT check);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* unused);
 HMENU GetMenu(HWND window);
 BOOL SetMenu(HWND window, HMENU menu);
+// The window's system menu (its Close command SC_CLOSE); revert drops it and answers NULL. While Close is
+// greyed the user's close request (title bar, keyboard) is refused; WM_CLOSE the program sends still
+// closes the window.
+HMENU GetSystemMenu(HWND window, BOOL revert);
 BOOL DrawMenuBar(HWND window);
 
 // Keyboard accelerators: a table of keys and the commands they send (RT_ACCELERATOR data is an array of

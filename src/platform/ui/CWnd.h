@@ -154,6 +154,7 @@ public:
 
     // Menus of top-level windows.
     CMenu* GetMenu() const;
+    CMenu* GetSystemMenu(BOOL revert) const;
     BOOL SetMenu(CMenu* menu);
 
     // Help for this window (the application's help file).

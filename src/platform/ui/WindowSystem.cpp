@@ -24,6 +24,7 @@
 
 #include "platform/Module.h"
 #include "platform/Threads.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/KeyCodes.h"
 
 namespace qrt::ui {
@@ -349,6 +350,13 @@ public:
         case QEvent::Close: {
             if (widget != record->widget)
                 return false;
+            // A greyed Close in the system menu refuses the user's request, as the title bar would.
+            if (record->systemMenu &&
+                (GetMenuState(reinterpret_cast<HMENU>(record->systemMenu), SC_CLOSE, MF_BYCOMMAND) &
+                 MF_GRAYED)) {
+                event->ignore();
+                return true;
+            }
             // The window decides through WM_CLOSE; its default handling destroys it.
             if (DeliverFromQt(h, WM_CLOSE, 0, 0))
                 return false;
@@ -451,6 +459,8 @@ void ForgetWindow(HWND h) {
         g_order.erase(std::remove(g_order.begin(), g_order.end(), h), g_order.end());
     }
     g_painters.erase(h);
+    if (gone->systemMenu)
+        DestroyMenu(reinterpret_cast<HMENU>(gone->systemMenu));
     qrt::UnregisterMessageTarget(h);
     if (gone->object && gone->object->m_hWnd == h)
         gone->object->m_hWnd = nullptr;

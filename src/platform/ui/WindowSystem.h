@@ -54,6 +54,8 @@ struct WindowRecord {
     HWND owner = nullptr;  // the owner of a top-level window
     bool destroying = false;
     struct MENU__* menu = nullptr;
+    // The window's system menu, made on first request; a greyed Close in it refuses the user's close.
+    struct MENU__* systemMenu = nullptr;
 };
 
 WindowRecord* FindRecord(HWND window);

@@ -7,6 +7,8 @@
 #include "platform/ui/WindowApi.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/CAppearanceOptionsSheet.h"
+#include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -14,6 +16,7 @@
 #include "terminal/toolbars/CConfigToolBar.h"
 #include "terminal/toolbars/CToolbarCellProperties.h"
 #include "terminal/toolbars/CToolbarRulesEditor.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
 #include "utils/Policy.h"
@@ -49,6 +52,14 @@ ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
 ON_COMMAND_RANGE(ID_CONNECTION_PROPERTIES, ID_TERMINAL_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_APPLICATION_PROPERTIES, ID_APPLICATION_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_CAPTURE_PROPERTIES, ID_CAPTURE_PROPERTIES, OnOptionsCommand)
+ON_COMMAND_RANGE(ID_ATTRIBUTE_MAPPING, ID_ATTRIBUTE_MAPPING, OnAppearanceCommand)
+ON_COMMAND_RANGE(qrt::term::appearance::ID_APPEARANCE, qrt::term::appearance::ID_APPEARANCE,
+                 OnAppearanceCommand)
+ON_COMMAND_RANGE(qrt::term::appearance::ID_BRIGHTNESS_BUTTON, qrt::term::appearance::ID_BRIGHTNESS_BUTTON,
+                 OnAppearanceCommand)
+ON_COMMAND_RANGE(qrt::term::appearance::ID_FACE_LIFTING_WIZARD, qrt::term::appearance::ID_FACE_LIFTING_WIZARD,
+                 OnAppearanceCommand)
+ON_UPDATE_COMMAND_UI(qrt::term::appearance::ID_FACE_LIFTING_WIZARD, OnUpdateFaceLiftingWizard)
 ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_APPLICATION, qrt::term::options::ID_CONFIGURE_APPLICATION,
                  OnOptionsCommand)
 ON_COMMAND_RANGE(qrt::term::options::ID_CONFIGURE_SESSION, qrt::term::options::ID_CONFIGURE_TERMINAL,
@@ -167,6 +178,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         ModifyStyle(WS_VISIBLE, 0);
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
+    InstallAppearanceHooks();
     EnableDocking(CBRS_ALIGN_ANY);
     if (!m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
                              ID_BAR_MAIN))
@@ -536,7 +548,18 @@ void CMainFrame::OnDisconnect() {
 }
 
 void CMainFrame::OnOptionsCommand(UINT id) {
+    qrt::term::appearance::InstallApplicationPages();
     qrt::term::options::RunOptionsCommand(GetSessionDocument(), this, id);
+}
+
+void CMainFrame::OnAppearanceCommand(UINT id) {
+    qrt::term::appearance::RunAppearanceCommand(GetSessionDocument(), this, id);
+}
+
+void CMainFrame::OnUpdateFaceLiftingWizard(CCmdUI* ui) {
+    // The wizard's rules would fight a rule mark-up in progress.
+    CZnltermDoc* document = GetSessionDocument();
+    ui->Enable(document && document->GetScreenRules().GetMarkupState() == 0);
 }
 
 void CMainFrame::OnUpdateDisconnect(CCmdUI* ui) {

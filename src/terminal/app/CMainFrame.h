@@ -44,6 +44,8 @@ public:
     int CreateConfigToolBar();
     void DestroyConfigToolBar();
     BOOL ShowConfigToolBar(BOOL show) override;
+    // Lets the appearance pages and wizard reach the toolbar module and the bar.
+    static void InstallAppearanceHooks();
     void UpdateConfigToolBar(BOOL recalculate, BOOL recreate) override;
     void RecreateConfigToolBar(CZnltermDoc* document, BOOL fromFile) override;
     void SaveConfigToolBarPlacement() override;
@@ -87,6 +89,8 @@ protected:
     afx_msg void OnDisconnect();
     afx_msg void OnUpdateDisconnect(CCmdUI* ui);
     afx_msg void OnOptionsCommand(UINT id);
+    afx_msg void OnAppearanceCommand(UINT id);
+    afx_msg void OnUpdateFaceLiftingWizard(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnParseDetails(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIconDragDrop(WPARAM wParam, LPARAM lParam);

@@ -7,8 +7,11 @@
 #include "platform/ui/CWinApp.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/CContextConfigurePage.h"
+#include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/toolbars/CConfigToolBar.h"
+#include "terminal/toolbars/CConfigurableToolbarPage.h"
 #include "terminal/toolbars/CToolbarCellProperties.h"
 #include "terminal/toolbars/CToolbarRulesEditor.h"
 #include "utils/CMenuCustomData.h"
@@ -37,6 +40,25 @@ CString ToolbarTitle(const CMenuCustomData* toolbar) {
 }
 
 } // namespace
+
+void CMainFrame::InstallAppearanceHooks() {
+    // The popup menu page asks the toolbar's entry-kind question; the face-lifting wizard relays out
+    // the bar after changing its entries. Both reach whichever frame is the program's main window.
+    static const bool installed = [] {
+        qrt::term::appearance::SetPopupEntryTypeChooser([](CWnd* owner) -> CString {
+            CPopupMenuType dialog(owner, 0);
+            return dialog.DoModal() == IDOK ? dialog.m_strChosen : CString();
+        });
+        qrt::term::appearance::SetFaceLiftingToolbarHooks({[](CZnltermDoc*, BOOL show) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+                frame->UpdateConfigToolBar(TRUE, FALSE);
+                frame->ShowConfigToolBar(show);
+            }
+        }});
+        return true;
+    }();
+    (void)installed;
+}
 
 int CMainFrame::CreateConfigToolBar() {
     CZnltermDoc* document = GetSessionDocument();

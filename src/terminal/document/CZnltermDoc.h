@@ -200,6 +200,7 @@ public:
     void GetTerminalSettings(CTerminalSettings& out) const;
     CTerminalSettings& GetTerminalSettingsRecord() { return *m_pTerminalSettings; }
     CParseDetails& GetSessionRules() { return *m_pSessionRules; }
+    CParseDetails& GetSystemRules() { return *m_pSystemRules; }
     CMenuCustomData& GetPopupMenu() { return *m_pPopupMenu; }
     CMenuCustomData& GetConfigToolbar() { return *m_pToolbar; }
     // What the frame and the view show now: the session's own popup menu and toolbar, or those the

@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CAlternativeLineDrawing, CHelpPropertyPage)
 ON_BN_CLICKED(IDC_LINE_ENABLE, OnEnable)
 ON_CBN_SELCHANGE(IDC_LINE_STYLE, OnStyle)
 ON_WM_HSCROLL()
+ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 CAlternativeLineDrawing::CAlternativeLineDrawing(CTeData* data)
@@ -86,6 +87,14 @@ void CAlternativeLineDrawing::OnStyle() {
 void CAlternativeLineDrawing::OnHScroll(UINT, UINT, CScrollBar*) {
     if (auto* size = static_cast<CSliderCtrl*>(GetDlgItem(IDC_LINE_SIZE)))
         m_sample.SetLineSize(size->GetPos());
+}
+
+void CAlternativeLineDrawing::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    // The sample is an owner-drawn static: its picture comes from the renderer behind it.
+    if (id == IDC_LINE_SAMPLE)
+        m_sample.DrawSample(CDC::FromHandle(item->hDC), item->rcItem);
+    else
+        CHelpPropertyPage::OnDrawItem(id, item);
 }
 
 void CAlternativeLineDrawing::OnOK() {

@@ -20,6 +20,7 @@ protected:
     afx_msg void OnEnable();
     afx_msg void OnStyle();
     afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     DECLARE_MESSAGE_MAP()
 
 private:

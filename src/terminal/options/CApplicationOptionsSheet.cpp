@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "engine/CTeData.h"
 #include "engine/EngineResources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WindowApi.h"
@@ -399,6 +402,12 @@ void CApplicationOptionsSheet::StoreIntoDocument() {
     CClosureInfo closure(m_closurePage.m_bCloseOnDisconnect, send,
                          send ? m_closurePage.m_strSequence.c_str() : "", m_closurePage.m_bPromptToSave);
     m_pDocument->SetClosureInfo(&closure);
+    // Close would send nothing to end the host application: the user cannot choose it.
+    if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+        if (CMenu* system = main->GetSystemMenu(FALSE))
+            system->EnableMenuItem(
+                SC_CLOSE,
+                MF_BYCOMMAND | (send && m_closurePage.m_strSequence.empty() ? MF_GRAYED : MF_ENABLED));
     CZnltermDoc::SessionValues& v = m_pDocument->m_Session;
     m_pDocument->SetHelpSequence(m_applicationPage.m_strHelpSequence.c_str());
     v.remoteCommand = m_applicationPage.m_strRemoteCommand;
@@ -417,10 +426,30 @@ void CApplicationOptionsSheet::StoreIntoDocument() {
     }
 }
 
+namespace {
+
+std::vector<ApplicationPageFactory>& PageFactories() {
+    static std::vector<ApplicationPageFactory> factories;
+    return factories;
+}
+
+} // namespace
+
+void AddApplicationPageFactory(ApplicationPageFactory factory) {
+    PageFactories().push_back(std::move(factory));
+}
+
 BOOL ConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     if (!document)
         return FALSE;
     CApplicationOptionsSheet sheet(document, parent, startPage);
+    // Pages other modules add (the popup menu page) come before the toolbar page.
+    std::vector<std::unique_ptr<CPropertyPage>> added;
+    for (const ApplicationPageFactory& factory : PageFactories())
+        if (auto page = factory(document)) {
+            sheet.AddPage(page.get());
+            added.push_back(std::move(page));
+        }
     const CString toolbarTitle = document->GetConfigToolbar().GetName();
     std::unique_ptr<CConfigurableToolbarPage> toolbarPage = CreateConfigurableToolbarPage(document);
     sheet.AddPage(toolbarPage.get());

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <memory>
 
 #include "engine/CMouseMappingInfo.h"
 #include "utils/CHelpDialog.h"
@@ -137,5 +139,11 @@ private:
 
 // The document command; TRUE when accepted.
 BOOL ConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage);
+
+// Pages that other parts of the program add after the sheet's own (the popup-menu page, the toolbar
+// page), made afresh for each run of the sheet in the order they were added; each page stores its own
+// values on OK.
+using ApplicationPageFactory = std::function<std::unique_ptr<CPropertyPage>(CZnltermDoc*)>;
+void AddApplicationPageFactory(ApplicationPageFactory factory);
 
 } // namespace qrt::term::options

@@ -16,6 +16,9 @@ IMPLEMENT_DYNAMIC(CScreenSettingsPage, CHelpPropertyPage)
 
 BEGIN_MESSAGE_MAP(CScreenSettingsPage, CHelpPropertyPage)
 ON_WM_HSCROLL()
+ON_BN_CLICKED(IDC_BLOCK_CURSOR, OnCursorStyle)
+ON_BN_CLICKED(IDC_LINE_CURSOR, OnCursorStyle)
+ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 CScreenSettingsPage::CScreenSettingsPage() : CHelpPropertyPage(static_cast<UINT>(IDD_DISPLAY_PAGE), 0) {
@@ -54,6 +57,23 @@ void CScreenSettingsPage::DoDataExchange(CDataExchange* dx) {
     DDX_Radio(dx, IDC_BLOCK_CURSOR, m_nCursorStyle);
 }
 
+BOOL CScreenSettingsPage::OnInitDialog() {
+    CHelpPropertyPage::OnInitDialog();
+    m_blinkSample.SubclassDlgItem(IDC_BLINK_SAMPLE, this);
+    return TRUE;
+}
+
+void CScreenSettingsPage::OnCursorStyle() {
+    m_blinkSample.SetCursorStyle(IsDlgButtonChecked(IDC_LINE_CURSOR) == BST_CHECKED ? 1 : 0);
+}
+
+void CScreenSettingsPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    if (id == IDC_BLINK_SAMPLE)
+        m_blinkSample.Draw(CDC::FromHandle(item->hDC), item->rcItem);
+    else
+        CHelpPropertyPage::OnDrawItem(id, item);
+}
+
 BOOL CScreenSettingsPage::OnSetActive() {
     const struct {
         int spin, minimum, maximum;
@@ -69,12 +89,15 @@ BOOL CScreenSettingsPage::OnSetActive() {
         slider->SetTicFreq(1);
         slider->SetPos((kBlinkSlowest - m_nBlinkRate) / kBlinkStep);
     }
+    m_blinkSample.SetCursorStyle(m_nCursorStyle == 1 ? 1 : 0);
+    m_blinkSample.SetInterval(m_nBlinkRate);
     return CHelpPropertyPage::OnSetActive();
 }
 
 void CScreenSettingsPage::OnHScroll(UINT, UINT, CScrollBar*) {
     if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_BLINK_RATE)))
         m_nBlinkRate = (kBlinkPositions - slider->GetPos()) * kBlinkStep;
+    m_blinkSample.SetInterval(m_nBlinkRate);
 }
 
 BOOL CScreenSettingsPage::RefuseField(int id, int minimum, int maximum) {

@@ -3,6 +3,7 @@
 // and the cursor's blink rate. Values live in the page until the sheet stores them on OK.
 #pragma once
 
+#include "terminal/options/CBlinkArea.h"
 #include "utils/CHelpDialog.h"
 
 class CTeData;
@@ -24,6 +25,7 @@ public:
     void Load(CTeData* data);
     void Store(CTeData* data) const;
 
+    BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -38,11 +40,16 @@ public:
 
 protected:
     afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnCursorStyle();
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     DECLARE_MESSAGE_MAP()
 
 private:
     // Shows the range message and puts the caret into the field; FALSE.
     BOOL RefuseField(int id, int minimum, int maximum);
+
+public:
+    CBlinkArea m_blinkSample;
 };
 
 } // namespace qrt::term::options

@@ -1,7 +1,9 @@
 // The Font page.
 #include "terminal/options/CTeFontPropertyPage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "charsets/CharacterSets.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowDC.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -113,6 +116,7 @@ ON_CBN_SELCHANGE(IDC_FONT_SIZE, OnSizeChosen)
 ON_BN_CLICKED(IDC_FONT_SUPPORTED, OnShowSupported)
 ON_BN_CLICKED(IDC_FONT_ALL, OnShowAll)
 ON_BN_CLICKED(IDC_FONT_PRESERVE_ASPECT, OnPreserveAspect)
+ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 CTeFontPropertyPage::CTeFontPropertyPage(TeFontDescription* target, BOOL sizeFixed)
@@ -243,6 +247,67 @@ void CTeFontPropertyPage::ApplyHeight() {
     if (selection >= 0)
         SetHeightAndWidth(m_Working,
                           static_cast<LONG>(sizes->GetItemData(selection)) * m_nPixelsPerInch / 72);
+    RepaintSample();
+}
+
+void CTeFontPropertyPage::RepaintSample() {
+    if (CWnd* sample = GetDlgItem(IDC_FONT_SAMPLE))
+        sample->Invalidate();
+}
+
+void CTeFontPropertyPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    if (id != IDC_FONT_SAMPLE) {
+        CHelpPropertyPage::OnDrawItem(id, item);
+        return;
+    }
+    CDC* dc = CDC::FromHandle(item->hDC);
+    const RECT& area = item->rcItem;
+    dc->FillSolidRect(&area, GetSysColor(COLOR_BTNFACE));
+    if (Height(m_Working) == 0 || m_Working.GetFaceName().empty())
+        return;
+    static_assert(sizeof(LOGFONTA) == 60, "the record starts with the stored LOGFONT");
+    LOGFONTA logical;
+    std::memcpy(&logical, m_Working.bytes.data(), sizeof logical);
+    logical.lfWidth = 0;
+    const bool bitmap = m_Working.GetFaceName().find(CTeData::kBitmapFace) != CString::npos;
+    auto face = [&](const char* name) {
+        std::snprintf(logical.lfFaceName, sizeof logical.lfFaceName, "%s", name);
+    };
+    if (bitmap) {
+        face("Quorbis 2000 terminal 00");
+        logical.lfQuality = PROOF_QUALITY;
+    }
+    dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
+    dc->SetBkColor(GetSysColor(COLOR_BTNFACE));
+    // Each character stands in a cell of the font's advance, as the terminal screen places it.
+    auto drawRun = [&](CFont& font, const WCHAR* text, int x) {
+        CFont* old = dc->SelectObject(&font);
+        TEXTMETRICA metrics{};
+        dc->GetTextMetrics(&metrics);
+        const int advance =
+            (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) ? metrics.tmMaxCharWidth : metrics.tmAveCharWidth;
+        for (int i = 0; i < 6; ++i) {
+            RECT cell{x + i * advance, area.top, std::min<LONG>(x + (i + 1) * advance, area.right),
+                      area.bottom};
+            if (cell.left < cell.right)
+                dc->ExtTextOutW(cell.left, area.top, ETO_CLIPPED | ETO_OPAQUE, &cell, text + i, 1, nullptr);
+        }
+        dc->SelectObject(old);
+        return advance;
+    };
+    CFont letters;
+    if (!letters.CreateFontIndirect(&logical))
+        return;
+    static const WCHAR kLetters[] = {0x41, 0x61, 0x42, 0x62, 0x43, 0x63};
+    const int advance = drawRun(letters, kLetters, area.left);
+    if (bitmap)
+        face("Quorbis 2000 terminal 25");
+    CFont lines;
+    if (!lines.CreateFontIndirect(&logical))
+        return;
+    static const WCHAR kLines[] = {0x2500, 0x2502, 0x2518, 0x250C, 0x2551, 0x2524};
+    static const WCHAR kGlyphs[] = {0, 2, 24, 12, 81, 36}; // the bitmap line font's own positions
+    drawRun(lines, bitmap ? kGlyphs : kLines, area.left + 6 * advance);
 }
 
 void CTeFontPropertyPage::OnSizeChosen() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/CTeData.h"
+#include "platform/ui/Controls.h"
 #include "utils/CHelpDialog.h"
 
 class CZnltermDoc;
@@ -47,12 +48,14 @@ protected:
     afx_msg void OnShowSupported();
     afx_msg void OnShowAll();
     afx_msg void OnPreserveAspect();
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     DECLARE_MESSAGE_MAP()
 
 private:
     void FillFaces();
     void SelectFace();
     void ApplyHeight();
+    void RepaintSample();
     CString SelectedText(int id) const;
 
     TeFontDescription m_Working;

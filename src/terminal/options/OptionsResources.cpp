@@ -96,7 +96,8 @@ const DialogItem kDisplayItems[] = {
     {DialogControl::RadioButton, IDC_LINE_CURSOR, "Line &Cursor"},
     {DialogControl::Static, IDC_STATIC, "Blin&k Rate"},
     {DialogControl::TrackBar, IDC_BLINK_RATE, nullptr, TBS_AUTOTICKS},
-    {DialogControl::Static, IDC_BLINK_SAMPLE, nullptr, 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+    {DialogControl::PushButton, IDC_BLINK_SAMPLE, "          \n\n", BS_OWNERDRAW, 0, 0, 0, 0, false, nullptr,
+     DialogPlace::Row},
 };
 const DialogTemplate kDisplayPage = Page("Display", kDisplayItems);
 
@@ -336,7 +337,8 @@ const DialogItem kFontItems[] = {
     {DialogControl::ComboBox, IDC_FONT_SIZE, nullptr, CBS_DROPDOWN | WS_VSCROLL},
     {DialogControl::RadioButton, IDC_FONT_SUPPORTED, "S&how only supported fonts"},
     {DialogControl::RadioButton, IDC_FONT_ALL, "Show all True &Type fonts"},
-    {DialogControl::Static, IDC_FONT_SAMPLE, "AaBbCc \u2500\u2502\u2518\u250C\u2551\u2524"},
+    {DialogControl::PushButton, IDC_FONT_SAMPLE, "AaBbCc \u2500\u2502\u2518\u250C\u2551\u2524\n ",
+     BS_OWNERDRAW, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
     {DialogControl::CheckBox, IDC_FONT_PRESERVE_ASPECT, "&Preserve font aspect ratio"},
     {DialogControl::CheckBox, IDC_FONT_DEFAULT_WIDTH_ONLY, "Apply &only to default column width"},
     {DialogControl::Static, IDC_FONT_NOTE, ""},
@@ -400,8 +402,8 @@ const DialogItem kLineDrawingItems[] = {
     {DialogControl::ComboBox, IDC_LINE_STYLE, nullptr, CBS_DROPDOWNLIST},
     {DialogControl::Static, IDC_LINE_SIZE_LABEL, "&Size :"},
     {DialogControl::TrackBar, IDC_LINE_SIZE, nullptr, TBS_AUTOTICKS},
-    {DialogControl::Static, IDC_LINE_SAMPLE, "                    \n\n\n", 0, 0, 0, 0, 0, false, nullptr,
-     DialogPlace::Row},
+    {DialogControl::PushButton, IDC_LINE_SAMPLE, "                    \n\n\n", BS_OWNERDRAW, 0, 0, 0, 0,
+     false, nullptr, DialogPlace::Row},
 };
 const DialogTemplate kLineDrawingPage = Page("Line Drawing Alternatives", kLineDrawingItems);
 

@@ -263,6 +263,8 @@ public:
     // The text a thin client typed for an entry's "<P1>" when one drives the session, else the marked text
     // given.
     CString GetThinClientText(const CString& marked) const;
+    // The palette the view draws the page's coded colours with (appearance samples show them alike).
+    CPalette* GetTerminalPalette();
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -601,3 +601,9 @@ void CZnltermView::OnDecreaseFont() {
 void CZnltermView::OnUpdateFontStep(CCmdUI* ui) {
     ui->Enable(!IsMainWindowMaximised());
 }
+
+CPalette* CZnltermView::GetTerminalPalette() {
+    if (!m_Palette.GetSafeHandle())
+        MakeTerminalPalette(m_Palette);
+    return &m_Palette;
+}

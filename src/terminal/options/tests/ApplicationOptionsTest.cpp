@@ -4,6 +4,8 @@
 
 #include "OptionsTestSupport.h"
 #include "engine/CTeData.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/options/CApplicationOptionsSheet.h"
@@ -76,6 +78,25 @@ TEST_F(OptionsTest, ApplicationValuesClosureAndMouseMappingsReachTheSession) {
     EXPECT_EQ(data->m_MouseMappings[0].m_nMappingKind, 2);
     EXPECT_EQ(data->m_MouseMappings[0].m_strUser[0], "\\E[M");
     EXPECT_TRUE(m_document.IsModified());
+}
+
+TEST_F(OptionsTest, AnEmptyClosureSequenceGreysClose) {
+    CFrameWnd* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "session", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}));
+    m_app.m_pMainWnd = frame;
+    for (const char* sequence : {"", "exit"}) {
+        qrt::ui::ExpectModal(ModalMatch::Sheet("Application Properties"), [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectPage(kClosure));
+            w.SetCheck(IDC_CLOSURE_SEND, 1);
+            w.SetText(IDC_CLOSURE_SEQUENCE, sequence);
+            w.Press(IDOK);
+        });
+        EXPECT_TRUE(RunOptionsCommand(&m_document, nullptr, ID_APPLICATION_PROPERTIES));
+        const UINT state = frame->GetSystemMenu(FALSE)->GetMenuState(SC_CLOSE, MF_BYCOMMAND);
+        EXPECT_EQ((state & MF_GRAYED) != 0, *sequence == '\0') << '"' << sequence << '"';
+    }
+    m_app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
 }
 
 TEST_F(OptionsTest, CancelledApplicationSheetChangesNothing) {

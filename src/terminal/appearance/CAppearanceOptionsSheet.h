@@ -1,0 +1,58 @@
+// The "Application Appearance" sheet: line drawing alternatives, the patterned border, colour
+// intensity, attribute mapping and the window's icon and title, with the terminal Font page added by the
+// Appearance command. Every page edits its own copy; only OK hands the values to the session.
+#pragma once
+
+#include <memory>
+
+#include "terminal/appearance/AppearanceResources.h"
+#include "terminal/appearance/CPPAttributeMapping.h"
+#include "terminal/appearance/CPatternedBorder.h"
+#include "terminal/appearance/CppIconTitle.h"
+#include "terminal/options/CAlternativeLineDrawing.h"
+#include "terminal/options/CColourIntensity.h"
+#include "utils/CHelpDialog.h"
+
+class CTeData;
+class CZnltermDoc;
+
+namespace qrt::term::appearance {
+
+class CAppearanceOptionsSheet : public CHelpPropertySheet {
+public:
+    enum Page {
+        kLineDrawingPage = 0,
+        kBorderPage = 1,
+        kColourIntensityPage = 2,
+        kAttributeMappingPage = 3,
+        kIconTitlePage = 4,
+        kFontPage = 5
+    };
+
+    CAppearanceOptionsSheet(CZnltermDoc* document, CWnd* parent, UINT firstPage);
+    ~CAppearanceOptionsSheet() override;
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Hands every page's values to the session (the sheet's OK, once the active page let go).
+    void Apply();
+
+    CPPAttributeMapping& AttributeMappingPage() { return m_attributeMapping; }
+
+private:
+    CZnltermDoc* m_pDocument;
+    CTeData* m_pData;
+    std::unique_ptr<options::CAlternativeLineDrawing> m_lineDrawing;
+    CPatternedBorder m_border;
+    options::CColourIntensity m_colourIntensity;
+    CPPAttributeMapping m_attributeMapping;
+    CppIconTitle m_iconTitle;
+};
+
+// The Appearance commands: "A&ppearance..." at the first page, the attribute mapping command at
+// Attribute Mapping, the brightness bar's button at Color Intensity; the face-lifting wizard command.
+// FALSE when the command is none of these, there is no session or the sheet was not accepted.
+BOOL RunAppearanceCommand(CZnltermDoc* document, CWnd* parent, UINT command);
+// Runs the Appearance sheet on the session at a page; TRUE when accepted.
+BOOL ConfigureAppearance(CZnltermDoc* document, CWnd* parent, UINT firstPage);
+
+} // namespace qrt::term::appearance
