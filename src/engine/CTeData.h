@@ -191,7 +191,10 @@ public:
 
     // ---- Screen operations: writing, cursor and scrolling ----
     // Writes a run of characters with their raw bytes (two arrays of equal length ending in 0).
-    void TextAction(const WORD* characters, const BYTE* raw);
+    void TextAction(const WORD* characters, const BYTE* raw) {
+        if (!m_bSingleCellPath || characters[0] == 0 || characters[1] != 0 || !WriteOneCell(characters[0], raw[0]))
+            WriteRun(characters, raw);
+    }
     // One character on a plain cell takes a shorter path with the same result; false turns it off (tests
     // compare the two).
     bool m_bSingleCellPath = true;
@@ -415,6 +418,8 @@ private:
     void InvalidateCells(int row, int column, int width, int height);
     // TextAction's shorter path for one character: false, having changed nothing, where it does not apply.
     bool WriteOneCell(WORD character, BYTE raw);
+    // TextAction's general loop.
+    void WriteRun(const WORD* characters, const BYTE* raw);
     void ReleaseEmulatorLibrary();
     void ReadFromArchive(CArchive& ar);
     void WriteToArchive(CArchive& ar);

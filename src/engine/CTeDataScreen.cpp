@@ -91,11 +91,9 @@ bool CTeData::WriteOneCell(WORD character, BYTE raw) {
     ModifyUsingColourMapAndAttributes(&fore, &back);
     if (page->HaveAttribsChanged())
         page->ChangedAttribs(0);
-    line->SetCharacterValues(column, character, raw);
     if (!StickyFaceLifting)
         page->Set_URL_Off(row, column);
-    line->SetCharacterVisuals(column, fore, back, page->m_dwInUseAttr);
-    line->SetMapping(column, page->m_pCurrentAppearance);
+    line->WriteCell(column, character, raw, fore, back, page->m_dwInUseAttr, page->m_pCurrentAppearance);
     line->GetCharInfoEx(column)->SetLastAttrInvisibleReverse(page->m_dwLastInvisibleReverse);
     const bool atLast = column >= WrapColumn(page);
     const bool wrapNow = atLast && m_bAutoWrap && !m_bDeferredWrap;
@@ -116,9 +114,7 @@ bool CTeData::WriteOneCell(WORD character, BYTE raw) {
     return true;
 }
 
-void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
-    if (m_bSingleCellPath && characters[0] != 0 && characters[1] == 0 && WriteOneCell(characters[0], raw[0]))
-        return;
+void CTeData::WriteRun(const WORD* characters, const BYTE* raw) {
     CGenTePage* page = m_pCurrentPage;
     int startRow = page->m_nCursorRow;
     int startColumn = page->m_nCursorCol;
@@ -299,9 +295,12 @@ void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute
     int r = row;
     if (m_bCursorWrap) {
         const int span = page->m_nBottomMargin + 1;
-        r %= span;
-        if (r < 0)
-            r += span;
+        // Most moves land inside: the division only for those that do not.
+        if (r < 0 || r >= span) {
+            r %= span;
+            if (r < 0)
+                r += span;
+        }
         r = std::max(r, floor);
     } else {
         r = std::max(std::min(r, page->m_nRows - 1), floor);
@@ -328,9 +327,11 @@ void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute
         if (!absolute && oldWide)
             c = column / 2;
         if (m_bCursorWrap) {
-            c %= page->m_nColumns;
-            if (c < 0)
-                c += page->m_nColumns;
+            if (c < 0 || c >= page->m_nColumns) {
+                c %= page->m_nColumns;
+                if (c < 0)
+                    c += page->m_nColumns;
+            }
         } else {
             c = std::clamp(c, 0, page->m_nColumns - 1);
         }
