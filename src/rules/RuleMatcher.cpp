@@ -888,7 +888,9 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
             candidates.push_back(Candidate{&rule, LeadingElement(rule), rule.FirstColumn, rule.LastColumn,
                                            rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless});
         }
-        if (m_document.RequiredLiteralCheck && !m_endsInReturn) {
+        if (candidates.empty()) {
+            // Nothing to try, and no rule in reach to name the last one tried.
+        } else if (m_document.RequiredLiteralCheck && !m_endsInReturn) {
             SearchStartColumns(candidates, singleRule);
         } else {
             // Every column with every rule in reach: the full match (and a line handed over with its
