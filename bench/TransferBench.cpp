@@ -1,6 +1,6 @@
-// Throughput of the transfer engines: a 64 MiB file from our ZMODEM sender to our receiver beside lrzsz
-// sz to rz, and from our Kermit sender to our receiver with long packets beside gkermit to gkermit, all
-// over socket pairs in the same run. Prints how long ours take relative to the peers.
+// Throughput of the transfer engines: a 64 MiB file from our ZMODEM sender to our receiver and to lrzsz rz
+// beside sz to rz, and from our Kermit sender to our receiver with long packets beside gkermit to gkermit,
+// all over socket pairs in the same run. Prints how long ours take relative to the peers.
 #include "transfer/kermit/KermitEngine.h"
 #include "transfer/testing/FdLink.h"
 #include "transfer/testing/PeerProcess.h"
@@ -108,6 +108,29 @@ void ZmodemLrzsz(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
+// Our sender into lrzsz rz: the same receiver as the sz baseline, so that the ratio is the senders'.
+void ZmodemOursIntoRz(benchmark::State& state) {
+    if (!PeerProcess::Available("rz")) {
+        state.SkipWithError("lrzsz is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        std::string folder = Files().Fresh("zmodem-ours-rz");
+        PeerProcess rz;
+        bool ok = rz.Start({"rz", "-q"}, folder, PeerProcess::Wiring::SocketPair,
+                           (Files().root / "rz.log").string());
+        if (ok) {
+            SteadyTransferClock clock;
+            QuietEvents events;
+            GFZmodem sender(rz.Link(), clock, events);
+            ok = sender.Send({Files().source}).ok;
+            ok = rz.Wait(600000) == 0 && ok;
+        }
+        Expect(state, ok && fs::file_size(fs::path(folder) / "payload.bin") == kFileSize, "transfer failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+
 void KermitOurs(benchmark::State& state) {
     for (auto _ : state) {
         std::string folder = Files().Fresh("kermit-ours");
@@ -153,6 +176,7 @@ void KermitGkermit(benchmark::State& state) {
 
 BENCHMARK(ZmodemOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ZmodemLrzsz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ZmodemOursIntoRz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(KermitOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(KermitGkermit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -171,7 +195,7 @@ public:
 void PrintRatio(const RatioReporter& reporter, const char* ours, const char* theirs) {
     auto find = [&](const char* prefix) {
         for (const auto& [name, time] : reporter.times)
-            if (name.rfind(prefix, 0) == 0)
+            if (name.rfind(std::string(prefix) + "/", 0) == 0)
                 return time;
         return 0.0;
     };
@@ -189,6 +213,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatio(reporter, "ZmodemOurs", "ZmodemLrzsz");
+    PrintRatio(reporter, "ZmodemOursIntoRz", "ZmodemLrzsz");
     PrintRatio(reporter, "KermitOurs", "KermitGkermit");
     benchmark::Shutdown();
     return 0;

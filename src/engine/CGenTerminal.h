@@ -42,7 +42,8 @@ public:
     // Once per binding: the emulator sets the defaults, modes, size and character sets of the data.
     virtual void InitialiseTerminal(CTeData* data);
     // After cursor moves and before each written character: nonzero when the emulator moved the cursor
-    // on (past protected cells, where its terminal does).
+    // on (past protected cells, where its terminal does). Off the current page's protect mode it must
+    // answer 0 and change nothing: the engine then does not ask.
     virtual int SkippedOver(CTeData* data, int row, int column) const = 0;
     virtual int SkippedBackOver(CTeData* data, int row, int column) const = 0;
     // With *position at the byte after ESC (or the rewritten 8-bit introducer) and *remaining bytes from

@@ -51,6 +51,18 @@ public:
         m_bNeedsFaceLifting = TRUE;
     }
 
+    // The whole of a written cell but its extras, checked once.
+    void WriteCell(int i, WORD ch, BYTE b, DWORD fore, DWORD back, DWORD attr, CAttributeMap* mapping) {
+        const std::size_t k = Check(i);
+        m_arrChars[k] = ch;
+        m_arrBytes[k] = b;
+        m_arrForeground[k] = fore;
+        m_arrBackground[k] = back;
+        m_arrAttrs[k] = attr;
+        m_arrMappings[k] = mapping;
+        m_bNeedsFaceLifting = TRUE;
+    }
+
     WORD GetChar(int i) const { return m_arrChars[Check(i)]; }
     BYTE GetByte(int i) const { return m_arrBytes[Check(i)]; }
     DWORD GetForeColour(int i) const { return m_arrForeground[Check(i)]; }

@@ -191,7 +191,13 @@ public:
 
     // ---- Screen operations: writing, cursor and scrolling ----
     // Writes a run of characters with their raw bytes (two arrays of equal length ending in 0).
-    void TextAction(const WORD* characters, const BYTE* raw);
+    void TextAction(const WORD* characters, const BYTE* raw) {
+        if (!m_bSingleCellPath || characters[0] == 0 || characters[1] != 0 || !WriteOneCell(characters[0], raw[0]))
+            WriteRun(characters, raw);
+    }
+    // One character on a plain cell takes a shorter path with the same result; false turns it off (tests
+    // compare the two).
+    bool m_bSingleCellPath = true;
     // The same in insert mode: each character first wraps when a wrap is pending, then opens a cell at
     // the cursor and is written there, so that what is pushed off the line's end is lost and nothing
     // depends on how the output was cut into runs.
@@ -410,6 +416,10 @@ private:
     void Initialise(ITeViewUpdates* document, ITeKeyMap* keyMap);
     void SendHint(int hint, const RECT* cells = nullptr);
     void InvalidateCells(int row, int column, int width, int height);
+    // TextAction's shorter path for one character: false, having changed nothing, where it does not apply.
+    bool WriteOneCell(WORD character, BYTE raw);
+    // TextAction's general loop.
+    void WriteRun(const WORD* characters, const BYTE* raw);
     void ReleaseEmulatorLibrary();
     void ReadFromArchive(CArchive& ar);
     void WriteToArchive(CArchive& ar);

@@ -44,6 +44,15 @@ std::size_t Utf16ToUtf8(const WORD* text, char* out) {
     return k;
 }
 
+// The emulator's SkippedOver, asked only where it can answer anything but 0: off protect mode it answers
+// 0 and changes nothing.
+int SkippedOver(CTeData* data, int row, int column) {
+    CGenTerminal* emulator = data->GetEmulator();
+    return emulator != nullptr && data->GetCurrentPage()->m_bProtectMode
+               ? emulator->SkippedOver(data, row, column)
+               : 0;
+}
+
 } // namespace
 
 CAttributeMap* CTeData::MappingOrDefault(CGenTePage* page, DWORD attr) {
@@ -65,7 +74,47 @@ void CTeData::RecycleLine(CGenTePage* page, std::unique_ptr<CLineInfo> line) {
         m_pSpareLine = std::move(line);
 }
 
-void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
+bool CTeData::WriteOneCell(WORD character, BYTE raw) {
+    CGenTePage* page = m_pCurrentPage;
+    // Pending wraps, protected and field cells, line-drawing and soft characters, double width and the
+    // printer are the general loop's.
+    if (page->m_bPendingWrap || page->m_bProtectMode || m_bVisualAttributesInUse || character >= 0x2500 ||
+        m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
+        return false;
+    const int row = page->m_nCursorRow;
+    const int column = page->m_nCursorCol;
+    CLineInfo* line = page->GetCurrentLineInfo(row);
+    if (IsDoubleWidth(line->m_nLineType))
+        return false;
+    DWORD fore = 0;
+    DWORD back = 0;
+    ModifyUsingColourMapAndAttributes(&fore, &back);
+    if (page->HaveAttribsChanged())
+        page->ChangedAttribs(0);
+    if (!StickyFaceLifting)
+        page->Set_URL_Off(row, column);
+    line->WriteCell(column, character, raw, fore, back, page->m_dwInUseAttr, page->m_pCurrentAppearance);
+    line->GetCharInfoEx(column)->SetLastAttrInvisibleReverse(page->m_dwLastInvisibleReverse);
+    const bool atLast = column >= WrapColumn(page);
+    const bool wrapNow = atLast && m_bAutoWrap && !m_bDeferredWrap;
+    if (!atLast)
+        ++page->m_nCursorCol;
+    else if (m_bAutoWrap && m_bDeferredWrap)
+        page->m_bPendingWrap = 1;
+    if (!line->m_arrBlinkFields.empty())
+        page->BlinkModify(*line, column, 0, 0);
+    InvalidateCharRect(row, column, 1, 1);
+    if (wrapNow) {
+        DoCarriageReturn(page);
+        DoLineFeed(page);
+    }
+    page = m_pCurrentPage;
+    if (SkippedOver(this, page->m_nCursorRow, page->m_nCursorCol))
+        InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol, 1, 1);
+    return true;
+}
+
+void CTeData::WriteRun(const WORD* characters, const BYTE* raw) {
     CGenTePage* page = m_pCurrentPage;
     int startRow = page->m_nCursorRow;
     int startColumn = page->m_nCursorCol;
@@ -110,8 +159,7 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
             const WORD c = characters[i];
             const BYTE r = raw[i];
             page = m_pCurrentPage;
-            if (m_pEmulator != nullptr &&
-                m_pEmulator->SkippedOver(this, page->m_nCursorRow, page->m_nCursorCol)) {
+            if (SkippedOver(this, page->m_nCursorRow, page->m_nCursorCol)) {
                 flush();
                 line = nullptr;
             }
@@ -197,7 +245,7 @@ void CTeData::TextAction(const WORD* characters, const BYTE* raw) {
     }
 
     page = m_pCurrentPage;
-    if (m_pEmulator != nullptr && m_pEmulator->SkippedOver(this, page->m_nCursorRow, page->m_nCursorCol))
+    if (SkippedOver(this, page->m_nCursorRow, page->m_nCursorCol))
         InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol, 1, 1);
     if (m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF) {
         if (m_Printer.IsRawMode()) {
@@ -247,9 +295,12 @@ void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute
     int r = row;
     if (m_bCursorWrap) {
         const int span = page->m_nBottomMargin + 1;
-        r %= span;
-        if (r < 0)
-            r += span;
+        // Most moves land inside: the division only for those that do not.
+        if (r < 0 || r >= span) {
+            r %= span;
+            if (r < 0)
+                r += span;
+        }
         r = std::max(r, floor);
     } else {
         r = std::max(std::min(r, page->m_nRows - 1), floor);
@@ -276,17 +327,18 @@ void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute
         if (!absolute && oldWide)
             c = column / 2;
         if (m_bCursorWrap) {
-            c %= page->m_nColumns;
-            if (c < 0)
-                c += page->m_nColumns;
+            if (c < 0 || c >= page->m_nColumns) {
+                c %= page->m_nColumns;
+                if (c < 0)
+                    c += page->m_nColumns;
+            }
         } else {
             c = std::clamp(c, 0, page->m_nColumns - 1);
         }
     }
     page->m_nCursorRow = r;
     page->m_nCursorCol = c;
-    if (m_pEmulator != nullptr)
-        m_pEmulator->SkippedOver(this, r, c);
+    SkippedOver(this, r, c);
     page->m_bPendingWrap = 0;
     InvalidateCharRect(oldRow, oldColumn, oldWide ? 2 : 1, 1);
     // SkippedOver may have moved the cursor on to another row.

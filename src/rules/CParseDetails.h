@@ -170,8 +170,9 @@ public:
     // Per action type: 0 no tooltip, 1 the action text, 2 the comment.
     std::array<int, kOperationTypeCount> ToolTipSource{0, 1, 2, 0, 0, 0, 0, 1, 2, 2, 2};
     CDefinableTokenSlots DefinableTokens;
-    // Whether a rule is left out of a line that lacks one of the literal texts its find text must match
-    // (the full match would fail at every column). Off only to compare with the full match.
+    // Whether a rule is left out of a line that lacks one of the literal texts its find text must match,
+    // and out of the columns where its first element cannot match (the full match would fail there).
+    // Off only to compare with the full match.
     bool RequiredLiteralCheck = true;
     // The system-wide document's tokens, once combined.
     const CDefinableTokenSlots* SystemDefinableTokens = nullptr;

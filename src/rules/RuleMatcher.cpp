@@ -10,10 +10,12 @@
 // sub-pattern uses the same memory. Marked columns are found through a next-marked table. A rule
 // therefore costs time linear in the line length times its own size, whatever the line holds; the
 // nesting of sub-patterns is bounded by the compiler. Every literal element of a find list must be
-// matched for a rule to match, so a rule whose literal the line lacks is left out of that line at once.
+// matched for a rule to match, so a rule whose literal the line lacks is left out of that line at once;
+// and a rule that begins with a literal is tried only where the literal stands, found for the whole line
+// at once from bit sets of where each character stands.
 #include <algorithm>
 #include <array>
-#include <bitset>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -173,8 +175,26 @@ private:
     // must cover (elements are matched in turn, none optional), in the rule's case sensitivity.
     bool HoldsRequiredLiterals(const CActiveRule& rule);
     static const CCompiledRule* LeadingElement(const CActiveRule& rule);
+    // Whether the candidate's lead, a literal, can be looked for with the compare's own result.
+    static bool LeadSearchable(const Candidate& candidate) {
+        const CCompiledRule& lead = *candidate.lead;
+        return !lead.WideText.empty() && lead.TextLength == static_cast<int>(lead.WideText.size()) &&
+               (candidate.caseSensitive || lead.UpperText.size() == lead.WideText.size());
+    }
     // Whether the rule's first matching element fails at the column, found out cheaply.
     bool CannotStart(const CCompiledRule& lead, int start);
+    // The columns in the candidate's reach where CannotStart may answer false, one bit each in m_words
+    // words: a literal lead's occurrences, otherwise all.
+    void StartColumns(const Candidate& candidate, std::uint64_t* columns);
+    // The column loop visiting only the columns where some candidate may start (a line without a
+    // carriage return to cut).
+    void SearchStartColumns(const std::vector<Candidate>& candidates, bool singleRule);
+    void MarkItemsFrom(std::size_t itemsBefore);
+    void MakeLineSets();
+    // The columns where an ASCII literal begins on the line, one bit each in m_words words, compared
+    // exactly or in capitals; false, with nothing written, for a literal beyond ASCII or capitals on a line
+    // with characters beyond ASCII that have ASCII capitals (the caller then searches).
+    bool LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) const;
     // One attempt of the rule at the column, once the rule is known to be able to start there.
     int SearchForSearchRule(CActiveRule& rule, int start);
     // The number of characters the element matches at the position, or -1.
@@ -234,12 +254,27 @@ private:
     std::vector<RunSlot> m_runSlots;
     std::size_t m_runSlotsUsed = 0;
     std::vector<int> m_runPool;
-    // The line in capitals, and the ASCII characters of the line and of its capitals, made for the first
-    // rule with a literal.
+    // The line in capitals, made for the first literal beyond ASCII.
     std::u16string m_upperLine;
-    std::bitset<0x80> m_lineHolds;
-    std::bitset<0x80> m_upperLineHolds;
+    const std::u16string& UpperLine() {
+        if (m_upperLine.size() != static_cast<std::size_t>(m_length)) {
+            m_upperLine.resize(static_cast<std::size_t>(m_length));
+            for (int i = 0; i < m_length; ++i)
+                m_upperLine[static_cast<std::size_t>(i)] = qrt::rules::ToUpper(m_wide[i]);
+        }
+        return m_upperLine;
+    }
+    // Where each ASCII character stands on the line, one bit per column in m_words words.
+    std::vector<std::uint64_t> m_positions;
+    std::size_t m_words = 0;
+    // Which ASCII characters the line holds.
+    std::array<std::uint64_t, 2> m_lineHolds{};
+    bool Holds(WCHAR c) const { return (m_lineHolds[c / 64] >> (c % 64)) & 1; }
+    // A character beyond ASCII whose capital is ASCII (a dotless i is an I): capitals are then searched
+    // in the line in capitals.
+    bool m_capitalsBeyondAscii = false;
     bool m_lineSetsMade = false;
+    std::vector<std::uint64_t> m_literalColumns;
     std::vector<CParsedURLPtr> m_items;
     // Columns of each item in m_items, for marking.
     std::vector<int> m_itemColumns;
@@ -465,22 +500,170 @@ bool RuleMatcher::CannotStart(const CCompiledRule& lead, int start) {
     return false;
 }
 
-bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
-    const std::u16string_view line(m_wide, static_cast<std::size_t>(m_length));
-    if (!m_lineSetsMade) {
-        // Which ASCII characters the line holds, as it is and in capitals: most literals a line lacks
-        // have a character it lacks, found without a search.
-        m_upperLine.resize(line.size());
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const WCHAR c = line[i];
-            m_upperLine[i] = qrt::rules::ToUpper(c);
-            if (c < 0x80)
-                m_lineHolds.set(c);
-            if (m_upperLine[i] < 0x80)
-                m_upperLineHolds.set(m_upperLine[i]);
+void RuleMatcher::MakeLineSets() {
+    if (m_lineSetsMade)
+        return;
+    m_words = (static_cast<std::size_t>(m_length) + 63) / 64;
+    m_positions.assign(0x80 * m_words, 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
+        const WCHAR c = m_wide[i];
+        if (c < 0x80) {
+            m_lineHolds[c / 64] |= std::uint64_t{1} << (c % 64);
+            m_positions[c * m_words + i / 64] |= std::uint64_t{1} << (i % 64);
+        } else if (qrt::rules::ToUpper(c) < 0x80) {
+            m_capitalsBeyondAscii = true;
         }
-        m_lineSetsMade = true;
     }
+    m_lineSetsMade = true;
+}
+
+bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) const {
+    if (capitals && m_capitalsBeyondAscii)
+        return false;
+    // In capitals a letter stands where its capital or its small letter does (the literal holds capitals).
+    auto small = [capitals](WCHAR c) -> WCHAR {
+        return capitals && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    };
+    for (const WCHAR c : literal) {
+        if (c >= 0x80)
+            return false;
+    }
+    // Most literals a line lacks have a character it lacks.
+    for (const WCHAR c : literal) {
+        if (!Holds(c) && !Holds(small(c))) {
+            std::fill_n(columns, m_words, 0);
+            return true;
+        }
+    }
+    std::fill_n(columns, m_words, ~std::uint64_t{0});
+    // A column where the literal begins has its i-th character i columns on.
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        const std::uint64_t* at = m_positions.data() + literal[i] * m_words;
+        const WCHAR lower = small(literal[i]);
+        const std::uint64_t* also = lower != literal[i] ? m_positions.data() + lower * m_words : nullptr;
+        auto word = [&](std::size_t w) { return also ? at[w] | also[w] : at[w]; };
+        const std::size_t wordShift = i / 64;
+        const unsigned bitShift = i % 64;
+        std::uint64_t any = 0;
+        for (std::size_t w = 0; w < m_words; ++w) {
+            const std::size_t from = w + wordShift;
+            std::uint64_t shifted = from < m_words ? word(from) >> bitShift : 0;
+            if (bitShift != 0 && from + 1 < m_words)
+                shifted |= word(from + 1) << (64 - bitShift);
+            columns[w] &= shifted;
+            any |= columns[w];
+        }
+        if (any == 0)
+            break;
+    }
+    return true;
+}
+
+void RuleMatcher::StartColumns(const Candidate& candidate, std::uint64_t* columns) {
+    std::fill_n(columns, m_words, 0);
+    if (!candidate.lead || candidate.hopeless)
+        return;
+    const int first = candidate.firstColumn != -1 ? std::max(candidate.firstColumn, 0) : 0;
+    const int last = candidate.lastColumn != -1 ? std::min(candidate.lastColumn, m_length - 1) : m_length - 1;
+    if (first > last)
+        return;
+    auto set = [columns](int column) {
+        columns[static_cast<std::size_t>(column) / 64] |= std::uint64_t{1} << (column % 64);
+    };
+    const CCompiledRule& lead = *candidate.lead;
+    const int code = lead.TokenCode;
+    const bool capitals = !candidate.caseSensitive;
+    if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate) &&
+        LiteralColumns(capitals ? lead.UpperText : lead.WideText, capitals, columns)) {
+        // Cut to the reach below.
+    } else if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate)) {
+        // The compare of a literal is the search's: exact, or equal in capitals.
+        const std::u16string_view line =
+            capitals ? std::u16string_view(UpperLine())
+                     : std::u16string_view(m_wide, static_cast<std::size_t>(m_length));
+        const std::u16string& literal = capitals ? lead.UpperText : lead.WideText;
+        for (std::size_t found = line.find(literal, static_cast<std::size_t>(first));
+             found != std::u16string_view::npos && found <= static_cast<std::size_t>(last);
+             found = line.find(literal, found + 1))
+            set(static_cast<int>(found));
+    } else {
+        // Other leads are tested where the column loop comes to them: marked columns spare the test.
+        for (int column = first; column <= last; ++column)
+            set(column);
+        return;
+    }
+    // Only the reach.
+    for (std::size_t w = 0; w < m_words; ++w) {
+        const int low = static_cast<int>(w * 64);
+        std::uint64_t keep = ~std::uint64_t{0};
+        if (first > low)
+            keep = first - low >= 64 ? 0 : keep << (first - low);
+        if (last < low + 63)
+            keep &= last < low ? 0 : ~std::uint64_t{0} >> (63 - (last - low));
+        columns[w] &= keep;
+    }
+}
+
+void RuleMatcher::MarkItemsFrom(std::size_t itemsBefore) {
+    const int limit = m_doubleWidth ? m_length - 1 : m_length;
+    for (std::size_t i = itemsBefore; i < m_items.size(); ++i) {
+        const int from = std::min(m_items[i]->GetStartPos(), limit);
+        Mark(std::max(from, 0), std::min(m_items[i]->GetStartPos() + m_itemColumns[i], limit));
+    }
+}
+
+void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, bool singleRule) {
+    // Every other column fails at the lead for every candidate, as the full loop would find out.
+    MakeLineSets();
+    std::vector<std::uint64_t> starts(candidates.size() * m_words);
+    std::vector<std::uint64_t> any(m_words, 0);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        std::uint64_t* columns = starts.data() + i * m_words;
+        StartColumns(candidates[i], columns);
+        for (std::size_t w = 0; w < m_words; ++w)
+            any[w] |= columns[w];
+    }
+    for (std::size_t w = 0; w < m_words; ++w) {
+        for (std::uint64_t bits = any[w]; bits != 0; bits &= bits - 1) {
+            const int column = static_cast<int>(w * 64) + std::countr_zero(bits);
+            const std::uint64_t bit = std::uint64_t{1} << (column % 64);
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                if (!(starts[i * m_words + w] & bit))
+                    continue;
+                const Candidate& candidate = candidates[i];
+                if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
+                    continue;
+                m_caseSensitive = candidate.caseSensitive;
+                if (CannotStart(*candidate.lead, column))
+                    continue;
+                const std::size_t itemsBefore = m_items.size();
+                if (SearchForSearchRule(*candidate.rule, column) <= 0)
+                    continue;
+                if (singleRule) {
+                    // Whatever the rule did at its first column with a consumption decides.
+                    m_lastTried = candidate.rule;
+                    return;
+                }
+                MarkItemsFrom(itemsBefore);
+            }
+        }
+    }
+    // The last one tried is the last rule, in order, in reach of the last column any rule reaches.
+    int lastReached = -1;
+    for (const Candidate& candidate : candidates) {
+        const int low = candidate.firstColumn == -1 ? 0 : std::max(candidate.firstColumn, 0);
+        const int high =
+            candidate.lastColumn == -1 ? m_length - 1 : std::min(candidate.lastColumn, m_length - 1);
+        if (low <= high && high >= lastReached) {
+            lastReached = high;
+            m_lastTried = candidate.rule;
+        }
+    }
+}
+
+bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
+    MakeLineSets();
+    const std::u16string_view line(m_wide, static_cast<std::size_t>(m_length));
     for (const auto& element : rule.CompiledFind) {
         if (element->TokenCode != RULE_TOKEN_LITERAL || element->WideText.empty())
             continue;
@@ -490,12 +673,20 @@ bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
         if (!caseSensitive && element->UpperText.size() != element->WideText.size())
             continue;
         const std::u16string& literal = caseSensitive ? element->WideText : element->UpperText;
-        const std::bitset<0x80>& holds = caseSensitive ? m_lineHolds : m_upperLineHolds;
+        // Most literals a line lacks have a character it lacks, found without a search.
         for (const WCHAR c : literal) {
-            if (c < 0x80 && !holds.test(c))
+            if (c < 0x80 && !Holds(c) && (caseSensitive || c < 'A' || c > 'Z' || !Holds(c + ('a' - 'A'))) &&
+                !(!caseSensitive && m_capitalsBeyondAscii))
                 return false;
         }
-        const std::u16string_view searched = caseSensitive ? line : std::u16string_view(m_upperLine);
+        m_literalColumns.resize(m_words);
+        if (LiteralColumns(literal, !caseSensitive, m_literalColumns.data())) {
+            if (std::all_of(m_literalColumns.begin(), m_literalColumns.end(),
+                            [](std::uint64_t word) { return word == 0; }))
+                return false;
+            continue;
+        }
+        const std::u16string_view searched = caseSensitive ? line : std::u16string_view(UpperLine());
         if (searched.find(literal) == std::u16string_view::npos)
             return false;
     }
@@ -697,63 +888,41 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
             candidates.push_back(Candidate{&rule, LeadingElement(rule), rule.FirstColumn, rule.LastColumn,
                                            rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless});
         }
-        // A hopeless rule only names itself the last one tried. Unless the line is cut at its line end
-        // (which each rule in reach of a column does again), it leaves the column loop and the last one
-        // tried is worked out afterwards: the last rule, in order, in reach of the last column any
-        // rule reaches.
-        const bool anyHopeless =
-            std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.hopeless; });
-        std::vector<Candidate> tried;
-        const bool leaveOut = anyHopeless && !m_endsInReturn;
-        if (leaveOut) {
-            for (const Candidate& candidate : candidates) {
-                if (!candidate.hopeless)
-                    tried.push_back(candidate);
-            }
-        }
-        const std::vector<Candidate>& loop = leaveOut ? tried : candidates;
-        for (int column = 0; column < m_length; ++column) {
-            for (const Candidate& candidate : loop) {
-                if ((candidate.firstColumn != -1 && column < candidate.firstColumn) ||
-                    (candidate.lastColumn != -1 && column > candidate.lastColumn))
-                    continue;
-                // A line handed over with its line end: the carriage return and what follows are not
-                // matched.
-                if (m_endsInReturn && m_length - column >= 2)
-                    CutAt(m_length - 2);
-                m_lastTried = candidate.rule;
-                if (!candidate.lead || candidate.hopeless)
-                    continue;
-                if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
-                    continue;
-                m_caseSensitive = candidate.caseSensitive;
-                // Most rules fail on their first element at most columns: find that out before setting up.
-                if (CannotStart(*candidate.lead, column))
-                    continue;
-                const std::size_t itemsBefore = m_items.size();
-                if (SearchForSearchRule(*candidate.rule, column) <= 0)
-                    continue;
-                if (singleRule) {
-                    // Whatever the rule did at its first column with a consumption decides.
-                    column = m_length;
-                    break;
-                }
-                const int limit = m_doubleWidth ? m_length - 1 : m_length;
-                for (std::size_t i = itemsBefore; i < m_items.size(); ++i) {
-                    const int from = std::min(m_items[i]->GetStartPos(), limit);
-                    Mark(std::max(from, 0), std::min(m_items[i]->GetStartPos() + m_itemColumns[i], limit));
-                }
-            }
-        }
-        if (leaveOut) {
-            int lastReached = -1;
-            for (const Candidate& candidate : candidates) {
-                const int low = candidate.firstColumn == -1 ? 0 : std::max(candidate.firstColumn, 0);
-                const int high =
-                    candidate.lastColumn == -1 ? m_length - 1 : std::min(candidate.lastColumn, m_length - 1);
-                if (low <= high && high >= lastReached) {
-                    lastReached = high;
+        if (candidates.empty()) {
+            // Nothing to try, and no rule in reach to name the last one tried.
+        } else if (m_document.RequiredLiteralCheck && !m_endsInReturn) {
+            SearchStartColumns(candidates, singleRule);
+        } else {
+            // Every column with every rule in reach: the full match (and a line handed over with its
+            // line end, which each rule in reach of a column cuts again).
+            for (int column = 0; column < m_length; ++column) {
+                for (const Candidate& candidate : candidates) {
+                    if ((candidate.firstColumn != -1 && column < candidate.firstColumn) ||
+                        (candidate.lastColumn != -1 && column > candidate.lastColumn))
+                        continue;
+                    // A line handed over with its line end: the carriage return and what follows are not
+                    // matched.
+                    if (m_endsInReturn && m_length - column >= 2)
+                        CutAt(m_length - 2);
                     m_lastTried = candidate.rule;
+                    if (!candidate.lead || candidate.hopeless)
+                        continue;
+                    if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
+                        continue;
+                    m_caseSensitive = candidate.caseSensitive;
+                    // Most rules fail on their first element at most columns: find that out before setting
+                    // up.
+                    if (CannotStart(*candidate.lead, column))
+                        continue;
+                    const std::size_t itemsBefore = m_items.size();
+                    if (SearchForSearchRule(*candidate.rule, column) <= 0)
+                        continue;
+                    if (singleRule) {
+                        // Whatever the rule did at its first column with a consumption decides.
+                        column = m_length;
+                        break;
+                    }
+                    MarkItemsFrom(itemsBefore);
                 }
             }
         }

@@ -135,10 +135,10 @@ protected:
     void ChangeLineSize(CTeData* data, int lineType);
     // The control sequence after ESC [: parses it and, when complete, carries it out.
     int ParseControlSequence(CTeData* data, BYTE** position, int* remaining);
-    // Carries out ESC [ Pn ; Pn H (or f), found whole by the output loop (escape at the ESC, length up to
-    // the final byte, remaining to the end of the block), unless the escape table or the printer claims
-    // it: then false, touching nothing.
-    bool PositionCursorDirectly(CTeData* data, const BYTE* escape, int length, int remaining);
+    // Carries out ESC [ Pn H or ESC [ Pn ; Pn H (or f) found whole by the output loop (escape at the ESC,
+    // remaining to the end of the block) and answers its length, unless it is another form, the escape
+    // table or the printer claims it: then 0, touching nothing.
+    int PositionCursorDirectly(CTeData* data, const BYTE* escape, int remaining);
     bool IsOwned(const CUnicodeMapping* table) const;
 
     // The output loop carries out ESC [ Pn ; Pn H (and f) found whole in the block itself, straight to

@@ -62,6 +62,7 @@ struct ControlSequenceBlocks {
             else
                 Add(third[static_cast<std::size_t>(slot)][row[2]], i);
         }
+        IndexCursorPositions();
     }
     static void Add(Block& block, int row) {
         if (block.end == 0)
@@ -122,6 +123,36 @@ struct ControlSequenceBlocks {
             ++end;
         return BeginsNoNumberedRow(bytes, available, end);
     }
+    // The same for a cursor position, whose first number is followed by ';', 'H' or 'f': one or two
+    // digits are answered from a table made once.
+    bool CursorPositionBeginsNoRow(const BYTE* bytes, int available, int digitsEnd) const {
+        if (digitsEnd > 3 || !numberedUsable)
+            return BeginsNoNumberedRow(bytes, available, digitsEnd);
+        const int number = digitsEnd == 2 ? bytes[1] - '0' : 10 + (bytes[1] - '0') * 10 + (bytes[2] - '0');
+        const BYTE after = bytes[digitsEnd];
+        const int kind = after == ';' ? 0 : after == 'H' ? 1 : 2;
+        return cursorNoRow[static_cast<std::size_t>(number * 3 + kind)];
+    }
+    // By the first number's digits (one digit d at d, two digits dd at 10 + dd) and the byte after them.
+    std::array<bool, 110 * 3> cursorNoRow{};
+    void IndexCursorPositions() {
+        static constexpr BYTE kAfter[3] = {';', 'H', 'f'};
+        for (int number = 0; number < 110; ++number) {
+            for (int kind = 0; kind < 3; ++kind) {
+                BYTE key[8] = {'[', 0, 0, 0, 0, 0, 0, 0};
+                int digitsEnd = 1;
+                if (number < 10) {
+                    key[digitsEnd++] = static_cast<BYTE>('0' + number);
+                } else {
+                    key[digitsEnd++] = static_cast<BYTE>('0' + (number - 10) / 10);
+                    key[digitsEnd++] = static_cast<BYTE>('0' + (number - 10) % 10);
+                }
+                key[digitsEnd] = kAfter[kind];
+                cursorNoRow[static_cast<std::size_t>(number * 3 + kind)] =
+                    BeginsNoNumberedRow(key, static_cast<int>(sizeof key), digitsEnd);
+            }
+        }
+    }
     // The same, knowing where the digits after '[' end.
     bool BeginsNoNumberedRow(const BYTE* bytes, int available, int digitsEnd) const {
         if (!numberedUsable || digitsEnd >= std::min(available, CVT100TE::kMaxMatch))
@@ -174,27 +205,6 @@ int ReadNumbered(const BYTE* p, int available, int* parameters, int* index, int*
     if (*index < CVT100TE::kMaxParameters)
         parameters[*index] = value;
     return k;
-}
-
-// The bytes a numbered control sequence holds between '[' and its final byte.
-constexpr std::array<bool, 256> kNumberBytes = [] {
-    std::array<bool, 256> table{};
-    for (int c = '0'; c <= '9'; ++c)
-        table[static_cast<std::size_t>(c)] = true;
-    table[';'] = true;
-    return table;
-}();
-
-// At an ESC: the length of a whole ESC [ digits-and-semicolons H (or f), or 0. Inline in the output loop,
-// so that other sequences ("[31m") pay next to nothing for the direct cursor positioning.
-inline int CursorPositionLength(const BYTE* escape, int remaining) {
-    if (remaining < 4 || escape[1] != '[' || !ControlSequenceBlocks::IsDigit(escape[2]))
-        return 0;
-    const BYTE* q = escape + 3;
-    const BYTE* const end = escape + remaining;
-    while (q < end && kNumberBytes[*q])
-        ++q;
-    return q < end && (*q == 'H' || *q == 'f') ? static_cast<int>(q - escape) + 1 : 0;
 }
 
 } // namespace
@@ -298,40 +308,38 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     return TE_ESC_UNKNOWN;
 }
 
-bool CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int length, int remaining) {
-    // Two numbers at most, read as the numbered path reads them (a value stops growing at its limit);
-    // more parameters go the long way.
+int CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int remaining) {
+    // One or two numbers, read as the numbered path reads them (a value stops growing at its limit); any
+    // other form goes the long way.
     const BYTE* const p = escape + 1; // at '['
-    const int final = length - 2;
-    int numbers[2] = {0, 0};
-    int count = 0;
-    int digitsEnd = 0;
-    int value = 0;
-    for (int k = 1; k < final; ++k) {
-        const BYTE b = p[k];
-        if (b == ';') {
-            if (count == 1)
-                return false;
-            numbers[count++] = value;
-            value = 0;
-            if (digitsEnd == 0)
-                digitsEnd = k;
-            continue;
+    const BYTE* const end = escape + remaining;
+    const BYTE* q = p + 1;
+    auto readNumber = [&q, end] {
+        int value = 0;
+        while (q < end && ControlSequenceBlocks::IsDigit(*q)) {
+            value = value <= kMaxParameterValue / 10 ? value * 10 + (*q - '0') : kMaxParameterValue;
+            ++q;
         }
-        value = value <= kMaxParameterValue / 10 ? value * 10 + (b - '0') : kMaxParameterValue;
+        return value;
+    };
+    const int row = readNumber();
+    const int digitsEnd = static_cast<int>(q - p);
+    int column = 1;
+    if (q < end && *q == ';') {
+        ++q;
+        column = readNumber();
     }
-    numbers[count] = value;
-    if (digitsEnd == 0)
-        digitsEnd = final;
+    if (q >= end || (*q != 'H' && *q != 'f'))
+        return 0;
     // The rest of the block, not only the sequence: the row test then reads its bytes in one load.
-    if (!Blocks().BeginsNoNumberedRow(p, remaining - 1, digitsEnd) ||
+    if (!Blocks().CursorPositionBeginsNoRow(p, remaining - 1, digitsEnd) ||
         data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
-        return false;
+        return 0;
     // As after any sequence the parser reads: nothing is pending.
     m_Pending = PendingSequence();
     m_nResumeScan = 0;
-    MoveCursorTo(data, numbers[0] - 1, count == 1 ? numbers[1] - 1 : 0);
-    return true;
+    MoveCursorTo(data, row - 1, column - 1);
+    return static_cast<int>(q - escape) + 1;
 }
 
 int CVT100TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaining) {
@@ -655,9 +663,10 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             continue;
         }
 
-        if (b == 0x1B && m_bDirectCursorPosition) {
-            const int length = CursorPositionLength(position, remaining);
-            if (length > 0 && PositionCursorDirectly(data, position, length, remaining)) {
+        if (b == 0x1B && m_bDirectCursorPosition && remaining >= 4 && position[1] == '[' &&
+            ControlSequenceBlocks::IsDigit(position[2])) {
+            const int length = PositionCursorDirectly(data, position, remaining);
+            if (length > 0) {
                 position += length;
                 remaining -= length;
                 continue;

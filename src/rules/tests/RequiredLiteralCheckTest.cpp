@@ -1,8 +1,8 @@
 // Leaving out rules whose literal texts a line lacks changes nothing the matcher answers: random rules
 // (literals in either case, runs, classes, exceptions, parameters, highlighting, attribute conditions,
-// column ranges) over random lines (some holding the literals, some ending in a carriage return) give the
-// same found items, the same last rule tried and the same line buffer with the check on and off, for the
-// page rules, the single-rule mode and the switching pass.
+// column ranges) over random lines (some holding the literals, some long, some ending in a carriage return)
+// give the same found items, the same last rule tried and the same line buffer with the check on and off, for
+// the page rules, the single-rule mode and the switching pass.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,9 +19,10 @@ using namespace qrt::rules::test;
 namespace {
 
 std::string RandomFind(std::mt19937& random) {
-    static const char* const kPieces[] = {
-        "ab",    "AB",   "Err",   "x",    "12",    ":",    "<*#>",  "<*A>",   "<?#>",  "<?>", "<*>", "<*!]>",
-        "<?!a>", "<*U>", "<2?#>", "<NH>", "</NH>", "<P1>", "</P1>", "<AT=R>", "</AT>", "-",   " ",   "q"};
+    static const char* const kPieces[] = {"ab",    "AB",   "Err",   "x",    "12",    ":",      "<*#>",
+                                          "<*A>",  "<?#>", "<?>",   "<*>",  "<*!]>", "<?!a>",  "<*U>",
+                                          "<2?#>", "<NH>", "</NH>", "<P1>", "</P1>", "<AT=R>", "</AT>",
+                                          "-",     " ",    "q",     "Is"};
     std::string find;
     for (std::size_t n = 1 + random() % 4; n > 0; --n)
         find += kPieces[random() % std::size(kPieces)];
@@ -29,9 +30,11 @@ std::string RandomFind(std::mt19937& random) {
 }
 
 std::u16string RandomLine(std::mt19937& random) {
-    static const char16_t kLetters[] = u"abABErrx12: -q]q[7e";
+    // With characters beyond ASCII whose capitals are ASCII (a dotless i, a long s).
+    static const char16_t kLetters[] = u"abABErrx12: -q]q[7e\u0131\u017fsi";
     std::u16string line;
-    for (std::size_t n = random() % 24; n > 0; --n)
+    // Now and then longer than a screen line, so that columns run over several words.
+    for (std::size_t n = random() % (random() % 4 == 0 ? 200 : 24); n > 0; --n)
         line += kLetters[random() % (std::size(kLetters) - 1)];
     if (random() % 4 == 0)
         line += u"\r\n";

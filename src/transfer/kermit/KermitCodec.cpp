@@ -3,29 +3,41 @@
 
 namespace qrt::transfer {
 
-void KermitEncodeByte(std::string& out, BYTE byte, int count, const KermitParameters& p) {
-    std::string one;
+namespace {
+
+// Appends the byte, repeated count times, as the parameters say. Inline: file data is encoded a byte at a
+// time through it.
+inline void EncodeByte(std::string& out, BYTE byte, int count, const KermitParameters& p) {
+    // At most three characters stand for the byte: 8-bit prefix, control prefix, the character.
+    char one[3];
+    int length = 0;
     BYTE b = byte;
     if (p.eightBitPrefixing && (b & 0x80)) {
-        one += static_cast<char>(p.qbin);
+        one[length++] = static_cast<char>(p.qbin);
         b &= 0x7F;
     }
     BYTE low = b & 0x7F;
     if (low < 32 || low == 127) {
-        one += static_cast<char>(p.qctl);
+        one[length++] = static_cast<char>(p.qctl);
         b ^= 0x40;
     } else if (low == p.qctl || (p.eightBitPrefixing && low == p.qbin) || (p.repeatCounts && low == p.rept)) {
-        one += static_cast<char>(p.qctl);
+        one[length++] = static_cast<char>(p.qctl);
     }
-    one += static_cast<char>(b);
+    one[length++] = static_cast<char>(b);
     if (p.repeatCounts && count >= 3) {
         out += static_cast<char>(p.rept);
         out += KermitToChar(count);
-        out += one;
+        out.append(one, static_cast<std::size_t>(length));
         return;
     }
     for (int i = 0; i < count; ++i)
-        out += one;
+        out.append(one, static_cast<std::size_t>(length));
+}
+
+} // namespace
+
+void KermitEncodeByte(std::string& out, BYTE byte, int count, const KermitParameters& p) {
+    EncodeByte(out, byte, count, p);
 }
 
 std::string KermitEncodeText(const std::string& text, const KermitParameters& p) {
@@ -47,30 +59,23 @@ int KermitFileEncoder::Peek() {
     return m_buffer[m_pos];
 }
 
-int KermitFileEncoder::Get() {
-    int c = Peek();
-    if (c >= 0) {
-        ++m_pos;
-        ++m_read;
-    }
-    return c;
-}
-
 std::string KermitFileEncoder::KermitEncodeFileData(const KermitParameters& p, size_t capacity) {
     std::string out;
+    out.reserve(capacity + 8);
     while (out.size() < capacity) {
-        int c = Get();
-        if (c < 0)
+        if (m_pos >= m_length && Peek() < 0)
             break;
+        const BYTE c = m_buffer[m_pos++];
         int count = 1;
         if (p.repeatCounts) {
             // A run is gathered up to 94, the most one repeat count can say.
-            while (count < 94 && Peek() == c) {
-                Get();
+            while (count < 94 && (m_pos < m_length || Peek() >= 0) && m_buffer[m_pos] == c) {
+                ++m_pos;
                 ++count;
             }
         }
-        KermitEncodeByte(out, static_cast<BYTE>(c), count, p);
+        m_read += static_cast<ULONGLONG>(count);
+        EncodeByte(out, c, count, p);
     }
     return out;
 }

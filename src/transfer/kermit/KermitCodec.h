@@ -25,7 +25,6 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
-    int Get();
     int Peek();
 
     std::FILE* m_file;

@@ -1,6 +1,8 @@
 // Kermit packets and block checks.
 #include "transfer/kermit/KermitPacket.h"
 
+#include <array>
+
 namespace qrt::transfer {
 
 std::string KermitBlockCheck1(const std::string& text) {
@@ -18,15 +20,30 @@ std::string KermitBlockCheck2(const std::string& text) {
     return {KermitToChar(static_cast<int>(sum >> 6)), KermitToChar(static_cast<int>(sum & 63))};
 }
 
+namespace {
+
+// The CRC of each byte value from 0: the protocol's two 4-bit steps per byte, taken a byte at a time.
+constexpr std::array<WORD, 256> kCrcTable = [] {
+    std::array<WORD, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        unsigned crc = 0;
+        unsigned q = (crc ^ c) & 017;
+        crc = (crc >> 4) ^ (q * 010201);
+        q = (crc ^ (c >> 4)) & 017;
+        crc = (crc >> 4) ^ (q * 010201);
+        table[c] = static_cast<WORD>(crc);
+    }
+    return table;
+}();
+
+} // namespace
+
 WORD KermitCrc16(const std::string& text) {
     unsigned crc = 0;
     for (unsigned char c : text) {
         if (c == 0)
             break;
-        unsigned q = (crc ^ c) & 017;
-        crc = (crc >> 4) ^ (q * 010201);
-        q = (crc ^ (c >> 4)) & 017;
-        crc = (crc >> 4) ^ (q * 010201);
+        crc = (crc >> 8) ^ kCrcTable[(crc ^ c) & 0xFF];
     }
     return static_cast<WORD>(crc);
 }

@@ -8,11 +8,15 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qrt::transfer::testing {
 
-FdLink::FdLink(int fd) : m_fd(fd), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+FdLink::FdLink(int fd) : m_fd(fd), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    struct stat status {};
+    m_socket = fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
 
 FdLink::~FdLink() {
     Close();
@@ -47,6 +51,24 @@ int FdLink::Write(const BYTE* data, size_t length) {
 int FdLink::Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) {
     if (m_fd < 0)
         return ReadClosed;
+    if (m_cancel.exchange(false)) {
+        eventfd_t value;
+        eventfd_read(m_wake, &value);
+        return ReadCancelled;
+    }
+    if (m_socket) {
+        // What has arrived is taken in one call; only an empty socket is watched.
+        ssize_t n;
+        do {
+            n = recv(m_fd, buffer, capacity, MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0 || errno != EAGAIN)
+            return ReadClosed;
+        if (timeoutMs == 0)
+            return ReadTimeout;
+    }
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
     int wait = timeoutMs > 0x7FFFFFFF ? -1 : static_cast<int>(timeoutMs);
     for (;;) {
@@ -60,7 +82,10 @@ int FdLink::Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) {
         if (fds[1].revents & POLLIN) {
             eventfd_t value;
             eventfd_read(m_wake, &value);
-            return ReadCancelled;
+            // A cancel that a read without waiting took already leaves only its signal behind.
+            if (m_cancel.exchange(false))
+                return ReadCancelled;
+            continue;
         }
         ssize_t n = read(m_fd, buffer, capacity);
         if (n > 0)
@@ -81,6 +106,7 @@ void FdLink::PurgeInput() {
 }
 
 void FdLink::Cancel() {
+    m_cancel.store(true);
     eventfd_write(m_wake, 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "transfer/TransferLink.h"
 
+#include <atomic>
 #include <memory>
 
 namespace qrt::transfer::testing {
@@ -29,7 +30,11 @@ public:
 
 private:
     int m_fd;
-    int m_wake;  // eventfd that Cancel signals
+    int m_wake; // eventfd that Cancel signals, for a read that waits
+    // Set by Cancel before it signals: a read that does not wait looks here instead of at the eventfd.
+    std::atomic<bool> m_cancel{false};
+    // A socket is read without waiting first (MSG_DONTWAIT), and watched only when nothing has arrived.
+    bool m_socket = false;
 };
 
 // Two connected FdLinks over a new socket pair.

@@ -25,8 +25,8 @@ const std::string CSI = "\033[";
 
 std::string Piece(std::mt19937& random) {
     auto number = [&random] {
-        static const char* const kNumbers[] = {"0",  "1",  "5",   "12",   "24",   "25",    "40",
-                                               "80", "81", "132", "0007", "9999", "10000", "123456789"};
+        static const char* const kNumbers[] = {"0",  "1",  "5",  "12",  "24",   "25",   "40",    "62",
+                                               "64", "80", "81", "132", "0007", "9999", "10000", "123456789"};
         return std::string(kNumbers[random() % std::size(kNumbers)]);
     };
     switch (random() % 20) {

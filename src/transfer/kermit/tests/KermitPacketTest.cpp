@@ -13,6 +13,9 @@ using testing::ScriptLink;
 
 TEST(KermitChecks, KnownValues) {
     EXPECT_EQ(KermitCrc16("123456789"), 0x2189);  // CRC-16/KERMIT
+    // Bytes with bit 7 set, and a NUL, which ends what is checked.
+    EXPECT_EQ(KermitCrc16(std::string("\xff\x80\x7f\x01Kermit")), 0xf483);
+    EXPECT_EQ(KermitCrc16(std::string("ab\0cd", 5)), KermitCrc16("ab"));
     // An empty acknowledgement of packet 0: sum of "# Y" is 156, folded to 30, sent as '>'.
     EXPECT_EQ(KermitBuildPacket('Y', 0, "", 1, 13), std::string("\x01# Y>\r"));
     EXPECT_EQ(KermitBlockCheck2("# Y"), std::string({KermitToChar(156 >> 6), KermitToChar(156 & 63)}));
@@ -137,6 +140,32 @@ TEST(KermitCodec, EncodesAndDecodes) {
         EXPECT_TRUE(KermitDecodeData(encoded, c.parameters, decoded, 1 << 20)) << c.name;
         EXPECT_EQ(decoded, c.bytes) << c.name;
     }
+}
+
+// A file read in buffers: runs that cross a buffer's end, and a run at the end of the file, come back whole.
+TEST(KermitCodec, FileDataRoundTrips) {
+    KermitParameters p = KermitDefaultParameters();
+    p.eightBitPrefixing = 1;
+    p.qbin = '&';
+    p.repeatCounts = 1;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 9000; ++i)
+        bytes += std::string(static_cast<size_t>(1 + i * 37 % 150), static_cast<char>(i * 11));
+    bytes += std::string(200, 'z');
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    KermitFileEncoder encoder(file);
+    std::string decoded;
+    for (std::string field; !(field = encoder.KermitEncodeFileData(p, 90)).empty();) {
+        EXPECT_LE(field.size(), 94u);
+        EXPECT_TRUE(KermitDecodeData(field, p, decoded, 1 << 20));
+    }
+    std::fclose(file);
+    EXPECT_EQ(decoded, bytes);
+    EXPECT_EQ(encoder.BytesRead(), bytes.size());
+    EXPECT_FALSE(encoder.Failed());
 }
 
 TEST(KermitCodec, ControlPrefixFollowsTheProtocolRange) {
