@@ -378,7 +378,7 @@ BOOL CZnltermApp::InitInstance() {
         if (!m_CommandLine.m_strSessionFile.empty()) {
             OpenDocumentFile(m_CommandLine.m_strSessionFile.c_str());
         } else if (m_CommandLine.m_bWizardMode && document) {
-            // The session description file belongs to the session wizard's hand-off.
+            OpenWizardFile();
         } else if (!m_CommandLine.m_strHostName.empty() && document && document->GetConnectInfo()) {
             document->GetConnectInfo()->SetHostName(m_CommandLine.m_strHostName.c_str());
         }
@@ -389,7 +389,32 @@ BOOL CZnltermApp::InitInstance() {
         m_pMainWnd->ShowWindow(m_nCmdShow);
         m_pMainWnd->UpdateWindow();
     }
+    if (!m_bCommandLineEmpty && m_CommandLine.m_strSessionFile.empty() && m_CommandLine.m_bWizardMode &&
+        document) {
+        if (!m_CommandLine.m_strWizardFile.empty())
+            document->SetPathName(m_CommandLine.m_strWizardFile.c_str());
+        if (m_pMainWnd)
+            ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND,
+                          m_CommandLine.m_bLearnMode ? CZnltermDoc::kCommandLearnScript
+                                                     : CZnltermDoc::kCommandStartup,
+                          0);
+    }
     return TRUE;
+}
+
+void CZnltermApp::OpenWizardFile() {
+    CZnltermDoc* document = GetActiveSessionDocument();
+    if (!document)
+        return;
+    CZnltermDoc::WizardStart start;
+    start.learnMode = m_CommandLine.m_bLearnMode;
+    start.personalFolder = m_strPersonalFolder;
+    const CString file = m_CommandLine.m_strWizardFile;
+    document->ReadWizardFile(file.c_str(), start);
+    m_CommandLine.m_bLearnMode = start.learnMode;
+    m_strPersonalFolder = start.personalFolder;
+    m_CommandLine.m_strWizardFile = start.savedPath;
+    document->SetLearningFromWizard(start.learnMode);
 }
 
 void CZnltermApp::OfferTelnetHandler() {

@@ -33,6 +33,9 @@ public:
     BOOL IsCloseRequestPending() const { return m_bCloseRequestPending; }
     void HideMainWindow();
     CZnltermDoc* GetActiveSessionDocument() const;
+    // Builds the active session from the wizard's description file; the wizard file name becomes the
+    // session file saved from it.
+    void OpenWizardFile();
 
     // The first three letters of the program's file name, upper-cased.
     static CString GetProgramPrefix();

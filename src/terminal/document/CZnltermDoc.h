@@ -288,6 +288,18 @@ public:
     // Plays a script that answers the host's log-in (and password) prompt with the session's values.
     BOOL StartLoginScript(BOOL withPassword);
 
+    // ---- The session wizard's description file (CZnltermDocWizard.cpp) ----
+    // What the description file changes of the program besides the session.
+    struct WizardStart {
+        BOOL learnMode = FALSE;
+        CString personalFolder;
+        // Out: the session file saved from the description, "" when it named none.
+        CString savedPath;
+    };
+    // Fills the session from the wizard's description file, saves it as a session file, makes the
+    // desktop shortcut it asks for and deletes the file.
+    void ReadWizardFile(LPCSTR fileName, WizardStart& start);
+
     // ---- Commands on the connection ----
     BOOL IsLearning() const;
     // Asks the open connection whether its protocol can send a break (the Send Break command).

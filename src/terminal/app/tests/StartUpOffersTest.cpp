@@ -9,14 +9,15 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "platform/ProcessLaunch.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
-#include "terminal/options/OptionsResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -251,6 +252,39 @@ TEST_F(StartUpTest, CloseRequestDisconnectsOrWaitsForTheModalDialog) {
     MSG posted{};
     EXPECT_TRUE(PeekMessage(&posted, main->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
     EXPECT_EQ(posted.wParam, ID_DISCONNECT);
+}
+
+// Started by the session wizard: the description file becomes the session, saved under its name, and the
+// start-up command (or, when learning, the learn command) follows; the file is gone.
+TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
+    const std::string folder = qrt::test::TestHome() + "/wizard-start";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* learn;
+        UINT command;
+    };
+    for (const Case& c :
+         {Case{"0", CZnltermDoc::kCommandStartup}, Case{"1", CZnltermDoc::kCommandLearnScript}}) {
+        SCOPED_TRACE(c.learn);
+        const std::string file = folder + "/WIZ" + c.learn + ".TMP";
+        WritePrivateProfileString("Connection", "Host", "neptune", file.c_str());
+        WritePrivateProfileString("Start-Up", "Learn", c.learn, file.c_str());
+        WritePrivateProfileString("Shortcut", "Filename", (folder + "/neptune").c_str(), file.c_str());
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = CommandTextFromArguments({"-w", file});
+        ASSERT_TRUE(m_app->InitInstance());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        CZnltermDoc* document = m_app->GetActiveSessionDocument();
+        ASSERT_NE(document, nullptr);
+        EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "neptune");
+        EXPECT_EQ(document->GetPathName(), folder + "/neptune.ZZT");
+        EXPECT_EQ(m_app->m_strPersonalFolder, folder);
+        MSG posted{};
+        ASSERT_TRUE(
+            PeekMessage(&posted, m_app->m_pMainWnd->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+        EXPECT_EQ(posted.wParam, c.command);
+        Stop();
+    }
 }
 
 } // namespace
