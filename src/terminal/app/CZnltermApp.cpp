@@ -483,21 +483,21 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
         OpenWithDefaultApplication(name);
         return nullptr;
     }
-    // Anything else names a host or a telnet URL (the desktop's Telnet handler) for the active session.
+    // Anything else is a component file, a host or a telnet URL (the desktop's Telnet handler) for the
+    // active session. A name from outside reaches the session only when it is plainly one of these.
     CZnltermDoc* document = GetActiveSessionDocument();
+    if (!document)
+        return nullptr;
+    const bool componentFile = !extension.empty() && (strcasecmp(extension.c_str(), "zzc") == 0 ||
+                                                      strcasecmp(extension.c_str(), "zzk") == 0 ||
+                                                      strcasecmp(extension.c_str(), "zze") == 0);
     CString host;
     WORD port = 0;
-    if (document && document->GetConnectInfo() && ParseHostOrTelnetUrl(name, host, port)) {
-        CConnectInfo* settings = document->GetConnectInfo();
-        settings->SetProtocolName("telnet");
-        settings->SetHostName(host.c_str());
-        if (port != 0) {
-            const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
-            settings->SetProtocolData(&telnet.head);
-        }
-        if (m_pMainWnd)
-            ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
-    }
+    if (componentFile || ParseHostOrTelnetUrl(name, host, port))
+        document->OpenURL(name.c_str());
+    else
+        AfxMessageBox((name + "\n\rThis is no host name, telnet URL or session component file.").c_str(),
+                      MB_OK | MB_ICONSTOP);
     return nullptr;
 }
 

@@ -279,6 +279,7 @@ public:
         CString user;
         CString password;
         bool telnet = false;
+        WORD port = 0; // a telnet URL's port, 0 for the protocol's own
     };
     // A "telnet://[user[:password]@]host[:port]" URL, or a host name (the text up to its first blank).
     static UrlParts ParseURL(const CString& text);

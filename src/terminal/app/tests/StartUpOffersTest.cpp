@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "connections/settings/CConnectInfo.h"
+#include "connections/telnet/TelnetPlugin.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
@@ -17,6 +18,7 @@
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/options/OptionsResources.h"
 #include "utils/RegistryHelpers.h"
 
@@ -285,6 +287,34 @@ TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
         EXPECT_EQ(posted.wParam, c.command);
         Stop();
     }
+}
+
+// A URL or host handed to the program (the desktop's Telnet handler) opens through the session: the
+// telnet URL's user and port are taken; a text that is plainly no host reaches nothing and is reported.
+TEST_F(StartUpTest, HandedUrlOpensThroughTheSessionAndANonHostIsRefused) {
+    ASSERT_TRUE(Start());
+    CZnltermDoc* document = m_app->GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    qrt::term::testing::MemoryComms comms;
+    document->SetComms(&comms);
+    AfxOleSetUserCtrl(FALSE);
+    for (const char* refused : {"neptune;rm -rf /", "telnet://-oProxyCommand=x"}) {
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(m_app->OpenDocumentFile(refused), nullptr);
+        EXPECT_NE(shown.find("no host name"), CString::npos) << shown;
+        EXPECT_EQ(comms.Opens(), 0) << refused;
+    }
+    EXPECT_EQ(m_app->OpenDocumentFile("telnet://alice@neptune:2323"), nullptr);
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_TRUE(document->IsConnected());
+    CConnectInfo* settings = document->GetConnectInfo();
+    EXPECT_STREQ(settings->GetHostName(), "neptune");
+    EXPECT_STREQ(settings->GetProtocolName(), "telnet");
+    EXPECT_STREQ(settings->GetUserNameA(), "alice");
+    ASSERT_NE(settings->GetProtocolData(), nullptr);
+    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(settings->GetProtocolData())->port, 2323);
+    document->CloseConnection(TRUE);
 }
 
 } // namespace
