@@ -25,6 +25,7 @@
 
 class CGenTePage;
 class CMouseMappingInfo;
+class CParsedURL;
 class CTeData;
 class CZnltermDoc;
 
@@ -205,6 +206,18 @@ public:
     static void SplitLocalFile(const CString& marked, CString& file, CString& arguments);
     static CStringArray RemoteFileArguments(const CString& host, const CString& marked, const CString& user);
 
+    // ---- Hot spots (CZnltermViewHotSpots.cpp) ----
+    // The found item of a rule with an action at a client point, and its cell.
+    BOOL GetHotSpotAt(int x, int y, CParsedURL& item, POINT* cell = nullptr) const;
+    // Carries out the hot spot under a client point, if any.
+    void ActivateHotSpot(int x, int y);
+    // Carries out a found item's action; the point (or none) is where it was clicked.
+    void PerformURLAction(CParsedURL* url, const POINT* point);
+    // Opens a URL or file for the user; a failure is reported. TRUE when it opened.
+    BOOL LaunchText(const CString& text);
+    // The thin-client module's click on a cell: lParam holds the column (high word) and row (low word).
+    afx_msg LRESULT OnRuleClick(WPARAM wParam, LPARAM lParam);
+
     // ---- File transfers ----
     // Holds the connection's reader (hold) or lets it go on.
     void SetTransferHold(BOOL hold);
@@ -371,4 +384,8 @@ private:
     ButtonState m_Buttons[3];
     UINT m_nLastMouseFlags = 0;
     POINT m_ptDragKept{0, 0};
+    // The parameters of the hot spot whose popup menu is shown (their <Pn> tokens), else empty.
+    CStringArray m_HotSpotParameters;
+    POINT m_ptRuleClickCell{-1, -1};
+    CString WithHotSpotParameters(const CString& text) const;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/WindowApi.h"
+#include "rules/CParsedURL.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMenuCustomData.h"
@@ -111,6 +112,13 @@ int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
 }
 
 void CZnltermView::OnOpenURL() {
+    // The hot spot under the context menu's point, else the marked text.
+    CParsedURL item;
+    if (m_bContextMenuShowing && GetHotSpotAt(m_ptContextMenu.x, m_ptContextMenu.y, item)) {
+        LaunchText(item.GetFullURL(FALSE));
+        CancelSelection();
+        return;
+    }
     const CString text = Trimmed(GetSelectionAnsi());
     if (!text.empty() && !ExecuteURL(text.c_str(), GetSafeHwnd(), 0))
         ShowExecuteError(text);
@@ -224,14 +232,17 @@ void CZnltermView::OnPopupEntry(UINT id) {
     CZnltermDoc* document = GetDocument();
     CceBase* entry = PopupEntry(id);
     const CString marked = Trimmed(GetSelectionAnsi());
+    // A hot spot's menu fills in the hot spot's parameters; the session's menu the marked text.
+    const auto fill = [&](const CString& text) {
+        return m_HotSpotParameters.empty() ? WithMarkedText(text, marked) : WithHotSpotParameters(text);
+    };
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
-        const CString url = WithMarkedText(action->GetURL(), marked);
+        const CString url = fill(action->GetURL());
         if (!url.empty() && !ExecuteURL(url.c_str(), GetSafeHwnd(), 0))
             ShowExecuteError(url);
     } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
         if (IsConnected())
-            document->SendReadableSequence(
-                SubstituteMouseTokens(WithMarkedText(sequence->GetSequence(), marked)).c_str());
+            document->SendReadableSequence(SubstituteMouseTokens(fill(sequence->GetSequence())).c_str());
     } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {
         document->PlayScriptByName(script->GetScriptName());
     }

@@ -14,6 +14,7 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowDC.h"
+#include "rules/CParsedURL.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 
@@ -481,9 +482,18 @@ void CZnltermView::StartCursorTimers() {
     }
 }
 
-void CZnltermView::UpdateHotSpotCursor(const POINT*) {
-    // Hot spots and host pointer shapes come with the screen rules and mouse reporting; the window
-    // class's I-beam stays.
+void CZnltermView::UpdateHotSpotCursor(const POINT* point) {
+    POINT at{0, 0};
+    if (point) {
+        at = *point;
+    } else if (!m_hWnd || !GetCursorPos(&at)) {
+        m_bOverHotSpot = FALSE;
+        return;
+    } else {
+        ScreenToClient(&at);
+    }
+    CParsedURL item;
+    m_bOverHotSpot = GetHotSpotAt(at.x, at.y, item);
 }
 
 // ---------------------------------------------------------------- font steps and window fitting

@@ -1,0 +1,217 @@
+// Hot spots: a click on an item the screen rules found carries out its rule's action; a program named
+// by screen text runs only after the user agreed; the thin-client module's rule click; a hot spot's own
+// popup menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "connections/settings/CConnectInfo.h"
+#include "engine/CGenTerminal.h"
+#include "engine/CTeData.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "rules/CParseDetails.h"
+#include "rules/CParsedURL.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/rules/CScreenRules.h"
+#include "terminal/view/CZnltermView.h"
+#include "terminal/view/TerminalMessages.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/CceBase.h"
+
+namespace {
+
+class HotSpotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        m_previous = SetProcessLauncher([this](const ProcessLaunchRequest& request) {
+            m_launched.push_back(request.argv);
+            return kLaunchStarted;
+        });
+        m_document = new CZnltermDoc;
+        m_document->m_bAutoDelete = FALSE; // the test deletes it after the frame
+        ASSERT_TRUE(m_document->OnNewDocument());
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
+        context.m_pCurrentDoc = m_document;
+        m_frame = new CFrameWnd;
+        ASSERT_TRUE(m_frame->Create(nullptr, "hot spots", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
+                                    nullptr, 0, &context));
+        m_frame->InitialUpdateFrame(m_document, TRUE);
+        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+        ASSERT_NE(m_view, nullptr);
+        qrt::ui::ProcessPendingEvents();
+        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+    }
+    void TearDown() override {
+        if (m_document->IsConnected())
+            m_document->CloseConnection(TRUE);
+        SetProcessLauncher(m_previous);
+        m_document->SetModifiedFlag(FALSE);
+        m_frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        delete m_document;
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    }
+    // One rule finding the text, with its action; the screen then shows the text at row 1, column 6.
+    CActiveRule& ShowRule(const char* find, int actionType, const CString& actionText,
+                          std::string screen = {}) {
+        CParseDetails rules;
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText = find;
+        rule->ActionType = actionType;
+        rule->ActionText = actionText;
+        rule->MessageBoxAction.SetTitle("Rule");
+        rule->MessageBoxAction.SetMessage("Found it");
+        rule->MoveCursor.SequenceNextField = "\\t";
+        rule->MoveCursor.SequenceCommand = "\\r";
+        rule->PerformRuleCompilations();
+        rules.Rules.push_back(std::move(rule));
+        rules.OptimizePages();
+        const std::string path = std::string(getenv("HOME")) + "/hotspot.zzr";
+        EXPECT_TRUE(rules.ArchiveToFile(path.c_str()));
+        EXPECT_TRUE(m_document->ReloadRules(path.c_str(), nullptr));
+        if (screen.empty())
+            screen = std::string("\x1b[H\x1b[2J$ ls\r\nsee: ") + find + "  done\r\n";
+        m_document->ProcessReceivedData(screen.data(), static_cast<UINT>(screen.size()));
+        for (int i = 0; i < 1000 && m_document->RulesPass(TRUE); ++i) {
+        }
+        CParsedURL found;
+        EXPECT_TRUE(m_document->GetCellParsedURL(1, 6, found));
+        return *m_document->GetSessionRules().Rules[0];
+    }
+    POINT CellCentre(int column, int row) const {
+        const POINT origin = m_view->GetScreenOrigin();
+        return POINT{origin.x + column * m_view->GetCellWidth() + m_view->GetCellWidth() / 2,
+                     origin.y + row * m_view->GetCellHeight() + m_view->GetCellHeight() / 2};
+    }
+    // A left click as the mouse mapping sees it once it cannot become a double click.
+    void Click(int column, int row) {
+        const POINT at = CellCentre(column, row);
+        m_view->DispatchMouse(0, at.x, at.y, 0);
+    }
+    void Connect() {
+        m_document->SetComms(&m_comms);
+        m_document->GetConnectInfo()->SetProtocolName("telnet");
+        m_document->GetConnectInfo()->SetHostName("host.example");
+        AfxOleSetUserCtrl(FALSE);
+        ASSERT_TRUE(m_document->OpenConnection());
+        AfxOleSetUserCtrl(TRUE);
+    }
+
+    qrt::term::testing::TestKeyMapFactory m_keyMaps;
+    qrt::term::testing::MemoryComms m_comms;
+    CZnltermDoc* m_document = nullptr;
+    CFrameWnd* m_frame = nullptr;
+    CZnltermView* m_view = nullptr;
+    std::vector<CStringArray> m_launched;
+    ProcessLauncher m_previous;
+};
+
+TEST_F(HotSpotTest, AClickCarriesOutTheRulesAction) {
+    Connect();
+    // A URL opens as one argument of the configured program; keys go to the host.
+    ShowRule("example.org", OPERATION_APPLICATION, "http://example.org/a;b c");
+    Click(1, 1); // beside the hot spot: nothing
+    EXPECT_TRUE(m_launched.empty());
+    Click(8, 1);
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0].back(), "http://example.org/a;b c");
+
+    ShowRule("README", OPERATION_SEQUENCE, "cat README\\r");
+    Click(7, 1);
+    EXPECT_TRUE(qrt::term::testing::PumpUntil([&] { return m_comms.Written() == "cat README\r"; }))
+        << m_comms.Written();
+
+    ShowRule("ALERT", OPERATION_MESSAGE_BOX, "");
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    Click(6, 1);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(shown, "Found it");
+}
+
+TEST_F(HotSpotTest, AProgramNamedByScreenTextRunsOnlyWhenTheUserAgrees) {
+    ShowRule("run-me", OPERATION_APPLICATION, "file:///usr/bin/true --flag");
+    CString question;
+    CString outcome;
+    qrt::ui::ExpectMessageBox(IDNO, &question);
+    qrt::ui::ExpectMessageBox(IDOK, &outcome);
+    Click(7, 1);
+    EXPECT_NE(question.find("/usr/bin/true"), CString::npos) << question;
+    EXPECT_NE(outcome.find("Error executing"), CString::npos) << outcome;
+    EXPECT_TRUE(m_launched.empty());
+
+    qrt::ui::ExpectMessageBox(IDYES);
+    Click(7, 1);
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0], (CStringArray{"/usr/bin/true", "--flag"}));
+}
+
+TEST_F(HotSpotTest, TheThinClientsRuleClickActsOnItsCellOrSaysOutOfBounds) {
+    ShowRule("example.org", OPERATION_APPLICATION, "http://example.org/");
+    const auto click = [&](int column, int row) {
+        m_view->SendMessage(TerminalMessages::VendrelRuleClick, 0, MAKELPARAM(row, column));
+    };
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    click(80, 1);
+    EXPECT_EQ(shown, "Out of bounds");
+    EXPECT_TRUE(m_launched.empty());
+    click(10, 1);
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0].back(), "http://example.org/");
+}
+
+TEST_F(HotSpotTest, APopupMenuHotSpotShowsItsOwnMenuAndLeavesTheSessionsAlone) {
+    const std::string file = std::string(getenv("HOME")) + "/hotspot-menu.zzp";
+    {
+        CMenuCustomData menu(m_document->GetPopupMenu());
+        menu.SetFileName(file.c_str());
+        menu.SetIfFileEmbedded(FALSE);
+        auto entry = std::make_unique<CceActionAs>();
+        entry->SetTitle("Open the manual");
+        entry->SetURL("http://example.org/manual");
+        menu.GetUserEntries().push_back(std::move(entry));
+        ASSERT_TRUE(menu.WriteToFile());
+    }
+    const std::size_t sessionEntries = m_document->GetPopupMenu().GetUserEntries().size();
+    ShowRule("MENU", OPERATION_POPUP_MENU, file.c_str());
+    CString items;
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-hotspot-menu.png";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](qrt::ui::ModalWindow& menu) {
+                             items = menu.Text();
+                             menu.SaveImage(png.c_str());
+                             EXPECT_TRUE(menu.Press(m_document->GetPopupMenu().GetBaseCommandID()));
+                         });
+    Click(7, 1);
+    EXPECT_NE(items.find("Open the manual"), CString::npos) << items;
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0].back(), "http://example.org/manual");
+    EXPECT_EQ(m_document->GetPopupMenu().GetUserEntries().size(), sessionEntries);
+}
+
+// A click on a field of a form moves the host's cursor there with the form's own keys.
+TEST_F(HotSpotTest, AClickOnAFormFieldStartsCursorNavigation) {
+    Connect();
+    ShowRule("____", OPERATION_SMART_CURSOR, "", "\x1b[H\x1b[2J\r\nName: ____  City: ____\x1b[2;7H");
+    Click(19, 1);
+    EXPECT_TRUE(m_document->GetScreenRules().IsNavigating());
+    EXPECT_TRUE(qrt::term::testing::PumpUntil([&] { return m_comms.Written() == "\t"; }))
+        << m_comms.Written();
+    // The host moves into the clicked field: the command follows and the navigation ends.
+    m_comms.HostSends("\x1b[2;19H");
+    EXPECT_TRUE(qrt::term::testing::PumpUntil([&] { return m_comms.Written() == "\t\r"; }))
+        << m_comms.Written();
+    EXPECT_FALSE(m_document->GetScreenRules().IsNavigating());
+}
+
+} // namespace
