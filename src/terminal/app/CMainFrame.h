@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ui/CFrameWnd.h"
+#include "terminal/app/CDialogbarBrightness.h"
 
 class CZnltermDoc;
 
@@ -32,6 +33,10 @@ public:
     BOOL AcceptsDroppedFiles() const { return m_bAcceptFiles; }
     void DragAcceptFiles(BOOL accept) { m_bAcceptFiles = accept; }
     CControlBar* GetBar(UINT id) const { return GetControlBar(id); }
+    // Brightness and contrast (and, when given, the restricted effect on the base colours) for the active
+    // view's palette and the session; the view gets the focus and all views are repainted.
+    void SetColourIntensity(double brightness, double contrast, const BOOL* restricted);
+    CDialogbarBrightness& GetBrightnessBar() { return m_wndBrightnessBar; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void ActivateFrame(int showCommand = -1) override;
@@ -77,6 +82,7 @@ private:
     CToolBar m_wndLearnBar;
     CToolBar m_wndCaptureBar;
     CToolBar m_wndRulesMarkupBar;
+    CDialogbarBrightness m_wndBrightnessBar;
     BOOL m_bTitleBarShown = TRUE;
     DWORD m_dwUserLevel = 0;
     BOOL m_bAcceptFiles = TRUE;

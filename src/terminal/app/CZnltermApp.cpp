@@ -389,6 +389,7 @@ BOOL CZnltermApp::InitInstance() {
         m_pMainWnd->ShowWindow(m_nCmdShow);
         m_pMainWnd->UpdateWindow();
     }
+    ApplySessionColourIntensity();
     if (!m_bCommandLineEmpty && m_CommandLine.m_strSessionFile.empty() && m_CommandLine.m_bWizardMode &&
         document) {
         if (!m_CommandLine.m_strWizardFile.empty())
@@ -400,6 +401,18 @@ BOOL CZnltermApp::InitInstance() {
                           0);
     }
     return TRUE;
+}
+
+void CZnltermApp::ApplySessionColourIntensity() {
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    CZnltermDoc* document = GetActiveSessionDocument();
+    if (!frame || !document)
+        return;
+    const CZnltermDoc::SessionValues& values = document->m_Session;
+    const BOOL restricted = values.colourRestricted != 0;
+    frame->GetBrightnessBar().SetBrightness(values.brightness);
+    frame->GetBrightnessBar().SetContrast(values.contrast);
+    frame->SetColourIntensity(values.brightness, values.contrast, &restricted);
 }
 
 void CZnltermApp::OpenWizardFile() {
@@ -471,6 +484,7 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
                         frame->SetTitleBarShown(document->m_Session.showWindowTitle != 0);
                         frame->ApplyTitleBarStyle();
                     }
+                    ApplySessionColourIntensity();
                 }
                 RefreshUserLevel();
             }

@@ -22,6 +22,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/Palette.h"
+#include "terminal/view/CHelperPalette.h"
 
 class CGenTePage;
 class CMouseMappingInfo;
@@ -206,6 +207,14 @@ public:
     static void SplitLocalFile(const CString& marked, CString& file, CString& arguments);
     static CStringArray RemoteFileArguments(const CString& host, const CString& marked, const CString& user);
 
+    // ---- Screen palette (CZnltermViewPalette.cpp) ----
+    // New brightness and contrast (and restricted effect on the base colours, when given): the palette is
+    // rebuilt and the screen repainted.
+    void SetColourIntensity(double brightness, double contrast, const BOOL* restricted);
+    CHelperPalette& GetHelperPalette() { return m_HelperPalette; }
+    // The colours the screen is painted with (the palette builder's, with a picture's entries).
+    const CPalette& GetScreenPalette() const { return m_Palette; }
+
     // ---- Hot spots (CZnltermViewHotSpots.cpp) ----
     // The found item of a rule with an action at a client point, and its cell.
     BOOL GetHotSpotAt(int x, int y, CParsedURL& item, POINT* cell = nullptr) const;
@@ -364,6 +373,9 @@ private:
     BOOL m_bTransferRunning = FALSE;
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
+    CHelperPalette m_HelperPalette;
+    // Copies the palette builder's palette into the one painting uses.
+    void RebuildPalette();
 
     // Changes waiting for the next frame (pixels), and whether the frame timer runs.
     RECT m_rectPending{};

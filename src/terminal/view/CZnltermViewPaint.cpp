@@ -31,23 +31,6 @@ bool WideFit(const CZnltermDoc* document) {
 
 // The view's 28 colours in groups of three (dark, normal, light): black, red, brown, green, cyan,
 // blue, magenta and grey, then the session's foreground in three shades and its background.
-void MakeTerminalPalette(CPalette& palette) {
-    static const BYTE kEntries[28][3] = {
-        {0, 0, 0},       {0, 0, 0},       {128, 128, 128}, {96, 0, 0},      {170, 0, 0},     {255, 85, 85},
-        {96, 48, 0},     {170, 85, 0},    {255, 255, 85},  {0, 96, 0},      {0, 170, 0},     {85, 255, 85},
-        {0, 96, 96},     {0, 170, 170},   {85, 255, 255},  {0, 0, 96},      {0, 0, 170},     {85, 85, 255},
-        {96, 0, 96},     {170, 0, 170},   {255, 85, 255},  {128, 128, 128}, {192, 192, 192}, {255, 255, 255},
-        {128, 128, 128}, {192, 192, 192}, {255, 255, 255}, {0, 0, 0},
-    };
-    std::vector<BYTE> block(sizeof(LOGPALETTE) + 28 * sizeof(PALETTEENTRY));
-    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
-    logical->palVersion = 0x300;
-    logical->palNumEntries = 28;
-    for (int i = 0; i < 28; ++i)
-        logical->palPalEntry[i] = PALETTEENTRY{kEntries[i][0], kEntries[i][1], kEntries[i][2], 0};
-    palette.CreatePalette(logical);
-}
-
 COLORREF Resolve(CPalette& palette, DWORD colour) {
     if (colour >= TE_COLOUR_PALETTE && colour < TE_COLOUR_SYSTEM) {
         PALETTEENTRY entry{};
@@ -286,7 +269,7 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
     if (!page || bottom <= top || right <= left)
         return;
     if (!m_Palette.GetSafeHandle())
-        MakeTerminalPalette(m_Palette);
+        RebuildPalette();
     const RECT pixels = CellRectToPixels(top, left, right - left, bottom - top);
     if (data->GetDisplayMode() != 0) {
         dc->FillSolidRect(&pixels, Resolve(m_Palette, data->m_dwDefaultBackground));
@@ -394,7 +377,7 @@ void CZnltermView::PaintBorder(CDC* dc) {
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     if (!m_Palette.GetSafeHandle())
-        MakeTerminalPalette(m_Palette);
+        RebuildPalette();
     RECT client;
     GetClientRect(&client);
     const COLORREF fill = Resolve(m_Palette, data ? data->m_dwBorderBackground : m_BackgroundFill);
