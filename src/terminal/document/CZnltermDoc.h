@@ -96,7 +96,8 @@ public:
         kCommandStopCapture = 32803,
         kCommandSendBreak = 32808,
         kCommandResetCommunications = 35081,
-        kCommandEditScriptFile = 35082
+        kCommandEditScriptFile = 35082,
+        kCommandComponents = 34027
     };
 
     // Every value the session file holds besides its component objects; a new session's defaults.
@@ -320,6 +321,8 @@ public:
     afx_msg void OnResetCommunications();
     afx_msg void OnUpdateResetCommunications(CCmdUI* ui);
     afx_msg void OnEditScriptFile();
+    // "&Components...": the session's parts in their files or in the session file.
+    afx_msg void OnComponents();
 
     // ---- Capture ----
     // The questions Stop Capture asks: where the data goes (IDOK with 1 file or 2 printer in *choice, or
