@@ -141,7 +141,10 @@ BOOL CZnltermView::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 int CZnltermView::OnCreate(LPCREATESTRUCT cs) {
-    return CView::OnCreate(cs);
+    if (CView::OnCreate(cs) == -1)
+        return -1;
+    m_DropTarget.Register(this);
+    return 0;
 }
 
 void CZnltermView::OnDestroy() {

@@ -21,6 +21,7 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
+#include "platform/ui/OleDragDrop.h"
 #include "platform/ui/Palette.h"
 #include "terminal/view/CHelperPalette.h"
 
@@ -197,6 +198,14 @@ public:
     std::wstring GetSelectionText(std::string* ansi = nullptr) const;
     // Clipboard text of another program as it may reach the host.
     static std::u16string CleanPastedText(const char16_t* data, std::size_t units);
+    // Types checked text at the host as the keyboard would (bulk: pasted in pieces).
+    void TypeText(const std::u16string& text, BOOL bulk);
+
+    // ---- Drops (CZnltermViewDrop.cpp) ----
+    // Text and URL lists of other programs are typed at the host; nothing else is taken.
+    DWORD OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+    BOOL OnDrop(COleDataObject* data, DWORD effect, POINT point) override;
 
     // ---- Context menu and commands on marked text ----
     // Shows the session's popup menu at a client point and carries out the chosen command; returns it.
@@ -374,6 +383,7 @@ private:
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
     CHelperPalette m_HelperPalette;
+    COleDropTarget m_DropTarget;
     // Copies the palette builder's palette into the one painting uses.
     void RebuildPalette();
 
