@@ -144,6 +144,8 @@ int CZnltermView::OnCreate(LPCREATESTRUCT cs) {
     if (CView::OnCreate(cs) == -1)
         return -1;
     m_DropTarget.Register(this);
+    if (m_ToolTip.Create(this))
+        m_ToolTip.Activate(TRUE);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/ui/CView.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleDragDrop.h"
@@ -200,6 +201,13 @@ public:
     static std::u16string CleanPastedText(const char16_t* data, std::size_t units);
     // Types checked text at the host as the keyboard would (bulk: pasted in pieces).
     void TypeText(const std::u16string& text, BOOL bulk);
+
+    // ---- Tool tips over hot spots (CZnltermViewHotSpots.cpp) ----
+    // -1 when the point is over no hot spot or off the screen; else 1, with the found item's tip text and
+    // the rectangle of its text on the row when it has a tip (text stays empty otherwise).
+    int HotSpotToolHitTest(POINT point, CString& text, RECT& rect) const;
+    // The tip now offered at the view (empty when none).
+    CString GetShownToolTip() const;
 
     // ---- Drops (CZnltermViewDrop.cpp) ----
     // Text and URL lists of other programs are typed at the host; nothing else is taken.
@@ -384,6 +392,8 @@ private:
     CPalette m_Palette;
     CHelperPalette m_HelperPalette;
     COleDropTarget m_DropTarget;
+    CToolTipCtrl m_ToolTip;
+    UINT_PTR m_nToolTipId = 0; // the tool of the tip shown now, 0 when none
     // Copies the palette builder's palette into the one painting uses.
     void RebuildPalette();
 

@@ -139,3 +139,29 @@ LRESULT CZnltermView::OnRuleClick(WPARAM, LPARAM lParam) {
     ActivateHotSpot(point.x, point.y);
     return 0;
 }
+
+int CZnltermView::HotSpotToolHitTest(POINT point, CString& text, RECT& rect) const {
+    text.clear();
+    CParsedURL item;
+    POINT cell{0, 0};
+    if (!GetHotSpotAt(point.x, point.y, item, &cell))
+        return -1;
+    const CString& tip = item.GetToolTip();
+    if (tip.empty())
+        return 1;
+    text = tip;
+    // The tip covers the found text on its row.
+    const RECT* found = item.GetParsedRect();
+    const int columns = found->right - found->left + 1;
+    rect.left = item.GetStartPos() * m_nCellWidth + m_nOriginX;
+    rect.right = rect.left + columns * m_nCellWidth;
+    rect.top = cell.y * m_nCellHeight + m_nOriginY;
+    rect.bottom = rect.top + m_nCellHeight - 1;
+    return 1;
+}
+
+CString CZnltermView::GetShownToolTip() const {
+    return m_nToolTipId && m_ToolTip.m_hWnd
+               ? m_ToolTip.GetToolText(const_cast<CZnltermView*>(this), m_nToolTipId)
+               : CString();
+}

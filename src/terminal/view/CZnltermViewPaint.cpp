@@ -477,6 +477,18 @@ void CZnltermView::UpdateHotSpotCursor(const POINT* point) {
     }
     CParsedURL item;
     m_bOverHotSpot = GetHotSpotAt(at.x, at.y, item);
+    // The hot spot's tip follows the pointer: each tip is a tool of its own.
+    CString tip;
+    RECT area{};
+    const bool showTip = HotSpotToolHitTest(at, tip, area) == 1 && !tip.empty();
+    if (m_ToolTip.m_hWnd && (!showTip || tip != GetShownToolTip())) {
+        static UINT_PTR s_nextToolId = 0;
+        if (m_nToolTipId)
+            m_ToolTip.DelTool(this, m_nToolTipId);
+        m_nToolTipId = 0;
+        if (showTip && m_ToolTip.AddTool(this, tip.c_str(), &area, ++s_nextToolId))
+            m_nToolTipId = s_nextToolId;
+    }
 }
 
 // ---------------------------------------------------------------- font steps and window fitting

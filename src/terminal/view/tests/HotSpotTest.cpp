@@ -60,7 +60,7 @@ protected:
             ADD_FAILURE() << failure;
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     }
-    // One rule finding the text, with its action; the screen then shows the text at row 1, column 6.
+    // One rule finding the text, with its action; the screen then shows the text at row 1 from column 5.
     CActiveRule& ShowRule(const char* find, int actionType, const CString& actionText,
                           std::string screen = {}) {
         CParseDetails rules;
@@ -74,6 +74,9 @@ protected:
         rule->MoveCursor.SequenceCommand = "\\r";
         rule->PerformRuleCompilations();
         rules.Rules.push_back(std::move(rule));
+        // Applications show their target as a tip, sequences none.
+        rules.ToolTipSource[OPERATION_APPLICATION] = 1;
+        rules.ToolTipSource[OPERATION_SEQUENCE] = 0;
         rules.OptimizePages();
         const std::string path = std::string(getenv("HOME")) + "/hotspot.zzr";
         EXPECT_TRUE(rules.ArchiveToFile(path.c_str()));
@@ -212,6 +215,30 @@ TEST_F(HotSpotTest, AClickOnAFormFieldStartsCursorNavigation) {
     EXPECT_TRUE(qrt::term::testing::PumpUntil([&] { return m_comms.Written() == "\t\r"; }))
         << m_comms.Written();
     EXPECT_FALSE(m_document->GetScreenRules().IsNavigating());
+}
+
+TEST_F(HotSpotTest, AHotSpotsTipCoversItsTextAndOnlyAHotSpotWithATipShowsOne) {
+    ShowRule("example.org", OPERATION_APPLICATION, "http://example.org/");
+    CString tip;
+    RECT area{};
+    EXPECT_EQ(m_view->HotSpotToolHitTest(CellCentre(2, 1), tip, area), -1);
+    const POINT over = CellCentre(9, 1);
+    ASSERT_EQ(m_view->HotSpotToolHitTest(over, tip, area), 1);
+    EXPECT_EQ(tip, "http://example.org/");
+    const POINT origin = m_view->GetScreenOrigin();
+    EXPECT_EQ(area.left, origin.x + 5 * m_view->GetCellWidth());
+    EXPECT_EQ(area.right, area.left + 11 * m_view->GetCellWidth());
+    EXPECT_EQ(area.top, origin.y + m_view->GetCellHeight());
+    EXPECT_EQ(area.bottom, area.top + m_view->GetCellHeight() - 1);
+    m_view->UpdateHotSpotCursor(&over);
+    EXPECT_EQ(m_view->GetShownToolTip(), "http://example.org/");
+    const POINT beside = CellCentre(2, 1);
+    m_view->UpdateHotSpotCursor(&beside);
+    EXPECT_EQ(m_view->GetShownToolTip(), "");
+
+    ShowRule("README", OPERATION_SEQUENCE, "cat README\\r");
+    EXPECT_EQ(m_view->HotSpotToolHitTest(CellCentre(7, 1), tip, area), 1);
+    EXPECT_EQ(tip, "");
 }
 
 } // namespace
