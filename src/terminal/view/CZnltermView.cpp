@@ -74,7 +74,8 @@ ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenLocalFile, OnUpdateOpenLocalFile)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenRemoteFile, OnUpdateOpenRemoteFile)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandPing, OnUpdatePing)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandSendTo, OnUpdateNotAvailable)
-ON_UPDATE_COMMAND_UI(CZnltermView::kCommandCharacterProperties, OnUpdateNotAvailable)
+ON_COMMAND(CZnltermView::kCommandCharacterProperties, OnCharacterProperties)
+ON_UPDATE_COMMAND_UI(CZnltermView::kCommandCharacterProperties, OnUpdateCharacterProperties)
 END_MESSAGE_MAP()
 
 namespace {

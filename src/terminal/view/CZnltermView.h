@@ -273,6 +273,9 @@ public:
     afx_msg void OnQuickCopyPaste();
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();
+    // "Character P&roperties...": the cell under the context menu's point in its properties dialog.
+    afx_msg void OnCharacterProperties();
+    afx_msg void OnUpdateCharacterProperties(CCmdUI* ui);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -1,6 +1,6 @@
 // Hot spots: a click on an item the screen rules found carries out its rule's action; a program named
 // by screen text runs only after the user agreed; the thin-client module's rule click; a hot spot's own
-// popup menu.
+// popup menu; the context menu's Character Properties of a cell.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -239,6 +239,31 @@ TEST_F(HotSpotTest, AHotSpotsTipCoversItsTextAndOnlyAHotSpotWithATipShowsOne) {
     ShowRule("README", OPERATION_SEQUENCE, "cat README\\r");
     EXPECT_EQ(m_view->HotSpotToolHitTest(CellCentre(7, 1), tip, area), 1);
     EXPECT_EQ(tip, "");
+}
+
+TEST_F(HotSpotTest, CharacterPropertiesShowTheCellUnderTheContextMenu) {
+    const std::string screen = "\x1b[H\x1b[2J\r\nab\x1b[1;4mX\x1b[m";
+    m_document->ProcessReceivedData(screen.data(), static_cast<UINT>(screen.size()));
+    // The view fits its own window, as it does on the screen, before the point is taken.
+    RECT client{};
+    m_view->GetClientRect(&client);
+    ASSERT_TRUE(m_view->FitToWindow(client.right, client.bottom));
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-character-properties.png";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](qrt::ui::ModalWindow& menu) {
+                             EXPECT_TRUE(menu.Press(CZnltermView::kCommandCharacterProperties));
+                         });
+    qrt::ui::ExpectDialog(251, [&](qrt::ui::ModalWindow& w) {
+        EXPECT_EQ(w.GetText(2485), "88"); // "X"
+        EXPECT_EQ(w.GetText(2483), "2");
+        EXPECT_EQ(w.GetText(2484), "3");
+        EXPECT_EQ(w.GetCheck(2491), 1); // bold
+        EXPECT_EQ(w.GetCheck(2489), 1); // underline
+        EXPECT_TRUE(w.SaveImage(png.c_str()));
+        w.Press(IDOK);
+    });
+    const POINT at = CellCentre(2, 1);
+    m_view->ShowContextMenu(at.x, at.y, FALSE);
 }
 
 } // namespace
