@@ -198,6 +198,8 @@ public:
     void CloseConnection(BOOL fromDocument);
     BOOL Disconnect();
     BOOL ConfirmTerminateSession();
+    // Asks for the user name (the last one used on the host offered) and password; TRUE when given.
+    BOOL PromptForLogin();
     BOOL StartHostSupport();
     // A modem number from the command line, used for the next attempts.
     void SetDialNumber(LPCSTR number) { m_strDialNumber = number ? number : ""; }
@@ -384,7 +386,6 @@ private:
     void ApplyInitialWindow();
     void ReportConnectError(int code);
     BOOL PromptMissingDetails();
-    BOOL PromptLogin();
     void EndReadThread();
     int WritePieces(const CString& text, BOOL bulk);
     // The received-data routine on a block the document may change (NUL after the bytes).

@@ -20,6 +20,8 @@ const DocumentString kStrings[] = {
     {140, "Error the specified zzc file is not compatiable with this program"},
     {169, "Are you sure you want to terminate the existing session?"},
     {174, "Untitled"},
+    {175, "Login"},
+    {176, "Login To %1"},
     {177, "Connection Properties"},
     {178, "Terminal Settings Files (*.zze)|*.zze|All Files (*.*)|*.*||"},
     {179, "zze"},
