@@ -75,6 +75,10 @@ ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenRemoteFile, OnUpdateOpenRemoteFil
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandPing, OnUpdatePing)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandSendTo, OnUpdateNotAvailable)
 ON_COMMAND(CZnltermView::kCommandCharacterProperties, OnCharacterProperties)
+ON_COMMAND_RANGE(CZnltermView::kCommandCreateEditField, CZnltermView::kCommandMoveRuleDown,
+                 OnRuleMarkupCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CZnltermView::kCommandCreateEditField, CZnltermView::kCommandMoveRuleDown,
+                           OnUpdateRuleMarkupCommand)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandCharacterProperties, OnUpdateCharacterProperties)
 END_MESSAGE_MAP()
 

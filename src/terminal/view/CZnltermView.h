@@ -72,6 +72,15 @@ public:
         kPopupEntryLast = 34000,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
+        kCommandCreateEditField = 35057,
+        kCommandCreateApplication = 35058,
+        kCommandCreateButton = 35059,
+        kCommandCreatePage = 35060,
+        kCommandDeleteRule = 35061,
+        kCommandCreateVisualEffect = 35062,
+        kCommandRuleAppearance = 35063,
+        kCommandMoveRuleUp = 35064,
+        kCommandMoveRuleDown = 35065,
     };
     // The view's own update hints besides the engine's.
     enum : int {
@@ -201,6 +210,15 @@ public:
     static std::u16string CleanPastedText(const char16_t* data, std::size_t units);
     // Types checked text at the host as the keyboard would (bulk: pasted in pieces).
     void TypeText(const std::u16string& text, BOOL bulk);
+
+    // ---- Rule mark-up commands (CZnltermViewRuleMarkup.cpp) ----
+    // The marked cells of the live screen (columns left .. right - 1, rows top .. bottom - 1); FALSE
+    // without a selection or while the scroll-back is shown.
+    BOOL GetMarkupSelection(RECT& cells) const;
+    // As above, and the selection can become a rule: one row of a line selection, or a block.
+    BOOL MarkupSelectionFits(RECT& cells) const;
+    afx_msg void OnRuleMarkupCommand(UINT id);
+    afx_msg void OnUpdateRuleMarkupCommand(CCmdUI* ui);
 
     // ---- Tool tips over hot spots (CZnltermViewHotSpots.cpp) ----
     // -1 when the point is over no hot spot or off the screen; else 1, with the found item's tip text and

@@ -1,6 +1,6 @@
 // Hot spots: a click on an item the screen rules found carries out its rule's action; a program named
 // by screen text runs only after the user agreed; the thin-client module's rule click; a hot spot's own
-// popup menu; the context menu's Character Properties of a cell.
+// popup menu; the context menu's Character Properties of a cell; rule mark-up on marked cells.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -264,6 +264,58 @@ TEST_F(HotSpotTest, CharacterPropertiesShowTheCellUnderTheContextMenu) {
     });
     const POINT at = CellCentre(2, 1);
     m_view->ShowContextMenu(at.x, at.y, FALSE);
+}
+
+bool Enabled(CCmdTarget* target, UINT id) {
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.m_bEnableChanged = FALSE;
+    ui.DoUpdate(target, FALSE);
+    return ui.m_bEnabled != FALSE;
+}
+
+TEST_F(HotSpotTest, MarkedCellsBecomeARuleAndGoAgainInRuleMarkup) {
+    const std::string screen = "\x1b[H\x1b[2J$ ls\r\nREADME  src\r\n";
+    m_document->ProcessReceivedData(screen.data(), static_cast<UINT>(screen.size()));
+    RECT client{};
+    m_view->GetClientRect(&client);
+    ASSERT_TRUE(m_view->FitToWindow(client.right, client.bottom));
+    const auto mark = [&](int fromColumn, int fromRow, int toColumn, int toRow) {
+        // Cell edges: a selection takes the cells between the nearest boundaries.
+        const auto edge = [&](int column, int row) {
+            const POINT centre = CellCentre(column, row);
+            return POINT{centre.x - m_view->GetCellWidth() / 2 + 1, centre.y};
+        };
+        const POINT from = edge(fromColumn, fromRow);
+        const POINT to = edge(toColumn, toRow);
+        m_view->DispatchMouse(CZnltermView::kMouseLeftDown, from.x, from.y, MK_LBUTTON);
+        m_view->DispatchMouse(CZnltermView::kMouseLeftMove, to.x, to.y, MK_LBUTTON);
+        m_view->DispatchMouse(CZnltermView::kMouseLeftUp, to.x, to.y, 0);
+    };
+    const std::size_t rules = m_document->GetSessionRules().Rules.size();
+    mark(0, 1, 6, 1);
+    ASSERT_EQ(m_view->GetSelectionText(), L"README");
+    EXPECT_FALSE(Enabled(m_view, CZnltermView::kCommandCreateButton)) << "not in rule mark-up";
+
+    m_document->ToggleRuleMarkup();
+    EXPECT_TRUE(Enabled(m_view, CZnltermView::kCommandCreateButton));
+    EXPECT_TRUE(Enabled(m_view, CZnltermView::kCommandCreatePage));
+    EXPECT_FALSE(Enabled(m_view, CZnltermView::kCommandDeleteRule));
+    CString question;
+    qrt::ui::ExpectMessageBox(IDYES, &question); // no rule page is chosen: the global section
+    qrt::ui::ExpectDialog(22111, [](qrt::ui::ModalWindow& w) { w.Press(IDOK); }); // the button's keys
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandCreateButton, 0);
+    EXPECT_NE(question.find("Global rules section"), CString::npos) << question;
+    EXPECT_EQ(m_document->GetSessionRules().Rules.size(), rules + 1);
+    EXPECT_FALSE(Enabled(m_view, CZnltermView::kCommandCreateButton)) << "the area has its rule";
+    EXPECT_TRUE(Enabled(m_view, CZnltermView::kCommandDeleteRule));
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandDeleteRule, 0);
+    EXPECT_EQ(m_document->GetSessionRules().Rules.size(), rules);
+
+    // A line selection over two rows fits no rule.
+    mark(2, 0, 3, 1);
+    EXPECT_FALSE(Enabled(m_view, CZnltermView::kCommandCreateEditField));
+    m_document->ToggleRuleMarkup();
 }
 
 } // namespace
