@@ -292,6 +292,9 @@ public:
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();
     // "Character P&roperties...": the cell under the context menu's point in its properties dialog.
+    // "Sen&d...": the marked text to the mail program.
+    afx_msg void OnSendTo();
+    afx_msg void OnUpdateSendTo(CCmdUI* ui);
     afx_msg void OnCharacterProperties();
     afx_msg void OnUpdateCharacterProperties(CCmdUI* ui);
 

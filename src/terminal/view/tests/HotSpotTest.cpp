@@ -1,6 +1,7 @@
 // Hot spots: a click on an item the screen rules found carries out its rule's action; a program named
 // by screen text runs only after the user agreed; the thin-client module's rule click; a hot spot's own
-// popup menu; the context menu's Character Properties of a cell; rule mark-up on marked cells.
+// popup menu; the context menu's Character Properties of a cell and Send To; rule mark-up on marked
+// cells.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "platform/ProcessLaunch.h"
+#include "platform/ProfileFile.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -316,6 +318,25 @@ TEST_F(HotSpotTest, MarkedCellsBecomeARuleAndGoAgainInRuleMarkup) {
     mark(2, 0, 3, 1);
     EXPECT_FALSE(Enabled(m_view, CZnltermView::kCommandCreateEditField));
     m_document->ToggleRuleMarkup();
+}
+
+TEST_F(HotSpotTest, SendToHandsTheMarkedTextToTheMailProgramInAPrivateFile) {
+    const std::string screen = "\x1b[H\x1b[2J$ ls\r\nREADME  src\r\n";
+    m_document->ProcessReceivedData(screen.data(), static_cast<UINT>(screen.size()));
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandSelectVisible, 0);
+    ASSERT_NE(m_view->GetFinishedSelection(), 0);
+    WriteProfileString("MAIL", "MAPI", "0");
+    EXPECT_FALSE(Enabled(m_view, CZnltermView::kCommandSendTo)) << "no mail system";
+    WriteProfileString("MAIL", "MAPI", "1");
+    EXPECT_TRUE(Enabled(m_view, CZnltermView::kCommandSendTo));
+
+    // Without the installation's mail program: the desktop's composer gets the text as one argument.
+    m_view->SendMessage(WM_COMMAND, CZnltermView::kCommandSendTo, 0);
+    ASSERT_EQ(m_launched.size(), 1u);
+    ASSERT_EQ(m_launched[0].size(), 3u);
+    EXPECT_EQ(m_launched[0][0], "xdg-email");
+    EXPECT_NE(m_launched[0][2].find("README  src"), CString::npos);
+    WriteProfileString("MAIL", "MAPI", nullptr);
 }
 
 } // namespace
