@@ -204,6 +204,9 @@ public:
     // A modem number from the command line, used for the next attempts.
     void SetDialNumber(LPCSTR number) { m_strDialNumber = number ? number : ""; }
 
+    // Update hints of the connection's start and end: the views start and stop their connection timers.
+    enum : int { kHintConnectionStarted = 1001, kHintConnectionEnded = 1002 };
+
     // ---- Reader thread and received data ----
     void StartReadThread();
     void SetReadBufferSize(DWORD size);

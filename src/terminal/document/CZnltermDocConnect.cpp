@@ -335,6 +335,7 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
         m_bClosedByDisconnect = TRUE;
         PostMessage(AfxGetMainWnd()->m_hWnd, WM_CLOSE, 0, 0);
     }
+    UpdateAllViews(nullptr, kHintConnectionEnded, nullptr);
     UpdateAllViews(nullptr, 0, nullptr);
 }
 
@@ -387,6 +388,7 @@ void CZnltermDoc::StartReadThread() {
     m_pReadThread = std::make_unique<CReadThread>(comms, m_pTeData->GetConnection(), m_hReaderWindow,
                                                   GetReadThreadMessage(), m_Session.readBufferSize,
                                                   eventWindow, m_nConnectionCounter);
+    UpdateAllViews(nullptr, kHintConnectionStarted, nullptr);
 }
 
 void CZnltermDoc::SetReadBufferSize(DWORD size) {

@@ -273,6 +273,12 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     switch (hint) {
+    case CZnltermDoc::kHintConnectionStarted:
+        OnConnectionStarted();
+        break;
+    case CZnltermDoc::kHintConnectionEnded:
+        OnConnectionClosed();
+        break;
     case TE_HINT_HIDE_CARET:
         InvalidateCursorCell();
         break;
@@ -492,6 +498,13 @@ LRESULT CZnltermView::OnReadThread(WPARAM wParam, LPARAM lParam) {
     if (CZnltermDoc* document = GetDocument())
         return document->OnReadThreadMessage(wParam, lParam);
     return 0;
+}
+
+void CZnltermView::OnConnectionStarted() {
+    // The emulation's own timer (answer-back and other timed duties) and the blinking.
+    SetTimer(kEmulatorTimer, 60000);
+    if (!m_bBlinkTimer || !m_bCursorBlinkTimer)
+        StartCursorTimers();
 }
 
 void CZnltermView::OnConnectionClosed() {

@@ -152,6 +152,8 @@ public:
     void ScrollToCursor(CTeData* data, CGenTePage* page);
     BOOL FitToWindow(int width, int height);
     void UpdateNow();
+    // A connection started: the emulation's timer and, with the focus, the blink timers run.
+    void OnConnectionStarted();
     void OnConnectionClosed();
 
     // ---- Fonts, fitting and caret ----

@@ -1,7 +1,7 @@
 // Hot spots: a click on an item the screen rules found carries out its rule's action; a program named
 // by screen text runs only after the user agreed; the thin-client module's rule click; a hot spot's own
 // popup menu; the context menu's Character Properties of a cell and Send To; rule mark-up on marked
-// cells.
+// cells; the view's timers for the time of a connection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "engine/CTeData.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
+#include "platform/Timers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -337,6 +338,16 @@ TEST_F(HotSpotTest, SendToHandsTheMarkedTextToTheMailProgramInAPrivateFile) {
     EXPECT_EQ(m_launched[0][0], "xdg-email");
     EXPECT_NE(m_launched[0][2].find("README  src"), CString::npos);
     WriteProfileString("MAIL", "MAPI", nullptr);
+}
+
+TEST_F(HotSpotTest, TheEmulationsTimerRunsForTheTimeOfAConnection) {
+    const HWND view = m_view->GetSafeHwnd();
+    EXPECT_FALSE(KillTimer(view, CZnltermView::kEmulatorTimer));
+    Connect();
+    EXPECT_TRUE(KillTimer(view, CZnltermView::kEmulatorTimer)) << "started with the connection";
+    SetTimer(view, CZnltermView::kEmulatorTimer, 60000, nullptr);
+    m_document->CloseConnection(TRUE);
+    EXPECT_FALSE(KillTimer(view, CZnltermView::kEmulatorTimer)) << "stopped with it";
 }
 
 } // namespace
