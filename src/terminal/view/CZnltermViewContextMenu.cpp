@@ -13,6 +13,7 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/WindowApi.h"
 #include "rules/CParsedURL.h"
+#include "rules/RuleTokens.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMenuCustomData.h"
@@ -256,6 +257,13 @@ void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
         text = action->GetURL();
     else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry))
         text = sequence->GetSequence();
-    // An entry that takes the marked text waits for some.
+    // A hot spot's menu needs the parameters its entries name; an entry that takes the marked text waits
+    // for some.
+    if (!m_HotSpotParameters.empty()) {
+        CString filled;
+        ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, m_HotSpotParameters.data(),
+                                                   static_cast<int>(m_HotSpotParameters.size())) != 0);
+        return;
+    }
     ui->Enable(entry && (text.find("<P1>") == CString::npos || !GetSelectionText().empty()));
 }

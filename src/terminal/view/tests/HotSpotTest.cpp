@@ -350,4 +350,31 @@ TEST_F(HotSpotTest, TheEmulationsTimerRunsForTheTimeOfAConnection) {
     EXPECT_FALSE(KillTimer(view, CZnltermView::kEmulatorTimer)) << "stopped with it";
 }
 
+TEST_F(HotSpotTest, AHotSpotsMenuEntriesTakeTheHotSpotsParameters) {
+    const std::string file = std::string(getenv("HOME")) + "/parameter-menu.zzp";
+    {
+        CMenuCustomData menu(m_document->GetPopupMenu());
+        menu.SetFileName(file.c_str());
+        menu.SetIfFileEmbedded(FALSE);
+        auto entry = std::make_unique<CceActionAs>();
+        entry->SetTitle("Look it up");
+        entry->SetURL("http://example.org/<P1>");
+        menu.GetUserEntries().push_back(std::move(entry));
+        ASSERT_TRUE(menu.WriteToFile());
+    }
+    CParsedURL item;
+    item.SetActionType(OPERATION_POPUP_MENU);
+    item.SetFullURL(file.c_str(), FALSE);
+    item.GetParameters() = CStringArray{"whole", "grep"};
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](qrt::ui::ModalWindow& menu) {
+                             // Nothing is marked: the entry is offered for the hot spot's own parameter.
+                             EXPECT_TRUE(menu.Press(m_document->GetPopupMenu().GetBaseCommandID()));
+                         });
+    const POINT at = CellCentre(3, 3);
+    m_view->PerformURLAction(&item, &at);
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0].back(), "http://example.org/grep");
+}
+
 } // namespace
