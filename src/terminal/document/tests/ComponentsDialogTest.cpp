@@ -6,8 +6,8 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "platform/ui/Automation.h"
-#include "platform/ui/CWinApp.h"
 #include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/CWinApp.h"
 #include "rules/CActiveRule.h"
 #include "rules/CParseDetails.h"
 #include "support/TestSupport.h"
