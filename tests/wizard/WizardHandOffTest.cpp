@@ -1,18 +1,21 @@
 // The wizard's hand-off as the terminal receives it: the program started, and its arguments read by
 // the terminal's command line into wizard mode with the description file's name whole, also when the
-// temporary folder's name holds blanks.
+// temporary folder's name holds blanks; the session the terminal builds from the file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "connections/settings/CConnectInfo.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowTypes.h"
 #include "support/TestSupport.h"
 #include "terminal/app/TerminalCommandLine.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CZnltermDoc.h"
 #include "wizard/CQrtWizTEApp.h"
 #include "wizard/WizardResources.h"
 
@@ -63,9 +66,20 @@ TEST(WizardHandOff, TheTerminalReadsTheDescriptionFileWhole) {
     EXPECT_EQ(commandLine.m_strWizardFile, file);
     EXPECT_TRUE(commandLine.m_bWizardMode);
     EXPECT_TRUE(commandLine.m_bLearnMode);
-    char host[64] = {};
-    GetPrivateProfileString("Connection", "Host", "", host, sizeof host, commandLine.m_strWizardFile.c_str());
-    EXPECT_STREQ(host, "pluto");
+
+    // The terminal's session takes the wizard's answers and deletes the file.
+    CZnltermDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CZnltermDoc::WizardStart start;
+    start.learnMode = commandLine.m_bLearnMode;
+    document.ReadWizardFile(commandLine.m_strWizardFile.c_str(), start);
+    EXPECT_FALSE(std::filesystem::exists(file.c_str()));
+    EXPECT_STREQ(document.GetConnectInfo()->GetHostName(), "pluto");
+    EXPECT_STREQ(document.GetConnectInfo()->GetProtocolName(), "telnet");
+    EXPECT_TRUE(document.GetClosureInfo()->GetCloseOnDisconnect());
+    EXPECT_FALSE(start.savedPath.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(start.savedPath.c_str())) << start.savedPath;
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
 }
 
 } // namespace

@@ -200,6 +200,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         !m_wndRulesMarkupBar.LoadToolBar(IDR_RULESMARKUPBAR))
         return -1;
     m_wndRulesMarkupBar.SetWindowText(LoadResourceString(nullptr, IDS_RULES_MARKUP).c_str());
+    if (!m_wndBrightnessBar.Create(this))
+        return -1;
     for (CControlBar* bar :
          {static_cast<CControlBar*>(&m_wndToolBar), static_cast<CControlBar*>(&m_wndLearnBar),
           static_cast<CControlBar*>(&m_wndCaptureBar), static_cast<CControlBar*>(&m_wndRulesMarkupBar)}) {
@@ -394,14 +396,22 @@ void CMainFrame::OnToggleOptionalBar(UINT id) {
         ShowControlBar(m_pCellPropertiesBar.get(), !m_pCellPropertiesBar->IsVisible(), FALSE);
         return;
     }
+    if (id == ID_VIEW_COLOUR_INTENSITY_BAR) {
+        ShowControlBar(&m_wndBrightnessBar, !m_wndBrightnessBar.IsVisible(), FALSE);
+        return;
+    }
     if (id != ID_VIEW_CAPTURE_BAR)
-        return; // the colour intensity and character properties bars come with the option pages
+        return;
     ShowControlBar(&m_wndCaptureBar, !m_wndCaptureBar.IsVisible(), FALSE);
 }
 
 void CMainFrame::OnUpdateOptionalBar(CCmdUI* ui) {
     if (ui->m_nID == ID_VIEW_CHARACTER_PROPERTIES_BAR && m_pCellPropertiesBar) {
         ui->SetCheck(m_pCellPropertiesBar->IsVisible());
+        return;
+    }
+    if (ui->m_nID == ID_VIEW_COLOUR_INTENSITY_BAR) {
+        ui->SetCheck(m_wndBrightnessBar.IsVisible());
         return;
     }
     if (ui->m_nID != ID_VIEW_CAPTURE_BAR) {

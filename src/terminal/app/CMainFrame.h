@@ -9,6 +9,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "terminal/document/IConfigToolbarHost.h"
 #include "terminal/document/IRulesBarsHost.h"
+#include "terminal/app/CDialogbarBrightness.h"
 
 class CZnltermDoc;
 class CConfigToolBar;
@@ -39,6 +40,10 @@ public:
     BOOL AcceptsDroppedFiles() const { return m_bAcceptFiles; }
     void DragAcceptFiles(BOOL accept) { m_bAcceptFiles = accept; }
     CControlBar* GetBar(UINT id) const { return GetControlBar(id); }
+    // Brightness and contrast (and, when given, the restricted effect on the base colours) for the active
+    // view's palette and the session; the view gets the focus and all views are repainted.
+    void SetColourIntensity(double brightness, double contrast, const BOOL* restricted);
+    CDialogbarBrightness& GetBrightnessBar() { return m_wndBrightnessBar; }
 
     // The configurable toolbar (bar 59404), made with the frame and anew for every session.
     int CreateConfigToolBar();
@@ -111,6 +116,7 @@ private:
     CToolBar m_wndLearnBar;
     CToolBar m_wndCaptureBar;
     CToolBar m_wndRulesMarkupBar;
+    CDialogbarBrightness m_wndBrightnessBar;
     BOOL m_bTitleBarShown = TRUE;
     DWORD m_dwUserLevel = 0;
     BOOL m_bAcceptFiles = TRUE;

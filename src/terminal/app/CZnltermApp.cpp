@@ -391,7 +391,7 @@ BOOL CZnltermApp::InitInstance() {
         if (!m_CommandLine.m_strSessionFile.empty()) {
             OpenDocumentFile(m_CommandLine.m_strSessionFile.c_str());
         } else if (m_CommandLine.m_bWizardMode && document) {
-            // The session description file belongs to the session wizard's hand-off.
+            OpenWizardFile();
         } else if (!m_CommandLine.m_strHostName.empty() && document && document->GetConnectInfo()) {
             document->GetConnectInfo()->SetHostName(m_CommandLine.m_strHostName.c_str());
         }
@@ -402,7 +402,45 @@ BOOL CZnltermApp::InitInstance() {
         m_pMainWnd->ShowWindow(m_nCmdShow);
         m_pMainWnd->UpdateWindow();
     }
+    ApplySessionColourIntensity();
+    if (!m_bCommandLineEmpty && m_CommandLine.m_strSessionFile.empty() && m_CommandLine.m_bWizardMode &&
+        document) {
+        if (!m_CommandLine.m_strWizardFile.empty())
+            document->SetPathName(m_CommandLine.m_strWizardFile.c_str());
+        if (m_pMainWnd)
+            ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND,
+                          m_CommandLine.m_bLearnMode ? CZnltermDoc::kCommandLearnScript
+                                                     : CZnltermDoc::kCommandStartup,
+                          0);
+    }
     return TRUE;
+}
+
+void CZnltermApp::ApplySessionColourIntensity() {
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    CZnltermDoc* document = GetActiveSessionDocument();
+    if (!frame || !document)
+        return;
+    const CZnltermDoc::SessionValues& values = document->m_Session;
+    const BOOL restricted = values.colourRestricted != 0;
+    frame->GetBrightnessBar().SetBrightness(values.brightness);
+    frame->GetBrightnessBar().SetContrast(values.contrast);
+    frame->SetColourIntensity(values.brightness, values.contrast, &restricted);
+}
+
+void CZnltermApp::OpenWizardFile() {
+    CZnltermDoc* document = GetActiveSessionDocument();
+    if (!document)
+        return;
+    CZnltermDoc::WizardStart start;
+    start.learnMode = m_CommandLine.m_bLearnMode;
+    start.personalFolder = m_strPersonalFolder;
+    const CString file = m_CommandLine.m_strWizardFile;
+    document->ReadWizardFile(file.c_str(), start);
+    m_CommandLine.m_bLearnMode = start.learnMode;
+    m_strPersonalFolder = start.personalFolder;
+    m_CommandLine.m_strWizardFile = start.savedPath;
+    document->SetLearningFromWizard(start.learnMode);
 }
 
 void CZnltermApp::OfferTelnetHandler() {
@@ -466,6 +504,7 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
                         frame->SetTitleBarShown(document->m_Session.showWindowTitle != 0);
                         frame->ApplyTitleBarStyle();
                     }
+                    ApplySessionColourIntensity();
                 }
                 RefreshUserLevel();
             }
@@ -478,21 +517,21 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
         OpenWithDefaultApplication(name);
         return nullptr;
     }
-    // Anything else names a host or a telnet URL (the desktop's Telnet handler) for the active session.
+    // Anything else is a component file, a host or a telnet URL (the desktop's Telnet handler) for the
+    // active session. A name from outside reaches the session only when it is plainly one of these.
     CZnltermDoc* document = GetActiveSessionDocument();
+    if (!document)
+        return nullptr;
+    const bool componentFile = !extension.empty() && (strcasecmp(extension.c_str(), "zzc") == 0 ||
+                                                      strcasecmp(extension.c_str(), "zzk") == 0 ||
+                                                      strcasecmp(extension.c_str(), "zze") == 0);
     CString host;
     WORD port = 0;
-    if (document && document->GetConnectInfo() && ParseHostOrTelnetUrl(name, host, port)) {
-        CConnectInfo* settings = document->GetConnectInfo();
-        settings->SetProtocolName("telnet");
-        settings->SetHostName(host.c_str());
-        if (port != 0) {
-            const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
-            settings->SetProtocolData(&telnet.head);
-        }
-        if (m_pMainWnd)
-            ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
-    }
+    if (componentFile || ParseHostOrTelnetUrl(name, host, port))
+        document->OpenURL(name.c_str());
+    else
+        AfxMessageBox((name + "\n\rThis is no host name, telnet URL or session component file.").c_str(),
+                      MB_OK | MB_ICONSTOP);
     return nullptr;
 }
 

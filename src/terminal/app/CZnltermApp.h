@@ -38,6 +38,11 @@ public:
     BOOL IsCloseRequestPending() const { return m_bCloseRequestPending; }
     void HideMainWindow();
     CZnltermDoc* GetActiveSessionDocument() const;
+    // Builds the active session from the wizard's description file; the wizard file name becomes the
+    // session file saved from it.
+    void OpenWizardFile();
+    // The active session's brightness, contrast and restricted colours for the screen and the bar.
+    void ApplySessionColourIntensity();
 
     // The first three letters of the program's file name, upper-cased.
     static CString GetProgramPrefix();

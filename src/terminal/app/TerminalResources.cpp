@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/DialogTemplate.h"
 
@@ -125,7 +126,9 @@ const MenuItemTemplate kFullMenu[] = {
     {MF_STRING, ID_KEYBOARD_PROPERTIES, "&Keyboard..."},
     {MF_STRING, ID_APPLICATION_PROPERTIES, "&Application..."},
     {MF_STRING, 34012, "A&ppearance..."},
-    {MF_STRING | MF_END, 35091, "&Face-Lifting Wizard..."},
+    {MF_STRING, 35091, "&Face-Lifting Wizard..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, 34027, "&Components..."},
     {MF_POPUP, 0, "&Tools"},
     {MF_STRING, ID_START_CAPTURE, "Start &Capture"},
     {MF_STRING, ID_STOP_CAPTURE, "S&top Capture"},
@@ -209,6 +212,16 @@ const DialogItem kRemoteSystemItems[] = {
 };
 const DialogTemplate kRemoteSystemDialog = MakeDialogTemplate("Remote System", 0, 0, 0, kRemoteSystemItems);
 
+// The colour intensity bar: sliders at fixed places, so the bar keeps one height when docked.
+const DialogItem kBrightnessBarItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Brightness:", 0, 4, 6, 40, 9},
+    {DialogControl::TrackBar, IDC_BAR_BRIGHTNESS, nullptr, TBS_AUTOTICKS, 46, 2, 110, 16},
+    {DialogControl::Static, IDC_STATIC, "&Contrast:", 0, 164, 6, 36, 9},
+    {DialogControl::TrackBar, IDC_BAR_CONTRAST, nullptr, TBS_AUTOTICKS, 202, 2, 110, 16},
+    {DialogControl::PushButton, IDC_BAR_APPEARANCE, "...", 0, 318, 4, 16, 12},
+};
+const DialogTemplate kBrightnessBar = MakeDialogTemplate(nullptr, WS_CHILD, 340, 20, kBrightnessBarItems);
+
 const ResourceEntry kEntries[] = {
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kFullMenuTemplate, sizeof kFullMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_RESTRICTED), &kRestrictedMenuTemplate, sizeof kRestrictedMenuTemplate},
@@ -218,6 +231,7 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_REGISTER_TE), &kAskRegisterDialog, sizeof kAskRegisterDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_WIZARD), &kAskWizardDialog, sizeof kAskWizardDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_REMOTE_SYSTEM), &kRemoteSystemDialog, sizeof kRemoteSystemDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_BRIGHTNESS_BAR), &kBrightnessBar, sizeof kBrightnessBar},
 };
 
 const ModuleResources kResources = {kStrings, sizeof kStrings / sizeof kStrings[0], kEntries,

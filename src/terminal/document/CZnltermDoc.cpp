@@ -43,6 +43,7 @@ IMPLEMENT_DYNCREATE(CZnltermDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CZnltermDoc, CDocument)
 ON_COMMAND(CZnltermDoc::kCommandResetTerminal, OnResetTerminal)
+ON_COMMAND(CZnltermDoc::kCommandComponents, OnComponents)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandResetTerminal, OnUpdateResetTerminal)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandStartHostSupport, OnUpdateStartHostSupport)
 ON_COMMAND(CZnltermDoc::kCommandStartCapture, OnStartCapture)

@@ -116,7 +116,8 @@ public:
         kCommandStopCapture = 32803,
         kCommandSendBreak = 32808,
         kCommandResetCommunications = 35081,
-        kCommandEditScriptFile = 35082
+        kCommandEditScriptFile = 35082,
+        kCommandComponents = 34027
     };
 
     // Every value the session file holds besides its component objects; a new session's defaults.
@@ -227,9 +228,14 @@ public:
     void CloseConnection(BOOL fromDocument);
     BOOL Disconnect();
     BOOL ConfirmTerminateSession();
+    // Asks for the user name (the last one used on the host offered) and password; TRUE when given.
+    BOOL PromptForLogin();
     BOOL StartHostSupport();
     // A modem number from the command line, used for the next attempts.
     void SetDialNumber(LPCSTR number) { m_strDialNumber = number ? number : ""; }
+
+    // Update hints of the connection's start and end: the views start and stop their connection timers.
+    enum : int { kHintConnectionStarted = 1001, kHintConnectionEnded = 1002 };
 
     // ---- Reader thread and received data ----
     void StartReadThread();
@@ -335,6 +341,7 @@ public:
         CString user;
         CString password;
         bool telnet = false;
+        WORD port = 0; // a telnet URL's port, 0 for the protocol's own
     };
     // A "telnet://[user[:password]@]host[:port]" URL, or a host name (the text up to its first blank).
     static UrlParts ParseURL(const CString& text);
@@ -343,6 +350,18 @@ public:
     void SetHostAndRemember(const CString& host);
     // Plays a script that answers the host's log-in (and password) prompt with the session's values.
     BOOL StartLoginScript(BOOL withPassword);
+
+    // ---- The session wizard's description file (CZnltermDocWizard.cpp) ----
+    // What the description file changes of the program besides the session.
+    struct WizardStart {
+        BOOL learnMode = FALSE;
+        CString personalFolder;
+        // Out: the session file saved from the description, "" when it named none.
+        CString savedPath;
+    };
+    // Fills the session from the wizard's description file, saves it as a session file, makes the
+    // desktop shortcut it asks for and deletes the file.
+    void ReadWizardFile(LPCSTR fileName, WizardStart& start);
 
     // ---- Commands on the connection ----
     BOOL IsLearning() const;
@@ -363,6 +382,8 @@ public:
     afx_msg void OnResetCommunications();
     afx_msg void OnUpdateResetCommunications(CCmdUI* ui);
     afx_msg void OnEditScriptFile();
+    // "&Components...": the session's parts in their files or in the session file.
+    afx_msg void OnComponents();
 
     // ---- Capture ----
     // The questions Stop Capture asks: where the data goes (IDOK with 1 file or 2 printer in *choice, or
@@ -436,7 +457,6 @@ private:
     void ApplyInitialWindow();
     void ReportConnectError(int code);
     BOOL PromptMissingDetails();
-    BOOL PromptLogin();
     void EndReadThread();
     int WritePieces(const CString& text, BOOL bulk);
     // The received-data routine on a block the document may change (NUL after the bytes).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CGenTerminal.h"
@@ -31,6 +32,7 @@
 #include "utils/CLoginDlg.h"
 #include "utils/ErrorValue.h"
 #include "utils/HostAccessList.h"
+#include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
 
 using namespace qrt::term;
@@ -129,11 +131,23 @@ BOOL CZnltermDoc::IsConnected() const {
     return m_pTeData && m_pTeData->GetConnection() != 0;
 }
 
-BOOL CZnltermDoc::PromptLogin() {
+BOOL CZnltermDoc::PromptForLogin() {
+    const CString host = m_pConnectInfo->GetHostName() ? m_pConnectInfo->GetHostName() : "";
     char user[CLoginDlg::kMaxField + 1] = "";
     char password[CLoginDlg::kMaxField + 1] = "";
-    if (const char* name = m_pConnectInfo->GetUserNameA())
-        std::snprintf(user, sizeof user, "%s", name);
+    if (m_pConnectInfo->GetUserNameOption() && m_pConnectInfo->GetUserNameA()) {
+        std::snprintf(user, sizeof user, "%s", m_pConnectInfo->GetUserNameA());
+    } else if (!host.empty()) {
+        // The user who logged in to this host last.
+        DWORD size = 0;
+        GetMRUList(HKEY_CURRENT_USER, kRemoteSystemMRUKey, host.c_str(), nullptr, &size, TRUE);
+        if (size > 0) {
+            std::vector<char> users(size + 1, '\0');
+            if (GetMRUList(HKEY_CURRENT_USER, kRemoteSystemMRUKey, host.c_str(), users.data(), &size, TRUE) ==
+                0)
+                std::snprintf(user, sizeof user, "%s", users.data());
+        }
+    }
     int ok = 0;
     if (IThinClientSession* session = m_pTeData->m_pThinClient) {
         // The client types the log-in at its end.
@@ -149,10 +163,16 @@ BOOL CZnltermDoc::PromptLogin() {
             std::fill_n(clientPassword.bstrVal, SysStringLen(clientPassword.bstrVal), u'\0');
         ok = answered != 0;
     } else {
+        CString title = DocumentText(host.empty() ? IDS_LOGIN : IDS_LOGIN_TO);
+        if (const auto mark = title.find("%1"); mark != CString::npos)
+            title.replace(mark, 2, host);
         CWnd* main = AfxGetMainWnd();
-        ok = LoginDialogWnd(m_pConnectInfo->GetHostName(), user, password, main ? main->m_hWnd : nullptr);
+        ok = LoginDialogWnd(title.c_str(), user, password, main ? main->m_hWnd : nullptr);
     }
     if (ok) {
+        if (user[0] && !host.empty())
+            AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, host.c_str(), user, kRemoteSystemMRULimit,
+                            FALSE);
         m_pConnectInfo->SetUserName(user);
         m_pConnectInfo->SetPassword(password);
     }
@@ -258,7 +278,7 @@ int CZnltermDoc::OpenConnection() {
     // Only a session that automation opened and nobody watches goes on without asking.
     if (!m_pConnectInfo->IsHostSupportEnabled() && m_pConnectInfo->IsPasswordRequired() &&
         (!m_bOpenedByAutomation || userControl || m_pTeData->m_pThinClient))
-        if (!PromptLogin())
+        if (!PromptForLogin())
             return 0;
     // A recording script starts with the connection.
     if (m_pScriptEngine && m_pScriptEngine->IsLearning() && !m_pScriptEngine->RecordConnect()) {
@@ -310,12 +330,12 @@ int CZnltermDoc::OpenConnection() {
         if (value == TRANSPORT_ERROR_BAD_PROTOCOL_DATA || value == TRANSPORT_ERROR_NO_HOST) {
             if (userControl && PromptMissingDetails() &&
                 (m_pConnectInfo->IsHostSupportEnabled() || !m_pConnectInfo->IsPasswordRequired() ||
-                 PromptLogin()))
+                 PromptForLogin()))
                 continue;
             return 0;
         }
         if (value == TRANSPORT_ERROR_NO_USER) {
-            if (PromptLogin())
+            if (PromptForLogin())
                 continue;
             return 0;
         }
@@ -358,6 +378,7 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
         m_bClosedByDisconnect = TRUE;
         PostMessage(AfxGetMainWnd()->m_hWnd, WM_CLOSE, 0, 0);
     }
+    UpdateAllViews(nullptr, kHintConnectionEnded, nullptr);
     UpdateAllViews(nullptr, 0, nullptr);
 }
 
@@ -410,6 +431,7 @@ void CZnltermDoc::StartReadThread() {
     m_pReadThread = std::make_unique<CReadThread>(comms, m_pTeData->GetConnection(), m_hReaderWindow,
                                                   GetReadThreadMessage(), m_Session.readBufferSize,
                                                   eventWindow, m_nConnectionCounter);
+    UpdateAllViews(nullptr, kHintConnectionStarted, nullptr);
 }
 
 void CZnltermDoc::SetReadBufferSize(DWORD size) {

@@ -2,10 +2,15 @@
 // "telnet://" URL or a host. A log-in given in a URL is not typed at the host blindly: a small script
 // answers the host's log-in and password prompts with the session's values, and asks the user when a
 // prompt does not come.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "connections/settings/CConnectInfo.h"
+#include "connections/telnet/TelnetPlugin.h"
 #include "platform/TempFiles.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "terminal/document/CTerminalSettings.h"
@@ -49,7 +54,13 @@ CZnltermDoc::UrlParts CZnltermDoc::ParseURL(const CString& text) {
             word.push_back(c);
         }
     }
-    parts.host = pendingSet ? pending : word; // a port after the host is not applied
+    parts.host = pendingSet ? pending : word;
+    if (pendingSet && !word.empty() && word.size() <= 5 &&
+        std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const long port = std::strtol(word.c_str(), nullptr, 10);
+        if (port >= 1 && port <= 65535)
+            parts.port = static_cast<WORD>(port);
+    }
     parts.telnet = !parts.host.empty();
     return parts;
 }
@@ -118,6 +129,15 @@ int CZnltermDoc::OpenURL(const char* text) {
         return 0;
     if (parts.telnet)
         m_pConnectInfo->SetProtocolName("telnet");
+    if (parts.telnet && parts.port != 0) {
+        // The URL's port replaces the Telnet port and keeps the rest of the Telnet settings.
+        str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, 0, {0, 0}, 0};
+        const str_protocol_data* current = m_pConnectInfo->GetProtocolData();
+        if (current && current->kind == PROTOCOL_DATA_TELNET && current->length == sizeof telnet)
+            std::memcpy(&telnet, current, sizeof telnet);
+        telnet.port = parts.port;
+        m_pConnectInfo->SetProtocolData(&telnet.head);
+    }
     if (!parts.user.empty())
         m_pConnectInfo->SetUserName(parts.user.c_str());
     if (!parts.password.empty())

@@ -35,6 +35,7 @@ ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_REGISTERED_MESSAGE(TerminalMessages::ReadThread, OnReadThread)
+ON_REGISTERED_MESSAGE(TerminalMessages::VendrelRuleClick, OnRuleClick)
 ON_COMMAND(CZnltermView::kCommandIncreaseFont, OnIncreaseFont)
 ON_COMMAND(CZnltermView::kCommandDecreaseFont, OnDecreaseFont)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandIncreaseFont, OnUpdateFontStep)
@@ -75,14 +76,20 @@ ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenURL, OnUpdateOpenURL)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenLocalFile, OnUpdateOpenLocalFile)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenRemoteFile, OnUpdateOpenRemoteFile)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandPing, OnUpdatePing)
-ON_UPDATE_COMMAND_UI(CZnltermView::kCommandSendTo, OnUpdateNotAvailable)
-ON_UPDATE_COMMAND_UI(CZnltermView::kCommandCharacterProperties, OnUpdateNotAvailable)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelPopupRequest, OnVendrelPopupRequest)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelSendText, OnVendrelSendText)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelRemoteDisconnect, OnVendrelRemoteDisconnect)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelMouseMessage, OnVendrelMouseMessage)
 ON_MESSAGE(WM_SYSKEYDOWN, OnSysKeyDownMessage)
 ON_MESSAGE(WM_SYSCHAR, OnSysCharMessage)
+ON_COMMAND(CZnltermView::kCommandSendTo, OnSendTo)
+ON_UPDATE_COMMAND_UI(CZnltermView::kCommandSendTo, OnUpdateSendTo)
+ON_COMMAND(CZnltermView::kCommandCharacterProperties, OnCharacterProperties)
+ON_COMMAND_RANGE(CZnltermView::kCommandCreateEditField, CZnltermView::kCommandMoveRuleDown,
+                 OnRuleMarkupCommand)
+ON_UPDATE_COMMAND_UI_RANGE(CZnltermView::kCommandCreateEditField, CZnltermView::kCommandMoveRuleDown,
+                           OnUpdateRuleMarkupCommand)
+ON_UPDATE_COMMAND_UI(CZnltermView::kCommandCharacterProperties, OnUpdateCharacterProperties)
 END_MESSAGE_MAP()
 
 namespace {
@@ -151,7 +158,12 @@ BOOL CZnltermView::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 int CZnltermView::OnCreate(LPCREATESTRUCT cs) {
-    return CView::OnCreate(cs);
+    if (CView::OnCreate(cs) == -1)
+        return -1;
+    m_DropTarget.Register(this);
+    if (m_ToolTip.Create(this))
+        m_ToolTip.Activate(TRUE);
+    return 0;
 }
 
 void CZnltermView::OnDestroy() {
@@ -274,6 +286,12 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     switch (hint) {
+    case CZnltermDoc::kHintConnectionStarted:
+        OnConnectionStarted();
+        break;
+    case CZnltermDoc::kHintConnectionEnded:
+        OnConnectionClosed();
+        break;
     case TE_HINT_HIDE_CARET:
         InvalidateCursorCell();
         break;
@@ -504,6 +522,13 @@ LRESULT CZnltermView::OnReadThread(WPARAM wParam, LPARAM lParam) {
         result = document->OnReadThreadMessage(wParam, lParam);
     FlushThinClient();
     return result;
+}
+
+void CZnltermView::OnConnectionStarted() {
+    // The emulation's own timer (answer-back and other timed duties) and the blinking.
+    SetTimer(kEmulatorTimer, 60000);
+    if (!m_bBlinkTimer || !m_bCursorBlinkTimer)
+        StartCursorTimers();
 }
 
 void CZnltermView::OnConnectionClosed() {

@@ -19,13 +19,17 @@
 #include <string>
 
 #include "platform/ui/CView.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
+#include "platform/ui/OleDragDrop.h"
 #include "platform/ui/Palette.h"
 #include "terminal/view/CMenuCustomDataSource.h"
+#include "terminal/view/CHelperPalette.h"
 
 class CGenTePage;
 class CMouseMappingInfo;
+class CParsedURL;
 class CTeData;
 class CZnltermDoc;
 
@@ -71,6 +75,15 @@ public:
         kToolbarEntryLast = 35049,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
+        kCommandCreateEditField = 35057,
+        kCommandCreateApplication = 35058,
+        kCommandCreateButton = 35059,
+        kCommandCreatePage = 35060,
+        kCommandDeleteRule = 35061,
+        kCommandCreateVisualEffect = 35062,
+        kCommandRuleAppearance = 35063,
+        kCommandMoveRuleUp = 35064,
+        kCommandMoveRuleDown = 35065,
     };
     // The view's own update hints besides the engine's.
     enum : int {
@@ -142,6 +155,8 @@ public:
     void ScrollToCursor(CTeData* data, CGenTePage* page);
     BOOL FitToWindow(int width, int height);
     void UpdateNow();
+    // A connection started: the emulation's timer and, with the focus, the blink timers run.
+    void OnConnectionStarted();
     void OnConnectionClosed();
 
     // ---- Fonts, fitting and caret ----
@@ -201,6 +216,30 @@ public:
     std::wstring GetSelectionText(std::string* ansi = nullptr) const;
     // Clipboard text of another program as it may reach the host.
     static std::u16string CleanPastedText(const char16_t* data, std::size_t units);
+    // Types checked text at the host as the keyboard would (bulk: pasted in pieces).
+    void TypeText(const std::u16string& text, BOOL bulk);
+
+    // ---- Rule mark-up commands (CZnltermViewRuleMarkup.cpp) ----
+    // The marked cells of the live screen (columns left .. right - 1, rows top .. bottom - 1); FALSE
+    // without a selection or while the scroll-back is shown.
+    BOOL GetMarkupSelection(RECT& cells) const;
+    // As above, and the selection can become a rule: one row of a line selection, or a block.
+    BOOL MarkupSelectionFits(RECT& cells) const;
+    afx_msg void OnRuleMarkupCommand(UINT id);
+    afx_msg void OnUpdateRuleMarkupCommand(CCmdUI* ui);
+
+    // ---- Tool tips over hot spots (CZnltermViewHotSpots.cpp) ----
+    // -1 when the point is over no hot spot or off the screen; else 1, with the found item's tip text and
+    // the rectangle of its text on the row when it has a tip (text stays empty otherwise).
+    int HotSpotToolHitTest(POINT point, CString& text, RECT& rect) const;
+    // The tip now offered at the view (empty when none).
+    CString GetShownToolTip() const;
+
+    // ---- Drops (CZnltermViewDrop.cpp) ----
+    // Text and URL lists of other programs are typed at the host; nothing else is taken.
+    DWORD OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+    BOOL OnDrop(COleDataObject* data, DWORD effect, POINT point) override;
 
     // ---- Context menu and commands on marked text ----
     // Shows the session's popup menu at a client point and carries out the chosen command; returns it.
@@ -210,6 +249,26 @@ public:
     // Local File: a double-quoted name and the rest, or the text up to its first blank and the rest.
     static void SplitLocalFile(const CString& marked, CString& file, CString& arguments);
     static CStringArray RemoteFileArguments(const CString& host, const CString& marked, const CString& user);
+
+    // ---- Screen palette (CZnltermViewPalette.cpp) ----
+    // New brightness and contrast (and restricted effect on the base colours, when given): the palette is
+    // rebuilt and the screen repainted.
+    void SetColourIntensity(double brightness, double contrast, const BOOL* restricted);
+    CHelperPalette& GetHelperPalette() { return m_HelperPalette; }
+    // The colours the screen is painted with (the palette builder's, with a picture's entries).
+    const CPalette& GetScreenPalette() const { return m_Palette; }
+
+    // ---- Hot spots (CZnltermViewHotSpots.cpp) ----
+    // The found item of a rule with an action at a client point, and its cell.
+    BOOL GetHotSpotAt(int x, int y, CParsedURL& item, POINT* cell = nullptr) const;
+    // Carries out the hot spot under a client point, if any.
+    void ActivateHotSpot(int x, int y);
+    // Carries out a found item's action; the point (or none) is where it was clicked.
+    void PerformURLAction(CParsedURL* url, const POINT* point);
+    // Opens a URL or file for the user; a failure is reported. TRUE when it opened.
+    BOOL LaunchText(const CString& text);
+    // The thin-client module's click on a cell: lParam holds the column (high word) and row (low word).
+    afx_msg LRESULT OnRuleClick(WPARAM wParam, LPARAM lParam);
 
     // ---- File transfers ----
     // Holds the connection's reader (hold) or lets it go on.
@@ -243,6 +302,12 @@ public:
     afx_msg void OnQuickCopyPaste();
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();
+    // "Character P&roperties...": the cell under the context menu's point in its properties dialog.
+    // "Sen&d...": the marked text to the mail program.
+    afx_msg void OnSendTo();
+    afx_msg void OnUpdateSendTo(CCmdUI* ui);
+    afx_msg void OnCharacterProperties();
+    afx_msg void OnUpdateCharacterProperties(CCmdUI* ui);
 
     // ---- Thin client ----
     // Opens a URL on the thin client when one drives the session (SendExecuteURL), else here (ExecuteURL
@@ -308,7 +373,6 @@ protected:
     afx_msg void OnUpdateOpenLocalFile(CCmdUI* ui);
     afx_msg void OnUpdateOpenRemoteFile(CCmdUI* ui);
     afx_msg void OnUpdatePing(CCmdUI* ui);
-    afx_msg void OnUpdateNotAvailable(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 
@@ -394,6 +458,12 @@ private:
     BOOL m_bTransferRunning = FALSE;
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
+    CHelperPalette m_HelperPalette;
+    COleDropTarget m_DropTarget;
+    CToolTipCtrl m_ToolTip;
+    UINT_PTR m_nToolTipId = 0; // the tool of the tip shown now, 0 when none
+    // Copies the palette builder's palette into the one painting uses.
+    void RebuildPalette();
 
     // The thin client: cells waiting to be sent and lines scrolled since the last flush; the session's
     // popup menu and toolbar as the session object takes them.
@@ -425,4 +495,8 @@ private:
     ButtonState m_Buttons[3];
     UINT m_nLastMouseFlags = 0;
     POINT m_ptDragKept{0, 0};
+    // The parameters of the hot spot whose popup menu is shown (their <Pn> tokens), else empty.
+    CStringArray m_HotSpotParameters;
+    POINT m_ptRuleClickCell{-1, -1};
+    CString WithHotSpotParameters(const CString& text) const;
 };

@@ -103,13 +103,22 @@ void CZnltermView::OnEditPaste() {
     CZnltermDoc* document = GetDocument();
     CTeData* data = GetTeData();
     const std::u16string text = document && data ? ReadClipboardText() : std::u16string();
+    TypeText(text, TRUE);
+    CancelSelection();
+}
+
+void CZnltermView::TypeText(const std::u16string& text, BOOL bulk) {
+    CZnltermDoc* document = GetDocument();
+    CTeData* data = GetTeData();
+    if (!document || !data)
+        return;
     // Characters of the ANSI code page go through the emulator's translation as typed text does; others
     // reach the host as the keyboard's code for them, and those it has none for are left out.
     std::string run;
     auto flush = [&] {
         if (!run.empty())
             document->SendToHost(run.data(), static_cast<UINT>(run.size()), CZnltermDoc::kLearnPlain, TRUE,
-                                 TRUE);
+                                 bulk);
         run.clear();
     };
     for (const char16_t ch : text) {
@@ -126,10 +135,9 @@ void CZnltermView::OnEditPaste() {
         }
         flush();
         const char raw = static_cast<char>(key);
-        document->SendToHost(&raw, 1, CZnltermDoc::kLearnPlain, FALSE, TRUE);
+        document->SendToHost(&raw, 1, CZnltermDoc::kLearnPlain, FALSE, bulk);
     }
     flush();
-    CancelSelection();
 }
 
 void CZnltermView::OnQuickCopyPaste() {

@@ -12,6 +12,8 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/WindowApi.h"
+#include "rules/CParsedURL.h"
+#include "rules/RuleTokens.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMenuCustomData.h"
@@ -121,6 +123,13 @@ int CZnltermView::ShowContextMenu(int x, int y, BOOL fromHotSpot) {
 }
 
 void CZnltermView::OnOpenURL() {
+    // The hot spot under the context menu's point, else the marked text.
+    CParsedURL item;
+    if (m_bContextMenuShowing && GetHotSpotAt(m_ptContextMenu.x, m_ptContextMenu.y, item)) {
+        LaunchText(item.GetFullURL(FALSE));
+        CancelSelection();
+        return;
+    }
     const CString text = Trimmed(GetSelectionAnsi());
     if (!text.empty() && !OpenURL(text.c_str(), GetSafeHwnd(), 0))
         ShowExecuteError(text);
@@ -202,10 +211,6 @@ void CZnltermView::OnUpdatePing(CCmdUI* ui) {
     ui->Enable(IsOneWordSelection() && m_bPingRegistered);
 }
 
-void CZnltermView::OnUpdateNotAvailable(CCmdUI* ui) {
-    ui->Enable(FALSE);
-}
-
 namespace {
 
 // The entry's text with every "<P1>" replaced by the marked text.
@@ -236,14 +241,17 @@ void CZnltermView::OnPopupEntry(UINT id) {
     CZnltermDoc* document = GetDocument();
     CceBase* entry = PopupEntry(id);
     const CString marked = GetThinClientText(Trimmed(GetSelectionAnsi()));
+    // A hot spot's menu fills in the hot spot's parameters; the session's menu the marked text.
+    const auto fill = [&](const CString& text) {
+        return m_HotSpotParameters.empty() ? WithMarkedText(text, marked) : WithHotSpotParameters(text);
+    };
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
-        const CString url = WithMarkedText(action->GetURL(), marked);
+        const CString url = fill(action->GetURL());
         if (!url.empty() && !OpenURL(url.c_str(), GetSafeHwnd(), 0))
             ShowExecuteError(url);
     } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
         if (IsConnected())
-            document->SendReadableSequence(
-                SubstituteMouseTokens(WithMarkedText(sequence->GetSequence(), marked)).c_str());
+            document->SendReadableSequence(SubstituteMouseTokens(fill(sequence->GetSequence())).c_str());
     } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {
         document->PlayScriptByName(script->GetScriptName());
     }
@@ -257,6 +265,13 @@ void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
         text = action->GetURL();
     else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry))
         text = sequence->GetSequence();
-    // An entry that takes the marked text waits for some.
+    // A hot spot's menu needs the parameters its entries name; an entry that takes the marked text waits
+    // for some.
+    if (!m_HotSpotParameters.empty()) {
+        CString filled;
+        ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, m_HotSpotParameters.data(),
+                                                   static_cast<int>(m_HotSpotParameters.size())) != 0);
+        return;
+    }
     ui->Enable(entry && (text.find("<P1>") == CString::npos || !GetSelectionText().empty()));
 }

@@ -284,6 +284,11 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
             SelectWord(x, y);
         return;
     }
+    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionActiveRule)) {
+        if (code % 3 != 2 && x != kNoPosition)
+            ActivateHotSpot(x, y);
+        return;
+    }
     if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionPopupMenu)) {
         if (code % 3 != 2)
             ShowContextMenu(x, y, m_bOverHotSpot);

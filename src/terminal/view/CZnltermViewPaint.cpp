@@ -15,6 +15,7 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowDC.h"
+#include "rules/CParsedURL.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 
@@ -31,23 +32,6 @@ bool WideFit(const CZnltermDoc* document) {
 
 // The view's 28 colours in groups of three (dark, normal, light): black, red, brown, green, cyan,
 // blue, magenta and grey, then the session's foreground in three shades and its background.
-void MakeTerminalPalette(CPalette& palette) {
-    static const BYTE kEntries[28][3] = {
-        {0, 0, 0},       {0, 0, 0},       {128, 128, 128}, {96, 0, 0},      {170, 0, 0},     {255, 85, 85},
-        {96, 48, 0},     {170, 85, 0},    {255, 255, 85},  {0, 96, 0},      {0, 170, 0},     {85, 255, 85},
-        {0, 96, 96},     {0, 170, 170},   {85, 255, 255},  {0, 0, 96},      {0, 0, 170},     {85, 85, 255},
-        {96, 0, 96},     {170, 0, 170},   {255, 85, 255},  {128, 128, 128}, {192, 192, 192}, {255, 255, 255},
-        {128, 128, 128}, {192, 192, 192}, {255, 255, 255}, {0, 0, 0},
-    };
-    std::vector<BYTE> block(sizeof(LOGPALETTE) + 28 * sizeof(PALETTEENTRY));
-    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
-    logical->palVersion = 0x300;
-    logical->palNumEntries = 28;
-    for (int i = 0; i < 28; ++i)
-        logical->palPalEntry[i] = PALETTEENTRY{kEntries[i][0], kEntries[i][1], kEntries[i][2], 0};
-    palette.CreatePalette(logical);
-}
-
 COLORREF Resolve(CPalette& palette, DWORD colour) {
     if (colour >= TE_COLOUR_PALETTE && colour < TE_COLOUR_SYSTEM) {
         PALETTEENTRY entry{};
@@ -287,7 +271,7 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
     if (!page || bottom <= top || right <= left)
         return;
     if (!m_Palette.GetSafeHandle())
-        MakeTerminalPalette(m_Palette);
+        RebuildPalette();
     const RECT pixels = CellRectToPixels(top, left, right - left, bottom - top);
     if (data->GetDisplayMode() != 0) {
         dc->FillSolidRect(&pixels, Resolve(m_Palette, data->m_dwDefaultBackground));
@@ -395,7 +379,7 @@ void CZnltermView::PaintBorder(CDC* dc) {
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     if (!m_Palette.GetSafeHandle())
-        MakeTerminalPalette(m_Palette);
+        RebuildPalette();
     RECT client;
     GetClientRect(&client);
     const COLORREF fill = Resolve(m_Palette, data ? data->m_dwBorderBackground : m_BackgroundFill);
@@ -485,9 +469,30 @@ void CZnltermView::StartCursorTimers() {
     }
 }
 
-void CZnltermView::UpdateHotSpotCursor(const POINT*) {
-    // Hot spots and host pointer shapes come with the screen rules and mouse reporting; the window
-    // class's I-beam stays.
+void CZnltermView::UpdateHotSpotCursor(const POINT* point) {
+    POINT at{0, 0};
+    if (point) {
+        at = *point;
+    } else if (!m_hWnd || !GetCursorPos(&at)) {
+        m_bOverHotSpot = FALSE;
+        return;
+    } else {
+        ScreenToClient(&at);
+    }
+    CParsedURL item;
+    m_bOverHotSpot = GetHotSpotAt(at.x, at.y, item);
+    // The hot spot's tip follows the pointer: each tip is a tool of its own.
+    CString tip;
+    RECT area{};
+    const bool showTip = HotSpotToolHitTest(at, tip, area) == 1 && !tip.empty();
+    if (m_ToolTip.m_hWnd && (!showTip || tip != GetShownToolTip())) {
+        static UINT_PTR s_nextToolId = 0;
+        if (m_nToolTipId)
+            m_ToolTip.DelTool(this, m_nToolTipId);
+        m_nToolTipId = 0;
+        if (showTip && m_ToolTip.AddTool(this, tip.c_str(), &area, ++s_nextToolId))
+            m_nToolTipId = s_nextToolId;
+    }
 }
 
 // ---------------------------------------------------------------- font steps and window fitting
@@ -604,6 +609,6 @@ void CZnltermView::OnUpdateFontStep(CCmdUI* ui) {
 
 CPalette* CZnltermView::GetTerminalPalette() {
     if (!m_Palette.GetSafeHandle())
-        MakeTerminalPalette(m_Palette);
+        RebuildPalette();
     return &m_Palette;
 }

@@ -8,15 +8,18 @@
 #include <sstream>
 
 #include "connections/settings/CConnectInfo.h"
+#include "connections/telnet/TelnetPlugin.h"
 #include "platform/ProcessLaunch.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
-#include "terminal/options/OptionsResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/options/OptionsResources.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -251,6 +254,67 @@ TEST_F(StartUpTest, CloseRequestDisconnectsOrWaitsForTheModalDialog) {
     MSG posted{};
     EXPECT_TRUE(PeekMessage(&posted, main->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
     EXPECT_EQ(posted.wParam, ID_DISCONNECT);
+}
+
+// Started by the session wizard: the description file becomes the session, saved under its name, and the
+// start-up command (or, when learning, the learn command) follows; the file is gone.
+TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
+    const std::string folder = qrt::test::TestHome() + "/wizard-start";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* learn;
+        UINT command;
+    };
+    for (const Case& c :
+         {Case{"0", CZnltermDoc::kCommandStartup}, Case{"1", CZnltermDoc::kCommandLearnScript}}) {
+        SCOPED_TRACE(c.learn);
+        const std::string file = folder + "/WIZ" + c.learn + ".TMP";
+        WritePrivateProfileString("Connection", "Host", "neptune", file.c_str());
+        WritePrivateProfileString("Start-Up", "Learn", c.learn, file.c_str());
+        WritePrivateProfileString("Shortcut", "Filename", (folder + "/neptune").c_str(), file.c_str());
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = CommandTextFromArguments({"-w", file});
+        ASSERT_TRUE(m_app->InitInstance());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        CZnltermDoc* document = m_app->GetActiveSessionDocument();
+        ASSERT_NE(document, nullptr);
+        EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "neptune");
+        EXPECT_EQ(document->GetPathName(), folder + "/neptune.ZZT");
+        EXPECT_EQ(m_app->m_strPersonalFolder, folder);
+        MSG posted{};
+        ASSERT_TRUE(
+            PeekMessage(&posted, m_app->m_pMainWnd->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+        EXPECT_EQ(posted.wParam, c.command);
+        Stop();
+    }
+}
+
+// A URL or host handed to the program (the desktop's Telnet handler) opens through the session: the
+// telnet URL's user and port are taken; a text that is plainly no host reaches nothing and is reported.
+TEST_F(StartUpTest, HandedUrlOpensThroughTheSessionAndANonHostIsRefused) {
+    ASSERT_TRUE(Start());
+    CZnltermDoc* document = m_app->GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    qrt::term::testing::MemoryComms comms;
+    document->SetComms(&comms);
+    AfxOleSetUserCtrl(FALSE);
+    for (const char* refused : {"neptune;rm -rf /", "telnet://-oProxyCommand=x"}) {
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(m_app->OpenDocumentFile(refused), nullptr);
+        EXPECT_NE(shown.find("no host name"), CString::npos) << shown;
+        EXPECT_EQ(comms.Opens(), 0) << refused;
+    }
+    EXPECT_EQ(m_app->OpenDocumentFile("telnet://alice@neptune:2323"), nullptr);
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_TRUE(document->IsConnected());
+    CConnectInfo* settings = document->GetConnectInfo();
+    EXPECT_STREQ(settings->GetHostName(), "neptune");
+    EXPECT_STREQ(settings->GetProtocolName(), "telnet");
+    EXPECT_STREQ(settings->GetUserNameA(), "alice");
+    ASSERT_NE(settings->GetProtocolData(), nullptr);
+    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(settings->GetProtocolData())->port, 2323);
+    document->CloseConnection(TRUE);
 }
 
 } // namespace

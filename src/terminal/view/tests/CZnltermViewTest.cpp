@@ -589,17 +589,22 @@ TEST(DocumentURL, TelnetURLsAndHostNamesGiveHostUserAndPassword) {
         const char* host;
         const char* user;
         const char* password;
+        WORD port;
     } cases[] = {
-        {"telnet://alice:s3cret@host.example", "host.example", "alice", "s3cret"},
-        {"TELNET://bob@host.example/path", "host.example", "bob", ""},
-        {"telnet://host.example:2323", "host.example", "", ""},
-        {"host.example and more words", "host.example", "", ""},
+        {"telnet://alice:s3cret@host.example", "host.example", "alice", "s3cret", 0},
+        {"TELNET://bob@host.example/path", "host.example", "bob", "", 0},
+        {"telnet://host.example:2323", "host.example", "", "", 2323},
+        {"telnet://carol:pw@host.example:23/x", "host.example", "carol", "pw", 23},
+        {"telnet://host.example:99999", "host.example", "", "", 0},
+        {"telnet://host.example:2x", "host.example", "", "", 0},
+        {"host.example and more words", "host.example", "", "", 0},
     };
     for (const auto& c : cases) {
         const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(c.text);
         EXPECT_EQ(parts.host, c.host) << c.text;
         EXPECT_EQ(parts.user, c.user) << c.text;
         EXPECT_EQ(parts.password, c.password) << c.text;
+        EXPECT_EQ(parts.port, c.port) << c.text;
     }
 }
 

@@ -1,0 +1,79 @@
+// The colour intensity bar: shown from the View menu, its sliders change the screen's palette while they
+// move and the session keeps the values; a session's values reach the bar and the screen at start-up.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Automation.h"
+#include "platform/ui/CommonControls.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+
+namespace {
+
+COLORREF ScreenEntry(CZnltermView* view, int index) {
+    PALETTEENTRY entry{};
+    view->GetScreenPalette().GetPaletteEntries(static_cast<UINT>(index), 1, &entry);
+    return RGB(entry.peRed, entry.peGreen, entry.peBlue);
+}
+
+TEST(ColourIntensityBar, SlidersChangeTheScreenAsTheyMoveAndTheSessionKeepsTheValues) {
+    qrt::ui::ResetAutomation();
+    CZnltermApp app;
+    app.m_strCommandText = "-name=host.example";
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CZnltermView*>(frame->GetActiveView());
+    CZnltermDoc* document = app.GetActiveSessionDocument();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(document, nullptr);
+    CDialogbarBrightness& bar = frame->GetBrightnessBar();
+    auto* brightness = static_cast<CSliderCtrl*>(bar.GetDlgItem(IDC_BAR_BRIGHTNESS));
+    auto* contrast = static_cast<CSliderCtrl*>(bar.GetDlgItem(IDC_BAR_CONTRAST));
+    ASSERT_NE(brightness, nullptr);
+    ASSERT_NE(contrast, nullptr);
+    // The new session's defaults.
+    EXPECT_EQ(brightness->GetPos(), 50);
+    EXPECT_EQ(contrast->GetPos(), 80);
+    EXPECT_EQ(ScreenEntry(view, 4), RGB(176, 0, 0));
+
+    EXPECT_FALSE(bar.IsVisible());
+    frame->SendMessage(WM_COMMAND, ID_VIEW_COLOUR_INTENSITY_BAR, 0);
+    EXPECT_TRUE(bar.IsVisible());
+    frame->ShowWindow(SW_SHOW);
+    qrt::ui::ProcessPendingEvents();
+
+    // A drag in progress already changes the screen; the end of the drag changes nothing more.
+    bar.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 26),
+                    reinterpret_cast<LPARAM>(brightness->GetSafeHwnd()));
+    EXPECT_DOUBLE_EQ(document->m_Session.brightness, 0.26);
+    EXPECT_LT(GetRValue(ScreenEntry(view, 4)), 176);
+    bar.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                    reinterpret_cast<LPARAM>(brightness->GetSafeHwnd()));
+    EXPECT_DOUBLE_EQ(document->m_Session.brightness, 0.26);
+    contrast->SetPos(30);
+    bar.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0),
+                    reinterpret_cast<LPARAM>(contrast->GetSafeHwnd()));
+    EXPECT_DOUBLE_EQ(document->m_Session.contrast, 0.3);
+    EXPECT_DOUBLE_EQ(view->GetHelperPalette().m_dContrast, 0.3);
+
+    // A value shows cut to whole per cent.
+    bar.SetBrightness(0.559);
+    EXPECT_EQ(brightness->GetPos(), 55);
+
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-colour-intensity-bar.png";
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->GetSafeHwnd(), png.c_str()));
+    frame->SendMessage(WM_COMMAND, ID_VIEW_COLOUR_INTENSITY_BAR, 0);
+    EXPECT_FALSE(bar.IsVisible());
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    app.ExitInstance();
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+// The session document: the "&Components..." command.
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/CdlgTEFileComponents.h"
+#include "terminal/document/DocumentStrings.h"
+
+void CZnltermDoc::OnComponents() {
+    // The rules editor holds the rules in its own file until it ends.
+    if (!GetRulesEditorFile().empty()) {
+        AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_RULES_EDITOR_OPEN).c_str(), MB_OK);
+        return;
+    }
+    CdlgTEFileComponents dialog(*this, AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return;
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(nullptr);
+}

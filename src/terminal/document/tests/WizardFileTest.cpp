@@ -1,0 +1,209 @@
+// A new session from the session wizard's description file: the session it gives, the session file and
+// desktop shortcut it leaves, the names it refuses, and the file gone afterwards in every case.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+#include "connections/settings/CConnectInfo.h"
+#include "connections/telnet/TelnetPlugin.h"
+#include "engine/CTeData.h"
+#include "platform/ProfileFile.h"
+#include "platform/Transport.h"
+#include "platform/ui/Automation.h"
+#include "rules/CParseDetails.h"
+#include "support/TestSupport.h"
+#include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CTerminalSettings.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+#include "utils/MRUList.h"
+#include "utils/PasswordScrambler.h"
+#include "utils/RegistryHelpers.h"
+
+using namespace qrt::term::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WizardFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        m_folder = qrt::test::TestHome() + "/wizard-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(m_folder + "/Desktop");
+        fs::create_directories(m_folder + "/sessions");
+        setenv("XDG_DESKTOP_DIR", (m_folder + "/Desktop").c_str(), 1);
+        m_file = m_folder + "/WIZ1.TMP";
+        ASSERT_TRUE(m_document.OnNewDocument());
+    }
+    void TearDown() override {
+        unsetenv("XDG_DESKTOP_DIR");
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    }
+    void Write(const char* section, const char* key, const std::string& value) {
+        ASSERT_TRUE(WritePrivateProfileString(section, key, value.c_str(), m_file.c_str()));
+    }
+    CZnltermDoc::WizardStart Read(BOOL learnMode = TRUE) {
+        CZnltermDoc::WizardStart start;
+        start.learnMode = learnMode;
+        start.personalFolder = "/unchanged";
+        m_document.ReadWizardFile(m_file.c_str(), start);
+        EXPECT_FALSE(fs::exists(m_file)) << "the description file is deleted";
+        return start;
+    }
+
+    TestKeyMapFactory m_keyMaps;
+    CZnltermDoc m_document;
+    std::string m_folder;
+    std::string m_file;
+};
+
+TEST_F(WizardFileTest, AHostAloneGivesAnAutoConnectSessionThatClosesOnDisconnect) {
+    Write("Connection", "Host", "pluto.example");
+    const CZnltermDoc::WizardStart start = Read(FALSE);
+    EXPECT_STREQ(m_document.GetConnectInfo()->GetHostName(), "pluto.example");
+    EXPECT_EQ(m_document.m_Session.startupOption, CZnltermDoc::kStartupAutoConnect);
+    EXPECT_TRUE(m_document.GetClosureInfo()->GetCloseOnDisconnect());
+    EXPECT_TRUE(m_document.GetSessionRules().IfActiveChecking);
+    EXPECT_FALSE(start.learnMode);
+    EXPECT_EQ(start.savedPath, "");
+    EXPECT_EQ(start.personalFolder, "/unchanged");
+    // The host joins the remote systems offered next time.
+    char list[512] = {};
+    DWORD size = sizeof list;
+    ASSERT_EQ(GetMRUList(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, list, &size, TRUE),
+              0u);
+    EXPECT_EQ(std::string(list), "pluto.example");
+}
+
+TEST_F(WizardFileTest, EveryWizardKeyReachesTheSessionAndTheSessionIsSaved) {
+    const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, 2323, {0, 0}, 0};
+    Write("Connection", "Transport", "telnet");
+    Write("Connection", "TransportDetailsSize", std::to_string(sizeof telnet));
+    ASSERT_TRUE(
+        WritePrivateProfileStruct("Connection", "TransportDetails", &telnet, sizeof telnet, m_file.c_str()));
+    Write("Connection", "Host", "saturn");
+    Write("Connection", "Emulator", "VT100");
+    Write("Connection", "Terminal", "vt100-wizard");
+    Write("Connection", "ActiveURL", "0");
+    Write("Start-Up", "Learn", "0");
+    Write("Start-Up", "User", "ann");
+    // The password as the wizard writes it: scrambled, two hexadecimal digits a byte.
+    std::string secret = "pa55 word";
+    ZnlEncrypt(secret.data(), static_cast<unsigned>(secret.size()));
+    std::vector<char> hex(secret.size() * 2 + 1, '\0');
+    ZnlSingle2DoubleByte(secret.data(), hex.data(), static_cast<unsigned>(secret.size()));
+    Write("Start-Up", "Password", hex.data());
+    Write("Start-Up", "Application", "top");
+    Write("Start-Up", "XServer", "1");
+    Write("Shortcut", "Filename", m_folder + "/sessions/saturn");
+    Write("Shortcut", "DesktopShortcut", "Saturn");
+    const CString keyboards = " VT100 keys , PC keys";
+    SetRegValue(HKEY_LOCAL_MACHINE, "Common\\Emulators\\VT100", "supported keyboards", REG_SZ + REG_CSTRING,
+                &keyboards, 0, 1);
+
+    const CZnltermDoc::WizardStart start = Read();
+    CConnectInfo* settings = m_document.GetConnectInfo();
+    EXPECT_STREQ(settings->GetProtocolName(), "telnet");
+    ASSERT_NE(settings->GetProtocolData(), nullptr);
+    EXPECT_EQ(settings->GetProtocolData()->length, sizeof telnet);
+    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(settings->GetProtocolData())->port, 2323);
+    EXPECT_STREQ(settings->GetUserNameA(), "ann");
+    EXPECT_EQ(settings->GetUserNameOption(), 1u);
+    EXPECT_STREQ(settings->GetPassword(), "pa55 word");
+    EXPECT_EQ(m_document.GetTeData()->GetTerminalType(), "vt100-wizard");
+    EXPECT_EQ(static_cast<TestKeyMap*>(m_document.GetKeyMap())->m_keyboard, "VT100 keys");
+    EXPECT_FALSE(m_document.GetSessionRules().IfActiveChecking);
+    EXPECT_EQ(m_document.m_Session.remoteCommand, "top");
+    EXPECT_EQ(m_document.m_Session.runAsXClient, 1u);
+    EXPECT_FALSE(start.learnMode);
+
+    const std::string saved = m_folder + "/sessions/saturn.ZZT";
+    EXPECT_EQ(start.savedPath, saved);
+    EXPECT_EQ(start.personalFolder, m_folder + "/sessions");
+    CZnltermDoc reread;
+    ASSERT_TRUE(reread.OnNewDocument());
+    ASSERT_TRUE(reread.OnOpenDocument(saved.c_str()));
+    EXPECT_STREQ(reread.GetConnectInfo()->GetHostName(), "saturn");
+    EXPECT_EQ(reread.m_Session.remoteCommand, "top");
+    EXPECT_EQ(qrt::test::ReadFile(saved).find("pa55"), std::string::npos);
+
+    const std::string link = qrt::test::ReadFile(m_folder + "/Desktop/Saturn.desktop");
+    EXPECT_NE(link.find(saved), std::string::npos) << link;
+}
+
+TEST_F(WizardFileTest, SessionFileNamesGetTheirExtensionOnceAndUnsafeNamesAreRefused) {
+    fs::create_directories(m_folder + "/elsewhere");
+    ASSERT_EQ(
+        ::symlink((m_folder + "/elsewhere/target").c_str(), (m_folder + "/sessions/linked.ZZT").c_str()), 0);
+    struct Case {
+        std::string filename;
+        std::string saved; // "" when refused
+    };
+    const Case cases[] = {
+        {m_folder + "/sessions/plain", m_folder + "/sessions/plain.ZZT"},
+        {m_folder + "/sessions/kept.zzt", m_folder + "/sessions/kept.zzt"},
+        {m_folder + "/sessions/Kept.ZzT", m_folder + "/sessions/Kept.ZzT"},
+        {m_folder + "/no-such-folder/name", ""},
+        {m_folder + "/sessions/linked", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filename);
+        Write("Connection", "Host", "mars");
+        Write("Shortcut", "Filename", c.filename);
+        CString shown;
+        if (c.saved.empty())
+            qrt::ui::ExpectMessageBox(IDOK, &shown);
+        const CZnltermDoc::WizardStart start = Read();
+        EXPECT_EQ(start.savedPath, c.saved);
+        if (c.saved.empty()) {
+            EXPECT_NE(shown.find("cannot be saved"), CString::npos) << shown;
+            EXPECT_EQ(start.personalFolder, "/unchanged");
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(c.saved));
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_folder + "/elsewhere/target"));
+}
+
+TEST_F(WizardFileTest, OnlyTheWizardsKeysAreObeyedAndTheShortcutStaysOnTheDesktop) {
+    m_document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    Write("Connection", "Host", "venus");
+    Write("Start-Up", "Learn", "1");
+    // Keys the wizard never writes: a start-up script to play.
+    Write("Start-Up", "Play", "1");
+    Write("Start-Up", "Script", m_folder + "/evil.zzs");
+    Write("Shortcut", "Filename", m_folder + "/sessions/venus");
+    Write("Shortcut", "DesktopShortcut", "../escaped");
+    Write("Shortcut", "CustomIcon", m_folder + "/no-such-icon.ico");
+    const CZnltermDoc::WizardStart start = Read(FALSE);
+    EXPECT_TRUE(start.learnMode);
+    // Learning decides the start-up later; the file's script is not taken.
+    EXPECT_EQ(m_document.m_Session.startupOption, CZnltermDoc::kStartupNone);
+    EXPECT_EQ(m_document.m_Session.startupScript, "");
+    EXPECT_EQ(m_document.m_Session.iconFile, "");
+    EXPECT_FALSE(fs::exists(m_folder + "/escaped.desktop"));
+    EXPECT_TRUE(fs::is_empty(m_folder + "/Desktop"));
+    EXPECT_EQ(start.savedPath, m_folder + "/sessions/venus.ZZT");
+}
+
+TEST_F(WizardFileTest, AMissingFileIsReportedAndLeavesTheNewSessionAsItWas) {
+    const DWORD startup = m_document.m_Session.startupOption;
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    const CZnltermDoc::WizardStart start = Read();
+    EXPECT_NE(shown.find(m_file), CString::npos) << shown;
+    EXPECT_FALSE(start.learnMode);
+    EXPECT_EQ(m_document.m_Session.startupOption, startup);
+    EXPECT_FALSE(m_document.GetClosureInfo()->GetCloseOnDisconnect());
+    EXPECT_EQ(start.savedPath, "");
+    const char* host = m_document.GetConnectInfo()->GetHostName();
+    EXPECT_EQ(CString(host ? host : ""), "");
+}
+
+} // namespace
