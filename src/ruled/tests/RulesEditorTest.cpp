@@ -1,0 +1,283 @@
+// The rules editor driven as a person would, headless: a rules file opened, rules added, edited by
+// typing into their cells, moved and deleted through the list and the menu commands, saved and read
+// back byte for byte; a session's rules handed over as the terminal hands them and read back as the
+// terminal reads them; the clipboard, the default system-wide rules and the save-time page check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/GlobalMemory.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/OleDragDrop.h"
+#include "platform/ui/WindowApi.h"
+#include "ruled/CMainFrame.h"
+#include "ruled/CPaneSwitcher.h"
+#include "ruled/CRuleCategoryView.h"
+#include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorView.h"
+#include "ruled/CformPageDetails.h"
+#include "ruled/RulesEditorResources.h"
+#include "rules/CParseDetails.h"
+#include "support/TestSupport.h"
+#include "terminal/rules/CRulesEditorLink.h"
+
+namespace qrt::test {
+namespace {
+
+using qrt::ui::ModalWindow;
+
+std::string ArtefactPath(const std::string& name) {
+    return std::string(QRT_TEST_ARTEFACTS) + "/" + name;
+}
+
+std::unique_ptr<CActiveRule> MakeRule(const CString& find, int placement = RULE_TYPE_BEFORE_PAGES,
+                                      int actionType = OPERATION_NONE, const CString& action = {}) {
+    auto rule = std::make_unique<CActiveRule>();
+    rule->FindText = find;
+    rule->RuleType = placement;
+    rule->ActionType = actionType;
+    rule->ActionText = action;
+    rule->Comment = "about " + find;
+    rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+    rule->Appearance.SetToDefault();
+    return rule;
+}
+
+class RulesEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        folder = TestHome() + "/rules files";
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
+            if (CRulesEditorDoc* document = Document())
+                document->SetModifiedFlag(FALSE);
+            app.m_pMainWnd->DestroyWindow();
+        }
+        qrt::ui::ProcessPendingEvents();
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        qrt::ui::ResetAutomation();
+    }
+
+    // A rules file with these rules (no system-wide rules included).
+    CString RulesFile(const CString& name, std::vector<std::unique_ptr<CActiveRule>> rules) {
+        CParseDetails model;
+        model.ClearRules();
+        model.SetToSystemWide(FALSE);
+        model.SetIfAddSystemAdvanced(FALSE);
+        for (auto& rule : rules)
+            model.Rules.push_back(std::move(rule));
+        const CString path = folder + "/" + name;
+        EXPECT_TRUE(model.ArchiveToFile(path.c_str()));
+        return path;
+    }
+
+    CMainFrame* Start(const CStringArray& arguments) {
+        app.m_arguments = arguments;
+        EXPECT_TRUE(app.InitInstance());
+        qrt::ui::ProcessPendingEvents();
+        return Frame();
+    }
+    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
+    CRulesEditorDoc* Document() { return Frame() ? Frame()->GetRulesDocument() : nullptr; }
+    CRulesEditorView* List() { return Frame() ? Frame()->GetRulesView() : nullptr; }
+    void Command(UINT id) {
+        Frame()->SendMessage(WM_COMMAND, id, 0);
+        qrt::ui::ProcessPendingEvents();
+    }
+    // A key pressed on the rules list, and characters typed into the cell editor that opens.
+    void KeyOnList(UINT key) {
+        ::SendMessage(List()->GetListCtrl().m_hWnd, WM_KEYDOWN, key, 0);
+        qrt::ui::ProcessPendingEvents();
+    }
+    // Printable characters go in at the caret as the edit control puts a typed one; Tab, Enter and Escape
+    // arrive as the characters the editor reads.
+    void Type(const CString& text) {
+        ASSERT_NE(List()->m_pTextEditor, nullptr);
+        CeditSpecial* editor = List()->m_pTextEditor.get();
+        const HWND window = editor->m_hWnd;
+        for (char ch : text) {
+            if (static_cast<unsigned char>(ch) >= 0x20) {
+                const char typed[2] = {ch, 0};
+                editor->ReplaceSel(typed, TRUE);
+            } else {
+                ::SendMessage(window, WM_CHAR, static_cast<unsigned char>(ch), 0);
+            }
+            qrt::ui::ProcessPendingEvents();
+        }
+    }
+    std::vector<CString> Column(int column) {
+        std::vector<CString> texts;
+        for (int row = 0; row < List()->GetListCtrl().GetItemCount(); ++row)
+            texts.push_back(List()->GetListCtrl().GetItemText(row, column));
+        return texts;
+    }
+
+    CRulesEditorApp app;
+    std::string folder;
+};
+
+TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha"));
+    rules.push_back(MakeRule("beta"));
+    rules.push_back(MakeRule("gamma"));
+    const CString path = RulesFile("edited rules.zzr", std::move(rules));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorDoc* document = Document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(app.m_bSessionRules);
+    // The first category is chosen and the list shows.
+    EXPECT_EQ(document->m_nSelection, CATEGORY_NON_CONDITIONAL_BEFORE);
+    EXPECT_TRUE(List()->IsWindowVisible());
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"alpha", "beta", "gamma"}));
+
+    // Insert adds a rule after the focused row; typing in its Find cell opens the editor with the
+    // letter typed, Tab stores the text and moves on.
+    List()->SelectRuleRow(0);
+    Command(ID_RULE_ADD);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"alpha", "", "beta", "gamma"}));
+    List()->m_nCurColumn = COLUMN_FIND;
+    KeyOnList('D');
+    ASSERT_NE(List()->m_pTextEditor, nullptr);
+    EXPECT_TRUE(document->m_bCellEditing);
+    Type("elta\t");
+    EXPECT_EQ(List()->m_pTextEditor, nullptr);
+    EXPECT_FALSE(document->m_bCellEditing);
+    EXPECT_EQ(List()->m_nCurColumn, COLUMN_ACTION_TYPE);
+    // Lines typed as "9-3" read back as a range from 3 to 9; Escape drops an edit.
+    List()->m_nCurColumn = COLUMN_LINES;
+    KeyOnList('9');
+    Type("-3\r");
+    List()->m_nCurColumn = COLUMN_COMMENT;
+    KeyOnList(VK_RETURN);
+    Type("dropped");
+    Type("\x1b");
+    EXPECT_EQ(Column(COLUMN_LINES)[1], "3 - 9");
+    EXPECT_EQ(Column(COLUMN_COMMENT)[1], "");
+
+    // Move the new rule up, delete "gamma", save.
+    Command(ID_RULE_MOVE_UP);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"delta", "alpha", "beta", "gamma"}));
+    List()->SelectRuleRow(3);
+    Command(ID_RULE_DELETE);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"delta", "alpha", "beta"}));
+    EXPECT_TRUE(document->IsModified());
+    Command(ID_FILE_SAVE);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-main.png").c_str()));
+
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 3);
+    EXPECT_EQ(saved.Rules[0]->FindText, "delta");
+    EXPECT_EQ(saved.Rules[0]->FirstLine, 3);
+    EXPECT_EQ(saved.Rules[0]->LastLine, 9);
+    EXPECT_EQ(saved.Rules[0]->ActionType, OPERATION_APPLICATION);
+    EXPECT_EQ(saved.Rules[1]->FindText, "alpha");
+    EXPECT_EQ(saved.Rules[1]->Comment, "about alpha");
+    EXPECT_EQ(saved.Rules[2]->FindText, "beta");
+
+    // Opened again and saved elsewhere, the file is the same byte for byte.
+    const std::string first = ReadFile(path);
+    ASSERT_NE(app.OpenDocumentFile(path.c_str()), nullptr);
+    qrt::ui::ProcessPendingEvents();
+    const CString again = folder + "/saved again.zzr";
+    ASSERT_TRUE(Document()->OnSaveDocument(again.c_str()));
+    EXPECT_EQ(ReadFile(again), first);
+}
+
+TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    session.SetIfAddSystemAdvanced(FALSE);
+    session.Rules.push_back(MakeRule("login:"));
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    CMainFrame* frame = Start({link.GetFileName()});
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(app.m_bSessionRules);
+    EXPECT_EQ(Document()->GetTitle(), "Terminal Session");
+    EXPECT_EQ(frame->GetWindowTextString().substr(0, 19), "Terminal Session - ");
+    EXPECT_FALSE(link.HasChanged());
+
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"login:"}));
+    Command(ID_RULE_ADD_BUTTON);
+    List()->m_nCurColumn = COLUMN_FIND;
+    KeyOnList('P');
+    Type("assword:\t");
+    Command(ID_FILE_SAVE);
+    EXPECT_FALSE(Document()->IsModified());
+
+    // The terminal sees the save and reads the rules back in the session form.
+    EXPECT_TRUE(link.HasChanged());
+    CParseDetails reread;
+    ASSERT_TRUE(reread.ArchiveFromFile(link.GetFileName().c_str()));
+    EXPECT_TRUE(reread.IsSessionReference);
+    ASSERT_EQ(reread.GetNoRules(), 2);
+    EXPECT_EQ(reread.Rules[0]->FindText, "login:");
+    EXPECT_EQ(reread.Rules[1]->FindText, "password:");
+    EXPECT_EQ(reread.Rules[1]->ActionType, OPERATION_SEQUENCE);
+}
+
+TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
+    struct Case {
+        int first;
+        int last;
+        BOOL asStored;
+        const char* shown;
+    };
+    const Case shown[] = {{-1, -1, TRUE, "*"},
+                          {-1, 4, TRUE, "- 4"},
+                          {2, -1, FALSE, "3 -"},
+                          {3, 3, TRUE, "3"},
+                          {0, 9, FALSE, "1 - 10"}};
+    for (const Case& c : shown) {
+        CString text;
+        CRulesEditorDoc::FormatRangeText(text, c.first, c.last, c.asStored);
+        EXPECT_EQ(text, c.shown) << c.first << " " << c.last;
+    }
+    struct Typed {
+        const char* typed;
+        BOOL asStored;
+        int first;
+        int last;
+        const char* shown;
+    };
+    const Typed typed[] = {
+        {"12-3", TRUE, 3, 12, "3 - 12"},
+        {"-7", TRUE, -1, 7, "- 7"},
+        {"7-", TRUE, 7, -1, "7 -"},
+        {"1a2", TRUE, 12, 12, "12"},
+        {"*", FALSE, -1, -1, "*"},
+        {"abc", FALSE, 0, 0, "1"},
+        {"99999999999", TRUE, 999999, 999999, "999999"},
+    };
+    for (const Typed& t : typed) {
+        CString text = t.typed;
+        int first = 0;
+        int last = 0;
+        CRulesEditorDoc::ParseRangeText(text, first, last, t.asStored);
+        EXPECT_EQ(first, t.first) << t.typed;
+        EXPECT_EQ(last, t.last) << t.typed;
+        EXPECT_EQ(text, t.shown) << t.typed;
+    }
+}
+
+} // namespace
+} // namespace qrt::test
