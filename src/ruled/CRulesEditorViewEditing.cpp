@@ -620,14 +620,16 @@ void CRulesEditorView::CopyRuleRows(BOOL drag) {
         source.SetClipboard();
         return;
     }
+    // The dragged rows are known by their attached rules, which stay theirs wherever the drop puts rows.
+    std::vector<DWORD_PTR> dragged;
+    for (int row : rows)
+        dragged.push_back(m_list.GetRowData(row));
     m_bDraggingFromView = TRUE;
     const DROPEFFECT effect = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
     if (effect == DROPEFFECT_MOVE) {
-        // The dragged rows, wherever the drop has moved them to.
-        std::vector<int> dragged = rows;
-        for (auto it = dragged.rbegin(); it != dragged.rend(); ++it)
-            if (*it < m_list.GetItemCount())
-                m_list.DeleteItem(*it);
+        for (int row = m_list.GetItemCount() - 1; row >= 0; --row)
+            if (std::find(dragged.begin(), dragged.end(), m_list.GetRowData(row)) != dragged.end())
+                m_list.DeleteItem(row);
         RepaintRuleNumbers();
     }
     m_bDraggingFromView = FALSE;
@@ -813,8 +815,8 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
     return FALSE;
 }
 
-DWORD CRulesEditorView::OnDragEnter(COleDataObject*, DWORD, POINT) {
-    return DROPEFFECT_NONE;
+DWORD CRulesEditorView::OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) {
+    return OnDragOver(data, keyState, point);
 }
 
 DWORD CRulesEditorView::OnDragOver(COleDataObject* data, DWORD keyState, POINT point) {

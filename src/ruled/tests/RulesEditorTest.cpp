@@ -235,6 +235,179 @@ TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
     EXPECT_EQ(reread.Rules[1]->ActionType, OPERATION_SEQUENCE);
 }
 
+// Puts a block of bytes on the clipboard under a format, as another program could.
+void PutOnClipboard(UINT format, const std::string& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(format, block), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(RulesEditor, TheClipboardCarriesCellsAndRulesAndRefusesWhatIsNotRules) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (const char* find : {"one", "two", "three", "four"})
+        rules.push_back(MakeRule(find));
+    CMainFrame* frame = Start({RulesFile("clipboard.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CListCtrl4& list = List()->GetListCtrl();
+
+    // One rule copied while its Find cell is current pastes only that cell onto every selected row.
+    List()->SelectRuleRow(0);
+    List()->m_nCurColumn = COLUMN_FIND;
+    Command(ID_EDIT_COPY);
+    for (int row : {1, 2, 3})
+        list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetItemState(0, 0, LVIS_SELECTED);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"one", "one", "one", "one"}));
+    EXPECT_EQ(Column(COLUMN_COMMENT),
+              (std::vector<CString>{"about one", "about two", "about three", "about four"}));
+
+    // Two rules always paste whole, before the first selected row.
+    List()->SelectRuleRow(2);
+    list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    Command(ID_EDIT_COPY);
+    List()->SelectRuleRow(0);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_COMMENT), (std::vector<CString>{"about three", "about four", "about one",
+                                                            "about two", "about three", "about four"}));
+
+    // Bytes under the rules' format that are not rules change nothing; text from another program goes
+    // into the current cell as one line without control characters.
+    const std::vector<CString> before = Column(COLUMN_COMMENT);
+    const UINT format = RegisterClipboardFormatActiveRules();
+    for (const std::string& garbage :
+         {std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8),
+          std::string("\xff\xff\xff\x7f\x00\x00\x00\x00\x01\x02", 10),
+          std::string("\x01\x00\x00\x00\x05\x00\x00\x00", 8), std::string("xy")}) {
+        PutOnClipboard(format, garbage);
+        List()->SelectRuleRow(1);
+        List()->m_nCurColumn = 0;
+        EXPECT_FALSE(List()->PasteRuleData(nullptr, DROPEFFECT_COPY));
+        COleDataObject data;
+        ASSERT_TRUE(data.AttachClipboard());
+        EXPECT_FALSE(List()->PasteRuleData(&data, DROPEFFECT_COPY));
+    }
+    EXPECT_EQ(Column(COLUMN_COMMENT), before);
+    PutOnClipboard(CF_TEXT, std::string("first\tline\x07\r\nrm -rf second line", 34));
+    List()->SelectRuleRow(1);
+    List()->m_nCurColumn = COLUMN_COMMENT;
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_COMMENT)[1], "first line");
+}
+
+TEST_F(RulesEditor, RulesDraggedWithinTheListMoveAndKeepTheirIds) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (const char* find : {"one", "two", "three"})
+        rules.push_back(MakeRule(find));
+    rules[0]->RuleID = 7;
+    rules[2]->RuleID = 9;
+    CMainFrame* frame = Start({RulesFile("dragged.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    RECT last;
+    view->GetListCtrl().GetItemRect(2, &last, 0);
+    // Row 0 dropped on the last row: it goes before it.
+    view->SelectRuleRow(0);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::DragDrop), [&](ModalWindow& w) {
+        EXPECT_TRUE(w.DropAt(view->m_hWnd, POINT{300, (last.top + last.bottom) / 2}));
+    });
+    view->CopyRuleRows(TRUE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"two", "one", "three"}));
+    EXPECT_EQ(Column(COLUMN_RULE_NO), (std::vector<CString>{"0", "7", "9"}));
+}
+
+TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("menu", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_TEMPORARY, "Gone"));
+    rules.push_back(MakeRule("help", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_PERMANENT, "Missing"));
+    rules.push_back(MakeRule("kept", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_PERMANENT, ""));
+    const CString path = RulesFile("switching.zzr", std::move(rules));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    // From the last rule back: "help" gets no page, "menu" is deleted (Escape deletes too).
+    CString question;
+    qrt::ui::ExpectDialog(IDD_QUESTION, [&](ModalWindow& w) {
+        question = w.GetText(IDC_QUESTION_TEXT);
+        EXPECT_EQ(w.Caption(), "Quorbis 2007 Rules Agent Editor");
+        EXPECT_FALSE(w.IsVisible(IDC_QUESTION_BUTTON3));
+        w.Press(IDC_QUESTION_BUTTON2);
+    });
+    qrt::ui::ExpectDialog(IDD_QUESTION, [&](ModalWindow& w) { w.Press(IDC_QUESTION_BUTTON1); });
+    Document()->SetModifiedFlag(TRUE);
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(question.substr(0, 45), "A switching rule has been found that referenc");
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 2);
+    EXPECT_EQ(saved.Rules[0]->FindText, "help");
+    EXPECT_EQ(saved.Rules[0]->ActionText, "");
+    EXPECT_EQ(saved.Rules[1]->FindText, "kept");
+    // The list shows the rule without a page as "(none)"; a second save asks nothing.
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"(none)", "(none)"}));
+    Document()->SetModifiedFlag(TRUE);
+    Command(ID_FILE_SAVE);
+}
+
+TEST_F(RulesEditor, TheDefaultSystemWideRulesReplaceTheDocument) {
+    CMainFrame* frame = Start({});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorDoc* document = Document();
+    document->SetModifiedFlag(TRUE);
+    // Cancelling the save question changes nothing.
+    qrt::ui::ExpectMessageBox(IDCANCEL);
+    Command(ID_TOOLS_BUILD_SYSTEM_WIDE);
+    EXPECT_EQ(document->m_rules.GetNoRules(), 0);
+    qrt::ui::ExpectMessageBox(IDNO);
+    Command(ID_TOOLS_BUILD_SYSTEM_WIDE);
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    EXPECT_EQ(document->GetPathName(), systemWide);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(document->IsSystemWide());
+    ASSERT_EQ(document->m_rules.GetNoRules(), 19);
+    ASSERT_EQ(document->m_rules.Pages.size(), 1u);
+    std::vector<int> ids;
+    std::vector<int> active;
+    std::vector<int> caseSensitive;
+    for (const auto& rule : document->m_rules.Rules) {
+        ids.push_back(rule->RuleID);
+        if (rule->ActiveState)
+            active.push_back(rule->RuleID);
+        if (rule->CaseSensitive)
+            caseSensitive.push_back(rule->RuleID);
+        EXPECT_EQ(rule->FirstLine == -1, rule->RuleID != 17) << rule->RuleID;
+    }
+    EXPECT_EQ(ids, (std::vector<int>{1, 11, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(active, (std::vector<int>{8, 13}));
+    EXPECT_EQ(caseSensitive, (std::vector<int>{14}));
+    EXPECT_EQ(document->m_rules.Rules[11]->FindText, "<P1><*DS1>@<*DS1></P1>");
+    ASSERT_NE(document->m_rules.DefinableTokens[0], nullptr);
+    EXPECT_EQ(document->m_rules.DefinableTokens[0]->GetTitle(), "E-mail characters");
+    // The sample appearances build on each other: C is B without reverse, in text style 1.
+    const CAttributeMap& c = document->m_rules.Rules[17]->Appearance;
+    EXPECT_EQ(c.TextStyle, 1);
+    EXPECT_EQ(c.ForegroundColour, 0x800000u);
+    EXPECT_EQ(c.Invisible, 0);
+    EXPECT_EQ(document->m_rules.Rules[18]->Appearance.Underline, 1);
+    // Saved there, the file opens as the system-wide rules.
+    Command(ID_FILE_SAVE);
+    ASSERT_TRUE(std::filesystem::exists(systemWide));
+    CParseDetails reread;
+    ASSERT_TRUE(reread.ReadSystemWideFile());
+    EXPECT_EQ(reread.GetNoRules(), 19);
+}
+
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
     struct Case {
         int first;
