@@ -84,6 +84,7 @@ BOOL CRulesEditorApp::InitInstance() {
         upgrade.DoModal();
         if (m_bSetupRun) {
             m_pMainWnd->DestroyWindow();
+            m_pMainWnd = nullptr;
             m_bStartingUp = FALSE;
             return TRUE;
         }

@@ -9,9 +9,7 @@
 #include "utils/RegistryHelpers.h"
 
 BEGIN_MESSAGE_MAP(CdlgUpgradeRules, CHelpDialog)
-ON_BN_CLICKED(IDC_UPGRADE_CONVERT, OnMethod)
-ON_BN_CLICKED(IDC_UPGRADE_NEW, OnMethod)
-ON_BN_CLICKED(IDC_UPGRADE_LATER, OnMethod)
+ON_COMMAND_RANGE(IDC_UPGRADE_CONVERT, IDC_UPGRADE_LATER, OnMethod)
 ON_BN_CLICKED(IDC_UPGRADE_BACKUP, OnBackup)
 END_MESSAGE_MAP()
 
@@ -20,13 +18,13 @@ CdlgUpgradeRules::CdlgUpgradeRules(CWnd* parent) : CHelpDialog(IDD_UPGRADE_RULES
 BOOL CdlgUpgradeRules::OnInitDialog() {
     CHelpDialog::OnInitDialog();
     SetForegroundWindow();
+    CheckRadioButton(IDC_UPGRADE_CONVERT, IDC_UPGRADE_LATER, IDC_UPGRADE_CONVERT + m_nMethod);
     RefreshBackup();
     return TRUE;
 }
 
 void CdlgUpgradeRules::DoDataExchange(CDataExchange* dx) {
     CHelpDialog::DoDataExchange(dx);
-    DDX_Radio(dx, IDC_UPGRADE_CONVERT, m_nMethod);
     DDX_Check(dx, IDC_UPGRADE_BACKUP, m_bBackup);
 }
 
@@ -43,8 +41,10 @@ void CdlgUpgradeRules::RefreshBackup() {
     }
 }
 
-void CdlgUpgradeRules::OnMethod() {
-    m_nMethod = GetCheckedRadioButton(IDC_UPGRADE_CONVERT, IDC_UPGRADE_LATER) - IDC_UPGRADE_CONVERT;
+void CdlgUpgradeRules::OnMethod(UINT id) {
+    // The note after the second choice splits the buttons into groups: the choice is kept here.
+    m_nMethod = static_cast<int>(id - IDC_UPGRADE_CONVERT);
+    CheckRadioButton(IDC_UPGRADE_CONVERT, IDC_UPGRADE_LATER, static_cast<int>(id));
     RefreshBackup();
 }
 

@@ -19,7 +19,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
     void OnCancel() override;
-    afx_msg void OnMethod();
+    afx_msg void OnMethod(UINT id);
     afx_msg void OnBackup();
     void RefreshBackup();
 

@@ -24,6 +24,7 @@
 #include "rules/CParseDetails.h"
 #include "support/TestSupport.h"
 #include "terminal/rules/CRulesEditorLink.h"
+#include "utils/RegistryHelpers.h"
 
 namespace qrt::test {
 namespace {
@@ -406,6 +407,84 @@ TEST_F(RulesEditor, TheDefaultSystemWideRulesReplaceTheDocument) {
     CParseDetails reread;
     ASSERT_TRUE(reread.ReadSystemWideFile());
     EXPECT_EQ(reread.GetNoRules(), 19);
+}
+
+// The older URL-parsing settings that the editor offers to upgrade.
+void WriteOldUrlSettings() {
+    const DWORD on = 1;
+    ASSERT_TRUE(
+        SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing", "http://", REG_DWORD, &on, sizeof on, 1));
+    const DWORD off = 0;
+    ASSERT_TRUE(
+        SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing", "ftp://", REG_DWORD, &off, sizeof off, 1));
+    const char search[] = "ticket <P1><*#></P1>";
+    const char replace[] = "http://tickets/<P1>";
+    ASSERT_TRUE(
+        SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing\\Search", "0", REG_SZ, search, sizeof search, 1));
+    ASSERT_TRUE(SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing\\Replace", "0", REG_SZ, replace,
+                            sizeof replace, 1));
+}
+
+bool OldUrlSettingsPresent() {
+    DWORD value = 0;
+    return GetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing", "http://", REG_DWORD, &value, sizeof value,
+                       1) != 0;
+}
+
+TEST_F(RulesEditor, OldUrlSettingsAreKeptWhenTheirBackupCannotBeWritten) {
+    WriteOldUrlSettings();
+    CString installation;
+    GetInstallationDirectory(&installation);
+    // A folder in the backup's place: the backup cannot be written.
+    const std::string backup = installation + "Backup.zzr";
+    std::filesystem::remove_all(backup);
+    std::filesystem::create_directories(backup);
+    qrt::ui::ExpectDialog(IDD_UPGRADE_RULES, [&](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Quorbis 2007 Upgrade Conversion");
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_NEW), 1);
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_BACKUP), 1);
+        // Leaving it for later clears and disables the backup; another method brings the choice back.
+        w.SetCheck(IDC_UPGRADE_LATER, 1);
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_BACKUP), 0);
+        EXPECT_FALSE(w.IsEnabled(IDC_UPGRADE_BACKUP));
+        w.SetCheck(IDC_UPGRADE_CONVERT, 1);
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_BACKUP), 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_UPGRADE_BACKUP));
+        EXPECT_FALSE(w.Press(IDCANCEL));
+        EXPECT_TRUE(w.IsOpen());
+        w.Press(IDOK);
+    });
+    qrt::ui::ExpectMessageBox(IDOK); // the backup failed
+    qrt::ui::ExpectMessageBox(IDNO); // the converted rules are replaced by the conversion again
+    CMainFrame* frame = Start({});
+    std::filesystem::remove_all(backup);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(OldUrlSettingsPresent());
+    CRulesEditorDoc* document = Document();
+    ASSERT_EQ(document->m_rules.GetNoRules(), 9);
+    EXPECT_EQ(document->m_rules.Rules[0]->ActiveState, 1);
+    EXPECT_EQ(document->m_rules.Rules[2]->ActiveState, 0);
+    EXPECT_EQ(document->m_rules.Rules[8]->FindText, "ticket <P1><*#></P1>");
+    EXPECT_EQ(document->m_rules.Rules[8]->ActionText, "http://tickets/<P1>");
+    EXPECT_EQ(document->m_rules.Rules[8]->Comment, "Custom Rule");
+}
+
+TEST_F(RulesEditor, ANewSetOfSystemWideRulesEndsTheUpgradeOffer) {
+    WriteOldUrlSettings();
+    qrt::ui::ExpectDialog(IDD_UPGRADE_RULES, [&](ModalWindow& w) {
+        w.SetCheck(IDC_UPGRADE_BACKUP, 0);
+        w.Press(IDOK);
+    });
+    Start({"/setup"});
+    EXPECT_TRUE(app.m_bSetupRun);
+    EXPECT_FALSE(OldUrlSettingsPresent());
+    // A setup run saves the new rules and ends without showing the editor.
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(systemWide.c_str()));
+    EXPECT_EQ(saved.GetNoRules(), 19);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
