@@ -20,6 +20,7 @@
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorView.h"
 #include "ruled/CformPageDetails.h"
+#include "ruled/RulesEditorCommands.h"
 #include "ruled/RulesEditorResources.h"
 #include "rules/CParseDetails.h"
 #include "support/TestSupport.h"
@@ -485,6 +486,179 @@ TEST_F(RulesEditor, ANewSetOfSystemWideRulesEndsTheUpgradeOffer) {
     ASSERT_TRUE(saved.ArchiveFromFile(systemWide.c_str()));
     EXPECT_EQ(saved.GetNoRules(), 19);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+TEST_F(RulesEditor, TokenCommandsWriteTheRuleLanguageAtTheCaret) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("x"));
+    CMainFrame* frame = Start({RulesFile("tokens.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    List()->SelectRuleRow(0);
+    List()->m_nCurColumn = COLUMN_FIND;
+    KeyOnList(VK_RETURN);
+    ASSERT_NE(List()->m_pTextEditor, nullptr);
+    CeditSpecial& editor = *List()->m_pTextEditor;
+    struct Case {
+        int column;
+        const char* text;
+        int start;
+        int end;
+        UINT command;
+        const char* result;
+        int caret;
+    };
+    const Case cases[] = {
+        {5, "<P1>a</P1> <P3>b</P3> word", 22, 26, ID_TOKEN_PARAMETER, "<P1>a</P1> <P3>b</P3> <P4>word</P4>",
+         35},
+        {7, "<P1> <P3>", 9, 9, ID_TOKEN_PARAMETER, "<P1> <P3><P4>", 13},
+        {5, "", 0, 0, ID_TOKEN_ATTRIBUTES_EQUAL, "<AT=></AT>", 4},
+        {5, "a word", 2, 6, ID_TOKEN_FOREGROUND_FIRST + 4, "a <FG=4>word</FG>", 12},
+        {5, "ab", 1, 1, ID_TOKEN_ANY_CHARACTERS_EXCEPT, "a<*!>b", 4},
+        {5, "[x]", 0, 1, ID_TOKEN_NO_HIGHLIGHT, "<NH>[</NH>x]", 10},
+        {5, "", 0, 0, ID_TOKEN_HTTPS, "https://", 8},
+        {7, "", 0, 0, ID_TOKEN_SYSTEM_WILDCARD_BASE + 3, "<*DS3>", 6},
+        {7, "", 0, 0, ID_TOKEN_ESCAPE, "\\E", 2},
+        {3, "4 - 5", 0, 0, ID_TOKEN_ANY_NUMBER, "*", 1},
+    };
+    for (const Case& c : cases) {
+        editor.m_nColumn = c.column;
+        editor.SetWindowText(c.text);
+        editor.SetSel(c.start, c.end);
+        editor.InsertToken(c.command);
+        int start = 0;
+        int end = 0;
+        editor.GetSel(start, end);
+        EXPECT_EQ(editor.GetWindowTextString(), c.result) << c.command;
+        EXPECT_EQ(end, c.caret) << c.command;
+    }
+    // Which menu a cell offers, by column, action type and whether parameters are allowed.
+    struct Menu {
+        int column;
+        int actionType;
+        BOOL noParameters;
+        int position;
+    };
+    const Menu menus[] = {{3, 0, FALSE, 0}, {4, 0, FALSE, 6},  {5, 0, FALSE, 1},  {10, 0, FALSE, 5},
+                          {7, 1, FALSE, 2}, {7, 1, TRUE, 7},   {7, 2, TRUE, 8},   {7, 9, FALSE, 11},
+                          {7, 0, TRUE, -1}, {7, 4, FALSE, -1}, {7, 7, FALSE, -1}, {7, 10, FALSE, -1}};
+    for (const Menu& m : menus) {
+        editor.m_nColumn = m.column;
+        editor.m_nActionType = m.actionType;
+        editor.m_bNoParameters = m.noParameters;
+        EXPECT_EQ(editor.MenuPosition(), m.position) << m.column << " " << m.actionType;
+    }
+    // The find menu offers its tokens; a document without definable tokens says so.
+    editor.m_nColumn = 5;
+    editor.m_nActionType = 0;
+    editor.m_bNoParameters = FALSE;
+    editor.SetWindowText("host");
+    editor.SetSel(0, 4);
+    CString items;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu), [&](ModalWindow& w) {
+        items = w.Text();
+        w.Press(ID_TOKEN_PARAMETER);
+    });
+    editor.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editor.m_hWnd), MAKELPARAM(5, 5));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_NE(items.find("Wildcard Tokens"), CString::npos) << items;
+    EXPECT_NE(items.find("Parameter Token"), CString::npos) << items;
+    EXPECT_EQ(editor.GetWindowTextString(), "<P1>host</P1>");
+}
+
+TEST_F(RulesEditor, PagesAreAddedAndDeletedThroughTheTree) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("to menus", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_PERMANENT, "Menus"));
+    CMainFrame* frame = Start({RulesFile("pages.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    CRuleCategoryView* tree = frame->GetCategoryView();
+    CRulesEditorDoc* document = Document();
+    // A name that a top-level item already has is refused and asked again.
+    CString refused;
+    qrt::ui::ExpectDialog(22420, [](ModalWindow& w) {
+        w.SetText(1028, "Common Rules");
+        w.Press(IDOK);
+    });
+    qrt::ui::ExpectMessageBox(IDOK, &refused);
+    qrt::ui::ExpectDialog(22420, [](ModalWindow& w) {
+        w.SetText(1028, "Menus");
+        w.Press(IDOK);
+    });
+    Command(ID_PAGE_ADD);
+    EXPECT_EQ(refused, "A page already exists with that name.");
+    ASSERT_NE(document->m_rules.FindPageData("Menus"), nullptr);
+    EXPECT_EQ(document->m_nSelection, CATEGORY_PAGE_NON_CONDITIONAL);
+    EXPECT_EQ(document->m_strSelectedPage, "Menus");
+    EXPECT_TRUE(document->IsModified());
+    Command(ID_RULE_ADD);
+    EXPECT_EQ(List()->GetListCtrl().GetItemCount(), 1);
+
+    // The page node shows the page details; the root binds the first page, whose overwrite switch is off.
+    ASSERT_TRUE(tree->SelectCategory(CATEGORY_PAGE, "Menus"));
+    qrt::ui::ProcessPendingEvents();
+    CformPageDetails* details = frame->GetPaneSwitcher()->m_pPageDetails;
+    EXPECT_TRUE(details->IsWindowVisible());
+    EXPECT_FALSE(List()->IsWindowVisible());
+    EXPECT_EQ(details->m_pPage, document->m_rules.FindPageData("Menus"));
+    EXPECT_TRUE(details->GetDlgItem(IDC_OVERRIDE)->IsWindowEnabled());
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-page-details.png").c_str()));
+    ASSERT_TRUE(tree->SelectCategory(CATEGORY_ROOT));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(details->m_pPage, document->m_rules.Pages[0].get());
+    EXPECT_FALSE(details->GetDlgItem(IDC_OVERRIDE)->IsWindowEnabled());
+
+    // Deleting the page takes its rules and asks about the rule that switched to it.
+    ASSERT_TRUE(tree->SelectCategory(CATEGORY_PAGE_CONDITIONAL, "Menus"));
+    qrt::ui::ProcessPendingEvents();
+    qrt::ui::ExpectMessageBox(IDYES);
+    qrt::ui::ExpectDialog(IDD_QUESTION, [](ModalWindow& w) { w.Press(IDC_QUESTION_BUTTON1); });
+    Command(ID_PAGE_DELETE);
+    EXPECT_EQ(document->m_rules.FindPageData("Menus"), nullptr);
+    EXPECT_EQ(tree->FindTopLevel("Menus"), nullptr);
+    EXPECT_EQ(document->m_rules.GetNoRules(), 0);
+}
+
+TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
+    CMainFrame* frame = Start({RulesFile("properties.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorDoc* document = Document();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_FILE_TYPE), "Session Rules");
+        EXPECT_NE(w.GetText(IDC_FILE_PATH).find("properties.zzr"), CString::npos);
+        EXPECT_FALSE(w.IsVisible(IDC_EMBED));
+        EXPECT_FALSE(w.IsEnabled(IDC_MERGE_TOP));
+        w.SetCheck(IDC_INCLUDE_SYSTEM, 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_MERGE_TOP));
+        w.SelectPage(1);
+        EXPECT_EQ(w.ItemCount(IDC_TOOLTIP_TYPES), 7);
+        // "Sequence" takes its tooltip from the comment; its line changes in place and stays chosen.
+        int sequence = -1;
+        for (int i = 0; i < w.ItemCount(IDC_TOOLTIP_TYPES); ++i)
+            if (w.ItemText(IDC_TOOLTIP_TYPES, i).substr(0, 9) == "Sequence\t")
+                sequence = i;
+        ASSERT_GE(sequence, 0);
+        w.Select(IDC_TOOLTIP_TYPES, sequence);
+        w.SelectText(IDC_TOOLTIP_SOURCE, "Comment Field");
+        EXPECT_EQ(w.ItemText(IDC_TOOLTIP_TYPES, sequence), "Sequence\tComment Field");
+        EXPECT_EQ(w.Selection(IDC_TOOLTIP_TYPES), sequence);
+        w.SelectPage(2);
+        w.SetCheck(IDC_ADVANCED_BACKGROUND, 1);
+        w.SaveImage(ArtefactPath("ruled-properties.png").c_str());
+        w.Press(IDOK);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_EQ(document->m_rules.ToolTipSource[OPERATION_SEQUENCE], 2);
+    EXPECT_TRUE(document->m_rules.GetIfAddSystemAdvanced());
+    EXPECT_FALSE(document->m_rules.GetFaceLiftImmediate());
+    EXPECT_TRUE(document->IsModified());
+    // Cancel changes nothing.
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        w.SetCheck(IDC_ENABLE_RULES, 0);
+        w.Press(IDCANCEL);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_TRUE(document->m_rules.GetIfActiveChecking());
 }
 
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
