@@ -661,6 +661,134 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
     EXPECT_TRUE(document->m_rules.GetIfActiveChecking());
 }
 
+TEST_F(RulesEditor, TheActionTypeChoiceOffersConfigureForDialogActions) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alert", RULE_TYPE_BEFORE_PAGES, OPERATION_APPLICATION, "xdg-open"));
+    CMainFrame* frame = Start({RulesFile("choices.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    auto choose = [&](const CString& name) {
+        view->m_nCurColumn = COLUMN_ACTION_TYPE;
+        KeyOnList(VK_SPACE);
+        ASSERT_NE(view->m_pChoiceEditor, nullptr);
+        CeditComboSpecial& choice = *view->m_pChoiceEditor;
+        EXPECT_EQ(choice.GetCount(), 7);
+        choice.SetCurSel(choice.FindStringExact(-1, name.c_str()));
+        ::SendMessage(choice.m_hWnd, WM_CHAR, '\r', 0);
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(view->m_pChoiceEditor, nullptr);
+    };
+    choose("Message Box");
+    EXPECT_EQ(Column(COLUMN_ACTION_TYPE), (std::vector<CString>{"Message Box"}));
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Configure..."}));
+    choose("None");
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{""}));
+    std::unique_ptr<CActiveRule> rule = view->GetRuleFromRow(0);
+    EXPECT_EQ(rule->ActionType, OPERATION_NONE);
+    EXPECT_EQ(rule->ActionText, "");
+}
+
+TEST_F(RulesEditor, ASystemWideRuleIsShownWithItsStateAndOnlyItsSwitchChanges) {
+    CParseDetails system;
+    system.ClearRules();
+    system.SetToSystemWide(TRUE);
+    auto on = MakeRule("www.");
+    on->RuleID = 8;
+    on->ActiveState = 1;
+    system.Rules.push_back(std::move(on));
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+    ASSERT_TRUE(system.ArchiveToFile(systemWide.c_str()));
+    CParseDetails own;
+    own.ClearRules();
+    own.SetToSystemWide(FALSE);
+    own.SetIfAddSystemAdvanced(TRUE);
+    own.Rules.push_back(MakeRule("mine"));
+    const CString path = folder + "/with system rules.zzr";
+    ASSERT_TRUE(own.ArchiveToFile(path.c_str()));
+
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    ASSERT_EQ(view->GetListCtrl().GetItemCount(), 2);
+    int systemRow = view->GetListCtrl().GetItemText(0, COLUMN_RULE_NO) == "-8" ? 0 : 1;
+    ASSERT_EQ(view->GetListCtrl().GetItemText(systemRow, COLUMN_RULE_NO), "-8");
+    EXPECT_EQ(view->GetListCtrl().GetItemText(systemRow, COLUMN_ACTIVE), "ON in System");
+    EXPECT_EQ(view->GetListCtrl().GetCellImage(systemRow, COLUMN_ACTIVE), IMAGE_SYSTEM_ON);
+    // The switch cycles off, on, as in the system-wide rules; other cells take no edits.
+    view->SelectRuleRow(systemRow);
+    view->m_nCurColumn = COLUMN_ACTIVE;
+    const int cycle[] = {IMAGE_OFF, IMAGE_ON, IMAGE_SYSTEM_ON};
+    for (int image : cycle) {
+        KeyOnList(VK_SPACE);
+        EXPECT_EQ(view->GetListCtrl().GetCellImage(systemRow, COLUMN_ACTIVE), image);
+    }
+    view->m_nCurColumn = COLUMN_FIND;
+    KeyOnList('A');
+    EXPECT_EQ(view->m_pTextEditor, nullptr);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-system-rule.png").c_str()));
+}
+
+TEST_F(RulesEditor, LineNumbersShiftTogetherAndAnyStaysAny) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (int line : {0, 3, -1}) {
+        auto rule = MakeRule("line");
+        rule->FirstLine = line;
+        rule->LastLine = line == -1 ? -1 : line + 2;
+        rules.push_back(std::move(rule));
+    }
+    CMainFrame* frame = Start({RulesFile("lines.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    CParseDetails& model = Document()->m_rules;
+    auto lines = [&] {
+        std::vector<std::pair<int, int>> all;
+        for (const auto& rule : model.Rules)
+            all.emplace_back(rule->FirstLine, rule->LastLine);
+        return all;
+    };
+    Command(ID_LINES_ADD_ONE);
+    EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{1, 3}, {4, 6}, {-1, -1}}));
+    Command(ID_LINES_SUBTRACT_ONE);
+    // Line 0 now: the question comes first; No leaves everything.
+    qrt::ui::ExpectMessageBox(IDNO);
+    Command(ID_LINES_SUBTRACT_ONE);
+    EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{0, 2}, {3, 5}, {-1, -1}}));
+    qrt::ui::ExpectMessageBox(IDYES);
+    Command(ID_LINES_SUBTRACT_ONE);
+    EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{0, 1}, {2, 4}, {-1, -1}}));
+}
+
+TEST_F(RulesEditor, ClosingAChangedSessionAsksToUpdateIt) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    CMainFrame* frame = Start({link.GetFileName()});
+    ASSERT_NE(frame, nullptr);
+    Command(ID_RULE_ADD);
+    ASSERT_TRUE(Document()->IsModified());
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDCANCEL, &asked);
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(asked, "Update Terminal Session?");
+    ASSERT_NE(app.m_pMainWnd->m_hWnd, nullptr);
+    qrt::ui::ExpectMessageBox(IDYES);
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(link.HasChanged());
+    CParseDetails reread;
+    ASSERT_TRUE(reread.ArchiveFromFile(link.GetFileName().c_str()));
+    EXPECT_EQ(reread.GetNoRules(), 1);
+}
+
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
     struct Case {
         int first;
