@@ -789,6 +789,46 @@ TEST_F(RulesEditor, ClosingAChangedSessionAsksToUpdateIt) {
     EXPECT_EQ(reread.GetNoRules(), 1);
 }
 
+TEST_F(RulesEditor, ASessionComesToReferToTheFileItsRulesAreSavedAsOrOpenedFrom) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    session.SetIfAddSystemAdvanced(FALSE);
+    session.Rules.push_back(MakeRule("session rule"));
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    CMainFrame* frame = Start({link.GetFileName()});
+    ASSERT_NE(frame, nullptr);
+
+    // Save As writes the rules to the new file; the session file stays the document and refers to it.
+    const CString savedAs = folder + "/session copy.zzr";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](ModalWindow& w) { w.ChooseFiles({savedAs}); });
+    Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(Document()->GetTitle(), "Terminal Session");
+    EXPECT_EQ(Document()->GetPathName(), link.GetFileName());
+    EXPECT_TRUE(link.HasChanged());
+    CParseDetails reference;
+    ASSERT_TRUE(reference.ArchiveFromFile(link.GetFileName().c_str()));
+    EXPECT_TRUE(reference.GetIfFilename());
+    EXPECT_EQ(reference.GetFilename(), savedAs);
+    ASSERT_EQ(reference.GetNoRules(), 1);
+    EXPECT_EQ(reference.Rules[0]->FindText, "session rule");
+
+    // Opening another rules file keeps the one window; the session's rules now come from that file.
+    std::vector<std::unique_ptr<CActiveRule>> other;
+    other.push_back(MakeRule("from the other file"));
+    const CString otherPath = RulesFile("other.zzr", std::move(other));
+    EXPECT_EQ(app.OpenDocumentFile(otherPath.c_str()), nullptr);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(app.m_pMainWnd, frame);
+    EXPECT_TRUE(Document()->IsModified());
+    EXPECT_EQ(Document()->m_rules.GetFilename(), otherPath);
+    ASSERT_EQ(Document()->m_rules.GetNoRules(), 1);
+    EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
+}
+
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
     struct Case {
         int first;
