@@ -129,15 +129,55 @@ void CppFileToolTips::OnSourceChanged() {
 
 // ---------------------------------------------------------------- Advanced
 
+BEGIN_MESSAGE_MAP(CFileAdvancedOptions, CHelpPropertyPage)
+ON_NOTIFY(NM_CLICK, IDC_ADVANCED_TREE, OnClickTree)
+ON_NOTIFY(NM_DBLCLK, IDC_ADVANCED_TREE, OnClickTree)
+END_MESSAGE_MAP()
+
 CFileAdvancedOptions::CFileAdvancedOptions() : CHelpPropertyPage(IDD_FILE_ADVANCED, 0) {}
 
 void CFileAdvancedOptions::DoDataExchange(CDataExchange* dx) {
     CHelpPropertyPage::DoDataExchange(dx);
-    DDX_Check(dx, IDC_ADVANCED_SINGLE_PASS, m_bSinglePass);
-    DDX_Check(dx, IDC_ADVANCED_STICKY, m_bSticky);
-    DDX_Check(dx, IDC_ADVANCED_SMART_UPDATES, m_bShowSmartCursorUpdates);
-    DDX_Check(dx, IDC_ADVANCED_BACKGROUND, m_bBackgroundFaceLift);
-    DDX_Check(dx, IDC_ADVANCED_FIRST_LINE, m_bFirstLineIsOne);
+    DDX_Control(dx, IDC_ADVANCED_TREE, m_tree);
+}
+
+BOOL CFileAdvancedOptions::OnInitDialog() {
+    CHelpPropertyPage::OnInitDialog();
+    m_engine.Initialize(&m_tree);
+    m_tree.DeleteAllItems();
+    m_engine.AddAdvancedSection(IDS_SECTION_BEHAVIOR, CAdvancedOptionsEngine::imageBrush);
+    m_engine.AddAdvancedOption(&m_bSinglePass, IDS_OPTION_SINGLE_PASS);
+    m_engine.AddAdvancedOption(&m_bSticky, IDS_OPTION_STICKY);
+    m_engine.AddAdvancedOption(&m_bShowSmartCursorUpdates, IDS_OPTION_SMART_CURSOR_UPDATES);
+    m_engine.AddAdvancedOption(&m_bBackgroundFaceLift, IDS_OPTION_BACKGROUND);
+    m_engine.AddAdvancedSection(IDS_SECTION_COMPATIBILITY, CAdvancedOptionsEngine::imageGears2);
+    m_engine.AddAdvancedOption(&m_bFirstLineIsOne, IDS_OPTION_FIRST_LINE_IS_ONE);
+    // The labels are this program's texts, not the shared resource library's.
+    for (HTREEITEM section = m_tree.GetRootItem(); section; section = m_tree.GetNextSiblingItem(section))
+        for (HTREEITEM item = section; item;
+             item = item == section ? m_tree.GetChildItem(section) : m_tree.GetNextSiblingItem(item))
+            if (auto* record = reinterpret_cast<CAdvancedOptions*>(m_tree.GetItemData(item)))
+                m_tree.SetItemText(item, RulesEditorString(record->m_nStringId).c_str());
+    m_engine.AddingFinished();
+    return TRUE;
+}
+
+void CFileAdvancedOptions::OnClickTree(NMHDR* header, LRESULT* result) {
+    m_engine.OnClickAdvancedOptionsTree(header, result);
+}
+
+void CFileAdvancedOptions::OnOK() {
+    if (!m_tree.GetSafeHwnd())
+        return;
+    m_engine.UpdateValuesFromTree(m_tree.GetRootItem());
+    m_engine.DeleteAllChildren(m_tree.GetRootItem());
+    CHelpPropertyPage::OnOK();
+}
+
+void CFileAdvancedOptions::OnCancel() {
+    if (m_tree.GetSafeHwnd())
+        m_engine.DeleteAllChildren(m_tree.GetRootItem());
+    CHelpPropertyPage::OnCancel();
 }
 
 // ---------------------------------------------------------------- the sheet
@@ -159,11 +199,11 @@ void CRulesEditorDoc::ShowFileProperties() {
     general.m_nMergePosition = m_rules.SystemMergePosition;
     for (std::size_t i = 0; i < toolTips.m_nSource.size(); ++i)
         toolTips.m_nSource[i] = m_rules.ToolTipSource[i];
-    advanced.m_bFirstLineIsOne = m_rules.TopStatusLineIsLineZero;
-    advanced.m_bSinglePass = m_rules.SinglePassFaceLifting;
-    advanced.m_bSticky = m_rules.StickyFaceLifting;
-    advanced.m_bShowSmartCursorUpdates = m_rules.ShowSmartCursorUpdates;
-    advanced.m_bBackgroundFaceLift = !m_rules.GetFaceLiftImmediate();
+    advanced.m_bFirstLineIsOne = static_cast<DWORD>(m_rules.TopStatusLineIsLineZero);
+    advanced.m_bSinglePass = static_cast<DWORD>(m_rules.SinglePassFaceLifting);
+    advanced.m_bSticky = static_cast<DWORD>(m_rules.StickyFaceLifting);
+    advanced.m_bShowSmartCursorUpdates = static_cast<DWORD>(m_rules.ShowSmartCursorUpdates);
+    advanced.m_bBackgroundFaceLift = m_rules.GetFaceLiftImmediate() ? 0 : 1;
     if (m_rules.GetIfSystemWide())
         general.m_strType = RulesEditorString(IDS_TYPE_SYSTEM_WIDE);
     else if (sessionRules)
@@ -180,11 +220,11 @@ void CRulesEditorDoc::ShowFileProperties() {
         return;
     for (std::size_t i = 0; i < toolTips.m_nSource.size(); ++i)
         m_rules.ToolTipSource[i] = toolTips.m_nSource[i];
-    m_rules.TopStatusLineIsLineZero = advanced.m_bFirstLineIsOne;
-    m_rules.SinglePassFaceLifting = advanced.m_bSinglePass;
-    m_rules.StickyFaceLifting = advanced.m_bSticky;
-    m_rules.ShowSmartCursorUpdates = advanced.m_bShowSmartCursorUpdates;
-    m_rules.SetFaceLiftImmediate(!advanced.m_bBackgroundFaceLift);
+    m_rules.TopStatusLineIsLineZero = advanced.m_bFirstLineIsOne ? 1 : 0;
+    m_rules.SinglePassFaceLifting = advanced.m_bSinglePass ? 1 : 0;
+    m_rules.StickyFaceLifting = advanced.m_bSticky ? 1 : 0;
+    m_rules.ShowSmartCursorUpdates = advanced.m_bShowSmartCursorUpdates ? 1 : 0;
+    m_rules.SetFaceLiftImmediate(advanced.m_bBackgroundFaceLift ? FALSE : TRUE);
     if (general.m_bEmbed)
         m_rules.SetIfFilename(FALSE);
     if (!m_rules.GetIfSystemWide()) {

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "platform/ui/CTreeCtrl.h"
+#include "utils/CAdvancedOptions.h"
 #include "utils/CHelpDialog.h"
 
 class CppFileProperties : public CHelpPropertyPage {
@@ -50,12 +52,21 @@ class CFileAdvancedOptions : public CHelpPropertyPage {
 public:
     CFileAdvancedOptions();
 
-    int m_bFirstLineIsOne = 0;
-    int m_bSinglePass = 0;
-    int m_bSticky = 0;
-    int m_bShowSmartCursorUpdates = 0;
-    int m_bBackgroundFaceLift = 0;
+    DWORD m_bFirstLineIsOne = 0;
+    DWORD m_bSinglePass = 0;
+    DWORD m_bSticky = 0;
+    DWORD m_bShowSmartCursorUpdates = 0;
+    DWORD m_bBackgroundFaceLift = 0;
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+    void OnCancel() override;
+    afx_msg void OnClickTree(NMHDR* header, LRESULT* result);
+
+    CTreeCtrl m_tree;
+    CAdvancedOptionsEngine m_engine;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -150,6 +150,12 @@ const ResourceString kStrings[] = {
     {IDS_COMMENT_EMAIL, "Identify E-mail addresses based upon the use of the '@' character."},
     {IDS_EMAIL_TOKEN_TITLE, "E-mail characters"},
     {IDS_EMAIL_TOKEN_CHARACTERS, "abcdefghijklmnopqrstuvwxyz01234567890.#-$_!*()+=?&~"},
+    {IDS_SECTION_BEHAVIOR, "Behavior"},
+    {IDS_SECTION_COMPATIBILITY, "Compatibility"},
+    {IDS_OPTION_SINGLE_PASS, "Single Pass Face-Lifting"},
+    {IDS_OPTION_STICKY, "Sticky Face-Lifting"},
+    {IDS_OPTION_SMART_CURSOR_UPDATES, "Show screen updates during Smart Cursor actions"},
+    {IDS_OPTION_BACKGROUND, "Perform Face-Lifting as a background task"},
     {IDS_PAGE_EXISTS, "A page already exists with that name."},
     {IDS_POPUP_FILTER, "Terminal Popup Menu Files (*.zzp)|*.zzp|All Files (*.*)|*.*||"},
     {IDS_POPUP_EXTENSION, "zzp"},
@@ -178,6 +184,7 @@ const ResourceString kStrings[] = {
     {ID_EDIT_CUT, "Cut the selected rules\nCut"},
     {ID_EDIT_PASTE, "Paste rules\nPaste"},
     {IDS_RULES_EDITOR, "Rules Agent Editor"},
+    {IDS_OPTION_FIRST_LINE_IS_ONE, "The first terminal line is line one, top status line is zero"},
 };
 
 const MenuItemTemplate kMainMenu[] = {
@@ -462,15 +469,9 @@ const DialogItem kToolTipItems[] = {
 const DialogTemplate kToolTipPage = MakeDialogTemplate("ToolTips", WS_CHILD, 0, 0, kToolTipItems);
 
 const DialogItem kAdvancedItems[] = {
-    {DialogControl::GroupBox, -1, "Behavior"},
-    {DialogControl::CheckBox, IDC_ADVANCED_SINGLE_PASS, "Single Pass Face-Lifting"},
-    {DialogControl::CheckBox, IDC_ADVANCED_STICKY, "Sticky Face-Lifting"},
-    {DialogControl::CheckBox, IDC_ADVANCED_SMART_UPDATES, "Show screen updates during Smart Cursor actions"},
-    {DialogControl::CheckBox, IDC_ADVANCED_BACKGROUND, "Perform Face-Lifting as a background task"},
-    {DialogControl::GroupBox, -1, "Compatibility"},
-    {DialogControl::CheckBox, IDC_ADVANCED_FIRST_LINE,
-     "The first terminal line is line one, top status line is zero"},
-    {DialogControl::GroupEnd, 0},
+    {DialogControl::TreeView, IDC_ADVANCED_TREE, nullptr,
+     TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS | WS_BORDER |
+         WS_TABSTOP},
 };
 const DialogTemplate kAdvancedPage = MakeDialogTemplate("Advanced", WS_CHILD, 0, 0, kAdvancedItems);
 

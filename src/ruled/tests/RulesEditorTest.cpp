@@ -643,7 +643,27 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
         EXPECT_EQ(w.ItemText(IDC_TOOLTIP_TYPES, sequence), "Sequence\tComment Field");
         EXPECT_EQ(w.Selection(IDC_TOOLTIP_TYPES), sequence);
         w.SelectPage(2);
-        w.SetCheck(IDC_ADVANCED_BACKGROUND, 1);
+        // A click on a switch of the options tree toggles it.
+        auto* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(w.Item(IDC_ADVANCED_TREE)));
+        ASSERT_NE(tree, nullptr);
+        std::vector<CString> labels;
+        for (HTREEITEM section = tree->GetRootItem(); section; section = tree->GetNextSiblingItem(section)) {
+            labels.push_back(tree->GetItemText(section));
+            for (HTREEITEM item = tree->GetChildItem(section); item; item = tree->GetNextSiblingItem(item)) {
+                labels.push_back(tree->GetItemText(item));
+                if (tree->GetItemText(item) == "Sticky Face-Lifting") {
+                    RECT rect;
+                    ASSERT_TRUE(tree->GetItemRect(item, &rect, TRUE));
+                    w.Click(IDC_ADVANCED_TREE,
+                            POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+                }
+            }
+        }
+        EXPECT_EQ(labels,
+                  (std::vector<CString>{"Behavior", "Single Pass Face-Lifting", "Sticky Face-Lifting",
+                                        "Show screen updates during Smart Cursor actions",
+                                        "Perform Face-Lifting as a background task", "Compatibility",
+                                        "The first terminal line is line one, top status line is zero"}));
         w.SaveImage(ArtefactPath("ruled-properties.png").c_str());
         w.Press(IDOK);
     });
@@ -651,6 +671,7 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
     EXPECT_EQ(document->m_rules.ToolTipSource[OPERATION_SEQUENCE], 2);
     EXPECT_TRUE(document->m_rules.GetIfAddSystemAdvanced());
     EXPECT_FALSE(document->m_rules.GetFaceLiftImmediate());
+    EXPECT_EQ(document->m_rules.StickyFaceLifting, 0);
     EXPECT_TRUE(document->IsModified());
     // Cancel changes nothing.
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
