@@ -761,12 +761,13 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
                 m_list.SetItemState(row, 0, LVIS_SELECTED | LVIS_FOCUSED);
             int last = -1;
             for (auto& rule : rules) {
+                // A rule whose action does not suit the list ends the paste, moved rules too: a page
+                // switch among the conditional rules (or the reverse) would never be tried.
+                if (IsPageOperation(rule->ActionType) != (m_nListMode == 1))
+                    break;
                 if (effect == DROPEFFECT_COPY) {
                     if (rule->RuleID >= 1)
                         rule->RuleID = 0;
-                    const bool switching = m_nListMode == 1;
-                    if (IsPageOperation(rule->ActionType) != switching)
-                        break;
                     if (rule->ActiveState == 2)
                         rule->ActiveState = rule->SystemActiveState;
                 }

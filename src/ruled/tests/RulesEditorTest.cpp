@@ -850,6 +850,54 @@ TEST_F(RulesEditor, ASessionComesToReferToTheFileItsRulesAreSavedAsOrOpenedFrom)
     EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
 }
 
+TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
+    CParseDetails model;
+    model.ClearRules();
+    model.SetIfAddSystemAdvanced(FALSE);
+    auto page = std::make_unique<CActiveRulePage>();
+    page->SetPageTitle("Menus");
+    model.Pages.push_back(std::move(page));
+    model.Rules.push_back(MakeRule("plain"));
+    const CString path = folder + "/switching pages.zzr";
+    ASSERT_TRUE(model.ArchiveToFile(path.c_str()));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    EXPECT_EQ(view->GetListCtrl().GetColumnCount(), kRuleColumnCount);
+    Command(ID_RULE_ADD);
+    ASSERT_EQ(Column(COLUMN_ACTION_TYPE), (std::vector<CString>{"Switch Page Temporary"}));
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"(none)"}));
+    view->m_nCurColumn = COLUMN_ACTION;
+    KeyOnList(VK_RETURN);
+    ASSERT_NE(view->m_pChoiceEditor, nullptr);
+    CeditComboSpecial& pages = *view->m_pChoiceEditor;
+    ASSERT_EQ(pages.GetCount(), 2);
+    pages.SetCurSel(1);
+    ::SendMessage(pages.m_hWnd, WM_CHAR, '\t', 0);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
+    // A conditional rule pasted among the switching rules is refused.
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    view->SelectRuleRow(0);
+    view->m_nCurColumn = 0;
+    Command(ID_EDIT_COPY);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
+    qrt::ui::ProcessPendingEvents();
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
+    Command(ID_FILE_SAVE);
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 2);
+    EXPECT_EQ(saved.Rules[0]->RuleType, RULE_TYPE_PAGE_SWITCHING);
+    EXPECT_EQ(saved.Rules[0]->ActionType, OPERATION_SWITCH_PAGE_TEMPORARY);
+    EXPECT_EQ(saved.Rules[0]->ActionText, "Menus");
+    EXPECT_EQ(saved.Rules[1]->FindText, "plain");
+}
+
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
     struct Case {
         int first;
