@@ -121,8 +121,13 @@ BOOL CRulesEditorDoc::OnOpenDocument(LPCSTR path) {
     if (!CDocument::OnOpenDocument(path))
         return FALSE;
     CRulesEditorApp* app = RulesEditorApp();
-    if (app && app->m_strFirstDocument.empty())
+    if (app && app->m_strFirstDocument.empty()) {
         app->m_strFirstDocument = path;
+        // A session's private hand-off file goes when the session lets go of the editor: it is no
+        // file to offer again.
+        if (app->m_bSessionRules)
+            app->m_bAddToRecentList = FALSE;
+    }
     if (SamePath(path, SystemWidePath())) {
         m_rules.SetToSystemWide(TRUE);
         m_rules.SetIfAddSystemAdvanced(FALSE);

@@ -4,6 +4,7 @@
 // editor; it gives the extent a container shows for the rules.
 #pragma once
 
+#include "platform/Com.h"
 #include "platform/Types.h"
 #include "platform/ui/WindowTypes.h"
 
@@ -20,6 +21,17 @@ public:
     BOOL OnGetExtent(DWORD aspect, SIZE& size) const;
     // The open verb in session-rules mode broadcasts the editor's window; TRUE when it was posted.
     BOOL OnDoVerb(int verb);
+
+    // The standard commands a document-object container sends (group null: the standard group): 4 save
+    // as and 37 unload close the document with a save question, 24 hides the toolbars, 36 is accepted;
+    // anything else, and any other group, is E_NOTIMPL.
+    enum : DWORD {
+        OLECMDID_SAVEAS = 4,
+        OLECMDID_HIDETOOLBARS = 24,
+        OLECMDID_ENABLE_INTERACTION = 36,
+        OLECMDID_ONUNLOAD = 37,
+    };
+    HRESULT OnExecOleCmd(const GUID* group, DWORD command);
 
 private:
     CRulesEditorDoc* m_pDocument;

@@ -4,6 +4,7 @@
 // terminal reads them; the clipboard, the default system-wide rules and the save-time page check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -18,6 +19,7 @@
 #include "ruled/CRuleCategoryView.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorSrvrItem.h"
 #include "ruled/CRulesEditorView.h"
 #include "ruled/CformPageDetails.h"
 #include "ruled/RulesEditorCommands.h"
@@ -215,6 +217,10 @@ TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
     EXPECT_EQ(Document()->GetTitle(), "Terminal Session");
     EXPECT_EQ(frame->GetWindowTextString().substr(0, 19), "Terminal Session - ");
     EXPECT_FALSE(link.HasChanged());
+    const CStringArray& recent = app.GetRecentFiles();
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), link.GetFileName()), recent.end());
+    // The editor announces its window to the session; opened again, it does so again.
+    EXPECT_TRUE(CRulesEditorSrvrItem(Document()).OnDoVerb(CRulesEditorSrvrItem::kVerbOpen));
 
     ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
     qrt::ui::ProcessPendingEvents();
@@ -896,6 +902,27 @@ TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     EXPECT_EQ(saved.Rules[0]->ActionType, OPERATION_SWITCH_PAGE_TEMPORARY);
     EXPECT_EQ(saved.Rules[0]->ActionText, "Menus");
     EXPECT_EQ(saved.Rules[1]->FindText, "plain");
+}
+
+TEST_F(RulesEditor, TheServerItemAnswersTheContainersCommands) {
+    CMainFrame* frame = Start({RulesFile("served.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorSrvrItem item(Document());
+    SIZE size{};
+    EXPECT_TRUE(item.OnGetExtent(CRulesEditorSrvrItem::kAspectContent, size));
+    EXPECT_EQ(size.cx, 15000);
+    EXPECT_EQ(size.cy, 5000);
+    EXPECT_FALSE(item.OnGetExtent(2, size));
+    // The open verb announces the window only for a session's rules.
+    EXPECT_FALSE(item.OnDoVerb(CRulesEditorSrvrItem::kVerbOpen));
+    const GUID other{};
+    EXPECT_EQ(item.OnExecOleCmd(&other, CRulesEditorSrvrItem::OLECMDID_HIDETOOLBARS), E_NOTIMPL);
+    EXPECT_EQ(item.OnExecOleCmd(nullptr, 99), E_NOTIMPL);
+    EXPECT_EQ(item.OnExecOleCmd(nullptr, CRulesEditorSrvrItem::OLECMDID_ENABLE_INTERACTION), S_OK);
+    ASSERT_TRUE(frame->m_wndRuleBar.IsVisible());
+    EXPECT_EQ(item.OnExecOleCmd(nullptr, CRulesEditorSrvrItem::OLECMDID_HIDETOOLBARS), S_OK);
+    EXPECT_FALSE(frame->m_wndToolBar.IsVisible());
+    EXPECT_FALSE(frame->m_wndRuleBar.IsVisible());
 }
 
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
