@@ -50,14 +50,13 @@ ListWidget* ListOf(HWND h) {
     return dynamic_cast<ListWidget*>(WidgetOf(h));
 }
 
-// Owner drawing of whole rows: the parent gets one WM_DRAWITEM per row.
+// Owner drawing of whole rows: the parent draws the whole row for each cell Qt paints, clipped to that
+// cell, so a repaint of some cells only (a focus or hover change) shows them as the parent draws them.
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(ListWidget* list) : QStyledItemDelegate(list), m_list(list) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        if (index.column() != 0)
-            return;
         HWND h = HandleOf(m_list);
         DRAWITEMSTRUCT item;
         item.CtlType = ODT_LISTVIEW;
@@ -71,7 +70,7 @@ public:
         item.rcItem = RECT{0, option.rect.top(), width, option.rect.top() + option.rect.height()};
         item.itemData = static_cast<DWORD_PTR>(index.data(kItemDataRole).toLongLong());
         painter->save();
-        painter->setClipping(false);
+        painter->setClipRect(option.rect);
         CDC* dc = AcquirePainterDC(painter);
         item.hDC = dc ? dc->GetSafeHdc() : nullptr;
         SendDrawItem(h, item);
