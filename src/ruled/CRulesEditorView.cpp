@@ -611,7 +611,8 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
         const int width = m_list.GetColumnWidth(column);
         RECT cell{left, item->rcItem.top, left + width, item->rcItem.bottom};
         left += width;
-        if (width <= 0)
+        // The list repaints cell by cell: only the cells the paint is for are drawn.
+        if (width <= 0 || !dc->RectVisible(&cell))
             continue;
         COLORREF cellBack = background;
         COLORREF cellText = foreground;
