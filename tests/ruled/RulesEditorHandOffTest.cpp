@@ -115,12 +115,18 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
     const CString file = document->GetRulesEditorFile();
     if (file.empty())
         return 11;
-    // The editor's window comes up with the session's title; the pointer clicks the empty part of its
-    // rules list, Insert adds a rule to the chosen category, Ctrl+S saves; then the editor goes.
+    // The editor's window comes up with the session's title. The pointer chooses "Conditional before
+    // Page" in the tree and clicks the empty part of the rules list; Insert adds a rule, five steps right
+    // reach its Find cell, typing opens the cell's editor, Enter stores the text and Ctrl+S saves.
     const std::string xdotool = "/usr/bin/xdotool";
-    if (RunTypist({xdotool, "search", "--sync", "--name", "^Terminal Session - ", "mousemove", "--window",
-                   "%1", "700", "400", "click", "1", "sleep", "0.3", "key", "--delay", "100", "Insert",
-                   "ctrl+s"}) != 0)
+    if (RunTypist({xdotool,     "search",   "--sync", "--name", "^Terminal Session - ",
+                   "mousemove", "--window", "%1",     "140",    "93",
+                   "click",     "1",        "sleep",  "0.3",    "mousemove",
+                   "--window",  "%1",       "700",    "400",    "click",
+                   "1",         "sleep",    "0.3",    "key",    "--delay",
+                   "100",       "Insert",   "Right",  "Right",  "Right",
+                   "Right",     "Right",    "h",      "e",      "l",
+                   "l",         "o",        "Return", "ctrl+s"}) != 0)
         return 12;
     // The session looks at the file when it is idle, as its rules pass does.
     if (!PumpUntil(
@@ -130,6 +136,13 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
             },
             20000))
         return 13;
+    const CActiveRule& added = *document->GetSessionRules().Rules.back();
+    if (added.FindText != "hello" || added.RuleType != RULE_TYPE_BEFORE_PAGES ||
+        added.RuleSubType != RULE_SUBTYPE_CONDITIONAL) {
+        fprintf(stderr, "added rule: \"%s\" %d %d\n", added.FindText.c_str(), added.RuleType,
+                added.RuleSubType);
+        return 17;
+    }
     // A picture of the screen with both windows, kept with the build's artefacts.
     if (Installed("/usr/bin/import"))
         RunTypist({"/usr/bin/import", "-display", args.at(0), "-window", "root",
