@@ -63,6 +63,24 @@ BOOL CRulesEditorApp::InitInstance() {
     }
     m_bAddToRecentList = !m_bSessionRules;
 
+    // The rules files' type, as an installer registers it; a user who may not write the classes keeps
+    // what is there.
+    if (IsRegistryWriteable(HKEY_CLASSES_ROOT)) {
+        struct Registration {
+            const char* key;
+            const char* value;
+        };
+        static const Registration kRegistrations[] = {
+            {".zzr", "QRTrules.Document"},
+            {"QRTrules.Document", "Quorbis 2007 Active Rules File"},
+            {"QRTrules.Document\\CLSID", "{273C2D44-F87D-11D0-80A6-00608CEC144A}"},
+            {"CLSID\\{273C2D44-F87D-11D0-80A6-00608CEC144A}", "Quorbis 2007 Active Rules File"},
+            {"CLSID\\{273C2D44-F87D-11D0-80A6-00608CEC144A}\\ProgID", "QRTrules.Document"},
+        };
+        for (const Registration& entry : kRegistrations)
+            SetRegValue(HKEY_CLASSES_ROOT, entry.key, "", REG_SZ, entry.value, 0, 0);
+    }
+
     m_bStartingUp = TRUE;
     CDocument* document = file.empty() ? m_templates.front()->OpenDocumentFile(nullptr)
                                        : m_templates.front()->OpenDocumentFile(file.c_str());

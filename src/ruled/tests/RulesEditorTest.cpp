@@ -140,6 +140,9 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     CRulesEditorDoc* document = Document();
     ASSERT_NE(document, nullptr);
     EXPECT_FALSE(app.m_bSessionRules);
+    char type[64] = {};
+    GetRegValue(HKEY_CLASSES_ROOT, ".zzr", "", REG_SZ, type, sizeof type, 0);
+    EXPECT_STREQ(type, "QRTrules.Document");
     // The first category is chosen and the list shows.
     EXPECT_EQ(document->m_nSelection, CATEGORY_NON_CONDITIONAL_BEFORE);
     EXPECT_TRUE(List()->IsWindowVisible());
