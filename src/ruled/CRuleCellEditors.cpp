@@ -481,7 +481,10 @@ int CListCtrl4::InsertItemWithBlock(const LVITEM* item) {
     block->data = static_cast<DWORD_PTR>(item->lParam);
     block->images.fill(-1);
     LVITEM copy = *item;
-    copy.mask = (copy.mask | LVIF_PARAM) & ~static_cast<UINT>(LVIF_IMAGE);
+    // The cells' images live in the block; the row itself shows the first picture of the small image
+    // list, which gives the rows their height.
+    copy.mask = copy.mask | LVIF_PARAM | LVIF_IMAGE;
+    copy.iImage = 0;
     copy.lParam = reinterpret_cast<LPARAM>(block);
     const int row = InsertItem(&copy);
     if (row < 0)

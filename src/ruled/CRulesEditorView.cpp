@@ -209,6 +209,17 @@ int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     // An empty list of 16 x 20 pictures makes the rows 20 pixels high.
     m_rowHeight.Create(16, 20, ILC_COLOR24 | ILC_MASK, 0, 4);
+    {
+        // One clear picture: rows that show it are as high as it.
+        CBitmap clear;
+        clear.CreateBitmap(16, 20, 1, 32, nullptr);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&clear);
+        dc.FillSolidRect(0, 0, 16, 20, RGB(255, 0, 255));
+        dc.SelectObject(old);
+        m_rowHeight.Add(&clear, RGB(255, 0, 255));
+    }
     m_list.SetImageList(&m_rowHeight, LVSIL_SMALL);
     BuildRuleColumns(0);
     m_listFont.CreatePointFont(90, "DejaVu Sans");
