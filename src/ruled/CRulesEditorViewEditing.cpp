@@ -166,6 +166,7 @@ BOOL CRulesEditorView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 void CRulesEditorView::OnListClick(POINT point) {
+    EndAnyEdit(TRUE);
     LVHITTESTINFO hit;
     hit.pt = point;
     if (m_list.HitTestColumn(&hit) < 0)

@@ -173,6 +173,17 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     Type("\x1b");
     EXPECT_EQ(Column(COLUMN_LINES)[1], "3 - 9");
     EXPECT_EQ(Column(COLUMN_COMMENT)[1], "");
+    // A click elsewhere in the list ends an open edit and keeps its text.
+    KeyOnList(VK_RETURN);
+    Type("kept");
+    RECT firstRow;
+    List()->GetListCtrl().GetItemRect(0, &firstRow, 0);
+    ModalWindow view(qrt::ui::ModalKind::Dialog, List()->m_hWnd);
+    ASSERT_TRUE(view.Click(1, POINT{40, (firstRow.top + firstRow.bottom) / 2}));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(List()->m_pTextEditor, nullptr);
+    EXPECT_EQ(Column(COLUMN_COMMENT)[1], "kept");
+    List()->SelectRuleRow(1);
 
     // Move the new rule up, delete "gamma", save.
     Command(ID_RULE_MOVE_UP);
