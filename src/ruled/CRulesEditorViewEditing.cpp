@@ -160,6 +160,12 @@ BOOL CRulesEditorView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         OnListDoubleClick(reinterpret_cast<NMITEMACTIVATE*>(lParam)->ptAction);
         *result = 0;
         return TRUE;
+    case LVN_BEGINDRAG:
+        EndAnyEdit(TRUE);
+        if (m_bColumnsBuilt && !SelectedRows().empty())
+            CopyRuleRows(TRUE);
+        *result = 0;
+        return TRUE;
     default:
         return CView::OnNotify(wParam, lParam, result);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include <QCursor>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -35,6 +36,16 @@ public:
         HWND h = HandleOf(this);
         DWORD style = static_cast<DWORD>(::GetWindowLongPtr(h, GWL_STYLE));
         return (style & LVS_TYPEMASK) == LVS_ICON ? normal : small;
+    }
+    // Dragging items is the program's to run, as with the system's list views: the parent hears
+    // LVN_BEGINDRAG with the item under the drag and starts its own drag (or none).
+    void startDrag(Qt::DropActions) override {
+        NMLISTVIEW notify;
+        notify.hdr.code = LVN_BEGINDRAG;
+        notify.iItem = currentIndex().isValid() ? currentIndex().row() : -1;
+        const QPoint at = viewport()->mapTo(this, viewport()->mapFromGlobal(QCursor::pos()));
+        notify.ptAction = POINT{at.x(), at.y()};
+        NotifyParent(HandleOf(this), &notify.hdr);
     }
     void UpdateIcon(QTreeWidgetItem* item) {
         CImageList* images = Images();
@@ -100,6 +111,7 @@ QWidget* MakeList(const CREATESTRUCT& cs, QWidget* parent) {
     list->setAllColumnsShowFocus(true);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsClickable(true);
+    list->setDragEnabled(true);
     ApplyStyle(list, static_cast<DWORD>(cs.style));
     InstallEventBridge(list->viewport());
     return list;

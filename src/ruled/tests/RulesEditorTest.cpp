@@ -341,7 +341,13 @@ TEST_F(RulesEditor, RulesDraggedWithinTheListMoveAndKeepTheirIds) {
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::DragDrop), [&](ModalWindow& w) {
         EXPECT_TRUE(w.DropAt(view->m_hWnd, POINT{300, (last.top + last.bottom) / 2}));
     });
-    view->CopyRuleRows(TRUE);
+    // The list reports the start of a drag; the view runs it.
+    NMLISTVIEW begin;
+    begin.hdr.hwndFrom = view->GetListCtrl().m_hWnd;
+    begin.hdr.idFrom = 1;
+    begin.hdr.code = LVN_BEGINDRAG;
+    begin.iItem = 0;
+    view->SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&begin));
     qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"two", "one", "three"}));
     EXPECT_EQ(Column(COLUMN_RULE_NO), (std::vector<CString>{"0", "7", "9"}));
