@@ -115,18 +115,20 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
     const CString file = document->GetRulesEditorFile();
     if (file.empty())
         return 11;
-    // The editor's window comes up with the session's title. The pointer chooses "Conditional before
-    // Page" in the tree and clicks the empty part of the rules list; Insert adds a rule, five steps right
-    // reach its Find cell, typing opens the cell's editor, Enter stores the text and Ctrl+S saves.
+    // The editor's window comes up with the session's title. A click in the empty part of the tree and
+    // Down choose "Conditional before Page"; after a click in the empty part of the rules list, Insert
+    // adds a rule, five steps right reach its Find cell, typing opens the cell's editor, Enter stores the
+    // text and Ctrl+S saves.
     const std::string xdotool = "/usr/bin/xdotool";
-    if (RunTypist({xdotool,     "search",   "--sync", "--name", "^Terminal Session - ",
-                   "mousemove", "--window", "%1",     "140",    "93",
-                   "click",     "1",        "sleep",  "0.3",    "mousemove",
-                   "--window",  "%1",       "700",    "400",    "click",
-                   "1",         "sleep",    "0.3",    "key",    "--delay",
-                   "100",       "Insert",   "Right",  "Right",  "Right",
-                   "Right",     "Right",    "h",      "e",      "l",
-                   "l",         "o",        "Return", "ctrl+s"}) != 0)
+    // clang-format off
+    const std::vector<std::string> typing = {
+        xdotool, "search", "--sync", "--name", "^Terminal Session - ",
+        "mousemove", "--sync", "--window", "%1", "150", "400", "click", "1", "key", "Down",
+        "mousemove", "--sync", "--window", "%1", "700", "400", "click", "1",
+        "key", "--delay", "100", "Insert", "Right", "Right", "Right", "Right", "Right",
+        "h", "e", "l", "l", "o", "Return", "ctrl+s"};
+    // clang-format on
+    if (RunTypist(typing) != 0)
         return 12;
     // The session looks at the file when it is idle, as its rules pass does.
     if (!PumpUntil(
