@@ -697,6 +697,16 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
             dc->SelectObject(old);
         }
     }
+    if (m_nDropFeedbackRow >= 0) {
+        const int count = m_list.GetItemCount();
+        const bool above = row == m_nDropFeedbackRow;
+        const bool below = m_nDropFeedbackRow >= count && row == count - 1;
+        if (above || below) {
+            const int y = above ? item->rcItem.top : item->rcItem.bottom - 2;
+            dc->FillSolidRect(item->rcItem.left, y, item->rcItem.right - item->rcItem.left, 2,
+                              GetSysColor(COLOR_HIGHLIGHT));
+        }
+    }
     if (item->itemState & ODS_FOCUS) {
         RECT focus = item->rcItem;
         focus.bottom -= 1;

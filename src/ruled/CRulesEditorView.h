@@ -106,6 +106,7 @@ public:
     BOOL PasteRuleData(COleDataObject* data, DROPEFFECT effect);
     void BuildSystemWideRules();
     void NextCell(int step);
+    void SetDropFeedback(int row);
     // The rows with the selection state, ascending.
     std::vector<int> SelectedRows() const;
 
@@ -115,6 +116,9 @@ public:
     BOOL m_bGridLines = TRUE;
     BOOL m_bBlinkOff = FALSE;
     int m_nInsertPos = 0;
+    // Where dragged rules would go, shown as a line above that row (the row count: below the last); -1
+    // while no rules are dragged over the list.
+    int m_nDropFeedbackRow = -1;
     BOOL m_bPasteInsert = FALSE;
     BOOL m_bDraggingFromView = FALSE;
     std::unique_ptr<CeditSpecial> m_pTextEditor;

@@ -838,9 +838,25 @@ DWORD CRulesEditorView::OnDragOver(COleDataObject* data, DWORD keyState, POINT p
         m_bDraggingFromView && !(keyState & MK_CONTROL) ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     LVHITTESTINFO hit;
     hit.pt = point;
-    const int row = m_list.HitTestColumn(&hit);
+    int row = m_list.HitTestColumn(&hit);
     if (rules) {
+        // Above the first row the rules go first; below the last, last.
+        RECT first;
+        if (row < 0 && m_list.GetItemRect(0, &first, 0) && point.y < first.top)
+            row = 0;
         m_nInsertPos = row >= 0 ? row : m_list.GetItemCount();
+        // Near the top or bottom edge the list scrolls a row.
+        RECT rowRect;
+        RECT client;
+        m_list.GetClientRect(&client);
+        if (row >= 0 && m_list.GetItemRect(row, &rowRect, 0)) {
+            const int half = (rowRect.bottom - rowRect.top) / 2;
+            if (point.y < client.top + rowRect.bottom - rowRect.top + half && row > 0)
+                m_list.EnsureVisible(row - 1, FALSE);
+            else if (point.y > client.bottom - half && row + 1 < m_list.GetItemCount())
+                m_list.EnsureVisible(row + 1, FALSE);
+        }
+        SetDropFeedback(m_nInsertPos);
     } else if (row >= 0) {
         SelectRuleRow(row);
         m_nCurColumn = hit.iSubItem;
@@ -848,11 +864,20 @@ DWORD CRulesEditorView::OnDragOver(COleDataObject* data, DWORD keyState, POINT p
     return effect;
 }
 
+void CRulesEditorView::SetDropFeedback(int row) {
+    if (row == m_nDropFeedbackRow)
+        return;
+    m_nDropFeedbackRow = row;
+    m_list.Invalidate(FALSE);
+}
+
 void CRulesEditorView::OnDragLeave() {
     EndTextEdit(TRUE);
+    SetDropFeedback(-1);
 }
 
 BOOL CRulesEditorView::OnDrop(COleDataObject* data, DWORD effect, POINT point) {
+    SetDropFeedback(-1);
     if (!effect)
         return FALSE;
     const auto format = static_cast<CLIPFORMAT>(RegisterClipboardFormatActiveRules());

@@ -351,6 +351,7 @@ TEST_F(RulesEditor, RulesDraggedWithinTheListMoveAndKeepTheirIds) {
     qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"two", "one", "three"}));
     EXPECT_EQ(Column(COLUMN_RULE_NO), (std::vector<CString>{"0", "7", "9"}));
+    EXPECT_EQ(view->m_nDropFeedbackRow, -1);
 }
 
 TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
