@@ -550,14 +550,22 @@ DWORD_PTR CListCtrl4::GetRowData(int row) const {
 int CListCtrl4::HitTestColumn(LVHITTESTINFO* info) const {
     if (!info)
         return -1;
-    // Rows by the list's own hit test on the first column, so a point right of the last column still
-    // finds its row.
+    // The list's own hit test knows where it is scrolled to.
+    LVHITTESTINFO cellHit;
+    cellHit.pt = info->pt;
+    if (HitTest(&cellHit) >= 0) {
+        *info = cellHit;
+        return info->iItem;
+    }
+    // Right of the last column (or on a hidden one): the row at the left edge, and the column by the
+    // widths.
     LVHITTESTINFO rowHit;
     rowHit.pt = POINT{1, info->pt.y};
     const int row = HitTest(&rowHit);
     info->iItem = row;
     info->flags = rowHit.flags;
-    int right = 0;
+    RECT bounds{};
+    int right = row >= 0 && GetItemRect(row, &bounds, 0) ? bounds.left : 0;
     int column = kRuleColumnCount - 1;
     for (int i = 0; i < kRuleColumnCount && i < GetColumnCount(); ++i) {
         right += GetColumnWidth(i);
@@ -573,8 +581,9 @@ int CListCtrl4::HitTestColumn(LVHITTESTINFO* info) const {
 void CListCtrl4::GetCellRect(int row, int column, UINT area, RECT* rect) const {
     if (!rect)
         return;
+    // The row's rectangle starts where the list is scrolled to; the cell follows the column widths.
     GetItemRect(row, rect, area);
-    int left = 0;
+    int left = rect->left;
     for (int i = 0; i < column && i < GetColumnCount(); ++i)
         left += GetColumnWidth(i);
     rect->left = left;

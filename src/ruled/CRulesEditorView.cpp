@@ -576,6 +576,22 @@ void CRulesEditorView::SelectRuleRow(int row) {
         return;
     m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     m_list.EnsureVisible(row, FALSE);
+    if (m_nCurColumn != COLUMN_RULE_NO)
+        ScrollCellIntoView(row, m_nCurColumn);
+}
+
+void CRulesEditorView::ScrollCellIntoView(int row, int column) {
+    RECT cell;
+    RECT client;
+    m_list.GetCellRect(row, column, 0, &cell);
+    m_list.GetClientRect(&client);
+    int shift = 0;
+    if (cell.left < client.left)
+        shift = cell.left - client.left;
+    else if (cell.right > client.right)
+        shift = std::min(cell.right - client.right, cell.left - client.left);
+    if (shift != 0)
+        m_list.Scroll(SIZE{shift, 0});
 }
 
 void CRulesEditorView::RepaintRuleNumbers() {

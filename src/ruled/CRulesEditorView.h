@@ -107,6 +107,8 @@ public:
     void BuildSystemWideRules();
     void NextCell(int step);
     void SetDropFeedback(int row);
+    // Scrolls the list sideways so that the cell lies in its client area (its left edge first).
+    void ScrollCellIntoView(int row, int column);
     // The rows with the selection state, ascending.
     std::vector<int> SelectedRows() const;
 

@@ -172,10 +172,15 @@ BOOL CRulesEditorView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 void CRulesEditorView::OnListClick(POINT point) {
-    EndAnyEdit(TRUE);
     LVHITTESTINFO hit;
     hit.pt = point;
-    if (m_list.HitTestColumn(&hit) < 0)
+    const int row = m_list.HitTestColumn(&hit);
+    // The list reports a click when the button comes up: the end of the double click that opened an
+    // editor on this very cell leaves it open.
+    if ((m_pTextEditor || m_pChoiceEditor) && row == m_nEditRow && hit.iSubItem == m_nEditColumn)
+        return;
+    EndAnyEdit(TRUE);
+    if (row < 0)
         return;
     m_nCurColumn = hit.iSubItem;
     m_list.Invalidate(FALSE);
@@ -318,6 +323,7 @@ void CRulesEditorView::EditRuleCell(int row, int column, UINT ch) {
 
 void CRulesEditorView::BeginTextEdit(int row, UINT ch) {
     EndAnyEdit(TRUE);
+    ScrollCellIntoView(row, m_nCurColumn);
     RECT cell;
     m_list.GetCellRect(row, m_nCurColumn, 0, &cell);
     cell.left -= 1;
@@ -374,6 +380,7 @@ void CRulesEditorView::BeginChoiceEdit(int row, int column) {
     CRulesEditorDoc* document = GetDocument();
     if (!document)
         return;
+    ScrollCellIntoView(row, column);
     RECT cell;
     m_list.GetCellRect(row, column, 0, &cell);
     cell.left -= 1;

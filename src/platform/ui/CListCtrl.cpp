@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -77,8 +78,11 @@ public:
         item.itemState = ((option.state & QStyle::State_Selected) ? ODS_SELECTED : 0) |
                          ((option.state & QStyle::State_HasFocus) ? ODS_FOCUS : 0);
         item.hwndItem = h;
-        int width = std::max(m_list->viewport()->width(), m_list->header()->length());
-        item.rcItem = RECT{0, option.rect.top(), width, option.rect.top() + option.rect.height()};
+        // The row's rectangle in the viewport: scrolled sideways, it starts left of the viewport.
+        const int offset = m_list->header()->offset();
+        int width = std::max(m_list->viewport()->width() + offset, m_list->header()->length());
+        item.rcItem =
+            RECT{-offset, option.rect.top(), width - offset, option.rect.top() + option.rect.height()};
         item.itemData = static_cast<DWORD_PTR>(index.data(kItemDataRole).toLongLong());
         painter->save();
         painter->setClipRect(option.rect);
@@ -572,7 +576,25 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL) {
     QTreeWidgetItem* item = list ? list->Row(index) : nullptr;
     if (!item)
         return FALSE;
+    // Only up or down, as the system's list views do: the sideways position stays.
+    const int sideways = list->horizontalScrollBar()->value();
     list->scrollToItem(item);
+    list->horizontalScrollBar()->setValue(sideways);
+    return TRUE;
+}
+
+BOOL CListCtrl::Scroll(SIZE size) {
+    ListWidget* list = ListOf(m_hWnd);
+    if (!list)
+        return FALSE;
+    QScrollBar* sideways = list->horizontalScrollBar();
+    sideways->setValue(sideways->value() + size.cx);
+    // Up and down by whole rows.
+    if (size.cy != 0 && list->topLevelItemCount() > 0) {
+        const int rowHeight = std::max(1, list->visualItemRect(list->topLevelItem(0)).height());
+        QScrollBar* vertical = list->verticalScrollBar();
+        vertical->setValue(vertical->value() + size.cy / rowHeight);
+    }
     return TRUE;
 }
 
