@@ -197,10 +197,6 @@ CRulesEditorDoc* CRulesEditorView::GetDocument() const {
     return dynamic_cast<CRulesEditorDoc*>(m_pDocument);
 }
 
-BOOL CRulesEditorView::PreCreateWindow(CREATESTRUCT& cs) {
-    return CView::PreCreateWindow(cs);
-}
-
 int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
     if (CView::OnCreate(cs) == -1)
         return -1;

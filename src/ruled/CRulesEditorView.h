@@ -65,7 +65,6 @@ public:
     CRulesEditorView();
     ~CRulesEditorView() override;
 
-    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -137,8 +136,6 @@ protected:
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     afx_msg void OnGridLines();
     afx_msg void OnUpdateGridLines(CCmdUI* ui);
-    afx_msg void OnRuleDelete();
-    afx_msg void OnUpdateRuleDelete(CCmdUI* ui);
     afx_msg void OnMoveUp();
     afx_msg void OnUpdateMoveUp(CCmdUI* ui);
     afx_msg void OnMoveDown();

@@ -524,14 +524,6 @@ void CRulesEditorView::DeleteSelectedRows() {
     RepaintRuleNumbers();
 }
 
-void CRulesEditorView::OnRuleDelete() {
-    DeleteSelectedRows();
-}
-
-void CRulesEditorView::OnUpdateRuleDelete(CCmdUI* ui) {
-    ui->Enable(CanDelete());
-}
-
 BOOL CRulesEditorView::CanMove(int direction) const {
     if (!m_bColumnsBuilt || m_pTextEditor || m_pChoiceEditor)
         return FALSE;
