@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <map>
 
+#include <QCursor>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -36,6 +38,16 @@ public:
         DWORD style = static_cast<DWORD>(::GetWindowLongPtr(h, GWL_STYLE));
         return (style & LVS_TYPEMASK) == LVS_ICON ? normal : small;
     }
+    // Dragging items is the program's to run, as with the system's list views: the parent hears
+    // LVN_BEGINDRAG with the item under the drag and starts its own drag (or none).
+    void startDrag(Qt::DropActions) override {
+        NMLISTVIEW notify;
+        notify.hdr.code = LVN_BEGINDRAG;
+        notify.iItem = currentIndex().isValid() ? currentIndex().row() : -1;
+        const QPoint at = viewport()->mapTo(this, viewport()->mapFromGlobal(QCursor::pos()));
+        notify.ptAction = POINT{at.x(), at.y()};
+        NotifyParent(HandleOf(this), &notify.hdr);
+    }
     void UpdateIcon(QTreeWidgetItem* item) {
         CImageList* images = Images();
         item->setIcon(0, images ? ImageListIcon(images->m_hImageList, item->data(0, kItemImageRole).toInt())
@@ -50,14 +62,13 @@ ListWidget* ListOf(HWND h) {
     return dynamic_cast<ListWidget*>(WidgetOf(h));
 }
 
-// Owner drawing of whole rows: the parent gets one WM_DRAWITEM per row.
+// Owner drawing of whole rows: the parent draws the whole row for each cell Qt paints, clipped to that
+// cell, so a repaint of some cells only (a focus or hover change) shows them as the parent draws them.
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(ListWidget* list) : QStyledItemDelegate(list), m_list(list) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        if (index.column() != 0)
-            return;
         HWND h = HandleOf(m_list);
         DRAWITEMSTRUCT item;
         item.CtlType = ODT_LISTVIEW;
@@ -67,11 +78,14 @@ public:
         item.itemState = ((option.state & QStyle::State_Selected) ? ODS_SELECTED : 0) |
                          ((option.state & QStyle::State_HasFocus) ? ODS_FOCUS : 0);
         item.hwndItem = h;
-        int width = std::max(m_list->viewport()->width(), m_list->header()->length());
-        item.rcItem = RECT{0, option.rect.top(), width, option.rect.top() + option.rect.height()};
+        // The row's rectangle in the viewport: scrolled sideways, it starts left of the viewport.
+        const int offset = m_list->header()->offset();
+        int width = std::max(m_list->viewport()->width() + offset, m_list->header()->length());
+        item.rcItem =
+            RECT{-offset, option.rect.top(), width - offset, option.rect.top() + option.rect.height()};
         item.itemData = static_cast<DWORD_PTR>(index.data(kItemDataRole).toLongLong());
         painter->save();
-        painter->setClipping(false);
+        painter->setClipRect(option.rect);
         CDC* dc = AcquirePainterDC(painter);
         item.hDC = dc ? dc->GetSafeHdc() : nullptr;
         SendDrawItem(h, item);
@@ -101,6 +115,7 @@ QWidget* MakeList(const CREATESTRUCT& cs, QWidget* parent) {
     list->setAllColumnsShowFocus(true);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsClickable(true);
+    list->setDragEnabled(true);
     ApplyStyle(list, static_cast<DWORD>(cs.style));
     InstallEventBridge(list->viewport());
     return list;
@@ -561,7 +576,25 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL) {
     QTreeWidgetItem* item = list ? list->Row(index) : nullptr;
     if (!item)
         return FALSE;
+    // Only up or down, as the system's list views do: the sideways position stays.
+    const int sideways = list->horizontalScrollBar()->value();
     list->scrollToItem(item);
+    list->horizontalScrollBar()->setValue(sideways);
+    return TRUE;
+}
+
+BOOL CListCtrl::Scroll(SIZE size) {
+    ListWidget* list = ListOf(m_hWnd);
+    if (!list)
+        return FALSE;
+    QScrollBar* sideways = list->horizontalScrollBar();
+    sideways->setValue(sideways->value() + size.cx);
+    // Up and down by whole rows.
+    if (size.cy != 0 && list->topLevelItemCount() > 0) {
+        const int rowHeight = std::max(1, list->visualItemRect(list->topLevelItem(0)).height());
+        QScrollBar* vertical = list->verticalScrollBar();
+        vertical->setValue(vertical->value() + size.cy / rowHeight);
+    }
     return TRUE;
 }
 

@@ -138,6 +138,8 @@ public:
     int GetNextSelectedItem(POSITION& position) const;
     int FindItem(const LVFINDINFO* find, int start = -1) const;
     BOOL EnsureVisible(int index, BOOL partialOk);
+    // Scrolls by size.cx pixels sideways and size.cy pixels (in whole rows) up or down.
+    BOOL Scroll(SIZE size);
     int HitTest(POINT point, UINT* flags = nullptr) const;
     int HitTest(LVHITTESTINFO* info) const;
     BOOL GetItemRect(int index, RECT* rect, UINT code) const;

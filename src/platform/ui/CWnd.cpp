@@ -213,6 +213,9 @@ BOOL CWnd::PreTranslateMessage(MSG*) {
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     UINT id = LOWORD(static_cast<DWORD>(wParam));
     int code = HIWORD(static_cast<DWORD>(wParam));
+    // Without a control window the code says where the command came from: 0 a menu, 1 an accelerator.
+    if (!lParam && code == 1)
+        code = CN_COMMAND;
     if (lParam) {
         // A control notification goes first to the control itself (reflection).
         if (CWnd* control = FromHandlePermanent(reinterpret_cast<HWND>(lParam)))

@@ -196,6 +196,8 @@ TEST_F(FrameTest, NewDocumentGetsAFrameViewTitleAndRouting) {
     // The toolbar's button and the accelerator send the same commands.
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_NOTES_STAMP, 0), 0);
     EXPECT_EQ(doc->m_text, "**");
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_NOTES_STAMP, 1), 0);
+    EXPECT_EQ(doc->m_text, "***");
     MSG key;
     key.hwnd = view->m_hWnd;
     key.message = WM_KEYDOWN;

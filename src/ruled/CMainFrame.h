@@ -1,0 +1,48 @@
+// The rules editor's main window: the main and rule toolbars, the status bar, and a splitter with the
+// rule category tree at the left and the pane switcher (rules list or page details) at the right. Its
+// placement and bars are kept in the profile between runs.
+#pragma once
+
+#include "platform/ui/CFrameWnd.h"
+
+class CPaneSwitcher;
+class CRuleCategoryView;
+class CRulesEditorDoc;
+class CRulesEditorView;
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void ActivateFrame(int showCommand = -1) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
+
+    CRulesEditorDoc* GetRulesDocument();
+    CRuleCategoryView* GetCategoryView() const;
+    CPaneSwitcher* GetPaneSwitcher() const;
+    CRulesEditorView* GetRulesView() const;
+
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CToolBar m_wndRuleBar;
+    CSplitterWnd m_wndSplitter;
+    BOOL m_bFirstShow = TRUE;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnClose();
+    afx_msg void OnShowWindow(BOOL show, UINT status);
+    afx_msg void OnEndSession(BOOL ending);
+    afx_msg void OnRuleToolbar();
+    afx_msg void OnUpdateRuleToolbar(CCmdUI* ui);
+    afx_msg void OnNextPane();
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,177 @@
+// The rules editor's start-up, File Open in session-rules mode, the recent-file rule and help.
+#include "ruled/CRulesEditorApp.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/CException.h"
+#include "platform/FileSystem.h"
+#include "platform/Module.h"
+#include "platform/ui/CDocTemplate.h"
+#include "ruled/CMainFrame.h"
+#include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorSrvrItem.h"
+#include "ruled/CRulesEditorView.h"
+#include "ruled/CdlgUpgradeRules.h"
+#include "ruled/RulesEditorResources.h"
+#include "rules/CSoundAction.h"
+#include "utils/CAboutDlg.h"
+#include "utils/DataFolders.h"
+#include "utils/Policy.h"
+#include "utils/RegistryHelpers.h"
+
+BEGIN_MESSAGE_MAP(CRulesEditorApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_BUILD_SYSTEM_WIDE, OnUpdateBuildDefaultSystemWide)
+END_MESSAGE_MAP()
+
+CRulesEditorApp::CRulesEditorApp() : CWinApp(nullptr) {}
+
+CRulesEditorApp* RulesEditorApp() {
+    return dynamic_cast<CRulesEditorApp*>(AfxGetApp());
+}
+
+BOOL CRulesEditorApp::InitInstance() {
+    CString product;
+    if (GetProductDisplayName(&product) && !product.empty())
+        SetAppName(product + " " + RulesEditorString(IDS_RULES_EDITOR));
+    if (IsComponentDisabled(QRT_COMPONENT_RULED, 1) == 1)
+        return FALSE;
+    if (InitPersonalFolder(&m_strPersonalFolder) == 1)
+        SetCurrentDirectory(m_strPersonalFolder.c_str());
+    InitApplicationData(&m_strAppDataFolder);
+
+    SetRegistryKey("Corvane\\Quorbis 2007");
+    LoadStdProfileSettings(4);
+    if (m_templates.empty())
+        AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CRulesEditorDoc),
+                                              RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRulesEditorView)));
+
+    // The command line: a rules file to open (one argument, so a path with blanks stays whole) and the
+    // "/SETUP" switch in any letter case.
+    CString file;
+    for (const CString& argument : m_arguments) {
+        CString upper = argument;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+        if (upper == "/SETUP" || upper == "-SETUP")
+            m_bSetupRun = TRUE;
+        else if (file.empty() && !argument.empty())
+            file = argument;
+    }
+    m_bAddToRecentList = !m_bSessionRules;
+
+    // The rules files' type, as an installer registers it; a user who may not write the classes keeps
+    // what is there.
+    if (IsRegistryWriteable(HKEY_CLASSES_ROOT)) {
+        struct Registration {
+            const char* key;
+            const char* value;
+        };
+        static const Registration kRegistrations[] = {
+            {".zzr", "QRTrules.Document"},
+            {"QRTrules.Document", "Quorbis 2007 Active Rules File"},
+            {"QRTrules.Document\\CLSID", "{273C2D44-F87D-11D0-80A6-00608CEC144A}"},
+            {"CLSID\\{273C2D44-F87D-11D0-80A6-00608CEC144A}", "Quorbis 2007 Active Rules File"},
+            {"CLSID\\{273C2D44-F87D-11D0-80A6-00608CEC144A}\\ProgID", "QRTrules.Document"},
+        };
+        for (const Registration& entry : kRegistrations)
+            SetRegValue(HKEY_CLASSES_ROOT, entry.key, "", REG_SZ, entry.value, 0, 0);
+    }
+
+    m_bStartingUp = TRUE;
+    CDocument* document = file.empty() ? m_templates.front()->OpenDocumentFile(nullptr)
+                                       : m_templates.front()->OpenDocumentFile(file.c_str());
+    if (!document || !m_pMainWnd) {
+        m_bStartingUp = FALSE;
+        return FALSE;
+    }
+    // Handed a session's rules, the editor tells the session which window is its editor.
+    if (m_bSessionRules)
+        CRulesEditorSrvrItem(dynamic_cast<CRulesEditorDoc*>(document))
+            .OnDoVerb(CRulesEditorSrvrItem::kVerbOpen);
+
+    DWORD oldSettings = static_cast<DWORD>(-1);
+    GetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing", "http://", REG_DWORD, &oldSettings,
+                sizeof oldSettings, 1);
+    if (oldSettings != static_cast<DWORD>(-1)) {
+        CdlgUpgradeRules upgrade(m_pMainWnd);
+        upgrade.m_bSaveAfterUpgrade = m_bSetupRun;
+        upgrade.DoModal();
+        if (m_bSetupRun) {
+            m_pMainWnd->DestroyWindow();
+            m_pMainWnd = nullptr;
+            m_bStartingUp = FALSE;
+            return TRUE;
+        }
+    }
+    m_bStartingUp = FALSE;
+    if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) {
+        frame->ActivateFrame(m_nCmdShow);
+        frame->UpdateWindow();
+    }
+    return TRUE;
+}
+
+int CRulesEditorApp::ExitInstance() {
+    TerminateSoundActions();
+    return CWinApp::ExitInstance();
+}
+
+CDocument* CRulesEditorApp::OpenDocumentFile(LPCSTR path) {
+    if (!m_bSessionRules || m_templates.empty())
+        return m_templates.empty() ? nullptr : m_templates.front()->OpenDocumentFile(path);
+    // The session's rules become a reference to the chosen file; the session file stays the document.
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr;
+    if (!document || !path)
+        return nullptr;
+    CParseDetails& rules = document->m_rules;
+    rules.SetIfFilename(TRUE);
+    rules.SetFilename(path);
+    rules.ReferenceFileOverride = path;
+    try {
+        rules.ArchiveFromFile(m_strFirstDocument.c_str());
+    } catch (const CException&) {
+        // A damaged file leaves the rules empty, as a missing one does.
+        rules.ClearRules();
+    }
+    rules.ReferenceFileOverride.clear();
+    document->UpdateAllViews(nullptr, HINT_RELOAD);
+    rules.SetIfFilename(TRUE);
+    rules.SetFilename(path);
+    if (CString(path) != m_strFirstDocument)
+        m_bAddToRecentList = TRUE;
+    AddToRecentFileList(path);
+    document->SetModifiedFlag(TRUE);
+    return nullptr;
+}
+
+void CRulesEditorApp::AddToRecentFileList(LPCSTR path) {
+    if (!m_bSessionRules || m_bAddToRecentList)
+        CWinApp::AddToRecentFileList(path);
+}
+
+void CRulesEditorApp::WinHelp(DWORD_PTR data, UINT command) {
+    // Non-client areas have no help topics.
+    if (data >= 0x40000 && data <= 0x4FFFF)
+        return;
+    if (m_pMainWnd)
+        m_pMainWnd->WinHelp(data, command == HELP_CONTEXT ? HELP_CONTEXTPOPUP : command);
+}
+
+void CRulesEditorApp::OnAppAbout() {
+    CString product;
+    const CString title = GetProductDisplayName(&product) && !product.empty()
+                              ? product + " " + RulesEditorString(IDS_RULES_EDITOR)
+                              : RulesEditorString(IDS_EDITOR_TITLE);
+    char module[MAX_PATH] = {};
+    GetModuleFileName(nullptr, module, sizeof module);
+    AboutBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, title.c_str(), 0, 0, module, 0, 0);
+}
+
+void CRulesEditorApp::OnUpdateBuildDefaultSystemWide(CCmdUI* ui) {
+    ui->Enable(!m_bSessionRules);
+}

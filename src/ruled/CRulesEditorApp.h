@@ -1,0 +1,36 @@
+// The rules editor program qrtruled: edits rules files (".zzr") and, handed a session-form rules file
+// by the terminal, the rules of a running session. Start-up (policy, folders, the document template,
+// the command line, the offer to upgrade old URL-parsing settings), File Open in session-rules mode
+// (the session then refers to the chosen file), the recent-file rule and help routing.
+#pragma once
+
+#include "platform/ui/CWinApp.h"
+
+class CRulesEditorApp : public CWinApp {
+public:
+    CRulesEditorApp();
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    CDocument* OpenDocumentFile(LPCSTR path) override;
+    void AddToRecentFileList(LPCSTR path) override;
+    void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
+
+    CString m_strAppDataFolder;
+    CString m_strPersonalFolder;
+    BOOL m_bSessionRules = FALSE;
+    BOOL m_bAddToRecentList = TRUE;
+    BOOL m_bStartingUp = FALSE;
+    BOOL m_bSetupRun = FALSE;
+    CString m_strFirstDocument;
+    // The program's arguments after its name, as main() received them (a path with blanks stays one).
+    CStringArray m_arguments;
+
+protected:
+    afx_msg void OnAppAbout();
+    afx_msg void OnUpdateBuildDefaultSystemWide(CCmdUI* ui);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+CRulesEditorApp* RulesEditorApp();

@@ -1,0 +1,566 @@
+// The rules editor's document: loading and storing the rules model, the category selection and the
+// document's commands.
+#include "ruled/CRulesEditorDoc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <tuple>
+
+#include "platform/CException.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/CWinApp.h"
+#include "ruled/CRulesEditorApp.h"
+#include "ruled/CdlgQuestion.h"
+#include "ruled/RulesEditorResources.h"
+#include "rules/CdlgPageName.h"
+
+IMPLEMENT_DYNCREATE(CRulesEditorDoc, CDocument)
+
+namespace {
+
+bool SamePath(const CString& a, const CString& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+CString SystemWidePath() {
+    CString path;
+    GetDefaultFileRulesAgent(path);
+    return path;
+}
+
+// Replaces the first "%1" of a prompt.
+CString FormatPrompt1(UINT id, const CString& value) {
+    CString text = RulesEditorString(id);
+    if (const auto at = text.find("%1"); at != CString::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+// The key the rules are ordered by before a store: placement rank, page title, conditional rank.
+std::tuple<int, CString, int> OrderKey(const CActiveRule& rule) {
+    static const int kPlacementRank[] = {2, 3, 4, 1};
+    const int placement = rule.RuleType >= 0 && rule.RuleType <= 3 ? kPlacementRank[rule.RuleType] : 5;
+    return {placement, rule.PageName, rule.RuleSubType == RULE_SUBTYPE_NON_CONDITIONAL ? 1 : 2};
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CRulesEditorDoc, CDocument)
+ON_COMMAND(ID_RULE_ADD, OnRuleAdd)
+ON_COMMAND_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnRuleAddKind)
+ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAdd)
+ON_UPDATE_COMMAND_UI(ID_RULE_ADD, OnUpdateRuleAdd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnUpdateRuleAddKind)
+ON_UPDATE_COMMAND_UI(ID_RULE_ADD_VISUAL_EFFECT, OnUpdateRuleAddKind)
+ON_COMMAND(ID_RULE_DELETE, OnRuleDelete)
+ON_UPDATE_COMMAND_UI(ID_RULE_DELETE, OnUpdateRuleDelete)
+ON_COMMAND(ID_PAGE_ADD, OnPageAdd)
+ON_COMMAND(ID_PAGE_DELETE, OnPageDelete)
+ON_UPDATE_COMMAND_UI(ID_PAGE_DELETE, OnUpdatePageDelete)
+ON_COMMAND(ID_TOOLS_DEFINABLE_TOKENS, OnDefinableTokens)
+ON_COMMAND(ID_TOOLS_DEFAULT_APPEARANCES, OnDefaultAppearances)
+ON_COMMAND(ID_FILE_PROPERTIES, OnFileProperties)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_TOOLS_BUILD_SYSTEM_WIDE, OnBuildDefaultSystemWide)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_BUILD_SYSTEM_WIDE, OnUpdateBuildDefaultSystemWide)
+ON_COMMAND(ID_LINES_ADD_ONE, OnAddOneToLines)
+ON_COMMAND(ID_LINES_SUBTRACT_ONE, OnSubtractOneFromLines)
+END_MESSAGE_MAP()
+
+CRulesEditorDoc::CRulesEditorDoc() = default;
+CRulesEditorDoc::~CRulesEditorDoc() = default;
+
+void CRulesEditorDoc::DeleteContents() {
+    m_rules.ClearRules();
+}
+
+void CRulesEditorDoc::BeginBulkChange() {
+    UpdateAllViews(nullptr, HINT_REMEMBER_TREE_SELECTION);
+    UpdateAllViews(nullptr, HINT_REMEMBER_LIST_SELECTION);
+    UpdateAllViews(nullptr, HINT_STORE_RULES);
+}
+
+void CRulesEditorDoc::EndBulkChange() {
+    UpdateAllViews(nullptr, HINT_RELOAD);
+    UpdateAllViews(nullptr, HINT_RESTORE_TREE_SELECTION);
+    UpdateAllViews(nullptr, HINT_RESTORE_LIST_SELECTION);
+}
+
+BOOL CRulesEditorDoc::OnNewDocument() {
+    CRulesEditorApp* app = RulesEditorApp();
+    const BOOL sessionRules = app && app->m_bSessionRules;
+    if (!sessionRules && !CDocument::OnNewDocument())
+        return FALSE;
+    m_nSelection = CATEGORY_ROOT;
+    m_strSelectedPage.clear();
+    m_rules.ClearRules();
+    m_rules.SetToSystemWide(FALSE);
+    m_rules.SetIfActiveChecking(TRUE);
+    m_rules.SetIfAddSystemAdvanced(TRUE);
+    m_rules.SetOverrideDefaultAppearance(FALSE);
+    for (int i = 0; i < kDefaultAppearanceCount; ++i)
+        m_rules.GetDefaultAppearance(i)->SetDefaultToDefault(i);
+    m_pSystemRules.reset();
+    if (!m_rules.GetIfSystemWide()) {
+        LoadSystemRules();
+        if (m_rules.GetIfAddSystemAdvanced())
+            m_rules.CombineSystemWideRules(m_pSystemRules.get());
+    }
+    if (sessionRules)
+        SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CRulesEditorDoc::OnOpenDocument(LPCSTR path) {
+    if (!CDocument::OnOpenDocument(path))
+        return FALSE;
+    CRulesEditorApp* app = RulesEditorApp();
+    if (app && app->m_strFirstDocument.empty()) {
+        app->m_strFirstDocument = path;
+        // A session's private hand-off file goes when the session lets go of the editor: it is no
+        // file to offer again.
+        if (app->m_bSessionRules)
+            app->m_bAddToRecentList = FALSE;
+    }
+    if (SamePath(path, SystemWidePath())) {
+        m_rules.SetToSystemWide(TRUE);
+        m_rules.SetIfAddSystemAdvanced(FALSE);
+    } else {
+        m_rules.SetToSystemWide(FALSE);
+        LoadSystemRules();
+        m_rules.CombineSystemWideRules(m_pSystemRules.get());
+    }
+    return TRUE;
+}
+
+BOOL CRulesEditorDoc::OnSaveDocument(LPCSTR path) {
+    BeginBulkChange();
+    CString target = path ? CString(path) : GetPathName();
+    CRulesEditorApp* app = RulesEditorApp();
+    if (!target.empty()) {
+        if (SamePath(target, SystemWidePath())) {
+            m_rules.SetToSystemWide(TRUE);
+            m_rules.SetIfActiveChecking(TRUE);
+            m_rules.SetIfAddSystemAdvanced(FALSE);
+        } else {
+            m_rules.SetToSystemWide(FALSE);
+        }
+        if (app && app->m_bSessionRules && !app->m_strFirstDocument.empty() &&
+            target != app->m_strFirstDocument) {
+            app->m_bAddToRecentList = TRUE;
+            m_rules.SetIfFilename(TRUE);
+            m_rules.SetFilename(target);
+            target = app->m_strFirstDocument;
+        }
+    }
+    // Rules that name a page that is gone are settled before the store, so the file never holds them.
+    CheckSwitchingRules();
+    const BOOL saved = CDocument::OnSaveDocument(target.c_str());
+    EndBulkChange();
+    return saved;
+}
+
+void CRulesEditorDoc::SortRules() {
+    auto& rules = m_rules.Rules;
+    for (std::size_t p = 0; p + 1 < rules.size(); ++p) {
+        std::size_t best = p;
+        for (std::size_t i = p; i < rules.size(); ++i) {
+            if (OrderKey(*rules[i]) < OrderKey(*rules[best]))
+                best = i;
+            // Page-switching rules keep their relative order: the scan ends at the first one.
+            if (std::get<0>(OrderKey(*rules[i])) == 1)
+                break;
+        }
+        if (best != p) {
+            auto rule = std::move(rules[best]);
+            rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(best));
+            rules.insert(rules.begin() + static_cast<std::ptrdiff_t>(p), std::move(rule));
+        }
+    }
+}
+
+void CRulesEditorDoc::Serialize(CArchive& ar) {
+    CRulesEditorApp* app = RulesEditorApp();
+    if (ar.IsStoring()) {
+        SortRules();
+        m_rules.OptimizePages();
+    }
+    if (ar.IsStoring() && app && app->m_bSessionRules)
+        m_rules.SerializeForSession(ar);
+    else
+        m_rules.Serialize(ar);
+    if (app)
+        app->m_bSessionRules = m_rules.IsSessionReference ? TRUE : FALSE;
+}
+
+void CRulesEditorDoc::SetTitle(LPCSTR title) {
+    CRulesEditorApp* app = RulesEditorApp();
+    if (app && app->m_bSessionRules)
+        CDocument::SetTitle(RulesEditorString(IDS_TERMINAL_SESSION).c_str());
+    else
+        CDocument::SetTitle(title);
+}
+
+BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
+    if (!IsModified())
+        return CDocument::CanCloseFrame(frame);
+    CRulesEditorApp* app = RulesEditorApp();
+    CString prompt;
+    if (app && app->m_bSessionRules)
+        prompt = m_rules.GetIfFilename() ? FormatPrompt1(IDS_SAVE_AND_UPDATE_SESSION, m_rules.GetFilename())
+                                         : RulesEditorString(IDS_UPDATE_SESSION);
+    else
+        prompt = FormatPrompt1(IDS_SAVE_CHANGES, GetPathName().empty() ? GetTitle() : GetPathName());
+    switch (AfxMessageBox(prompt, MB_YESNOCANCEL)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDNO:
+        SetModifiedFlag(FALSE);
+        return CDocument::CanCloseFrame(frame);
+    default:
+        if (!DoFileSave())
+            return FALSE;
+        return CDocument::CanCloseFrame(frame);
+    }
+}
+
+void CRulesEditorDoc::SetSelection(int code, const CString& pageTitle, BOOL doNotStore, BOOL keepRules) {
+    if (code == m_nSelection && pageTitle == m_strSelectedPage)
+        return;
+    if (!doNotStore)
+        UpdateAllViews(nullptr, HINT_STORE_RULES);
+    else if (!keepRules)
+        ClearSelectedRules();
+    m_nSelection = code;
+    m_strSelectedPage = (code & 0x0F) == 1 ? pageTitle : CString();
+    UpdateAllViews(nullptr, (code & 0xF0) != 0 ? HINT_SHOW_RULES : HINT_SHOW_PAGE_DETAILS);
+    UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+}
+
+void CRulesEditorDoc::ClearSelectedRules() {
+    switch (m_nSelection) {
+    case CATEGORY_PAGE_SWITCHING:
+        m_rules.ClearRules(RULE_TYPE_PAGE_SWITCHING, RULE_SUBTYPE_CONDITIONAL, 3, CString());
+        break;
+    case CATEGORY_CONDITIONAL_BEFORE:
+        m_rules.ClearRules(RULE_TYPE_BEFORE_PAGES, RULE_SUBTYPE_CONDITIONAL, 0, CString());
+        break;
+    case CATEGORY_CONDITIONAL_AFTER:
+        m_rules.ClearRules(RULE_TYPE_AFTER_PAGES, RULE_SUBTYPE_CONDITIONAL, 0, CString());
+        break;
+    case CATEGORY_NON_CONDITIONAL_BEFORE:
+        m_rules.ClearRules(RULE_TYPE_BEFORE_PAGES, RULE_SUBTYPE_NON_CONDITIONAL, 0, CString());
+        break;
+    case CATEGORY_NON_CONDITIONAL_AFTER:
+        m_rules.ClearRules(RULE_TYPE_AFTER_PAGES, RULE_SUBTYPE_NON_CONDITIONAL, 0, CString());
+        break;
+    case CATEGORY_PAGE_CONDITIONAL:
+        m_rules.ClearRules(RULE_TYPE_ON_PAGE, RULE_SUBTYPE_CONDITIONAL, 0, m_strSelectedPage);
+        break;
+    case CATEGORY_PAGE_NON_CONDITIONAL:
+        m_rules.ClearRules(RULE_TYPE_ON_PAGE, RULE_SUBTYPE_NON_CONDITIONAL, 0, m_strSelectedPage);
+        break;
+    default:
+        break;
+    }
+}
+
+void CRulesEditorDoc::LoadSystemRules() {
+    m_pSystemRules = std::make_unique<CParseDetails>();
+    try {
+        m_pSystemRules->ReadSystemWideFile();
+    } catch (const CException&) {
+        // A damaged system-wide file contributes no rules; the document itself is still edited.
+        m_pSystemRules->ClearRules();
+    }
+}
+
+void CRulesEditorDoc::AddPage(const CString& title) {
+    if (title.empty() || m_rules.FindPageData(title))
+        return;
+    auto page = std::make_unique<CActiveRulePage>();
+    page->SetPageTitle(title);
+    m_rules.Pages.push_back(std::move(page));
+}
+
+void CRulesEditorDoc::RemovePage(const CString& title) {
+    auto& pages = m_rules.Pages;
+    if (CActiveRulePage* page = m_rules.FindPageData(title); page && m_rules.GetSwitchedPage() == page)
+        m_rules.SetSwitchedPage(nullptr);
+    pages.erase(std::remove_if(pages.begin(), pages.end(),
+                               [&](const auto& page) { return page->GetPageTitle() == title; }),
+                pages.end());
+}
+
+BOOL CRulesEditorDoc::CheckSwitchingRules() {
+    BOOL changed = FALSE;
+    auto& rules = m_rules.Rules;
+    for (std::size_t i = rules.size(); i-- > 0;) {
+        CActiveRule& rule = *rules[i];
+        if (!IsPageOperation(rule.ActionType) || rule.ActionText.empty() ||
+            m_rules.FindPageData(rule.ActionText))
+            continue;
+        CdlgQuestion question;
+        if (rule.RuleID >= 0) {
+            question.m_strQuestion = RulesEditorString(IDS_SWITCH_RULE_NO_PAGE);
+            question.m_strButton[0] = RulesEditorString(IDS_BUTTON_DELETE);
+            question.m_strButton[1] = RulesEditorString(IDS_BUTTON_NO_PAGE);
+        } else {
+            question.m_strQuestion = RulesEditorString(IDS_SYSTEM_SWITCH_RULE_NO_PAGE);
+            question.m_strButton[0] = RulesEditorString(IDS_BUTTON_DELETE);
+        }
+        // Escape and the close box answer as the second button, which for a system rule does not exist:
+        // it can only be deleted.
+        const INT_PTR answer = question.DoModal();
+        if (answer == 1 || rule.RuleID < 0 || answer != 2) {
+            rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            // Shown as "(none)"; kept empty so that the next save does not ask about it again.
+            rule.ActionText.clear();
+        }
+        changed = TRUE;
+    }
+    if (changed)
+        SetModifiedFlag(TRUE);
+    return changed;
+}
+
+CActiveRule* CRulesEditorDoc::AddRule(int ruleId, int active, int systemActive, int caseSensitive,
+                                      const CString& find, int actionType, const CString& action,
+                                      const CAttributeMap* appearance, const CString& comment, int placement,
+                                      const CString* pageTitle, int wizardId) {
+    auto rule = std::make_unique<CActiveRule>();
+    rule->RuleID = ruleId;
+    rule->ActiveState = active;
+    rule->SystemActiveState = systemActive;
+    rule->CaseSensitive = caseSensitive;
+    rule->FindText = find;
+    rule->ActionType = actionType;
+    rule->ActionText = action;
+    rule->Comment = comment;
+    rule->RuleType = placement;
+    rule->RuleSubType = RULE_SUBTYPE_CONDITIONAL;
+    rule->PageName = pageTitle ? *pageTitle : CString();
+    rule->SetFLWizID(wizardId);
+    if (appearance) {
+        rule->Appearance = *appearance;
+    } else {
+        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+        rule->Appearance.SetToDefault();
+    }
+    m_rules.Rules.push_back(std::move(rule));
+    return m_rules.Rules.back().get();
+}
+
+CActiveRule* CRulesEditorDoc::AddDefaultRule(int ruleId, int active, int systemActive, int caseSensitive,
+                                             UINT find, int actionType, UINT action,
+                                             const CAttributeMap* appearance, UINT comment, int placement,
+                                             UINT pageTitle, int wizardId) {
+    auto text = [](UINT id) { return id ? RulesEditorString(id) : CString(); };
+    const CString page = text(pageTitle);
+    return AddRule(ruleId, active, systemActive, caseSensitive, text(find), actionType, text(action),
+                   appearance, text(comment), placement, &page, wizardId);
+}
+
+void CRulesEditorDoc::FormatRangeText(CString& text, int first, int last, BOOL asStored) {
+    const int shift = asStored ? 0 : 1;
+    char buffer[64];
+    if (first == -1 && last == -1)
+        std::snprintf(buffer, sizeof buffer, "*");
+    else if (first == -1)
+        std::snprintf(buffer, sizeof buffer, "- %d", last + shift);
+    else if (last == -1)
+        std::snprintf(buffer, sizeof buffer, "%d -", first + shift);
+    else if (first == last)
+        std::snprintf(buffer, sizeof buffer, "%d", first + shift);
+    else
+        std::snprintf(buffer, sizeof buffer, "%d - %d", first + shift, last + shift);
+    text = buffer;
+}
+
+void CRulesEditorDoc::ParseRangeText(CString& text, int& first, int& last, BOOL asStored) {
+    CString kept;
+    bool dash = false;
+    bool star = false;
+    for (char ch : text) {
+        if (std::isdigit(static_cast<unsigned char>(ch)))
+            kept += ch;
+        else if (ch == '-' && !dash) {
+            kept += ch;
+            dash = true;
+        } else if (ch == '*' && !star) {
+            kept += ch;
+            star = true;
+        }
+    }
+    // The leading digits of a part; a part that does not begin with one counts as 0. Numbers too long
+    // for a line or column stop growing rather than overflow.
+    auto number = [](const CString& part) {
+        long value = 0;
+        for (char ch : part) {
+            if (!std::isdigit(static_cast<unsigned char>(ch)))
+                break;
+            value = std::min(value * 10 + (ch - '0'), 999999L);
+        }
+        return static_cast<int>(value);
+    };
+    if (kept == "*") {
+        first = last = -1;
+    } else if (const auto at = kept.find('-'); at == CString::npos) {
+        first = last = number(kept);
+    } else if (at == 0) {
+        first = -1;
+        last = number(kept.substr(1));
+    } else if (at == kept.size() - 1) {
+        first = number(kept.substr(0, at));
+        last = -1;
+    } else {
+        first = number(kept.substr(0, at));
+        last = number(kept.substr(at + 1));
+        if (last < first)
+            std::swap(first, last);
+    }
+    if (!asStored) {
+        if (first > 0)
+            --first;
+        if (last > 0)
+            --last;
+    }
+    FormatRangeText(text, first, last, asStored);
+}
+
+void CRulesEditorDoc::LoadActionTypeName(int actionType, CString& text) {
+    static const UINT kNames[] = {
+        IDS_NONE,          IDS_APPLICATION,   IDS_SEQUENCE,    IDS_SWITCH_PERMANENT, IDS_SWITCH_TEMPORARY,
+        IDS_ADD_PERMANENT, IDS_ADD_TEMPORARY, IDS_MESSAGE_BOX, IDS_PLAY_SCRIPT,      IDS_POPUP_MENU,
+        IDS_SMART_CURSOR};
+    if (actionType >= 0 && actionType < kOperationTypeCount)
+        text = RulesEditorString(kNames[actionType]);
+}
+
+void CRulesEditorDoc::LoadToolTipSourceName(int source, CString& text) {
+    static const UINT kNames[] = {IDS_SOURCE_DISABLED, IDS_SOURCE_ACTION, IDS_SOURCE_COMMENT};
+    if (source >= 0 && source < 3)
+        text = RulesEditorString(kNames[source]);
+}
+
+// ---------------------------------------------------------------- commands
+
+void CRulesEditorDoc::OnRuleAdd() {
+    UpdateAllViews(nullptr, HINT_ADD_RULE);
+}
+
+void CRulesEditorDoc::OnRuleAddKind(UINT id) {
+    switch (id) {
+    case ID_RULE_ADD_BUTTON:
+        UpdateAllViews(nullptr, HINT_ADD_BUTTON_RULE);
+        break;
+    case ID_RULE_ADD_EDIT_FIELD:
+        UpdateAllViews(nullptr, HINT_ADD_EDIT_FIELD_RULE);
+        break;
+    case ID_RULE_ADD_APPLICATION:
+        UpdateAllViews(nullptr, HINT_ADD_APPLICATION_RULE);
+        break;
+    default:
+        break;
+    }
+}
+
+void CRulesEditorDoc::OnUpdateRuleAdd(CCmdUI* ui) {
+    ui->Enable((m_nSelection & 0xF0) != 0);
+}
+
+void CRulesEditorDoc::OnUpdateRuleAddKind(CCmdUI* ui) {
+    ui->Enable((m_nSelection >> 4) >= 2);
+}
+
+void CRulesEditorDoc::OnRuleDelete() {
+    UpdateAllViews(nullptr, HINT_DELETE_RULES);
+}
+
+void CRulesEditorDoc::OnUpdateRuleDelete(CCmdUI* ui) {
+    if (m_nSelection < CATEGORY_PAGE_SWITCHING) {
+        ui->Enable(FALSE);
+        return;
+    }
+    UpdateAllViews(nullptr, HINT_UPDATE_DELETE_UI, reinterpret_cast<CObject*>(ui));
+}
+
+void CRulesEditorDoc::OnPageAdd() {
+    UpdateAllViews(nullptr, HINT_ADD_PAGE);
+}
+
+void CRulesEditorDoc::OnPageDelete() {
+    UpdateAllViews(nullptr, HINT_DELETE_PAGE);
+}
+
+void CRulesEditorDoc::OnUpdatePageDelete(CCmdUI* ui) {
+    ui->Enable((m_nSelection & 0x0F) == 1);
+}
+
+void CRulesEditorDoc::OnDefinableTokens() {
+    if (m_rules.ConfigureDefinableTokensList())
+        SetModifiedFlag(TRUE);
+}
+
+void CRulesEditorDoc::OnDefaultAppearances() {
+    if (m_rules.ConfigureDefaultAppearances(nullptr, m_fontHandles.data(), m_pSystemRules.get()))
+        SetModifiedFlag(TRUE);
+}
+
+void CRulesEditorDoc::OnFileProperties() {
+    ShowFileProperties();
+}
+
+void CRulesEditorDoc::OnFileSaveAs() {
+    CRulesEditorApp* app = RulesEditorApp();
+    // In session-rules mode the session file stays the document; the new name is what it refers to.
+    DoSave(nullptr, !(app && app->m_bSessionRules));
+}
+
+void CRulesEditorDoc::OnBuildDefaultSystemWide() {
+    BuildDefaultSystemWide();
+}
+
+void CRulesEditorDoc::OnUpdateBuildDefaultSystemWide(CCmdUI* ui) {
+    CRulesEditorApp* app = RulesEditorApp();
+    ui->Enable(!(app && app->m_bSessionRules));
+}
+
+void CRulesEditorDoc::OnAddOneToLines() {
+    BeginBulkChange();
+    for (auto& rule : m_rules.Rules) {
+        if (rule->FirstLine != -1)
+            ++rule->FirstLine;
+        if (rule->LastLine != -1)
+            ++rule->LastLine;
+    }
+    SetModifiedFlag(TRUE);
+    EndBulkChange();
+}
+
+void CRulesEditorDoc::OnSubtractOneFromLines() {
+    BeginBulkChange();
+    const bool zero = std::any_of(m_rules.Rules.begin(), m_rules.Rules.end(), [](const auto& rule) {
+        return rule->FirstLine == 0 || rule->LastLine == 0;
+    });
+    if (zero &&
+        AfxMessageBox(RulesEditorString(IDS_LINE_ZERO_WARNING), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        EndBulkChange();
+        return;
+    }
+    for (auto& rule : m_rules.Rules) {
+        if (rule->FirstLine > 0)
+            --rule->FirstLine;
+        if (rule->LastLine > 0)
+            --rule->LastLine;
+    }
+    SetModifiedFlag(TRUE);
+    EndBulkChange();
+}

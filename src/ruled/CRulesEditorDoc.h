@@ -1,0 +1,129 @@
+// The rules editor's one document: a rules model (a rules file, the system-wide rules file, or the rules
+// of a running terminal session handed over in a session-form file) and a copy of the system-wide
+// rules. It keeps the category chosen in the category tree and drives the tree, the page details form
+// and the rules list through numbered update hints; before every store the rules are put in the order
+// the matcher relies on.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "platform/ui/CDocument.h"
+#include "platform/ui/Fonts.h"
+#include "rules/CParseDetails.h"
+
+class CFrameWnd;
+
+// Update hints of the document's views.
+enum : LPARAM {
+    HINT_RELOAD = 1,
+    HINT_STORE_RULES = 2,
+    HINT_REMEMBER_LIST_SELECTION = 3,
+    HINT_RESTORE_LIST_SELECTION = 4,
+    HINT_ADD_RULE = 6,
+    HINT_ADD_PAGE = 7,
+    HINT_DELETE_PAGE = 8,
+    HINT_SELECTION_CHANGED = 9,
+    HINT_REMEMBER_TREE_SELECTION = 10,
+    HINT_RESTORE_TREE_SELECTION = 11,
+    HINT_SHOW_RULES = 12,
+    HINT_SHOW_PAGE_DETAILS = 13,
+    HINT_ADD_BUTTON_RULE = 15,
+    HINT_ADD_EDIT_FIELD_RULE = 16,
+    HINT_ADD_APPLICATION_RULE = 17,
+    HINT_ADD_VISUAL_EFFECT_RULE = 18,
+    HINT_DELETE_RULES = 19,
+    HINT_UPDATE_DELETE_UI = 20,
+};
+
+// Category codes of the tree: the category in the high four bits, 1 in the low four bits inside a page.
+enum : int {
+    CATEGORY_ROOT = 0x00,
+    CATEGORY_PAGE = 0x01,
+    CATEGORY_PAGE_SWITCHING = 0x10,
+    CATEGORY_CONDITIONAL_BEFORE = 0x20,
+    CATEGORY_CONDITIONAL_AFTER = 0x30,
+    CATEGORY_NON_CONDITIONAL_BEFORE = 0x40,
+    CATEGORY_NON_CONDITIONAL_AFTER = 0x50,
+    CATEGORY_PAGE_CONDITIONAL = 0x21,
+    CATEGORY_PAGE_NON_CONDITIONAL = 0x41,
+};
+
+class CRulesEditorDoc : public CDocument {
+    DECLARE_DYNCREATE(CRulesEditorDoc)
+
+public:
+    CRulesEditorDoc();
+    ~CRulesEditorDoc() override;
+
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    BOOL OnSaveDocument(LPCSTR path) override;
+    void Serialize(CArchive& ar) override;
+    void SetTitle(LPCSTR title) override;
+    BOOL CanCloseFrame(CFrameWnd* frame) override;
+    void DeleteContents() override;
+
+    // The category tree's choice; see the hints it sends.
+    void SetSelection(int code, const CString& pageTitle, BOOL doNotStore, BOOL keepRules);
+    void ClearSelectedRules();
+    void LoadSystemRules();
+    void AddPage(const CString& title);
+    void RemovePage(const CString& title);
+    // Asks about page-switching rules whose page is gone; TRUE when a rule was deleted or changed.
+    BOOL CheckSwitchingRules();
+    // Appends a rule to the model; appearance null gives the rule default appearance.
+    CActiveRule* AddRule(int ruleId, int active, int systemActive, int caseSensitive, const CString& find,
+                         int actionType, const CString& action, const CAttributeMap* appearance,
+                         const CString& comment, int placement, const CString* pageTitle, int wizardId);
+    // AddRule with string numbers of the program's table (0: empty) in place of the texts.
+    CActiveRule* AddDefaultRule(int ruleId, int active, int systemActive, int caseSensitive, UINT find,
+                                int actionType, UINT action, const CAttributeMap* appearance, UINT comment,
+                                int placement, UINT pageTitle, int wizardId);
+    // Replaces the document by the default system-wide rules.
+    void BuildDefaultSystemWide();
+    // The rules file property sheet.
+    void ShowFileProperties();
+    // Whether the document holds the system-wide rules file.
+    BOOL IsSystemWide() const { return m_rules.GetIfSystemWide(); }
+    // Sends the bracket hints around a change of all rules.
+    void BeginBulkChange();
+    void EndBulkChange();
+
+    // Line and column ranges as the list shows and reads them (columns are stored from 0, shown from 1).
+    static void FormatRangeText(CString& text, int first, int last, BOOL asStored);
+    static void ParseRangeText(CString& text, int& first, int& last, BOOL asStored);
+    static void LoadActionTypeName(int actionType, CString& text);
+    static void LoadToolTipSourceName(int source, CString& text);
+
+    int m_nSelection = CATEGORY_ROOT;
+    CString m_strSelectedPage;
+    CParseDetails m_rules;
+    std::unique_ptr<CParseDetails> m_pSystemRules;
+    BOOL m_bCellEditing = FALSE;
+    std::array<HFONT, 4> m_fontHandles{};
+
+protected:
+    afx_msg void OnRuleAdd();
+    afx_msg void OnRuleAddKind(UINT id);
+    afx_msg void OnUpdateRuleAdd(CCmdUI* ui);
+    afx_msg void OnUpdateRuleAddKind(CCmdUI* ui);
+    afx_msg void OnRuleDelete();
+    afx_msg void OnUpdateRuleDelete(CCmdUI* ui);
+    afx_msg void OnPageAdd();
+    afx_msg void OnPageDelete();
+    afx_msg void OnUpdatePageDelete(CCmdUI* ui);
+    afx_msg void OnDefinableTokens();
+    afx_msg void OnDefaultAppearances();
+    afx_msg void OnFileProperties();
+    afx_msg void OnFileSaveAs();
+    afx_msg void OnBuildDefaultSystemWide();
+    afx_msg void OnUpdateBuildDefaultSystemWide(CCmdUI* ui);
+    afx_msg void OnAddOneToLines();
+    afx_msg void OnSubtractOneFromLines();
+
+    // Puts the rules in the order the matcher relies on (stable for equal keys).
+    void SortRules();
+
+    DECLARE_MESSAGE_MAP()
+};

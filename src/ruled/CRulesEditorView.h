@@ -1,0 +1,171 @@
+// The rules list: the rules of the category chosen in the category tree, one row per rule and one
+// column per field, drawn by the view (with a live sample of each rule's appearance, blinking where the
+// appearance blinks). Cells are edited in place; rules are added, deleted, moved, copied and pasted
+// through the clipboard format "QRT Active Rule" and dragged between editor windows. The rows are the
+// only copy of the selected category's rules between a load and the next store (HINT_STORE_RULES).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/CImageList.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/GdiObjects.h"
+#include "platform/ui/OleDragDrop.h"
+#include "ruled/CRuleCellEditors.h"
+#include "rules/CActiveRule.h"
+
+class CParseDetails;
+class CRulesEditorDoc;
+
+// Images of the rules list's cells.
+enum : int {
+    IMAGE_NONE = -1,
+    IMAGE_OFF = 0,
+    IMAGE_ON = 1,
+    IMAGE_SYSTEM_OFF = 2,
+    IMAGE_SYSTEM_ON = 3,
+    IMAGE_SYSTEM_FILE = 4,
+    IMAGE_ACTION_NONE = 5,
+    IMAGE_ACTION_APPLICATION = 6,
+    IMAGE_ACTION_SEQUENCE = 7,
+    IMAGE_ACTION_MESSAGE_BOX = 8,
+    IMAGE_ACTION_SWITCH_PERMANENT = 9,
+    IMAGE_ACTION_SWITCH_TEMPORARY = 10,
+    IMAGE_ACTION_ADD_PERMANENT = 11,
+    IMAGE_ACTION_ADD_TEMPORARY = 12,
+    IMAGE_SOUND_NONE = 13,
+    IMAGE_SOUND_WAVE = 14,
+    IMAGE_SOUND_SPEECH = 15,
+    IMAGE_ACTION_PLAY_SCRIPT = 16,
+    IMAGE_ACTION_POPUP_MENU = 17,
+    IMAGE_ACTION_SMART_CURSOR = 18,
+    IMAGE_CONFIGURE_MARKER = -10,
+};
+
+// The columns of the list.
+enum : int {
+    COLUMN_RULE_NO = 0,
+    COLUMN_ACTIVE = 1,
+    COLUMN_CASE = 2,
+    COLUMN_LINES = 3,
+    COLUMN_COLUMNS = 4,
+    COLUMN_FIND = 5,
+    COLUMN_ACTION_TYPE = 6,
+    COLUMN_ACTION = 7,
+    COLUMN_APPEARANCE = 8,
+    COLUMN_SOUND = 9,
+    COLUMN_COMMENT = 10,
+};
+
+class CRulesEditorView : public CView {
+    DECLARE_DYNCREATE(CRulesEditorView)
+
+public:
+    CRulesEditorView();
+    ~CRulesEditorView() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    DWORD OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* data, DWORD effect, POINT point) override;
+
+    CRulesEditorDoc* GetDocument() const;
+    CListCtrl4& GetListCtrl() { return m_list; }
+
+    // 13.120: columns, rows and drawing.
+    void BuildRuleColumns(int layout);
+    void LoadRuleList();
+    void StoreRuleList();
+    // Inserts a rule as a row at a position (-1: the end); the row index, or -1 when no row was made.
+    int InsertRuleRow(int position, const CActiveRule& rule, BOOL withAppearance = TRUE);
+    std::unique_ptr<CActiveRule> GetRuleFromRow(int row) const;
+    void SelectRuleRow(int row);
+    void DrawRow(LPDRAWITEMSTRUCT item);
+
+    // 13.121: editing, clipboard and drag and drop.
+    void EditRuleCell(int row, int column, UINT ch);
+    void BeginTextEdit(int row, UINT ch);
+    void EndTextEdit(BOOL store);
+    void BeginChoiceEdit(int row, int column);
+    void EndChoiceEdit(BOOL store);
+    void EndAnyEdit(BOOL store);
+    void AddRuleRow(int kind);
+    void DeleteSelectedRows();
+    void MoveSelectedRows(int direction);
+    BOOL CanDelete() const;
+    BOOL CanMove(int direction) const;
+    BOOL CanPaste() const;
+    void CopyRuleRows(BOOL drag);
+    void PasteFromClipboard();
+    BOOL PasteRuleData(COleDataObject* data, DROPEFFECT effect);
+    void BuildSystemWideRules();
+    void NextCell(int step);
+    void SetDropFeedback(int row);
+    // Scrolls the list sideways so that the cell lies in its client area (its left edge first).
+    void ScrollCellIntoView(int row, int column);
+    // The rows with the selection state, ascending.
+    std::vector<int> SelectedRows() const;
+
+    int m_nListMode = -1;
+    BOOL m_bColumnsBuilt = FALSE;
+    int m_nCurColumn = 0;
+    BOOL m_bGridLines = TRUE;
+    BOOL m_bBlinkOff = FALSE;
+    int m_nInsertPos = 0;
+    // Where dragged rules would go, shown as a line above that row (the row count: below the last); -1
+    // while no rules are dragged over the list.
+    int m_nDropFeedbackRow = -1;
+    BOOL m_bPasteInsert = FALSE;
+    BOOL m_bDraggingFromView = FALSE;
+    std::unique_ptr<CeditSpecial> m_pTextEditor;
+    std::unique_ptr<CeditComboSpecial> m_pChoiceEditor;
+    int m_nEditRow = -1;
+    int m_nEditColumn = -1;
+    std::vector<int> m_rememberedSelection;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg void OnGridLines();
+    afx_msg void OnUpdateGridLines(CCmdUI* ui);
+    afx_msg void OnMoveUp();
+    afx_msg void OnUpdateMoveUp(CCmdUI* ui);
+    afx_msg void OnMoveDown();
+    afx_msg void OnUpdateMoveDown(CCmdUI* ui);
+    afx_msg void OnNextField();
+    afx_msg void OnPrevField();
+    afx_msg void OnCellEdit();
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditCut();
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateEditCopy(CCmdUI* ui);
+    afx_msg void OnUpdateEditPaste(CCmdUI* ui);
+    afx_msg void OnUpgradeSystemWide();
+
+    void OnListKeyDown(UINT key);
+    void OnListDoubleClick(POINT point);
+    void OnListClick(POINT point);
+    void FillRow(int row, const CActiveRule& rule);
+    void RepaintRuleNumbers();
+    BOOL EditRuleAppearance(CAttributeMap& appearance, BOOL conditional);
+    // The default appearances new rules take: the document's own or the system-wide copy's (none).
+    CParseDetails* DefaultAppearanceSource() const;
+    // Whether a rule belongs to the selected category.
+    BOOL BelongsToSelection(const CActiveRule& rule) const;
+
+    CListCtrl4 m_list;
+    CImageList m_rowHeight;
+    CFont m_listFont;
+    CFont m_sampleFont;
+    COleDropTarget m_dropTarget;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,994 @@
+// The rules editor driven as a person would, headless: a rules file opened, rules added, edited by
+// typing into their cells, moved and deleted through the list and the menu commands, saved and read
+// back byte for byte; a session's rules handed over as the terminal hands them and read back as the
+// terminal reads them; the clipboard, the default system-wide rules and the save-time page check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/GlobalMemory.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/OleDragDrop.h"
+#include "platform/ui/WindowApi.h"
+#include "ruled/CMainFrame.h"
+#include "ruled/CPaneSwitcher.h"
+#include "ruled/CRuleCategoryView.h"
+#include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorSrvrItem.h"
+#include "ruled/CRulesEditorView.h"
+#include "ruled/CformPageDetails.h"
+#include "ruled/RulesEditorCommands.h"
+#include "ruled/RulesEditorResources.h"
+#include "rules/CParseDetails.h"
+#include "support/TestSupport.h"
+#include "terminal/rules/CRulesEditorLink.h"
+#include "utils/RegistryHelpers.h"
+
+namespace qrt::test {
+namespace {
+
+using qrt::ui::ModalWindow;
+
+std::string ArtefactPath(const std::string& name) {
+    return std::string(QRT_TEST_ARTEFACTS) + "/" + name;
+}
+
+std::unique_ptr<CActiveRule> MakeRule(const CString& find, int placement = RULE_TYPE_BEFORE_PAGES,
+                                      int actionType = OPERATION_NONE, const CString& action = {}) {
+    auto rule = std::make_unique<CActiveRule>();
+    rule->FindText = find;
+    rule->RuleType = placement;
+    rule->ActionType = actionType;
+    rule->ActionText = action;
+    rule->Comment = "about " + find;
+    rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+    rule->Appearance.SetToDefault();
+    return rule;
+}
+
+class RulesEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        folder = TestHome() + "/rules files";
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
+            if (CRulesEditorDoc* document = Document())
+                document->SetModifiedFlag(FALSE);
+            app.m_pMainWnd->DestroyWindow();
+        }
+        qrt::ui::ProcessPendingEvents();
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        qrt::ui::ResetAutomation();
+    }
+
+    // A rules file with these rules (no system-wide rules included).
+    CString RulesFile(const CString& name, std::vector<std::unique_ptr<CActiveRule>> rules) {
+        CParseDetails model;
+        model.ClearRules();
+        model.SetToSystemWide(FALSE);
+        model.SetIfAddSystemAdvanced(FALSE);
+        for (auto& rule : rules)
+            model.Rules.push_back(std::move(rule));
+        const CString path = folder + "/" + name;
+        EXPECT_TRUE(model.ArchiveToFile(path.c_str()));
+        return path;
+    }
+
+    CMainFrame* Start(const CStringArray& arguments) {
+        app.m_arguments = arguments;
+        EXPECT_TRUE(app.InitInstance());
+        qrt::ui::ProcessPendingEvents();
+        return Frame();
+    }
+    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
+    CRulesEditorDoc* Document() { return Frame() ? Frame()->GetRulesDocument() : nullptr; }
+    CRulesEditorView* List() { return Frame() ? Frame()->GetRulesView() : nullptr; }
+    void Command(UINT id) {
+        Frame()->SendMessage(WM_COMMAND, id, 0);
+        qrt::ui::ProcessPendingEvents();
+    }
+    // A key pressed on the rules list, and characters typed into the cell editor that opens.
+    void KeyOnList(UINT key) {
+        ::SendMessage(List()->GetListCtrl().m_hWnd, WM_KEYDOWN, key, 0);
+        qrt::ui::ProcessPendingEvents();
+    }
+    // Printable characters go in at the caret as the edit control puts a typed one; Tab, Enter and Escape
+    // arrive as the characters the editor reads.
+    void Type(const CString& text) {
+        ASSERT_NE(List()->m_pTextEditor, nullptr);
+        CeditSpecial* editor = List()->m_pTextEditor.get();
+        const HWND window = editor->m_hWnd;
+        for (char ch : text) {
+            if (static_cast<unsigned char>(ch) >= 0x20) {
+                const char typed[2] = {ch, 0};
+                editor->ReplaceSel(typed, TRUE);
+            } else {
+                ::SendMessage(window, WM_CHAR, static_cast<unsigned char>(ch), 0);
+            }
+            qrt::ui::ProcessPendingEvents();
+        }
+    }
+    std::vector<CString> Column(int column) {
+        std::vector<CString> texts;
+        for (int row = 0; row < List()->GetListCtrl().GetItemCount(); ++row)
+            texts.push_back(List()->GetListCtrl().GetItemText(row, column));
+        return texts;
+    }
+
+    CRulesEditorApp app;
+    std::string folder;
+};
+
+TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha"));
+    rules.push_back(MakeRule("beta"));
+    rules.push_back(MakeRule("gamma"));
+    const CString path = RulesFile("edited rules.zzr", std::move(rules));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorDoc* document = Document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(app.m_bSessionRules);
+    char type[64] = {};
+    GetRegValue(HKEY_CLASSES_ROOT, ".zzr", "", REG_SZ, type, sizeof type, 0);
+    EXPECT_STREQ(type, "QRTrules.Document");
+    // The first category is chosen and the list shows.
+    EXPECT_EQ(document->m_nSelection, CATEGORY_NON_CONDITIONAL_BEFORE);
+    EXPECT_TRUE(List()->IsWindowVisible());
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"alpha", "beta", "gamma"}));
+
+    // Insert adds a rule after the focused row; typing in its Find cell opens the editor with the
+    // letter typed, Tab stores the text and moves on.
+    List()->SelectRuleRow(0);
+    Command(ID_RULE_ADD);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"alpha", "", "beta", "gamma"}));
+    List()->m_nCurColumn = COLUMN_FIND;
+    KeyOnList('D');
+    ASSERT_NE(List()->m_pTextEditor, nullptr);
+    EXPECT_TRUE(document->m_bCellEditing);
+    Type("elta\t");
+    EXPECT_EQ(List()->m_pTextEditor, nullptr);
+    EXPECT_FALSE(document->m_bCellEditing);
+    EXPECT_EQ(List()->m_nCurColumn, COLUMN_ACTION_TYPE);
+    // Lines typed as "9-3" read back as a range from 3 to 9; Escape drops an edit.
+    List()->m_nCurColumn = COLUMN_LINES;
+    KeyOnList('9');
+    Type("-3\r");
+    List()->m_nCurColumn = COLUMN_COMMENT;
+    KeyOnList(VK_RETURN);
+    Type("dropped");
+    Type("\x1b");
+    EXPECT_EQ(Column(COLUMN_LINES)[1], "3 - 9");
+    EXPECT_EQ(Column(COLUMN_COMMENT)[1], "");
+    // A click elsewhere in the list ends an open edit and keeps its text.
+    KeyOnList(VK_RETURN);
+    Type("kept");
+    RECT firstRow;
+    List()->GetListCtrl().GetItemRect(0, &firstRow, 0);
+    ModalWindow view(qrt::ui::ModalKind::Dialog, List()->m_hWnd);
+    ASSERT_TRUE(view.Click(1, POINT{40, (firstRow.top + firstRow.bottom) / 2}));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(List()->m_pTextEditor, nullptr);
+    EXPECT_EQ(Column(COLUMN_COMMENT)[1], "kept");
+    List()->SelectRuleRow(1);
+
+    // Move the new rule up, delete "gamma", save.
+    Command(ID_RULE_MOVE_UP);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"delta", "alpha", "beta", "gamma"}));
+    List()->SelectRuleRow(3);
+    Command(ID_RULE_DELETE);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"delta", "alpha", "beta"}));
+    EXPECT_TRUE(document->IsModified());
+    Command(ID_FILE_SAVE);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-main.png").c_str()));
+
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 3);
+    EXPECT_EQ(saved.Rules[0]->FindText, "delta");
+    EXPECT_EQ(saved.Rules[0]->FirstLine, 3);
+    EXPECT_EQ(saved.Rules[0]->LastLine, 9);
+    EXPECT_EQ(saved.Rules[0]->ActionType, OPERATION_APPLICATION);
+    EXPECT_EQ(saved.Rules[1]->FindText, "alpha");
+    EXPECT_EQ(saved.Rules[1]->Comment, "about alpha");
+    EXPECT_EQ(saved.Rules[2]->FindText, "beta");
+
+    // Opened again and saved elsewhere, the file is the same byte for byte.
+    const std::string first = ReadFile(path);
+    ASSERT_NE(app.OpenDocumentFile(path.c_str()), nullptr);
+    qrt::ui::ProcessPendingEvents();
+    const CString again = folder + "/saved again.zzr";
+    ASSERT_TRUE(Document()->OnSaveDocument(again.c_str()));
+    EXPECT_EQ(ReadFile(again), first);
+}
+
+TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    session.SetIfAddSystemAdvanced(FALSE);
+    session.Rules.push_back(MakeRule("login:"));
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    CMainFrame* frame = Start({link.GetFileName()});
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(app.m_bSessionRules);
+    EXPECT_EQ(Document()->GetTitle(), "Terminal Session");
+    EXPECT_EQ(frame->GetWindowTextString().substr(0, 19), "Terminal Session - ");
+    EXPECT_FALSE(link.HasChanged());
+    const CStringArray& recent = app.GetRecentFiles();
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), link.GetFileName()), recent.end());
+    // The editor announces its window to the session; opened again, it does so again.
+    EXPECT_TRUE(CRulesEditorSrvrItem(Document()).OnDoVerb(CRulesEditorSrvrItem::kVerbOpen));
+
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"login:"}));
+    Command(ID_RULE_ADD_BUTTON);
+    List()->m_nCurColumn = COLUMN_FIND;
+    KeyOnList('P');
+    Type("assword:\t");
+    Command(ID_FILE_SAVE);
+    EXPECT_FALSE(Document()->IsModified());
+
+    // The terminal sees the save and reads the rules back in the session form.
+    EXPECT_TRUE(link.HasChanged());
+    CParseDetails reread;
+    ASSERT_TRUE(reread.ArchiveFromFile(link.GetFileName().c_str()));
+    EXPECT_TRUE(reread.IsSessionReference);
+    ASSERT_EQ(reread.GetNoRules(), 2);
+    EXPECT_EQ(reread.Rules[0]->FindText, "login:");
+    EXPECT_EQ(reread.Rules[1]->FindText, "password:");
+    EXPECT_EQ(reread.Rules[1]->ActionType, OPERATION_SEQUENCE);
+}
+
+// Puts a block of bytes on the clipboard under a format, as another program could.
+void PutOnClipboard(UINT format, const std::string& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(format, block), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(RulesEditor, TheClipboardCarriesCellsAndRulesAndRefusesWhatIsNotRules) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (const char* find : {"one", "two", "three", "four"})
+        rules.push_back(MakeRule(find));
+    CMainFrame* frame = Start({RulesFile("clipboard.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CListCtrl4& list = List()->GetListCtrl();
+
+    // One rule copied while its Find cell is current pastes only that cell onto every selected row.
+    List()->SelectRuleRow(0);
+    List()->m_nCurColumn = COLUMN_FIND;
+    Command(ID_EDIT_COPY);
+    for (int row : {1, 2, 3})
+        list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetItemState(0, 0, LVIS_SELECTED);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"one", "one", "one", "one"}));
+    EXPECT_EQ(Column(COLUMN_COMMENT),
+              (std::vector<CString>{"about one", "about two", "about three", "about four"}));
+
+    // Two rules always paste whole, before the first selected row.
+    List()->SelectRuleRow(2);
+    list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    Command(ID_EDIT_COPY);
+    List()->SelectRuleRow(0);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_COMMENT), (std::vector<CString>{"about three", "about four", "about one",
+                                                            "about two", "about three", "about four"}));
+
+    // Bytes under the rules' format that are not rules change nothing; text from another program goes
+    // into the current cell as one line without control characters.
+    const std::vector<CString> before = Column(COLUMN_COMMENT);
+    const UINT format = RegisterClipboardFormatActiveRules();
+    for (const std::string& garbage :
+         {std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8),
+          std::string("\xff\xff\xff\x7f\x00\x00\x00\x00\x01\x02", 10),
+          std::string("\x01\x00\x00\x00\x05\x00\x00\x00", 8), std::string("xy")}) {
+        PutOnClipboard(format, garbage);
+        List()->SelectRuleRow(1);
+        List()->m_nCurColumn = 0;
+        EXPECT_FALSE(List()->PasteRuleData(nullptr, DROPEFFECT_COPY));
+        COleDataObject data;
+        ASSERT_TRUE(data.AttachClipboard());
+        EXPECT_FALSE(List()->PasteRuleData(&data, DROPEFFECT_COPY));
+    }
+    EXPECT_EQ(Column(COLUMN_COMMENT), before);
+    PutOnClipboard(CF_TEXT, std::string("first\tline\x07\r\nrm -rf second line", 34));
+    List()->SelectRuleRow(1);
+    List()->m_nCurColumn = COLUMN_COMMENT;
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_COMMENT)[1], "first line");
+}
+
+TEST_F(RulesEditor, RulesDraggedWithinTheListMoveAndKeepTheirIds) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (const char* find : {"one", "two", "three"})
+        rules.push_back(MakeRule(find));
+    rules[0]->RuleID = 7;
+    rules[2]->RuleID = 9;
+    CMainFrame* frame = Start({RulesFile("dragged.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    RECT last;
+    view->GetListCtrl().GetItemRect(2, &last, 0);
+    // Row 0 dropped on the last row: it goes before it.
+    view->SelectRuleRow(0);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::DragDrop), [&](ModalWindow& w) {
+        EXPECT_TRUE(w.DropAt(view->m_hWnd, POINT{300, (last.top + last.bottom) / 2}));
+    });
+    // The list reports the start of a drag; the view runs it.
+    NMLISTVIEW begin;
+    begin.hdr.hwndFrom = view->GetListCtrl().m_hWnd;
+    begin.hdr.idFrom = 1;
+    begin.hdr.code = LVN_BEGINDRAG;
+    begin.iItem = 0;
+    view->SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&begin));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"two", "one", "three"}));
+    EXPECT_EQ(Column(COLUMN_RULE_NO), (std::vector<CString>{"0", "7", "9"}));
+    EXPECT_EQ(view->m_nDropFeedbackRow, -1);
+}
+
+TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("menu", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_TEMPORARY, "Gone"));
+    rules.push_back(MakeRule("help", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_PERMANENT, "Missing"));
+    rules.push_back(MakeRule("kept", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_PERMANENT, ""));
+    const CString path = RulesFile("switching.zzr", std::move(rules));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    // From the last rule back: "help" gets no page, "menu" is deleted (Escape deletes too).
+    CString question;
+    qrt::ui::ExpectDialog(IDD_QUESTION, [&](ModalWindow& w) {
+        question = w.GetText(IDC_QUESTION_TEXT);
+        EXPECT_EQ(w.Caption(), "Quorbis 2007 Rules Agent Editor");
+        EXPECT_FALSE(w.IsVisible(IDC_QUESTION_BUTTON3));
+        w.Press(IDC_QUESTION_BUTTON2);
+    });
+    qrt::ui::ExpectDialog(IDD_QUESTION, [&](ModalWindow& w) { w.Press(IDC_QUESTION_BUTTON1); });
+    Document()->SetModifiedFlag(TRUE);
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(question.substr(0, 45), "A switching rule has been found that referenc");
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 2);
+    EXPECT_EQ(saved.Rules[0]->FindText, "help");
+    EXPECT_EQ(saved.Rules[0]->ActionText, "");
+    EXPECT_EQ(saved.Rules[1]->FindText, "kept");
+    // The list shows the rule without a page as "(none)"; a second save asks nothing.
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"(none)", "(none)"}));
+    Document()->SetModifiedFlag(TRUE);
+    Command(ID_FILE_SAVE);
+}
+
+TEST_F(RulesEditor, TheDefaultSystemWideRulesReplaceTheDocument) {
+    CMainFrame* frame = Start({});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorDoc* document = Document();
+    document->SetModifiedFlag(TRUE);
+    // Cancelling the save question changes nothing.
+    qrt::ui::ExpectMessageBox(IDCANCEL);
+    Command(ID_TOOLS_BUILD_SYSTEM_WIDE);
+    EXPECT_EQ(document->m_rules.GetNoRules(), 0);
+    qrt::ui::ExpectMessageBox(IDNO);
+    Command(ID_TOOLS_BUILD_SYSTEM_WIDE);
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    EXPECT_EQ(document->GetPathName(), systemWide);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(document->IsSystemWide());
+    ASSERT_EQ(document->m_rules.GetNoRules(), 19);
+    ASSERT_EQ(document->m_rules.Pages.size(), 1u);
+    std::vector<int> ids;
+    std::vector<int> active;
+    std::vector<int> caseSensitive;
+    for (const auto& rule : document->m_rules.Rules) {
+        ids.push_back(rule->RuleID);
+        if (rule->ActiveState)
+            active.push_back(rule->RuleID);
+        if (rule->CaseSensitive)
+            caseSensitive.push_back(rule->RuleID);
+        EXPECT_EQ(rule->FirstLine == -1, rule->RuleID != 17) << rule->RuleID;
+    }
+    EXPECT_EQ(ids, (std::vector<int>{1, 11, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(active, (std::vector<int>{8, 13}));
+    EXPECT_EQ(caseSensitive, (std::vector<int>{14}));
+    EXPECT_EQ(document->m_rules.Rules[11]->FindText, "<P1><*DS1>@<*DS1></P1>");
+    ASSERT_NE(document->m_rules.DefinableTokens[0], nullptr);
+    EXPECT_EQ(document->m_rules.DefinableTokens[0]->GetTitle(), "E-mail characters");
+    // The sample appearances build on each other: C is B without reverse, in text style 1.
+    const CAttributeMap& c = document->m_rules.Rules[17]->Appearance;
+    EXPECT_EQ(c.TextStyle, 1);
+    EXPECT_EQ(c.ForegroundColour, 0x800000u);
+    EXPECT_EQ(c.Invisible, 0);
+    EXPECT_EQ(document->m_rules.Rules[18]->Appearance.Underline, 1);
+    // Saved there, the file opens as the system-wide rules.
+    Command(ID_FILE_SAVE);
+    ASSERT_TRUE(std::filesystem::exists(systemWide));
+    CParseDetails reread;
+    ASSERT_TRUE(reread.ReadSystemWideFile());
+    EXPECT_EQ(reread.GetNoRules(), 19);
+}
+
+// The older URL-parsing settings that the editor offers to upgrade.
+void WriteOldUrlSettings() {
+    const DWORD on = 1;
+    ASSERT_TRUE(
+        SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing", "http://", REG_DWORD, &on, sizeof on, 1));
+    const DWORD off = 0;
+    ASSERT_TRUE(
+        SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing", "ftp://", REG_DWORD, &off, sizeof off, 1));
+    const char search[] = "ticket <P1><*#></P1>";
+    const char replace[] = "http://tickets/<P1>";
+    ASSERT_TRUE(
+        SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing\\Search", "0", REG_SZ, search, sizeof search, 1));
+    ASSERT_TRUE(SetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing\\Replace", "0", REG_SZ, replace,
+                            sizeof replace, 1));
+}
+
+bool OldUrlSettingsPresent() {
+    DWORD value = 0;
+    return GetRegValue(HKEY_CURRENT_USER, "Common\\URL Parsing", "http://", REG_DWORD, &value, sizeof value,
+                       1) != 0;
+}
+
+TEST_F(RulesEditor, OldUrlSettingsAreKeptWhenTheirBackupCannotBeWritten) {
+    WriteOldUrlSettings();
+    CString installation;
+    GetInstallationDirectory(&installation);
+    // A folder in the backup's place: the backup cannot be written.
+    const std::string backup = installation + "Backup.zzr";
+    std::filesystem::remove_all(backup);
+    std::filesystem::create_directories(backup);
+    qrt::ui::ExpectDialog(IDD_UPGRADE_RULES, [&](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Quorbis 2007 Upgrade Conversion");
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_NEW), 1);
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_BACKUP), 1);
+        // Leaving it for later clears and disables the backup; another method brings the choice back.
+        w.SetCheck(IDC_UPGRADE_LATER, 1);
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_BACKUP), 0);
+        EXPECT_FALSE(w.IsEnabled(IDC_UPGRADE_BACKUP));
+        w.SetCheck(IDC_UPGRADE_CONVERT, 1);
+        EXPECT_EQ(w.GetCheck(IDC_UPGRADE_BACKUP), 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_UPGRADE_BACKUP));
+        EXPECT_FALSE(w.Press(IDCANCEL));
+        EXPECT_TRUE(w.IsOpen());
+        w.Press(IDOK);
+    });
+    qrt::ui::ExpectMessageBox(IDOK); // the backup failed
+    qrt::ui::ExpectMessageBox(IDNO); // the converted rules are replaced by the conversion again
+    CMainFrame* frame = Start({});
+    std::filesystem::remove_all(backup);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(OldUrlSettingsPresent());
+    CRulesEditorDoc* document = Document();
+    ASSERT_EQ(document->m_rules.GetNoRules(), 9);
+    EXPECT_EQ(document->m_rules.Rules[0]->ActiveState, 1);
+    EXPECT_EQ(document->m_rules.Rules[2]->ActiveState, 0);
+    EXPECT_EQ(document->m_rules.Rules[8]->FindText, "ticket <P1><*#></P1>");
+    EXPECT_EQ(document->m_rules.Rules[8]->ActionText, "http://tickets/<P1>");
+    EXPECT_EQ(document->m_rules.Rules[8]->Comment, "Custom Rule");
+}
+
+TEST_F(RulesEditor, ANewSetOfSystemWideRulesEndsTheUpgradeOffer) {
+    WriteOldUrlSettings();
+    qrt::ui::ExpectDialog(IDD_UPGRADE_RULES, [&](ModalWindow& w) {
+        w.SetCheck(IDC_UPGRADE_BACKUP, 0);
+        w.Press(IDOK);
+    });
+    Start({"/setup"});
+    EXPECT_TRUE(app.m_bSetupRun);
+    EXPECT_FALSE(OldUrlSettingsPresent());
+    // A setup run saves the new rules and ends without showing the editor.
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(systemWide.c_str()));
+    EXPECT_EQ(saved.GetNoRules(), 19);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+TEST_F(RulesEditor, TokenCommandsWriteTheRuleLanguageAtTheCaret) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("x"));
+    CMainFrame* frame = Start({RulesFile("tokens.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    List()->SelectRuleRow(0);
+    List()->m_nCurColumn = COLUMN_FIND;
+    KeyOnList(VK_RETURN);
+    ASSERT_NE(List()->m_pTextEditor, nullptr);
+    CeditSpecial& editor = *List()->m_pTextEditor;
+    struct Case {
+        int column;
+        const char* text;
+        int start;
+        int end;
+        UINT command;
+        const char* result;
+        int caret;
+    };
+    const Case cases[] = {
+        {5, "<P1>a</P1> <P3>b</P3> word", 22, 26, ID_TOKEN_PARAMETER, "<P1>a</P1> <P3>b</P3> <P4>word</P4>",
+         35},
+        {7, "<P1> <P3>", 9, 9, ID_TOKEN_PARAMETER, "<P1> <P3><P4>", 13},
+        {5, "", 0, 0, ID_TOKEN_ATTRIBUTES_EQUAL, "<AT=></AT>", 4},
+        {5, "a word", 2, 6, ID_TOKEN_FOREGROUND_FIRST + 4, "a <FG=4>word</FG>", 12},
+        {5, "ab", 1, 1, ID_TOKEN_ANY_CHARACTERS_EXCEPT, "a<*!>b", 4},
+        {5, "[x]", 0, 1, ID_TOKEN_NO_HIGHLIGHT, "<NH>[</NH>x]", 10},
+        {5, "", 0, 0, ID_TOKEN_HTTPS, "https://", 8},
+        {7, "", 0, 0, ID_TOKEN_SYSTEM_WILDCARD_BASE + 3, "<*DS3>", 6},
+        {7, "", 0, 0, ID_TOKEN_ESCAPE, "\\E", 2},
+        {3, "4 - 5", 0, 0, ID_TOKEN_ANY_NUMBER, "*", 1},
+    };
+    for (const Case& c : cases) {
+        editor.m_nColumn = c.column;
+        editor.SetWindowText(c.text);
+        editor.SetSel(c.start, c.end);
+        editor.InsertToken(c.command);
+        int start = 0;
+        int end = 0;
+        editor.GetSel(start, end);
+        EXPECT_EQ(editor.GetWindowTextString(), c.result) << c.command;
+        EXPECT_EQ(end, c.caret) << c.command;
+    }
+    // Which menu a cell offers, by column, action type and whether parameters are allowed.
+    struct Menu {
+        int column;
+        int actionType;
+        BOOL noParameters;
+        int position;
+    };
+    const Menu menus[] = {{3, 0, FALSE, 0}, {4, 0, FALSE, 6},  {5, 0, FALSE, 1},  {10, 0, FALSE, 5},
+                          {7, 1, FALSE, 2}, {7, 1, TRUE, 7},   {7, 2, TRUE, 8},   {7, 9, FALSE, 11},
+                          {7, 0, TRUE, -1}, {7, 4, FALSE, -1}, {7, 7, FALSE, -1}, {7, 10, FALSE, -1}};
+    for (const Menu& m : menus) {
+        editor.m_nColumn = m.column;
+        editor.m_nActionType = m.actionType;
+        editor.m_bNoParameters = m.noParameters;
+        EXPECT_EQ(editor.MenuPosition(), m.position) << m.column << " " << m.actionType;
+    }
+    // The find menu offers its tokens; a document without definable tokens says so.
+    editor.m_nColumn = 5;
+    editor.m_nActionType = 0;
+    editor.m_bNoParameters = FALSE;
+    editor.SetWindowText("host");
+    editor.SetSel(0, 4);
+    CString items;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu), [&](ModalWindow& w) {
+        items = w.Text();
+        w.Press(ID_TOKEN_PARAMETER);
+    });
+    editor.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editor.m_hWnd), MAKELPARAM(5, 5));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_NE(items.find("Wildcard Tokens"), CString::npos) << items;
+    EXPECT_NE(items.find("Parameter Token"), CString::npos) << items;
+    EXPECT_EQ(editor.GetWindowTextString(), "<P1>host</P1>");
+}
+
+TEST_F(RulesEditor, PagesAreAddedAndDeletedThroughTheTree) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("to menus", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_PERMANENT, "Menus"));
+    CMainFrame* frame = Start({RulesFile("pages.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    CRuleCategoryView* tree = frame->GetCategoryView();
+    CRulesEditorDoc* document = Document();
+    // A name that a top-level item already has is refused and asked again.
+    CString refused;
+    qrt::ui::ExpectDialog(22420, [](ModalWindow& w) {
+        w.SetText(1028, "Common Rules");
+        w.Press(IDOK);
+    });
+    qrt::ui::ExpectMessageBox(IDOK, &refused);
+    qrt::ui::ExpectDialog(22420, [](ModalWindow& w) {
+        w.SetText(1028, "Menus");
+        w.Press(IDOK);
+    });
+    Command(ID_PAGE_ADD);
+    EXPECT_EQ(refused, "A page already exists with that name.");
+    ASSERT_NE(document->m_rules.FindPageData("Menus"), nullptr);
+    EXPECT_EQ(document->m_nSelection, CATEGORY_PAGE_NON_CONDITIONAL);
+    EXPECT_EQ(document->m_strSelectedPage, "Menus");
+    EXPECT_TRUE(document->IsModified());
+    Command(ID_RULE_ADD);
+    EXPECT_EQ(List()->GetListCtrl().GetItemCount(), 1);
+
+    // The page node shows the page details; the root binds the first page, whose overwrite switch is off.
+    ASSERT_TRUE(tree->SelectCategory(CATEGORY_PAGE, "Menus"));
+    qrt::ui::ProcessPendingEvents();
+    CformPageDetails* details = frame->GetPaneSwitcher()->m_pPageDetails;
+    EXPECT_TRUE(details->IsWindowVisible());
+    EXPECT_FALSE(List()->IsWindowVisible());
+    EXPECT_EQ(details->m_pPage, document->m_rules.FindPageData("Menus"));
+    EXPECT_TRUE(details->GetDlgItem(IDC_OVERRIDE)->IsWindowEnabled());
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-page-details.png").c_str()));
+    ASSERT_TRUE(tree->SelectCategory(CATEGORY_ROOT));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(details->m_pPage, document->m_rules.Pages[0].get());
+    EXPECT_FALSE(details->GetDlgItem(IDC_OVERRIDE)->IsWindowEnabled());
+
+    // Deleting the page takes its rules and asks about the rule that switched to it.
+    ASSERT_TRUE(tree->SelectCategory(CATEGORY_PAGE_CONDITIONAL, "Menus"));
+    qrt::ui::ProcessPendingEvents();
+    qrt::ui::ExpectMessageBox(IDYES);
+    qrt::ui::ExpectDialog(IDD_QUESTION, [](ModalWindow& w) { w.Press(IDC_QUESTION_BUTTON1); });
+    Command(ID_PAGE_DELETE);
+    EXPECT_EQ(document->m_rules.FindPageData("Menus"), nullptr);
+    EXPECT_EQ(tree->FindTopLevel("Menus"), nullptr);
+    EXPECT_EQ(document->m_rules.GetNoRules(), 0);
+}
+
+TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
+    CMainFrame* frame = Start({RulesFile("properties.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorDoc* document = Document();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_FILE_TYPE), "Session Rules");
+        EXPECT_NE(w.GetText(IDC_FILE_PATH).find("properties.zzr"), CString::npos);
+        EXPECT_FALSE(w.IsVisible(IDC_EMBED));
+        EXPECT_FALSE(w.IsEnabled(IDC_MERGE_TOP));
+        w.SetCheck(IDC_INCLUDE_SYSTEM, 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_MERGE_TOP));
+        w.SelectPage(1);
+        EXPECT_EQ(w.ItemCount(IDC_TOOLTIP_TYPES), 7);
+        // "Sequence" takes its tooltip from the comment; its line changes in place and stays chosen.
+        int sequence = -1;
+        for (int i = 0; i < w.ItemCount(IDC_TOOLTIP_TYPES); ++i)
+            if (w.ItemText(IDC_TOOLTIP_TYPES, i).substr(0, 9) == "Sequence\t")
+                sequence = i;
+        ASSERT_GE(sequence, 0);
+        w.Select(IDC_TOOLTIP_TYPES, sequence);
+        w.SelectText(IDC_TOOLTIP_SOURCE, "Comment Field");
+        EXPECT_EQ(w.ItemText(IDC_TOOLTIP_TYPES, sequence), "Sequence\tComment Field");
+        EXPECT_EQ(w.Selection(IDC_TOOLTIP_TYPES), sequence);
+        w.SelectPage(2);
+        // A click on a switch of the options tree toggles it.
+        auto* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(w.Item(IDC_ADVANCED_TREE)));
+        ASSERT_NE(tree, nullptr);
+        std::vector<CString> labels;
+        for (HTREEITEM section = tree->GetRootItem(); section; section = tree->GetNextSiblingItem(section)) {
+            labels.push_back(tree->GetItemText(section));
+            for (HTREEITEM item = tree->GetChildItem(section); item; item = tree->GetNextSiblingItem(item)) {
+                labels.push_back(tree->GetItemText(item));
+                if (tree->GetItemText(item) == "Sticky Face-Lifting") {
+                    RECT rect;
+                    ASSERT_TRUE(tree->GetItemRect(item, &rect, TRUE));
+                    w.Click(IDC_ADVANCED_TREE,
+                            POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+                }
+            }
+        }
+        EXPECT_EQ(labels,
+                  (std::vector<CString>{"Behavior", "Single Pass Face-Lifting", "Sticky Face-Lifting",
+                                        "Show screen updates during Smart Cursor actions",
+                                        "Perform Face-Lifting as a background task", "Compatibility",
+                                        "The first terminal line is line one, top status line is zero"}));
+        w.SaveImage(ArtefactPath("ruled-properties.png").c_str());
+        w.Press(IDOK);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_EQ(document->m_rules.ToolTipSource[OPERATION_SEQUENCE], 2);
+    EXPECT_TRUE(document->m_rules.GetIfAddSystemAdvanced());
+    EXPECT_FALSE(document->m_rules.GetFaceLiftImmediate());
+    EXPECT_EQ(document->m_rules.StickyFaceLifting, 0);
+    EXPECT_TRUE(document->IsModified());
+    // Cancel changes nothing.
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        w.SetCheck(IDC_ENABLE_RULES, 0);
+        w.Press(IDCANCEL);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_TRUE(document->m_rules.GetIfActiveChecking());
+}
+
+TEST_F(RulesEditor, TheActionTypeChoiceOffersConfigureForDialogActions) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alert", RULE_TYPE_BEFORE_PAGES, OPERATION_APPLICATION, "xdg-open"));
+    CMainFrame* frame = Start({RulesFile("choices.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    auto choose = [&](const CString& name) {
+        view->m_nCurColumn = COLUMN_ACTION_TYPE;
+        KeyOnList(VK_SPACE);
+        ASSERT_NE(view->m_pChoiceEditor, nullptr);
+        CeditComboSpecial& choice = *view->m_pChoiceEditor;
+        EXPECT_EQ(choice.GetCount(), 7);
+        choice.SetCurSel(choice.FindStringExact(-1, name.c_str()));
+        ::SendMessage(choice.m_hWnd, WM_CHAR, '\r', 0);
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(view->m_pChoiceEditor, nullptr);
+    };
+    choose("Message Box");
+    EXPECT_EQ(Column(COLUMN_ACTION_TYPE), (std::vector<CString>{"Message Box"}));
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Configure..."}));
+    choose("None");
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{""}));
+    std::unique_ptr<CActiveRule> rule = view->GetRuleFromRow(0);
+    EXPECT_EQ(rule->ActionType, OPERATION_NONE);
+    EXPECT_EQ(rule->ActionText, "");
+}
+
+TEST_F(RulesEditor, ASystemWideRuleIsShownWithItsStateAndOnlyItsSwitchChanges) {
+    CParseDetails system;
+    system.ClearRules();
+    system.SetToSystemWide(TRUE);
+    auto on = MakeRule("www.");
+    on->RuleID = 8;
+    on->ActiveState = 1;
+    system.Rules.push_back(std::move(on));
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+    ASSERT_TRUE(system.ArchiveToFile(systemWide.c_str()));
+    CParseDetails own;
+    own.ClearRules();
+    own.SetToSystemWide(FALSE);
+    own.SetIfAddSystemAdvanced(TRUE);
+    own.Rules.push_back(MakeRule("mine"));
+    const CString path = folder + "/with system rules.zzr";
+    ASSERT_TRUE(own.ArchiveToFile(path.c_str()));
+
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    ASSERT_EQ(view->GetListCtrl().GetItemCount(), 2);
+    int systemRow = view->GetListCtrl().GetItemText(0, COLUMN_RULE_NO) == "-8" ? 0 : 1;
+    ASSERT_EQ(view->GetListCtrl().GetItemText(systemRow, COLUMN_RULE_NO), "-8");
+    EXPECT_EQ(view->GetListCtrl().GetItemText(systemRow, COLUMN_ACTIVE), "ON in System");
+    EXPECT_EQ(view->GetListCtrl().GetCellImage(systemRow, COLUMN_ACTIVE), IMAGE_SYSTEM_ON);
+    // The switch cycles off, on, as in the system-wide rules; other cells take no edits.
+    view->SelectRuleRow(systemRow);
+    view->m_nCurColumn = COLUMN_ACTIVE;
+    const int cycle[] = {IMAGE_OFF, IMAGE_ON, IMAGE_SYSTEM_ON};
+    for (int image : cycle) {
+        KeyOnList(VK_SPACE);
+        EXPECT_EQ(view->GetListCtrl().GetCellImage(systemRow, COLUMN_ACTIVE), image);
+    }
+    view->m_nCurColumn = COLUMN_FIND;
+    KeyOnList('A');
+    EXPECT_EQ(view->m_pTextEditor, nullptr);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-system-rule.png").c_str()));
+}
+
+TEST_F(RulesEditor, LineNumbersShiftTogetherAndAnyStaysAny) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (int line : {0, 3, -1}) {
+        auto rule = MakeRule("line");
+        rule->FirstLine = line;
+        rule->LastLine = line == -1 ? -1 : line + 2;
+        rules.push_back(std::move(rule));
+    }
+    CMainFrame* frame = Start({RulesFile("lines.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    CParseDetails& model = Document()->m_rules;
+    auto lines = [&] {
+        std::vector<std::pair<int, int>> all;
+        for (const auto& rule : model.Rules)
+            all.emplace_back(rule->FirstLine, rule->LastLine);
+        return all;
+    };
+    Command(ID_LINES_ADD_ONE);
+    EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{1, 3}, {4, 6}, {-1, -1}}));
+    Command(ID_LINES_SUBTRACT_ONE);
+    // Line 0 now: the question comes first; No leaves everything.
+    qrt::ui::ExpectMessageBox(IDNO);
+    Command(ID_LINES_SUBTRACT_ONE);
+    EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{0, 2}, {3, 5}, {-1, -1}}));
+    qrt::ui::ExpectMessageBox(IDYES);
+    Command(ID_LINES_SUBTRACT_ONE);
+    EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{0, 1}, {2, 4}, {-1, -1}}));
+}
+
+TEST_F(RulesEditor, ClosingAChangedSessionAsksToUpdateIt) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    CMainFrame* frame = Start({link.GetFileName()});
+    ASSERT_NE(frame, nullptr);
+    Command(ID_RULE_ADD);
+    ASSERT_TRUE(Document()->IsModified());
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDCANCEL, &asked);
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(asked, "Update Terminal Session?");
+    ASSERT_NE(app.m_pMainWnd->m_hWnd, nullptr);
+    qrt::ui::ExpectMessageBox(IDYES);
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(link.HasChanged());
+    CParseDetails reread;
+    ASSERT_TRUE(reread.ArchiveFromFile(link.GetFileName().c_str()));
+    EXPECT_EQ(reread.GetNoRules(), 1);
+}
+
+TEST_F(RulesEditor, ASessionComesToReferToTheFileItsRulesAreSavedAsOrOpenedFrom) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    session.SetIfAddSystemAdvanced(FALSE);
+    session.Rules.push_back(MakeRule("session rule"));
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    CMainFrame* frame = Start({link.GetFileName()});
+    ASSERT_NE(frame, nullptr);
+
+    // Save As writes the rules to the new file; the session file stays the document and refers to it.
+    const CString savedAs = folder + "/session copy.zzr";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](ModalWindow& w) { w.ChooseFiles({savedAs}); });
+    Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(Document()->GetTitle(), "Terminal Session");
+    EXPECT_EQ(Document()->GetPathName(), link.GetFileName());
+    EXPECT_TRUE(link.HasChanged());
+    CParseDetails reference;
+    ASSERT_TRUE(reference.ArchiveFromFile(link.GetFileName().c_str()));
+    EXPECT_TRUE(reference.GetIfFilename());
+    EXPECT_EQ(reference.GetFilename(), savedAs);
+    ASSERT_EQ(reference.GetNoRules(), 1);
+    EXPECT_EQ(reference.Rules[0]->FindText, "session rule");
+
+    // Opening another rules file keeps the one window; the session's rules now come from that file.
+    std::vector<std::unique_ptr<CActiveRule>> other;
+    other.push_back(MakeRule("from the other file"));
+    const CString otherPath = RulesFile("other.zzr", std::move(other));
+    EXPECT_EQ(app.OpenDocumentFile(otherPath.c_str()), nullptr);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(app.m_pMainWnd, frame);
+    EXPECT_TRUE(Document()->IsModified());
+    EXPECT_EQ(Document()->m_rules.GetFilename(), otherPath);
+    ASSERT_EQ(Document()->m_rules.GetNoRules(), 1);
+    EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
+}
+
+TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
+    CParseDetails model;
+    model.ClearRules();
+    model.SetIfAddSystemAdvanced(FALSE);
+    auto page = std::make_unique<CActiveRulePage>();
+    page->SetPageTitle("Menus");
+    model.Pages.push_back(std::move(page));
+    model.Rules.push_back(MakeRule("plain"));
+    const CString path = folder + "/switching pages.zzr";
+    ASSERT_TRUE(model.ArchiveToFile(path.c_str()));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    EXPECT_EQ(view->GetListCtrl().GetColumnCount(), kRuleColumnCount);
+    Command(ID_RULE_ADD);
+    ASSERT_EQ(Column(COLUMN_ACTION_TYPE), (std::vector<CString>{"Switch Page Temporary"}));
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"(none)"}));
+    view->m_nCurColumn = COLUMN_ACTION;
+    KeyOnList(VK_RETURN);
+    ASSERT_NE(view->m_pChoiceEditor, nullptr);
+    CeditComboSpecial& pages = *view->m_pChoiceEditor;
+    ASSERT_EQ(pages.GetCount(), 2);
+    pages.SetCurSel(1);
+    ::SendMessage(pages.m_hWnd, WM_CHAR, '\t', 0);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
+    // A conditional rule pasted among the switching rules is refused.
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    view->SelectRuleRow(0);
+    view->m_nCurColumn = 0;
+    Command(ID_EDIT_COPY);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
+    qrt::ui::ProcessPendingEvents();
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
+    Command(ID_FILE_SAVE);
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 2);
+    EXPECT_EQ(saved.Rules[0]->RuleType, RULE_TYPE_PAGE_SWITCHING);
+    EXPECT_EQ(saved.Rules[0]->ActionType, OPERATION_SWITCH_PAGE_TEMPORARY);
+    EXPECT_EQ(saved.Rules[0]->ActionText, "Menus");
+    EXPECT_EQ(saved.Rules[1]->FindText, "plain");
+}
+
+TEST_F(RulesEditor, TheServerItemAnswersTheContainersCommands) {
+    CMainFrame* frame = Start({RulesFile("served.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorSrvrItem item(Document());
+    SIZE size{};
+    EXPECT_TRUE(item.OnGetExtent(CRulesEditorSrvrItem::kAspectContent, size));
+    EXPECT_EQ(size.cx, 15000);
+    EXPECT_EQ(size.cy, 5000);
+    EXPECT_FALSE(item.OnGetExtent(2, size));
+    // The open verb announces the window only for a session's rules.
+    EXPECT_FALSE(item.OnDoVerb(CRulesEditorSrvrItem::kVerbOpen));
+    const GUID other{};
+    EXPECT_EQ(item.OnExecOleCmd(&other, CRulesEditorSrvrItem::OLECMDID_HIDETOOLBARS), E_NOTIMPL);
+    EXPECT_EQ(item.OnExecOleCmd(nullptr, 99), E_NOTIMPL);
+    EXPECT_EQ(item.OnExecOleCmd(nullptr, CRulesEditorSrvrItem::OLECMDID_ENABLE_INTERACTION), S_OK);
+    ASSERT_TRUE(frame->m_wndRuleBar.IsVisible());
+    EXPECT_EQ(item.OnExecOleCmd(nullptr, CRulesEditorSrvrItem::OLECMDID_HIDETOOLBARS), S_OK);
+    EXPECT_FALSE(frame->m_wndToolBar.IsVisible());
+    EXPECT_FALSE(frame->m_wndRuleBar.IsVisible());
+}
+
+TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
+    struct Case {
+        int first;
+        int last;
+        BOOL asStored;
+        const char* shown;
+    };
+    const Case shown[] = {{-1, -1, TRUE, "*"},
+                          {-1, 4, TRUE, "- 4"},
+                          {2, -1, FALSE, "3 -"},
+                          {3, 3, TRUE, "3"},
+                          {0, 9, FALSE, "1 - 10"}};
+    for (const Case& c : shown) {
+        CString text;
+        CRulesEditorDoc::FormatRangeText(text, c.first, c.last, c.asStored);
+        EXPECT_EQ(text, c.shown) << c.first << " " << c.last;
+    }
+    struct Typed {
+        const char* typed;
+        BOOL asStored;
+        int first;
+        int last;
+        const char* shown;
+    };
+    const Typed typed[] = {
+        {"12-3", TRUE, 3, 12, "3 - 12"},
+        {"-7", TRUE, -1, 7, "- 7"},
+        {"7-", TRUE, 7, -1, "7 -"},
+        {"1a2", TRUE, 12, 12, "12"},
+        {"*", FALSE, -1, -1, "*"},
+        {"abc", FALSE, 0, 0, "1"},
+        {"99999999999", TRUE, 999999, 999999, "999999"},
+    };
+    for (const Typed& t : typed) {
+        CString text = t.typed;
+        int first = 0;
+        int last = 0;
+        CRulesEditorDoc::ParseRangeText(text, first, last, t.asStored);
+        EXPECT_EQ(first, t.first) << t.typed;
+        EXPECT_EQ(last, t.last) << t.typed;
+        EXPECT_EQ(text, t.shown) << t.typed;
+    }
+}
+
+} // namespace
+} // namespace qrt::test

@@ -1,0 +1,181 @@
+// The rules editor as the terminal hands it a session's rules, run as a person runs it: a real X server
+// (Xvfb), the terminal's document starting the real qrtruled on its private rules file, and real X key
+// events from xdotool adding a rule, saving it and leaving the editor. The session takes the saved rules
+// at idle time and lets go of the file when the editor ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "rules/CParseDetails.h"
+#include "support/TestSupport.h"
+#include "terminal/TerminalTestSupport.h"
+#include "terminal/document/CZnltermDoc.h"
+
+extern char** environ;
+
+using namespace qrt::term::testing;
+
+namespace {
+
+bool Installed(const char* path) {
+    return access(path, X_OK) == 0;
+}
+
+// Starts a program with its output on fd 5 when asked, and quiet otherwise.
+int Spawn(const std::vector<std::string>& args, int outputFd = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 5);
+    const int quiet = open("/dev/null", O_WRONLY);
+    posix_spawn_file_actions_adddup2(&actions, quiet, 1);
+    posix_spawn_file_actions_adddup2(&actions, quiet, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(quiet);
+    return pid;
+}
+
+// An X server of its own, on the first free display it finds itself.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = Spawn(
+            {"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        while (m_pid > 0 && poll(&ready, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return m_display; }
+
+private:
+    int m_pid = -1;
+    std::string m_display;
+};
+
+// xdotool run to its end while the terminal keeps answering its own events; its exit status.
+int RunTypist(const std::vector<std::string>& args) {
+    const int typist = Spawn(args);
+    if (typist <= 0)
+        return -1;
+    int status = -1;
+    PumpUntil([&] { return waitpid(typist, &status, WNOHANG) == typist; }, 30000);
+    if (!WIFEXITED(status)) {
+        kill(typist, SIGTERM);
+        waitpid(typist, &status, 0);
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Runs in a child process: the terminal and the editor it starts on the X display.
+QRT_TEST_CHILD(RulesEditorHandOff) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.Document())
+        return 10;
+    CZnltermDoc* document = terminal.Document();
+    const int rulesBefore = document->GetSessionRules().GetNoRules();
+    document->OnRulesEditor();
+    const CString file = document->GetRulesEditorFile();
+    if (file.empty())
+        return 11;
+    // The editor's window comes up with the session's title. A click in the empty part of the tree and
+    // Down choose "Conditional before Page"; after a click in the empty part of the rules list, Insert
+    // adds a rule, five steps right reach its Find cell, typing opens the cell's editor, Enter stores the
+    // text and Ctrl+S saves.
+    const std::string xdotool = "/usr/bin/xdotool";
+    // clang-format off
+    const std::vector<std::string> typing = {
+        xdotool, "search", "--sync", "--name", "^Terminal Session - ",
+        "mousemove", "--sync", "--window", "%1", "150", "400", "click", "1", "key", "Down",
+        "mousemove", "--sync", "--window", "%1", "700", "400", "click", "1",
+        "key", "--delay", "100", "Insert", "Right", "Right", "Right", "Right", "Right",
+        "h", "e", "l", "l", "o", "Return", "ctrl+s"};
+    // clang-format on
+    if (RunTypist(typing) != 0)
+        return 12;
+    // The session looks at the file when it is idle, as its rules pass does.
+    if (!PumpUntil(
+            [&] {
+                document->CheckRulesEditorFile();
+                return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
+            },
+            20000))
+        return 13;
+    const CActiveRule& added = *document->GetSessionRules().Rules.back();
+    if (added.FindText != "hello" || added.RuleType != RULE_TYPE_BEFORE_PAGES ||
+        added.RuleSubType != RULE_SUBTYPE_CONDITIONAL) {
+        fprintf(stderr, "added rule: \"%s\" %d %d\n", added.FindText.c_str(), added.RuleType,
+                added.RuleSubType);
+        return 17;
+    }
+    // A picture of the screen with both windows, kept with the build's artefacts.
+    if (Installed("/usr/bin/import"))
+        RunTypist({"/usr/bin/import", "-display", args.at(0), "-window", "root",
+                   std::string(QRT_TEST_ARTEFACTS) + "/ruled-xvfb.png"});
+    // The editor goes away (its X connection is cut: Xvfb has no window manager to close it with).
+    if (RunTypist({xdotool, "search", "--sync", "--name", "^Terminal Session - ", "windowkill", "%1"}) != 0)
+        return 14;
+    // The editor ended: the session lets go of the file, which is deleted.
+    if (!PumpUntil(
+            [&] {
+                document->CheckRulesEditorFile();
+                return document->GetRulesEditorFile().empty();
+            },
+            20000))
+        return 15;
+    if (GetFileAttributes(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return 16;
+    return 0;
+}
+
+TEST(RulesEditorHandOff, TheSessionTakesARuleAddedAndSavedInTheRealEditor) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string session = qrt::test::TestHome() + "/rules hand-off.zzt";
+    // A session that stays unconnected: the rules need no host.
+    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    });
+    EXPECT_EQ(qrt::test::RunChild("RulesEditorHandOff", {display.Name(), session}, 90000), 0);
+}
+
+} // namespace
