@@ -52,6 +52,21 @@ TEST(Module, LoadsFromLibraryFolderByCaseInsensitiveName) {
     EXPECT_TRUE(FreeLibrary(module));
 }
 
+// Static destructors run while a library is unloaded may use the loader.
+TEST(Module, DestructorsOfAnUnloadedLibraryMayCallTheLoader) {
+    HMODULE module = LoadLibrary("QrtTestUnloading.dll");
+    ASSERT_NE(module, nullptr);
+    auto watch = reinterpret_cast<void (*)(HMODULE*)>(GetProcAddress(module, "WatchUnload"));
+    ASSERT_NE(watch, nullptr);
+    HMODULE seen[3] = {};
+    watch(seen);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(seen[0], GetModuleHandle(nullptr)) << "the destructor ran and found the program";
+    EXPECT_NE(seen[1], nullptr);
+    EXPECT_EQ(seen[2], seen[0]) << "the library it loaded was freed";
+    EXPECT_EQ(GetProcAddress(module, "WatchUnload"), nullptr) << "the library is unloaded";
+}
+
 TEST(Module, RefusesWhatIsNotInTheLibraryFolder) {
     // A library beside the working directory is never picked up by a bare name.
     std::filesystem::current_path(qrt::test::TestHome());
