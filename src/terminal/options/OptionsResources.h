@@ -176,7 +176,7 @@ enum : UINT {
     IDC_MOUSE_DEFAULT_LABEL = 2453,
     IDC_MOUSE_SEQUENCES = 2456, // in the configure dialog, where no Right box is
     IDC_MOUSE_DEFINE = 2457,
-    IDD_SEQUENCE_ENTRY = 2129,
+    IDD_SEQUENCE_ENTRY = 2120,
     IDC_SEQUENCE_TEXT = 2130,
 
     // Remote System dialog.
