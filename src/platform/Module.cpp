@@ -152,12 +152,19 @@ BOOL FreeLibrary(HMODULE module) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard lock(g_modulesGuard);
-    if (module->loadCount > 0 && --module->loadCount == 0 && module->dl) {
-        // The record stays: its address may still be held as a handle by resources or callers.
-        dlclose(module->dl);
-        module->dl = nullptr;
+    void* unload = nullptr;
+    {
+        std::lock_guard lock(g_modulesGuard);
+        if (module->loadCount > 0 && --module->loadCount == 0 && module->dl) {
+            // The record stays: its address may still be held as a handle by resources or callers.
+            unload = module->dl;
+            module->dl = nullptr;
+        }
     }
+    // The module's static destructors run here and may call back into the loader. A LoadLibrary of the
+    // same file meanwhile takes a reference of its own, which keeps it loaded.
+    if (unload)
+        dlclose(unload);
     return TRUE;
 }
 
@@ -166,9 +173,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    CString symbol = IS_INTRESOURCE(name)
-                         ? "qrt_ordinal_" + std::to_string(reinterpret_cast<UINT_PTR>(name))
-                         : CString(name);
+    CString symbol = IS_INTRESOURCE(name) ? "qrt_ordinal_" + std::to_string(reinterpret_cast<UINT_PTR>(name))
+                                          : CString(name);
     void* dl = module->dl;
     bool opened = false;
     if (!dl) {

@@ -11,13 +11,14 @@ namespace {
 struct ChainEntry {
     HMODULE module;
     const ModuleResources* resources;
+    bool further; // added beside the module's own table
 };
 
 std::mutex& ChainGuard() {
     static std::mutex guard;
     return guard;
 }
-// Guarded by ChainGuard(); the program's table first.
+// Guarded by ChainGuard(); the program's tables first, each module's own table before its further ones.
 std::vector<ChainEntry>& Chain() {
     static std::vector<ChainEntry> chain;
     return chain;
@@ -29,17 +30,22 @@ bool SameName(LPCSTR a, LPCSTR b) {
     return strcasecmp(a, b) == 0;
 }
 
-const ModuleResources* TableOf(HMODULE module) {
+std::vector<const ModuleResources*> TablesOf(HMODULE module) {
     std::lock_guard lock(ChainGuard());
+    std::vector<const ModuleResources*> tables;
     for (auto& entry : Chain())
         if (entry.module == module)
-            return entry.resources;
-    return nullptr;
+            tables.push_back(entry.resources);
+    return tables;
 }
 
+// The chain in the order of lookups without a module: every module's own table, then the further
+// tables, so that adding a further table never changes what such a lookup found before.
 std::vector<ChainEntry> Snapshot() {
     std::lock_guard lock(ChainGuard());
-    return Chain();
+    std::vector<ChainEntry> ordered = Chain();
+    std::stable_partition(ordered.begin(), ordered.end(), [](const ChainEntry& e) { return !e.further; });
+    return ordered;
 }
 
 const ResourceString* FindStringIn(const ModuleResources* table, UINT id) {
@@ -73,7 +79,9 @@ HRSRC FindEntryIn(const ModuleResources* table, LPCSTR name, LPCSTR type) {
 
 } // namespace
 
-bool RegisterModuleResources(const void* anchor, const ModuleResources* resources) {
+namespace {
+
+bool Register(const void* anchor, const ModuleResources* resources, bool further) {
     for (std::size_t i = 1; i < resources->stringCount; ++i)
         if (resources->strings[i - 1].id >= resources->strings[i].id)
             return false;
@@ -81,16 +89,33 @@ bool RegisterModuleResources(const void* anchor, const ModuleResources* resource
     HMODULE program = GetModuleHandle(nullptr);
     std::lock_guard lock(ChainGuard());
     auto& chain = Chain();
-    auto it = std::find_if(chain.begin(), chain.end(), [&](auto& e) { return e.module == module; });
-    if (it != chain.end()) {
-        it->resources = resources;
+    auto first = std::find_if(chain.begin(), chain.end(), [&](auto& e) { return e.module == module; });
+    auto end = std::find_if(first, chain.end(), [&](auto& e) { return e.module != module; });
+    if (!further) {
+        if (first != end && !first->further) {
+            first->resources = resources;
+            return true;
+        }
+    } else if (std::any_of(first, end, [&](auto& e) { return e.resources == resources; })) {
         return true;
     }
-    if (module == program)
-        chain.insert(chain.begin(), {module, resources});
-    else
-        chain.push_back({module, resources});
+    // The module's own table goes before its further ones; a module new to the chain goes after the
+    // others, the program before them.
+    auto place = further ? end : first;
+    if (first == end)
+        place = module == program ? chain.begin() : chain.end();
+    chain.insert(place, {module, resources, further});
     return true;
+}
+
+} // namespace
+
+bool RegisterModuleResources(const void* anchor, const ModuleResources* resources) {
+    return Register(anchor, resources, false);
+}
+
+bool AddModuleResources(const void* anchor, const ModuleResources* resources) {
+    return Register(anchor, resources, true);
 }
 
 void UnregisterModuleResources(const ModuleResources* resources) {
@@ -101,8 +126,12 @@ void UnregisterModuleResources(const ModuleResources* resources) {
 }
 
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {
-    if (module)
-        return FindEntryIn(TableOf(module), name, type);
+    if (module) {
+        for (const ModuleResources* table : TablesOf(module))
+            if (HRSRC found = FindEntryIn(table, name, type))
+                return found;
+        return nullptr;
+    }
     for (auto& entry : Snapshot())
         if (HRSRC found = FindEntryIn(entry.resources, name, type))
             return found;
@@ -110,17 +139,22 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {
 }
 
 BOOL EnumResourceNames(HMODULE module, LPCSTR type, ENUMRESNAMEPROC proc, LONG_PTR param) {
-    const ModuleResources* table = TableOf(module);
-    std::size_t count = 0;
-    const ResourceEntry* entries = table ? EntriesOf(table, &count) : nullptr;
     bool any = false;
-    for (std::size_t i = 0; proc && i < count; ++i) {
-        const ResourceEntry& entry = entries[i];
-        if (!SameName(entry.type, type))
-            continue;
-        any = true;
-        if (!proc(module, type, const_cast<LPSTR>(entry.name), param))
-            break;
+    // A name that an earlier table of the module holds is listed once: lookups find that one.
+    std::vector<LPCSTR> listed;
+    for (const ModuleResources* table : TablesOf(module)) {
+        std::size_t count = 0;
+        const ResourceEntry* entries = EntriesOf(table, &count);
+        for (std::size_t i = 0; proc && i < count; ++i) {
+            const ResourceEntry& entry = entries[i];
+            if (!SameName(entry.type, type) ||
+                std::any_of(listed.begin(), listed.end(), [&](LPCSTR n) { return SameName(n, entry.name); }))
+                continue;
+            any = true;
+            listed.push_back(entry.name);
+            if (!proc(module, type, const_cast<LPSTR>(entry.name), param))
+                return TRUE;
+        }
     }
     if (!any)
         SetLastError(1813); // ERROR_RESOURCE_TYPE_NOT_FOUND
@@ -138,7 +172,9 @@ DWORD SizeofResource(HMODULE, HRSRC resource) {
 CString LoadResourceString(HMODULE module, UINT id, bool* ok) {
     const ResourceString* found = nullptr;
     if (module) {
-        found = FindStringIn(TableOf(module), id);
+        for (const ModuleResources* table : TablesOf(module))
+            if ((found = FindStringIn(table, id)))
+                break;
     } else {
         for (auto& entry : Snapshot())
             if ((found = FindStringIn(entry.resources, id)))

@@ -1,8 +1,11 @@
 // Resources of a module: string tables, dialog templates, menus, bitmaps and custom data are data
-// compiled into each program, library and plug-in. A module declares its table once with
+// compiled into each program, library and plug-in. A module declares its own table once with
 // QRT_MODULE_RESOURCES; the table then belongs to the module that holds it (found by address), and the
 // module joins the resource chain that lookups without a module search: the program first, then the
-// libraries in the order their resources were registered.
+// libraries in the order their resources were registered. Parts of a module that keep resources of their
+// own (a program's option sheets) add further tables with QRT_MODULE_MORE_RESOURCES: a lookup in the
+// module searches its own table first, then the further ones in the order they were added; a lookup
+// without a module searches the further tables of all modules after every module's own table.
 #pragma once
 
 #include <cstddef>
@@ -46,17 +49,21 @@ struct ModuleResources {
 
 using HRSRC = const ResourceEntry*;
 
-// Registers a module's table; `anchor` is any address inside that module. Returns false (and the table
-// is ignored) when the strings are not sorted by id or an id repeats.
+// Registers a module's own table, in place of one it had; `anchor` is any address inside that module.
+// Returns false (and the table is ignored) when the strings are not sorted by id or an id repeats.
 bool RegisterModuleResources(const void* anchor, const ModuleResources* resources);
+// Adds a further table to a module, searched after the module's own table and the further tables added
+// before it; adding a table twice keeps its place. False as for RegisterModuleResources.
+bool AddModuleResources(const void* anchor, const ModuleResources* resources);
 // Takes a table off the chain (when its module is unloaded).
 void UnregisterModuleResources(const ModuleResources* resources);
 
 // Keeps a module's table on the chain exactly while the module is loaded.
 class ModuleResourcesRegistration {
 public:
-    explicit ModuleResourcesRegistration(const ModuleResources* resources)
-        : m_resources(resources), m_registered(RegisterModuleResources(resources, resources)) {}
+    explicit ModuleResourcesRegistration(const ModuleResources* resources, bool further = false)
+        : m_resources(resources), m_registered(further ? AddModuleResources(resources, resources)
+                                                       : RegisterModuleResources(resources, resources)) {}
     ~ModuleResourcesRegistration() { UnregisterModuleResources(m_resources); }
     ModuleResourcesRegistration(const ModuleResourcesRegistration&) = delete;
     ModuleResourcesRegistration& operator=(const ModuleResourcesRegistration&) = delete;
@@ -70,6 +77,10 @@ private:
 #define QRT_MODULE_RESOURCES(table)                                                                          \
     namespace {                                                                                              \
     const ModuleResourcesRegistration qrtModuleResourcesRegistration(&(table));                              \
+    }
+#define QRT_MODULE_MORE_RESOURCES(table)                                                                     \
+    namespace {                                                                                              \
+    const ModuleResourcesRegistration qrtModuleMoreResourcesRegistration(&(table), true);                    \
     }
 
 // Lookups in one module, Win32-shaped. A NULL module searches the chain.

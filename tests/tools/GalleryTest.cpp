@@ -45,10 +45,12 @@ TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find(", 0 problems"), std::string::npos) << run.out;
     const std::string index = ReadFile(run.folder / "index.html");
-    // Dialogs of the shared resources, of a plug-in and of the layer itself, a page in its sheet, and
+    // Dialogs of the shared resources, of a plug-in and of the layer itself, a page in its sheet, the
+    // terminal's option page, button dialog and wizard page kept in further tables of the program, and
     // the sample message box.
-    for (const char* picture : {"qrtres-20106.png", "qrttlnet-22000.png", "qrtplatformui-57760.png",
-                                "qrtres-22399.png", "layer-messagebox.png"}) {
+    for (const char* picture :
+         {"qrtres-20106.png", "qrttlnet-22000.png", "qrtplatformui-57760.png", "qrtres-22399.png",
+          "qrtterm-2111.png", "qrtterm-103.png", "qrtterm-2129.png", "layer-messagebox.png"}) {
         EXPECT_NE(index.find(picture), std::string::npos) << picture;
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     }

@@ -52,6 +52,21 @@ TEST(Module, LoadsFromLibraryFolderByCaseInsensitiveName) {
     EXPECT_TRUE(FreeLibrary(module));
 }
 
+// Static destructors run while a library is unloaded may use the loader.
+TEST(Module, DestructorsOfAnUnloadedLibraryMayCallTheLoader) {
+    HMODULE module = LoadLibrary("QrtTestUnloading.dll");
+    ASSERT_NE(module, nullptr);
+    auto watch = reinterpret_cast<void (*)(HMODULE*)>(GetProcAddress(module, "WatchUnload"));
+    ASSERT_NE(watch, nullptr);
+    HMODULE seen[3] = {};
+    watch(seen);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(seen[0], GetModuleHandle(nullptr)) << "the destructor ran and found the program";
+    EXPECT_NE(seen[1], nullptr);
+    EXPECT_EQ(seen[2], seen[0]) << "the library it loaded was freed";
+    EXPECT_EQ(GetProcAddress(module, "WatchUnload"), nullptr) << "the library is unloaded";
+}
+
 TEST(Module, RefusesWhatIsNotInTheLibraryFolder) {
     // A library beside the working directory is never picked up by a bare name.
     std::filesystem::current_path(qrt::test::TestHome());
@@ -107,6 +122,64 @@ TEST(Resources, UnsortedTablesAreRefused) {
     static const ResourceString unsorted[] = {{5, "b"}, {4, "a"}};
     static const ModuleResources table{unsorted, 2, nullptr, 0};
     EXPECT_FALSE(RegisterModuleResources(&table, &table));
+}
+
+// A module's further tables answer after its own table (even one registered after them), in the order
+// they were added, and after every module's own table in lookups without a module; a name an earlier
+// table holds is listed once; a table taken off leaves the others.
+TEST(Resources, FurtherTablesOfAModuleAnswerAfterItsOwn) {
+    static const ResourceString kFirstStrings[] = {{100, "First hundred"}, {300, "First only"}};
+    static const ResourceEntry kFirstEntries[] = {{RT_RCDATA, "SHARED", "1", 1},
+                                                  {RT_RCDATA, "FIRST", "f", 1}};
+    static const ModuleResources first{kFirstStrings, 2, kFirstEntries, 2};
+    static const ResourceString kSecondStrings[] = {
+        {300, "Second three hundred"}, {301, "Second only"}, {22000, "Second's own"}};
+    static const ResourceEntry kSecondEntries[] = {{RT_RCDATA, "shared", "2", 1},
+                                                   {RT_RCDATA, "SECOND", "s", 1}};
+    static const ModuleResources second{kSecondStrings, 3, kSecondEntries, 2};
+    HMODULE program = GetModuleHandle(nullptr);
+    UnregisterModuleResources(&kProgramResources);
+    ASSERT_TRUE(AddModuleResources(&first, &first));
+    ASSERT_TRUE(AddModuleResources(&second, &second));
+    ASSERT_TRUE(AddModuleResources(&first, &first));
+    ASSERT_TRUE(RegisterModuleResources(&kProgramResources, &kProgramResources));
+
+    const struct {
+        UINT id;
+        const char* text;
+    } strings[] = {
+        {100, "Program hundred"}, {101, "Program only"}, {300, "First only"}, {301, "Second only"}};
+    for (const auto& c : strings) {
+        EXPECT_EQ(LoadResourceString(program, c.id), c.text) << c.id;
+        EXPECT_EQ(LoadResourceString(nullptr, c.id), c.text) << c.id;
+    }
+    EXPECT_EQ(FindStringModule(301), program);
+    EXPECT_EQ(FindResource(program, "shared", RT_RCDATA), &kFirstEntries[0]);
+    EXPECT_EQ(FindResource(nullptr, "SECOND", RT_RCDATA), &kSecondEntries[1]);
+    EXPECT_EQ(FindResourceModule("SECOND", RT_RCDATA), program);
+    std::vector<std::string> names;
+    EXPECT_TRUE(EnumResourceNames(
+        program, RT_RCDATA,
+        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+            reinterpret_cast<std::vector<std::string>*>(param)->push_back(name);
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&names)));
+    EXPECT_EQ(names, (std::vector<std::string>{"SHARED", "FIRST", "SECOND"}));
+    // Without a module, every module's own table answers before the further ones.
+    HMODULE plugin = LoadLibrary("QrtTestPlugin.dll");
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(LoadResourceString(nullptr, 22000), "Plug-in only");
+    EXPECT_EQ(LoadResourceString(program, 22000), "Second's own");
+    EXPECT_TRUE(FreeLibrary(plugin));
+    EXPECT_EQ(LoadResourceString(nullptr, 22000), "Second's own");
+
+    UnregisterModuleResources(&first);
+    EXPECT_EQ(LoadResourceString(program, 300), "Second three hundred");
+    EXPECT_EQ(FindResource(program, "SHARED", RT_RCDATA), &kSecondEntries[0]);
+    UnregisterModuleResources(&second);
+    EXPECT_EQ(FindResource(program, "SECOND", RT_RCDATA), nullptr);
+    EXPECT_EQ(LoadResourceString(program, 100), "Program hundred");
 }
 
 TEST(Resources, UnloadedModuleLeavesTheChain) {

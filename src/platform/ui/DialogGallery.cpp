@@ -32,8 +32,10 @@ BOOL CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
 
 // Texts and lists that a program fills at run time are empty in its template. In a template laid out
 // automatically they get samples, so that the picture shows the filled window (which grows to them as
-// it would for the program); a template placed by dialog units keeps its rectangles as they are.
-void FillSamples(const ModalWindow& w, const DialogTemplate& t) {
+// it would for the program); a template placed by dialog units keeps its rectangles as they are. They
+// are filled while the window initialises, as a program fills its windows, so that a property sheet is
+// sized for them too.
+void FillSamples(HWND dialog, const DialogTemplate& t) {
     static const char kText[] = "A text that the program sets when it shows this window, as long as a "
                                 "sentence or two of an explanation.";
     static const char kChoice[] = "A choice of ordinary length";
@@ -42,28 +44,60 @@ void FillSamples(const ModalWindow& w, const DialogTemplate& t) {
         return;
     for (std::size_t i = 0; i < t.itemCount; ++i) {
         const DialogItem& item = t.items[i];
-        if (item.id == IDC_STATIC || !w.Item(item.id))
+        HWND control = item.id == IDC_STATIC ? nullptr : ::GetDlgItem(dialog, item.id);
+        if (!control)
             continue;
+        const int id = item.id;
         bool text = item.kind == DialogControl::Static && (item.style & SS_TYPEMASK) <= SS_RIGHT;
-        if (text && w.GetText(item.id).empty())
-            w.SendToItem(item.id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kText));
-        if (item.kind == DialogControl::ComboBox && w.ItemCount(item.id) == 0) {
+        if (text && ::GetWindowTextLength(control) == 0)
+            ::SendDlgItemMessage(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kText));
+        if (item.kind == DialogControl::ComboBox &&
+            ::SendDlgItemMessage(dialog, id, CB_GETCOUNT, 0, 0) == 0) {
             for (int n = 0; n < 3; ++n)
-                w.SendToItem(item.id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kChoice));
-            w.Select(item.id, 0);
+                ::SendDlgItemMessage(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kChoice));
+            ::SendDlgItemMessage(dialog, id, CB_SETCURSEL, 0, 0);
         }
-        if (item.kind == DialogControl::ListBox && w.ItemCount(item.id) == 0)
+        if (item.kind == DialogControl::ListBox && ::SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0) == 0)
             for (int n = 0; n < 3; ++n)
-                w.SendToItem(item.id, LB_ADDSTRING, 0,
-                             reinterpret_cast<LPARAM>((item.style & LBS_USETABSTOPS) ? kColumns : kChoice));
+                ::SendDlgItemMessage(
+                    dialog, id, LB_ADDSTRING, 0,
+                    reinterpret_cast<LPARAM>((item.style & LBS_USETABSTOPS) ? kColumns : kChoice));
     }
 }
 
+class SampleDialog : public CDialog {
+public:
+    SampleDialog(LPCSTR name, const DialogTemplate& t) : CDialog(name), m_template(t) {
+        m_lpDialogTemplate = &t;
+    }
+    BOOL OnInitDialog() override {
+        BOOL result = CDialog::OnInitDialog();
+        FillSamples(m_hWnd, m_template);
+        return result;
+    }
+
+private:
+    const DialogTemplate& m_template;
+};
+
+class SamplePage : public CPropertyPage {
+public:
+    SamplePage(LPCSTR name, const DialogTemplate& t) : CPropertyPage(name), m_template(t) {
+        m_lpDialogTemplate = &t;
+    }
+    BOOL OnInitDialog() override {
+        BOOL result = CPropertyPage::OnInitDialog();
+        FillSamples(m_hWnd, m_template);
+        return result;
+    }
+
+private:
+    const DialogTemplate& m_template;
+};
+
 // The script that records a window once its loop runs, then closes it.
-ModalScript Recorder(GalleryWindow& shown, const CString& folder, const DialogTemplate* t) {
-    return [&shown, folder, t](ModalWindow& w) {
-        if (t)
-            FillSamples(w, *t);
+ModalScript Recorder(GalleryWindow& shown, const CString& folder) {
+    return [&shown, folder](ModalWindow& w) {
         ProcessPendingEvents();
         RECT r{};
         ::GetWindowRect(w.Handle(), &r);
@@ -90,17 +124,15 @@ void Finish(GalleryWindow& shown) {
 
 void Show(const DialogTemplate& t, LPCSTR name, GalleryWindow& shown, const CString& folder) {
     ResetAutomation();
-    ExpectModal(ModalMatch::Any(), Recorder(shown, folder, &t));
+    ExpectModal(ModalMatch::Any(), Recorder(shown, folder));
     if (t.style & WS_CHILD) {
-        CPropertyPage page(name);
-        page.m_lpDialogTemplate = &t;
+        SamplePage page(name, t);
         CPropertySheet sheet((t.caption ? CString(t.caption) : shown.name).c_str());
         sheet.AddPage(&page);
         sheet.DoModal();
         sheet.RemovePage(&page);
     } else {
-        CDialog dialog(name);
-        dialog.m_lpDialogTemplate = &t;
+        SampleDialog dialog(name, t);
         dialog.DoModal();
     }
     Finish(shown);
@@ -143,7 +175,7 @@ GalleryWindow ShowSampleMessageBox(const CString& folder) {
     shown.module = "layer";
     shown.name = "messagebox";
     ResetAutomation();
-    ExpectModal(ModalMatch::Box(), Recorder(shown, folder, nullptr));
+    ExpectModal(ModalMatch::Box(), Recorder(shown, folder));
     ::MessageBox(nullptr,
                  "The host closed the connection while a file was being received. The part received so far "
                  "is kept in the download folder.\n\nConnect again?",

@@ -519,7 +519,19 @@ WORD RegisterClass(const WNDCLASS* windowClass) {
     cls.name = windowClass->lpszClassName;
     cls.wc = *windowClass;
     cls.wc.lpszClassName = nullptr;
-    // A copy of a built-in class keeps its widget.
+    // A copy of a built-in class (GetClassInfo, then RegisterClass) keeps its widget, decided now so that
+    // built-in classes registered later cannot change it. Only a procedure that one built-in class alone
+    // has tells which class was copied; the default procedure, shared by plain windows, bars and
+    // splitters, gives a plain window.
+    const WindowClass* copied = nullptr;
+    int sharing = 0;
+    for (auto& [name, candidate] : g_classes)
+        if (candidate.builtIn && candidate.wc.lpfnWndProc == cls.wc.lpfnWndProc) {
+            copied = &candidate;
+            ++sharing;
+        }
+    if (cls.wc.lpfnWndProc && sharing == 1)
+        cls.factory = copied->factory;
     g_classes[cls.name] = std::move(cls);
     return static_cast<WORD>(0xC000 + g_classes.size());
 }
@@ -561,14 +573,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         t_creatingObject = nullptr;
         return nullptr;
     }
-    // A class copied from a built-in one (RegisterClass after GetClassInfo) makes the built-in widget.
-    const WindowClass* widgetClass = cls;
-    if (!cls->factory && cls->wc.lpfnWndProc)
-        for (auto& [name, candidate] : g_classes)
-            if (candidate.builtIn && candidate.wc.lpfnWndProc == cls->wc.lpfnWndProc && candidate.factory) {
-                widgetClass = &candidate;
-                break;
-            }
     QWidget* parentWidget = WidgetOf(parent);
     if (parent && !parentWidget) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -590,7 +594,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.lpszClass = cls->name.c_str();
     cs.dwExStyle = exStyle;
 
-    QWidget* widget = widgetClass->factory ? widgetClass->factory(cs, parentWidget) : nullptr;
+    QWidget* widget = cls->factory ? cls->factory(cs, parentWidget) : nullptr;
     if (!widget)
         widget = child ? new WindowWidget(parentWidget) : new WindowWidget(parentWidget, Qt::Window);
 

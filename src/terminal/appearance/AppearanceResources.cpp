@@ -3,17 +3,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
+#include "platform/Resources.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/WindowApi.h"
 
 namespace qrt::term::appearance {
 namespace {
 
-struct AppearanceString {
-    UINT id;
-    const char* text;
-};
+using AppearanceString = ResourceString;
 
 // Sorted by number.
 const AppearanceString kStrings[] = {
@@ -207,7 +206,21 @@ const AppearanceTemplateEntry kTemplates[] = {
     {IDD_FLWIZ_FURTHER_OPTIONS, &kFurtherOptionsDialog},
 };
 
+// The templates and strings join the program's resources, where the dialog gallery lists them.
+const ResourceEntry* DialogEntries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = [] {
+        std::vector<ResourceEntry> made;
+        for (const auto& entry : kTemplates)
+            made.push_back({RT_DIALOG, MAKEINTRESOURCE(entry.id), entry.dialog, sizeof *entry.dialog});
+        return made;
+    }();
+    *count = entries.size();
+    return entries.data();
+}
+const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0, &DialogEntries};
+
 } // namespace
+QRT_MODULE_MORE_RESOURCES(kResources)
 
 const DialogTemplate* AppearanceTemplate(UINT id) {
     for (const AppearanceTemplateEntry& entry : kTemplates)

@@ -1,6 +1,6 @@
 // The identifiers, templates and texts of the appearance sheet's own pages and the face-lifting wizard.
-// Like the option sheets they are data in code (CDialog::m_lpDialogTemplate), since the program's one
-// resource table belongs to the program's start-up code.
+// Like the option sheets they are data in code (CDialog::m_lpDialogTemplate), and a further table of
+// the program's resources.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
-// Numbers, templates and texts of the terminal program's option sheets. The program's resource table
-// belongs to the application, so these templates are data in code that the pages name directly
-// (CDialog::m_lpDialogTemplate); OptionsText looks the sheets' strings up in one sorted table.
+// Numbers, templates and texts of the terminal program's option sheets. The templates are data in code
+// that the pages name directly (CDialog::m_lpDialogTemplate); OptionsText looks the sheets' strings up
+// in one sorted table. Both also join the program's resources as a further table.
 #pragma once
 
 #include "platform/ui/DialogTemplate.h"
@@ -176,7 +176,7 @@ enum : UINT {
     IDC_MOUSE_DEFAULT_LABEL = 2453,
     IDC_MOUSE_SEQUENCES = 2456, // in the configure dialog, where no Right box is
     IDC_MOUSE_DEFINE = 2457,
-    IDD_SEQUENCE_ENTRY = 2129,
+    IDD_SEQUENCE_ENTRY = 2120,
     IDC_SEQUENCE_TEXT = 2130,
 
     // Remote System dialog.

@@ -118,7 +118,21 @@ const TemplateEntry kTemplates[] = {
     {IDD_CONFIG_TOOLBAR, &kConfigToolbarBar}, {IDD_CELL_PROPERTIES_BAR, &kCellPropertiesBar},
 };
 
+// The templates and strings join the program's resources, where the dialog gallery lists them.
+const ResourceEntry* DialogEntries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = [] {
+        std::vector<ResourceEntry> made;
+        for (const auto& entry : kTemplates)
+            made.push_back({RT_DIALOG, MAKEINTRESOURCE(entry.id), entry.dialog, sizeof *entry.dialog});
+        return made;
+    }();
+    *count = entries.size();
+    return entries.data();
+}
+const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0, &DialogEntries};
+
 } // namespace
+QRT_MODULE_MORE_RESOURCES(kResources)
 
 const DialogTemplate* ToolbarTemplate(UINT id) {
     for (const TemplateEntry& entry : kTemplates)

@@ -10,6 +10,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -348,6 +349,42 @@ TEST_F(FrameTest, SplitterHoldsViewsOfOneDocument) {
     doc->UpdateAllViews(left, 42);
     EXPECT_TRUE(left->hints.empty()) << "the sender is not told";
     EXPECT_EQ(right->hints.back(), 42);
+    splitter.DestroyWindow();
+}
+
+// A class copied from a built-in one keeps that class's widget; one copied from a plain window class keeps
+// a plain window, though bars and splitters share its default procedure.
+TEST_F(FrameTest, CopiedWindowClassesKeepTheirOwnWidget) {
+    OpenNew();
+    CNotesFrame* frame = Frame();
+    CSplitterWnd splitter;
+    ASSERT_TRUE(splitter.CreateStatic(frame, 1, 1, WS_CHILD, AFX_IDW_PANE_FIRST + 2));
+    struct Case {
+        const char* from;
+        const char* name;
+        const char* widget; // a Qt class, or NULL for the plain window
+    } cases[] = {
+        {"AfxFrameOrView", "QrtCopiedView", nullptr},
+        {"AfxWnd", "QrtCopiedWnd", nullptr},
+        {"Edit", "QrtCopiedEdit", "QLineEdit"},
+    };
+    for (const Case& c : cases) {
+        WNDCLASS windowClass;
+        ASSERT_TRUE(GetClassInfo(nullptr, c.from, &windowClass)) << c.from;
+        windowClass.lpszClassName = c.name;
+        ASSERT_NE(RegisterClass(&windowClass), 0) << c.name;
+        HWND window =
+            CreateWindowEx(0, c.name, "", WS_CHILD, 0, 0, 40, 20, frame->m_hWnd, 900, nullptr, nullptr);
+        ASSERT_NE(window, nullptr) << c.name;
+        QWidget* widget = qrt::ui::WidgetOf(window);
+        if (c.widget)
+            EXPECT_TRUE(widget->inherits(c.widget)) << c.from << ": " << widget->metaObject()->className();
+        else
+            EXPECT_NE(dynamic_cast<qrt::ui::WindowWidget*>(widget), nullptr)
+                << c.from << ": " << widget->metaObject()->className();
+        ::DestroyWindow(window);
+        EXPECT_TRUE(UnregisterClass(c.name, nullptr));
+    }
     splitter.DestroyWindow();
 }
 
