@@ -57,12 +57,13 @@ function(qrt_program name)
 endfunction()
 
 # qrt_test(name SOURCES ... LINKS ...): one GoogleTest executable, registered with CTest case by case.
-# The shared test main gives every test process its own QRT_HOME and runs Qt headless.
+# The shared test main gives every test process its own QRT_HOME and runs Qt headless. SERIAL: the
+# cases run while no other test does (real X input typed at another program cannot be waited on).
 function(qrt_test name)
     if(NOT QRT_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "" ${ARGN})
     add_executable(${name})
     _qrt_common(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE qrttestsupport)
@@ -72,7 +73,11 @@ function(qrt_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    set(serial FALSE)
+    if(ARG_SERIAL)
+        set(serial TRUE)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial})
 endfunction()
 
 # qrt_add_subdirectories(): adds every immediate subfolder that has a CMakeLists.txt, so that a new

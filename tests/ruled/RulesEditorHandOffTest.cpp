@@ -122,10 +122,10 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
     const std::string xdotool = "/usr/bin/xdotool";
     // clang-format off
     const std::vector<std::string> typing = {
-        xdotool, "search", "--sync", "--name", "^Terminal Session - ",
+        xdotool, "search", "--sync", "--name", "^Terminal Session - ", "windowfocus", "--sync", "%1",
         "mousemove", "--sync", "--window", "%1", "150", "400", "click", "1", "key", "Down",
         "mousemove", "--sync", "--window", "%1", "700", "400", "click", "1",
-        "key", "--delay", "100", "Insert", "Right", "Right", "Right", "Right", "Right",
+        "key", "--delay", "200", "Insert", "Right", "Right", "Right", "Right", "Right",
         "h", "e", "l", "l", "o", "Return", "ctrl+s"};
     // clang-format on
     if (RunTypist(typing) != 0)

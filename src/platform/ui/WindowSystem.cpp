@@ -338,9 +338,23 @@ public:
             AskForHelp(h, record->id, static_cast<QHelpEvent*>(event)->globalPos());
             return true;
         }
-        case QEvent::Resize: {
-            if (widget != record->widget || (!widget->isVisible() && !widget->isWindow()))
+        case QEvent::Show: {
+            // Qt sends a hidden child's resize just before showing it, while it still counts as hidden.
+            if (widget != record->widget || !record->sizeHeldBack)
                 return false;
+            record->sizeHeldBack = false;
+            const QSize s = widget->size();
+            DeliverFromQt(h, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
+            return false;
+        }
+        case QEvent::Resize: {
+            if (widget != record->widget)
+                return false;
+            if (!widget->isVisible() && !widget->isWindow()) {
+                record->sizeHeldBack = true;
+                return false;
+            }
+            record->sizeHeldBack = false;
             QSize s = static_cast<QResizeEvent*>(event)->size();
             UINT type = widget->isMaximized() ? 2 : widget->isMinimized() ? 1 : 0;
             DeliverFromQt(h, WM_SIZE, type,

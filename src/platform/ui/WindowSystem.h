@@ -56,6 +56,8 @@ struct WindowRecord {
     struct MENU__* menu = nullptr;
     // The window's system menu, made on first request; a greyed Close in it refuses the user's close.
     struct MENU__* systemMenu = nullptr;
+    // A child was resized while hidden (its WM_SIZE held back): it gets one when it is shown.
+    bool sizeHeldBack = false;
 };
 
 WindowRecord* FindRecord(HWND window);

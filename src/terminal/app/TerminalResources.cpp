@@ -204,14 +204,6 @@ const DialogItem kAskWizardItems[] = {
 };
 const DialogTemplate kAskWizardDialog = MakeDialogTemplate("New Session", 0, 0, 0, kAskWizardItems);
 
-const DialogItem kRemoteSystemItems[] = {
-    {DialogControl::Static, IDC_STATIC, "&Remote System:"},
-    {DialogControl::Edit, IDC_REMOTE_HOST, nullptr, ES_AUTOHSCROLL},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
-    {DialogControl::PushButton, IDCANCEL, "Cancel"},
-};
-const DialogTemplate kRemoteSystemDialog = MakeDialogTemplate("Remote System", 0, 0, 0, kRemoteSystemItems);
-
 // The colour intensity bar: sliders at fixed places, so the bar keeps one height when docked.
 const DialogItem kBrightnessBarItems[] = {
     {DialogControl::Static, IDC_STATIC, "&Brightness:", 0, 4, 6, 40, 9},
@@ -230,7 +222,6 @@ const ResourceEntry kEntries[] = {
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULESMARKUPBAR), &kRulesMarkupBar, sizeof kRulesMarkupBar},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_REGISTER_TE), &kAskRegisterDialog, sizeof kAskRegisterDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_WIZARD), &kAskWizardDialog, sizeof kAskWizardDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(IDD_REMOTE_SYSTEM), &kRemoteSystemDialog, sizeof kRemoteSystemDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_BRIGHTNESS_BAR), &kBrightnessBar, sizeof kBrightnessBar},
 };
 

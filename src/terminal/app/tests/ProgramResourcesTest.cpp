@@ -36,9 +36,6 @@ TEST(ProgramResources, EveryTemplateIsTheProgramsUnderItsOwnNumber) {
 
     HMODULE program = GetModuleHandle(nullptr);
     for (const auto& [id, t] : templates) {
-        // The program's own table has a Remote System template of that number, found first.
-        if (id == options::IDD_REMOTE_SYSTEM)
-            continue;
         EXPECT_EQ(LockResource(FindResource(program, MAKEINTRESOURCE(id), RT_DIALOG)), t) << id;
     }
 }
