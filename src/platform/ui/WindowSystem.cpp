@@ -344,7 +344,8 @@ public:
                 return false;
             record->sizeHeldBack = false;
             const QSize s = widget->size();
-            DeliverFromQt(h, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
+            DeliverFromQt(h, WM_SIZE, 0,
+                          MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
             return false;
         }
         case QEvent::Resize: {

@@ -389,3 +389,33 @@ TEST_F(FrameTest, CopiedWindowClassesKeepTheirOwnWidget) {
 }
 
 } // namespace
+
+namespace {
+class CSizeRecorder : public CWnd {
+public:
+    std::vector<SIZE> sizes;
+
+protected:
+    afx_msg void OnSize(UINT, int cx, int cy) { sizes.push_back(SIZE{cx, cy}); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSizeRecorder, CWnd)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+} // namespace
+
+// A child laid out while its window is hidden learns its size when the window is shown.
+TEST_F(FrameTest, AChildSizedWhileHiddenIsToldItsSizeWhenShown) {
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, "AfxWnd", "top", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0));
+    CSizeRecorder child;
+    ASSERT_TRUE(child.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, &top, 1));
+    child.MoveWindow(0, 0, 120, 80, FALSE);
+    top.ShowWindow(SW_SHOW);
+    qrt::ui::ProcessPendingEvents();
+    ASSERT_FALSE(child.sizes.empty());
+    EXPECT_EQ(child.sizes.back().cx, 120);
+    EXPECT_EQ(child.sizes.back().cy, 80);
+    child.DestroyWindow();
+    top.DestroyWindow();
+}
