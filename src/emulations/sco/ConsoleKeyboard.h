@@ -1,7 +1,7 @@
 // The keyboard description of a console-style emulation plug-in built from one table of its terminal
 // keys: the key names and default sequences as string resources (id = key index, and modifier block +
 // key index), the default key map ("Keymap" "IDR_DEFAULT"), the hot spots ("Hotspot" "IDR_HOTSPOT") and
-// the keyboard pictures; and the default sequence of a key as the plug-ins export it. Header-only, so that
+// the keyboard pictures. Header-only, so that
 // plug-ins that do not link each other can share it.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "emulations/common/EmulationExports.h"
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardPictures.h"
 #include "platform/Resources.h"
@@ -172,28 +173,5 @@ private:
     std::vector<ResourceEntry> m_entries;
     std::deque<std::vector<std::uint8_t>> m_pictures; // stays in place as entries point into it
 };
-
-// The default sequence of a terminal key: string block + key index of the module (blocks by Shift + 2
-// Ctrl + 4 Alt: 1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000), at most 49 characters, the tokens
-// "<VT>", "<FF>", "<BS>", "<DEL>" and "<BLANK>" replaced by their byte.
-inline void LoadTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool ctrl, bool alt,
-                                   CString& result) {
-    // Blocks by modifier index (Shift + 2 Ctrl + 4 Alt): Ctrl+Shift is 5000 and Alt alone 4000.
-    static constexpr UINT kModifierBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
-    static constexpr struct {
-        const char* text;
-        char byte;
-    } kTokens[] = {{"<VT>", 0x0B}, {"<FF>", 0x0C}, {"<BS>", 0x08}, {"<DEL>", 0x7F}, {"<BLANK>", 0}};
-    const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
-    char buffer[50] = {};
-    LoadString(module, kModifierBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
-    result = buffer;
-    for (const auto& token : kTokens) {
-        if (result == token.text) {
-            result.assign(1, token.byte);
-            break;
-        }
-    }
-}
 
 } // namespace qrt::emulations
