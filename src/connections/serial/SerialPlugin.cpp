@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "connections/common/ConnectionSlots.h"
 #include "connections/serial/SerialPortDialog.h"
 #include "platform/Module.h"
 #include "platform/Synchronization.h"
@@ -47,12 +48,7 @@ struct SerialConnection {
     }
 };
 
-struct PluginState {
-    std::mutex guard; // guards everything below
-    // A slot is empty, reserved by an open under way, or holds a connection.
-    std::vector<std::shared_ptr<SerialConnection>> slots;
-    std::vector<bool> reserved;
-    bool tableMade = false;
+struct PluginState : qrt::connections::ConnectionSlots<SerialConnection> {
     int dialogChanged = 0; // the changed flag of the last configuration dialog
 };
 
@@ -62,11 +58,7 @@ PluginState& State() {
 }
 
 std::shared_ptr<SerialConnection> Connection(int id) {
-    PluginState& state = State();
-    std::lock_guard lock(state.guard);
-    if (id < 0 || static_cast<size_t>(id) >= state.slots.size())
-        return nullptr;
-    return state.slots[static_cast<size_t>(id)];
+    return State().Find(id);
 }
 
 int Fail(int error) {
@@ -78,12 +70,6 @@ int Fail(int error) {
 int FailPort() {
     const DWORD error = GetLastError();
     return Fail(error == ERROR_DEVICE_NOT_CONNECTED ? TRANSPORT_ERROR_LOST : static_cast<int>(error));
-}
-
-DWORD MaxConnections() {
-    DWORD value = 0;
-    GetMaxNumXportConnections("RS232", &value, sizeof value);
-    return value == 0 ? 1 : value;
 }
 
 const str_serial_data* SerialData(const str_protocol_data* data) {
@@ -269,16 +255,8 @@ str_serial_data DefaultSerialData(const str_protocol_data* current) {
 extern "C" int InitTransport(str_transport_functions* table, int sized) {
     PluginState& state = State();
     std::lock_guard lock(state.guard);
-    if (!state.tableMade) {
-        try {
-            const size_t count = sized ? MaxConnections() : 1;
-            state.slots.assign(count, nullptr);
-            state.reserved.assign(count, false);
-        } catch (const std::bad_alloc&) {
-            return Fail(TRANSPORT_ERROR_NO_MEMORY);
-        }
-        state.tableMade = true;
-    }
+    if (!state.MakeTable(sized != 0, "RS232"))
+        return 0;
     if (table) {
         *table = str_transport_functions{};
         table->DeInitTransport = DeInitTransport;
@@ -306,27 +284,10 @@ extern "C" int DeInitTransport() {
 
 extern "C" int OpenTransport(str_open_transport* request) {
     PluginState& state = State();
-    int id = -1;
-    {
-        std::lock_guard lock(state.guard);
-        for (size_t i = 0; i < state.slots.size(); ++i) {
-            if (!state.slots[i] && !state.reserved[i]) {
-                state.reserved[i] = true;
-                id = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    if (id < 0) {
-        qrtSetErrorValue(0, TRANSPORT_ERROR_NO_SLOT);
+    const int id = state.Reserve();
+    if (id < 0)
         return -1;
-    }
-    auto release = [&](int error) {
-        std::lock_guard lock(state.guard);
-        state.reserved[static_cast<size_t>(id)] = false;
-        qrtSetErrorValue(0, error);
-        return -1;
-    };
+    auto release = [&](int error) { return state.Release(id, error); };
 
     std::shared_ptr<SerialConnection> c;
     try {
@@ -362,10 +323,7 @@ extern "C" int OpenTransport(str_open_transport* request) {
             return release(static_cast<int>(GetLastError()));
         SetFilePointer(c->handle, 0, nullptr, FILE_BEGIN);
     }
-    std::lock_guard lock(state.guard);
-    state.slots[static_cast<size_t>(id)] = std::move(c);
-    state.reserved[static_cast<size_t>(id)] = false;
-    return id;
+    return state.Fill(id, std::move(c));
 }
 
 extern "C" int CloseTransport(int id) {
@@ -385,10 +343,7 @@ extern "C" int CloseTransport(int id) {
             ClearCommError(c->handle, &errors, nullptr);
         }
     }
-    PluginState& state = State();
-    std::lock_guard lock(state.guard);
-    if (id >= 0 && static_cast<size_t>(id) < state.slots.size())
-        state.slots[static_cast<size_t>(id)].reset(); // the handle closes with the last user
+    State().Remove(id); // the handle closes with the last user
     return 1;
 }
 

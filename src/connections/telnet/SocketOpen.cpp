@@ -194,3 +194,15 @@ SOCKET OpenHostConnection(const char* host, USHORT port, DWORD connectTimeoutSec
     }
     return INVALID_SOCKET;
 }
+
+bool StartWindowsSockets(const char* startTrace) {
+    TraceNetworkEvent(-999, -999, startTrace);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+        return false;
+    if (data.wVersion != MAKEWORD(1, 1)) {
+        WSACleanup();
+        return false;
+    }
+    return true;
+}
