@@ -16,6 +16,7 @@
 #include "emulations/common/EmulationExports.h"
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
 #include "platform/Resources.h"
 
 namespace qrt::emulations {
@@ -80,16 +81,13 @@ public:
                 rows.push_back({key.scanCode, key.virtualKey, block.modifiers, names.back().c_str(),
                                 readable.back().c_str(), key.keypad});
             }
-            const int left = 4 + static_cast<int>(m_hotSpots.size() % 16) * 36;
-            const int top = 4 + static_cast<int>(m_hotSpots.size() / 16) * 38;
-            m_hotSpots.push_back({static_cast<std::uint32_t>(key.index), 0, left, top, left + 34, top + 36});
+            const int place = static_cast<int>(m_hotSpots.size());
+            m_hotSpots.push_back(
+                qrt::keymap::GridHotSpot(static_cast<std::uint32_t>(key.index), place % 16, place / 16));
         }
         m_keyMap =
             qrt::keymap::BuildDefaultKeyMap(keyboardType, library, "qrtkeyuk.dll", rows.data(), rows.size());
-        const std::int32_t lights[12] = {};
-        qrt::keymap::KeyMapArchiveWriter writer;
-        writer.HotSpotList(m_hotSpots, lights);
-        m_hotSpotArchive = writer.Bytes();
+        m_hotSpotArchive = qrt::keymap::HotSpotArchive(m_hotSpots);
         m_entries = qrt::keymap::KeyboardPictureEntries(m_hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
                                                         pictureExtras);
         AddConsolePictures(keypadArrows);

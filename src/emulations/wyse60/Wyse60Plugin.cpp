@@ -8,8 +8,7 @@
 #include "emulations/common/EmulationExports.h"
 #include "emulations/wyse60/CWyse60TE.h"
 #include "keymap/DefaultKeyMapTable.h"
-#include "keymap/KeyMapArchiveWriter.h"
-#include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
 #include "platform/Resources.h"
 #include "utils/CMapItem.h"
 
@@ -82,36 +81,14 @@ const std::string& DefaultKeyMap() {
     return bytes;
 }
 
-// The keyboard picture: one key area per named key, in rows of eighteen.
-std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
-    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-    int place = 0;
-    for (const ResourceString& key : kStrings) {
-        if (key.id >= 1000)
-            break;
-        const int left = 4 + (place % 18) * 36, top = 4 + (place / 18) * 38;
-        hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
-        ++place;
-    }
-    return hotSpots;
-}
-
 const std::vector<ResourceEntry>& Entries() {
-    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots = HotSpotList();
-    static const std::string hotSpotArchive = [] {
-        const std::int32_t lights[12] = {};
-        qrt::keymap::KeyMapArchiveWriter writer;
-        writer.HotSpotList(hotSpots, lights);
-        return writer.Bytes();
-    }();
-    static const std::vector<ResourceEntry> entries = [] {
-        std::vector<ResourceEntry> list = qrt::keymap::KeyboardPictureEntries(
-            hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
-            qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter);
-        list.push_back({"Keymap", "IDR_DEFAULT", DefaultKeyMap().data(), DefaultKeyMap().size()});
-        list.push_back({"Hotspot", "IDR_HOTSPOT", hotSpotArchive.data(), hotSpotArchive.size()});
-        return list;
-    }();
+    // The keyboard picture: one key area per named key, in rows of eighteen.
+    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots =
+        qrt::keymap::NamedKeyHotSpots(kStrings, std::size(kStrings), 18);
+    static const std::string hotSpotArchive = qrt::keymap::HotSpotArchive(hotSpots);
+    static const std::vector<ResourceEntry> entries = qrt::keymap::TerminalKeyboardEntries(
+        hotSpots, qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter,
+        DefaultKeyMap(), hotSpotArchive);
     return entries;
 }
 

@@ -10,7 +10,7 @@
 
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardLayoutExports.h"
-#include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
 #include "platform/Resources.h"
 #include "platform/ui/KeyCodes.h"
 
@@ -137,40 +137,12 @@ const std::string kDefaultMap = qrt::keymap::BuildDefaultKeyMap("VT420 PC", "qrt
                                                                 kDefaultKeys, std::size(kDefaultKeys));
 
 // The keyboard picture's hot spots: the keys of the string table on a grid (the picture is drawn by
-// the keyboard mapping program from these rectangles).
-std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
-    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-    int column = 0;
-    for (const ResourceString& key : kStrings) {
-        if (key.id >= 1000)
-            break;
-        const int left = 4 + (column % 18) * 36, top = 4 + (column / 18) * 38;
-        hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
-        ++column;
-    }
-    return hotSpots;
-}
-
-const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList = HotSpotList();
-// The picture has no lights.
-const std::int32_t kLights[12] = {};
-const std::string kHotSpots = [] {
-    qrt::keymap::KeyMapArchiveWriter writer;
-    writer.HotSpotList(kHotSpotList, kLights);
-    return writer.Bytes();
-}();
-
-const std::vector<ResourceEntry> kEntries = [] {
-    std::vector<ResourceEntry> entries =
-        qrt::keymap::KeyboardPictureEntries(kHotSpotList, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
-                                            qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad);
-    entries.insert(entries.end(),
-                   {
-                       {kKeymapResourceType, kDefaultKeymapResource, kDefaultMap.data(), kDefaultMap.size()},
-                       {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
-                   });
-    return entries;
-}();
+// the keyboard mapping program from these rectangles); it has no lights.
+const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList =
+    qrt::keymap::NamedKeyHotSpots(kStrings, std::size(kStrings), 18);
+const std::string kHotSpots = qrt::keymap::HotSpotArchive(kHotSpotList);
+const std::vector<ResourceEntry> kEntries = qrt::keymap::TerminalKeyboardEntries(
+    kHotSpotList, qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad, kDefaultMap, kHotSpots);
 
 const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries.data(), kEntries.size()};
 
