@@ -6,23 +6,18 @@
 #include <string>
 
 #include "VT100TestSupport.h"
+#include "emulations/common/tests/EmulationPluginTest.h"
 #include "platform/Module.h"
 
 namespace {
 
-using Construct = CGenTerminal* (*)(CTeData*);
-using EscapeCode = void (*)(int, bool, bool, bool, CString&);
-using ProgramKey = int (*)(CString&);
+using qrt::test::Construct;
+using qrt::test::EscapeCode;
+using qrt::test::ProgramKey;
 
-class VT100Plugin : public ::testing::Test {
+class VT100Plugin : public qrt::test::EmulationPluginTest {
 protected:
-    void SetUp() override {
-        module = LoadLibrary("QRTVT100.DLL");
-        ASSERT_NE(module, nullptr);
-    }
-    void TearDown() override { FreeLibrary(module); }
-    template <typename F> F Export(LPCSTR name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
-    HMODULE module = nullptr;
+    VT100Plugin() : EmulationPluginTest("QRTVT100.DLL") {}
 };
 
 TEST_F(VT100Plugin, ConstructsTheSharedEmulatorAndBindsIt) {
