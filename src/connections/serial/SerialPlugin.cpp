@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "connections/common/ConnectionSlots.h"
+#include "connections/common/ConnectionPlugin.h"
 #include "connections/serial/SerialPortDialog.h"
 #include "platform/Module.h"
 #include "platform/Synchronization.h"
@@ -48,9 +48,7 @@ struct SerialConnection {
     }
 };
 
-struct PluginState : qrt::connections::ConnectionSlots<SerialConnection> {
-    int dialogChanged = 0; // the changed flag of the last configuration dialog
-};
+using PluginState = qrt::connections::ConnectionSlots<SerialConnection>;
 
 PluginState& State() {
     static PluginState state;
@@ -76,13 +74,6 @@ const str_serial_data* SerialData(const str_protocol_data* data) {
     return data && data->kind == PROTOCOL_DATA_SERIAL && data->length >= sizeof(str_serial_data)
                ? reinterpret_cast<const str_serial_data*>(data)
                : nullptr;
-}
-
-str_protocol_data* CopyToHeap(const str_serial_data& data) {
-    auto* copy = static_cast<str_serial_data*>(std::malloc(sizeof data));
-    if (copy)
-        std::memcpy(copy, &data, sizeof data);
-    return reinterpret_cast<str_protocol_data*>(copy);
 }
 
 bool IsFilePort(const char* name) {
@@ -487,31 +478,16 @@ extern "C" int ConfigureProtocol(HWND parent, const str_protocol_data* current, 
     if (!result)
         return 0;
     *result = nullptr;
-    str_serial_data data = DefaultSerialData(current);
-    int changed = 0;
-    if (parent) {
-        if (!RunPickPortDialog(parent, current, data, changed))
-            changed = 0;
-        else if (!(*result = CopyToHeap(data)))
-            return Fail(TRANSPORT_ERROR_NO_MEMORY);
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = changed;
-        return *result ? 1 : 0;
-    }
-    {
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = 0;
-    }
-    *result = CopyToHeap(data);
-    return *result ? 1 : Fail(TRANSPORT_ERROR_NO_MEMORY);
+    return State().Configure(
+        parent, DefaultSerialData(current),
+        [parent, current](str_serial_data& data, int& changed) {
+            return RunPickPortDialog(parent, current, data, changed);
+        },
+        result);
 }
 
 extern "C" int GetProtocolSpecific(int valueId, const str_protocol_data*, void* value) {
-    if (valueId != SERIAL_SPECIFIC_CHANGED || !value)
-        return 0;
-    std::lock_guard lock(State().guard);
-    *static_cast<DWORD*>(value) = static_cast<DWORD>(State().dialogChanged);
-    return 1;
+    return valueId == SERIAL_SPECIFIC_CHANGED ? State().DialogChanged(value) : 0;
 }
 
 extern "C" int SetProtocolSpecific(int, str_protocol_data*, void*) {

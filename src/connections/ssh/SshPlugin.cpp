@@ -9,7 +9,7 @@
 
 #include <openssl/crypto.h>
 
-#include "connections/common/ConnectionSlots.h"
+#include "connections/common/ConnectionPlugin.h"
 #include "connections/ssh/SshConfigDialog.h"
 #include "connections/ssh/SshConnection.h"
 #include "connections/ssh/SshErrors.h"

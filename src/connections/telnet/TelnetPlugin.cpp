@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "connections/common/ConnectionSlots.h"
+#include "connections/common/ConnectionPlugin.h"
 #include "connections/telnet/SocketOpen.h"
 #include "connections/telnet/TelnetConnection.h"
 #include "connections/telnet/TelnetPortDialog.h"
@@ -19,7 +19,6 @@ namespace {
 
 struct PluginState : qrt::connections::ConnectionSlots<CTelnetConnection> {
     bool socketsStarted = false;
-    int dialogChanged = 0; // the changed flag of the last configuration dialog
 
     ~PluginState() {
         Clear();
@@ -47,13 +46,6 @@ DWORD BinaryModeSetting(HKEY root, LPCSTR key, int prefix) {
 const str_telnet_data* TelnetData(const str_protocol_data* data) {
     return data && data->length >= sizeof(str_telnet_data) ? reinterpret_cast<const str_telnet_data*>(data)
                                                            : nullptr;
-}
-
-str_protocol_data* CopyToHeap(const str_telnet_data& data) {
-    auto* copy = static_cast<str_telnet_data*>(std::malloc(sizeof data));
-    if (copy)
-        std::memcpy(copy, &data, sizeof data);
-    return reinterpret_cast<str_protocol_data*>(copy);
 }
 
 int Fail(int error) {
@@ -185,29 +177,12 @@ extern "C" int ConfigureProtocol(HWND parent, const str_protocol_data* current, 
     if (!result)
         return 0;
     *result = nullptr;
-    str_telnet_data data = DefaultTelnetData(current);
-    int changed = 0;
-    if (parent) {
-        if (!RunTelnetPortDialog(parent, data, changed))
-            changed = 0;
-        else if (!(*result = CopyToHeap(data)))
-            return Fail(TRANSPORT_ERROR_NO_MEMORY);
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = changed;
-        return *result ? 1 : 0;
-    }
-    {
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = 0;
-    }
-    *result = CopyToHeap(data);
-    return *result ? 1 : Fail(TRANSPORT_ERROR_NO_MEMORY);
+    return State().Configure(
+        parent, DefaultTelnetData(current),
+        [parent](str_telnet_data& data, int& changed) { return RunTelnetPortDialog(parent, data, changed); },
+        result);
 }
 
 extern "C" int GetProtocolSpecific(int valueId, const str_protocol_data*, void* value) {
-    if (valueId != PROTOCOL_SPECIFIC_CHANGED || !value)
-        return 0;
-    std::lock_guard lock(State().guard);
-    *static_cast<DWORD*>(value) = static_cast<DWORD>(State().dialogChanged);
-    return 1;
+    return valueId == PROTOCOL_SPECIFIC_CHANGED ? State().DialogChanged(value) : 0;
 }

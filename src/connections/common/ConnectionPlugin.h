@@ -1,10 +1,12 @@
-// The connection table of a protocol plug-in that holds several connections at once: a slot is empty,
-// reserved by an open under way (null with reserved set) or holds a connection, and a connection's id is
-// its slot. A reader keeps its copy of a connection alive across a close. Header-only, so that plug-ins
-// that do not link each other can share it.
+// What the connection-protocol plug-ins share: the connection table of a plug-in that holds several
+// connections at once, the configuration dialog's run with its changed flag, the open's host check and
+// the forwarding of the count of waiting bytes. Header-only, so that plug-ins that do not link each other
+// can share it.
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -16,9 +18,58 @@
 
 namespace qrt::connections {
 
+// A malloc'd copy of protocol data, as ConfigureProtocol hands it over (the caller frees it); null
+// without memory.
+template <class Data> str_protocol_data* CopyToHeap(const Data& data) {
+    auto* copy = static_cast<Data*>(std::malloc(sizeof data));
+    if (copy)
+        std::memcpy(copy, &data, sizeof data);
+    return reinterpret_cast<str_protocol_data*>(copy);
+}
+
+// The connection table: a slot is empty, reserved by an open under way (null with reserved set) or holds
+// a connection, and a connection's id is its slot. A reader keeps its copy of a connection alive across
+// a close.
 template <class Connection> class ConnectionSlots {
 public:
-    std::mutex guard; // guards the table, and whatever else the plug-in keeps beside it
+    std::mutex guard;      // guards the table, and whatever else the plug-in keeps beside it
+    int dialogChanged = 0; // the changed flag of the last configuration dialog
+
+    // ConfigureProtocol: with a parent, runDialog(data, changed) shows the dialog (false: cancelled, no
+    // result); without one, the data as it is. The result is a malloc'd copy; the changed flag is kept
+    // for GetProtocolSpecific.
+    template <class Data, class RunDialog>
+    int Configure(HWND parent, Data data, RunDialog runDialog, str_protocol_data** result) {
+        if (parent) {
+            int changed = 0;
+            if (!runDialog(data, changed))
+                changed = 0;
+            else if (!(*result = CopyToHeap(data))) {
+                qrtSetErrorValue(0, TRANSPORT_ERROR_NO_MEMORY);
+                return 0;
+            }
+            std::lock_guard lock(guard);
+            dialogChanged = changed;
+            return *result ? 1 : 0;
+        }
+        {
+            std::lock_guard lock(guard);
+            dialogChanged = 0;
+        }
+        *result = CopyToHeap(data);
+        if (!*result)
+            qrtSetErrorValue(0, TRANSPORT_ERROR_NO_MEMORY);
+        return *result ? 1 : 0;
+    }
+
+    // GetProtocolSpecific's changed flag, as a DWORD in value.
+    int DialogChanged(void* value) {
+        if (!value)
+            return 0;
+        std::lock_guard lock(guard);
+        *static_cast<DWORD*>(value) = static_cast<DWORD>(dialogChanged);
+        return 1;
+    }
 
     // Makes the table once, with the protocol's configured number of slots when sized, else one. The
     // caller holds guard. False, with the error set, when there is no memory for it.
