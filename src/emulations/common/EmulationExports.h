@@ -4,6 +4,10 @@
 // not link each other can share it. No exception leaves the exported functions.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "platform/Module.h"
@@ -32,6 +36,33 @@ inline void LoadTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, boo
             break;
         }
     }
+}
+
+// Splits a host's key programming, NAME'value': the value replaces the specification and the name comes
+// back, upper-cased when asked. False, with both untouched, for a text of another shape.
+inline bool SplitKeyProgramming(CString& specification, bool upperCase, CString* name) {
+    const std::size_t apostrophe = specification.find('\'');
+    if (apostrophe == CString::npos)
+        return false;
+    CString rest = specification.substr(apostrophe + 1);
+    if (rest.empty() || rest.back() != '\'')
+        return false;
+    *name = specification.substr(0, apostrophe);
+    rest.pop_back();
+    specification = rest;
+    if (upperCase)
+        std::transform(name->begin(), name->end(), name->begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+    return true;
+}
+
+// The code of the named key in a table of {name, code}, or -1.
+template <class Key, std::size_t N> int NamedKeyCode(const CString& name, const Key (&keys)[N]) {
+    for (const Key& key : keys) {
+        if (name == key.name)
+            return key.code;
+    }
+    return -1;
 }
 
 // Clears the whole screen of the current page.

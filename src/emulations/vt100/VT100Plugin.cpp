@@ -24,20 +24,10 @@ constexpr KeyName kProgrammableKeys[] = {
 };
 
 int VT100ProgramTerminalKey(CString& specification) {
-    const std::size_t apostrophe = specification.find('\'');
-    if (apostrophe == CString::npos)
+    CString name;
+    if (!qrt::emulations::SplitKeyProgramming(specification, false, &name))
         return -1;
-    const CString name = specification.substr(0, apostrophe);
-    CString rest = specification.substr(apostrophe + 1);
-    if (rest.empty() || rest.back() != '\'')
-        return -1;
-    rest.pop_back();
-    specification = rest;
-    for (const KeyName& key : kProgrammableKeys) {
-        if (name == key.name)
-            return key.code;
-    }
-    return -1;
+    return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }
 
 } // namespace

@@ -2,9 +2,6 @@
 // emulator to a terminal data, the default sequences of the terminal keys, the parsing of a host's key
 // programming, the default sizes and the clearing of the screen; and the plug-in's resources. No
 // exception leaves the exported functions.
-#include <algorithm>
-#include <cctype>
-
 #include "emulations/common/EmulationExports.h"
 #include "emulations/vt220/CVT220TE.h"
 #include "emulations/vt220/VTFamilyKeyboard.h"
@@ -46,21 +43,10 @@ const ModuleResources kResources = {VTFamilyKeyStrings(false).data(), VTFamilyKe
 QRT_MODULE_RESOURCES(kResources)
 
 int VT220ProgramTerminalKey(CString& specification) {
-    const std::size_t apostrophe = specification.find('\'');
-    if (apostrophe == CString::npos)
+    CString name;
+    if (!qrt::emulations::SplitKeyProgramming(specification, true, &name))
         return -1;
-    CString name = specification.substr(0, apostrophe);
-    CString rest = specification.substr(apostrophe + 1);
-    if (rest.empty() || rest.back() != '\'')
-        return -1;
-    rest.pop_back();
-    specification = rest;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    for (const KeyName& key : kProgrammableKeys) {
-        if (name == key.name)
-            return key.code;
-    }
-    return -1;
+    return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }
 
 QRT_EMULATION_EXPORTS(g_emulator, ConstructVT220, qrt::emulations::LoadTerminalEscapeCode,
