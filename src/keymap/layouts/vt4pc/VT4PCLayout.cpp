@@ -11,6 +11,7 @@
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardLayoutExports.h"
 #include "keymap/TerminalKeyboardResources.h"
+#include "keymap/layouts/common/TerminalLayout.h"
 #include "platform/Resources.h"
 #include "platform/ui/KeyCodes.h"
 
@@ -151,9 +152,7 @@ HMODULE Self() {
 }
 
 CString LoadText(int id) {
-    char buffer[50] = {};
-    const int length = id > 0 ? LoadString(Self(), static_cast<UINT>(id), buffer, sizeof buffer) : 0;
-    return CString(buffer, static_cast<size_t>(length));
+    return qrt::keymap::LayoutText(Self(), id);
 }
 
 bool NumLockOn() {
@@ -164,20 +163,14 @@ bool NumLockOn() {
 int NumLockAdjusted(int keyId) {
     static constexpr std::pair<int, int> kEditing[] = {{52, 122}, {53, 123}, {54, 124}, {69, 120}, {71, 121},
                                                        {86, 117}, {87, 118}, {88, 119}, {98, 116}, {99, 115}};
-    for (const auto& [keypad, editing] : kEditing)
-        if (keyId == keypad)
-            return editing;
-    return keyId;
+    return qrt::keymap::MappedKeyId(keyId, kEditing);
 }
 
 // The PC keypad's keys (scan codes) read as the VT keys of the same place when NumLock is off.
 int KeypadTextId(int keyId) {
     static constexpr std::pair<int, int> kPlaces[] = {{71, 29}, {72, 85}, {73, 30}, {75, 95}, {77, 97},
                                                       {79, 51}, {80, 96}, {81, 50}, {82, 28}, {83, 115}};
-    for (const auto& [pc, vt] : kPlaces)
-        if (keyId == pc)
-            return vt;
-    return keyId;
+    return qrt::keymap::MappedKeyId(keyId, kPlaces);
 }
 
 CString ReplaceToken(const CString& sequence) {
@@ -242,7 +235,7 @@ void GetKeyTextString(int keyId, CString& text, int /*numLock: the keyboard's ow
 }
 
 int IsKeypadKey(int keyId) noexcept {
-    return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78 ? 1 : 0;
+    return qrt::keymap::IsPCKeypadScanCode(keyId);
 }
 
 void GetNumlockAdjustedScanCode(int* keyId, int numLockOn) noexcept {

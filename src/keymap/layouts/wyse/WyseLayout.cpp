@@ -9,6 +9,7 @@
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardLayoutExports.h"
 #include "keymap/TerminalKeyboardResources.h"
+#include "keymap/layouts/common/TerminalLayout.h"
 #include "platform/Resources.h"
 #include "platform/ui/KeyCodes.h"
 #include "utils/CMapItem.h"
@@ -101,21 +102,14 @@ const std::vector<ResourceEntry> kEntries =
 const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries.data(), kEntries.size()};
 
 CString LoadText(int id) {
-    char buffer[50] = {};
-    const int length = id > 0 ? LoadString(GetModuleHandleFromAddress(kStrings), static_cast<UINT>(id),
-                                           buffer, sizeof buffer)
-                              : 0;
-    return CString(buffer, static_cast<size_t>(length));
+    return qrt::keymap::LayoutText(GetModuleHandleFromAddress(kStrings), id);
 }
 
 // The PC keypad's keys read as the Wyse keys of the same place when NumLock is off.
 int KeypadTextId(int keyId) {
     static constexpr std::pair<int, int> kPlaces[] = {{71, 29}, {72, 85}, {73, 30}, {75, 95}, {77, 97},
                                                       {79, 51}, {80, 96}, {81, 50}, {82, 28}, {83, 99}};
-    for (const auto& [pc, wyse] : kPlaces)
-        if (keyId == pc)
-            return wyse;
-    return keyId;
+    return qrt::keymap::MappedKeyId(keyId, kPlaces);
 }
 
 struct FunctionKeyProgram {
@@ -196,7 +190,7 @@ void GetKeyTextString(int keyId, CString& text, int /*numLock: the keyboard's ow
 }
 
 int IsKeypadKey(int keyId) noexcept {
-    return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78 ? 1 : 0;
+    return qrt::keymap::IsPCKeypadScanCode(keyId);
 }
 
 void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& result) noexcept {
