@@ -9,6 +9,7 @@
 #include "emulations/wyse60/CWyse60TE.h"
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/TerminalKeyboardResources.h"
+#include "keymap/layouts/common/TerminalLayout.h"
 #include "platform/Resources.h"
 #include "utils/CMapItem.h"
 
@@ -189,11 +190,7 @@ QRT_EMULATION_EXPORTS(g_emulator, ConstructTerm, Wyse60GetTerminalEscapeCode, Wy
 extern "C" {
 
 int ConfigureMapItem(CMapItem* item) noexcept {
-    if (item == nullptr || !item->IsTitleFunctionKey())
-        return 0;
-    item->SetPropertyFunctionKey(TRUE);
-    item->SetPropertyLocalBypass(TRUE);
-    return 1;
+    return qrt::keymap::MarkHostProgrammedFunctionKey(item);
 }
 
 } // extern "C"

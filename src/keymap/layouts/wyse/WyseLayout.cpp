@@ -239,11 +239,7 @@ int ProgramTerminalKey(CString& specification) noexcept {
 }
 
 int ConfigureMapItem(CMapItem* item) noexcept {
-    if (!item || !item->IsTitleFunctionKey())
-        return 0;
-    item->SetPropertyFunctionKey(TRUE);
-    item->SetPropertyLocalBypass(TRUE);
-    return 1;
+    return qrt::keymap::MarkHostProgrammedFunctionKey(item);
 }
 
 } // extern "C"
