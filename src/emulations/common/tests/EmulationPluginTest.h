@@ -9,12 +9,12 @@
 
 namespace qrt::test {
 
-using Construct = CGenTerminal* (*)(CTeData*);
-using EscapeCode = void (*)(int, bool, bool, bool, CString&);
-using ProgramKey = int (*)(CString&);
-
 class EmulationPluginTest : public ::testing::Test {
 protected:
+    using Construct = CGenTerminal* (*)(CTeData*);
+    using EscapeCode = void (*)(int, bool, bool, bool, CString&);
+    using ProgramKey = int (*)(CString&);
+
     explicit EmulationPluginTest(LPCSTR library) : m_library(library) {}
 
     void SetUp() override {
@@ -23,6 +23,20 @@ protected:
     }
     void TearDown() override { FreeLibrary(module); }
     template <typename F> F Export(LPCSTR name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
+
+    // The process's one emulator that ordinal 1 gives, which the named constructor must give too; null,
+    // with the test failed, when either export is missing.
+    CGenTerminal* SharedEmulator(LPCSTR constructName) {
+        const auto construct = Export<Construct>(MAKEINTRESOURCE(1));
+        const auto named = Export<Construct>(constructName);
+        EXPECT_NE(construct, nullptr);
+        EXPECT_NE(named, nullptr) << constructName;
+        if (construct == nullptr || named == nullptr)
+            return nullptr;
+        CGenTerminal* emulator = construct(nullptr);
+        EXPECT_EQ(named(nullptr), emulator) << constructName;
+        return emulator;
+    }
 
     HMODULE module = nullptr;
 

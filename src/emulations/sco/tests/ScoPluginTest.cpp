@@ -12,20 +12,14 @@
 
 namespace {
 
-using qrt::test::Construct;
-using qrt::test::EscapeCode;
-using qrt::test::ProgramKey;
-
 class ScoPlugin : public qrt::test::EmulationPluginTest {
 protected:
     ScoPlugin() : EmulationPluginTest("QRTSCO.DLL") {}
 };
 
 TEST_F(ScoPlugin, BindsByTerminalType) {
-    auto construct = Export<Construct>(MAKEINTRESOURCE(1));
-    ASSERT_NE(construct, nullptr);
-    CGenTerminal* emulator = construct(nullptr);
-    EXPECT_EQ(Export<Construct>("ConstructTerm")(nullptr), emulator);
+    CGenTerminal* emulator = SharedEmulator("ConstructTerm");
+    ASSERT_NE(emulator, nullptr);
     EXPECT_EQ(emulator->GetDefaultTermType(), "ansi");
     EXPECT_EQ(CTeData::GetDefaultTermType("SCOANSI"), "scoansi");
 

@@ -11,22 +11,14 @@
 
 namespace {
 
-using qrt::test::Construct;
-using qrt::test::EscapeCode;
-using qrt::test::ProgramKey;
-
 class VT100Plugin : public qrt::test::EmulationPluginTest {
 protected:
     VT100Plugin() : EmulationPluginTest("QRTVT100.DLL") {}
 };
 
 TEST_F(VT100Plugin, ConstructsTheSharedEmulatorAndBindsIt) {
-    auto construct = Export<Construct>(MAKEINTRESOURCE(1));
-    ASSERT_NE(construct, nullptr);
-    CGenTerminal* emulator = construct(nullptr);
+    CGenTerminal* emulator = SharedEmulator("ConstructTerm");
     ASSERT_NE(emulator, nullptr);
-    ASSERT_NE(Export<Construct>("ConstructTerm"), nullptr);
-    EXPECT_EQ(Export<Construct>("ConstructTerm")(nullptr), emulator);
     EXPECT_EQ(emulator->GetDefaultTermType(), "vt100");
 
     qrt::test::RecordingViews views;

@@ -14,9 +14,6 @@
 
 namespace {
 
-using qrt::test::Construct;
-using qrt::test::EscapeCode;
-using qrt::test::ProgramKey;
 using Configure = int (*)(CMapItem*);
 
 class Wyse60Plugin : public qrt::test::EmulationPluginTest {
@@ -25,11 +22,8 @@ protected:
 };
 
 TEST_F(Wyse60Plugin, ConstructsTheSharedEmulatorAndBindsItByTerminalType) {
-    auto construct = Export<Construct>(MAKEINTRESOURCE(1));
-    ASSERT_NE(construct, nullptr);
-    CGenTerminal* emulator = construct(nullptr);
+    CGenTerminal* emulator = SharedEmulator("ConstructTerm");
     ASSERT_NE(emulator, nullptr);
-    EXPECT_EQ(Export<Construct>("ConstructTerm")(nullptr), emulator);
     EXPECT_EQ(emulator->GetDefaultTermType(), "wyse60");
 
     // The installation registers the emulator as "WY60" with the terminal type the host is told.
