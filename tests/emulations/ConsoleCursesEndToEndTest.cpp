@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ScriptRecording.h"
 #include "emulations/sco/tests/ScoTestSupport.h"
 
 #include "emulations/at386/CAt386Te.h"
@@ -19,39 +20,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && fs::exists(fs::path(folder) / program))
-            return true;
-    }
-    return false;
-}
-
-bool HasTerminfo(const std::string& term) {
-    return std::system(("infocmp " + term + " >/dev/null 2>&1").c_str()) == 0;
-}
+using qrt::test::HasTerminfo;
+using qrt::test::OnPath;
 
 // Runs the command line on a 24x80 pseudo-terminal of the given type under script(1) and returns what
 // it wrote there, without script's own first and last lines. The run is bounded by a time limit.
 std::string Record(const std::string& term, const std::string& command) {
     const fs::path folder = fs::path(std::getenv("QRT_HOME")) / ("curses-" + term);
     fs::create_directories(folder);
-    const fs::path log = folder / "typescript";
-    const std::string line = "env TERM=" + term +
-                             " LANG=C LC_ALL=C timeout 30 script -q -e -c 'stty rows 24 cols 80; " + command +
-                             "' --log-out '" + log.string() + "' </dev/null >/dev/null 2>&1";
-    EXPECT_EQ(std::system(line.c_str()), 0) << line;
-    std::ifstream in(log, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t begin = text.find('\n');
-    const std::size_t end = text.rfind("\nScript done");
-    if (begin == std::string::npos || end == std::string::npos || end < begin)
-        return std::string();
-    return text.substr(begin + 1, end - begin - 1);
+    return qrt::test::RecordUnderScript(term, 24, command, folder / "typescript");
 }
 
 const char* const kDialog = "dialog --title Status --infobox \"Hello from dialog\\nsecond line\" 6 30";

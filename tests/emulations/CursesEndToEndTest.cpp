@@ -9,38 +9,18 @@
 #include <sstream>
 #include <string>
 
+#include "ScriptRecording.h"
 #include "emulations/vt100/tests/VT100TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && fs::exists(fs::path(folder) / program))
-            return true;
-    }
-    return false;
-}
+using qrt::test::OnPath;
 
 // Runs the command line on a 24x80 pseudo-terminal under script(1) and returns what it wrote there,
 // without script's own first and last lines. The run is bounded by a time limit.
 std::string Record(const std::string& command, const fs::path& folder) {
-    const fs::path log = folder / "typescript";
-    const std::string line =
-        "env TERM=vt100 LANG=C LC_ALL=C timeout 30 script -q -e -c 'stty rows 24 cols 80; " + command +
-        "' --log-out '" + log.string() + "' </dev/null >/dev/null 2>&1";
-    EXPECT_EQ(std::system(line.c_str()), 0) << line;
-    std::ifstream in(log, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t begin = text.find('\n');
-    const std::size_t end = text.rfind("\nScript done");
-    if (begin == std::string::npos || end == std::string::npos || end < begin)
-        return std::string();
-    return text.substr(begin + 1, end - begin - 1);
+    return qrt::test::RecordUnderScript("vt100", 24, command, folder / "typescript");
 }
 
 TEST(CursesOnVT100, DialogInfoBoxIsDrawnWithLineGraphicsInReverse) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ScriptRecording.h"
 #include "emulations/ti928/CTI928TE.h"
 #include "emulations/vt220/tests/VT220TestSupport.h"
 #include "emulations/vt420/CVT420TE.h"
@@ -17,33 +18,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && fs::exists(fs::path(folder) / program))
-            return true;
-    }
-    return false;
-}
+using qrt::test::OnPath;
 
 // Runs the command on a 24x80 pseudo-terminal of the type under script(1), bounded in time, and
 // returns what it wrote there without script's own first and last lines.
 std::string Record(const std::string& term, const std::string& command, const fs::path& folder) {
-    const fs::path log = folder / ("typescript-" + term);
-    const std::string line = "env TERM=" + term +
-                             " LANG=C LC_ALL=C timeout 30 script -q -e -c 'stty rows 24 cols 80; " + command +
-                             "' --log-out '" + log.string() + "' </dev/null >/dev/null 2>&1";
-    EXPECT_EQ(std::system(line.c_str()), 0) << line;
-    std::ifstream in(log, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t begin = text.find('\n');
-    const std::size_t end = text.rfind("\nScript done");
-    if (begin == std::string::npos || end == std::string::npos || end < begin)
-        return std::string();
-    return text.substr(begin + 1, end - begin - 1);
+    return qrt::test::RecordUnderScript(term, 24, command, folder / ("typescript-" + term));
 }
 
 // Without line graphics in its terminal description (ti928) dialog draws the box with ASCII.

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "emulations/common/tests/EmulationPluginTest.h"
 #include "emulations/vt100/tests/VT100TestSupport.h"
 #include "platform/Module.h"
 
 namespace {
 
-using Construct = CGenTerminal* (*)(CTeData*);
-using EscapeCode = void (*)(int, bool, bool, bool, CString&);
-using ProgramKey = int (*)(CString&);
 using DataCall = int (*)(CTeData*);
 
 struct Plugin {
@@ -34,24 +32,15 @@ const Plugin kPlugins[] = {
     {"QRTTI928.DLL", "TI928", "ConstructTI928", "ti928", 25, 1, false, 2},
 };
 
-class VTFamilyPlugin : public ::testing::TestWithParam<Plugin> {
+class VTFamilyPlugin : public ::testing::WithParamInterface<Plugin>, public qrt::test::EmulationPluginTest {
 protected:
-    void SetUp() override {
-        module = LoadLibrary(GetParam().library);
-        ASSERT_NE(module, nullptr);
-    }
-    void TearDown() override { FreeLibrary(module); }
-    template <typename F> F Export(LPCSTR name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
-    HMODULE module = nullptr;
+    VTFamilyPlugin() : EmulationPluginTest(GetParam().library) {}
 };
 
 TEST_P(VTFamilyPlugin, BindsByTerminalTypeWithItsDefaults) {
     const Plugin& plugin = GetParam();
-    auto construct = Export<Construct>(MAKEINTRESOURCE(1));
-    ASSERT_NE(construct, nullptr);
-    CGenTerminal* emulator = construct(nullptr);
+    CGenTerminal* emulator = SharedEmulator(plugin.constructor);
     ASSERT_NE(emulator, nullptr);
-    EXPECT_EQ(Export<Construct>(plugin.constructor)(nullptr), emulator);
     EXPECT_EQ(emulator->GetDefaultTermType(), plugin.type);
     EXPECT_EQ(CTeData::GetDefaultTermType(plugin.registered), plugin.type);
 

@@ -13,24 +13,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "ScriptRecording.h"
 #include "VttestSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qrt::test::OnPath;
 using qrt::test::ScreenDump;
 using qrt::test::VttestSession;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && fs::exists(fs::path(folder) / program))
-            return true;
-    }
-    return false;
-}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptRecording.h"
 #include "VttestSession.h"
 #include "emulations/vt220/CVT220TE.h"
 #include "emulations/vt420/CVT420TE.h"
@@ -18,19 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qrt::test::OnPath;
 using qrt::test::ScreenDump;
 using qrt::test::VttestSession;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && fs::exists(fs::path(folder) / program))
-            return true;
-    }
-    return false;
-}
 
 const char* const kMenuPrompt = "Enter choice number";
 const char* const kReturnPrompt = "Push <RETURN>";

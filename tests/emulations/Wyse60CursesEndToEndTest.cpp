@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptRecording.h"
 #include "emulations/wyse60/tests/Wyse60TestSupport.h"
 #include "engine/CGenTePage.h"
 #include "platform/Module.h"
@@ -18,38 +19,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && fs::exists(fs::path(folder) / program))
-            return true;
-    }
-    return false;
-}
-
-bool HasTerminfo(const std::string& name) {
-    const std::string line = "infocmp " + name + " >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-}
+using qrt::test::HasTerminfo;
+using qrt::test::OnPath;
 
 // Runs the command line on a pseudo-terminal of the given size under script(1) with the terminal type
 // and returns what it wrote there, without script's own first and last lines. Bounded by a time limit.
 std::string Record(const std::string& term, int rows, const std::string& command, const fs::path& folder) {
-    const fs::path log = folder / ("typescript-" + term);
-    const std::string line = "env TERM=" + term + " LANG=C LC_ALL=C timeout 30 script -q -e -c 'stty rows " +
-                             std::to_string(rows) + " cols 80; " + command + "' --log-out '" + log.string() +
-                             "' </dev/null >/dev/null 2>&1";
-    EXPECT_EQ(std::system(line.c_str()), 0) << line;
-    std::ifstream in(log, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t begin = text.find('\n');
-    const std::size_t end = text.rfind("\nScript done");
-    if (begin == std::string::npos || end == std::string::npos || end < begin)
-        return std::string();
-    return text.substr(begin + 1, end - begin - 1);
+    return qrt::test::RecordUnderScript(term, rows, command, folder / ("typescript-" + term));
 }
 
 std::string PageRow(CGenTePage* page, int row) {

@@ -3,6 +3,7 @@
 // writes the connected call's port.
 #pragma once
 
+#include "connections/common/TransportExports.h"
 #include "platform/Transport.h"
 
 inline constexpr DWORD PROTOCOL_DATA_MODEM = 3;
@@ -47,22 +48,5 @@ inline constexpr int MODEM_SPECIFIC_CHANGED = 2;
 inline constexpr int MODEM_SPECIFIC_PHONE_NUMBER = 3;
 
 extern "C" {
-int InitTransport(str_transport_functions* table, int sized);
-int DeInitTransport();
-int OpenTransport(str_open_transport* request);
-int CloseTransport(int id);
-int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int wait);
-int WriteTransport(int id, const char* data, DWORD length, DWORD* count);
-int SetConnectionState(int id, int state);
-int IsParitySet(int id, BYTE* parity);
-int ClearBuffer(int id, DWORD flags);
-int GetRXCount(int id, DWORD wait, DWORD* count);
-int GetTXCount(int id, DWORD unused, DWORD* count);
-int NumberOfDataBits(int id, DWORD* bits);
-int NumberOfStopBits(int id, BYTE* stopBits);
-int GetHandShakeProtocol(int id, BYTE* handshake);
-int ConfigureProtocol(HWND parent, const str_protocol_data* current, str_protocol_data** result);
-int GetProtocolSpecific(int valueId, const str_protocol_data* data, void* value);
-int SetProtocolSpecific(int valueId, str_protocol_data* data, void* value);
 int UpdateProtocolData(const str_protocol_data* current, str_protocol_data** result);
 }

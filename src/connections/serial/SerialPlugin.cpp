@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "connections/common/ConnectionPlugin.h"
 #include "connections/serial/SerialPortDialog.h"
 #include "platform/Module.h"
 #include "platform/Synchronization.h"
@@ -47,14 +48,7 @@ struct SerialConnection {
     }
 };
 
-struct PluginState {
-    std::mutex guard; // guards everything below
-    // A slot is empty, reserved by an open under way, or holds a connection.
-    std::vector<std::shared_ptr<SerialConnection>> slots;
-    std::vector<bool> reserved;
-    bool tableMade = false;
-    int dialogChanged = 0; // the changed flag of the last configuration dialog
-};
+using PluginState = qrt::connections::ConnectionSlots<SerialConnection>;
 
 PluginState& State() {
     static PluginState state;
@@ -62,11 +56,7 @@ PluginState& State() {
 }
 
 std::shared_ptr<SerialConnection> Connection(int id) {
-    PluginState& state = State();
-    std::lock_guard lock(state.guard);
-    if (id < 0 || static_cast<size_t>(id) >= state.slots.size())
-        return nullptr;
-    return state.slots[static_cast<size_t>(id)];
+    return State().Find(id);
 }
 
 int Fail(int error) {
@@ -80,23 +70,10 @@ int FailPort() {
     return Fail(error == ERROR_DEVICE_NOT_CONNECTED ? TRANSPORT_ERROR_LOST : static_cast<int>(error));
 }
 
-DWORD MaxConnections() {
-    DWORD value = 0;
-    GetMaxNumXportConnections("RS232", &value, sizeof value);
-    return value == 0 ? 1 : value;
-}
-
 const str_serial_data* SerialData(const str_protocol_data* data) {
     return data && data->kind == PROTOCOL_DATA_SERIAL && data->length >= sizeof(str_serial_data)
                ? reinterpret_cast<const str_serial_data*>(data)
                : nullptr;
-}
-
-str_protocol_data* CopyToHeap(const str_serial_data& data) {
-    auto* copy = static_cast<str_serial_data*>(std::malloc(sizeof data));
-    if (copy)
-        std::memcpy(copy, &data, sizeof data);
-    return reinterpret_cast<str_protocol_data*>(copy);
 }
 
 bool IsFilePort(const char* name) {
@@ -269,16 +246,8 @@ str_serial_data DefaultSerialData(const str_protocol_data* current) {
 extern "C" int InitTransport(str_transport_functions* table, int sized) {
     PluginState& state = State();
     std::lock_guard lock(state.guard);
-    if (!state.tableMade) {
-        try {
-            const size_t count = sized ? MaxConnections() : 1;
-            state.slots.assign(count, nullptr);
-            state.reserved.assign(count, false);
-        } catch (const std::bad_alloc&) {
-            return Fail(TRANSPORT_ERROR_NO_MEMORY);
-        }
-        state.tableMade = true;
-    }
+    if (!state.MakeTable(sized != 0, "RS232"))
+        return 0;
     if (table) {
         *table = str_transport_functions{};
         table->DeInitTransport = DeInitTransport;
@@ -306,27 +275,10 @@ extern "C" int DeInitTransport() {
 
 extern "C" int OpenTransport(str_open_transport* request) {
     PluginState& state = State();
-    int id = -1;
-    {
-        std::lock_guard lock(state.guard);
-        for (size_t i = 0; i < state.slots.size(); ++i) {
-            if (!state.slots[i] && !state.reserved[i]) {
-                state.reserved[i] = true;
-                id = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    if (id < 0) {
-        qrtSetErrorValue(0, TRANSPORT_ERROR_NO_SLOT);
+    const int id = state.Reserve();
+    if (id < 0)
         return -1;
-    }
-    auto release = [&](int error) {
-        std::lock_guard lock(state.guard);
-        state.reserved[static_cast<size_t>(id)] = false;
-        qrtSetErrorValue(0, error);
-        return -1;
-    };
+    auto release = [&](int error) { return state.Release(id, error); };
 
     std::shared_ptr<SerialConnection> c;
     try {
@@ -362,10 +314,7 @@ extern "C" int OpenTransport(str_open_transport* request) {
             return release(static_cast<int>(GetLastError()));
         SetFilePointer(c->handle, 0, nullptr, FILE_BEGIN);
     }
-    std::lock_guard lock(state.guard);
-    state.slots[static_cast<size_t>(id)] = std::move(c);
-    state.reserved[static_cast<size_t>(id)] = false;
-    return id;
+    return state.Fill(id, std::move(c));
 }
 
 extern "C" int CloseTransport(int id) {
@@ -385,10 +334,7 @@ extern "C" int CloseTransport(int id) {
             ClearCommError(c->handle, &errors, nullptr);
         }
     }
-    PluginState& state = State();
-    std::lock_guard lock(state.guard);
-    if (id >= 0 && static_cast<size_t>(id) < state.slots.size())
-        state.slots[static_cast<size_t>(id)].reset(); // the handle closes with the last user
+    State().Remove(id); // the handle closes with the last user
     return 1;
 }
 
@@ -532,31 +478,16 @@ extern "C" int ConfigureProtocol(HWND parent, const str_protocol_data* current, 
     if (!result)
         return 0;
     *result = nullptr;
-    str_serial_data data = DefaultSerialData(current);
-    int changed = 0;
-    if (parent) {
-        if (!RunPickPortDialog(parent, current, data, changed))
-            changed = 0;
-        else if (!(*result = CopyToHeap(data)))
-            return Fail(TRANSPORT_ERROR_NO_MEMORY);
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = changed;
-        return *result ? 1 : 0;
-    }
-    {
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = 0;
-    }
-    *result = CopyToHeap(data);
-    return *result ? 1 : Fail(TRANSPORT_ERROR_NO_MEMORY);
+    return State().Configure(
+        parent, DefaultSerialData(current),
+        [parent, current](str_serial_data& data, int& changed) {
+            return RunPickPortDialog(parent, current, data, changed);
+        },
+        result);
 }
 
 extern "C" int GetProtocolSpecific(int valueId, const str_protocol_data*, void* value) {
-    if (valueId != SERIAL_SPECIFIC_CHANGED || !value)
-        return 0;
-    std::lock_guard lock(State().guard);
-    *static_cast<DWORD*>(value) = static_cast<DWORD>(State().dialogChanged);
-    return 1;
+    return valueId == SERIAL_SPECIFIC_CHANGED ? State().DialogChanged(value) : 0;
 }
 
 extern "C" int SetProtocolSpecific(int, str_protocol_data*, void*) {

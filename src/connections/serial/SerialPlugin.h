@@ -3,6 +3,7 @@
 // replays a file ("FILE:" followed by its path) as if the host sent it.
 #pragma once
 
+#include "connections/common/TransportExports.h"
 #include "platform/CommPorts.h"
 #include "platform/Transport.h"
 
@@ -26,25 +27,8 @@ inline constexpr DWORD SERIAL_BREAK_MILLISECONDS = 500;
 inline constexpr DWORD SERIAL_FILE_END_WAIT_MILLISECONDS = 1000;
 
 extern "C" {
-int InitTransport(str_transport_functions* table, int sized);
-int DeInitTransport();
-int OpenTransport(str_open_transport* request);
-int CloseTransport(int id);
-int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int wait);
-int WriteTransport(int id, const char* data, DWORD length, DWORD* count);
 int RegisterProtocolExtras(int id, str_protocol_extra* extra);
 int InvokeProtocolExtra(int id, DWORD extraId);
-int SetConnectionState(int id, int state);
-int IsParitySet(int id, BYTE* parity);
-int ClearBuffer(int id, DWORD flags);
-int GetRXCount(int id, DWORD wait, DWORD* count);
-int GetTXCount(int id, DWORD unused, DWORD* count);
-int NumberOfDataBits(int id, DWORD* bits);
-int NumberOfStopBits(int id, BYTE* stopBits);
-int GetHandShakeProtocol(int id, BYTE* handshake);
-int ConfigureProtocol(HWND parent, const str_protocol_data* current, str_protocol_data** result);
-int GetProtocolSpecific(int valueId, const str_protocol_data* data, void* value);
-int SetProtocolSpecific(int valueId, str_protocol_data* data, void* value);
 }
 
 // "MRU Comm Port" of the current user's "Common" key, or "COM1".

@@ -5,6 +5,7 @@
 
 #include "connections/ssh/SshErrors.h"
 #include "connections/telnet/NetworkTrace.h"
+#include "connections/telnet/SocketOpen.h"
 #include "platform/MessageQueue.h"
 #include "platform/Transport.h"
 #include "utils/ErrorValue.h"
@@ -16,23 +17,6 @@ constexpr int kRoundMs = 10;
 constexpr int kReadWaitMs = 25;
 // One receive takes at most this much: several data messages of a busy host at once.
 constexpr size_t kReceiveBytes = 65536;
-
-enum class Pump { Continue, Quit, Cancelled };
-
-Pump PumpOneMessage() {
-    MSG msg;
-    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        return Pump::Continue;
-    if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return Pump::Quit;
-    }
-    if (msg.message == WM_TRANSPORT_CANCEL)
-        return Pump::Cancelled;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    return Pump::Continue;
-}
 
 } // namespace
 

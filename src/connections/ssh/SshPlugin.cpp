@@ -9,11 +9,11 @@
 
 #include <openssl/crypto.h>
 
+#include "connections/common/ConnectionPlugin.h"
 #include "connections/ssh/SshConfigDialog.h"
 #include "connections/ssh/SshConnection.h"
 #include "connections/ssh/SshErrors.h"
 #include "connections/ssh/SshHostKeyPrompt.h"
-#include "connections/telnet/NetworkTrace.h"
 #include "connections/telnet/SocketOpen.h"
 #include "utils/ErrorValue.h"
 
@@ -114,14 +114,8 @@ extern "C" int InitTransport(str_transport_functions* table, int) {
     PluginState& state = State();
     std::lock_guard lock(state.guard);
     if (!state.socketsStarted) {
-        TraceNetworkEvent(-999, -999, "Module SSH Initialized");
-        WSADATA data;
-        if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+        if (!StartWindowsSockets("Module SSH Initialized"))
             return Fail(TRANSPORT_ERROR_TRANSPORT);
-        if (data.wVersion != MAKEWORD(1, 1)) {
-            WSACleanup();
-            return Fail(TRANSPORT_ERROR_TRANSPORT);
-        }
         state.socketsStarted = true;
     }
     state.sessionReady = true;
@@ -143,12 +137,10 @@ extern "C" int DeInitTransport() {
 }
 
 extern "C" int OpenTransport(str_open_transport* request) {
-    str_connect_info* info = request ? request->connectInfo : nullptr;
-    const char* host = info ? ConnectInfoString(info, info->hostNameOffset) : nullptr;
-    if (!host) {
-        qrtSetErrorValue(0, TRANSPORT_ERROR_NO_HOST);
+    const char* host = qrt::connections::OpenedHost(request);
+    if (!host)
         return -1;
-    }
+    str_connect_info* info = request->connectInfo;
     PluginState& state = State();
     {
         std::lock_guard lock(state.guard);
@@ -254,13 +246,7 @@ extern "C" int SetConnectionState(int id, int state) {
 }
 
 extern "C" int GetRXCount(int id, DWORD wait, DWORD* count) {
-    std::shared_ptr<CSshConnection> connection = Connection(id);
-    if (!connection) {
-        if (count)
-            *count = 0;
-        return 0;
-    }
-    return connection->WaitReadable(wait, count);
+    return qrt::connections::WaitReadable(Connection(id), wait, count);
 }
 
 extern "C" int ConfigureProtocol(HWND parent, const str_protocol_data* current, str_protocol_data** result) {

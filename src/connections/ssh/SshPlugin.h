@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "connections/common/TransportExports.h"
 #include "platform/Transport.h"
 
 #pragma pack(push, 1)
@@ -25,18 +26,6 @@ static_assert(sizeof(str_ssh_data) == 25, "stored layout");
 
 inline constexpr DWORD SSH_DATA_LENGTH = 28;
 inline constexpr DWORD SSH_DATA_NO_NAME = 0xFFFFFFFF;
-
-extern "C" {
-int InitTransport(str_transport_functions* table, int sized);
-int DeInitTransport();
-int OpenTransport(str_open_transport* request);
-int CloseTransport(int id);
-int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int wait);
-int WriteTransport(int id, const char* data, DWORD length, DWORD* count);
-int SetConnectionState(int id, int state);
-int GetRXCount(int id, DWORD wait, DWORD* count);
-int ConfigureProtocol(HWND parent, const str_protocol_data* current, str_protocol_data** result);
-}
 
 // The settings inside SSH protocol data.
 struct SshSettings {

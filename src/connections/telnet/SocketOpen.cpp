@@ -16,24 +16,6 @@ constexpr DWORD kRoundsPerSecond = 1000 / kRoundMs;
 // the limit keeps a machine out of ports from holding the open for ever.
 constexpr int kBindTries = 16;
 
-enum class Pump { Continue, Quit, Cancelled };
-
-// Takes one message of the calling thread's queue, as each round of the waits does.
-Pump PumpOneMessage() {
-    MSG msg;
-    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        return Pump::Continue;
-    if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return Pump::Quit;
-    }
-    if (msg.message == WM_TRANSPORT_CANCEL)
-        return Pump::Cancelled;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    return Pump::Continue;
-}
-
 int ConnectError(int socketError) {
     switch (socketError) {
     case WSAECONNREFUSED:
@@ -193,4 +175,31 @@ SOCKET OpenHostConnection(const char* host, USHORT port, DWORD connectTimeoutSec
         closesocket(s);
     }
     return INVALID_SOCKET;
+}
+
+bool StartWindowsSockets(const char* startTrace) {
+    TraceNetworkEvent(-999, -999, startTrace);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+        return false;
+    if (data.wVersion != MAKEWORD(1, 1)) {
+        WSACleanup();
+        return false;
+    }
+    return true;
+}
+
+Pump PumpOneMessage() {
+    MSG msg;
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        return Pump::Continue;
+    if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return Pump::Quit;
+    }
+    if (msg.message == WM_TRANSPORT_CANCEL)
+        return Pump::Cancelled;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+    return Pump::Continue;
 }

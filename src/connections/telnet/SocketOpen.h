@@ -8,6 +8,15 @@
 #include "platform/Sockets.h"
 #include "platform/Types.h"
 
+enum class Pump { Continue, Quit, Cancelled };
+
+// Takes one message of the calling thread's queue, as each round of a socket plug-in's waits does:
+// WM_QUIT is posted again (Quit), WM_TRANSPORT_CANCEL ends the wait (Cancelled), others are dispatched.
+Pump PumpOneMessage();
+
+// Starts Windows Sockets 1.1 for the plug-in, the trace line first. False when it is not there.
+bool StartWindowsSockets(const char* startTrace);
+
 // The port to connect to: the configured one when not 0, else the service's port in the system's
 // services table, else the fallback.
 USHORT ProtocolPort(WORD configured, const char* service, USHORT fallback);

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
 
-#include "connections/telnet/NetworkTrace.h"
+#include "connections/common/ConnectionPlugin.h"
 #include "connections/telnet/SocketOpen.h"
 #include "connections/telnet/TelnetConnection.h"
 #include "connections/telnet/TelnetPortDialog.h"
@@ -18,17 +17,11 @@
 
 namespace {
 
-struct PluginState {
-    std::mutex guard; // guards everything below
-    // A slot is empty, reserved by an open under way (null with reserved set) or holds a connection.
-    std::vector<std::shared_ptr<CTelnetConnection>> slots;
-    std::vector<bool> reserved;
-    bool tableMade = false;
+struct PluginState : qrt::connections::ConnectionSlots<CTelnetConnection> {
     bool socketsStarted = false;
-    int dialogChanged = 0; // the changed flag of the last configuration dialog
 
     ~PluginState() {
-        slots.clear();
+        Clear();
         if (socketsStarted)
             WSACleanup();
     }
@@ -40,17 +33,7 @@ PluginState& State() {
 }
 
 std::shared_ptr<CTelnetConnection> Connection(int id) {
-    PluginState& state = State();
-    std::lock_guard lock(state.guard);
-    if (id < 0 || static_cast<size_t>(id) >= state.slots.size())
-        return nullptr;
-    return state.slots[static_cast<size_t>(id)];
-}
-
-DWORD MaxConnections() {
-    DWORD value = 0;
-    GetMaxNumXportConnections("telnet", &value, sizeof value);
-    return value == 0 ? 1 : value;
+    return State().Find(id);
 }
 
 DWORD BinaryModeSetting(HKEY root, LPCSTR key, int prefix) {
@@ -63,13 +46,6 @@ DWORD BinaryModeSetting(HKEY root, LPCSTR key, int prefix) {
 const str_telnet_data* TelnetData(const str_protocol_data* data) {
     return data && data->length >= sizeof(str_telnet_data) ? reinterpret_cast<const str_telnet_data*>(data)
                                                            : nullptr;
-}
-
-str_protocol_data* CopyToHeap(const str_telnet_data& data) {
-    auto* copy = static_cast<str_telnet_data*>(std::malloc(sizeof data));
-    if (copy)
-        std::memcpy(copy, &data, sizeof data);
-    return reinterpret_cast<str_protocol_data*>(copy);
 }
 
 int Fail(int error) {
@@ -100,26 +76,12 @@ extern "C" int InitTransport(str_transport_functions* table, int sized) {
     if (!state.socketsStarted) {
         // The library's start. Not at load: a program linked with the library loads it before main,
         // before the registry that the trace reads may be used.
-        TraceNetworkEvent(-999, -999, "Module TELNET Initialized");
-        WSADATA data;
-        if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+        if (!StartWindowsSockets("Module TELNET Initialized"))
             return Fail(TRANSPORT_ERROR_TRANSPORT);
-        if (data.wVersion != MAKEWORD(1, 1)) {
-            WSACleanup();
-            return Fail(TRANSPORT_ERROR_TRANSPORT);
-        }
         state.socketsStarted = true;
     }
-    if (!state.tableMade) {
-        try {
-            const size_t count = sized ? MaxConnections() : 1;
-            state.slots.assign(count, nullptr);
-            state.reserved.assign(count, false);
-        } catch (const std::bad_alloc&) {
-            return Fail(TRANSPORT_ERROR_NO_MEMORY);
-        }
-        state.tableMade = true;
-    }
+    if (!state.MakeTable(sized != 0, "telnet"))
+        return 0;
     if (table) {
         *table = str_transport_functions{};
         table->DeInitTransport = DeInitTransport;
@@ -139,34 +101,15 @@ extern "C" int DeInitTransport() {
 }
 
 extern "C" int OpenTransport(str_open_transport* request) {
-    str_connect_info* info = request ? request->connectInfo : nullptr;
-    const char* host = info ? ConnectInfoString(info, info->hostNameOffset) : nullptr;
-    if (!host) {
-        qrtSetErrorValue(0, TRANSPORT_ERROR_NO_HOST);
+    const char* host = qrt::connections::OpenedHost(request);
+    if (!host)
         return -1;
-    }
+    str_connect_info* info = request->connectInfo;
     PluginState& state = State();
-    int id = -1;
-    {
-        std::lock_guard lock(state.guard);
-        for (size_t i = 0; i < state.slots.size(); ++i) {
-            if (!state.slots[i] && !state.reserved[i]) {
-                state.reserved[i] = true;
-                id = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    if (id < 0) {
-        qrtSetErrorValue(0, TRANSPORT_ERROR_NO_SLOT);
+    const int id = state.Reserve();
+    if (id < 0)
         return -1;
-    }
-    auto release = [&](int error) {
-        std::lock_guard lock(state.guard);
-        state.reserved[static_cast<size_t>(id)] = false;
-        qrtSetErrorValue(0, error);
-        return -1;
-    };
+    auto release = [&](int error) { return state.Release(id, error); };
 
     const str_telnet_data* data = TelnetData(ConnectInfoProtocolData(info));
     const USHORT port = ProtocolPort(data ? data->port : 0, "telnet", 23);
@@ -188,20 +131,14 @@ extern "C" int OpenTransport(str_open_transport* request) {
         return release(TRANSPORT_ERROR_TRANSPORT);
     if (request->connectionState == 0 && !connection->SetBlocking(false))
         return release(TRANSPORT_ERROR_TRANSPORT);
-    std::lock_guard lock(state.guard);
-    state.slots[static_cast<size_t>(id)] = std::move(connection);
-    state.reserved[static_cast<size_t>(id)] = false;
-    return id;
+    return state.Fill(id, std::move(connection));
 }
 
 extern "C" int CloseTransport(int id) {
     std::shared_ptr<CTelnetConnection> connection = Connection(id);
     if (connection)
         connection->Close();
-    PluginState& state = State();
-    std::lock_guard lock(state.guard);
-    if (id >= 0 && static_cast<size_t>(id) < state.slots.size())
-        state.slots[static_cast<size_t>(id)].reset();
+    State().Remove(id);
     return 1;
 }
 
@@ -227,13 +164,7 @@ extern "C" int SetConnectionState(int id, int state) {
 }
 
 extern "C" int GetRXCount(int id, DWORD wait, DWORD* count) {
-    std::shared_ptr<CTelnetConnection> connection = Connection(id);
-    if (!connection) {
-        if (count)
-            *count = 0;
-        return 0;
-    }
-    return connection->WaitReadable(wait, count);
+    return qrt::connections::WaitReadable(Connection(id), wait, count);
 }
 
 extern "C" int TelnetBinaryMode(int id, int on) {
@@ -246,29 +177,12 @@ extern "C" int ConfigureProtocol(HWND parent, const str_protocol_data* current, 
     if (!result)
         return 0;
     *result = nullptr;
-    str_telnet_data data = DefaultTelnetData(current);
-    int changed = 0;
-    if (parent) {
-        if (!RunTelnetPortDialog(parent, data, changed))
-            changed = 0;
-        else if (!(*result = CopyToHeap(data)))
-            return Fail(TRANSPORT_ERROR_NO_MEMORY);
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = changed;
-        return *result ? 1 : 0;
-    }
-    {
-        std::lock_guard lock(State().guard);
-        State().dialogChanged = 0;
-    }
-    *result = CopyToHeap(data);
-    return *result ? 1 : Fail(TRANSPORT_ERROR_NO_MEMORY);
+    return State().Configure(
+        parent, DefaultTelnetData(current),
+        [parent](str_telnet_data& data, int& changed) { return RunTelnetPortDialog(parent, data, changed); },
+        result);
 }
 
 extern "C" int GetProtocolSpecific(int valueId, const str_protocol_data*, void* value) {
-    if (valueId != PROTOCOL_SPECIFIC_CHANGED || !value)
-        return 0;
-    std::lock_guard lock(State().guard);
-    *static_cast<DWORD*>(value) = static_cast<DWORD>(State().dialogChanged);
-    return 1;
+    return valueId == PROTOCOL_SPECIFIC_CHANGED ? State().DialogChanged(value) : 0;
 }

@@ -3,6 +3,7 @@
 // settings call ConfigureProtocol and GetProtocolSpecific by name.
 #pragma once
 
+#include "connections/common/TransportExports.h"
 #include "platform/Transport.h"
 
 #pragma pack(push, 1)
@@ -20,17 +21,7 @@ static_assert(sizeof(str_telnet_data) == 16, "stored layout");
 inline constexpr int PROTOCOL_SPECIFIC_CHANGED = 2;
 
 extern "C" {
-int InitTransport(str_transport_functions* table, int sized);
-int DeInitTransport();
-int OpenTransport(str_open_transport* request);
-int CloseTransport(int id);
-int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int wait);
-int WriteTransport(int id, const char* data, DWORD length, DWORD* count);
-int SetConnectionState(int id, int state);
-int GetRXCount(int id, DWORD wait, DWORD* count);
 int TelnetBinaryMode(int id, int on);
-int ConfigureProtocol(HWND parent, const str_protocol_data* current, str_protocol_data** result);
-int GetProtocolSpecific(int valueId, const str_protocol_data* data, void* value);
 }
 
 // The protocol data ConfigureProtocol builds without a dialog: the current data's port and binary when

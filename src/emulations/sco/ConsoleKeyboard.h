@@ -1,7 +1,7 @@
 // The keyboard description of a console-style emulation plug-in built from one table of its terminal
 // keys: the key names and default sequences as string resources (id = key index, and modifier block +
 // key index), the default key map ("Keymap" "IDR_DEFAULT"), the hot spots ("Hotspot" "IDR_HOTSPOT") and
-// the keyboard pictures; and the default sequence of a key as the plug-ins export it. Header-only, so that
+// the keyboard pictures. Header-only, so that
 // plug-ins that do not link each other can share it.
 #pragma once
 
@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "emulations/common/EmulationExports.h"
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
 #include "platform/Resources.h"
 
 namespace qrt::emulations {
@@ -79,16 +81,13 @@ public:
                 rows.push_back({key.scanCode, key.virtualKey, block.modifiers, names.back().c_str(),
                                 readable.back().c_str(), key.keypad});
             }
-            const int left = 4 + static_cast<int>(m_hotSpots.size() % 16) * 36;
-            const int top = 4 + static_cast<int>(m_hotSpots.size() / 16) * 38;
-            m_hotSpots.push_back({static_cast<std::uint32_t>(key.index), 0, left, top, left + 34, top + 36});
+            const int place = static_cast<int>(m_hotSpots.size());
+            m_hotSpots.push_back(
+                qrt::keymap::GridHotSpot(static_cast<std::uint32_t>(key.index), place % 16, place / 16));
         }
         m_keyMap =
             qrt::keymap::BuildDefaultKeyMap(keyboardType, library, "qrtkeyuk.dll", rows.data(), rows.size());
-        const std::int32_t lights[12] = {};
-        qrt::keymap::KeyMapArchiveWriter writer;
-        writer.HotSpotList(m_hotSpots, lights);
-        m_hotSpotArchive = writer.Bytes();
+        m_hotSpotArchive = qrt::keymap::HotSpotArchive(m_hotSpots);
         m_entries = qrt::keymap::KeyboardPictureEntries(m_hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
                                                         pictureExtras);
         AddConsolePictures(keypadArrows);
@@ -172,28 +171,5 @@ private:
     std::vector<ResourceEntry> m_entries;
     std::deque<std::vector<std::uint8_t>> m_pictures; // stays in place as entries point into it
 };
-
-// The default sequence of a terminal key: string block + key index of the module (blocks by Shift + 2
-// Ctrl + 4 Alt: 1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000), at most 49 characters, the tokens
-// "<VT>", "<FF>", "<BS>", "<DEL>" and "<BLANK>" replaced by their byte.
-inline void LoadTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool ctrl, bool alt,
-                                   CString& result) {
-    // Blocks by modifier index (Shift + 2 Ctrl + 4 Alt): Ctrl+Shift is 5000 and Alt alone 4000.
-    static constexpr UINT kModifierBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
-    static constexpr struct {
-        const char* text;
-        char byte;
-    } kTokens[] = {{"<VT>", 0x0B}, {"<FF>", 0x0C}, {"<BS>", 0x08}, {"<DEL>", 0x7F}, {"<BLANK>", 0}};
-    const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
-    char buffer[50] = {};
-    LoadString(module, kModifierBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
-    result = buffer;
-    for (const auto& token : kTokens) {
-        if (result == token.text) {
-            result.assign(1, token.byte);
-            break;
-        }
-    }
-}
 
 } // namespace qrt::emulations

@@ -74,49 +74,5 @@ bool SplitFunctionKeyDefinition(const CString& specification, bool decimalKey, i
 
 } // namespace qrt::emulations
 
-extern "C" {
-
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
-    try {
-        if (data != nullptr)
-            g_emulator.InitialiseTerminal(data);
-    } catch (...) {
-    }
-    return &g_emulator;
-}
-
-CGenTerminal* ConstructTerm(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
-}
-
-void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
-    try {
-        qrt::emulations::LoadTerminalEscapeCode(GetModuleHandleFromAddress(&g_emulator), keyIndex, shift,
-                                                ctrl, alt, result);
-    } catch (...) {
-        result.clear();
-    }
-}
-
-int ProgramTerminalKey(CString& specification) noexcept {
-    try {
-        return ScoProgramTerminalKey(specification);
-    } catch (...) {
-        return -1;
-    }
-}
-
-int GetDefaultValues(CTeData* data) noexcept {
-    CScoTE::SetDefaultValues(data);
-    return 1;
-}
-
-int ClearScreenAndStatusLines(CTeData* data) noexcept {
-    try {
-        data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-    } catch (...) {
-    }
-    return 1;
-}
-
-} // extern "C"
+QRT_EMULATION_EXPORTS(g_emulator, ConstructTerm, qrt::emulations::LoadTerminalEscapeCode,
+                      ScoProgramTerminalKey, CScoTE::SetDefaultValues, qrt::emulations::ClearScreen)

@@ -2,9 +2,7 @@
 // the status-line switch CSI 15 ; n x.
 #include "emulations/ti928/CTI928TE.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "emulations/common/EmulationExports.h"
 #include "engine/CGenTePage.h"
 
 void CTI928TE::InitialiseTerminal(CTeData* data) {
@@ -71,19 +69,8 @@ constexpr KeyCode kProgrammableKeys[] = {
 } // namespace
 
 int TI928ProgramTerminalKey(CString& specification) {
-    const std::size_t apostrophe = specification.find('\'');
-    if (apostrophe == CString::npos)
+    CString name;
+    if (!qrt::emulations::SplitKeyProgramming(specification, true, &name))
         return -1;
-    CString name = specification.substr(0, apostrophe);
-    CString rest = specification.substr(apostrophe + 1);
-    if (rest.empty() || rest.back() != '\'')
-        return -1;
-    rest.pop_back();
-    specification = rest;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    for (const KeyCode& key : kProgrammableKeys) {
-        if (name == key.name)
-            return key.code;
-    }
-    return -1;
+    return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }

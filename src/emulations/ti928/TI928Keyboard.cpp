@@ -3,23 +3,17 @@
 // PC keyboard, with its picture and hot spots.
 #include "emulations/ti928/TI928Keyboard.h"
 
-#include <map>
 #include <string>
 
 #include "keymap/DefaultKeyMapTable.h"
-#include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
 
 namespace {
 
 using qrt::keymap::DefaultKey;
 using qrt::keymap::kWithShift;
 
-struct Key {
-    int index;
-    const char* name;
-    const char* plain;
-    const char* shifted; // nullptr: as plain
-};
+using Key = qrt::keymap::TerminalKeyText;
 
 // clang-format off
 const Key kKeys[] = {
@@ -85,52 +79,21 @@ const int kPictureRows[][16] = {
 };
 // clang-format on
 
-std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
-    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-    for (int row = 0; row < static_cast<int>(std::size(kPictureRows)); ++row)
-        for (int column = 0; column < 16; ++column)
-            if (const int key = kPictureRows[row][column]) {
-                const int left = 4 + column * 36, top = 4 + row * 38;
-                hotSpots.push_back({static_cast<std::uint32_t>(key), 0, left, top, left + 34, top + 36});
-            }
-    return hotSpots;
-}
-
 } // namespace
 
 const std::vector<ResourceString>& TI928KeyStrings() {
-    static const std::vector<ResourceString> table = [] {
-        std::map<UINT, const char*> strings;
-        for (const Key& key : kKeys) {
-            const UINT index = static_cast<UINT>(key.index);
-            strings[index] = key.name;
-            for (UINT block = 1000; block <= 8000; block += 1000) {
-                const bool shift = block == 2000 || block == 5000 || block == 6000 || block == 8000;
-                strings[block + index] = shift && key.shifted != nullptr ? key.shifted : key.plain;
-            }
-        }
-        std::vector<ResourceString> sorted;
-        for (const auto& [id, text] : strings)
-            sorted.push_back({id, text});
-        return sorted;
-    }();
+    static const std::vector<ResourceString> table = qrt::keymap::KeyBlockStrings(
+        kKeys, std::size(kKeys), {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000});
     return table;
 }
 
 std::vector<ResourceEntry> TI928KeyboardResources() {
-    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots = HotSpotList();
-    static const std::string hotSpotArchive = [] {
-        const std::int32_t lights[12] = {};
-        qrt::keymap::KeyMapArchiveWriter writer;
-        writer.HotSpotList(hotSpots, lights);
-        return writer.Bytes();
-    }();
+    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots =
+        qrt::keymap::GridHotSpots(kPictureRows, std::size(kPictureRows));
+    static const std::string hotSpotArchive = qrt::keymap::HotSpotArchive(hotSpots);
     static const std::string keyMap =
         qrt::keymap::BuildDefaultKeyMap("TI928", "qrtti928.dll", "qrtkeyuk.dll", kPcKeys, std::size(kPcKeys));
-    std::vector<ResourceEntry> entries = qrt::keymap::KeyboardPictureEntries(
-        hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
-        qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter | qrt::keymap::kWithBackspace);
-    entries.push_back({"Keymap", "IDR_DEFAULT", keyMap.data(), keyMap.size()});
-    entries.push_back({"Hotspot", "IDR_HOTSPOT", hotSpotArchive.data(), hotSpotArchive.size()});
-    return entries;
+    return qrt::keymap::TerminalKeyboardEntries(
+        hotSpots, qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter | qrt::keymap::kWithBackspace, keyMap,
+        hotSpotArchive);
 }

@@ -2,6 +2,7 @@
 // emulator to a terminal data, the default sequences of the terminal keys, the parsing of a host's key
 // programming, the default sizes and the clearing of the screen (the status line stays); and the plug-in's
 // resources. No exception leaves the exported functions.
+#include "emulations/common/EmulationExports.h"
 #include "emulations/ti928/CTI928TE.h"
 #include "emulations/ti928/TI928Keyboard.h"
 #include "emulations/vt220/CVT220TE.h"
@@ -24,49 +25,5 @@ const ModuleResources kResources = {TI928KeyStrings().data(), TI928KeyStrings().
 
 QRT_MODULE_RESOURCES(kResources)
 
-extern "C" {
-
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
-    try {
-        if (data != nullptr)
-            g_emulator.InitialiseTerminal(data);
-    } catch (...) {
-    }
-    return &g_emulator;
-}
-
-CGenTerminal* ConstructTI928(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
-}
-
-void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
-    try {
-        VTFamilyGetTerminalEscapeCode(GetModuleHandleFromAddress(&g_emulator), keyIndex, shift, ctrl, alt,
-                                      result);
-    } catch (...) {
-        result.clear();
-    }
-}
-
-int ProgramTerminalKey(CString& specification) noexcept {
-    try {
-        return TI928ProgramTerminalKey(specification);
-    } catch (...) {
-        return -1;
-    }
-}
-
-int GetDefaultValues(CTeData* data) noexcept {
-    CVT320TE::SetDefaultValues(data);
-    return 1;
-}
-
-int ClearScreenAndStatusLines(CTeData* data) noexcept {
-    try {
-        data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-    } catch (...) {
-    }
-    return 1;
-}
-
-} // extern "C"
+QRT_EMULATION_EXPORTS(g_emulator, ConstructTI928, qrt::emulations::LoadTerminalEscapeCode,
+                      TI928ProgramTerminalKey, CVT320TE::SetDefaultValues, qrt::emulations::ClearScreen)

@@ -1,6 +1,7 @@
 // The exports of plug-in qrttvi95: the constructor at ordinal 1 that binds the process's one TVI955
 // emulator to a terminal data, the default sequences of the terminal keys, the parsing of the host's key
 // programming, the default sizes and the clearing of the screen. No exception leaves these functions.
+#include "emulations/common/EmulationExports.h"
 #include "emulations/sco/ConsoleKeyboard.h"
 #include "emulations/tvi955/CTVI955TE.h"
 #include "platform/Resources.h"
@@ -12,49 +13,6 @@ CTVI955TE g_emulator;
 
 } // namespace
 
-extern "C" {
-
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
-    try {
-        if (data != nullptr)
-            g_emulator.InitialiseTerminal(data);
-    } catch (...) {
-    }
-    return &g_emulator;
-}
-
-CGenTerminal* ConstructTVI955(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
-}
-
-void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
-    try {
-        qrt::emulations::LoadTerminalEscapeCode(GetModuleHandleFromAddress(&g_emulator), keyIndex, shift,
-                                                ctrl, alt, result);
-    } catch (...) {
-        result.clear();
-    }
-}
-
-int ProgramTerminalKey(CString& specification) noexcept {
-    try {
-        return CTVI955TE::ProgramTerminalKeyText(specification);
-    } catch (...) {
-        return -1;
-    }
-}
-
-int GetDefaultValues(CTeData* data) noexcept {
-    CTVI955TE::SetDefaultValues(data);
-    return 1;
-}
-
-int ClearScreenAndStatusLines(CTeData* data) noexcept {
-    try {
-        data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-    } catch (...) {
-    }
-    return 1;
-}
-
-} // extern "C"
+QRT_EMULATION_EXPORTS(g_emulator, ConstructTVI955, qrt::emulations::LoadTerminalEscapeCode,
+                      CTVI955TE::ProgramTerminalKeyText, CTVI955TE::SetDefaultValues,
+                      qrt::emulations::ClearScreen)

@@ -1,8 +1,7 @@
 // The exports of plug-in qrtvt100: the constructor at ordinal 1 that binds the process's one VT100
 // emulator to a terminal data, the default sequences of the terminal keys, the parsing of a host's key
 // programming, the default sizes and the clearing of the screen. No exception leaves these functions.
-#include <cstring>
-
+#include "emulations/common/EmulationExports.h"
 #include "emulations/vt100/CVT100TE.h"
 #include "platform/Resources.h"
 
@@ -24,108 +23,14 @@ constexpr KeyName kProgrammableKeys[] = {
     {"UP", 2},   {"DOWN", 3}, {"LEFT", 4},       {"RIGHT", 5},
 };
 
-// String blocks by modifier index (Shift + 2 Ctrl + 4 Alt): Ctrl+Shift is 5000 and Alt alone 4000.
-constexpr UINT kModifierBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
-
-struct Token {
-    const char* text;
-    const char* bytes;
-    std::size_t length;
-};
-
-constexpr Token kTokens[] = {
-    {"<VT>", "\x0B", 1}, {"<FF>", "\x0C", 1}, {"<BS>", "\x08", 1}, {"<DEL>", "\x7F", 1}, {"<BLANK>", "\0", 1},
-};
-
-CGenTerminal* VT100ConstructTerm(CTeData* data) {
-    if (data != nullptr)
-        g_emulator.InitialiseTerminal(data);
-    return &g_emulator;
-}
-
-void VT100GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) {
-    const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
-    char buffer[50] = {};
-    LoadString(GetModuleHandleFromAddress(&g_emulator),
-               kModifierBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
-    result = buffer;
-    for (const Token& token : kTokens) {
-        if (result == token.text) {
-            result.assign(token.bytes, token.length);
-            break;
-        }
-    }
-}
-
 int VT100ProgramTerminalKey(CString& specification) {
-    const std::size_t apostrophe = specification.find('\'');
-    if (apostrophe == CString::npos)
+    CString name;
+    if (!qrt::emulations::SplitKeyProgramming(specification, false, &name))
         return -1;
-    const CString name = specification.substr(0, apostrophe);
-    CString rest = specification.substr(apostrophe + 1);
-    if (rest.empty() || rest.back() != '\'')
-        return -1;
-    rest.pop_back();
-    specification = rest;
-    for (const KeyName& key : kProgrammableKeys) {
-        if (name == key.name)
-            return key.code;
-    }
-    return -1;
-}
-
-int VT100GetDefaultValues(CTeData* data) {
-    CVT100TE::SetDefaultValues(data);
-    return 1;
-}
-
-int VT100ClearScreenAndStatusLines(CTeData* data) {
-    data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-    return 1;
+    return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }
 
 } // namespace
 
-extern "C" {
-
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
-    try {
-        return VT100ConstructTerm(data);
-    } catch (...) {
-        return &g_emulator;
-    }
-}
-
-CGenTerminal* ConstructTerm(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
-}
-
-void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
-    try {
-        VT100GetTerminalEscapeCode(keyIndex, shift, ctrl, alt, result);
-    } catch (...) {
-        result.clear();
-    }
-}
-
-int ProgramTerminalKey(CString& specification) noexcept {
-    try {
-        return VT100ProgramTerminalKey(specification);
-    } catch (...) {
-        return -1;
-    }
-}
-
-int GetDefaultValues(CTeData* data) noexcept {
-    return VT100GetDefaultValues(data);
-}
-
-int ClearScreenAndStatusLines(CTeData* data) noexcept {
-    try {
-        return VT100ClearScreenAndStatusLines(data);
-    } catch (...) {
-        return 1;
-    }
-}
-
-} // extern "C"
+QRT_EMULATION_EXPORTS(g_emulator, ConstructTerm, qrt::emulations::LoadTerminalEscapeCode,
+                      VT100ProgramTerminalKey, CVT100TE::SetDefaultValues, qrt::emulations::ClearScreen)

@@ -170,8 +170,5 @@ protected:
     std::array<FontCharacter, kMaxFontCharacters> m_FontData{};
 };
 
-// Shared by the plug-ins of the VT220 family: the default sequence of a terminal key from a module's
-// string table (with the tokens for control bytes), and the VT220's parsing of a host's key programming.
-void VTFamilyGetTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool ctrl, bool alt,
-                                   CString& result);
+// Shared by the plug-ins of the VT220 family: the VT220's parsing of a host's key programming.
 int VT220ProgramTerminalKey(CString& specification);

@@ -2,9 +2,7 @@
 // emulator to a terminal data, the default sequences of the terminal keys, the parsing of a host's key
 // programming, the default sizes and the clearing of the screen; and the plug-in's resources. No
 // exception leaves the exported functions.
-#include <algorithm>
-#include <cctype>
-
+#include "emulations/common/EmulationExports.h"
 #include "emulations/vt220/CVT220TE.h"
 #include "emulations/vt220/VTFamilyKeyboard.h"
 #include "platform/Resources.h"
@@ -31,19 +29,6 @@ constexpr KeyName kProgrammableKeys[] = {
     {"RIGHT", 100},
 };
 
-// String blocks by modifier index (Shift + 2 Ctrl + 4 Alt): Ctrl+Shift is 5000 and Alt alone 4000.
-constexpr UINT kModifierBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
-
-struct Token {
-    const char* text;
-    const char* bytes;
-    std::size_t length;
-};
-
-constexpr Token kTokens[] = {
-    {"<VT>", "\x0B", 1}, {"<FF>", "\x0C", 1}, {"<BS>", "\x08", 1}, {"<DEL>", "\x7F", 1}, {"<BLANK>", "\0", 1},
-};
-
 const ResourceEntry* Entries(std::size_t* count) {
     static const std::vector<ResourceEntry> entries = VTFamilyKeyboardResources("VT220", "qrtvt220.dll");
     *count = entries.size();
@@ -57,81 +42,12 @@ const ModuleResources kResources = {VTFamilyKeyStrings(false).data(), VTFamilyKe
 
 QRT_MODULE_RESOURCES(kResources)
 
-void VTFamilyGetTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool ctrl, bool alt,
-                                   CString& result) {
-    const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
-    char buffer[50] = {};
-    LoadString(module, kModifierBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
-    result = buffer;
-    for (const Token& token : kTokens) {
-        if (result == token.text) {
-            result.assign(token.bytes, token.length);
-            break;
-        }
-    }
-}
-
 int VT220ProgramTerminalKey(CString& specification) {
-    const std::size_t apostrophe = specification.find('\'');
-    if (apostrophe == CString::npos)
+    CString name;
+    if (!qrt::emulations::SplitKeyProgramming(specification, true, &name))
         return -1;
-    CString name = specification.substr(0, apostrophe);
-    CString rest = specification.substr(apostrophe + 1);
-    if (rest.empty() || rest.back() != '\'')
-        return -1;
-    rest.pop_back();
-    specification = rest;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    for (const KeyName& key : kProgrammableKeys) {
-        if (name == key.name)
-            return key.code;
-    }
-    return -1;
+    return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }
 
-extern "C" {
-
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
-    try {
-        if (data != nullptr)
-            g_emulator.InitialiseTerminal(data);
-    } catch (...) {
-    }
-    return &g_emulator;
-}
-
-CGenTerminal* ConstructVT220(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
-}
-
-void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
-    try {
-        VTFamilyGetTerminalEscapeCode(GetModuleHandleFromAddress(&g_emulator), keyIndex, shift, ctrl, alt,
-                                      result);
-    } catch (...) {
-        result.clear();
-    }
-}
-
-int ProgramTerminalKey(CString& specification) noexcept {
-    try {
-        return VT220ProgramTerminalKey(specification);
-    } catch (...) {
-        return -1;
-    }
-}
-
-int GetDefaultValues(CTeData* data) noexcept {
-    CVT100TE::SetDefaultValues(data);
-    return 1;
-}
-
-int ClearScreenAndStatusLines(CTeData* data) noexcept {
-    try {
-        data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-    } catch (...) {
-    }
-    return 1;
-}
-
-} // extern "C"
+QRT_EMULATION_EXPORTS(g_emulator, ConstructVT220, qrt::emulations::LoadTerminalEscapeCode,
+                      VT220ProgramTerminalKey, CVT100TE::SetDefaultValues, qrt::emulations::ClearScreen)

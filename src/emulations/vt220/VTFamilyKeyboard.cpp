@@ -8,7 +8,7 @@
 #include <string>
 
 #include "keymap/DefaultKeyMapTable.h"
-#include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
 
 namespace {
 
@@ -16,12 +16,7 @@ using qrt::keymap::DefaultKey;
 using qrt::keymap::kWithCtrl;
 using qrt::keymap::kWithShift;
 
-struct Key {
-    int index;
-    const char* name; // as the string table gives it
-    const char* plain;
-    const char* shifted; // nullptr: as plain
-};
+using Key = qrt::keymap::TerminalKeyText;
 
 // clang-format off
 // The key indices are those the host's key programming names (ProgramTerminalKey).
@@ -113,61 +108,27 @@ const int kPictureRows[][20] = {
 };
 // clang-format on
 
-std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
-    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-    for (int row = 0; row < static_cast<int>(std::size(kPictureRows)); ++row)
-        for (int column = 0; column < 20; ++column)
-            if (const int key = kPictureRows[row][column]) {
-                const int left = 4 + column * 36, top = 4 + row * 38;
-                hotSpots.push_back({static_cast<std::uint32_t>(key), 0, left, top, left + 34, top + 36});
-            }
-    return hotSpots;
-}
-
-std::vector<ResourceString> BuildStrings(bool withAltBlock) {
-    std::map<UINT, const char*> strings;
-    for (const Key& key : kKeys) {
-        const UINT index = static_cast<UINT>(key.index);
-        strings[index] = key.name;
-        strings[1000 + index] = key.plain;
-        strings[2000 + index] = key.shifted != nullptr ? key.shifted : key.plain;
-        strings[3000 + index] = key.plain;
-        strings[5000 + index] = key.shifted != nullptr ? key.shifted : key.plain;
-        if (withAltBlock)
-            strings[4000 + index] = key.plain;
-    }
-    std::vector<ResourceString> table;
-    for (const auto& [id, text] : strings)
-        table.push_back({id, text});
-    return table;
-}
-
 } // namespace
 
 const std::vector<ResourceString>& VTFamilyKeyStrings(bool withAltBlock) {
-    static const std::vector<ResourceString> plain = BuildStrings(false);
-    static const std::vector<ResourceString> withAlt = BuildStrings(true);
+    static const std::vector<ResourceString> plain =
+        qrt::keymap::KeyBlockStrings(kKeys, std::size(kKeys), {1000, 2000, 3000, 5000});
+    static const std::vector<ResourceString> withAlt =
+        qrt::keymap::KeyBlockStrings(kKeys, std::size(kKeys), {1000, 2000, 3000, 4000, 5000});
     return withAltBlock ? withAlt : plain;
 }
 
 std::vector<ResourceEntry> VTFamilyKeyboardResources(const char* keyboardType, const char* library) {
-    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots = HotSpotList();
-    static const std::string hotSpotArchive = [] {
-        const std::int32_t lights[12] = {};
-        qrt::keymap::KeyMapArchiveWriter writer;
-        writer.HotSpotList(hotSpots, lights);
-        return writer.Bytes();
-    }();
+    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots =
+        qrt::keymap::GridHotSpots(kPictureRows, std::size(kPictureRows));
+    static const std::string hotSpotArchive = qrt::keymap::HotSpotArchive(hotSpots);
     // One key map per plug-in (they name different libraries); kept for the life of the process.
     static std::map<std::string, std::string> keyMaps;
     std::string& keyMap = keyMaps[library];
     if (keyMap.empty())
         keyMap = qrt::keymap::BuildDefaultKeyMap(keyboardType, library, "qrtkeyuk.dll", kPcKeys,
                                                  std::size(kPcKeys));
-    std::vector<ResourceEntry> entries = qrt::keymap::KeyboardPictureEntries(
-        hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
-        qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter | qrt::keymap::kWithBackspace);
-    entries.push_back({"Keymap", "IDR_DEFAULT", keyMap.data(), keyMap.size()});
-    entries.push_back({"Hotspot", "IDR_HOTSPOT", hotSpotArchive.data(), hotSpotArchive.size()});
-    return entries;
+    return qrt::keymap::TerminalKeyboardEntries(
+        hotSpots, qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter | qrt::keymap::kWithBackspace, keyMap,
+        hotSpotArchive);
 }

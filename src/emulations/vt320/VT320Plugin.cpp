@@ -2,6 +2,7 @@
 // emulator to a terminal data, the default sequences of the terminal keys, the parsing of a host's key
 // programming, the default sizes and the clearing of the screen and status line; and the plug-in's resources.
 // No exception leaves the exported functions.
+#include "emulations/common/EmulationExports.h"
 #include "emulations/vt220/VTFamilyKeyboard.h"
 #include "emulations/vt320/CVT320TE.h"
 #include "platform/Resources.h"
@@ -24,50 +25,6 @@ const ModuleResources kResources = {VTFamilyKeyStrings(false).data(), VTFamilyKe
 
 QRT_MODULE_RESOURCES(kResources)
 
-extern "C" {
-
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
-    try {
-        if (data != nullptr)
-            g_emulator.InitialiseTerminal(data);
-    } catch (...) {
-    }
-    return &g_emulator;
-}
-
-CGenTerminal* ConstructVT320(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
-}
-
-void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
-    try {
-        VTFamilyGetTerminalEscapeCode(GetModuleHandleFromAddress(&g_emulator), keyIndex, shift, ctrl, alt,
-                                      result);
-    } catch (...) {
-        result.clear();
-    }
-}
-
-int ProgramTerminalKey(CString& specification) noexcept {
-    try {
-        return VT220ProgramTerminalKey(specification);
-    } catch (...) {
-        return -1;
-    }
-}
-
-int GetDefaultValues(CTeData* data) noexcept {
-    CVT320TE::SetDefaultValues(data);
-    return 1;
-}
-
-int ClearScreenAndStatusLines(CTeData* data) noexcept {
-    try {
-        data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-        data->ClearLine(data->GetCurrentPage()->m_nRows - 1, CLEAR_ALL, ' ', 0, 1, 0, 0, 0);
-    } catch (...) {
-    }
-    return 1;
-}
-
-} // extern "C"
+QRT_EMULATION_EXPORTS(g_emulator, ConstructVT320, qrt::emulations::LoadTerminalEscapeCode,
+                      VT220ProgramTerminalKey, CVT320TE::SetDefaultValues,
+                      qrt::emulations::ClearScreenAndStatusLine)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "emulations/common/EmulationExports.h"
 #include "emulations/vt420/CVT420TE.h"
 #include "engine/CGenTePage.h"
 #include "engine/ITeKeyMap.h"
@@ -238,20 +239,11 @@ constexpr KeyCode kOtherKeys[] = {
 } // namespace
 
 int VT420ProgramTerminalKey(CString& specification) {
-    const std::size_t apostrophe = specification.find('\'');
-    if (apostrophe == CString::npos)
+    CString name;
+    if (!qrt::emulations::SplitKeyProgramming(specification, true, &name))
         return -1;
-    CString name = specification.substr(0, apostrophe);
-    CString rest = specification.substr(apostrophe + 1);
-    if (rest.empty() || rest.back() != '\'')
-        return -1;
-    rest.pop_back();
-    specification = rest;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    for (const KeyCode& key : kOtherKeys) {
-        if (name == key.name)
-            return key.code;
-    }
+    if (const int code = qrt::emulations::NamedKeyCode(name, kOtherKeys); code >= 0)
+        return code;
     if (name == "ALT-SHIFT_HELP")
         return 6015;
     struct Prefix {

@@ -5,10 +5,11 @@
 // the default key map and the keyboard picture with its hot spots. No exception leaves these functions.
 #include <cstring>
 
+#include "emulations/common/EmulationExports.h"
 #include "emulations/wyse60/CWyse60TE.h"
 #include "keymap/DefaultKeyMapTable.h"
-#include "keymap/KeyMapArchiveWriter.h"
-#include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
+#include "keymap/layouts/common/TerminalLayout.h"
 #include "platform/Resources.h"
 #include "utils/CMapItem.h"
 
@@ -81,36 +82,14 @@ const std::string& DefaultKeyMap() {
     return bytes;
 }
 
-// The keyboard picture: one key area per named key, in rows of eighteen.
-std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
-    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-    int place = 0;
-    for (const ResourceString& key : kStrings) {
-        if (key.id >= 1000)
-            break;
-        const int left = 4 + (place % 18) * 36, top = 4 + (place / 18) * 38;
-        hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
-        ++place;
-    }
-    return hotSpots;
-}
-
 const std::vector<ResourceEntry>& Entries() {
-    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots = HotSpotList();
-    static const std::string hotSpotArchive = [] {
-        const std::int32_t lights[12] = {};
-        qrt::keymap::KeyMapArchiveWriter writer;
-        writer.HotSpotList(hotSpots, lights);
-        return writer.Bytes();
-    }();
-    static const std::vector<ResourceEntry> entries = [] {
-        std::vector<ResourceEntry> list = qrt::keymap::KeyboardPictureEntries(
-            hotSpots, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
-            qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter);
-        list.push_back({"Keymap", "IDR_DEFAULT", DefaultKeyMap().data(), DefaultKeyMap().size()});
-        list.push_back({"Hotspot", "IDR_HOTSPOT", hotSpotArchive.data(), hotSpotArchive.size()});
-        return list;
-    }();
+    // The keyboard picture: one key area per named key, in rows of eighteen.
+    static const std::vector<qrt::keymap::ArchiveHotSpot> hotSpots =
+        qrt::keymap::NamedKeyHotSpots(kStrings, std::size(kStrings), 18);
+    static const std::string hotSpotArchive = qrt::keymap::HotSpotArchive(hotSpots);
+    static const std::vector<ResourceEntry> entries = qrt::keymap::TerminalKeyboardEntries(
+        hotSpots, qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad | qrt::keymap::kWithEnter,
+        DefaultKeyMap(), hotSpotArchive);
     return entries;
 }
 
@@ -150,18 +129,13 @@ const KeyDefault kKeyDefaults[] = {
 };
 // clang-format on
 
-CGenTerminal* Wyse60ConstructTerm(CTeData* data) {
-    if (data != nullptr)
-        g_emulator.InitialiseTerminal(data);
-    return &g_emulator;
-}
-
-void Wyse60GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) {
+void Wyse60GetTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool ctrl, bool alt,
+                                 CString& result) {
     static constexpr UINT kBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
     const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
     char buffer[50] = {};
-    const int length = LoadString(GetModuleHandleFromAddress(&g_emulator),
-                                  kBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
+    const int length =
+        LoadString(module, kBlocks[modifiers] + static_cast<UINT>(keyIndex), buffer, sizeof buffer);
     result.assign(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
     static constexpr std::pair<const char*, char> kTokens[] = {
         {"<VT>", 0x0B}, {"<FF>", 0x0C}, {"<BS>", 0x08}, {"<DEL>", 0x7F}, {"<BLANK>", 0x00}};
@@ -200,67 +174,23 @@ int Wyse60ProgramTerminalKey(CString& specification) {
     return code;
 }
 
-int Wyse60ClearScreenAndStatusLines(CTeData* data) {
-    data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
-    CGenTePage* page = data->GetCurrentPage();
-    data->ClearLine(page->m_nRows - 1, CLEAR_ALL, ' ', 0, 1, 0, 0, 0);
+// Both reserved lines: the status line below the screen and the label line above it.
+void Wyse60ClearScreenAndStatusLines(CTeData* data) {
+    qrt::emulations::ClearScreenAndStatusLine(data);
     data->ClearLine(0, CLEAR_ALL, ' ', 0, 1, 0, 0, 0);
-    return 1;
 }
 
 } // namespace
 
 QRT_MODULE_RESOURCES(kResources)
 
+QRT_EMULATION_EXPORTS(g_emulator, ConstructTerm, Wyse60GetTerminalEscapeCode, Wyse60ProgramTerminalKey,
+                      CWyse60TE::SetDefaultValues, Wyse60ClearScreenAndStatusLines)
+
 extern "C" {
 
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
-    try {
-        return Wyse60ConstructTerm(data);
-    } catch (...) {
-        return &g_emulator;
-    }
-}
-
-CGenTerminal* ConstructTerm(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
-}
-
-void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
-    try {
-        Wyse60GetTerminalEscapeCode(keyIndex, shift, ctrl, alt, result);
-    } catch (...) {
-        result.clear();
-    }
-}
-
-int ProgramTerminalKey(CString& specification) noexcept {
-    try {
-        return Wyse60ProgramTerminalKey(specification);
-    } catch (...) {
-        return -1;
-    }
-}
-
-int GetDefaultValues(CTeData* data) noexcept {
-    CWyse60TE::SetDefaultValues(data);
-    return 1;
-}
-
-int ClearScreenAndStatusLines(CTeData* data) noexcept {
-    try {
-        return Wyse60ClearScreenAndStatusLines(data);
-    } catch (...) {
-        return 1;
-    }
-}
-
 int ConfigureMapItem(CMapItem* item) noexcept {
-    if (item == nullptr || !item->IsTitleFunctionKey())
-        return 0;
-    item->SetPropertyFunctionKey(TRUE);
-    item->SetPropertyLocalBypass(TRUE);
-    return 1;
+    return qrt::keymap::MarkHostProgrammedFunctionKey(item);
 }
 
 } // extern "C"

@@ -10,10 +10,14 @@ class UtilsUiTest : public ::testing::Test {
 protected:
     void SetUp() override { qrt::ui::ResetAutomation(); }
     void TearDown() override {
+        CheckAutomation();
+        qrt::ui::ProcessPendingEvents();
+    }
+    // Fails the test for each window that went unanswered and for scripts left unused; empties the queue.
+    static void CheckAutomation() {
         for (const CString& failure : qrt::ui::AutomationFailures())
             ADD_FAILURE() << failure;
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u) << "scripts left unused";
         qrt::ui::ResetAutomation();
-        qrt::ui::ProcessPendingEvents();
     }
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "SerialPeers.h"
+#include "connections/common/tests/ConnectionDialogTest.h"
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommConfigDialog.h"
@@ -21,10 +22,10 @@ using qrt::ui::ModalWindow;
 
 namespace {
 
-class SerialDialogs : public ::testing::Test {
+class SerialDialogs : public ConnectionDialogTest {
 protected:
     void SetUp() override {
-        qrt::ui::ResetAutomation();
+        ConnectionDialogTest::SetUp();
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, 0,
                                  KEY_WRITE, nullptr, &key, nullptr),
@@ -33,17 +34,6 @@ protected:
                       static_cast<DWORD>(m_pty.Port().size() + 1));
         RegCloseKey(key);
         DeleteRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", 1);
-        m_parent = CreateWindowEx(0, "Static", "Session", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, 0,
-                                  nullptr, nullptr);
-        ASSERT_NE(m_parent, nullptr);
-    }
-    void TearDown() override {
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
-        qrt::ui::ResetAutomation();
-        DestroyWindow(m_parent);
-        qrt::ui::ProcessPendingEvents();
     }
 
     // ConfigureProtocol over the parent; the port name on OK, "" on Cancel.
@@ -71,7 +61,6 @@ protected:
     static CString Image(const char* name) { return qrt::test::BinaryDir() + "/serial-" + name; }
 
     PtyPair m_pty;
-    HWND m_parent = nullptr;
 };
 
 TEST_F(SerialDialogs, ThePortIsChosenFromTheListAndRemembered) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "connections/common/tests/ConnectionDialogTest.h"
 #include "connections/ssh/SshPlugin.h"
 #include "connections/ssh/SshResources.h"
 #include "platform/ui/Automation.h"
@@ -15,22 +16,8 @@ using qrt::ui::ModalWindow;
 
 namespace {
 
-class SshConfigDialog : public ::testing::Test {
+class SshConfigDialog : public ConnectionDialogTest {
 protected:
-    void SetUp() override {
-        qrt::ui::ResetAutomation();
-        m_parent = CreateWindowEx(0, "Static", "Session", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, 0,
-                                  nullptr, nullptr);
-        ASSERT_NE(m_parent, nullptr);
-    }
-    void TearDown() override {
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
-        qrt::ui::ResetAutomation();
-        DestroyWindow(m_parent);
-        qrt::ui::ProcessPendingEvents();
-    }
     // ConfigureProtocol over the parent; the settings of its result.
     int Configure(const SshSettings* current, SshSettings& result, HWND parent) {
         str_protocol_data* in = current ? BuildSshData(*current) : nullptr;
@@ -44,8 +31,6 @@ protected:
         std::free(in);
         return ok;
     }
-
-    HWND m_parent = nullptr;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "connections/common/tests/ConnectionDialogTest.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowApi.h"
 #include "utils/LibraryStartup.h"
@@ -17,25 +18,14 @@ using qrt::ui::ModalWindow;
 
 namespace {
 
-class TelnetPortDialog : public ::testing::Test {
+class TelnetPortDialog : public ConnectionDialogTest {
 protected:
     void SetUp() override {
-        qrt::ui::ResetAutomation();
+        ConnectionDialogTest::SetUp();
         // Each test starts from users without a stored setting.
         DeleteRegValue(HKEY_CURRENT_USER, "common\\Protocols\\Telnet", "BinaryMode", 1);
         DeleteRegValue(HKEY_USERS, (".default\\" + GetRegistryRoot() + "common\\Protocols\\Telnet").c_str(),
                        "BinaryMode", 0);
-        m_parent = CreateWindowEx(0, "Static", "Session", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, 0,
-                                  nullptr, nullptr);
-        ASSERT_NE(m_parent, nullptr);
-    }
-    void TearDown() override {
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
-        qrt::ui::ResetAutomation();
-        DestroyWindow(m_parent);
-        qrt::ui::ProcessPendingEvents();
     }
 
     // Runs ConfigureProtocol over the parent; the data on OK, or nullopt-like empty kind on Cancel.
@@ -58,8 +48,6 @@ protected:
         GetRegValue(HKEY_CURRENT_USER, "common\\Protocols\\Telnet", "BinaryMode", REG_DWORD, &value, 4, 1);
         return value;
     }
-
-    HWND m_parent = nullptr;
 };
 
 } // namespace

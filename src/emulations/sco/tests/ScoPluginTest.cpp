@@ -6,31 +6,20 @@
 #include <string>
 
 #include "ScoTestSupport.h"
+#include "emulations/common/tests/EmulationPluginTest.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
 
 namespace {
 
-using Construct = CGenTerminal* (*)(CTeData*);
-using EscapeCode = void (*)(int, bool, bool, bool, CString&);
-using ProgramKey = int (*)(CString&);
-
-class ScoPlugin : public ::testing::Test {
+class ScoPlugin : public qrt::test::EmulationPluginTest {
 protected:
-    void SetUp() override {
-        module = LoadLibrary("QRTSCO.DLL");
-        ASSERT_NE(module, nullptr);
-    }
-    void TearDown() override { FreeLibrary(module); }
-    template <typename F> F Export(LPCSTR name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
-    HMODULE module = nullptr;
+    ScoPlugin() : EmulationPluginTest("QRTSCO.DLL") {}
 };
 
 TEST_F(ScoPlugin, BindsByTerminalType) {
-    auto construct = Export<Construct>(MAKEINTRESOURCE(1));
-    ASSERT_NE(construct, nullptr);
-    CGenTerminal* emulator = construct(nullptr);
-    EXPECT_EQ(Export<Construct>("ConstructTerm")(nullptr), emulator);
+    CGenTerminal* emulator = SharedEmulator("ConstructTerm");
+    ASSERT_NE(emulator, nullptr);
     EXPECT_EQ(emulator->GetDefaultTermType(), "ansi");
     EXPECT_EQ(CTeData::GetDefaultTermType("SCOANSI"), "scoansi");
 

@@ -6,32 +6,19 @@
 #include <string>
 
 #include "VT100TestSupport.h"
+#include "emulations/common/tests/EmulationPluginTest.h"
 #include "platform/Module.h"
 
 namespace {
 
-using Construct = CGenTerminal* (*)(CTeData*);
-using EscapeCode = void (*)(int, bool, bool, bool, CString&);
-using ProgramKey = int (*)(CString&);
-
-class VT100Plugin : public ::testing::Test {
+class VT100Plugin : public qrt::test::EmulationPluginTest {
 protected:
-    void SetUp() override {
-        module = LoadLibrary("QRTVT100.DLL");
-        ASSERT_NE(module, nullptr);
-    }
-    void TearDown() override { FreeLibrary(module); }
-    template <typename F> F Export(LPCSTR name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
-    HMODULE module = nullptr;
+    VT100Plugin() : EmulationPluginTest("QRTVT100.DLL") {}
 };
 
 TEST_F(VT100Plugin, ConstructsTheSharedEmulatorAndBindsIt) {
-    auto construct = Export<Construct>(MAKEINTRESOURCE(1));
-    ASSERT_NE(construct, nullptr);
-    CGenTerminal* emulator = construct(nullptr);
+    CGenTerminal* emulator = SharedEmulator("ConstructTerm");
     ASSERT_NE(emulator, nullptr);
-    ASSERT_NE(Export<Construct>("ConstructTerm"), nullptr);
-    EXPECT_EQ(Export<Construct>("ConstructTerm")(nullptr), emulator);
     EXPECT_EQ(emulator->GetDefaultTermType(), "vt100");
 
     qrt::test::RecordingViews views;

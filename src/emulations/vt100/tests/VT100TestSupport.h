@@ -1,86 +1,13 @@
-// The VT100 tests' terminal: a terminal data with a recording document, the engine tests' comms fake for
-// the replies and a key map that records what the emulator programs, bound to a VT100 emulator of its
-// own (the plug-in's shared one is tested through the exports).
+// The VT100 tests' terminal, bound to a VT100 emulator of its own.
 #pragma once
 
-#include <string>
-#include <vector>
-
+#include "emulations/common/tests/EmulatorTestTerminal.h"
 #include "emulations/vt100/CVT100TE.h"
-#include "engine/ITeKeyMap.h"
-#include "engine/tests/EngineTestSupport.h"
 
 namespace qrt::test {
 
-class RecordingKeyMap : public ITeKeyMap {
-public:
-    int ProgramKey(LPCSTR text, unsigned long flag) override {
-        programmed.push_back(text);
-        flags.push_back(flag);
-        return 0;
-    }
-    int IsPCKeyboardStyle() override { return 0; }
-    CString GetTermKeyboardTypeName() override { return "VT100"; }
-
-    // The bytes last programmed for a key name ("UP"), or "(none)".
-    std::string Last(const std::string& name) const {
-        for (auto it = programmed.rbegin(); it != programmed.rend(); ++it) {
-            if (it->rfind(name + "'", 0) == 0)
-                return it->substr(name.size() + 1, it->size() - name.size() - 2);
-        }
-        return "(none)";
-    }
-
-    std::vector<std::string> programmed;
-    std::vector<unsigned long> flags;
-};
-
-struct VT100Terminal {
-    explicit VT100Terminal(bool connected = true) {
-        data = std::make_unique<CTeData>(&views, &keys, 61000, 1);
-        data->SetComms(&comms);
-        if (connected)
-            data->m_dwConnection = 42; // replies go to the comms fake
-        data->m_pEmulator = &emulator;
-        emulator.InitialiseTerminal(data.get());
-        comms.writes.clear();
-        views.hints.clear();
-    }
-    ~VT100Terminal() { data->SetComms(nullptr); }
-
-    CGenTePage* Page() const { return data->GetCurrentPage(); }
-    // The screen's rows, trailing blanks and blank rows at the end removed.
-    std::string Screen() const {
-        std::string text = ScreenText(Page());
-        text.erase(text.find_last_not_of('\n') + 1);
-        return text;
-    }
-    std::string Row(int row) const {
-        std::string text = RowText(Page(), row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
-    }
-    DWORD Attr(int row, int column) const { return Page()->GetCurrentLineInfo(row)->GetAttr(column); }
-    WORD Char(int row, int column) const { return Page()->GetCurrentLineInfo(row)->GetChar(column); }
-    std::pair<int, int> Cursor() const { return {Page()->m_nCursorRow, Page()->m_nCursorCol}; }
-
-    void Feed(const std::string& bytes) {
-        std::vector<BYTE> block(bytes.begin(), bytes.end());
-        // Through the bound emulator: a test may bind another member of the family.
-        data->m_pEmulator->CheckOutput(data.get(), block.data(), static_cast<int>(block.size()));
-    }
-    // Feeds the bytes in blocks of at most size bytes.
-    void FeedInBlocks(const std::string& bytes, std::size_t size) {
-        for (std::size_t at = 0; at < bytes.size(); at += size)
-            Feed(bytes.substr(at, size));
-    }
-    std::string Replies() const { return comms.Sent(); }
-
-    RecordingViews views;
-    FakeComms comms;
-    RecordingKeyMap keys;
-    CVT100TE emulator;
-    std::unique_ptr<CTeData> data;
+struct VT100Terminal : EmulatorTerminal<CVT100TE> {
+    explicit VT100Terminal(bool connected = true) : EmulatorTerminal(connected) {}
 };
 
 } // namespace qrt::test

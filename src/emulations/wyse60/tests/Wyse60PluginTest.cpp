@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Wyse60TestSupport.h"
+#include "emulations/common/tests/EmulationPluginTest.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
 #include "utils/CMapItem.h"
@@ -13,28 +14,16 @@
 
 namespace {
 
-using Construct = CGenTerminal* (*)(CTeData*);
-using EscapeCode = void (*)(int, bool, bool, bool, CString&);
-using ProgramKey = int (*)(CString&);
 using Configure = int (*)(CMapItem*);
 
-class Wyse60Plugin : public ::testing::Test {
+class Wyse60Plugin : public qrt::test::EmulationPluginTest {
 protected:
-    void SetUp() override {
-        module = LoadLibrary("QRTWY60.DLL");
-        ASSERT_NE(module, nullptr);
-    }
-    void TearDown() override { FreeLibrary(module); }
-    template <typename F> F Export(LPCSTR name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
-    HMODULE module = nullptr;
+    Wyse60Plugin() : EmulationPluginTest("QRTWY60.DLL") {}
 };
 
 TEST_F(Wyse60Plugin, ConstructsTheSharedEmulatorAndBindsItByTerminalType) {
-    auto construct = Export<Construct>(MAKEINTRESOURCE(1));
-    ASSERT_NE(construct, nullptr);
-    CGenTerminal* emulator = construct(nullptr);
+    CGenTerminal* emulator = SharedEmulator("ConstructTerm");
     ASSERT_NE(emulator, nullptr);
-    EXPECT_EQ(Export<Construct>("ConstructTerm")(nullptr), emulator);
     EXPECT_EQ(emulator->GetDefaultTermType(), "wyse60");
 
     // The installation registers the emulator as "WY60" with the terminal type the host is told.

@@ -7,25 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "emulations/common/tests/EmulatorTestTerminal.h"
 #include "emulations/wyse60/CWyse60TE.h"
-#include "engine/ITeKeyMap.h"
-#include "engine/tests/EngineTestSupport.h"
 
 namespace qrt::test {
-
-class Wyse60RecordingKeyMap : public ITeKeyMap {
-public:
-    int ProgramKey(LPCSTR text, unsigned long flag) override {
-        programmed.emplace_back(text);
-        flags.push_back(flag);
-        return 0;
-    }
-    int IsPCKeyboardStyle() override { return 0; }
-    CString GetTermKeyboardTypeName() override { return "Wyse ASCII"; }
-
-    std::vector<std::string> programmed;
-    std::vector<unsigned long> flags;
-};
 
 inline int g_wyseHour = 14;
 inline int g_wyseMinute = 5;
@@ -35,29 +20,15 @@ inline bool FixedLocalTime(int* hour, int* minute) {
     return g_wyseHour >= 0;
 }
 
-struct Wyse60Terminal {
-    explicit Wyse60Terminal(bool connected = true) {
-        CWyse60TE::SetLocalTimeSource(FixedLocalTime);
-        data = std::make_unique<CTeData>(&views, &keys, 61000, 1);
-        data->SetComms(&comms);
-        if (connected)
-            data->m_dwConnection = 42;
-        data->m_pEmulator = &emulator;
-        emulator.InitialiseTerminal(data.get());
-        comms.writes.clear();
-        views.hints.clear();
-    }
-    ~Wyse60Terminal() {
-        data->SetComms(nullptr);
-        CWyse60TE::SetLocalTimeSource(nullptr);
-    }
+// Sets the status line's clock for as long as a terminal lives.
+struct FixedWyseClock {
+    FixedWyseClock() { CWyse60TE::SetLocalTimeSource(FixedLocalTime); }
+    ~FixedWyseClock() { CWyse60TE::SetLocalTimeSource(nullptr); }
+};
 
-    CGenTePage* Page() const { return data->GetCurrentPage(); }
-    std::string Row(int row) const {
-        std::string text = RowText(Page(), row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
-    }
+struct Wyse60Terminal : FixedWyseClock, EmulatorTerminal<CWyse60TE> {
+    explicit Wyse60Terminal(bool connected = true) : EmulatorTerminal(connected, "Wyse ASCII") {}
+
     // The screen rows between the status and the label line, blank rows at the end removed.
     std::string Screen() const {
         std::string text;
@@ -87,29 +58,11 @@ struct Wyse60Terminal {
         text.erase(text.find_last_not_of('.') + 1);
         return text;
     }
-    DWORD Attr(int row, int column) const { return Page()->GetCurrentLineInfo(row)->GetAttr(column); }
-    WORD Char(int row, int column) const { return Page()->GetCurrentLineInfo(row)->GetChar(column); }
-    std::pair<int, int> Cursor() const { return {Page()->m_nCursorRow, Page()->m_nCursorCol}; }
-
-    void Feed(const std::string& bytes) {
-        std::vector<BYTE> block(bytes.begin(), bytes.end());
-        emulator.CheckOutput(data.get(), block.data(), static_cast<int>(block.size()));
-    }
-    void FeedInBlocks(const std::string& bytes, std::size_t size) {
-        for (std::size_t at = 0; at < bytes.size(); at += size)
-            Feed(bytes.substr(at, size));
-    }
     std::string Sent() {
         std::string all = comms.Sent();
         comms.writes.clear();
         return all;
     }
-
-    RecordingViews views;
-    FakeComms comms;
-    Wyse60RecordingKeyMap keys;
-    CWyse60TE emulator;
-    std::unique_ptr<CTeData> data;
 };
 
 } // namespace qrt::test

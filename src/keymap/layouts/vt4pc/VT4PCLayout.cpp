@@ -10,7 +10,8 @@
 
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardLayoutExports.h"
-#include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
+#include "keymap/layouts/common/TerminalLayout.h"
 #include "platform/Resources.h"
 #include "platform/ui/KeyCodes.h"
 
@@ -137,40 +138,12 @@ const std::string kDefaultMap = qrt::keymap::BuildDefaultKeyMap("VT420 PC", "qrt
                                                                 kDefaultKeys, std::size(kDefaultKeys));
 
 // The keyboard picture's hot spots: the keys of the string table on a grid (the picture is drawn by
-// the keyboard mapping program from these rectangles).
-std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
-    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-    int column = 0;
-    for (const ResourceString& key : kStrings) {
-        if (key.id >= 1000)
-            break;
-        const int left = 4 + (column % 18) * 36, top = 4 + (column / 18) * 38;
-        hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
-        ++column;
-    }
-    return hotSpots;
-}
-
-const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList = HotSpotList();
-// The picture has no lights.
-const std::int32_t kLights[12] = {};
-const std::string kHotSpots = [] {
-    qrt::keymap::KeyMapArchiveWriter writer;
-    writer.HotSpotList(kHotSpotList, kLights);
-    return writer.Bytes();
-}();
-
-const std::vector<ResourceEntry> kEntries = [] {
-    std::vector<ResourceEntry> entries =
-        qrt::keymap::KeyboardPictureEntries(kHotSpotList, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK",
-                                            qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad);
-    entries.insert(entries.end(),
-                   {
-                       {kKeymapResourceType, kDefaultKeymapResource, kDefaultMap.data(), kDefaultMap.size()},
-                       {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
-                   });
-    return entries;
-}();
+// the keyboard mapping program from these rectangles); it has no lights.
+const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList =
+    qrt::keymap::NamedKeyHotSpots(kStrings, std::size(kStrings), 18);
+const std::string kHotSpots = qrt::keymap::HotSpotArchive(kHotSpotList);
+const std::vector<ResourceEntry> kEntries = qrt::keymap::TerminalKeyboardEntries(
+    kHotSpotList, qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad, kDefaultMap, kHotSpots);
 
 const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries.data(), kEntries.size()};
 
@@ -179,9 +152,7 @@ HMODULE Self() {
 }
 
 CString LoadText(int id) {
-    char buffer[50] = {};
-    const int length = id > 0 ? LoadString(Self(), static_cast<UINT>(id), buffer, sizeof buffer) : 0;
-    return CString(buffer, static_cast<size_t>(length));
+    return qrt::keymap::LayoutText(Self(), id);
 }
 
 bool NumLockOn() {
@@ -192,20 +163,14 @@ bool NumLockOn() {
 int NumLockAdjusted(int keyId) {
     static constexpr std::pair<int, int> kEditing[] = {{52, 122}, {53, 123}, {54, 124}, {69, 120}, {71, 121},
                                                        {86, 117}, {87, 118}, {88, 119}, {98, 116}, {99, 115}};
-    for (const auto& [keypad, editing] : kEditing)
-        if (keyId == keypad)
-            return editing;
-    return keyId;
+    return qrt::keymap::MappedKeyId(keyId, kEditing);
 }
 
 // The PC keypad's keys (scan codes) read as the VT keys of the same place when NumLock is off.
 int KeypadTextId(int keyId) {
     static constexpr std::pair<int, int> kPlaces[] = {{71, 29}, {72, 85}, {73, 30}, {75, 95}, {77, 97},
                                                       {79, 51}, {80, 96}, {81, 50}, {82, 28}, {83, 115}};
-    for (const auto& [pc, vt] : kPlaces)
-        if (keyId == pc)
-            return vt;
-    return keyId;
+    return qrt::keymap::MappedKeyId(keyId, kPlaces);
 }
 
 CString ReplaceToken(const CString& sequence) {
@@ -270,7 +235,7 @@ void GetKeyTextString(int keyId, CString& text, int /*numLock: the keyboard's ow
 }
 
 int IsKeypadKey(int keyId) noexcept {
-    return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78 ? 1 : 0;
+    return qrt::keymap::IsPCKeypadScanCode(keyId);
 }
 
 void GetNumlockAdjustedScanCode(int* keyId, int numLockOn) noexcept {

@@ -8,7 +8,8 @@
 
 #include "keymap/DefaultKeyMapTable.h"
 #include "keymap/KeyboardLayoutExports.h"
-#include "keymap/KeyboardPictures.h"
+#include "keymap/TerminalKeyboardResources.h"
+#include "keymap/layouts/common/TerminalLayout.h"
 #include "platform/Resources.h"
 #include "platform/ui/KeyCodes.h"
 #include "utils/CMapItem.h"
@@ -90,57 +91,25 @@ const DefaultKey kDefaultKeys[] = {
 const std::string kDefaultMap = qrt::keymap::BuildDefaultKeyMap("Wyse ASCII", "qrtwy60.dll", "qrtkeyuk.dll",
                                                                 kDefaultKeys, std::size(kDefaultKeys));
 
-std::vector<qrt::keymap::ArchiveHotSpot> HotSpotList() {
-    std::vector<qrt::keymap::ArchiveHotSpot> hotSpots;
-    int column = 0;
-    for (const ResourceString& key : kStrings) {
-        if (key.id >= 1000)
-            break;
-        const int left = 4 + (column % 18) * 36, top = 4 + (column / 18) * 38;
-        hotSpots.push_back({key.id, 0, left, top, left + 34, top + 36});
-        ++column;
-    }
-    return hotSpots;
-}
-
-const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList = HotSpotList();
-// The picture has no lights.
-const std::int32_t kLights[12] = {};
-const std::string kHotSpots = [] {
-    qrt::keymap::KeyMapArchiveWriter writer;
-    writer.HotSpotList(kHotSpotList, kLights);
-    return writer.Bytes();
-}();
-
-const std::vector<ResourceEntry> kEntries = [] {
-    std::vector<ResourceEntry> entries =
-        qrt::keymap::KeyboardPictureEntries(kHotSpotList, "IDB_TERMINAL_GRAPHIC", "IDB_TERM_MASK", 0);
-    entries.insert(entries.end(),
-                   {
-                       {kKeymapResourceType, kDefaultKeymapResource, kDefaultMap.data(), kDefaultMap.size()},
-                       {kHotspotResourceType, kHotspotResource, kHotSpots.data(), kHotSpots.size()},
-                   });
-    return entries;
-}();
+// The keyboard picture's hot spots: the keys of the string table on a grid (the picture is drawn by
+// the keyboard mapping program from these rectangles); it has no lights.
+const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList =
+    qrt::keymap::NamedKeyHotSpots(kStrings, std::size(kStrings), 18);
+const std::string kHotSpots = qrt::keymap::HotSpotArchive(kHotSpotList);
+const std::vector<ResourceEntry> kEntries =
+    qrt::keymap::TerminalKeyboardEntries(kHotSpotList, 0, kDefaultMap, kHotSpots);
 
 const ModuleResources kResources = {kStrings, std::size(kStrings), kEntries.data(), kEntries.size()};
 
 CString LoadText(int id) {
-    char buffer[50] = {};
-    const int length = id > 0 ? LoadString(GetModuleHandleFromAddress(kStrings), static_cast<UINT>(id),
-                                           buffer, sizeof buffer)
-                              : 0;
-    return CString(buffer, static_cast<size_t>(length));
+    return qrt::keymap::LayoutText(GetModuleHandleFromAddress(kStrings), id);
 }
 
 // The PC keypad's keys read as the Wyse keys of the same place when NumLock is off.
 int KeypadTextId(int keyId) {
     static constexpr std::pair<int, int> kPlaces[] = {{71, 29}, {72, 85}, {73, 30}, {75, 95}, {77, 97},
                                                       {79, 51}, {80, 96}, {81, 50}, {82, 28}, {83, 99}};
-    for (const auto& [pc, wyse] : kPlaces)
-        if (keyId == pc)
-            return wyse;
-    return keyId;
+    return qrt::keymap::MappedKeyId(keyId, kPlaces);
 }
 
 struct FunctionKeyProgram {
@@ -221,7 +190,7 @@ void GetKeyTextString(int keyId, CString& text, int /*numLock: the keyboard's ow
 }
 
 int IsKeypadKey(int keyId) noexcept {
-    return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78 ? 1 : 0;
+    return qrt::keymap::IsPCKeypadScanCode(keyId);
 }
 
 void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& result) noexcept {
@@ -270,11 +239,7 @@ int ProgramTerminalKey(CString& specification) noexcept {
 }
 
 int ConfigureMapItem(CMapItem* item) noexcept {
-    if (!item || !item->IsTitleFunctionKey())
-        return 0;
-    item->SetPropertyFunctionKey(TRUE);
-    item->SetPropertyLocalBypass(TRUE);
-    return 1;
+    return qrt::keymap::MarkHostProgrammedFunctionKey(item);
 }
 
 } // extern "C"
