@@ -2,6 +2,8 @@
 // toolbars, the accelerator tables and the dialog templates.
 #include "ruled/RulesEditorResources.h"
 
+#include <vector>
+
 #include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/RulesEditorCommands.h"
+#include "utils/ToolbarPictures.h"
 
 namespace {
 
@@ -399,6 +402,13 @@ const UINT kRuleButtons[] = {ID_RULE_ADD,
                              ID_PAGE_ADD,
                              ID_PAGE_DELETE};
 const ToolBarTemplate kRuleBar{16, 15, kRuleButtons, sizeof kRuleButtons / sizeof kRuleButtons[0]};
+// The toolbars' bitmaps: one picture per button, in button order.
+using enum ToolbarPicture;
+const std::vector<unsigned char> kMainBitmap =
+    MakeToolbarBitmap({NewPage, OpenFolder, Floppy, Scissors, CopyPages, Clipboard});
+const std::vector<unsigned char> kRuleBitmap =
+    MakeToolbarBitmap({AddPlus, ButtonRule, EditField, Application, Highlight, DeleteCross, ArrowUp,
+                       ArrowDown, AddPage, DeletePage});
 
 const ACCEL kMainKeys[] = {
     {FVIRTKEY | FCONTROL, 'N', ID_FILE_NEW},
@@ -503,6 +513,8 @@ const ResourceEntry kEntries[] = {
     {RT_MENU, MAKEINTRESOURCE(IDR_TOKEN_MENUS), &kTokenMenusTemplate, sizeof kTokenMenusTemplate},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_MAINFRAME), &kMainBar, sizeof kMainBar},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULETOOLBAR), &kRuleBar, sizeof kRuleBar},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_MAINFRAME), kMainBitmap.data(), kMainBitmap.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_RULETOOLBAR), kRuleBitmap.data(), kRuleBitmap.size()},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_MAINFRAME), kMainKeys, sizeof kMainKeys},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_CELL_EDITING), kCellEditingKeys, sizeof kCellEditingKeys},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_UPGRADE_RULES), &kUpgradeDialog, sizeof kUpgradeDialog},

@@ -291,6 +291,9 @@ void CToolBar::Rebuild() {
         return;
     bar->clear();
     bar->setIconSize(QSize(m_imageSize.cx, m_imageSize.cy));
+    // A desktop toolbar's look: the picture alone, its text as tool tip; a button that has no picture
+    // in the strip (or a bar loaded without a bitmap) shows its text instead.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     HWND self = m_hWnd;
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const Button& button = m_buttons[i];
@@ -400,6 +403,25 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
         ui.m_pOther = this;
         ui.DoUpdate(target, disableIfNoHandler);
     }
+}
+
+std::vector<qrt::ui::ToolButtonLook> qrt::ui::ToolBarLook(const CToolBar& bar) {
+    std::vector<ToolButtonLook> look;
+    auto* widget = qobject_cast<QToolBar*>(bar.GetWidget());
+    if (!widget)
+        return look;
+    for (QAction* action : widget->actions()) {
+        if (action->isSeparator())
+            continue;
+        ToolButtonLook button;
+        button.command = action->data().toUInt();
+        button.picture = !action->icon().isNull() && widget->toolButtonStyle() == Qt::ToolButtonIconOnly;
+        if (!button.picture)
+            button.text = FromQt(action->text());
+        button.toolTip = FromQt(action->toolTip());
+        look.push_back(button);
+    }
+    return look;
 }
 
 // ---------------------------------------------------------------- status bar

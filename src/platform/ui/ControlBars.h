@@ -141,6 +141,19 @@ private:
     SIZE m_imageSize{16, 15};
 };
 
+namespace qrt::ui {
+// What a person sees of one of a toolbar's buttons (for tests and headless runs): its picture from the
+// bar's bitmap strip, or, without one, its text; and the tool tip.
+struct ToolButtonLook {
+    UINT command = 0;
+    bool picture = false;
+    CString text;
+    CString toolTip;
+};
+// The bar's buttons in order, separators left out.
+std::vector<ToolButtonLook> ToolBarLook(const CToolBar& bar);
+} // namespace qrt::ui
+
 class CStatusBar : public CControlBar {
     DECLARE_DYNAMIC(CStatusBar)
 

@@ -194,6 +194,15 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     EXPECT_TRUE(document->IsModified());
     Command(ID_FILE_SAVE);
     EXPECT_FALSE(document->IsModified());
+    // Both toolbars show a picture for every button, the command's text as its tip.
+    for (const CToolBar* bar : {&frame->m_wndToolBar, &frame->m_wndRuleBar}) {
+        const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*bar);
+        EXPECT_EQ(look.size(), bar == &frame->m_wndToolBar ? 6u : 10u);
+        for (const qrt::ui::ToolButtonLook& button : look) {
+            EXPECT_TRUE(button.picture) << button.command;
+            EXPECT_NE(button.toolTip, "") << button.command;
+        }
+    }
     EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-main.png").c_str()));
 
     CParseDetails saved;

@@ -248,6 +248,7 @@ void CMainFrame::SetMainToolBarButtons() {
         m_wndToolBar.SetButtons(kRestrictedButtons, sizeof kRestrictedButtons / sizeof kRestrictedButtons[0]);
     else
         m_wndToolBar.SetButtons(kFullButtons, sizeof kFullButtons / sizeof kFullButtons[0]);
+    m_wndToolBar.LoadBitmap((m_dwUserLevel & 1) ? IDR_RESTRICTED : IDR_MAINFRAME);
 }
 
 void CMainFrame::ActivateFrame(int showCommand) {

@@ -1,12 +1,15 @@
 // The terminal program's resources: menus, toolbars, dialogs and strings.
 #include "terminal/app/TerminalResources.h"
 
+#include <vector>
+
 #include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/ToolbarPictures.h"
 
 namespace {
 
@@ -182,6 +185,24 @@ const UINT kRulesMarkupButtons[] = {35059,        35057, 35058,        35062, ID
 const ToolBarTemplate kRulesMarkupBar{16, 15, kRulesMarkupButtons,
                                       sizeof kRulesMarkupButtons / sizeof kRulesMarkupButtons[0]};
 
+// The toolbars' bitmaps: one picture per button, in button order.
+using enum ToolbarPicture;
+const std::vector<unsigned char> kMainBitmap = MakeToolbarBitmap(
+    {NewPage, OpenFolder, Floppy, CopyPages, Clipboard, Globe, Terminal, Keys, Application, Palette,
+     RulesTable, FontLarger, FontSmaller, PlugConnected, PlugDisconnected, StopScript});
+const std::vector<unsigned char> kRestrictedBitmap =
+    MakeToolbarBitmap({NewPage, OpenFolder, CopyPages, Clipboard, FontLarger, FontSmaller, PlugConnected,
+                       PlugDisconnected, StopScript});
+const std::vector<unsigned char> kLearnBitmap = MakeToolbarBitmap(
+    {User, PasswordKey, SendTerminalType, Lifebuoy, CommandPrompt, ReturnArrow, StopSquare});
+const std::vector<unsigned char> kCaptureBitmap = MakeToolbarBitmap({RecordDot, StopSquare, PropertySheet});
+const std::vector<unsigned char> kRulesMarkupBitmap =
+    MakeToolbarBitmap({ButtonRule, EditField, Application, Highlight, Palette, DeleteCross, ArrowUp,
+                       ArrowDown, AddPage, Brush, ExitDoor});
+const std::vector<unsigned char> kInPlaceBitmap =
+    MakeToolbarBitmap({CopyPages, Clipboard, Globe, Terminal, Keys, Application, Palette, PlugConnected,
+                       PlugDisconnected, StopScript});
+
 const DialogItem kAskRegisterItems[] = {
     {DialogControl::Static, IDC_ASK_REGISTER_TEXT,
      "Quorbis 2007 Terminal Emulator is not currently your default terminal emulator.  Would you like to "
@@ -220,6 +241,12 @@ const ResourceEntry kEntries[] = {
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_LEARNBAR), &kLearnBar, sizeof kLearnBar},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_CAPTUREBAR), &kCaptureBar, sizeof kCaptureBar},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULESMARKUPBAR), &kRulesMarkupBar, sizeof kRulesMarkupBar},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_MAINFRAME), kMainBitmap.data(), kMainBitmap.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_RESTRICTED), kRestrictedBitmap.data(), kRestrictedBitmap.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_LEARNBAR), kLearnBitmap.data(), kLearnBitmap.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_CAPTUREBAR), kCaptureBitmap.data(), kCaptureBitmap.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_RULESMARKUPBAR), kRulesMarkupBitmap.data(), kRulesMarkupBitmap.size()},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_INPLACEBAR), kInPlaceBitmap.data(), kInPlaceBitmap.size()},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_REGISTER_TE), &kAskRegisterDialog, sizeof kAskRegisterDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ASK_WIZARD), &kAskWizardDialog, sizeof kAskWizardDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_BRIGHTNESS_BAR), &kBrightnessBar, sizeof kBrightnessBar},

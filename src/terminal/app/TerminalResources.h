@@ -10,6 +10,8 @@ enum : UINT {
     IDR_LEARNBAR = 271,
     IDR_CAPTUREBAR = 219,
     IDR_RULESMARKUPBAR = 261,
+    // The in-place frame's toolbar bitmap (CInPlaceFrame::kToolBarBitmap).
+    IDR_INPLACEBAR = 4,
 
     // Dialogs.
     IDD_ASK_REGISTER_TE = 236,

@@ -47,7 +47,7 @@ BOOL CInPlaceFrame::OnCreateControlBars(CFrameWnd* frame, CFrameWnd*) {
     if (!m_wndToolBar.Create(
             frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY,
             kToolBarId) ||
-        !m_wndToolBar.SetButtons(kToolBarButtons, 13))
+        !m_wndToolBar.LoadBitmap(kToolBarBitmap) || !m_wndToolBar.SetButtons(kToolBarButtons, 13))
         return FALSE;
     m_wndToolBar.SetOwner(this);
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);

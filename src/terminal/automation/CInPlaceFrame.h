@@ -16,6 +16,8 @@ public:
         kToolBarId = 59392,
         kResizeBarId = 59395,
         kCommandConfigurableBar = 35051,
+        // The toolbar's bitmap resource, one picture per button in button order.
+        kToolBarBitmap = 4,
     };
     // Copy, Paste; the connection, terminal, keyboard, attribute-mapping and appearance settings;
     // Connect, Disconnect; Stop Playing Script.

@@ -24,6 +24,7 @@ enum : UINT {
     ID_NOTES_BAR = 504,
     IDD_NOTES_BAR = 505,
     IDC_NOTES_FIELD = 506,
+    IDB_NOTES_STRIP = 507,
     HINT_STAMPED = 6,
 };
 
@@ -51,12 +52,41 @@ const ACCEL kKeys[] = {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)
 const ResourceString kStrings[] = {
     {IDR_NOTES, "Notes\nNote\nNote\nNote Files (*.qnt)\n.qnt\nQuorbis.Note\nQuorbis Note"},
     {ID_NOTES_STAMP, "Stamp the note\nStamp"},
+    {ID_FILE_SAVE, "Save the note\nSave"},
 };
+
+// A toolbar bitmap file of two 16 x 15 pictures (red, blue) on the transparent button-face grey.
+std::vector<unsigned char> MakeTwoPictureStrip() {
+    const int width = 32, height = 15, stride = (width * 3 + 3) & ~3;
+    std::vector<unsigned char> file(54 + static_cast<std::size_t>(stride * height), 0);
+    auto put = [&](std::size_t at, unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<unsigned>(file.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x % 16 > 2 && x % 16 < 13 && y > 2 && y < 12;
+            const unsigned bgr = !inside ? 0xC0C0C0 : x < 16 ? 0x0000FF : 0xFF0000;
+            put(54 + static_cast<std::size_t>(y * stride + x * 3), bgr, 3);
+        }
+    return file;
+}
+const std::vector<unsigned char> kStrip = MakeTwoPictureStrip();
 const ResourceEntry kEntries[] = {
     {RT_MENU, MAKEINTRESOURCE(IDR_NOTES), &kMenu, sizeof kMenu},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_NOTES), &kToolBar, sizeof kToolBar},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_NOTES_BAR), &kBar, sizeof kBar},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_NOTES), kKeys, sizeof kKeys},
+    {RT_BITMAP, MAKEINTRESOURCE(IDB_NOTES_STRIP), kStrip.data(), kStrip.size()},
 };
 } // namespace
 QRT_TEST_RESOURCES_WITH_STRINGS(kEntries, kStrings)
@@ -266,6 +296,34 @@ TEST_F(FrameTest, BarsShowCommandStateAndTheirPlacesAreSavedAndRestored) {
     EXPECT_FALSE(frame->m_statusBar.IsVisible());
     // The dialog bar's field is a control of the frame's commands.
     EXPECT_TRUE(frame->GetControlBar(ID_NOTES_BAR) == &frame->m_dialogBar);
+}
+
+TEST_F(FrameTest, ToolBarShowsItsStripsPicturesWithTheTextsAsTips) {
+    OpenNew();
+    CToolBar& bar = Frame()->m_toolBar;
+    // Loaded without a bitmap, the buttons show their texts.
+    std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(bar);
+    ASSERT_EQ(look.size(), 3u);
+    EXPECT_FALSE(look[2].picture);
+    EXPECT_EQ(look[2].text, "Stamp");
+
+    EXPECT_FALSE(bar.LoadBitmap(IDB_NOTES_STRIP + 100));
+    ASSERT_TRUE(bar.LoadBitmap(IDB_NOTES_STRIP));
+    look = qrt::ui::ToolBarLook(bar);
+    ASSERT_EQ(look.size(), 3u);
+    // The strip's pictures in button order, the text left to the tool tip...
+    EXPECT_EQ(look[0].command, static_cast<UINT>(ID_FILE_NEW));
+    EXPECT_TRUE(look[0].picture);
+    EXPECT_TRUE(look[1].picture);
+    EXPECT_EQ(look[1].text, "");
+    EXPECT_EQ(look[1].toolTip, "Save");
+    // ...and a button past the strip's end keeps its text.
+    EXPECT_FALSE(look[2].picture);
+    EXPECT_EQ(look[2].text, "Stamp");
+    EXPECT_EQ(look[2].toolTip, "Stamp");
+    // The pictures stay through a change of the buttons' state.
+    bar.SetButtonStyle(0, TBBS_BUTTON | TBBS_DISABLED);
+    EXPECT_TRUE(qrt::ui::ToolBarLook(bar)[0].picture);
 }
 
 TEST_F(FrameTest, SaveOpenRecentFilesAndTheSavePrompt) {

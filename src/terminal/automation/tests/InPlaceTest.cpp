@@ -64,6 +64,12 @@ TEST_F(InPlaceTest, ActivatedInPlaceTheToolbarJoinsTheContainerAndTheViewHasTheF
     EXPECT_EQ(bar->GetItemID(9), 32775u);
     EXPECT_EQ(bar->GetItemID(12), 32794u);
     EXPECT_EQ(bar->GetOwner(), frame) << "its commands go to the in-place frame";
+    const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*bar);
+    ASSERT_EQ(look.size(), 10u);
+    for (const qrt::ui::ToolButtonLook& button : look) {
+        EXPECT_TRUE(button.picture) << button.command;
+        EXPECT_NE(button.toolTip, "") << button.command;
+    }
     // Dragging the grip in the corner resizes the frame and its view.
     CWnd* grip = frame->GetDlgItem(CInPlaceFrame::kResizeBarId);
     ASSERT_NE(grip, nullptr);

@@ -1,0 +1,86 @@
+// The main frame's toolbars as a person sees them: a picture on every button, the command's text as its
+// tip, for the full and the restricted user level alike.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "utils/RegistryHelpers.h"
+
+namespace {
+
+void SetUserLevel(DWORD level) {
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &level, sizeof level, 1);
+}
+
+void ExpectPictures(CMainFrame* frame, UINT barId, std::size_t buttons) {
+    auto* bar = dynamic_cast<CToolBar*>(frame->GetBar(barId));
+    ASSERT_NE(bar, nullptr) << barId;
+    const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*bar);
+    EXPECT_EQ(look.size(), buttons) << barId;
+    for (const qrt::ui::ToolButtonLook& button : look) {
+        EXPECT_TRUE(button.picture) << barId << " " << button.command;
+        EXPECT_EQ(button.text, "") << barId << " " << button.command;
+        EXPECT_NE(button.toolTip, "") << barId << " " << button.command;
+    }
+}
+
+class ToolBarPicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qrt::ui::ResetAutomation();
+        SetUserLevel(0);
+        m_app.m_strCommandText = "-name=host.example";
+        ASSERT_TRUE(m_app.InitInstance());
+        m_frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+        ASSERT_NE(m_frame, nullptr);
+    }
+    void TearDown() override {
+        SetUserLevel(0);
+        if (CZnltermDoc* document = m_app.GetActiveSessionDocument())
+            document->SetModifiedFlag(FALSE);
+        if (m_frame && m_frame->GetSafeHwnd())
+            m_frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        m_app.ExitInstance();
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+    }
+    CZnltermApp m_app;
+    CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(ToolBarPicturesTest, EveryButtonOfEveryBarShowsAPictureWithItsTip) {
+    struct Bar {
+        UINT id;
+        std::size_t buttons;
+    };
+    const Bar bars[] = {{ID_BAR_MAIN, 16}, {ID_BAR_LEARN, 7}, {ID_BAR_CAPTURE, 3}, {ID_BAR_RULES_MARKUP, 11}};
+    for (const Bar& bar : bars) {
+        m_frame->ShowControlBar(m_frame->GetBar(bar.id), TRUE, FALSE);
+        ExpectPictures(m_frame, bar.id, bar.buttons);
+    }
+    m_frame->RecalcLayout();
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(m_frame->GetSafeHwnd(),
+                                         (CString(QRT_TEST_ARTEFACTS) + "/terminal-toolbars.png").c_str()));
+
+    // A restricted user's bar has fewer buttons and a bitmap of its own to match them; back at the full
+    // level the full bitmap returns.
+    SetUserLevel(1);
+    m_frame->ReloadToolBarAndMenu();
+    ExpectPictures(m_frame, ID_BAR_MAIN, 9);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(
+        m_frame->GetSafeHwnd(), (CString(QRT_TEST_ARTEFACTS) + "/terminal-toolbar-restricted.png").c_str()));
+    SetUserLevel(0);
+    m_frame->ReloadToolBarAndMenu();
+    ExpectPictures(m_frame, ID_BAR_MAIN, 16);
+}
+
+} // namespace
