@@ -219,7 +219,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     m_pCellPropertiesBar->SetBarStyle(m_pCellPropertiesBar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY |
                                       CBRS_SIZE_FIXED);
     m_pCellPropertiesBar->EnableDocking(CBRS_ALIGN_ANY);
-    // A row of its own at the top: beside the text-only bars of this layer it would be squeezed out.
+    // A row of its own at the top: beside the other bars it would be squeezed out.
     DockControlBar(m_pCellPropertiesBar.get(), AFX_IDW_DOCKBAR_TOP);
     ShowControlBar(m_pCellPropertiesBar.get(), FALSE, FALSE);
     m_pRulesEditorBar = std::make_unique<CToolbarRulesEditor>();
