@@ -88,7 +88,9 @@ int VT100ClearScreenAndStatusLines(CTeData* data) {
 
 extern "C" {
 
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
+// Both entries reach this plug-in's own emulator: a call through the exported name could bind to
+// the same name in another plug-in the process has loaded.
+static CGenTerminal* ConstructOwnEmulator(CTeData* data) noexcept {
     try {
         return VT100ConstructTerm(data);
     } catch (...) {
@@ -96,8 +98,12 @@ CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
     }
 }
 
+CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
+    return ConstructOwnEmulator(data);
+}
+
 CGenTerminal* ConstructTerm(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
+    return ConstructOwnEmulator(data);
 }
 
 void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {

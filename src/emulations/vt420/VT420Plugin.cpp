@@ -26,7 +26,9 @@ QRT_MODULE_RESOURCES(kResources)
 
 extern "C" {
 
-CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
+// Both entries reach this plug-in's own emulator: a call through the exported name could bind to
+// the same name in another plug-in the process has loaded.
+static CGenTerminal* ConstructOwnEmulator(CTeData* data) noexcept {
     try {
         if (data != nullptr)
             g_emulator.InitialiseTerminal(data);
@@ -35,8 +37,12 @@ CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
     return &g_emulator;
 }
 
+CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData* data) noexcept {
+    return ConstructOwnEmulator(data);
+}
+
 CGenTerminal* ConstructVT420(CTeData* data) noexcept {
-    return QRT_ORDINAL_SYMBOL(1)(data);
+    return ConstructOwnEmulator(data);
 }
 
 void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {
