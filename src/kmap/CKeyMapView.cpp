@@ -13,9 +13,9 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CImageList.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/ui/CMenu.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
@@ -162,7 +162,8 @@ void CKeyMapView::OnInitialUpdate() {
 
 void CKeyMapView::ShowHandCursor(bool hand) {
     if (m_hWnd)
-        SetClassLongPtr(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(hand ? m_hHandCursor : m_hArrowCursor));
+        SetClassLongPtr(m_hWnd, GCLP_HCURSOR,
+                        reinterpret_cast<LONG_PTR>(hand ? m_hHandCursor : m_hArrowCursor));
 }
 
 BOOL CKeyMapView::OnPreparePrinting(CPrintInfo* info) {

@@ -113,18 +113,18 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     // The waits end as soon as the transfer does; their bounds are generous, as a loaded machine slows
     // the peer and the worker alike.
     constexpr auto kPatience = std::chrono::seconds(180);
-    qrt::ui::ExpectModal(
-        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"}, [&](qrt::ui::ModalWindow& progress) {
-            const auto deadline = std::chrono::steady_clock::now() + kPatience;
-            while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
-                qrt::ui::ProcessPendingEvents();
-                // Sleeps until the worker posts its next message (or a short while), rather than
-                // spinning against the threads it waits for.
-                pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
-                if (poll(&wake, 1, 10) > 0)
-                    qrt::AcknowledgeMessageQueueWake();
-            }
-        });
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                             while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
+                                 qrt::ui::ProcessPendingEvents();
+                                 // Sleeps until the worker posts its next message (or a short while), rather
+                                 // than spinning against the threads it waits for.
+                                 pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+                                 if (poll(&wake, 1, 10) > 0)
+                                     qrt::AcknowledgeMessageQueueWake();
+                             }
+                         });
     CString offered;
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [&](qrt::ui::ModalWindow& w) {
