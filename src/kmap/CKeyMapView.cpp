@@ -171,8 +171,26 @@ BOOL CKeyMapView::OnPreparePrinting(CPrintInfo* info) {
 }
 
 void CKeyMapView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
-    if (m_hPicture)
-        CView::OnPrepareDC(dc, info);
+    if (!m_hPicture)
+        return;
+    CView::OnPrepareDC(dc, info);
+    if (!info || !dc->IsPrinting())
+        return;
+    // A printer has several times the screen's dots per inch: the window as the screen shows it is
+    // scaled, keeping its proportions, to the page's printable width.
+    RECT client;
+    GetClientRect(&client);
+    dc->SetMapMode(MM_ISOTROPIC);
+    dc->SetWindowExt(std::max(1, static_cast<int>(client.right)),
+                     std::max(1, static_cast<int>(client.bottom)));
+    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+    // The legends keep the screen's letters, scaled with the picture, rather than the printer's own.
+    CClientDC screen(this);
+    LOGFONTA font{};
+    CFont* current = screen.GetCurrentFont();
+    m_printFont.DeleteObject();
+    if (current && current->GetLogFont(&font) && m_printFont.CreateFontIndirect(&font))
+        dc->SelectObject(&m_printFont);
 }
 
 POINT CKeyMapView::GetScrollPosition() const {

@@ -78,6 +78,7 @@ protected:
     HBITMAP m_hOverlayEnd = nullptr;
     int m_nTools = 0;
     POINT m_ptToolOrigin{-1, -1};
+    CFont m_printFont;
     HCURSOR m_hHandCursor = nullptr;
     HCURSOR m_hArrowCursor = nullptr;
 
