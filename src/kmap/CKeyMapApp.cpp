@@ -9,6 +9,7 @@
 #include "platform/Module.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/ShellDrop.h"
 #include "platform/ui/WindowApi.h"
 #include "utils/CAboutDlg.h"
 #include "utils/DataFolders.h"
@@ -81,6 +82,7 @@ BEGIN_MESSAGE_MAP(CKeyMapApp, CWinApp)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 CKeyMapApp::CKeyMapApp() : CWinApp(nullptr) {}
@@ -153,6 +155,11 @@ BOOL CKeyMapApp::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = frame;
+    EnableShellOpen();
+    RegisterShellFileTypes();
+    // The hand-off edits the terminal's one file: another file dropped there would replace it.
+    if (!m_bFromTerminal)
+        DragAcceptFiles(frame->m_hWnd, TRUE);
     if (!file.empty()) {
         frame->ShowWindow(m_nCmdShow);
         OpenDocumentFile(file.c_str());

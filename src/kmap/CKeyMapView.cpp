@@ -14,6 +14,8 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/CImageList.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CPrintInfo.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
@@ -33,15 +35,18 @@ ON_COMMAND(ID_CONTEXT_APPLICATION, OnContextApplication)
 ON_COMMAND(ID_CONTEXT_DEFAULT_MAP, OnContextDefaultMap)
 ON_COMMAND(ID_CONTEXT_DELETE_MAP, OnContextDeleteMap)
 ON_COMMAND(ID_VIEW_LIST_MAPPINGS, OnListMappings)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CPCKeyboardView, CKeyMapView)
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CTermKeyboardView, CKeyMapView)
 ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
 ON_WM_TIMER()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -149,11 +154,43 @@ void CKeyMapView::LoadPieces(HMODULE library, LPCSTR maskName) {
 
 void CKeyMapView::OnInitialUpdate() {
     CView::OnInitialUpdate();
+    // The window system has no cursor resource of the program's own: its hand is the system's.
+    m_hHandCursor = LoadCursor(nullptr, IDC_HAND);
+    m_hArrowCursor = LoadCursor(nullptr, IDC_ARROW);
+    ShowHandCursor(false);
+}
+
+void CKeyMapView::ShowHandCursor(bool hand) {
+    if (m_hWnd)
+        SetClassLongPtr(m_hWnd, GCLP_HCURSOR,
+                        reinterpret_cast<LONG_PTR>(hand ? m_hHandCursor : m_hArrowCursor));
+}
+
+BOOL CKeyMapView::OnPreparePrinting(CPrintInfo* info) {
+    return DoPreparePrinting(info);
 }
 
 void CKeyMapView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
-    if (m_hPicture)
-        CView::OnPrepareDC(dc, info);
+    if (!m_hPicture)
+        return;
+    CView::OnPrepareDC(dc, info);
+    if (!info || !dc->IsPrinting())
+        return;
+    // A printer has several times the screen's dots per inch: the window as the screen shows it is
+    // scaled, keeping its proportions, to the page's printable width.
+    RECT client;
+    GetClientRect(&client);
+    dc->SetMapMode(MM_ISOTROPIC);
+    dc->SetWindowExt(std::max(1, static_cast<int>(client.right)),
+                     std::max(1, static_cast<int>(client.bottom)));
+    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+    // The legends keep the screen's letters, scaled with the picture, rather than the printer's own.
+    CClientDC screen(this);
+    LOGFONTA font{};
+    CFont* current = screen.GetCurrentFont();
+    m_printFont.DeleteObject();
+    if (current && current->GetLogFont(&font) && m_printFont.CreateFontIndirect(&font))
+        dc->SelectObject(&m_printFont);
 }
 
 POINT CKeyMapView::GetScrollPosition() const {
@@ -588,6 +625,12 @@ void CPCKeyboardView::OnLButtonDown(UINT, POINT point) {
         RedrawPressed(key, true);
 }
 
+void CPCKeyboardView::OnMouseMove(UINT, POINT point) {
+    CKeyMapDoc* document = GetDocument();
+    const CHotSpot* key = document ? document->HitTestPCKey(PicturePoint(point), 1) : nullptr;
+    ShowHandCursor(key && (key->GetKeyCode() != kKeyAlt || document->m_bProcessTermAlt));
+}
+
 void CPCKeyboardView::OnRButtonDown(UINT flags, POINT point) {
     if (!GetDocument())
         return;
@@ -669,6 +712,18 @@ void CTermKeyboardView::OnLButtonDown(UINT, POINT point) {
             AfxMessageBox(KeyMapProgramString(IDS_KEY_FLASH_FAILED));
     }
     InvalidateKey(*key, FALSE);
+}
+
+void CTermKeyboardView::OnMouseMove(UINT, POINT point) {
+    CKeyMapDoc* document = GetDocument();
+    const CHotSpot* key = document ? document->PressTermKey(PicturePoint(point), TRUE) : nullptr;
+    bool takesClick = false;
+    if (key) {
+        const DWORD code = key->GetKeyCode();
+        const CString sequence = IsModifier(code) ? CString() : document->GetTermKeySequence(code);
+        takesClick = IsModifier(code) || (!sequence.empty() && sequence != "None");
+    }
+    ShowHandCursor(takesClick);
 }
 
 void CTermKeyboardView::OnTimer(UINT_PTR id) {

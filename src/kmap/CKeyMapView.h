@@ -9,6 +9,7 @@
 
 #include "platform/ui/CView.h"
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/GdiObjects.h"
 #include "utils/CHotSpot.h"
 
@@ -22,6 +23,7 @@ public:
     void OnDraw(CDC* dc) override;
     void OnInitialUpdate() override;
     void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // The point of the picture under a client point, and the client rectangle of a hot spot (one pixel
     // larger on each side).
@@ -49,6 +51,8 @@ protected:
     // Loads the overlay pieces and the mask from a keyboard library.
     void LoadPieces(HMODULE library, LPCSTR maskName);
     void DrawLedsOf(CDC* dc, const RECT* leds) const;
+    // The pointer over the picture: the hand over a key that takes a click, else the arrow.
+    void ShowHandCursor(bool hand);
     void DrawPressedOf(CDC* dc, const std::vector<std::unique_ptr<CHotSpot>>& spots, HMODULE library,
                        bool pc) const;
     void DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotSpot>>& spots, HMODULE library,
@@ -74,6 +78,9 @@ protected:
     HBITMAP m_hOverlayEnd = nullptr;
     int m_nTools = 0;
     POINT m_ptToolOrigin{-1, -1};
+    CFont m_printFont;
+    HCURSOR m_hHandCursor = nullptr;
+    HCURSOR m_hArrowCursor = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -96,6 +103,7 @@ protected:
 
     afx_msg void OnLButtonDown(UINT flags, POINT point);
     afx_msg void OnRButtonDown(UINT flags, POINT point);
+    afx_msg void OnMouseMove(UINT flags, POINT point);
 
     DECLARE_MESSAGE_MAP()
 };
@@ -115,6 +123,7 @@ protected:
     void DrawLegends(CDC* dc) override;
 
     afx_msg void OnLButtonDown(UINT flags, POINT point);
+    afx_msg void OnMouseMove(UINT flags, POINT point);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();
 

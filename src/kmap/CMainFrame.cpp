@@ -9,6 +9,7 @@
 #include "platform/RegisteredNames.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/ShellDrop.h"
 #include "platform/ui/WindowApi.h"
 #include "utils/CRemoteSequence.h"
 
@@ -67,6 +68,7 @@ ON_UPDATE_COMMAND_UI(ID_MAP_CLOSE, OnUpdateClose)
 ON_UPDATE_COMMAND_UI(ID_VIEW_MAPPED_KEYS, OnUpdateMappedKeys)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_ICONS, OnUpdateIcons)
 ON_REGISTERED_MESSAGE(g_iconStatusMessage, OnIconStatus)
+ON_MESSAGE(WM_DROPFILES, OnDropFiles)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -353,4 +355,20 @@ void CMainFrame::EditSelectedItem() {
         break;
     }
     CKeyMapApp::SetInDialog(FALSE);
+}
+
+LRESULT CMainFrame::OnDropFiles(WPARAM wParam, LPARAM) {
+    auto drop = reinterpret_cast<HDROP>(wParam);
+    // One key map at a time: the first file dropped is opened, as File Open would.
+    CString path;
+    if (DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+        path.resize(DragQueryFile(drop, 0, nullptr, 0));
+        DragQueryFile(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+    }
+    DragFinish(drop);
+    if (!path.empty()) {
+        SetForegroundWindow();
+        AfxGetApp()->OpenDocumentFile(path.c_str());
+    }
+    return 0;
 }

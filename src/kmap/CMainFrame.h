@@ -55,6 +55,7 @@ protected:
     afx_msg void OnUpdateMappedKeys(CCmdUI* ui);
     afx_msg void OnUpdateIcons(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
 
     void FitPictures(const CKeyMapDoc* document);
 

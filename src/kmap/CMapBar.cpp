@@ -6,8 +6,10 @@
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowDC.h"
 
 BEGIN_MESSAGE_MAP(CMapDataCtrl, CListBox)
 ON_WM_KEYUP()
@@ -25,6 +27,16 @@ CKeyMapDoc* ActiveDocument() {
     return frame ? frame->GetKeyMapDocument() : nullptr;
 }
 
+// Room left after the widest text so that its last letter is not at the list's edge.
+constexpr int kExtentMargin = 20;
+
+int TextWidth(CWnd* window, const CString& text) {
+    if (!window->m_hWnd)
+        return 0;
+    CClientDC dc(window);
+    return static_cast<int>(dc.GetTextExtent(text).cx);
+}
+
 } // namespace
 
 CString CMapDataCtrl::ItemText(const CMapItem* item) {
@@ -35,7 +47,7 @@ void CMapDataCtrl::UpdateExtent(const CString& text, int x) {
     if (static_cast<int>(text.size()) <= m_nMaxTextLength)
         return;
     m_nMaxTextLength = static_cast<int>(text.size());
-    (void)x;
+    SetHorizontalExtent(TextWidth(this, text) + x + kExtentMargin);
 }
 
 void CMapDataCtrl::AddItemAt(int index, CMapItem* item) {
@@ -57,9 +69,11 @@ void CMapDataCtrl::DeleteSelectedItems() {
         if (document)
             document->RemoveItem(item);
     }
-    if (m_nMaxTextLength == 0)
+    if (m_nMaxTextLength == 0) {
+        SetHorizontalExtent(0);
         for (int i = 0; i < GetCount(); ++i)
             UpdateExtent(ItemText(static_cast<CMapItem*>(GetItemDataPtr(i))), 0);
+    }
 }
 
 void CMapDataCtrl::OnKeyUp(UINT key, UINT, UINT) {
@@ -125,6 +139,7 @@ BOOL CMapBar::Create(CWnd* parent) {
 
 void CMapBar::ClearList() {
     m_wndList.ResetContent();
+    m_wndList.SetHorizontalExtent(0);
     m_wndList.m_nMaxTextLength = 0;
 }
 
@@ -169,6 +184,18 @@ void CMapBar::RedrawList() {
 BOOL CMapBar::ListHasFocus() const {
     const CWnd* focus = CWnd::GetFocus();
     return m_wndList.m_hWnd && focus && focus->m_hWnd == m_wndList.m_hWnd;
+}
+
+BEGIN_MESSAGE_MAP(CMappingDlg, CHelpDialog)
+ON_MESSAGE(WM_HELP, OnListHelp)
+END_MESSAGE_MAP()
+
+LRESULT CMappingDlg::OnListHelp(WPARAM wParam, LPARAM lParam) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+    if (!info || info->iCtrlId != IDC_MAPPING_LIST)
+        return OnHelp(wParam, lParam);
+    AfxGetApp()->WinHelp(IDC_MAPPING_LIST, HELP_CONTEXTPOPUP);
+    return TRUE;
 }
 
 CMappingDlg::CMappingDlg(CKeyMapDoc* document)
@@ -222,12 +249,20 @@ BOOL CMappingDlg::OnInitDialog() {
     // One line per entry: its key combination, then its items after a tab, under the "Map" label.
     const int mapColumn = 128;
     list->SetTabStops(1, &mapColumn);
+    RECT column{0, 0, mapColumn, 0};
+    MapDialogRect(&column);
+    // The list scrolls sideways as far as its longest line of items, measured from the items' column.
+    std::size_t longest = 0;
     for (const auto& map : m_pDocument->m_pMaps) {
         CString items;
         for (int i = 0; i < map->GetMapItemArraySize(); ++i)
             items += (i ? ", " : "") + CMapDataCtrl::ItemText(map->GetMapItem(i));
         const int entry = list->AddString((GetMapKeyText(*m_pDocument, *map) + "\t" + items).c_str());
         list->SetItemDataPtr(entry, map.get());
+        if (items.size() > longest) {
+            longest = items.size();
+            list->SetHorizontalExtent(column.right + TextWidth(list, items) + kExtentMargin);
+        }
     }
     return TRUE;
 }

@@ -52,5 +52,9 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    // Context help on the list opens its pop-up topic; other requests go the usual way.
+    afx_msg LRESULT OnListHelp(WPARAM wParam, LPARAM lParam);
     CKeyMapDoc* m_pDocument;
+
+    DECLARE_MESSAGE_MAP()
 };

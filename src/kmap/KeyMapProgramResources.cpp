@@ -59,6 +59,8 @@ const MenuItemTemplate kNoDocumentMenu[] = {
     {MF_STRING, ID_FILE_SAVE, "&Save\tCtrl+S"},
     {MF_STRING, ID_FILE_SAVE_AS, "Save &As..."},
     {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_MRU_FILE1, "Recent File"},
+    {MF_SEPARATOR, 0, nullptr},
     {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
     {MF_POPUP, 0, "&View"},
     {MF_STRING | MF_END, ID_VIEW_STATUS_BAR, "&Status Bar"},
@@ -76,6 +78,8 @@ const MenuItemTemplate kStandaloneMenu[] = {
     {MF_STRING, ID_FILE_CLOSE, "&Close"},
     {MF_STRING, ID_FILE_SAVE, "&Save\tCtrl+S"},
     {MF_STRING, ID_FILE_SAVE_AS, "Save &As..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_MRU_FILE1, "Recent File"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
     {MF_POPUP, 0, "&View"},
@@ -158,7 +162,16 @@ const DialogItem kKeyboardSelectionItems[] = {
 const DialogTemplate kKeyboardSelectionDialog =
     MakeDialogTemplate("Keyboard Selection", 0, 0, 0, kKeyboardSelectionItems);
 
+// Active in both modes; Print reaches the active picture.
+const ACCEL kAccelerators[] = {
+    {FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)},
+    {FVIRTKEY | FCONTROL, 'O', static_cast<WORD>(ID_FILE_OPEN)},
+    {FVIRTKEY | FCONTROL, 'P', static_cast<WORD>(ID_FILE_PRINT)},
+    {FVIRTKEY | FCONTROL, 'S', static_cast<WORD>(ID_FILE_SAVE)},
+};
+
 const ResourceEntry kEntries[] = {
+    {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_MAINFRAME), kAccelerators, sizeof kAccelerators},
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kNoDocumentMenuTemplate, sizeof kNoDocumentMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_KEYMAPTYPE), &kStandaloneMenuTemplate, sizeof kStandaloneMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_KEYMAPTYPE_TERM), &kHandOffMenuTemplate, sizeof kHandOffMenuTemplate},

@@ -143,6 +143,10 @@ CString GetDesktopFolder() {
     return UserFolder("XDG_DESKTOP_DIR", "Desktop");
 }
 
+CString GetUserDataHome() {
+    return BaseFolder("XDG_DATA_HOME", ".local/share");
+}
+
 CString GetApplicationDataFolder() {
     return Join(BaseFolder("XDG_DATA_HOME", ".local/share"), kSuiteFolder);
 }

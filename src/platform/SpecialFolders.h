@@ -24,6 +24,9 @@ enum : int {
 CString GetPersonalFolder();
 // The user's desktop: $XDG_DESKTOP_DIR likewise, else ~/Desktop.
 CString GetDesktopFolder();
+// The user's data folder that the desktop reads applications and file types from: $XDG_DATA_HOME
+// (~/.local/share).
+CString GetUserDataHome();
 // Per-user application data: $XDG_DATA_HOME/quorbis (~/.local/share/quorbis).
 CString GetApplicationDataFolder();
 // The Windows folder stand-in: $QRT_HOME, else $XDG_DATA_HOME/quorbis. win.ini, profile files named

@@ -46,8 +46,11 @@ void CWizardPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
             BITMAP size;
             GetObject(bitmap, sizeof size, &size);
             HDC memory = CreateCompatibleDC(item->hDC);
+            // The item's context is the control's: it gets its own palette back, or the page's palette
+            // would stay selected there and could never be deleted.
+            HPALETTE oldPalette = nullptr;
             if (palette) {
-                SelectPalette(item->hDC, palette, FALSE);
+                oldPalette = SelectPalette(item->hDC, palette, FALSE);
                 RealizePalette(item->hDC);
             }
             HGDIOBJ old = SelectObject(memory, bitmap);
@@ -56,8 +59,10 @@ void CWizardPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
             SelectObject(memory, old);
             DeleteDC(memory);
             DeleteObject(bitmap);
-            if (palette)
+            if (palette) {
+                SelectPalette(item->hDC, oldPalette, FALSE);
                 DeleteObject(palette);
+            }
         }
     }
     Default();

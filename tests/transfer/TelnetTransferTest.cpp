@@ -47,9 +47,15 @@ std::string RandomBytes(size_t size, unsigned seed) {
     return bytes;
 }
 
+// How long a wait may take before the test gives up: generous, as a loaded machine (a sanitizer build
+// beside the tests) slows the peers, the link and the workers alike; the waits end as soon as their
+// condition holds.
+constexpr auto kPatience = std::chrono::seconds(180);
+constexpr UINT kPatienceMs = 180000;
+
 // Waits, as the terminal does, until a ZMODEM worker has let go of its object.
 bool WorkerDone(const std::atomic<int>& running) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto deadline = Clock::now() + kPatience;
     while (running.load() && Clock::now() < deadline)
         std::this_thread::yield();
     return running.load() == 0;
@@ -81,9 +87,10 @@ public:
     }
     // Types a line at the host's shell.
     bool Type(const std::string& line) { return data.WriteConnection(line.c_str()) != 0; }
-    // Reads what the host sends until the text has arrived (false after 30 s or when the link ends).
+    // Reads what the host sends until the text has arrived (false when patience runs out or the link
+    // ends).
     bool ReadUntil(const std::string& text) {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        const auto deadline = Clock::now() + kPatience;
         while (m_received.find(text) == std::string::npos) {
             char buffer[4096];
             unsigned long count = 0;
@@ -163,7 +170,8 @@ TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
         transfer.SetProgressDialog(progress.Window());
         ASSERT_TRUE(m_session->Type("sz -b first.bin second.txt\r"));
         ASSERT_EQ(transfer.RecvFiles(), 1);
-        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
         ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
     }
     ExpectReceived(names, host, {"first.bin", "second.txt"}, local);
@@ -178,7 +186,8 @@ TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
         transfer.SetProgressDialog(progress.Window());
         ASSERT_TRUE(m_session->Type("rz -b -y; echo 'RZ''-END'\r"));
         ASSERT_EQ(transfer.SendFiles(), 1);
-        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
         ASSERT_TRUE(WorkerDone(transfer.m_bSendRunning));
     }
     ASSERT_TRUE(m_session->ReadUntil("RZ-END")) << m_session->Received();
@@ -202,7 +211,8 @@ TEST_F(TelnetTransfers, KermitCarriesFilesFromAndToTheHostsShell) {
         transfer.SetProgressDialog(progress.Window());
         ASSERT_TRUE(m_session->Type("gkermit -q -i -P -s first.bin second.txt; echo 'GK''-END'\r"));
         ASSERT_EQ(transfer.RecvFiles(), 1);
-        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
     }
     ASSERT_TRUE(m_session->ReadUntil("GK-END")) << m_session->Received();
     ExpectReceived(names, host, {"first.bin", "second.txt"}, local);
@@ -217,7 +227,8 @@ TEST_F(TelnetTransfers, KermitCarriesFilesFromAndToTheHostsShell) {
         transfer.SetProgressDialog(progress.Window());
         ASSERT_TRUE(m_session->Type("gkermit -q -i -P -r; echo 'GK''-END'\r"));
         ASSERT_EQ(transfer.SendFiles(), 1);
-        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE)) << AbortText(progress);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
     }
     ASSERT_TRUE(m_session->ReadUntil("GK-END")) << m_session->Received();
     EXPECT_EQ(qrt::test::ReadFile(inbox + "/third.bin"), qrt::test::ReadFile(local + "/third.bin"));

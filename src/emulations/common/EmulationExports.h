@@ -122,8 +122,9 @@ template <class Clear> int GuardedClear(Clear clear, CTeData* data) noexcept {
     CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData * data) noexcept {                                           \
         return qrt::emulations::BindEmulator(emulator, data);                                                \
     }                                                                                                        \
+    /* Not through the exported ordinal: that name may bind to another loaded plug-in's. */                \
     CGenTerminal* constructName(CTeData* data) noexcept {                                                    \
-        return QRT_ORDINAL_SYMBOL(1)(data);                                                                  \
+        return qrt::emulations::BindEmulator(emulator, data);                                                \
     }                                                                                                        \
     void GetTerminalEscapeCode(int keyIndex, bool shift, bool ctrl, bool alt, CString& result) noexcept {    \
         qrt::emulations::GuardedEscapeCode(escapeCode, GetModuleHandleFromAddress(&(emulator)), keyIndex,    \

@@ -17,7 +17,13 @@
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/FileSystem.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "utils/CRemoteSequence.h"
@@ -294,6 +300,16 @@ TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
         EXPECT_EQ(w.ItemCount(IDC_MAPPING_LIST), entries);
         EXPECT_FALSE(w.IsVisible(IDC_SHOW));
         EXPECT_TRUE(w.SaveImage(PicturePath("kmap-mapping-list.png").c_str()));
+        EXPECT_GT(static_cast<int>(w.SendToItem(IDC_MAPPING_LIST, LB_GETHORIZONTALEXTENT)), 0);
+        // Context help on the list is its pop-up topic.
+        qrt::ui::ClearHelpRequests();
+        HELPINFO help;
+        help.iCtrlId = IDC_MAPPING_LIST;
+        help.hItemHandle = w.Item(IDC_MAPPING_LIST);
+        w.SendToItem(IDC_MAPPING_LIST, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+        ASSERT_EQ(qrt::ui::HelpRequests().size(), 1u);
+        EXPECT_EQ(qrt::ui::HelpRequests().back().command, HELP_CONTEXTPOPUP);
+        EXPECT_EQ(qrt::ui::HelpRequests().back().data, DWORD_PTR{IDC_MAPPING_LIST});
         w.Press(IDOK);
     });
     PCView(document)->SendMessage(WM_COMMAND, ID_VIEW_LIST_MAPPINGS);
@@ -492,6 +508,121 @@ TEST(KeyMapDialogs, ControlButtonsReplaceTheSelectionAtTheCaret) {
     });
     EXPECT_EQ(empty.DoModal(), IDCANCEL);
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+}
+
+TEST_F(KeyMapProgram, ThePointerShowsAHandOverKeysThatTakeAClick) {
+    CMainFrame* frame = Start({DefaultVT220File("pointer.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    CTermKeyboardView* term = TermView(document);
+    const auto hand = reinterpret_cast<ULONG_PTR>(LoadCursor(nullptr, IDC_HAND));
+    const auto arrow = reinterpret_cast<ULONG_PTR>(LoadCursor(nullptr, IDC_ARROW));
+    const auto pointAt = [](CKeyMapView* view, const CHotSpot& spot, ULONG_PTR expected) {
+        const RECT rect = view->ClientKeyRect(spot);
+        view->SendMessage(WM_MOUSEMOVE, 0,
+                          MAKELPARAM(static_cast<WORD>((rect.left + rect.right) / 2),
+                                     static_cast<WORD>((rect.top + rect.bottom) / 2)));
+        EXPECT_EQ(GetClassLongPtr(view->m_hWnd, GCLP_HCURSOR), expected) << spot.GetKeyCode();
+    };
+    pointAt(pc, *PCKey(document, 88), hand);
+    pointAt(pc, *PCKey(document, 56), arrow); // Alt, while the terminal's Alt key is not processed
+    document->ToggleProcessTermAlt();
+    pointAt(pc, *PCKey(document, 56), hand);
+    pc->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(0, 0));
+    EXPECT_EQ(GetClassLongPtr(pc->m_hWnd, GCLP_HCURSOR), arrow) << "between the keys";
+
+    // Terminal keys take clicks only while an entry is being mapped.
+    CHotSpot* termKey = nullptr;
+    Click(pc, *PCKey(document, 88));
+    termKey = MappableTermKey(document);
+    ASSERT_NE(termKey, nullptr);
+    pointAt(term, *termKey, hand);
+    document->CancelMapping();
+    pointAt(term, *termKey, arrow);
+}
+
+TEST_F(KeyMapProgram, PrintDrawsTheKeyboardOnTheChosenPrinter) {
+    CMainFrame* frame = Start({DefaultVT220File("printed.zzk")});
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    const CString output = folder + "/printed.pdf";
+    qrt::printing::AddFilePrinter("Key Map Printer", output);
+    qrt::ui::ExpectDialog(CPrintDialog::IDD, [](ModalWindow& w) {
+        EXPECT_TRUE(w.SelectText(1139, "Key Map Printer"));
+        w.Press(IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    qrt::printing::RemoveFilePrinter("Key Map Printer");
+    EXPECT_EQ(ReadFile(output).rfind("%PDF", 0), 0u);
+
+    // Cancelling the print dialog prints nothing.
+    DeleteFile(output.c_str());
+    qrt::ui::ExpectDialog(CPrintDialog::IDD, [](ModalWindow& w) { w.Press(IDCANCEL); });
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    EXPECT_FALSE(IsRegularFile(output.c_str()));
+}
+
+TEST_F(KeyMapProgram, OpenedAndDroppedFilesJoinTheRecentFilesAndTheDesktopKnowsTheType) {
+    const CString first = DefaultVT220File("first.zzk");
+    const CString second = DefaultVT220File("second.zzk");
+    CMainFrame* frame = Start({first});
+    ASSERT_NE(frame, nullptr);
+    // A file dropped from the file manager opens in place of the one shown.
+    ASSERT_TRUE(qrt::ui::DropFiles(frame->m_hWnd, POINT{20, 20}, {second}));
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    EXPECT_EQ(frame->GetKeyMapDocument()->GetPathName(), second);
+    ASSERT_GE(app.GetRecentFiles().size(), 2u);
+    EXPECT_EQ(app.GetRecentFiles()[0], second);
+    EXPECT_EQ(app.GetRecentFiles()[1], first);
+    // The recent file's command opens it again.
+    frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 1);
+    EXPECT_EQ(frame->GetKeyMapDocument()->GetPathName(), first);
+
+    // Key map files open with this program from the desktop.
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string type = ReadFile(data + "/mime/packages/qrtkmap_tests-keymapinfo.xml");
+    EXPECT_NE(type.find("<mime-type type=\"application/x-keymapinfo\">"), std::string::npos) << type;
+    EXPECT_NE(type.find("<glob pattern=\"*.zzk\"/>"), std::string::npos) << type;
+    const std::string entry = ReadFile(data + "/applications/quorbis-qrtkmap_tests.desktop");
+    EXPECT_NE(entry.find("\nMimeType=application/x-keymapinfo;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("qrtkmap_tests\" %f\n"), std::string::npos) << entry;
+}
+
+TEST_F(KeyMapProgram, TheHandOffTakesNoDroppedFilesAndKeepsNoRecentFiles) {
+    CKeyMapInfo session;
+    ASSERT_TRUE(session.OpenDefaults("qrtvt220.dll", "VT220"));
+    CString handOff;
+    ASSERT_TRUE(session.GenerateTempFile(folder.c_str(), &handOff));
+    const CStringArray line = CKeyMapInfo::BuildConfigureCommandLine(handOff, FALSE);
+    CMainFrame* frame = Start(CStringArray(line.begin() + 1, line.end()));
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    EXPECT_FALSE(qrt::ui::DropFiles(frame->m_hWnd, POINT{20, 20}, {DefaultVT220File("other.zzk")}));
+    EXPECT_EQ(frame->GetKeyMapDocument()->GetPathName(), handOff);
+    EXPECT_TRUE(app.GetRecentFiles().empty());
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    DeleteFile(handOff.c_str());
+}
+
+TEST_F(KeyMapProgram, TheItemListScrollsAsFarAsItsLongestItem) {
+    CMainFrame* frame = Start({DefaultVT220File("extent.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    Click(PCView(document), *PCKey(document, 87));
+    CMapDataCtrl& list = frame->m_wndMapBar.m_wndList;
+    list.SetSel(-1, FALSE);
+    const int before = list.GetHorizontalExtent();
+    document->AddSequenceItem(CRemoteSequence(std::string(120, 'x').c_str(), TRUE, FALSE));
+    const int longest = list.GetHorizontalExtent();
+    EXPECT_GT(longest, before + 100);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, PicturePath("kmap-long-item.png").c_str()));
+    // Deleting the longest item gives back the room the others need.
+    list.SetSel(-1, FALSE);
+    list.SetSel(list.GetCount() - 1, TRUE);
+    list.SendMessage(WM_KEYUP, VK_DELETE, 0);
+    EXPECT_EQ(list.GetHorizontalExtent(), before);
+    frame->m_wndMapBar.ClearList();
+    EXPECT_EQ(list.GetHorizontalExtent(), 0);
 }
 
 } // namespace

@@ -135,6 +135,10 @@ void ExpectDialog(int templateId, ModalScript script);
 // A message box answered with `answer`; its text and type are stored where asked.
 void ExpectMessageBox(int answer, CString* text = nullptr, UINT* type = nullptr);
 
+// Drops files from the desktop's file manager on a window at a point of its client area, as a person
+// would; false when the window did not take them.
+bool DropFiles(HWND target, POINT point, const CStringArray& paths);
+
 // Scripts not used yet; failures seen (unexpected or unanswered windows, mismatched scripts, windows a
 // script left open); both are cleared by ResetAutomation.
 std::size_t PendingScripts();

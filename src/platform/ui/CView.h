@@ -38,6 +38,15 @@ public:
     virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject);
     virtual void OnActivateView(BOOL activate, CView* activated, CView* deactivated);
     virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr);
+    // Printing (CPrintInfo.h): a view that prints maps its print command to OnFilePrint and asks the
+    // user in OnPreparePrinting through DoPreparePrinting; OnPrint draws a page with OnDraw.
+    virtual BOOL OnPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    // Shows the print dialog; FALSE when the user cancelled it or chose no printer.
+    BOOL DoPreparePrinting(CPrintInfo* info);
+    afx_msg void OnFilePrint();
     // Drops on the view (through a registered COleDropTarget); the defaults refuse.
     virtual DWORD OnDragEnter(class COleDataObject* data, DWORD keyState, POINT point);
     virtual DWORD OnDragOver(class COleDataObject* data, DWORD keyState, POINT point);

@@ -56,6 +56,12 @@ public:
     virtual BOOL DoPromptFileName(CString& name, UINT titleId, DWORD flags, BOOL open,
                                   CDocTemplate* onlyTemplate);
     virtual void AddToRecentFileList(LPCSTR path);
+    // Lets the desktop open the templates' documents with this program: EnableShellOpen, then
+    // RegisterShellFileTypes writes a file type (the template's extension, type identifier and name)
+    // and an application entry that opens such files into the user's data folder, where the desktop
+    // finds them. Entries already there and up to date are left alone.
+    void EnableShellOpen();
+    void RegisterShellFileTypes(BOOL compatibility = FALSE);
     // Reads the recent-file list (at most `maximum` entries, most recent first) from the profile; the
     // list is written back when the application ends.
     void LoadStdProfileSettings(UINT maximum = 4);

@@ -1026,6 +1026,13 @@ LRESULT ListBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return LB_ERR;
         list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
         return 0;
+    case LB_SETHORIZONTALEXTENT:
+        // Qt's list scrolls as far as its widest entry on its own; the program's measure is kept for it
+        // to read back.
+        list->setProperty("qrtHorizontalExtent", static_cast<int>(wParam));
+        return 0;
+    case LB_GETHORIZONTALEXTENT:
+        return list->property("qrtHorizontalExtent").toInt();
     default:
         return ::DefWindowProc(h, message, wParam, lParam);
     }
@@ -1357,6 +1364,14 @@ int CListBox::GetTopIndex() const {
 
 int CListBox::SetTopIndex(int index) {
     return static_cast<int>(Send(m_hWnd, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0));
+}
+
+void CListBox::SetHorizontalExtent(int extent) {
+    Send(m_hWnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(std::max(extent, 0)), 0);
+}
+
+int CListBox::GetHorizontalExtent() const {
+    return static_cast<int>(Send(m_hWnd, LB_GETHORIZONTALEXTENT, 0, 0));
 }
 
 void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}

@@ -102,6 +102,9 @@ public:
     BOOL SetTabStops(int count, const int* stops);
     int GetTopIndex() const;
     int SetTopIndex(int index);
+    // How far, in pixels, the list scrolls sideways (its widest entry as the program measured it).
+    void SetHorizontalExtent(int extent);
+    int GetHorizontalExtent() const;
     virtual void DrawItem(LPDRAWITEMSTRUCT item);
     virtual void MeasureItem(LPMEASUREITEMSTRUCT item);
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -121,6 +124,8 @@ inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_FINDSTRING = 0x018F;
 inline constexpr UINT LB_GETSELITEMS = 0x0191;
 inline constexpr UINT LB_SETTABSTOPS = 0x0192;
+inline constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193;
+inline constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194;
 inline constexpr UINT LB_SETTOPINDEX = 0x0197;
 inline constexpr UINT SS_NOPREFIX = 0x0080;
 inline constexpr UINT SS_LEFTNOWORDWRAP = 0x000C;

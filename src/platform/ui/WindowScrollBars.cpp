@@ -63,6 +63,17 @@ WindowWidget* WindowOf(HWND h) {
 
 } // namespace
 
+WindowWidget::~WindowWidget() {
+    // The bar widgets go first, so that nothing they signal on their way out reaches a freed state.
+    for (ScrollBar*& bar : bars) {
+        if (!bar)
+            continue;
+        delete bar->widget;
+        delete bar;
+        bar = nullptr;
+    }
+}
+
 WindowWidget::ScrollBar* WindowWidget::Bar(int which, bool make) {
     if (which != SB_HORZ && which != SB_VERT)
         return nullptr;

@@ -25,6 +25,7 @@
 #include "platform/Module.h"
 #include "platform/Threads.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/KeyCodes.h"
 
 namespace qrt::ui {
@@ -629,6 +630,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         ::MoveWindow(h, x, y, std::max(width, 0), std::max(height, 0), FALSE);
     if (style & WS_DISABLED)
         widget->setEnabled(false);
+    ApplyClassCursor(h);
 
     if (Send(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         ::DestroyWindow(h);

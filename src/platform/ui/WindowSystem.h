@@ -187,6 +187,7 @@ int RunModal(ModalRequest& request);
 class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~WindowWidget() override;
 
     // The window's own scroll bars (WindowScrollBars.cpp); null until the window has one.
     struct ScrollBar;

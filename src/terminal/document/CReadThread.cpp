@@ -97,10 +97,12 @@ DWORD ReadThreadProc(LPVOID parameter) {
             break;
         }
         shared.state = ReaderShared::State::Reading;
-        if (PostMessage(shared.window, shared.message, 1, reinterpret_cast<LPARAM>(block)))
-            ++shared.blocksPosted;
-        else
+        // Counted before it is posted: once the session has handled a block, the count includes it.
+        ++shared.blocksPosted;
+        if (!PostMessage(shared.window, shared.message, 1, reinterpret_cast<LPARAM>(block))) {
+            --shared.blocksPosted;
             delete[] block; // the window has gone
+        }
     }
     // Finished before the notice, so the session that handles it sees a reader that has ended.
     shared.state = ReaderShared::State::Ended;

@@ -184,7 +184,8 @@ TEST(CConnectInfo, SettersRebuildTheBlockInStringOrder) {
     EXPECT_FALSE(info.IsAutoDisconnectSet());
     EXPECT_TRUE(info.IsPrinterToBeCreated());
     ASSERT_NE(info.GetProtocolData(), nullptr);
-    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(info.GetProtocolData())->port, 2323);
+    // A copy: the stored record is packed, and a check must not bind a reference to its fields.
+    EXPECT_EQ(WORD{reinterpret_cast<const str_telnet_data*>(info.GetProtocolData())->port}, 2323);
     ASSERT_TRUE(info.SetProtocolData(nullptr));
     EXPECT_EQ(info.GetProtocolData(), nullptr);
 
@@ -233,7 +234,8 @@ TEST(CConnectInfo, CurrentLayoutLoadsAndStoresByteForByte) {
     EXPECT_EQ(info.GetUserNameOption(), 2u);
     EXPECT_TRUE(info.IsHostSupportEnabled());
     ASSERT_NE(info.GetProtocolData(), nullptr);
-    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(info.GetProtocolData())->port, 2323);
+    // A copy: the stored record is packed, and a check must not bind a reference to its fields.
+    EXPECT_EQ(WORD{reinterpret_cast<const str_telnet_data*>(info.GetProtocolData())->port}, 2323);
     // Only the modem plug-in brings stored data up to date; Telnet's lacks the export.
     EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_NO_EXPORT);
     EXPECT_EQ(Store(info), record);

@@ -98,10 +98,12 @@ TEST_F(ConnectionPages, SwitchingToSshGivesItsDefaultsAndOkStoresTheChoice) {
     EXPECT_STREQ(info.GetHostName(), "beta");
     EXPECT_STREQ(info.GetProtocolName(), "ssh");
     EXPECT_STREQ(info.GetPassword(), nullptr) << "the page keeps no password";
-    const auto* ssh = reinterpret_cast<const str_ssh_data*>(info.GetProtocolData());
-    EXPECT_EQ(ssh->head.kind, PROTOCOL_DATA_SSH);
-    EXPECT_EQ(ssh->port, 22) << "the Telnet data is not of the SSH kind";
-    EXPECT_EQ(ssh->method, 3) << "password";
+    // Copied out: the stored record is packed, and a check must not bind a reference to its fields.
+    str_ssh_data ssh;
+    std::memcpy(&ssh, info.GetProtocolData(), sizeof ssh);
+    EXPECT_EQ(ssh.head.kind, PROTOCOL_DATA_SSH);
+    EXPECT_EQ(ssh.port, 22) << "the Telnet data is not of the SSH kind";
+    EXPECT_EQ(ssh.method, 3) << "password";
     EXPECT_EQ(info.ConfigChanged(), 1);
     EXPECT_EQ(info.ReconnectRequired(), 1);
 
@@ -132,7 +134,9 @@ TEST_F(ConnectionPages, ConfigureRunsThePluginsDialogAndItsChangeAsksForAReconne
     const int result = static_cast<int>(sheet.DoModal());
     EXPECT_EQ(info.EndConfig(&sheet, result == IDOK), 1);
     ASSERT_EQ(result, IDOK);
-    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(info.GetProtocolData())->port, 2424);
+    str_telnet_data telnetBack;
+    std::memcpy(&telnetBack, info.GetProtocolData(), sizeof telnetBack);
+    EXPECT_EQ(telnetBack.port, 2424);
     EXPECT_EQ(info.ReconnectRequired(), 1);
 }
 

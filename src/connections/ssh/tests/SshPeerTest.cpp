@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -113,7 +114,8 @@ protected:
         m_settings.SetUserName("alice");
         m_settings.SetPassword(password);
         m_settings.SetProtocolName("ssh");
-        m_settings.SetConnectTimeout(10);
+        // Generous: the handshake's RSA work is slow under the sanitizers on a loaded machine.
+        m_settings.SetConnectTimeout(60);
         str_protocol_data* data = BuildSshData(ssh);
         m_settings.SetProtocolData(data);
         std::free(data);
@@ -148,7 +150,10 @@ protected:
         EXPECT_EQ(sent, command.size());
         std::string output;
         char buffer[4096];
-        for (int rounds = 0; rounds < 2000; ++rounds) { // each read waits at most 25 ms
+        // Until the host ends the session; the bound is time, not a number of reads, so that a slow
+        // host is waited for as long as a quick one.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
             DWORD count = 0;
             if (!ZnlReadConnection(handle, buffer, sizeof buffer, &count)) {
                 m_endCode = qrtGetErrorValue(0);

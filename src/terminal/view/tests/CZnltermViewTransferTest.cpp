@@ -8,11 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
+#include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -108,12 +110,21 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     AfxOleSetUserCtrl(TRUE);
 
     const fs::path destination = root / "local" / "chosen.bin";
-    qrt::ui::ExpectModal(
-        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"}, [](qrt::ui::ModalWindow& progress) {
-            const auto start = std::chrono::steady_clock::now();
-            while (progress.IsOpen() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-                qrt::ui::ProcessPendingEvents();
-        });
+    // The waits end as soon as the transfer does; their bounds are generous, as a loaded machine slows
+    // the peer and the worker alike.
+    constexpr auto kPatience = std::chrono::seconds(180);
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                             while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
+                                 qrt::ui::ProcessPendingEvents();
+                                 // Sleeps until the worker posts its next message (or a short while), rather
+                                 // than spinning against the threads it waits for.
+                                 pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+                                 if (poll(&wake, 1, 10) > 0)
+                                     qrt::AcknowledgeMessageQueueWake();
+                             }
+                         });
     CString offered;
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [&](qrt::ui::ModalWindow& w) {
@@ -122,7 +133,7 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
                          });
     ASSERT_TRUE(document->IsConnected());
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemReceive, 0);
-    EXPECT_EQ(sz.Wait(20000), 0);
+    EXPECT_EQ(sz.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;

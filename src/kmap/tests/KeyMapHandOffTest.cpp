@@ -1,0 +1,256 @@
+// The hand-off as a person meets it: a session's keyboard page starts the real keyboard mapping program
+// on a private copy of the session's map, on a real X server (Xvfb); real clicks from xdotool map a PC
+// key to a terminal key and close the program from its map bar; the page then reads the change back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "keymap/CKeyMapInfo.h"
+#include "keymap/KeyMapResources.h"
+#include "kmap/CKeyMapApp.h"
+#include "kmap/CKeyMapDoc.h"
+#include "kmap/CKeyMapView.h"
+#include "kmap/CMainFrame.h"
+#include "kmap/KeyMapProgramResources.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageQueue.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/WindowApi.h"
+#include "support/TestSupport.h"
+#include "utils/CHelpDialog.h"
+
+extern char** environ;
+
+namespace qrt::test {
+namespace {
+
+using qrt::ui::ModalWindow;
+
+bool Installed(const char* path) {
+    return access(path, X_OK) == 0;
+}
+
+// Starts a program with its output discarded (fd 5 may carry a pipe to it); its pid, or -1.
+pid_t Spawn(const std::vector<std::string>& args, int fd5 = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (fd5 >= 0)
+        posix_spawn_file_actions_adddup2(&actions, fd5, 5);
+    const int quiet = open("/dev/null", O_WRONLY);
+    posix_spawn_file_actions_adddup2(&actions, quiet, 1);
+    posix_spawn_file_actions_adddup2(&actions, quiet, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(quiet);
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// An X server of its own, on the first free display it finds itself.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = Spawn(
+            {"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        // The server writes its display number once it accepts clients.
+        while (m_pid > 0 && poll(&ready, 1, 30000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~VirtualDisplay() { Stop(m_pid); }
+    const std::string& Name() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+// Handles the sheet's messages until the condition holds; false when a generous bound passes first.
+bool PumpUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        qrt::ui::ProcessPendingEvents();
+        pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+        if (poll(&wake, 1, 10) > 0)
+            qrt::AcknowledgeMessageQueueWake();
+    }
+    return true;
+}
+
+// Where a person clicks in the program's window (window coordinates): measured on the same program,
+// built into this test and started on the same kind of file, since both lay out the same.
+struct Clicks {
+    POINT pcKey{};
+    POINT termKey{};
+    POINT close{};
+    CString termKeyText;
+};
+
+POINT InWindow(CWnd* frame, CWnd* window, const RECT& client) {
+    POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    window->ClientToScreen(&centre);
+    RECT outer;
+    frame->GetWindowRect(&outer);
+    return POINT{centre.x - outer.left, centre.y - outer.top};
+}
+
+Clicks Measure(const CString& handOff) {
+    Clicks clicks;
+    CKeyMapApp app;
+    const CStringArray line = CKeyMapInfo::BuildConfigureCommandLine(handOff, FALSE);
+    app.m_arguments = CStringArray(line.begin() + 1, line.end());
+    EXPECT_TRUE(app.InitInstance());
+    qrt::ui::ProcessPendingEvents();
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CKeyMapDoc* document = frame ? frame->GetKeyMapDocument() : nullptr;
+    if (!document) {
+        ADD_FAILURE() << "the program did not open the hand-off file";
+        return clicks;
+    }
+    CPCKeyboardView* pc = nullptr;
+    CTermKeyboardView* term = nullptr;
+    POSITION position = document->GetFirstViewPosition();
+    while (CView* view = document->GetNextView(position)) {
+        if (!pc)
+            pc = dynamic_cast<CPCKeyboardView*>(view);
+        if (!term)
+            term = dynamic_cast<CTermKeyboardView*>(view);
+    }
+    for (const auto& spot : document->m_pPCHotSpots)
+        if (spot->GetScanCode() == 87) // F11
+            clicks.pcKey = InWindow(frame, pc, pc->ClientKeyRect(*spot));
+    // The terminal's PF1 key sends a sequence of its own.
+    for (const auto& spot : document->m_pTermHotSpots)
+        if (CKeyMapDoc::SelectKeyLegend(document->GetTermKeyText(spot->GetKeyCode())) == "PF1") {
+            clicks.termKey = InWindow(frame, term, term->ClientKeyRect(*spot));
+            clicks.termKeyText = "PF1";
+        }
+    CWnd* close = frame->m_wndMapBar.GetDlgItem(ID_MAP_CLOSE);
+    RECT rect;
+    close->GetClientRect(&rect);
+    clicks.close = InWindow(frame, close, rect);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return clicks;
+}
+
+// The texts of what a PC key (no modifiers, Num Lock off) hands out, joined by "+".
+std::string ItemsOf(CKeyMapInfo& map, UINT scanCode) {
+    std::string texts;
+    int more = 0;
+    while (CMapItem* item = map.LookUpKey(scanCode, 0, 0, 0, 0, 0, &more))
+        texts += (texts.empty() ? "" : "+") + item->GetText();
+    return texts;
+}
+
+TEST(KeyMapHandOff, TheKeyboardPageStartsTheRealProgramAndReadsBackWhatItChanged) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    qrt::ui::ResetAutomation();
+    CKeyMapInfo session;
+    ASSERT_TRUE(session.OpenDefaults("qrtvt220.dll", "VT220"));
+    CString sample;
+    ASSERT_TRUE(session.GenerateTempFile(TestHome().c_str(), &sample));
+    const Clicks clicks = Measure(sample);
+    DeleteFile(sample.c_str());
+    ASSERT_EQ(clicks.termKeyText, "PF1");
+    const std::string before = ItemsOf(session, 87);
+
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    // The program started from here shows its window on that display; this process's own windows are
+    // made already and stay headless.
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Under AddressSanitizer, the X keyboard library's strndup of a counted, unterminated name is not a
+    // fault of this program; the strict string check would stop the program there.
+    const std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (!sanitizer.empty())
+        setenv("ASAN_OPTIONS", (sanitizer + ":strict_string_checks=0").c_str(), 1);
+
+    CKeyMapInfo workingCopy;
+    workingCopy.LoadContents(session);
+    CString terminalType = "VT220";
+    CHelpPropertySheet sheet("Options");
+    ASSERT_TRUE(session.BeginConfig(&sheet, &workingCopy, &terminalType));
+    pid_t person = -1;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Options"), [&](ModalWindow& w) {
+        ASSERT_TRUE(w.Press(IDC_KEYBOARD_CONFIGURE));
+        EXPECT_FALSE(IsWindowEnabled(w.Handle())) << "the sheet waits for the program";
+        // Once the program's window shows: F11 on the PC picture, PF1 on the terminal's, then the map
+        // bar's Close, which stores the entry, writes the file back and ends the program.
+        const auto at = [](POINT p) {
+            return std::vector<std::string>{std::to_string(p.x), std::to_string(p.y)};
+        };
+        std::vector<std::string> args{"/usr/bin/xdotool", "search", "--sync",
+                                      "--onlyvisible",    "--name", "Keyboard Mapping",
+                                      "windowfocus",      "--sync", "%1"};
+        for (POINT point : {clicks.pcKey, clicks.termKey, clicks.close}) {
+            args.insert(args.end(), {"mousemove", "--window", "%1", "--sync"});
+            for (const std::string& coordinate : at(point))
+                args.push_back(coordinate);
+            args.insert(args.end(), {"click", "1"});
+        }
+        person = Spawn(args);
+        ASSERT_GT(person, 0);
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(w.Handle()) != FALSE; }))
+            << "the program did not end";
+        w.Press(IDOK);
+    });
+    const INT_PTR result = sheet.DoModal();
+    EXPECT_TRUE(session.EndConfig(&sheet, &workingCopy, result == IDOK));
+    Stop(person);
+    unsetenv("DISPLAY");
+    if (platform.empty())
+        unsetenv("QT_QPA_PLATFORM");
+    else
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    if (!sanitizer.empty())
+        setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(ItemsOf(session, 87), before + (before.empty() ? "" : "+") + "PF1");
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+}
+
+} // namespace
+} // namespace qrt::test

@@ -1,0 +1,116 @@
+// The application's registration with the desktop: the document types it opens and the entry that
+// starts it on such a file, in the XDG folders of the user's data home (applications/ and
+// mime/packages/), as the desktop's file managers read them.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Module.h"
+#include "platform/SpecialFolders.h"
+#include "platform/ui/CDocTemplate.h"
+#include "platform/ui/CWinApp.h"
+
+namespace {
+
+// A program path as one quoted argument of an Exec line: ", `, $ and \ are escaped inside the quotes,
+// then every backslash once more for the string value that holds the line; % doubles.
+CString ExecArgument(const CString& path) {
+    CString quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += "\\\\";
+        if (c == '\\')
+            quoted += "\\";
+        quoted += c == '%' ? CString("%%") : CString(1, c);
+    }
+    return quoted + "\"";
+}
+
+CString XmlText(const CString& text) {
+    CString escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+CString Lower(CString text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Writes the file unless it already holds exactly this text, so that a later start changes nothing.
+void WriteIfChanged(const std::filesystem::path& path, const CString& text) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream current;
+        current << in.rdbuf();
+        if (in && current.str() == text)
+            return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool g_shellOpen = false;
+
+} // namespace
+
+void CWinApp::EnableShellOpen() {
+    g_shellOpen = true;
+}
+
+void CWinApp::RegisterShellFileTypes(BOOL) {
+    if (!g_shellOpen)
+        return;
+    char module[MAX_PATH] = {};
+    if (GetModuleFileName(nullptr, module, sizeof module) == 0)
+        return;
+    const CString program = module;
+    const CString programName = std::filesystem::path(program).stem().string();
+    const std::filesystem::path data = GetUserDataHome();
+    CString mimeTypes;
+    for (const CDocTemplate* docTemplate : m_templates) {
+        CString extension, typeId, typeName;
+        if (!docTemplate->GetDocString(extension, CDocTemplate::filterExt) || extension.size() < 2 ||
+            extension[0] != '.' || !docTemplate->GetDocString(typeId, CDocTemplate::regFileTypeId) ||
+            typeId.empty())
+            continue;
+        docTemplate->GetDocString(typeName, CDocTemplate::regFileTypeName);
+        const CString mimeType = "application/x-" + Lower(typeId);
+        if (mimeTypes.find(mimeType + ";") != CString::npos)
+            continue;
+        mimeTypes += mimeType + ";";
+        WriteIfChanged(data / "mime" / "packages" / (programName + "-" + Lower(typeId) + ".xml"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                       "  <mime-type type=\"" +
+                           mimeType + "\">\n    <comment>" + XmlText(typeName.empty() ? typeId : typeName) +
+                           "</comment>\n    <glob pattern=\"*" + XmlText(extension) +
+                           "\"/>\n  </mime-type>\n</mime-info>\n");
+    }
+    if (mimeTypes.empty())
+        return;
+    WriteIfChanged(data / "applications" / ("quorbis-" + programName + ".desktop"),
+                   "[Desktop Entry]\nType=Application\nName=" + m_appName + "\nExec=" +
+                       ExecArgument(program) + " %f\nTerminal=false\nMimeType=" + mimeTypes + "\n");
+}

@@ -1,0 +1,100 @@
+// Mouse pointer shapes: the system's cursors as Qt cursor shapes, and the class cursor shown over every
+// window of a class.
+#include "platform/ui/Cursors.h"
+
+#include <map>
+#include <strings.h>
+
+#include <QCursor>
+
+#include "platform/ui/WindowSystem.h"
+
+struct HCURSOR__ {
+    Qt::CursorShape shape;
+};
+
+namespace {
+
+HCURSOR__ g_arrow{Qt::ArrowCursor};
+HCURSOR__ g_hand{Qt::PointingHandCursor};
+
+struct CaseInsensitiveLess {
+    bool operator()(const CString& a, const CString& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+// Cursors set on classes since they were registered; classes not in here show the cursor they were
+// registered with. User-interface thread only, like the classes themselves.
+std::map<CString, HCURSOR, CaseInsensitiveLess> g_classCursors;
+
+const CString* ClassNameOf(HWND window) {
+    const qrt::ui::WindowRecord* record = qrt::ui::FindRecord(window);
+    return record ? &record->className : nullptr;
+}
+
+HCURSOR ClassCursor(const CString& className) {
+    if (auto it = g_classCursors.find(className); it != g_classCursors.end())
+        return it->second;
+    const qrt::ui::WindowClass* cls = qrt::ui::FindWindowClass(className.c_str());
+    return cls ? static_cast<HCURSOR>(cls->wc.hCursor) : nullptr;
+}
+
+void Show(HWND window, HCURSOR cursor, bool track) {
+    QWidget* widget = qrt::ui::WidgetOf(window);
+    if (!widget)
+        return;
+    if (cursor)
+        widget->setCursor(QCursor(cursor->shape));
+    else
+        widget->unsetCursor();
+    if (track)
+        widget->setMouseTracking(true);
+}
+
+} // namespace
+
+HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) {
+    if (!module && name == IDC_ARROW)
+        return &g_arrow;
+    if (!module && name == IDC_HAND)
+        return &g_hand;
+    SetLastError(1814); // ERROR_RESOURCE_NAME_NOT_FOUND
+    return nullptr;
+}
+
+ULONG_PTR GetClassLongPtr(HWND window, int index) {
+    const CString* className = ClassNameOf(window);
+    if (!className || index != GCLP_HCURSOR) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return reinterpret_cast<ULONG_PTR>(ClassCursor(*className));
+}
+
+ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value) {
+    const CString* className = ClassNameOf(window);
+    if (!className || index != GCLP_HCURSOR) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const CString name = *className;
+    const HCURSOR previous = ClassCursor(name);
+    const auto cursor = reinterpret_cast<HCURSOR>(value);
+    g_classCursors[name] = cursor;
+    for (HWND each : qrt::ui::AllWindows())
+        if (const CString* eachClass = ClassNameOf(each);
+            eachClass && strcasecmp(eachClass->c_str(), name.c_str()) == 0)
+            Show(each, cursor, true);
+    return reinterpret_cast<ULONG_PTR>(previous);
+}
+
+namespace qrt::ui {
+
+void ApplyClassCursor(HWND window) {
+    const CString* className = ClassNameOf(window);
+    if (!className)
+        return;
+    const bool setByProgram = g_classCursors.count(*className) != 0;
+    if (HCURSOR cursor = ClassCursor(*className); cursor || setByProgram)
+        Show(window, cursor, setByProgram);
+}
+
+} // namespace qrt::ui

@@ -1,0 +1,30 @@
+// Mouse pointer shapes. A window shows its class's cursor while the pointer is over it; a program that
+// wants the shape to follow what lies under the pointer changes the class cursor as the pointer moves
+// (SetClassLongPtr with GCLP_HCURSOR from WM_MOUSEMOVE), and every window of that class then shows it.
+// The system's cursors are shared and live as long as the process; modules carry no cursor resources
+// here, so LoadCursor with a module finds nothing.
+#pragma once
+
+#include "platform/Resources.h"
+#include "platform/ui/WindowTypes.h"
+
+struct HCURSOR__;
+using HCURSOR = HCURSOR__*;
+
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_HAND MAKEINTRESOURCE(32649)
+
+inline constexpr int GCLP_HCURSOR = -12;
+
+// A system cursor (module null, IDC_*); NULL (ERROR_RESOURCE_NAME_NOT_FOUND) for anything else.
+HCURSOR LoadCursor(HINSTANCE module, LPCSTR name);
+// GCLP_HCURSOR only: the cursor of the window's class; setting it returns the previous one and changes
+// the pointer over every window of the class at once. Windows of a class with a cursor set this way
+// hear WM_MOUSEMOVE whenever the pointer moves over them, buttons up or down.
+ULONG_PTR GetClassLongPtr(HWND window, int index);
+ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value);
+
+namespace qrt::ui {
+// Gives a new window the cursor of its class (CreateWindowEx).
+void ApplyClassCursor(HWND window);
+} // namespace qrt::ui
