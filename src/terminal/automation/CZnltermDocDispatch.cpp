@@ -498,4 +498,13 @@ void CZnltermDocDispatch::NotifyOrganiserConnected() {
     m_organiser->SessionConnected(m_strOrganiserName.c_str(), "", url.c_str(), 0);
 }
 
+void CZnltermDocDispatch::AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
+    if (!g_embedded || !m_organiser)
+        return;
+    if (briefcase)
+        m_organiser->AddToBriefcase(text.c_str(), url.c_str());
+    else
+        m_organiser->AddToHotlist(text.c_str(), url.c_str());
+}
+
 } // namespace qrt::term

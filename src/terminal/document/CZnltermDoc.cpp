@@ -291,6 +291,7 @@ void CZnltermDoc::CreateSessionObjects() {
                                 keyboard.c_str());
         m_bNewKeyMap = FALSE;
     }
+    UpdateAllViews(nullptr, kHintSessionColours, nullptr);
     SetProtocolFamilyValues();
 }
 

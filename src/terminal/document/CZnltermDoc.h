@@ -60,6 +60,12 @@ public:
     virtual void OnSessionDisconnecting() = 0;
     // The "Link" clipboard data naming copied screen cells (right and bottom exclusive); "" for none.
     virtual CString LinkFormatData(const RECT& cells, BOOL block) = 0;
+    // A controlling application (organiser) is attached through the control interface.
+    virtual BOOL HasOrganiser() const { return FALSE; }
+    // Hands a text and its URL to the organiser's hot list or briefcase.
+    virtual void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
+        (void)briefcase, (void)text, (void)url;
+    }
 };
 using SessionWatcherFactory = std::function<std::unique_ptr<ISessionWatcher>(CZnltermDoc& document)>;
 
@@ -236,6 +242,8 @@ public:
 
     // Update hints of the connection's start and end: the views start and stop their connection timers.
     enum : int { kHintConnectionStarted = 1001, kHintConnectionEnded = 1002 };
+    // The session's terminal data was made anew: views take its explicit colours.
+    enum : int { kHintSessionColours = 1003 };
 
     // ---- Reader thread and received data ----
     void StartReadThread();
@@ -451,7 +459,6 @@ private:
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();
     void ApplyNewSessionValues();
-    void ResolveBorderFile();
     void PostStartupCommand();
     // The stored initial window: placement or show command of the program's main window.
     void ApplyInitialWindow();

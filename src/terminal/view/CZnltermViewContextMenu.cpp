@@ -41,6 +41,8 @@ const MenuItemTemplate kContextMenu[] = {
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, CZnltermView::kCommandCharacterProperties, "Character P&roperties..."},
     {MF_STRING, CZnltermView::kCommandSendTo, "Sen&d..."},
+    {MF_STRING, CZnltermView::kCommandAddToHotlist, "Add to &Hotlist"},
+    {MF_STRING, CZnltermView::kCommandAddToBriefcase, "Add to &Briefcase"},
     {MF_POPUP, 0, "&Action As"},
     {MF_STRING, CZnltermView::kCommandOpenURL, "&URL..."},
     {MF_STRING, CZnltermView::kCommandOpenLocalFile, "&Local File..."},
@@ -193,6 +195,30 @@ void CZnltermView::OnPing() {
     const CString text = Trimmed(GetSelectionAnsi());
     if (!text.empty() && LaunchProgram(CStringArray{"qrtping", text}) <= 32)
         AfxMessageBox(kPingError, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CZnltermView::OnAddToOrganiser(UINT id) {
+    CZnltermDoc* document = GetDocument();
+    ISessionWatcher* watcher = document ? document->GetSessionWatcher() : nullptr;
+    if (!watcher || !watcher->HasOrganiser())
+        return;
+    const BOOL briefcase = id == kCommandAddToBriefcase;
+    if (m_bPopupFromHotSpot) {
+        const POINT cell = PointToNearestCell(m_ptContextMenu.x, m_ptContextMenu.y);
+        CParsedURL item;
+        if (document->GetCellParsedURL(cell.y, cell.x, item)) {
+            watcher->AddToOrganiser(briefcase, item.GetURL(), item.GetFullURL(FALSE));
+            return;
+        }
+    }
+    const CString text = Trimmed(GetSelectionAnsi());
+    watcher->AddToOrganiser(briefcase, text, text);
+}
+
+void CZnltermView::OnUpdateAddToOrganiser(CCmdUI* ui) {
+    CZnltermDoc* document = GetDocument();
+    ISessionWatcher* watcher = document ? document->GetSessionWatcher() : nullptr;
+    ui->Enable(watcher && watcher->HasOrganiser() && (m_bOverHotSpot || IsOneWordSelection()));
 }
 
 void CZnltermView::OnUpdateOpenURL(CCmdUI* ui) {
