@@ -30,5 +30,6 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
 private:
-    int FindPrefix(const CString& text);
+    // The entry of that title (letter case aside), or -1.
+    int FindTitle(const CString& text);
 };
