@@ -546,7 +546,7 @@ void CMainFrame::OnStartupCommand() {
 
 void CMainFrame::OnConnect() {
     CZnltermDoc* document = GetSessionDocument();
-    if (!document || document->IsConnected() || !document->OpenConnection())
+    if (!document || document->IsConnected() || !document->ConnectSession())
         return;
     document->UpdateAllViews(nullptr, CZnltermView::kHintSettingsChanged, nullptr);
     if (CView* view = GetActiveView())

@@ -301,7 +301,7 @@ BOOL CZnltermDocDispatch::Connect() {
     if (!m_pDocument)
         return FALSE;
     m_pDocument->SetDrivenByAutomation(TRUE);
-    return m_pDocument->OpenConnection() != 0;
+    return m_pDocument->ConnectSession();
 }
 
 BOOL CZnltermDocDispatch::Disconnect() {

@@ -229,6 +229,9 @@ public:
     void SetComms(ITeComms* comms);
     BOOL IsConnected() const;
     int OpenConnection();
+    // The connect of commands, start-up, scripts and automation: one at a time in the process (a call
+    // while another runs answers FALSE at once); a failure is reported to a thin client, which then ends.
+    BOOL ConnectSession();
     // The connection settings sheet; TRUE when the user pressed OK or a change was applied.
     BOOL OpenConnectionProperties();
     void CloseConnection(BOOL fromDocument);
@@ -244,6 +247,8 @@ public:
     enum : int { kHintConnectionStarted = 1001, kHintConnectionEnded = 1002 };
     // The session's terminal data was made anew: views take its explicit colours.
     enum : int { kHintSessionColours = 1003 };
+    // A rule page switched the configurable toolbar: a thin client gets the new one.
+    enum : int { kHintToolbarSwitched = 1004 };
 
     // ---- Reader thread and received data ----
     void StartReadThread();

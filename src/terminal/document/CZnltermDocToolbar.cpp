@@ -117,6 +117,7 @@ BOOL CZnltermDoc::ApplyRulePageMenus(const CActiveRulePage& page) {
         host->UpdateConfigToolBar(TRUE, FALSE);
         host->ShowConfigToolBar(m_Session.configToolbarShown != 0);
     }
+    UpdateAllViews(nullptr, kHintToolbarSwitched, nullptr);
     return TRUE;
 }
 

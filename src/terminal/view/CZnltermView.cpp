@@ -330,6 +330,9 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     case CZnltermDoc::kHintSessionColours:
         TakeSessionColours();
         break;
+    case CZnltermDoc::kHintToolbarSwitched:
+        SendToolbarToThinClient();
+        break;
     case TE_HINT_REPAINT_CELLS:
         if (auto* cells = dynamic_cast<CCellRectHint*>(hintObject)) {
             const RECT& r = cells->cells;

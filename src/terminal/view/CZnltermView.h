@@ -340,6 +340,8 @@ public:
     // Sends a menu record to the client in place of showing it; own: the session's own popup menu
     // rather than a rule page's.
     void SendPopupToThinClient(IMenuCustomDataSource* menu, BOOL own);
+    // The session's current configurable toolbar to the thin client, when one drives the session.
+    void SendToolbarToThinClient();
     // The text a thin client typed for an entry's "<P1>" when one drives the session, else the marked text
     // given.
     CString GetThinClientText(const CString& marked) const;

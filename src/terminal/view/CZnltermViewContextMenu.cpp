@@ -299,5 +299,14 @@ void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
                                                    static_cast<int>(m_HotSpotParameters.size())) != 0);
         return;
     }
+    // A thin client gives the text for "<P1>" itself when the entry runs.
+    const CTeData* data = GetTeData();
+    if (data && data->m_pThinClient) {
+        const CString parameters[2];
+        CString filled;
+        const int count = text.find("<P1>") == CString::npos ? 0 : 1;
+        ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, parameters, count + 1) != 0);
+        return;
+    }
     ui->Enable(entry && (text.find("<P1>") == CString::npos || !GetSelectionText().empty()));
 }

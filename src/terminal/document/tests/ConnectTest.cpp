@@ -4,6 +4,7 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "engine/tests/IThinClientFake.h"
 #include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "terminal/document/CClosureInfo.h"
@@ -105,6 +106,30 @@ TEST_F(ConnectTest, ConnectingTwiceKeepsOneConnection) {
     EXPECT_EQ(m_comms.Opens(), 1);
     EXPECT_TRUE(m_document.Disconnect());
     EXPECT_FALSE(m_document.Disconnect());
+}
+
+TEST_F(ConnectTest, OneSessionConnectAtATimeAndAThinClientHearsOfAFailure) {
+    qrt::test::FakeThinClient client;
+    m_document.GetTeData()->m_pThinClient = &client;
+    m_comms.FailOpenWith(TRANSPORT_ERROR_REFUSED);
+    // The failure's message box runs the message loop: a connect asked for from there is refused.
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow& box) {
+        EXPECT_FALSE(m_document.ConnectSession());
+        EXPECT_EQ(m_comms.Opens(), 1);
+        box.Press(IDOK);
+    });
+    EXPECT_FALSE(m_document.ConnectSession());
+    const auto texts = client.Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_NE(texts[texts.size() - 2].find("Failed to connect to remote system"), std::string::npos)
+        << texts[texts.size() - 2];
+    EXPECT_EQ(texts.back().rfind("ServerExit", 0), 0u) << texts.back();
+    m_document.GetTeData()->m_pThinClient = nullptr;
+
+    m_comms.FailOpenWith(0);
+    EXPECT_TRUE(m_document.ConnectSession());
+    EXPECT_TRUE(m_document.ConnectSession()) << "already connected";
+    EXPECT_EQ(m_comms.Opens(), 2);
 }
 
 TEST_F(ConnectTest, ProtocolFamilySetsTheNewLineModes) {
