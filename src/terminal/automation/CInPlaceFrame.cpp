@@ -53,6 +53,13 @@ BOOL CInPlaceFrame::OnCreateControlBars(CFrameWnd* frame, CFrameWnd*) {
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
     frame->EnableDocking(CBRS_ALIGN_ANY);
     frame->DockControlBar(&m_wndToolBar);
+    CZnltermDoc* document = GetSessionDocument();
+    if (!document)
+        return TRUE;
+    // The session's bar, at its stored place and layout.
+    document->SetConfigToolbarHost(this);
+    m_pRegisteredWith = document;
+    RecreateConfigToolBar(document, TRUE);
     return TRUE;
 }
 
@@ -61,6 +68,7 @@ void CInPlaceFrame::HideToolBars() {
         m_pContainerFrame->ShowControlBar(&m_wndToolBar, FALSE, FALSE);
     if (auto* document = dynamic_cast<CZnltermDoc*>(GetActiveDocument()))
         document->m_Session.configToolbarShown = 0;
+    ShowConfigToolBar(FALSE);
 }
 
 void CInPlaceFrame::FocusFirstChild() {
@@ -105,6 +113,8 @@ void CInPlaceFrame::OnContextHelp() {
 void CInPlaceFrame::OnConfigurableBar() {
     if (auto* document = dynamic_cast<CZnltermDoc*>(GetActiveDocument()))
         document->m_Session.configToolbarShown = document->m_Session.configToolbarShown ? 0 : 1;
+    if (CZnltermDoc* document = GetSessionDocument())
+        ShowConfigToolBar(document->m_Session.configToolbarShown != 0);
 }
 
 void CInPlaceFrame::OnUpdateConfigurableBar(CCmdUI* ui) {

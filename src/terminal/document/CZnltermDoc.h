@@ -45,6 +45,7 @@ class CTerminalSettings;
 class CFile;
 class CZnltermDoc;
 class ITeComms;
+class IConfigToolbarHost;
 
 // What automation and the DDE server follow of a running session (the automation library provides it;
 // a document has at most one). Every call comes on the user-interface thread.
@@ -432,6 +433,10 @@ public:
     void SetLearningFromWizard(BOOL on) { m_bLearnFromWizard = on; }
 
     // ---- Automation ----
+    // The window that shows the configurable toolbar: the in-place frame while the session is active in
+    // a container (it registers itself), else the program's main window when it is one.
+    IConfigToolbarHost* GetConfigToolbarHost() const;
+    void SetConfigToolbarHost(IConfigToolbarHost* host) { m_pConfigToolbarHost = host; }
     // Documents made while a factory is set get a watcher from it; returns the previous factory.
     static SessionWatcherFactory SetSessionWatcherFactory(SessionWatcherFactory factory);
     ISessionWatcher* GetSessionWatcher() const { return m_pSessionWatcher.get(); }
@@ -574,6 +579,7 @@ private:
     std::unique_ptr<CFile> m_pCaptureFile;
     CString m_strCaptureBuffer;
 
+    IConfigToolbarHost* m_pConfigToolbarHost = nullptr;
     // Automation; goes first when the document ends.
     std::unique_ptr<ISessionWatcher> m_pSessionWatcher;
 };
