@@ -189,6 +189,10 @@ TEST_F(TerminalAppTest, HelpWaitsWhileTheWizardsFurtherOptionsAreOpen) {
         m_frame->SendMessage(WM_COMMAND, ID_HELP, 0);
         return !qrt::ui::HelpRequests().empty();
     };
+    qrt::ui::ClearHelpRequests();
+    m_frame->SendMessage(WM_COMMAND, ID_HELP_FINDER, 0);
+    ASSERT_EQ(qrt::ui::HelpRequests().size(), 1u);
+    EXPECT_EQ(qrt::ui::HelpRequests().back().command, static_cast<UINT>(HELP_FINDER)) << "Help Topics";
     m_app.m_bHelpMode = FALSE;
     EXPECT_FALSE(helpAsked()) << "F1 belongs to the terminal's keys";
     m_frame->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);
