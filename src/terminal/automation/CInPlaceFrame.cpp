@@ -21,6 +21,7 @@ IMPLEMENT_DYNCREATE(CInPlaceFrame, COleDocIPFrameWnd)
 
 BEGIN_MESSAGE_MAP(CInPlaceFrame, COleDocIPFrameWnd)
 ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_MESSAGE(WM_ACTIVATE, OnActivateFrame)
 ON_WM_SETFOCUS()
 ON_COMMAND(kHelpFinder, OnHelpFinder)
@@ -58,7 +59,6 @@ BOOL CInPlaceFrame::OnCreateControlBars(CFrameWnd* frame, CFrameWnd*) {
         return TRUE;
     // The session's bar, at its stored place and layout.
     document->SetConfigToolbarHost(this);
-    m_pRegisteredWith = document;
     RecreateConfigToolBar(document, TRUE);
     return TRUE;
 }

@@ -44,6 +44,7 @@ public:
     void HideToolBars();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnActivateFrame(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnHelpFinder();
@@ -63,7 +64,6 @@ private:
     COleResizeBar m_wndResizeBar;
     COleDropTarget m_dropTarget;
     std::unique_ptr<CConfigToolBar> m_pConfigToolBar;
-    CZnltermDoc* m_pRegisteredWith = nullptr; // the document that finds its toolbar host here
 
     DECLARE_MESSAGE_MAP()
 };

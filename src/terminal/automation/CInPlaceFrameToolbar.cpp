@@ -34,9 +34,15 @@ UINT DockBarOfSide(DWORD side) {
 CInPlaceFrame::CInPlaceFrame() = default;
 
 CInPlaceFrame::~CInPlaceFrame() {
-    if (m_pRegisteredWith && m_pRegisteredWith->GetConfigToolbarHost() == this)
-        m_pRegisteredWith->SetConfigToolbarHost(nullptr);
     DestroyConfigToolBar();
+}
+
+void CInPlaceFrame::OnDestroy() {
+    // The view, and with it the document, is still there: the document forgets this frame.
+    if (CZnltermDoc* document = GetSessionDocument(); document && document->GetConfigToolbarHost() == this)
+        document->SetConfigToolbarHost(nullptr);
+    DestroyConfigToolBar();
+    COleDocIPFrameWnd::OnDestroy();
 }
 
 CZnltermDoc* CInPlaceFrame::GetSessionDocument() {
