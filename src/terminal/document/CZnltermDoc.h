@@ -231,7 +231,7 @@ public:
     BOOL IsConnected() const;
     int OpenConnection();
     // The connect of commands, start-up, scripts and automation: one at a time in the process (a call
-    // while another runs answers FALSE at once); a failure is reported to a thin client, which then ends.
+    // while another runs answers FALSE at once).
     BOOL ConnectSession();
     // The connection settings sheet; TRUE when the user pressed OK or a change was applied.
     BOOL OpenConnectionProperties();

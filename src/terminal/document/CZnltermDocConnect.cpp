@@ -545,25 +545,13 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
 
 BOOL CZnltermDoc::ConnectSession() {
     // The connect procedure runs the message loop (progress, login): a second connect must not start
-    // inside it.
+    // inside it. A thin client hears of a failure from the procedure itself.
     static bool connecting = false;
     if (connecting)
         return FALSE;
     struct Running {
         Running() { connecting = true; }
         ~Running() { connecting = false; }
-    };
-    int result = 0;
-    {
-        Running running;
-        result = OpenConnection();
-    }
-    if (result)
-        return TRUE;
-    if (m_pTeData && m_pTeData->m_pThinClient) {
-        m_pTeData->m_pThinClient->SendMessageBox("Server Error", "Failed to connect to remote system",
-                                                 MB_ICONHAND, result);
-        m_pTeData->m_pThinClient->ServerExit();
-    }
-    return FALSE;
+    } running;
+    return OpenConnection() != 0;
 }

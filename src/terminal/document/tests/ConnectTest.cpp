@@ -2,6 +2,8 @@
 // disconnecting leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
 #include "engine/tests/IThinClientFake.h"
@@ -120,10 +122,12 @@ TEST_F(ConnectTest, OneSessionConnectAtATimeAndAThinClientHearsOfAFailure) {
     });
     EXPECT_FALSE(m_document.ConnectSession());
     const auto texts = client.Texts();
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_NE(texts[texts.size() - 2].find("Failed to connect to remote system"), std::string::npos)
-        << texts[texts.size() - 2];
-    EXPECT_EQ(texts.back().rfind("ServerExit", 0), 0u) << texts.back();
+    const auto count = [&](const char* text) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& call) { return call.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("Failed to connect to remote system"), 1) << "told once";
+    EXPECT_EQ(count("ServerExit"), 1);
     m_document.GetTeData()->m_pThinClient = nullptr;
 
     m_comms.FailOpenWith(0);
