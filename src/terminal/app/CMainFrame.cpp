@@ -71,6 +71,12 @@ ON_REGISTERED_MESSAGE(TerminalMessages::RulesAgentParent, OnRulesAgentParent)
 ON_COMMAND(ID_VIEW_CONFIGURABLE_BAR, OnToggleConfigToolBar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_CONFIGURABLE_BAR, OnUpdateConfigToolBar)
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
+ON_COMMAND(ID_DEFAULT_HELP, OnHelpFinder)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
+ON_COMMAND(ID_HELP_USING, OnHelpUsing)
 END_MESSAGE_MAP()
 
 namespace {
@@ -541,7 +547,7 @@ void CMainFrame::OnStartupCommand() {
 
 void CMainFrame::OnConnect() {
     CZnltermDoc* document = GetSessionDocument();
-    if (!document || document->IsConnected() || !document->OpenConnection())
+    if (!document || document->IsConnected() || !document->ConnectSession())
         return;
     document->UpdateAllViews(nullptr, CZnltermView::kHintSettingsChanged, nullptr);
     if (CView* view = GetActiveView())

@@ -103,6 +103,13 @@ protected:
     afx_msg void OnToggleConfigToolBar();
     afx_msg void OnUpdateConfigToolBar(CCmdUI* ui);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // Help (CMainFrameHelp.cpp). F1 reaches the frame only in help mode or while a modal window holds
+    // it; F1 otherwise belongs to the terminal's key map.
+    afx_msg void OnHelpFinder();
+    afx_msg void OnHelpUsing();
+    afx_msg void OnHelp();
+    afx_msg void OnContextHelp();
+    afx_msg void OnHelpIndex() {}
 
     DECLARE_MESSAGE_MAP()
 

@@ -21,6 +21,7 @@ IMPLEMENT_DYNCREATE(CInPlaceFrame, COleDocIPFrameWnd)
 
 BEGIN_MESSAGE_MAP(CInPlaceFrame, COleDocIPFrameWnd)
 ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_MESSAGE(WM_ACTIVATE, OnActivateFrame)
 ON_WM_SETFOCUS()
 ON_COMMAND(kHelpFinder, OnHelpFinder)
@@ -53,6 +54,12 @@ BOOL CInPlaceFrame::OnCreateControlBars(CFrameWnd* frame, CFrameWnd*) {
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
     frame->EnableDocking(CBRS_ALIGN_ANY);
     frame->DockControlBar(&m_wndToolBar);
+    CZnltermDoc* document = GetSessionDocument();
+    if (!document)
+        return TRUE;
+    // The session's bar, at its stored place and layout.
+    document->SetConfigToolbarHost(this);
+    RecreateConfigToolBar(document, TRUE);
     return TRUE;
 }
 
@@ -61,6 +68,7 @@ void CInPlaceFrame::HideToolBars() {
         m_pContainerFrame->ShowControlBar(&m_wndToolBar, FALSE, FALSE);
     if (auto* document = dynamic_cast<CZnltermDoc*>(GetActiveDocument()))
         document->m_Session.configToolbarShown = 0;
+    ShowConfigToolBar(FALSE);
 }
 
 void CInPlaceFrame::FocusFirstChild() {
@@ -105,6 +113,8 @@ void CInPlaceFrame::OnContextHelp() {
 void CInPlaceFrame::OnConfigurableBar() {
     if (auto* document = dynamic_cast<CZnltermDoc*>(GetActiveDocument()))
         document->m_Session.configToolbarShown = document->m_Session.configToolbarShown ? 0 : 1;
+    if (CZnltermDoc* document = GetSessionDocument())
+        ShowConfigToolBar(document->m_Session.configToolbarShown != 0);
 }
 
 void CInPlaceFrame::OnUpdateConfigurableBar(CCmdUI* ui) {

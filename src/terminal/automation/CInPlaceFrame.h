@@ -4,16 +4,25 @@
 // the document.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/OleServer.h"
+#include "terminal/document/IConfigToolbarHost.h"
 
-class CInPlaceFrame : public COleDocIPFrameWnd {
+class CConfigToolBar;
+
+// The session's configurable toolbar goes into the container's frame too, placed as the session says.
+class CInPlaceFrame : public COleDocIPFrameWnd, public IConfigToolbarHost {
     DECLARE_DYNCREATE(CInPlaceFrame)
 
 public:
+    CInPlaceFrame();
+    ~CInPlaceFrame() override;
     enum : UINT {
         kToolBarId = 59392,
+        kConfigToolBarId = 59404,
         kResizeBarId = 59395,
         kCommandConfigurableBar = 35051,
         // The toolbar's bitmap resource, one picture per button in button order.
@@ -25,10 +34,19 @@ public:
 
     BOOL OnCreateControlBars(CFrameWnd* frame, CFrameWnd* docWindow) override;
     CToolBar& GetToolBar() { return m_wndToolBar; }
+    // The configurable toolbar in the container's frame, or NULL.
+    CConfigToolBar* GetConfigToolBar() const { return m_pConfigToolBar.get(); }
+
+    // IConfigToolbarHost, on the bar in the container's frame (CInPlaceFrameToolbar.cpp).
+    void UpdateConfigToolBar(BOOL recalculate, BOOL recreate) override;
+    BOOL ShowConfigToolBar(BOOL show) override;
+    void RecreateConfigToolBar(CZnltermDoc* document, BOOL fromFile) override;
+    void SaveConfigToolBarPlacement() override;
     // The document's command that hides the toolbars while it is embedded.
     void HideToolBars();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnActivateFrame(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnHelpFinder();
@@ -40,10 +58,14 @@ public:
 
 private:
     void FocusFirstChild();
+    CZnltermDoc* GetSessionDocument();
+    void CreateConfigToolBar();
+    void DestroyConfigToolBar();
 
     CToolBar m_wndToolBar;
     COleResizeBar m_wndResizeBar;
     COleDropTarget m_dropTarget;
+    std::unique_ptr<CConfigToolBar> m_pConfigToolBar;
 
     DECLARE_MESSAGE_MAP()
 };

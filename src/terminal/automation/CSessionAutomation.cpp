@@ -89,4 +89,12 @@ CString CSessionAutomation::LinkFormatData(const RECT& cells, BOOL block) {
     return data;
 }
 
+BOOL CSessionAutomation::HasOrganiser() const {
+    return m_dispatch->GetOrganiser() != nullptr;
+}
+
+void CSessionAutomation::AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
+    m_dispatch->AddToOrganiser(briefcase, text, url);
+}
+
 } // namespace qrt::term

@@ -47,6 +47,8 @@ public:
     void OnSessionConnected() override;
     void OnSessionDisconnecting() override;
     CString LinkFormatData(const RECT& cells, BOOL block) override;
+    BOOL HasOrganiser() const override;
+    void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) override;
 
 private:
     CZnltermDoc& m_document;

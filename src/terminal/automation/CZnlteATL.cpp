@@ -245,7 +245,7 @@ HRESULT CZnlteATL::get_Connected(BOOL* connected) {
 HRESULT CZnlteATL::Connect() {
     if (!m_pDocument)
         return E_FAIL;
-    const int result = m_pDocument->OpenConnection();
+    const BOOL result = m_pDocument->ConnectSession();
     m_pDocument->SetDrivenByAutomation(TRUE);
     if (result)
         m_bConnected = TRUE;

@@ -301,7 +301,7 @@ BOOL CZnltermDocDispatch::Connect() {
     if (!m_pDocument)
         return FALSE;
     m_pDocument->SetDrivenByAutomation(TRUE);
-    return m_pDocument->OpenConnection() != 0;
+    return m_pDocument->ConnectSession();
 }
 
 BOOL CZnltermDocDispatch::Disconnect() {
@@ -496,6 +496,15 @@ void CZnltermDocDispatch::NotifyOrganiserConnected() {
     const char* host = m_pDocument->GetConnectInfo()->GetHostName();
     const CString url = CString("telnet://") + (host ? host : "");
     m_organiser->SessionConnected(m_strOrganiserName.c_str(), "", url.c_str(), 0);
+}
+
+void CZnltermDocDispatch::AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
+    if (!g_embedded || !m_organiser)
+        return;
+    if (briefcase)
+        m_organiser->AddToBriefcase(text.c_str(), url.c_str());
+    else
+        m_organiser->AddToHotlist(text.c_str(), url.c_str());
 }
 
 } // namespace qrt::term

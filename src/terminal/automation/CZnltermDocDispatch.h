@@ -41,6 +41,8 @@ public:
     IOrganiser* GetOrganiser() const { return m_organiser; }
     // The end of a connect: an embedded session with an organiser tells it the host's URL.
     void NotifyOrganiserConnected();
+    // The screen's hot-list and briefcase commands: an embedded session with an organiser passes them on.
+    void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url);
     // The program runs as an embedded OLE server (the organiser hears of its connections then).
     static void SetRunningEmbedded(BOOL embedded);
     // What the program does once a thin-client session exists (its user level may have changed).

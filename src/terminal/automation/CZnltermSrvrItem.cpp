@@ -40,6 +40,8 @@ BOOL CZnltermSrvrItem::OnDraw(CDC* dc, SIZE&) {
             data->m_rectPaint = RECT{0, 0, page->m_nColumns, page->m_nRows};
     CPalette* old = dc->SelectPalette(view->GetViewPalette(), FALSE);
     dc->RealizePalette();
+    // What the window's erase draws: the border colour or picture around the cells.
+    view->PaintBorder(dc);
     view->OnDraw(dc);
     dc->SelectPalette(old, FALSE);
     return TRUE;

@@ -184,7 +184,7 @@ BOOL CZnltermDoc::OnNewDocument() {
     ApplyNewSessionValues();
     m_bReadOnly = FALSE;
     RefreshTitleAndIcon(TRUE);
-    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd()))
+    if (auto* host = GetConfigToolbarHost())
         host->RecreateConfigToolBar(this, FALSE);
     return TRUE;
 }
@@ -291,6 +291,7 @@ void CZnltermDoc::CreateSessionObjects() {
                                 keyboard.c_str());
         m_bNewKeyMap = FALSE;
     }
+    UpdateAllViews(nullptr, kHintSessionColours, nullptr);
     SetProtocolFamilyValues();
 }
 

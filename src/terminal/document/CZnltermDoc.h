@@ -45,6 +45,7 @@ class CTerminalSettings;
 class CFile;
 class CZnltermDoc;
 class ITeComms;
+class IConfigToolbarHost;
 
 // What automation and the DDE server follow of a running session (the automation library provides it;
 // a document has at most one). Every call comes on the user-interface thread.
@@ -60,6 +61,12 @@ public:
     virtual void OnSessionDisconnecting() = 0;
     // The "Link" clipboard data naming copied screen cells (right and bottom exclusive); "" for none.
     virtual CString LinkFormatData(const RECT& cells, BOOL block) = 0;
+    // A controlling application (organiser) is attached through the control interface.
+    virtual BOOL HasOrganiser() const { return FALSE; }
+    // Hands a text and its URL to the organiser's hot list or briefcase.
+    virtual void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
+        (void)briefcase, (void)text, (void)url;
+    }
 };
 using SessionWatcherFactory = std::function<std::unique_ptr<ISessionWatcher>(CZnltermDoc& document)>;
 
@@ -223,6 +230,9 @@ public:
     void SetComms(ITeComms* comms);
     BOOL IsConnected() const;
     int OpenConnection();
+    // The connect of commands, start-up, scripts and automation: one at a time in the process (a call
+    // while another runs answers FALSE at once).
+    BOOL ConnectSession();
     // The connection settings sheet; TRUE when the user pressed OK or a change was applied.
     BOOL OpenConnectionProperties();
     void CloseConnection(BOOL fromDocument);
@@ -236,6 +246,10 @@ public:
 
     // Update hints of the connection's start and end: the views start and stop their connection timers.
     enum : int { kHintConnectionStarted = 1001, kHintConnectionEnded = 1002 };
+    // The session's terminal data was made anew: views take its explicit colours.
+    enum : int { kHintSessionColours = 1003 };
+    // A rule page switched the configurable toolbar: a thin client gets the new one.
+    enum : int { kHintToolbarSwitched = 1004 };
 
     // ---- Reader thread and received data ----
     void StartReadThread();
@@ -419,6 +433,10 @@ public:
     void SetLearningFromWizard(BOOL on) { m_bLearnFromWizard = on; }
 
     // ---- Automation ----
+    // The window that shows the configurable toolbar: the in-place frame while the session is active in
+    // a container (it registers itself), else the program's main window when it is one.
+    IConfigToolbarHost* GetConfigToolbarHost() const;
+    void SetConfigToolbarHost(IConfigToolbarHost* host) { m_pConfigToolbarHost = host; }
     // Documents made while a factory is set get a watcher from it; returns the previous factory.
     static SessionWatcherFactory SetSessionWatcherFactory(SessionWatcherFactory factory);
     ISessionWatcher* GetSessionWatcher() const { return m_pSessionWatcher.get(); }
@@ -451,7 +469,6 @@ private:
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();
     void ApplyNewSessionValues();
-    void ResolveBorderFile();
     void PostStartupCommand();
     // The stored initial window: placement or show command of the program's main window.
     void ApplyInitialWindow();
@@ -562,6 +579,7 @@ private:
     std::unique_ptr<CFile> m_pCaptureFile;
     CString m_strCaptureBuffer;
 
+    IConfigToolbarHost* m_pConfigToolbarHost = nullptr;
     // Automation; goes first when the document ends.
     std::unique_ptr<ISessionWatcher> m_pSessionWatcher;
 };

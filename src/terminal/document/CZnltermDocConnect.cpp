@@ -542,3 +542,16 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
     }
     return 1;
 }
+
+BOOL CZnltermDoc::ConnectSession() {
+    // The connect procedure runs the message loop (progress, login): a second connect must not start
+    // inside it. A thin client hears of a failure from the procedure itself.
+    static bool connecting = false;
+    if (connecting)
+        return FALSE;
+    struct Running {
+        Running() { connecting = true; }
+        ~Running() { connecting = false; }
+    } running;
+    return OpenConnection() != 0;
+}

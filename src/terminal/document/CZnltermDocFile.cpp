@@ -170,7 +170,7 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     ApplyInitialWindow();
     PostStartupCommand();
     RestartRules();
-    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd()))
+    if (auto* host = GetConfigToolbarHost())
         host->RecreateConfigToolBar(this, TRUE);
     return TRUE;
 }
@@ -231,7 +231,7 @@ void CZnltermDoc::ReadSessionExtension(CArchive& ar, SessionValues& values) {
 }
 
 void CZnltermDoc::StoreSession(CArchive& ar) {
-    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd()))
+    if (auto* host = GetConfigToolbarHost())
         host->SaveConfigToolBarPlacement();
     const SessionValues& v = m_Session;
     ar << kFileVersion << v.initialWindow;

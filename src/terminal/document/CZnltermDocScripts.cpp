@@ -20,7 +20,7 @@ public:
     void SendText(const CString& bytes) override {
         m_document.SendToHost(bytes.data(), static_cast<UINT>(bytes.size()), kLearnPlain, TRUE, FALSE);
     }
-    BOOL Connect() override { return m_document.OpenConnection() != 0; }
+    BOOL Connect() override { return m_document.ConnectSession(); }
     BOOL IsConnected() override { return m_document.IsConnected(); }
     BOOL StartHostSupport() override { return m_document.StartHostSupport(); }
     void SendBreak() override {
@@ -86,7 +86,7 @@ void CZnltermDoc::OnPlayScriptFile() {
 
 void CZnltermDoc::OnStartupCommand() {
     if (m_Session.startupOption == kStartupAutoConnect) {
-        OpenConnection();
+        ConnectSession();
     } else if (m_Session.startupOption == kStartupAutoReplay && !m_Session.startupScript.empty() &&
                !m_pScriptEngine) {
         PlayScript(m_Session.startupScript.c_str());

@@ -113,11 +113,18 @@ BOOL CZnltermDoc::ApplyRulePageMenus(const CActiveRulePage& page) {
     }
     if (before == GetCurrentToolbar() && sourceBefore == m_ToolbarSource)
         return FALSE;
-    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd())) {
+    if (auto* host = GetConfigToolbarHost()) {
         host->UpdateConfigToolBar(TRUE, FALSE);
         host->ShowConfigToolBar(m_Session.configToolbarShown != 0);
     }
+    UpdateAllViews(nullptr, kHintToolbarSwitched, nullptr);
     return TRUE;
+}
+
+IConfigToolbarHost* CZnltermDoc::GetConfigToolbarHost() const {
+    if (m_pConfigToolbarHost)
+        return m_pConfigToolbarHost;
+    return dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd());
 }
 
 void CZnltermDoc::ResetRulePageMenus() {

@@ -146,7 +146,7 @@ int CZnltermDoc::OpenURL(const char* text) {
     const char* protocol = m_pConnectInfo->GetProtocolName();
     if ((!protocol || !*protocol) && !OpenConnectionProperties())
         return 0;
-    if (OpenConnection() > 0 && !parts.user.empty())
+    if (ConnectSession() && !parts.user.empty())
         StartLoginScript(!parts.password.empty());
     return 0;
 }

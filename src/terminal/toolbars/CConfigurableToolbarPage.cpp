@@ -400,7 +400,7 @@ void ApplyConfigurableToolbarPage(CZnltermDoc* document, const CConfigurableTool
                                   const CString& titleBefore) {
     if (!document || !page.WasShown())
         return;
-    if (auto* host = dynamic_cast<IConfigToolbarHost*>(AfxGetMainWnd())) {
+    if (auto* host = document->GetConfigToolbarHost()) {
         host->UpdateConfigToolBar(TRUE, titleBefore != document->GetConfigToolbar().GetName());
         host->ShowConfigToolBar(document->m_Session.configToolbarShown != 0);
     }

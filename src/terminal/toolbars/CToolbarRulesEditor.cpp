@@ -18,8 +18,9 @@ namespace {
 
 constexpr UINT kTitle = 268;
 
-bool BeginsWith(const CString& text, const CString& prefix) {
-    return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+// Page titles name a page whole: "Page 1" is not "Page 10".
+bool SameTitle(const CString& a, const CString& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
 } // namespace
@@ -33,14 +34,14 @@ BOOL CToolbarRulesEditor::Create(CWnd* frame) {
     return TRUE;
 }
 
-int CToolbarRulesEditor::FindPrefix(const CString& text) {
+int CToolbarRulesEditor::FindTitle(const CString& text) {
     auto* list = static_cast<CComboBox*>(GetDlgItem(IDC_RULE_PAGES));
     if (!list)
         return -1;
     for (int i = 0; i < list->GetCount(); ++i) {
         CString entry;
         list->GetLBText(i, entry);
-        if (BeginsWith(entry, text))
+        if (SameTitle(entry, text))
             return i;
     }
     return -1;
@@ -61,7 +62,7 @@ void CToolbarRulesEditor::FillRuleList(const std::vector<CString>* titles, BOOL 
     } else {
         list->AddString(ToolbarText(IDS_NONE).c_str());
     }
-    const int found = remembered.empty() ? -1 : FindPrefix(remembered);
+    const int found = remembered.empty() ? -1 : FindTitle(remembered);
     list->SetCurSel(found >= 0 ? found : 0);
 }
 
@@ -80,7 +81,7 @@ void CToolbarRulesEditor::SelectRule(const CString& title) {
     auto* list = static_cast<CComboBox*>(GetDlgItem(IDC_RULE_PAGES));
     if (!list)
         return;
-    const int found = title.empty() ? 0 : FindPrefix(title);
+    const int found = title.empty() ? 0 : FindTitle(title);
     list->SetCurSel(found >= 0 ? found : 0);
 }
 

@@ -16,12 +16,12 @@ public:
     BOOL Create(CWnd* frame);
     // The template's size: the bar keeps it wherever it docks.
     SIZE CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
-    // The titles in order, or "(None)" without a list; with `keepSelection` the entry that begins with
-    // the text selected before is chosen again, else the first.
+    // The titles in order, or "(None)" without a list; with `keepSelection` the entry of the title
+    // selected before is chosen again, else the first.
     void FillRuleList(const std::vector<CString>* titles, BOOL keepSelection);
     // The selected page's title; empty for "(None)" or no selection.
     void GetSelectedRule(CString& title);
-    // Selects the first entry that begins with the text (any case), else the first entry.
+    // Selects the entry of that title (any case), else the first entry.
     void SelectRule(const CString& title);
 
     int m_nSwitches = 0;
@@ -30,5 +30,6 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
 private:
-    int FindPrefix(const CString& text);
+    // The entry of that title (letter case aside), or -1.
+    int FindTitle(const CString& text);
 };

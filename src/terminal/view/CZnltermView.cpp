@@ -76,6 +76,9 @@ ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenURL, OnUpdateOpenURL)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenLocalFile, OnUpdateOpenLocalFile)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandOpenRemoteFile, OnUpdateOpenRemoteFile)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandPing, OnUpdatePing)
+ON_COMMAND_RANGE(CZnltermView::kCommandAddToHotlist, CZnltermView::kCommandAddToBriefcase, OnAddToOrganiser)
+ON_UPDATE_COMMAND_UI_RANGE(CZnltermView::kCommandAddToHotlist, CZnltermView::kCommandAddToBriefcase,
+                           OnUpdateAddToOrganiser)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelPopupRequest, OnVendrelPopupRequest)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelSendText, OnVendrelSendText)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelRemoteDisconnect, OnVendrelRemoteDisconnect)
@@ -318,10 +321,17 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
             ScrollToCursor(data, page);
         break;
     case kHintSettingsChanged:
+        TakeSessionColours();
         if (page) {
             PlaceCaret(data, page, page->m_nCursorRow, page->m_nCursorCol);
             StartCursorTimers();
         }
+        break;
+    case CZnltermDoc::kHintSessionColours:
+        TakeSessionColours();
+        break;
+    case CZnltermDoc::kHintToolbarSwitched:
+        SendToolbarToThinClient();
         break;
     case TE_HINT_REPAINT_CELLS:
         if (auto* cells = dynamic_cast<CCellRectHint*>(hintObject)) {
@@ -384,6 +394,7 @@ void CZnltermView::OnInitialUpdate() {
     m_bMouseCaptured = FALSE;
     m_bFrameClosing = FALSE;
     CView::OnInitialUpdate();
+    TakeSessionColours();
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     if (!page)

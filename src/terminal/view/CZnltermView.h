@@ -16,6 +16,7 @@
 //   top margins), each cell m_nCellWidth by m_nCellHeight pixels.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/ui/CView.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/Palette.h"
 #include "terminal/view/CMenuCustomDataSource.h"
 #include "terminal/view/CHelperPalette.h"
+#include "utils/CDib.h"
 
 class CGenTePage;
 class CMouseMappingInfo;
@@ -60,6 +62,8 @@ public:
         kCommandOpenRemoteFile = 32798,
         kCommandSendTo = 32799,
         kCommandPing = 32800,
+        kCommandAddToHotlist = 32804,
+        kCommandAddToBriefcase = 32805,
         kCommandCharacterProperties = 34025,
         kCommandKermitReceive = 34005,
         kCommandKermitSend = 34006,
@@ -255,6 +259,14 @@ public:
     // rebuilt and the screen repainted.
     void SetColourIntensity(double brightness, double contrast, const BOOL* restricted);
     CHelperPalette& GetHelperPalette() { return m_HelperPalette; }
+    // The border picture's palette, or NULL; every rebuild of the screen palette lends it its entries.
+    const CPalette* GetPicturePalette() const;
+    // Reads the picture's palette after a picture was loaded: 0 without a picture, else whether it was
+    // made. A picture with a negative size is dropped ("DIB too big").
+    BOOL LoadPicturePalette();
+    // The session's default appearance lends its explicit colours to the palette's foreground and
+    // background entries (the builder's defaults otherwise); the palette is rebuilt and the screen repainted.
+    void TakeSessionColours();
     // The colours the screen is painted with (the palette builder's, with a picture's entries).
     const CPalette& GetScreenPalette() const { return m_Palette; }
 
@@ -297,6 +309,9 @@ public:
     afx_msg void OnOpenLocalFile();
     afx_msg void OnOpenRemoteFile();
     afx_msg void OnPing();
+    // The hot spot under the context menu, else the marked text, to the organiser's hot list or briefcase.
+    afx_msg void OnAddToOrganiser(UINT id);
+    afx_msg void OnUpdateAddToOrganiser(CCmdUI* ui);
     afx_msg void OnEditCopy();
     afx_msg void OnEditPaste();
     afx_msg void OnQuickCopyPaste();
@@ -325,6 +340,8 @@ public:
     // Sends a menu record to the client in place of showing it; own: the session's own popup menu
     // rather than a rule page's.
     void SendPopupToThinClient(IMenuCustomDataSource* menu, BOOL own);
+    // The session's current configurable toolbar to the thin client, when one drives the session.
+    void SendToolbarToThinClient();
     // The text a thin client typed for an entry's "<P1>" when one drives the session, else the marked text
     // given.
     CString GetThinClientText(const CString& marked) const;
@@ -464,6 +481,13 @@ private:
     UINT_PTR m_nToolTipId = 0; // the tool of the tip shown now, 0 when none
     // Copies the palette builder's palette into the one painting uses.
     void RebuildPalette();
+    // The session's border picture (its terminal data names it, "(None)" for none), read when the name
+    // changes; a file that cannot be read leaves the plain border colour.
+    std::unique_ptr<CDib> m_pPicture;
+    CString m_strPictureName = "(None)";
+    void LoadPicture();
+    // Tiles the picture over the client area outside the text area.
+    void PaintPicture(CDC* dc, const RECT& client, const RECT& text);
 
     // The thin client: cells waiting to be sent and lines scrolled since the last flush; the session's
     // popup menu and toolbar as the session object takes them.

@@ -41,6 +41,8 @@ const MenuItemTemplate kContextMenu[] = {
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, CZnltermView::kCommandCharacterProperties, "Character P&roperties..."},
     {MF_STRING, CZnltermView::kCommandSendTo, "Sen&d..."},
+    {MF_STRING, CZnltermView::kCommandAddToHotlist, "Add to &Hotlist"},
+    {MF_STRING, CZnltermView::kCommandAddToBriefcase, "Add to &Briefcase"},
     {MF_POPUP, 0, "&Action As"},
     {MF_STRING, CZnltermView::kCommandOpenURL, "&URL..."},
     {MF_STRING, CZnltermView::kCommandOpenLocalFile, "&Local File..."},
@@ -195,6 +197,30 @@ void CZnltermView::OnPing() {
         AfxMessageBox(kPingError, MB_OK | MB_ICONEXCLAMATION);
 }
 
+void CZnltermView::OnAddToOrganiser(UINT id) {
+    CZnltermDoc* document = GetDocument();
+    ISessionWatcher* watcher = document ? document->GetSessionWatcher() : nullptr;
+    if (!watcher || !watcher->HasOrganiser())
+        return;
+    const BOOL briefcase = id == kCommandAddToBriefcase;
+    if (m_bPopupFromHotSpot) {
+        const POINT cell = PointToNearestCell(m_ptContextMenu.x, m_ptContextMenu.y);
+        CParsedURL item;
+        if (document->GetCellParsedURL(cell.y, cell.x, item)) {
+            watcher->AddToOrganiser(briefcase, item.GetURL(), item.GetFullURL(FALSE));
+            return;
+        }
+    }
+    const CString text = Trimmed(GetSelectionAnsi());
+    watcher->AddToOrganiser(briefcase, text, text);
+}
+
+void CZnltermView::OnUpdateAddToOrganiser(CCmdUI* ui) {
+    CZnltermDoc* document = GetDocument();
+    ISessionWatcher* watcher = document ? document->GetSessionWatcher() : nullptr;
+    ui->Enable(watcher && watcher->HasOrganiser() && (m_bOverHotSpot || IsOneWordSelection()));
+}
+
 void CZnltermView::OnUpdateOpenURL(CCmdUI* ui) {
     ui->Enable(m_bOverHotSpot || IsOneWordSelection());
 }
@@ -271,6 +297,15 @@ void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
         CString filled;
         ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, m_HotSpotParameters.data(),
                                                    static_cast<int>(m_HotSpotParameters.size())) != 0);
+        return;
+    }
+    // A thin client gives the text for "<P1>" itself when the entry runs.
+    const CTeData* data = GetTeData();
+    if (data && data->m_pThinClient) {
+        const CString parameters[2];
+        CString filled;
+        const int count = text.find("<P1>") == CString::npos ? 0 : 1;
+        ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, parameters, count + 1) != 0);
         return;
     }
     ui->Enable(entry && (text.find("<P1>") == CString::npos || !GetSelectionText().empty()));

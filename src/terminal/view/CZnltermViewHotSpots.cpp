@@ -5,6 +5,7 @@
 //
 // The text of a hot spot comes from the host. It is opened only through the URL routine, as one argument
 // and never through a shell, and a program it names runs only after the user agreed to that program.
+#include "engine/CTeData.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "rules/CMessageBoxAction.h"
@@ -70,7 +71,10 @@ void CZnltermView::PerformURLAction(CParsedURL* url, const POINT* point) {
     if (!url || !document)
         return;
     const CString text = url->GetFullURL(FALSE);
-    PlaySoundAction(url->GetSoundEvent());
+    // A thin client's user sits elsewhere: the sound would play at the server.
+    CTeData* data = GetTeData();
+    if (!data || !data->m_pThinClient)
+        PlaySoundAction(url->GetSoundEvent());
     switch (url->GetActionType()) {
     case kItemLaunch:
         ClearSelection();

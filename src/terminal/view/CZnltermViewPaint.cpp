@@ -389,6 +389,11 @@ void CZnltermView::PaintBorder(CDC* dc) {
         data ? std::max(m_nOriginX + columns * m_nCellWidth, 0) : client.right - m_nOriginX - 1;
     const int textBottom =
         data ? std::max(m_nOriginY + rows * m_nCellHeight, 0) : client.bottom - m_nOriginY - 1;
+    LoadPicture();
+    if (m_pPicture && data) {
+        PaintPicture(dc, client, RECT{m_nOriginX, m_nOriginY, textRight, textBottom});
+        return;
+    }
     const RECT margins[] = {
         {0, 0, client.right, m_nOriginY},
         {0, m_nOriginY, m_nOriginX, textBottom},

@@ -2,6 +2,8 @@
 // user's brightness and contrast.
 #include <vector>
 
+#include "engine/CTeData.h"
+#include "rules/CAttributeMap.h"
 #include "terminal/view/CZnltermView.h"
 
 void CZnltermView::RebuildPalette() {
@@ -20,7 +22,21 @@ void CZnltermView::RebuildPalette() {
 
 void CZnltermView::SetColourIntensity(double brightness, double contrast, const BOOL* restricted) {
     m_HelperPalette.SetIntensity(brightness, contrast, restricted);
-    m_HelperPalette.CreatePalette(nullptr);
+    m_HelperPalette.CreatePalette(GetPicturePalette());
+    RebuildPalette();
+    if (m_hWnd)
+        QueueRepaintAll();
+}
+
+void CZnltermView::TakeSessionColours() {
+    CTeData* data = GetTeData();
+    const CAttributeMap* appearance = data ? data->GetAttributeColours() : nullptr;
+    // The builder's own defaults.
+    m_HelperPalette.m_crForeground =
+        appearance && appearance->ForegroundStyle == 2 ? appearance->ForegroundColour : RGB(192, 192, 192);
+    m_HelperPalette.m_crBackground =
+        appearance && appearance->BackgroundStyle == 2 ? appearance->BackgroundColour : RGB(0, 0, 0);
+    m_HelperPalette.CreatePalette(GetPicturePalette());
     RebuildPalette();
     if (m_hWnd)
         QueueRepaintAll();

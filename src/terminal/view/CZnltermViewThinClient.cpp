@@ -109,14 +109,22 @@ void CZnltermView::OnThinClientCreated() {
     if (!data || !data->m_pThinClient || !document)
         return;
     data->m_pThinClient->SetServerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(GetSafeHwnd())));
-    if (!m_pToolbarSource)
-        m_pToolbarSource = new CMenuCustomDataSource([document] { return document->GetCurrentToolbar(); });
-    data->m_pThinClient->SendToolbar(m_pToolbarSource);
+    SendToolbarToThinClient();
     // The client starts from what the screen shows now, not only from what changes next.
     if (CGenTePage* page = GetCurrentPage(data)) {
         AddThinClientRect(0, 0, page->m_nColumns, page->m_nRows);
         FlushThinClient();
     }
+}
+
+void CZnltermView::SendToolbarToThinClient() {
+    CTeData* data = GetTeData();
+    CZnltermDoc* document = GetDocument();
+    if (!data || !data->m_pThinClient || !document)
+        return;
+    if (!m_pToolbarSource)
+        m_pToolbarSource = new CMenuCustomDataSource([document] { return document->GetCurrentToolbar(); });
+    data->m_pThinClient->SendToolbar(m_pToolbarSource);
 }
 
 void CZnltermView::DetachMenuSources() {

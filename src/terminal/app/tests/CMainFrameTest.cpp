@@ -5,10 +5,13 @@
 #include "connections/settings/CConnectInfo.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/AppearanceResources.h"
+#include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
@@ -177,3 +180,37 @@ TEST_F(TerminalAppTest, AutomationAnswersPlainBoxesWithoutShowingThem) {
 }
 
 } // namespace
+
+TEST_F(TerminalAppTest, HelpWaitsWhileTheWizardsFurtherOptionsAreOpen) {
+    using qrt::ui::ModalWindow;
+    namespace appearance = qrt::term::appearance;
+    const auto helpAsked = [&] {
+        qrt::ui::ClearHelpRequests();
+        m_frame->SendMessage(WM_COMMAND, ID_HELP, 0);
+        return !qrt::ui::HelpRequests().empty();
+    };
+    qrt::ui::ClearHelpRequests();
+    m_frame->SendMessage(WM_COMMAND, ID_HELP_FINDER, 0);
+    ASSERT_EQ(qrt::ui::HelpRequests().size(), 1u);
+    EXPECT_EQ(qrt::ui::HelpRequests().back().command, static_cast<UINT>(HELP_FINDER)) << "Help Topics";
+    m_app.m_bHelpMode = FALSE;
+    EXPECT_FALSE(helpAsked()) << "F1 belongs to the terminal's keys";
+    m_frame->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);
+    EXPECT_TRUE(m_app.m_bHelpMode);
+    EXPECT_TRUE(helpAsked());
+
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PropertySheet), [&](ModalWindow& w) {
+        for (int step = 0; step < 3; ++step)
+            ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        ASSERT_EQ(w.Caption(), "Face-Lifting Wizard - Step 3 - Rules Agent");
+        ASSERT_TRUE(w.Press(appearance::IDC_FLWIZ_FURTHER));
+        ASSERT_TRUE(appearance::IsFurtherOptionsOpen());
+        EXPECT_FALSE(helpAsked());
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_FALSE(appearance::IsFurtherOptionsOpen());
+        EXPECT_TRUE(helpAsked());
+        w.Press(IDCANCEL);
+    });
+    m_frame->SendMessage(WM_COMMAND, appearance::ID_FACE_LIFTING_WIZARD, 0);
+    m_app.m_bHelpMode = FALSE;
+}

@@ -9,11 +9,15 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/GdiObjects.h"
+#include "rules/CActiveRulePage.h"
 #include "terminal/automation/CInPlaceFrame.h"
 #include "terminal/automation/CZnltermSrvrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
+#include "terminal/toolbars/CConfigToolBar.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/CceBase.h"
 
 using namespace qrt::term::testing;
 
@@ -144,6 +148,29 @@ TEST_F(InPlaceTest, ServerItemDrawsSizesStoresAndOpens) {
                                 (std::string(QRT_TEST_ARTEFACTS) + "/terminal-embedded-item.png").c_str()));
     dc.SelectObject(old);
 
+    // In a place the cells do not fill, the border around them is drawn as the window's erase draws it.
+    frame->MoveWindow(0, 0, 645, 490, TRUE);
+    qrt::ui::ProcessPendingEvents();
+    auto* view = dynamic_cast<CZnltermView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->FitToWindow(0, 0);
+    ASSERT_GT(view->GetScreenOrigin().x, 0);
+    {
+        CDC border;
+        ASSERT_TRUE(border.CreateCompatibleDC(nullptr));
+        CBitmap pixels;
+        ASSERT_TRUE(pixels.CreateBitmap(645, 490, 1, 32, nullptr));
+        CBitmap* previous = border.SelectObject(&pixels);
+        border.FillSolidRect(0, 0, 645, 490, RGB(255, 255, 255));
+        border.SetMapMode(MM_ANISOTROPIC);
+        border.SetViewportExt(645, 490);
+        SIZE place{645, 490};
+        ASSERT_TRUE(item.OnDraw(&border, place));
+        border.SetMapMode(MM_TEXT);
+        EXPECT_NE(border.GetPixel(0, 240), RGB(255, 255, 255)) << "the left margin";
+        border.SelectObject(previous);
+    }
+
     // Stored as the session file is: another session reads it back.
     m_document.GetConnectInfo()->SetHostName("stored.example");
     CMemFile file;
@@ -171,6 +198,38 @@ TEST_F(InPlaceTest, ServerItemDrawsSizesStoresAndOpens) {
     item.OnDoVerb(OLEIVERB_SHOW);
     EXPECT_EQ(inPlace, 2);
     frame->DestroyWindow();
+}
+
+TEST_F(InPlaceTest, TheSessionsConfigurableToolbarJoinsTheContainerAsTheSessionSays) {
+    auto entry = std::make_unique<CceActionAs>();
+    entry->SetTitle("Mail");
+    entry->SetURL("mailto:someone@example.org");
+    m_document.GetConfigToolbar().GetUserEntries().push_back(std::move(entry));
+    m_document.m_Session.configToolbarShown = 1;
+    CInPlaceFrame* frame = Activate();
+    CConfigToolBar* bar = frame->GetConfigToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(m_container->GetControlBar(CInPlaceFrame::kConfigToolBarId), bar);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(m_document.GetConfigToolbarHost(), frame) << "the session's toolbar changes reach it";
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-in-place-configurable-bar.png";
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(m_container->GetSafeHwnd(), png.c_str()));
+
+    frame->SendMessage(WM_COMMAND, CInPlaceFrame::kCommandConfigurableBar, 0);
+    EXPECT_FALSE(bar->IsVisible());
+    frame->SendMessage(WM_COMMAND, CInPlaceFrame::kCommandConfigurableBar, 0);
+    EXPECT_TRUE(bar->IsVisible());
+
+    // A rule page without a toolbar takes it away.
+    CActiveRulePage page;
+    page.SetStyleToolbar(PAGED_SWAP_NONE);
+    m_document.ApplyRulePageMenus(page);
+    EXPECT_FALSE(bar->IsVisible());
+
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_container->GetControlBar(CInPlaceFrame::kConfigToolBarId), nullptr);
+    EXPECT_EQ(m_document.GetConfigToolbarHost(), nullptr) << "no window of this test shows the toolbar";
 }
 
 } // namespace

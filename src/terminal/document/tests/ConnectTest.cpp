@@ -2,8 +2,11 @@
 // disconnecting leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "engine/tests/IThinClientFake.h"
 #include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "terminal/document/CClosureInfo.h"
@@ -105,6 +108,32 @@ TEST_F(ConnectTest, ConnectingTwiceKeepsOneConnection) {
     EXPECT_EQ(m_comms.Opens(), 1);
     EXPECT_TRUE(m_document.Disconnect());
     EXPECT_FALSE(m_document.Disconnect());
+}
+
+TEST_F(ConnectTest, OneSessionConnectAtATimeAndAThinClientHearsOfAFailure) {
+    qrt::test::FakeThinClient client;
+    m_document.GetTeData()->m_pThinClient = &client;
+    m_comms.FailOpenWith(TRANSPORT_ERROR_REFUSED);
+    // The failure's message box runs the message loop: a connect asked for from there is refused.
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow& box) {
+        EXPECT_FALSE(m_document.ConnectSession());
+        EXPECT_EQ(m_comms.Opens(), 1);
+        box.Press(IDOK);
+    });
+    EXPECT_FALSE(m_document.ConnectSession());
+    const auto texts = client.Texts();
+    const auto count = [&](const char* text) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& call) { return call.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("Failed to connect to remote system"), 1) << "told once";
+    EXPECT_EQ(count("ServerExit"), 1);
+    m_document.GetTeData()->m_pThinClient = nullptr;
+
+    m_comms.FailOpenWith(0);
+    EXPECT_TRUE(m_document.ConnectSession());
+    EXPECT_TRUE(m_document.ConnectSession()) << "already connected";
+    EXPECT_EQ(m_comms.Opens(), 2);
 }
 
 TEST_F(ConnectTest, ProtocolFamilySetsTheNewLineModes) {

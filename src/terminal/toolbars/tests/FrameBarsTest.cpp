@@ -125,7 +125,7 @@ TEST_F(FrameBarsTest, ATopStatusLineIsLineZeroWhenTheRulesSaySo) {
     m_document.GetTeData()->m_nTopReservedLines = 0;
 }
 
-TEST_F(FrameBarsTest, TheRulePageListKeepsTheChosenPageByItsBeginning) {
+TEST_F(FrameBarsTest, TheRulePageListKeepsTheChosenPageByItsWholeTitle) {
     m_rules.FillRuleList(nullptr, FALSE);
     ASSERT_EQ(RuleListCount(), 1);
     EXPECT_EQ(RuleListText(0), "(None)");
@@ -141,9 +141,11 @@ TEST_F(FrameBarsTest, TheRulePageListKeepsTheChosenPageByItsBeginning) {
     };
     const Case cases[] = {
         {{"Page 1", "Page 10"}, "Page 10", {"Page 1", "Page 10"}, "Page 10"},
-        // The first entry that begins with the remembered text wins.
-        {{"Page 10", "Page 1"}, "Page 1", {"Page 10", "Page 1"}, "Page 10"},
+        // A title that begins another is still its own page.
+        {{"Page 10", "Page 1"}, "Page 1", {"Page 10", "Page 1"}, "Page 1"},
+        {{"Page 10", "Page 1"}, "page 1", {"Page 1", "Page 10"}, "Page 1"},
         {{"Logon", "Menu"}, "Menu", {"Logon", "Mail"}, "Logon"},
+        {{"Logon", "Menu"}, "Men", {"Logon", "Menu"}, "Logon"},
     };
     for (const Case& c : cases) {
         m_rules.FillRuleList(&c.before, FALSE);

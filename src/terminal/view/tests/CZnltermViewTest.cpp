@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WindowDC.h"
+#include "rules/CAttributeMap.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMenuCustomData.h"
@@ -670,3 +673,93 @@ TEST_F(ViewTest, PopupEntrySendsItsSequenceWithTheMarkedText) {
 }
 
 } // namespace
+
+TEST_F(ViewTest, SessionsExplicitColoursTakeThePalettesLastEntries) {
+    const auto entry = [&](UINT index) {
+        PALETTEENTRY e{};
+        EXPECT_EQ(m_view->GetScreenPalette().GetPaletteEntries(index, 1, &e), 1u);
+        return RGB(e.peRed, e.peGreen, e.peBlue);
+    };
+    const COLORREF defaultShade = entry(24);
+    EXPECT_EQ(entry(25), RGB(192, 192, 192));
+    EXPECT_EQ(entry(27), RGB(0, 0, 0));
+
+    CAttributeMap& appearance = *m_document->GetTeData()->GetAttributeColours();
+    appearance.ForegroundStyle = 2;
+    appearance.ForegroundColour = RGB(255, 255, 0);
+    appearance.BackgroundStyle = 2;
+    appearance.BackgroundColour = RGB(0, 0, 128);
+    m_document->UpdateAllViews(nullptr, CZnltermView::kHintSettingsChanged, nullptr);
+    EXPECT_EQ(entry(25), RGB(255, 255, 0));
+    EXPECT_EQ(entry(27), RGB(0, 0, 128));
+    COLORREF shade = 0;
+    CHelperPalette::ShadeColour(shade, RGB(255, 255, 0), RGB(0, 0, 128), -0.4);
+    EXPECT_EQ(entry(24), shade) << "shaded against the session's background";
+    EXPECT_EQ(entry(4), RGB(176, 0, 0)) << "the terminal colours stay";
+
+    // A colour the application chooses is no explicit colour: the defaults return.
+    appearance.ForegroundStyle = 0;
+    appearance.BackgroundStyle = 0;
+    m_document->UpdateAllViews(nullptr, CZnltermView::kHintSettingsChanged, nullptr);
+    EXPECT_EQ(entry(25), RGB(192, 192, 192));
+    EXPECT_EQ(entry(27), RGB(0, 0, 0));
+    EXPECT_EQ(entry(24), defaultShade);
+}
+
+TEST_F(ViewTest, BorderPictureTilesTheMarginsAndLeavesTheText) {
+    // A 24-bit bitmap file of 6 by 5 red pixels.
+    const int width = 6, height = 5, stride = (width * 3 + 3) & ~3;
+    std::string file(54 + static_cast<std::size_t>(stride * height), '\0');
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            file[54 + static_cast<std::size_t>(y * stride + x * 3 + 2)] = static_cast<char>(0xE0);
+    const std::string path = std::string(std::getenv("HOME")) + "/Tiles.bmp";
+    std::ofstream(path, std::ios::binary) << file;
+
+    // A view wider than its page, so the margins show.
+    ASSERT_TRUE(m_view->FitToWindow(700, 420));
+    RECT client{};
+    m_view->GetClientRect(&client);
+    const auto paint = [&](COLORREF& margin, COLORREF& text) {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bitmap;
+        ASSERT_TRUE(bitmap.CreateBitmap(client.right, client.bottom, 1, 32, nullptr));
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, client.right, client.bottom, RGB(255, 255, 255));
+        m_view->PaintBorder(&dc);
+        const POINT origin = m_view->GetScreenOrigin();
+        margin = dc.GetPixel(origin.x / 2, origin.y / 2);
+        text = dc.GetPixel(origin.x + 5, origin.y + 5);
+        dc.SelectObject(old);
+    };
+    COLORREF margin = 0, text = 0;
+    m_document->GetTeData()->m_strAltLineDrawingName = path;
+    paint(margin, text);
+    EXPECT_EQ(margin, RGB(0xE0, 0, 0));
+    EXPECT_EQ(text, RGB(255, 255, 255)) << "the text area is never painted over";
+    const std::string png = std::string(QRT_TEST_ARTEFACTS) + "/terminal-view-border-picture.png";
+    m_view->Invalidate();
+    ASSERT_TRUE(qrt::ui::SaveWindowImage(m_view->GetSafeHwnd(), png.c_str()));
+
+    // An unreadable file leaves the plain border colour.
+    m_document->GetTeData()->m_strAltLineDrawingName = path + ".gone";
+    paint(margin, text);
+    EXPECT_NE(margin, RGB(0xE0, 0, 0));
+    m_document->GetTeData()->m_strAltLineDrawingName = "(None)";
+    paint(margin, text);
+    EXPECT_NE(margin, RGB(0xE0, 0, 0));
+}

@@ -4,20 +4,25 @@
 // cells; the view's timers for the time of a connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
+#include "engine/tests/IThinClientFake.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
+#include "platform/Sound.h"
 #include "platform/Timers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "rules/CActiveRulePage.h"
 #include "rules/CParseDetails.h"
 #include "rules/CParsedURL.h"
+#include "rules/CSoundAction.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/rules/CScreenRules.h"
@@ -375,6 +380,50 @@ TEST_F(HotSpotTest, AHotSpotsMenuEntriesTakeTheHotSpotsParameters) {
     m_view->PerformURLAction(&item, &at);
     ASSERT_EQ(m_launched.size(), 1u);
     EXPECT_EQ(m_launched[0].back(), "http://example.org/grep");
+}
+
+TEST_F(HotSpotTest, AThinClientHearsNoServerSoundsFillsTheMarkedTextAndGetsASwitchedToolbar) {
+    qrt::test::FakeThinClient client;
+    CTeData* data = m_document->GetTeData();
+
+    // A hot spot's sound plays where the user is: not at the server of a thin client.
+    CParsedURL item;
+    item.GetSoundEvent()->SetSoundAction(SOUND_ACTION_SPEECH);
+    item.GetSoundEvent()->SetTextToSpeech("found");
+    const std::string capture = std::string(getenv("HOME")) + "/hot-spot.wav";
+    SetWaveOutCapture(capture.c_str());
+    m_view->PerformURLAction(&item, nullptr);
+    EXPECT_EQ(GetWaveOutCaptureCount(), 1);
+    data->m_pThinClient = &client;
+    m_view->PerformURLAction(&item, nullptr);
+    EXPECT_EQ(GetWaveOutCaptureCount(), 1);
+    SetWaveOutCapture(nullptr);
+    TerminateSoundActions();
+
+    // An entry that takes the marked text waits for some, unless the client gives it.
+    CMenuCustomData& menu = m_document->GetPopupMenu();
+    for (const char* url : {"http://example.org/<P1>", "http://example.org/<P2>"}) {
+        auto entry = std::make_unique<CceActionAs>();
+        entry->SetURL(url);
+        menu.GetUserEntries().push_back(std::move(entry));
+    }
+    const UINT p1 = static_cast<UINT>(menu.GetBaseCommandID());
+    EXPECT_TRUE(Enabled(m_view, p1));
+    EXPECT_FALSE(Enabled(m_view, p1 + 1)) << "the client gives one text only";
+    data->m_pThinClient = nullptr;
+    EXPECT_FALSE(Enabled(m_view, p1)) << "nothing marked";
+
+    // A rule page that switches the toolbar sends the client the new one.
+    data->m_pThinClient = &client;
+    client.object->calls.clear();
+    CActiveRulePage page;
+    page.SetStyleToolbar(PAGED_SWAP_NONE);
+    m_document->ApplyRulePageMenus(page);
+    const auto texts = client.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.rfind("SendToolbar", 0) == 0; }),
+              1);
+    data->m_pThinClient = nullptr;
 }
 
 } // namespace
