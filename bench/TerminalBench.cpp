@@ -30,6 +30,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
 #include "support/PrivateHome.h"
+#include "support/QuietProcess.h"
 #include "support/VirtualDisplay.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CClosureInfo.h"

@@ -14,6 +14,7 @@
 
 #include "platform/FileSystem.h"
 #include "rules/CParseDetails.h"
+#include "support/QuietProcess.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "terminal/TerminalTestSupport.h"

@@ -16,6 +16,7 @@
 #include "TerminalTestSupport.h"
 #include "engine/CTeData.h"
 #include "platform/ui/Automation.h"
+#include "support/QuietProcess.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "terminal/app/CZnltermApp.h"
