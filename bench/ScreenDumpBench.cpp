@@ -6,8 +6,6 @@
 // 50 ms), against unterm's.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +19,7 @@
 
 #include "HostStreams.h"
 #include "support/PrivateHome.h"
-
-extern char** environ;
+#include "support/QuietProcess.h"
 
 namespace {
 
@@ -68,18 +65,8 @@ std::string g_screendump;
 
 // Runs a program to its end with its output thrown away; false when it did not exit with status 0.
 bool Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!spawned)
+    const pid_t pid = qrt::test::Spawn(args);
+    if (pid <= 0)
         return false;
     int status = 0;
     waitpid(pid, &status, 0);

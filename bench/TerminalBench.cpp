@@ -8,11 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,14 +30,15 @@
 #include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
 #include "support/PrivateHome.h"
+#include "support/QuietProcess.h"
+#include "support/VirtualDisplay.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 
-extern char** environ;
-
 namespace {
 
+using qrt::test::Spawn;
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kStreamBytes = 32u << 20;
 
@@ -54,62 +53,11 @@ std::string Listing(const char* newline) {
     return s;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int displayFd = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (displayFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, displayFd, 5);
-    const int quiet = open("/dev/null", O_WRONLY);
-    posix_spawn_file_actions_adddup2(&actions, quiet, 1);
-    posix_spawn_file_actions_adddup2(&actions, quiet, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(quiet);
-    return pid;
-}
-
 int Wait(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// Xvfb on a free display of its own, for the whole run.
-struct Display {
-    pid_t pid = -1;
-    std::string name;
-    Display() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
-                    fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (pid > 0 && poll(&ready, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-    ~Display() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // A loopback host that sends the stream to the first client and closes.
 struct Host {
@@ -278,13 +226,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrtbench_terminal needs Xvfb, xterm and xdotool (scripts/setup)\n");
         return 1;
     }
-    Display display;
-    if (display.name.empty()) {
+    const qrt::test::VirtualDisplay display("1600x1200x24");
+    if (display.Name().empty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    setenv("DISPLAY", display.name.c_str(), 1);
-    g_display = display.name;
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    g_display = display.Name();
 
     benchmark::RegisterBenchmark("Flood32MiB/qrtterm", [](benchmark::State& s) { Flood(s, false); })
         ->Iterations(3)

@@ -2,7 +2,9 @@
 # qrtscreendump's start when it paints nothing.
 find_program(QRT_UNTERM unterm)
 if(TARGET qrtscreendump AND QRT_UNTERM)
-    add_executable(qrtbench_screendump "${CMAKE_CURRENT_LIST_DIR}/ScreenDumpBench.cpp")
+    add_executable(qrtbench_screendump "${CMAKE_CURRENT_LIST_DIR}/ScreenDumpBench.cpp"
+                                       "${PROJECT_SOURCE_DIR}/tests/support/QuietProcess.cpp")
+    target_include_directories(qrtbench_screendump PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(qrtbench_screendump PRIVATE qrtbenchsupport benchmark::benchmark)
     target_compile_definitions(qrtbench_screendump PRIVATE QRT_UNTERM="${QRT_UNTERM}")
     set_target_properties(qrtbench_screendump PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}")

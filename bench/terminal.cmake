@@ -3,8 +3,10 @@
 # display.
 if(TARGET qrttermapp AND EXISTS "${PROJECT_SOURCE_DIR}/src/terminal/document/CMakeLists.txt")
     add_executable(qrtbench_terminal "${CMAKE_CURRENT_LIST_DIR}/TerminalBench.cpp"
-                                     "${PROJECT_SOURCE_DIR}/src/terminal/app/TerminalResources.cpp")
-    target_include_directories(qrtbench_terminal PRIVATE "${PROJECT_SOURCE_DIR}/src")
+                                     "${PROJECT_SOURCE_DIR}/src/terminal/app/TerminalResources.cpp"
+                                     "${PROJECT_SOURCE_DIR}/tests/support/QuietProcess.cpp"
+                                     "${PROJECT_SOURCE_DIR}/tests/support/VirtualDisplay.cpp")
+    target_include_directories(qrtbench_terminal PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(qrtbench_terminal PRIVATE qrttermapp qrtcmcfg qrtbenchsupport benchmark::benchmark)
     set_target_properties(qrtbench_terminal PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"

@@ -3,10 +3,7 @@
 // folder's artefacts.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,76 +16,19 @@
 #include "TerminalTestSupport.h"
 #include "engine/CTeData.h"
 #include "platform/ui/Automation.h"
+#include "support/QuietProcess.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 
-extern char** environ;
-
 using namespace qrt::term::testing;
+using qrt::test::Installed;
+using qrt::test::Spawn;
+using qrt::test::VirtualDisplay;
 
 namespace {
-
-bool Installed(const char* path) {
-    return access(path, X_OK) == 0;
-}
-
-int Spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 5);
-    const int quiet = open("/dev/null", O_WRONLY);
-    posix_spawn_file_actions_adddup2(&actions, quiet, 1);
-    posix_spawn_file_actions_adddup2(&actions, quiet, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(quiet);
-    return pid;
-}
-
-// An X server of its own, on the first free display it finds itself.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = Spawn(
-            {"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        // The server writes its display number once it accepts clients.
-        while (m_pid > 0 && poll(&ready, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return m_display; }
-
-private:
-    int m_pid = -1;
-    std::string m_display;
-};
 
 // Runs in a child process: the program on the X display, typed into by xdotool.
 QRT_TEST_CHILD(XvfbTerminal) {

@@ -33,6 +33,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/tests/ViewInFrame.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/CceBase.h"
 
@@ -246,16 +247,10 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
 // the client, and the client's leaving disconnects the session.
 TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     ASSERT_TRUE(RegisterModule());
-    auto* document = new CZnltermDoc;
-    document->m_bAutoDelete = FALSE;
-    ASSERT_TRUE(document->OnNewDocument());
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-    context.m_pCurrentDoc = document;
-    auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr, nullptr, 0,
-                              &context));
-    frame->InitialUpdateFrame(document, TRUE);
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
     qrt::ui::ProcessPendingEvents();
 
     // The session's own popup entry opens a URL; its toolbar has one entry.

@@ -21,38 +21,21 @@
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
+#include "terminal/view/tests/ViewInFrame.h"
 #include "utils/CMapItem.h"
 
 using namespace qrt::term::testing;
 
 namespace {
 
-class ThinClientViewTest : public ::testing::Test {
+class ThinClientViewTest : public qrt::term::testing::ViewInFrameTest {
 protected:
-    void SetUp() override {
-        m_document = new CZnltermDoc;
-        m_document->m_bAutoDelete = FALSE; // deleted after the frame
-        ASSERT_TRUE(m_document->OnNewDocument());
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-        context.m_pCurrentDoc = m_document;
-        m_frame = new CFrameWnd;
-        ASSERT_TRUE(m_frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
-                                    nullptr, 0, &context));
-        m_frame->InitialUpdateFrame(m_document, TRUE);
-        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        qrt::ui::ProcessPendingEvents();
-        ASSERT_TRUE(m_view->FitToWindow(645, 390));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenView("view")); }
     void TearDown() override {
         if (m_document->IsConnected())
             m_document->CloseConnection(TRUE);
         Data()->m_pThinClient = nullptr;
-        m_document->SetModifiedFlag(FALSE);
-        m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        delete m_document;
+        CloseView();
     }
     CTeData* Data() const { return m_document->GetTeData(); }
     void Connect() {
@@ -82,9 +65,6 @@ protected:
     MemoryComms m_comms;
     qrt::test::FakeThinClient m_client;
     std::size_t m_seen = 0;
-    CZnltermDoc* m_document = nullptr;
-    CFrameWnd* m_frame = nullptr;
-    CZnltermView* m_view = nullptr;
 };
 
 TEST_F(ThinClientViewTest, MouseMessagesBecomeReportsAtTheClientsCell) {

@@ -207,26 +207,14 @@ const AppearanceTemplateEntry kTemplates[] = {
 };
 
 // The templates and strings join the program's resources, where the dialog gallery lists them.
-const ResourceEntry* DialogEntries(std::size_t* count) {
-    static const std::vector<ResourceEntry> entries = [] {
-        std::vector<ResourceEntry> made;
-        for (const auto& entry : kTemplates)
-            made.push_back({RT_DIALOG, MAKEINTRESOURCE(entry.id), entry.dialog, sizeof *entry.dialog});
-        return made;
-    }();
-    *count = entries.size();
-    return entries.data();
-}
-const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0, &DialogEntries};
+const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0,
+                                 &DialogResourceEntries<kTemplates>};
 
 } // namespace
 QRT_MODULE_MORE_RESOURCES(kResources)
 
 const DialogTemplate* AppearanceTemplate(UINT id) {
-    for (const AppearanceTemplateEntry& entry : kTemplates)
-        if (entry.id == id)
-            return entry.dialog;
-    return nullptr;
+    return DialogTemplateById(kTemplates, id);
 }
 
 const AppearanceTemplateEntry* AppearanceTemplates(std::size_t* count) {
@@ -235,16 +223,11 @@ const AppearanceTemplateEntry* AppearanceTemplates(std::size_t* count) {
 }
 
 CString AppearanceText(UINT id) {
-    const auto* found = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                                         [](const AppearanceString& s, UINT key) { return s.id < key; });
-    return found != std::end(kStrings) && found->id == id ? CString(found->text) : CString();
+    return FindResourceText(kStrings, id);
 }
 
 bool AppearanceTextsSorted() {
-    return std::adjacent_find(std::begin(kStrings), std::end(kStrings),
-                              [](const AppearanceString& a, const AppearanceString& b) {
-                                  return a.id >= b.id;
-                              }) == std::end(kStrings);
+    return ResourceTextsSorted(kStrings);
 }
 
 } // namespace qrt::term::appearance

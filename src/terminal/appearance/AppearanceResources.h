@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/ui/DialogTemplate.h"
+#include "terminal/DialogResourceTable.h"
 
 namespace qrt::term::appearance {
 
@@ -106,10 +107,7 @@ enum : int {
 
 // The template of a page or dialog by its number; NULL when there is none.
 const DialogTemplate* AppearanceTemplate(UINT id);
-struct AppearanceTemplateEntry {
-    UINT id;
-    const DialogTemplate* dialog;
-};
+using AppearanceTemplateEntry = DialogTemplateEntry;
 const AppearanceTemplateEntry* AppearanceTemplates(std::size_t* count);
 // A text of the pages; empty when missing.
 CString AppearanceText(UINT id);

@@ -132,19 +132,27 @@ void CdlgTEFileComponents::EnableOptions(UINT index) {
             button->EnableWindow(m_table[index].pComponent != nullptr);
 }
 
-void CdlgTEFileComponents::OnOpen() {
-    const UINT index = m_nSelected;
+bool CdlgTEFileComponents::ChooseFile(UINT index, BOOL open, CString& path) {
     if (!m_table[index].pComponent)
-        return;
+        return false;
     CString filter;
     CString extension;
     FileStrings(index, filter, extension);
     const CString initial = IsEmbedded(index) ? CString() : GetComponentFileName(index);
-    CFileDialog dialog(TRUE, extension.c_str(), initial.c_str(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
-                       filter.c_str(), this);
+    CFileDialog dialog(open, extension.c_str(), initial.c_str(),
+                       (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT) | OFN_HIDEREADONLY, filter.c_str(),
+                       this);
     if (dialog.DoModal() != IDOK)
+        return false;
+    path = dialog.GetPathName();
+    return true;
+}
+
+void CdlgTEFileComponents::OnOpen() {
+    const UINT index = m_nSelected;
+    CString path;
+    if (!ChooseFile(index, TRUE, path))
         return;
-    const CString path = dialog.GetPathName();
     switch (index) {
     case kConnection:
         if (m_document.ConfirmTerminateSession()) {
@@ -250,17 +258,10 @@ void CdlgTEFileComponents::WriteComponent(UINT index, const CString& path, BOOL 
 
 void CdlgTEFileComponents::OnSaveAs() {
     const UINT index = m_nSelected;
-    if (!m_table[index].pComponent)
+    CString path;
+    if (!ChooseFile(index, FALSE, path))
         return;
-    CString filter;
-    CString extension;
-    FileStrings(index, filter, extension);
-    const CString initial = IsEmbedded(index) ? CString() : GetComponentFileName(index);
-    CFileDialog dialog(FALSE, extension.c_str(), initial.c_str(), OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
-                       filter.c_str(), this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    { WriteComponent(index, dialog.GetPathName(), TRUE); }
+    WriteComponent(index, path, TRUE);
     m_bChanged = TRUE;
     FillComponentTree();
 }

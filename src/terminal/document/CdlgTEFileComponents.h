@@ -33,6 +33,9 @@ private:
     void FillComponentTree();
     // The file dialog's filter and extension of a part.
     void FileStrings(UINT index, CString& filter, CString& extension) const;
+    // The file the user picks for the part in the open or save dialog; false when there is no part or
+    // the user cancelled.
+    bool ChooseFile(UINT index, BOOL open, CString& path);
     // Writes the part to the file; with rename it then lives there.
     void WriteComponent(UINT index, const CString& path, BOOL rename);
 

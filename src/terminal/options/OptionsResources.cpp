@@ -435,26 +435,14 @@ const OptionsTemplateEntry kTemplates[] = {
 };
 
 // The templates and strings join the program's resources, where the dialog gallery lists them.
-const ResourceEntry* DialogEntries(std::size_t* count) {
-    static const std::vector<ResourceEntry> entries = [] {
-        std::vector<ResourceEntry> made;
-        for (const auto& entry : kTemplates)
-            made.push_back({RT_DIALOG, MAKEINTRESOURCE(entry.id), entry.dialog, sizeof *entry.dialog});
-        return made;
-    }();
-    *count = entries.size();
-    return entries.data();
-}
-const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0, &DialogEntries};
+const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0,
+                                 &DialogResourceEntries<kTemplates>};
 
 } // namespace
 QRT_MODULE_MORE_RESOURCES(kResources)
 
 const DialogTemplate* OptionsTemplate(UINT id) {
-    for (const OptionsTemplateEntry& entry : kTemplates)
-        if (entry.id == id)
-            return entry.dialog;
-    return nullptr;
+    return DialogTemplateById(kTemplates, id);
 }
 
 const OptionsTemplateEntry* OptionsTemplates(std::size_t* count) {
@@ -463,15 +451,11 @@ const OptionsTemplateEntry* OptionsTemplates(std::size_t* count) {
 }
 
 CString OptionsText(UINT id) {
-    const auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                                     [](const OptionsString& s, UINT value) { return s.id < value; });
-    return it != std::end(kStrings) && it->id == id ? CString(it->text) : CString();
+    return FindResourceText(kStrings, id);
 }
 
 bool OptionsTextsSorted() {
-    return std::adjacent_find(std::begin(kStrings), std::end(kStrings),
-                              [](const OptionsString& a, const OptionsString& b) { return a.id >= b.id; }) ==
-           std::end(kStrings);
+    return ResourceTextsSorted(kStrings);
 }
 
 } // namespace qrt::term::options

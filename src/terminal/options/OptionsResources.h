@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ui/DialogTemplate.h"
+#include "terminal/DialogResourceTable.h"
 
 namespace qrt::term::options {
 
@@ -280,10 +281,7 @@ enum : UINT {
 // The template of a sheet page or dialog by its number; NULL when there is none.
 const DialogTemplate* OptionsTemplate(UINT id);
 // Every template with its number, for layout checks.
-struct OptionsTemplateEntry {
-    UINT id;
-    const DialogTemplate* dialog;
-};
+using OptionsTemplateEntry = DialogTemplateEntry;
 const OptionsTemplateEntry* OptionsTemplates(std::size_t* count);
 // A text of the sheets; empty when missing.
 CString OptionsText(UINT id);

@@ -10,6 +10,7 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/GdiObjects.h"
+#include "terminal/DialogResourceTable.h"
 #include "terminal/toolbars/ButtonPictures.h"
 
 namespace qrt::term::toolbars {
@@ -108,44 +109,26 @@ const DialogItem kButtonItems[] = {
 };
 const DialogTemplate kButtonDialog = MakeDialogTemplate("Button", 0, 285, 181, kButtonItems);
 
-struct TemplateEntry {
-    UINT id;
-    const DialogTemplate* dialog;
-};
-const TemplateEntry kTemplates[] = {
+const DialogTemplateEntry kTemplates[] = {
     {IDD_TOOLBAR_BUTTON, &kButtonDialog},     {IDD_POPUP_MENU_TYPE, &kPopupMenuTypeDialog},
     {IDD_RULES_EDITOR_BAR, &kRulesEditorBar}, {IDD_TOOLBAR_PAGE, &kToolbarPage},
     {IDD_CONFIG_TOOLBAR, &kConfigToolbarBar}, {IDD_CELL_PROPERTIES_BAR, &kCellPropertiesBar},
 };
 
 // The templates and strings join the program's resources, where the dialog gallery lists them.
-const ResourceEntry* DialogEntries(std::size_t* count) {
-    static const std::vector<ResourceEntry> entries = [] {
-        std::vector<ResourceEntry> made;
-        for (const auto& entry : kTemplates)
-            made.push_back({RT_DIALOG, MAKEINTRESOURCE(entry.id), entry.dialog, sizeof *entry.dialog});
-        return made;
-    }();
-    *count = entries.size();
-    return entries.data();
-}
-const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0, &DialogEntries};
+const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0,
+                                 &DialogResourceEntries<kTemplates>};
 
 } // namespace
 QRT_MODULE_MORE_RESOURCES(kResources)
 
 const DialogTemplate* ToolbarTemplate(UINT id) {
-    for (const TemplateEntry& entry : kTemplates)
-        if (entry.id == id)
-            return entry.dialog;
-    return nullptr;
+    return DialogTemplateById(kTemplates, id);
 }
 
 CString ToolbarText(UINT id) {
     // The program's resource table belongs to its application: these texts are looked up here.
-    const auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                                     [](const ResourceString& s, UINT wanted) { return s.id < wanted; });
-    return it != std::end(kStrings) && it->id == id ? CString(it->text) : CString();
+    return FindResourceText(kStrings, id);
 }
 
 BOOL LoadProgramPicture(CBitmap& bitmap, UINT id) {

@@ -12,6 +12,7 @@
 #include "terminal/app/TerminalResources.h"
 #include "terminal/appearance/AppearanceResources.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
+#include "terminal/app/tests/RunningAppTest.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
@@ -37,29 +38,7 @@ TEST(MainFrame, FirstWindowLeavesAMarginThatGrowsWithTheScreen) {
     }
 }
 
-class TerminalAppTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qrt::ui::ResetAutomation();
-        m_app.m_strCommandText = "-name=host.example";
-        ASSERT_TRUE(m_app.InitInstance());
-        m_frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
-        ASSERT_NE(m_frame, nullptr);
-    }
-    void TearDown() override {
-        if (CZnltermDoc* document = m_app.GetActiveSessionDocument())
-            document->SetModifiedFlag(FALSE);
-        if (m_frame && m_frame->GetSafeHwnd())
-            m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        m_app.ExitInstance();
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        qrt::ui::ResetAutomation();
-    }
-    CZnltermApp m_app;
-    CMainFrame* m_frame = nullptr;
-};
+class TerminalAppTest : public qrt::term::testing::RunningAppTest {};
 
 TEST_F(TerminalAppTest, RegisteredMessagesAreAnsweredAsTheirSendersExpect) {
     EXPECT_EQ(m_frame->SendMessage(TerminalMessages::ParseDetails, 0, 0), 1);

@@ -8,6 +8,7 @@
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/app/tests/RunningAppTest.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/RegistryHelpers.h"
 
@@ -29,30 +30,16 @@ void ExpectPictures(CMainFrame* frame, UINT barId, std::size_t buttons) {
     }
 }
 
-class ToolBarPicturesTest : public ::testing::Test {
+class ToolBarPicturesTest : public qrt::term::testing::RunningAppTest {
 protected:
     void SetUp() override {
-        qrt::ui::ResetAutomation();
         SetUserLevel(0);
-        m_app.m_strCommandText = "-name=host.example";
-        ASSERT_TRUE(m_app.InitInstance());
-        m_frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
-        ASSERT_NE(m_frame, nullptr);
+        RunningAppTest::SetUp();
     }
     void TearDown() override {
         SetUserLevel(0);
-        if (CZnltermDoc* document = m_app.GetActiveSessionDocument())
-            document->SetModifiedFlag(FALSE);
-        if (m_frame && m_frame->GetSafeHwnd())
-            m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        m_app.ExitInstance();
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        qrt::ui::ResetAutomation();
+        RunningAppTest::TearDown();
     }
-    CZnltermApp m_app;
-    CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(ToolBarPicturesTest, EveryButtonOfEveryBarShowsAPictureWithItsTip) {

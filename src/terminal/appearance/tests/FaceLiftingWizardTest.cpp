@@ -20,6 +20,7 @@
 #include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/tests/ViewInFrame.h"
 
 namespace qrt::term::appearance {
 namespace {
@@ -69,35 +70,17 @@ std::size_t TitledPages(const CParseDetails& rules) {
                                                   [](const auto& page) { return !page->PageTitle.empty(); }));
 }
 
-class FaceLiftingWizardTest : public ::testing::Test {
+class FaceLiftingWizardTest : public qrt::term::testing::ViewInFrameTest {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
-        m_document = new CZnltermDoc;
-        m_document->m_bAutoDelete = FALSE;
-        ASSERT_TRUE(m_document->OnNewDocument());
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-        context.m_pCurrentDoc = m_document;
-        m_frame = new CFrameWnd;
-        ASSERT_TRUE(m_frame->Create(nullptr, "wizard", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
-                                    nullptr, 0, &context));
-        m_frame->InitialUpdateFrame(m_document, TRUE);
-        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        qrt::ui::ProcessPendingEvents();
-        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+        ASSERT_NO_FATAL_FAILURE(OpenView("wizard"));
         const char text[] = "\x1b[H\x1b[2JMain  Orders  Stock  Exit\r\nF1 Help  F3 Quit\r\n[Name      ]";
         m_document->ProcessReceivedData(text, sizeof text - 1);
     }
     void TearDown() override {
-        m_document->SetModifiedFlag(FALSE);
-        m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        delete m_document;
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        CloseView();
+        ExpectAutomationDone();
     }
     void Keep(const ModalWindow& w, const std::string& name) {
         EXPECT_TRUE(w.SaveImage((std::string(QRT_TEST_ARTEFACTS) + "/" + name + ".png").c_str())) << name;
@@ -117,10 +100,6 @@ protected:
         const RECT r = m_view->CellRectToPixels(row, column, 1, 1);
         return image.pixel(r.left + 1, r.top + 1) & 0xFFFFFFu;
     }
-
-    CZnltermDoc* m_document = nullptr;
-    CFrameWnd* m_frame = nullptr;
-    CZnltermView* m_view = nullptr;
 };
 
 TEST_F(FaceLiftingWizardTest, EveryStepForwardAndBackThenFinishKeepsTheChoices) {

@@ -24,6 +24,7 @@
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/rules/IRulesSession.h"
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/tests/ViewInFrame.h"
 #include "utils/CMenuCustomData.h"
 
 namespace {
@@ -47,32 +48,15 @@ CActiveRule& AddRule(CParseDetails& rules, const char* find, int actionType, COL
     return *rules.Rules.back();
 }
 
-class ScreenRulesTest : public ::testing::Test {
+class ScreenRulesTest : public qrt::term::testing::ViewInFrameTest {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
-        m_document = new CZnltermDoc;
-        m_document->m_bAutoDelete = FALSE; // the test deletes it after the frame
-        ASSERT_TRUE(m_document->OnNewDocument());
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-        context.m_pCurrentDoc = m_document;
-        m_frame = new CFrameWnd;
-        ASSERT_TRUE(m_frame->Create(nullptr, "rules", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
-                                    nullptr, 0, &context));
-        m_frame->InitialUpdateFrame(m_document, TRUE);
-        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        qrt::ui::ProcessPendingEvents();
-        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+        ASSERT_NO_FATAL_FAILURE(OpenView("rules"));
     }
     void TearDown() override {
         SetProcessLauncher({});
-        m_document->SetModifiedFlag(FALSE);
-        if (m_frame)
-            m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        delete m_document;
+        CloseView();
         EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     }
     // A rules file as the session would name it, read back into the session.
@@ -98,10 +82,6 @@ protected:
         for (int i = 0; i < 1000 && m_document->RulesPass(TRUE); ++i) {
         }
     }
-
-    CZnltermDoc* m_document = nullptr;
-    CFrameWnd* m_frame = nullptr;
-    CZnltermView* m_view = nullptr;
 };
 
 TEST_F(ScreenRulesTest, ARecordedListingIsMarkedFoundAndPainted) {

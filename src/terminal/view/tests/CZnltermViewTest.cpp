@@ -25,6 +25,7 @@
 #include "rules/CAttributeMap.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/tests/ViewInFrame.h"
 #include "utils/CMenuCustomData.h"
 
 namespace {
@@ -89,31 +90,10 @@ private:
     std::string m_written;
 };
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public qrt::term::testing::ViewInFrameTest {
 protected:
-    void SetUp() override {
-        m_document = new CZnltermDoc;
-        m_document->m_bAutoDelete = FALSE; // the test deletes it after the frame
-        ASSERT_TRUE(m_document->OnNewDocument());
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-        context.m_pCurrentDoc = m_document;
-        m_frame = new CFrameWnd;
-        ASSERT_TRUE(m_frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
-                                    nullptr, 0, &context));
-        m_frame->InitialUpdateFrame(m_document, TRUE);
-        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        qrt::ui::ProcessPendingEvents();
-        ASSERT_TRUE(m_view->FitToWindow(645, 390));
-    }
-    void TearDown() override {
-        m_document->SetModifiedFlag(FALSE);
-        if (m_frame)
-            m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        delete m_document;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenView("view")); }
+    void TearDown() override { CloseView(); }
     CGenTePage* Page() const { return m_document->GetTeData()->GetCurrentPage(); }
     void HostSends(const std::string& bytes) {
         CTeData* data = m_document->GetTeData();
@@ -123,10 +103,6 @@ protected:
                                          static_cast<int>(copy.size()));
         data->m_dwConnection = connection;
     }
-
-    CZnltermDoc* m_document = nullptr;
-    CFrameWnd* m_frame = nullptr;
-    CZnltermView* m_view = nullptr;
 };
 
 TEST_F(ViewTest, FontFitsTheTargetCellAndCentresThePage) {

@@ -20,6 +20,7 @@
 #include "platform/ui/CWinApp.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/tests/ViewInFrame.h"
 #include "transfer/testing/PeerProcess.h"
 
 namespace {
@@ -90,18 +91,10 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
                          (root / "sz.log").string()));
     PeerComms comms(sz.Link());
 
-    auto* document = new CZnltermDoc;
-    document->m_bAutoDelete = FALSE;
-    ASSERT_TRUE(document->OnNewDocument());
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-    context.m_pCurrentDoc = document;
-    auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "view", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr, nullptr, 0,
-                              &context));
-    frame->InitialUpdateFrame(document, TRUE);
-    auto* view = dynamic_cast<CZnltermView*>(frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
     document->SetComms(&comms);
     document->GetConnectInfo()->SetProtocolName("telnet");
     document->GetConnectInfo()->SetHostName("host.example");

@@ -28,12 +28,13 @@
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
+#include "terminal/view/tests/ViewInFrame.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/CceBase.h"
 
 namespace {
 
-class HotSpotTest : public ::testing::Test {
+class HotSpotTest : public qrt::term::testing::ViewInFrameTest {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
@@ -41,32 +42,14 @@ protected:
             m_launched.push_back(request.argv);
             return kLaunchStarted;
         });
-        m_document = new CZnltermDoc;
-        m_document->m_bAutoDelete = FALSE; // the test deletes it after the frame
-        ASSERT_TRUE(m_document->OnNewDocument());
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-        context.m_pCurrentDoc = m_document;
-        m_frame = new CFrameWnd;
-        ASSERT_TRUE(m_frame->Create(nullptr, "hot spots", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
-                                    nullptr, 0, &context));
-        m_frame->InitialUpdateFrame(m_document, TRUE);
-        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        qrt::ui::ProcessPendingEvents();
-        ASSERT_TRUE(m_view->FitToWindow(645, 390));
+        ASSERT_NO_FATAL_FAILURE(OpenView("hot spots"));
     }
     void TearDown() override {
         if (m_document->IsConnected())
             m_document->CloseConnection(TRUE);
         SetProcessLauncher(m_previous);
-        m_document->SetModifiedFlag(FALSE);
-        m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        delete m_document;
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        CloseView();
+        ExpectAutomationDone();
     }
     // One rule finding the text, with its action; the screen then shows the text at row 1 from column 5.
     CActiveRule& ShowRule(const char* find, int actionType, const CString& actionText,
@@ -119,9 +102,6 @@ protected:
 
     qrt::term::testing::TestKeyMapFactory m_keyMaps;
     qrt::term::testing::MemoryComms m_comms;
-    CZnltermDoc* m_document = nullptr;
-    CFrameWnd* m_frame = nullptr;
-    CZnltermView* m_view = nullptr;
     std::vector<CStringArray> m_launched;
     ProcessLauncher m_previous;
 };

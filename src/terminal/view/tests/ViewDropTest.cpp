@@ -14,6 +14,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/tests/ViewInFrame.h"
 #include "utils/URLList.h"
 
 namespace {
@@ -25,23 +26,11 @@ HGLOBAL Block(const void* data, std::size_t size) {
     return block;
 }
 
-class ViewDropTest : public ::testing::Test {
+class ViewDropTest : public qrt::term::testing::ViewInFrameTest {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
-        m_document = new CZnltermDoc;
-        m_document->m_bAutoDelete = FALSE;
-        ASSERT_TRUE(m_document->OnNewDocument());
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CZnltermView);
-        context.m_pCurrentDoc = m_document;
-        m_frame = new CFrameWnd;
-        ASSERT_TRUE(m_frame->Create(nullptr, "drops", WS_OVERLAPPEDWINDOW, RECT{0, 0, 700, 500}, nullptr,
-                                    nullptr, 0, &context));
-        m_frame->InitialUpdateFrame(m_document, TRUE);
-        m_view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        qrt::ui::ProcessPendingEvents();
+        ASSERT_NO_FATAL_FAILURE(OpenView("drops", false));
         m_document->SetComms(&m_comms);
         m_document->GetConnectInfo()->SetProtocolName("telnet");
         m_document->GetConnectInfo()->SetHostName("host.example");
@@ -51,13 +40,8 @@ protected:
     }
     void TearDown() override {
         m_document->CloseConnection(TRUE);
-        m_document->SetModifiedFlag(FALSE);
-        m_frame->DestroyWindow();
-        qrt::ui::ProcessPendingEvents();
-        delete m_document;
-        for (const CString& failure : qrt::ui::AutomationFailures())
-            ADD_FAILURE() << failure;
-        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        CloseView();
+        ExpectAutomationDone();
     }
     // Drags the data source onto the view; the effect the view chose.
     DROPEFFECT DropOnView(COleDataSource& source) {
@@ -73,9 +57,6 @@ protected:
 
     qrt::term::testing::TestKeyMapFactory m_keyMaps;
     qrt::term::testing::MemoryComms m_comms;
-    CZnltermDoc* m_document = nullptr;
-    CFrameWnd* m_frame = nullptr;
-    CZnltermView* m_view = nullptr;
 };
 
 TEST_F(ViewDropTest, DroppedTextIsTypedWithoutForeignControlCharacters) {

@@ -1,0 +1,19 @@
+// Starting helper programs (X servers, xdotool, the programs under test) from tests and benchmarks
+// without their output mixing into the runner's.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace qrt::test {
+
+// Whether an executable is at the path.
+bool Installed(const char* path);
+
+// Starts args[0] (a full path) with its output and errors thrown away; outputFd, when given, becomes
+// the program's fd 5. The process id, or -1 when it could not start.
+pid_t Spawn(const std::vector<std::string>& args, int outputFd = -1);
+
+} // namespace qrt::test

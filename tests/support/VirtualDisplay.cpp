@@ -1,0 +1,39 @@
+#include "VirtualDisplay.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "QuietProcess.h"
+
+namespace qrt::test {
+
+VirtualDisplay::VirtualDisplay(const char* screen) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    m_pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", screen, "-nolisten", "tcp"}, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    // The server writes its display number once it accepts clients.
+    while (m_pid > 0 && poll(&ready, 1, 10000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (!number.empty())
+        m_display = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+} // namespace qrt::test
