@@ -324,16 +324,17 @@ private:
         const int wake = GetMessageQueueWakeFd();
         ready.set_value();
         for (;;) {
+            // Without a queue (no stand-ins can be served then) the wake descriptor is left out.
             pollfd fds[3] = {
-                {m_listener->Descriptor(), POLLIN, 0}, {wake, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
-            if (poll(fds, wake >= 0 ? 3 : 1, -1) < 0) {
+                {m_listener->Descriptor(), POLLIN, 0}, {m_stopRead, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (poll(fds, wake >= 0 ? 3 : 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
             }
-            if (fds[2].revents)
+            if (fds[1].revents)
                 break;
-            if (fds[1].revents) {
+            if (fds[2].revents) {
                 // Messages for stand-ins, posted or sent by this program's threads.
                 AcknowledgeMessageQueueWake();
                 MSG msg;
