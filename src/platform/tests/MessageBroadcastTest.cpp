@@ -125,11 +125,12 @@ TEST(MessageBroadcast, TwoProcessesExchangeABroadcastAndAnswerEachOthersWindows)
     const CString childEndpoint = qrt::kBroadcastSocketPrefix + std::to_string(child);
     ASSERT_TRUE(PumpUntil([&] { return qrt::IpcConnection::Connect(childEndpoint) != nullptr; }));
     PostMessage(HWND_BROADCAST, WM_USER, 1, 2);
-    ASSERT_TRUE(PostMessage(HWND_BROADCAST, announce, 7, reinterpret_cast<LPARAM>(window.Handle())));
+    // Sent here (the editor posts its own): other processes get it posted either way.
+    SendMessage(HWND_BROADCAST, announce, 7, reinterpret_cast<LPARAM>(window.Handle()));
     ASSERT_TRUE(PumpUntil([&] { return window.Find(answer) != nullptr; }));
     EXPECT_EQ(qrt::test::WaitChild(child), 0);
 
-    // Our own broadcast reached us too, locally and once.
+    // Our own broadcast reached us too, locally (sent, so already handled) and once.
     int announces = 0;
     for (const Received& each : window.received)
         announces += each.message == announce;
