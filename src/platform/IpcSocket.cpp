@@ -194,7 +194,7 @@ BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
             size_t length = 0;
             for (size_t i = 0; i < kHeader; ++i)
                 length |= static_cast<size_t>(m_pending[i]) << (8 * i);
-            if (length > kMaxIpcMessage) {
+            if (length > m_maxMessage) {
                 Close();
                 SetLastError(ERROR_INVALID_DATA);
                 return FALSE;

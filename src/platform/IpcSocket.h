@@ -14,6 +14,7 @@
 // - Failures return null or FALSE with the last error set.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     BOOL ReceiveDescriptor(int& descriptor, DWORD timeoutMs = INFINITE);
 
     const IpcPeer& Peer() const { return m_peer; }
+    // Lowers the longest message this end accepts (a protocol of small messages need not hold 16 MiB for
+    // a broken peer); a longer one is refused as above.
+    void SetMaxMessage(size_t bytes) { m_maxMessage = std::min(bytes, kMaxIpcMessage); }
 
 private:
     friend class IpcListener;
@@ -70,6 +74,7 @@ private:
     int m_fd;
     IpcPeer m_peer;
     std::vector<BYTE> m_pending; // bytes of a message not yet complete
+    size_t m_maxMessage = kMaxIpcMessage;
 };
 
 class IpcListener {
@@ -85,6 +90,8 @@ public:
     // The next connection of this user; connections of other users are closed and skipped until the
     // time is up (ERROR_TIMEOUT).
     std::unique_ptr<IpcConnection> Accept(DWORD timeoutMs = INFINITE);
+    // Readable when a connection waits, for a thread that watches other descriptors too.
+    int Descriptor() const { return m_fd; }
 
 private:
     IpcListener(int fd, const CString& path) : m_fd(fd), m_path(path) {}

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/MessageBroadcast.h"
 #include "platform/MessageTargets.h"
 #include "platform/ThreadQueue.h"
 #include "platform/Threads.h"
@@ -82,6 +83,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == HWND_BROADCAST) {
         for (HWND each : qrt::TopLevelMessageTargets())
             PostMessage(each, message, wParam, lParam);
+        qrt::BroadcastToOtherProcesses(message, wParam, lParam);
         return TRUE;
     }
     qrt::MessageTarget target;
@@ -102,6 +104,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == HWND_BROADCAST) {
         for (HWND each : qrt::TopLevelMessageTargets())
             qrt::SendTo(each, message, wParam, lParam);
+        qrt::BroadcastToOtherProcesses(message, wParam, lParam);
         return 0;
     }
     return qrt::SendTo(window, message, wParam, lParam);

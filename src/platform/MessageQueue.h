@@ -33,7 +33,8 @@ enum : UINT {
     PM_NOYIELD = 0x0002,
 };
 
-// Posted to every top-level window of the process (windows registered as top level).
+// Posted to every top-level window of the process (windows registered as top level); registered messages
+// also reach the user's other programs of the suite (MessageBroadcast.h).
 #define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<UINT_PTR>(0xFFFF)))
 
 // FALSE with ERROR_INVALID_WINDOW_HANDLE for an unknown window, ERROR_NOT_ENOUGH_QUOTA for a full queue.

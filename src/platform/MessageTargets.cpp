@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/MessageBroadcast.h"
 #include "platform/ThreadQueue.h"
 #include "platform/Threads.h"
 
@@ -114,7 +115,9 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (processId)
-        *processId = static_cast<DWORD>(getpid());
+    if (processId) {
+        const DWORD remote = qrt::RemoteWindowProcess(window);
+        *processId = remote ? remote : static_cast<DWORD>(getpid());
+    }
     return target.threadId;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/CException.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBroadcast.h"
 #include "platform/Module.h"
 #include "platform/ui/CDocTemplate.h"
 #include "ruled/CMainFrame.h"
@@ -42,6 +43,8 @@ BOOL CRulesEditorApp::InitInstance() {
     if (InitPersonalFolder(&m_strPersonalFolder) == 1)
         SetCurrentDirectory(m_strPersonalFolder.c_str());
     InitApplicationData(&m_strAppDataFolder);
+    // Its window announcement has to reach the terminal that started it, another process.
+    qrt::JoinMessageBroadcasts();
 
     SetRegistryKey("Corvane\\Quorbis 2007");
     LoadStdProfileSettings(4);
@@ -117,6 +120,7 @@ BOOL CRulesEditorApp::InitInstance() {
 
 int CRulesEditorApp::ExitInstance() {
     TerminateSoundActions();
+    qrt::LeaveMessageBroadcasts();
     return CWinApp::ExitInstance();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/MessageTargets.h"
 #include "rules/CParseDetails.h"
 #include "support/QuietProcess.h"
 #include "support/TestSupport.h"
@@ -42,6 +43,56 @@ int RunTypist(const std::vector<std::string>& args) {
     return WEXITSTATUS(status);
 }
 
+// What a program writes, run to its end; "" when it fails.
+std::string Output(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    pollfd ready{fds[0], POLLIN, 0};
+    ssize_t n = 0;
+    while (pid > 0 && poll(&ready, 1, 10000) > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
+
+// The visible top-level X window of a process, as a hexadecimal id ("" when there is none yet).
+std::string WindowOfProcess(long pid) {
+    const std::string found = Output({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                      std::to_string(pid), "--name", "."});
+    if (found.empty())
+        return {};
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", std::strtoul(found.c_str(), nullptr, 10));
+    return hex;
+}
+
+// Whether window upper is stacked above window lower (xwininfo lists the root's children from the top
+// down).
+bool StackedAbove(const std::string& upper, const std::string& lower) {
+    const std::string tree = Output({"/usr/bin/xwininfo", "-root", "-children"});
+    const size_t u = tree.find(" " + upper + " ");
+    const size_t l = tree.find(" " + lower + " ");
+    return u != std::string::npos && l != std::string::npos && u < l;
+}
+
 // Runs in a child process: the terminal and the editor it starts on the X display.
 QRT_TEST_CHILD(RulesEditorHandOff) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -55,11 +106,36 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
     const CString file = document->GetRulesEditorFile();
     if (file.empty())
         return 11;
+    const std::string xdotool = "/usr/bin/xdotool";
+    // The editor, another process, announces its window; the session gets a stand-in it can bring up.
+    if (!PumpUntil([&] { return document->GetRulesEditorWindow() != nullptr; }, 20000))
+        return 18;
+    DWORD editorProcess = 0;
+    GetWindowThreadProcessId(document->GetRulesEditorWindow(), &editorProcess);
+    if (editorProcess == 0 || editorProcess == static_cast<DWORD>(getpid()))
+        return 19;
+    // With the terminal's window on top, the Rules Editor command brings the running editor up again.
+    // (Where no window manager runs the focus cannot be taken from another program; the stacking shows.)
+    std::string terminalWindow, editorWindow;
+    if (!PumpUntil(
+            [&] {
+                terminalWindow = WindowOfProcess(getpid());
+                editorWindow = WindowOfProcess(editorProcess);
+                return !terminalWindow.empty() && !editorWindow.empty();
+            },
+            20000))
+        return 20;
+    RunTypist({xdotool, "windowraise", terminalWindow});
+    if (!PumpUntil([&] { return StackedAbove(terminalWindow, editorWindow); }, 20000))
+        return 21;
+    document->OnRulesEditor();
+    if (!PumpUntil([&] { return StackedAbove(editorWindow, terminalWindow); }, 20000))
+        return 22;
+
     // The editor's window comes up with the session's title. A click in the empty part of the tree and
     // Down choose "Conditional before Page"; after a click in the empty part of the rules list, Insert
     // adds a rule, five steps right reach its Find cell, typing opens the cell's editor, Enter stores the
     // text and Ctrl+S saves.
-    const std::string xdotool = "/usr/bin/xdotool";
     // clang-format off
     const std::vector<std::string> typing = {
         xdotool, "search", "--sync", "--name", "^Terminal Session - ", "windowfocus", "--sync", "%1",

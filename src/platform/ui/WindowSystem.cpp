@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "platform/MessageBroadcast.h"
 #include "platform/Module.h"
 #include "platform/Threads.h"
 #include "platform/ui/CMenu.h"
@@ -489,7 +490,15 @@ HWND RegisterWidget(QWidget* widget, const CString& className, WNDPROC proc, HWN
     HWND h = qrt::NewWindowHandle();
     qrt::RegisterMessageTarget(
         h, GetCurrentThreadId(),
-        [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return qrt::ui::Send(w, m, wp, lp); }, parent == nullptr);
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+            // Another program of the user asks to bring this window up (it holds a stand-in of it).
+            if (m == qrt::RemoteShowWindowMessage() && m != 0) {
+                ::ShowWindow(w, static_cast<int>(wp));
+                return static_cast<LRESULT>(::SetForegroundWindow(w));
+            }
+            return qrt::ui::Send(w, m, wp, lp);
+        },
+        parent == nullptr);
     record->handle = h;
     record->widget = widget;
     record->className = className;
@@ -747,8 +756,11 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
 
 BOOL ShowWindow(HWND window, int command) {
     QWidget* w = WidgetOf(window);
-    if (!w)
+    if (!w) {
+        if (qrt::IsRemoteWindow(window))
+            ::PostMessage(window, qrt::RemoteShowWindowMessage(), static_cast<WPARAM>(command), 0);
         return FALSE;
+    }
     BOOL wasVisible = !w->isHidden();
     bool show = command != SW_HIDE;
     if (show != static_cast<bool>(wasVisible) || command == SW_SHOWMAXIMIZED || command == SW_MINIMIZE)
@@ -1231,6 +1243,8 @@ HWND SetActiveWindow(HWND window) {
 BOOL SetForegroundWindow(HWND window) {
     if (!::IsWindow(window))
         return FALSE;
+    if (qrt::IsRemoteWindow(window))
+        return ::PostMessage(window, qrt::RemoteShowWindowMessage(), SW_SHOW, 0);
     ::SetActiveWindow(window);
     return TRUE;
 }

@@ -13,6 +13,7 @@
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
 #include "platform/Clock.h"
+#include "platform/MessageBroadcast.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Resources.h"
@@ -308,6 +309,9 @@ BOOL CZnltermApp::InitInstance() {
         return FALSE;
     }
     TerminalMessages::Register();
+    // The rules editor announces its window from its own process; without the endpoint the session
+    // still works, only a second Rules Editor command cannot bring the editor up.
+    qrt::JoinMessageBroadcasts();
     m_strCmdLine = m_strCommandText;
     m_bEmbedded = TakeFrameworkSwitches(m_strCmdLine);
     CString displayName;
@@ -469,6 +473,7 @@ int CZnltermApp::ExitInstance() {
     qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler(nullptr);
     CZnltermDoc::SetSessionWatcherFactory(nullptr);
     CZnltermDoc::DeleteThinClientSession();
+    qrt::LeaveMessageBroadcasts();
     return CWinApp::ExitInstance();
 }
 

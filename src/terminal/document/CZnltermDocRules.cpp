@@ -233,7 +233,8 @@ void CZnltermDoc::OnRulesEditor() {
 }
 
 void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
-    command->Enable(m_pScreenRules->GetMarkupState() != 2);
+    // An editor that has not announced its window yet cannot be brought up; a second one is not started.
+    command->Enable(m_pScreenRules->GetMarkupState() != 2 && !(m_pRulesEditor && !m_hRulesEditorWindow));
 }
 
 CString CZnltermDoc::GetRulesEditorFile() const {

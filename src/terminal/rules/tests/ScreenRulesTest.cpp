@@ -400,7 +400,15 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     auto* editorWindow = new CFrameWnd; // the window deletes its object
     ASSERT_TRUE(editorWindow->Create(nullptr, "Rules Editor", WS_OVERLAPPEDWINDOW));
     const HWND editor = editorWindow->GetSafeHwnd();
+    const auto commandEnabled = [&] {
+        CCmdUI command;
+        command.m_nID = CZnltermDoc::kCommandRulesEditor;
+        command.DoUpdate(m_document, TRUE);
+        return command.m_bEnabled;
+    };
+    EXPECT_FALSE(commandEnabled()); // until the editor has announced its window
     m_document->SetRulesEditorWindow(editor);
+    EXPECT_TRUE(commandEnabled());
     ASSERT_FALSE(::IsWindowVisible(editor));
     m_document->OnRulesEditor();
     EXPECT_EQ(m_document->GetRulesEditorFile(), file);
