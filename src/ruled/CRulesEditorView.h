@@ -86,6 +86,10 @@ public:
     std::unique_ptr<CActiveRule> GetRuleFromRow(int row) const;
     void SelectRuleRow(int row);
     void DrawRow(LPDRAWITEMSTRUCT item);
+    // The appearance cells of the visible rows whose appearance blinks: all a blink repaints.
+    std::vector<RECT> BlinkingCells() const;
+    // The width a column needs to show its title whole: columns start no narrower.
+    int HeaderWidth(const CString& title) const;
 
     // 13.121: editing, clipboard and drag and drop.
     void EditRuleCell(int row, int column, UINT ch);

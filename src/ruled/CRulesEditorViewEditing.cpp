@@ -160,6 +160,13 @@ BOOL CRulesEditorView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         OnListDoubleClick(reinterpret_cast<NMITEMACTIVATE*>(lParam)->ptAction);
         *result = 0;
         return TRUE;
+    case LVN_BEGINSCROLL:
+    case HDN_BEGINTRACK:
+    case HDN_DIVIDERDBLCLICK:
+        // An editor stays over its cell only while the cell stays where it was.
+        EndAnyEdit(TRUE);
+        *result = 0;
+        return FALSE;
     case LVN_BEGINDRAG:
         EndAnyEdit(TRUE);
         if (m_bColumnsBuilt && !SelectedRows().empty())

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
@@ -988,6 +989,144 @@ TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
         EXPECT_EQ(last, t.last) << t.typed;
         EXPECT_EQ(text, t.shown) << t.typed;
     }
+}
+
+TEST_F(RulesEditor, ColumnsStartWideEnoughForTheirTitlesAndKeepTheUsersWidths) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha"));
+    CMainFrame* frame = Start({RulesFile("widths.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    const UINT titles[] = {IDS_COLUMN_ACTIVE,  IDS_COLUMN_CASE,       IDS_COLUMN_LINES,
+                           IDS_COLUMN_COLUMNS, IDS_COLUMN_FIND,       IDS_COLUMN_ACTION_TYPE,
+                           IDS_COLUMN_ACTION,  IDS_COLUMN_APPEARANCE, IDS_COLUMN_SOUND,
+                           IDS_COLUMN_COMMENT};
+    for (int layout : {0, 1, 2}) {
+        view->BuildRuleColumns(layout);
+        for (int column = COLUMN_ACTIVE; column <= COLUMN_COMMENT; ++column) {
+            if (layout == 2 && (column == COLUMN_CASE || column == COLUMN_FIND)) {
+                EXPECT_EQ(list.GetColumnWidth(column), 0);
+                continue;
+            }
+            const UINT title = layout == 1 && column == COLUMN_ACTION ? IDS_COLUMN_RULE_PAGE
+                                                                      : titles[column - COLUMN_ACTIVE];
+            EXPECT_GE(list.GetColumnWidth(column), view->HeaderWidth(RulesEditorString(title)))
+                << "layout " << layout << " column " << column;
+            EXPECT_GT(view->HeaderWidth(RulesEditorString(title)), 16);
+        }
+    }
+    // A width the user chose, however narrow, is kept.
+    list.SetColumnWidth(COLUMN_LINES, 31);
+    view->BuildRuleColumns(0);
+    EXPECT_EQ(list.GetColumnWidth(COLUMN_LINES), 31);
+}
+
+TEST_F(RulesEditor, ADoubleClickEditsACellAndScrollingOrSizingAColumnEndsTheEdit) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha"));
+    rules.push_back(MakeRule("beta"));
+    CMainFrame* frame = Start({RulesFile("double click.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    ModalWindow window(qrt::ui::ModalKind::Dialog, view->m_hWnd);
+    auto middle = [&](int row, int column) {
+        RECT cell;
+        list.GetCellRect(row, column, 0, &cell);
+        return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    };
+    auto doubleClick = [&](int row, int column) {
+        ASSERT_TRUE(window.Click(1, middle(row, column), false, true));
+        qrt::ui::ProcessPendingEvents();
+    };
+    // A switch flips at once; a text cell opens on its text, all of it selected, over the cell.
+    doubleClick(1, COLUMN_CASE);
+    EXPECT_EQ(list.GetCellImage(1, COLUMN_CASE), IMAGE_ON);
+    EXPECT_EQ(view->m_pTextEditor, nullptr);
+    doubleClick(1, COLUMN_FIND);
+    ASSERT_NE(view->m_pTextEditor, nullptr);
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(view->m_nEditColumn, COLUMN_FIND);
+    EXPECT_EQ(view->m_pTextEditor->GetWindowTextString(), "beta");
+    int start = -1;
+    int end = -1;
+    view->m_pTextEditor->GetSel(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 4));
+
+    // Scrolling the list sideways, pressing a header divider to drag a width, and double-clicking a
+    // divider each end the edit and keep what was typed.
+    struct Case {
+        const char* typed;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"scrolled",
+         [&] {
+             list.Scroll(SIZE{40, 0});
+         }},
+        {"dragged",
+         [&] {
+             RECT cell;
+             list.GetCellRect(0, COLUMN_LINES, 0, &cell);
+             ASSERT_TRUE(window.Click(1, POINT{cell.right, cell.top / 2}));
+         }},
+        {"fitted",
+         [&] {
+             RECT cell;
+             list.GetCellRect(0, COLUMN_LINES, 0, &cell);
+             ASSERT_TRUE(window.Click(1, POINT{cell.right, cell.top / 2}, false, true));
+         }},
+    };
+    for (const Case& c : cases) {
+        list.Scroll(SIZE{-1000, 0});
+        doubleClick(0, COLUMN_COMMENT);
+        ASSERT_NE(view->m_pTextEditor, nullptr) << c.typed;
+        Type(c.typed);
+        c.act();
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(view->m_pTextEditor, nullptr) << c.typed;
+        EXPECT_FALSE(Document()->m_bCellEditing) << c.typed;
+        EXPECT_EQ(list.GetItemText(0, COLUMN_COMMENT), c.typed);
+    }
+}
+
+TEST_F(RulesEditor, ABlinkRepaintsOnlyTheVisibleBlinkingSamples) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (int i = 0; i < 60; ++i) {
+        auto rule = MakeRule("rule " + std::to_string(i));
+        rule->Appearance.Blink = i == 1 || i == 3 || i == 59;
+        rules.push_back(std::move(rule));
+    }
+    CMainFrame* frame = Start({RulesFile("blinking.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    list.EnsureVisible(0, FALSE);
+    ASSERT_LT(list.GetCountPerPage(), 58);
+    auto cellOf = [&](int row) {
+        RECT cell;
+        list.GetCellRect(row, COLUMN_APPEARANCE, 0, &cell);
+        return std::vector<LONG>{cell.left, cell.top, cell.right, cell.bottom};
+    };
+    auto blinking = [&] {
+        std::vector<std::vector<LONG>> cells;
+        for (const RECT& cell : view->BlinkingCells())
+            cells.push_back({cell.left, cell.top, cell.right, cell.bottom});
+        return cells;
+    };
+    // Rows 1 and 3 show; row 59 is out of sight until the list scrolls to it.
+    EXPECT_EQ(blinking(), (std::vector<std::vector<LONG>>{cellOf(1), cellOf(3)}));
+    list.EnsureVisible(59, FALSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(blinking(), (std::vector<std::vector<LONG>>{cellOf(59)}));
+    const BOOL phase = view->m_bBlinkOff;
+    view->SendMessage(WM_TIMER, 107, 0);
+    EXPECT_NE(view->m_bBlinkOff, phase);
 }
 
 } // namespace
