@@ -244,6 +244,45 @@ private:
         return j;
     }
 
+    // A label, then in the field's cell the pictures (alternatives at one place: hidden ones take no
+    // room), the text they illustrate and an optional line field, then the buttons.
+    std::size_t PictureValueRow(std::size_t label, std::size_t pictures, std::size_t text) {
+        auto* cell = new QHBoxLayout;
+        cell->setSpacing(Px(kGap));
+        for (std::size_t p = pictures; p < text; ++p) {
+            Place(p);
+            if (QWidget* picture = Widget(p))
+                cell->addWidget(picture, 0, Qt::AlignVCenter);
+        }
+        Place(text);
+        if (auto* value = qobject_cast<QLabel*>(Widget(text))) {
+            value->setWordWrap(false);
+            value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            cell->addWidget(value);
+        }
+        std::size_t j = text + 1;
+        if (Free(j) && IsLineField(Item(j))) {
+            Place(j);
+            if (QWidget* field = Widget(j)) {
+                field->setMinimumWidth(Px(kFieldWidth) / 2);
+                cell->addWidget(field, 1);
+            }
+            ++j;
+        }
+        // Takes the room only while the field is hidden, so that the text stays beside its pictures.
+        cell->addStretch(0);
+        Place(label);
+        if (auto* title = qobject_cast<QLabel*>(Widget(label))) {
+            title->setWordWrap(false);
+            title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            Add(title, 0, 1);
+        }
+        m_grid->addLayout(cell, Row(), 1, 1, 1);
+        j = ButtonCell(j);
+        ++Row();
+        return j;
+    }
+
     // A short text after a field that no field follows: the field's units.
     bool IsUnits(std::size_t i) const {
         if (!Free(i) || !IsDialogTextStatic(Item(i)) || !Item(i).text)
@@ -399,6 +438,13 @@ private:
         if (IsPicture(item) && i + 1 < m_bodyEnd && IsDialogTextStatic(Item(i + 1)) && Free(i + 1)) {
             IconRow(i, i + 1);
             return i + 2;
+        }
+        if (IsDialogTextStatic(item) && Free(i + 1) && IsPicture(Item(i + 1))) {
+            std::size_t text = i + 1;
+            while (Free(text) && IsPicture(Item(text)))
+                ++text;
+            if (Free(text) && IsDialogTextStatic(Item(text)))
+                return PictureValueRow(i, i + 1, text);
         }
         if (IsDialogTextStatic(item) && i + 1 < m_bodyEnd && IsLineField(Item(i + 1)) && Free(i + 1))
             return FieldRow(i, i + 1);

@@ -12,6 +12,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/WindowApi.h"
@@ -1127,6 +1128,46 @@ TEST_F(RulesEditor, ABlinkRepaintsOnlyTheVisibleBlinkingSamples) {
     const BOOL phase = view->m_bBlinkOff;
     view->SendMessage(WM_TIMER, 107, 0);
     EXPECT_NE(view->m_bBlinkOff, phase);
+}
+
+TEST_F(RulesEditor, ThePageDetailsShowTheSoundActionsKindByItsIcon) {
+    CMainFrame* frame = Start({RulesFile("sounds.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_ROOT));
+    qrt::ui::ProcessPendingEvents();
+    CformPageDetails* details = frame->GetPaneSwitcher()->m_pPageDetails;
+    CActiveRulePage& page = *Document()->m_rules.Pages[0];
+    ASSERT_EQ(details->m_pPage, &page);
+    struct Case {
+        int kind;
+        const char* name;
+        const char* text;
+        int icon;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {1, "Sound Wave", "/usr/share/sounds/bell.wav", IDC_SOUND_WAVE_ICON, "ruled-sound-wave.png"},
+        {2, "Speech", "Page switched", IDC_SOUND_SPEECH_ICON, "ruled-sound-speech.png"},
+        {0, "None", "", IDC_SOUND_NONE_ICON, "ruled-sound-none.png"},
+    };
+    for (const Case& c : cases) {
+        page.SoundAction.SetSoundAction(c.kind);
+        page.SoundAction.SetWaveFile(c.kind == 1 ? c.text : "");
+        page.SoundAction.SetTextToSpeech(c.kind == 2 ? c.text : "");
+        Document()->UpdateAllViews(nullptr, HINT_SHOW_PAGE_DETAILS);
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(details->GetDlgItem(IDC_SOUND_KIND)->GetWindowTextString(), c.name);
+        EXPECT_EQ(details->GetDlgItem(IDC_SOUND_TEXT)->IsWindowVisible(), c.kind != 0) << c.name;
+        if (c.kind != 0) {
+            EXPECT_EQ(details->GetDlgItem(IDC_SOUND_TEXT)->GetWindowTextString(), c.text);
+        }
+        for (int icon : {IDC_SOUND_NONE_ICON, IDC_SOUND_WAVE_ICON, IDC_SOUND_SPEECH_ICON}) {
+            auto* picture = static_cast<CStatic*>(details->GetDlgItem(icon));
+            EXPECT_NE(picture->GetIcon(), nullptr) << icon;
+            EXPECT_EQ(picture->IsWindowVisible(), icon == c.icon) << c.name << " " << icon;
+        }
+        EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath(c.picture).c_str()));
+    }
 }
 
 } // namespace
