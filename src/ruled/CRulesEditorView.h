@@ -110,6 +110,9 @@ public:
     void BuildSystemWideRules();
     void NextCell(int step);
     void SetDropFeedback(int row);
+    // Text dragged over the list: the cell under the pointer becomes current and, held there, opens for
+    // editing; held longer over an open editor, the pointer places its caret.
+    void HoverText(int row, int column, POINT point);
     // Scrolls the list sideways so that the cell lies in its client area (its left edge first).
     void ScrollCellIntoView(int row, int column);
     // The rows with the selection state, ascending.
@@ -131,6 +134,10 @@ public:
     int m_nEditRow = -1;
     int m_nEditColumn = -1;
     std::vector<int> m_rememberedSelection;
+    // The cell text is dragged over and when the pointer came to it (-1, -1: none).
+    int m_nHoverRow = -1;
+    int m_nHoverColumn = -1;
+    DWORD m_dwHoverTick = 0;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
@@ -1168,6 +1169,67 @@ TEST_F(RulesEditor, ThePageDetailsShowTheSoundActionsKindByItsIcon) {
         }
         EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath(c.picture).c_str()));
     }
+}
+
+TEST_F(RulesEditor, TextHeldOverACellOpensItAndThenPlacesTheCaretWhereItWillDrop) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha", RULE_TYPE_BEFORE_PAGES, OPERATION_MESSAGE_BOX));
+    rules.push_back(MakeRule("beta"));
+    CMainFrame* frame = Start({RulesFile("hover.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    qrt::ManualClock clock{5000};
+    qrt::Clock* previous = qrt::SetClock(&clock);
+    PutOnClipboard(CF_TEXT, "dropped");
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    auto at = [&](int row, int column, int fromLeft) {
+        RECT cell;
+        list.GetCellRect(row, column, 0, &cell);
+        return POINT{fromLeft >= 0 ? cell.left + fromLeft : cell.right + fromLeft,
+                     (cell.top + cell.bottom) / 2};
+    };
+
+    // Cells that take no typed text stay closed however long the text is held over them: the choice of
+    // action type and a message box's Configure... (no dialog opens in the middle of a drag).
+    for (int column : {COLUMN_ACTION_TYPE, COLUMN_ACTION}) {
+        EXPECT_EQ(view->OnDragEnter(&data, 0, at(0, column, 8)), DROPEFFECT_COPY);
+        clock.Advance(1500);
+        view->OnDragOver(&data, 0, at(0, column, 8));
+        EXPECT_EQ(view->m_nCurColumn, column);
+        EXPECT_EQ(view->m_pTextEditor, nullptr);
+        EXPECT_EQ(view->m_pChoiceEditor, nullptr);
+        view->OnDragLeave();
+    }
+
+    // The cell under the pointer becomes current at once and opens after a second on it.
+    view->OnDragEnter(&data, 0, at(1, COLUMN_FIND, 8));
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(view->m_nCurColumn, COLUMN_FIND);
+    clock.Advance(1000);
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, 8));
+    EXPECT_EQ(view->m_pTextEditor, nullptr);
+    clock.Advance(100);
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, 8));
+    ASSERT_NE(view->m_pTextEditor, nullptr);
+    EXPECT_EQ(view->m_nEditRow, 1);
+    // Another second later the caret follows the pointer; the drop goes in there.
+    int start = -1;
+    int end = -1;
+    clock.Advance(1000);
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, 4));
+    view->m_pTextEditor->GetSel(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 0));
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, -6));
+    view->m_pTextEditor->GetSel(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 4));
+    EXPECT_TRUE(view->OnDrop(&data, DROPEFFECT_COPY, at(1, COLUMN_FIND, -6)));
+    qrt::SetClock(previous);
+    Type("\r");
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"alpha", "betadropped"}));
 }
 
 } // namespace
