@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTreeView>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/WindowSystem.h"
@@ -47,6 +48,7 @@ public:
     std::vector<QPointer<QGridLayout>> grids;
     std::vector<QPointer<QLabel>> wrapped; // texts that wrap at the line length
     std::vector<QPointer<QListWidget>> lists;
+    std::vector<QPointer<QTreeView>> trees;
     std::vector<QPointer<QComboBox>> combos;
 };
 
@@ -318,6 +320,8 @@ private:
             field->setMinimumWidth(Px(kFieldWidth));
         if (auto* list = qobject_cast<QListWidget*>(field))
             m_state->lists.push_back(list);
+        else if (auto* tree = qobject_cast<QTreeView*>(field))
+            m_state->trees.push_back(tree);
         std::vector<std::size_t> side;
         std::size_t j = t + 1;
         for (; j < m_bodyEnd && !m_placed[j] && Item(j).kind == DialogControl::PushButton &&
@@ -637,6 +641,23 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
         int chrome = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 2;
         int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
         list->setMinimumWidth(width);
+    }
+    // So does a tree, with its open items as deep as they stand.
+    for (const auto& tree : state->trees) {
+        if (!tree)
+            continue;
+        int widest = 0;
+        int count = 0;
+        for (QModelIndex index = tree->model()->index(0, 0); index.isValid() && count < 256;
+             index = tree->indexBelow(index), ++count) {
+            int depth = tree->rootIsDecorated() ? 1 : 0;
+            for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+                ++depth;
+            widest = std::max(widest, depth * tree->indentation() + tree->sizeHintForIndex(index).width());
+        }
+        int chrome = 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width() + 2;
+        int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
+        tree->setMinimumWidth(width);
     }
     // A combo box never cuts its longest item off.
     for (const auto& combo : state->combos)
