@@ -60,6 +60,10 @@ protected:
         qrt::ui::ResetAutomation();
         folder = TestHome() + "/rules files";
         std::filesystem::create_directories(folder);
+        // Tests that need system-wide rules write their own; none is left from an earlier test.
+        CString systemWide;
+        GetDefaultFileRulesAgent(systemWide);
+        std::filesystem::remove(systemWide);
     }
     void TearDown() override {
         if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
