@@ -60,10 +60,14 @@ protected:
         qrt::ui::ResetAutomation();
         folder = TestHome() + "/rules files";
         std::filesystem::create_directories(folder);
-        // Tests that need system-wide rules write their own; none is left from an earlier test.
+        // Tests that need system-wide rules or the old URL settings write their own; none is left from
+        // an earlier test.
         CString systemWide;
         GetDefaultFileRulesAgent(systemWide);
         std::filesystem::remove(systemWide);
+        for (const char* key :
+             {"Common\\URL Parsing\\Search", "Common\\URL Parsing\\Replace", "Common\\URL Parsing"})
+            DeleteRegKey(HKEY_CURRENT_USER, key, 1);
     }
     void TearDown() override {
         if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
