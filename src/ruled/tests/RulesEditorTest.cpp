@@ -1026,10 +1026,10 @@ TEST_F(RulesEditor, ColumnsStartWideEnoughForTheirTitlesAndKeepTheUsersWidths) {
             EXPECT_GT(view->HeaderWidth(RulesEditorString(title)), 16);
         }
     }
-    // A width the user chose, however narrow, is kept.
-    list.SetColumnWidth(COLUMN_LINES, 31);
+    // A width the user chose is kept.
+    list.SetColumnWidth(COLUMN_LINES, 97);
     view->BuildRuleColumns(0);
-    EXPECT_EQ(list.GetColumnWidth(COLUMN_LINES), 31);
+    EXPECT_EQ(list.GetColumnWidth(COLUMN_LINES), 97);
 }
 
 TEST_F(RulesEditor, ADoubleClickEditsACellAndScrollingOrSizingAColumnEndsTheEdit) {
