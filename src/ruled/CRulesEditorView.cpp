@@ -217,8 +217,8 @@ int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
         m_rowHeight.Add(&clear, RGB(255, 0, 255));
     }
     m_list.SetImageList(&m_rowHeight, LVSIL_SMALL);
-    BuildRuleColumns(0);
     m_listFont.CreatePointFont(90, "DejaVu Sans");
+    BuildRuleColumns(0);
     CString face;
     CString style;
     char value[LF_FACESIZE] = {};
@@ -324,17 +324,29 @@ void CRulesEditorView::BuildRuleColumns(int layout) {
         return;
     m_bColumnsBuilt = TRUE;
     for (int column = 0; column < kRuleColumnCount; ++column) {
-        int width = kColumns[column].width;
-        if (layout == 2 && (column == COLUMN_CASE || column == COLUMN_FIND))
-            width = 0;
-        else if (app)
-            width = static_cast<int>(app->GetProfileInt(kSettings, kColumns[column].key, width));
         UINT header = kColumns[column].header;
         if (layout == 1 && column == COLUMN_ACTION)
             header = IDS_COLUMN_RULE_PAGE;
         const CString text = header ? RulesEditorString(header) : CString();
+        int width = std::max(kColumns[column].width, HeaderWidth(text));
+        if (layout == 2 && (column == COLUMN_CASE || column == COLUMN_FIND))
+            width = 0;
+        else if (app)
+            width = static_cast<int>(app->GetProfileInt(kSettings, kColumns[column].key, width));
         m_list.InsertColumn(column, text.c_str(), kColumns[column].format, width, column);
     }
+}
+
+int CRulesEditorView::HeaderWidth(const CString& title) const {
+    if (title.empty() || !m_listFont.GetSafeHandle())
+        return 0;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(const_cast<CFont*>(&m_listFont));
+    const int width = dc.GetTextExtent(title).cx;
+    dc.SelectObject(old);
+    // The header's own margins on both sides of its title.
+    return width + 16;
 }
 
 BOOL CRulesEditorView::BelongsToSelection(const CActiveRule& rule) const {
@@ -731,13 +743,26 @@ void CRulesEditorView::OnTimer(UINT_PTR id) {
     if (id != kBlinkTimer || m_list.GetItemCount() == 0)
         return;
     m_bBlinkOff = !m_bBlinkOff;
-    bool blinking = false;
-    for (int row = 0; row < m_list.GetItemCount() && !blinking; ++row)
-        if (const auto* rule = reinterpret_cast<const CActiveRule*>(m_list.GetRowData(row));
-            rule && rule->Appearance.Blink)
-            blinking = true;
-    if (blinking)
-        m_list.Invalidate(FALSE);
+    const std::vector<RECT> cells = BlinkingCells();
+    for (const RECT& cell : cells)
+        m_list.InvalidateRect(&cell, FALSE);
+    if (!cells.empty())
+        m_list.UpdateWindow();
+}
+
+std::vector<RECT> CRulesEditorView::BlinkingCells() const {
+    std::vector<RECT> cells;
+    const int top = m_list.GetTopIndex();
+    const int end = std::min(m_list.GetItemCount(), top + m_list.GetCountPerPage() + 1);
+    for (int row = top; row < end; ++row) {
+        const auto* rule = reinterpret_cast<const CActiveRule*>(m_list.GetRowData(row));
+        if (!rule || !rule->Appearance.Blink)
+            continue;
+        RECT cell;
+        m_list.GetCellRect(row, COLUMN_APPEARANCE, 0, &cell);
+        cells.push_back(cell);
+    }
+    return cells;
 }
 
 CParseDetails* CRulesEditorView::DefaultAppearanceSource() const {

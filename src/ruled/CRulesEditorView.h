@@ -86,6 +86,10 @@ public:
     std::unique_ptr<CActiveRule> GetRuleFromRow(int row) const;
     void SelectRuleRow(int row);
     void DrawRow(LPDRAWITEMSTRUCT item);
+    // The appearance cells of the visible rows whose appearance blinks: all a blink repaints.
+    std::vector<RECT> BlinkingCells() const;
+    // The width a column needs to show its title whole: columns start no narrower.
+    int HeaderWidth(const CString& title) const;
 
     // 13.121: editing, clipboard and drag and drop.
     void EditRuleCell(int row, int column, UINT ch);
@@ -106,6 +110,9 @@ public:
     void BuildSystemWideRules();
     void NextCell(int step);
     void SetDropFeedback(int row);
+    // Text dragged over the list: the cell under the pointer becomes current and, held there, opens for
+    // editing; held longer over an open editor, the pointer places its caret.
+    void HoverText(int row, int column, POINT point);
     // Scrolls the list sideways so that the cell lies in its client area (its left edge first).
     void ScrollCellIntoView(int row, int column);
     // The rows with the selection state, ascending.
@@ -127,6 +134,10 @@ public:
     int m_nEditRow = -1;
     int m_nEditColumn = -1;
     std::vector<int> m_rememberedSelection;
+    // The cell text is dragged over and when the pointer came to it (-1, -1: none).
+    int m_nHoverRow = -1;
+    int m_nHoverColumn = -1;
+    DWORD m_dwHoverTick = 0;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -160,6 +160,13 @@ BOOL CRulesEditorView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         OnListDoubleClick(reinterpret_cast<NMITEMACTIVATE*>(lParam)->ptAction);
         *result = 0;
         return TRUE;
+    case LVN_BEGINSCROLL:
+    case HDN_BEGINTRACK:
+    case HDN_DIVIDERDBLCLICK:
+        // An editor stays over its cell only while the cell stays where it was.
+        EndAnyEdit(TRUE);
+        *result = 0;
+        return FALSE;
     case LVN_BEGINDRAG:
         EndAnyEdit(TRUE);
         if (m_bColumnsBuilt && !SelectedRows().empty())
@@ -823,6 +830,11 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
 }
 
 DWORD CRulesEditorView::OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) {
+    if (!m_bColumnsBuilt)
+        return DROPEFFECT_NONE;
+    SetDropFeedback(-1);
+    m_nHoverRow = -1;
+    m_nHoverColumn = -1;
     return OnDragOver(data, keyState, point);
 }
 
@@ -857,10 +869,44 @@ DWORD CRulesEditorView::OnDragOver(COleDataObject* data, DWORD keyState, POINT p
         }
         SetDropFeedback(m_nInsertPos);
     } else if (row >= 0) {
-        SelectRuleRow(row);
-        m_nCurColumn = hit.iSubItem;
+        HoverText(row, hit.iSubItem, point);
     }
     return effect;
+}
+
+void CRulesEditorView::HoverText(int row, int column, POINT point) {
+    constexpr DWORD kOpenAfter = 1000;
+    constexpr DWORD kCaretAfter = 2000;
+    const DWORD now = GetTickCount();
+    const bool overEditor = m_pTextEditor && row == m_nEditRow && column == m_nEditColumn;
+    if (overEditor && now - m_dwHoverTick > kCaretAfter) {
+        RECT editor;
+        m_pTextEditor->GetWindowRect(&editor);
+        m_list.ScreenToClient(&editor);
+        const int at = LOWORD(m_pTextEditor->CharFromPos(POINT{point.x - editor.left, point.y - editor.top}));
+        m_pTextEditor->SetSel(at, at);
+        return;
+    }
+    if (row != m_nHoverRow || column != m_nHoverColumn) {
+        m_nHoverRow = row;
+        m_nHoverColumn = column;
+        m_dwHoverTick = now;
+    }
+    if (overEditor)
+        return;
+    SelectRuleRow(row);
+    m_nCurColumn = column;
+    m_list.Invalidate(FALSE);
+    if (now - m_dwHoverTick <= kOpenAfter)
+        return;
+    // Only cells that take typed text open: a drag never starts a dialog or a choice.
+    const int action = m_list.GetCellImage(row, COLUMN_ACTION_TYPE);
+    const bool text = column == COLUMN_LINES || column == COLUMN_COLUMNS || column == COLUMN_FIND ||
+                      column == COLUMN_COMMENT ||
+                      (column == COLUMN_ACTION && m_nListMode != 1 && action != IMAGE_ACTION_MESSAGE_BOX &&
+                       action != IMAGE_ACTION_SMART_CURSOR);
+    if (text)
+        EditRuleCell(row, column, 0);
 }
 
 void CRulesEditorView::SetDropFeedback(int row) {

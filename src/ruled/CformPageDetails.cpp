@@ -4,6 +4,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/Icons.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/RulesEditorResources.h"
 #include "rules/CActiveRulePage.h"
@@ -79,6 +80,14 @@ void CformPageDetails::FillStyleLists() {
 void CformPageDetails::OnInitialUpdate() {
     CFormView::OnInitialUpdate();
     FillStyleLists();
+    const std::pair<int, UINT> icons[] = {
+        {IDC_SOUND_NONE_ICON, IDI_SOUND_NONE},
+        {IDC_SOUND_WAVE_ICON, IDI_SOUND_WAVE},
+        {IDC_SOUND_SPEECH_ICON, IDI_SOUND_SPEECH},
+    };
+    for (const auto& [control, icon] : icons)
+        if (auto* picture = static_cast<CStatic*>(GetDlgItem(control)))
+            picture->SetIcon(LoadIcon(nullptr, MAKEINTRESOURCE(icon)));
 }
 
 void CformPageDetails::DoDataExchange(CDataExchange* dx) {
@@ -151,6 +160,9 @@ void CformPageDetails::ShowSoundAction() {
                          : kind == 2 ? m_pPage->SoundAction.GetTextToSpeech()
                                      : CString();
         Show(this, IDC_SOUND_TEXT, kind != 0);
+        Show(this, IDC_SOUND_NONE_ICON, kind == 0);
+        Show(this, IDC_SOUND_WAVE_ICON, kind == 1);
+        Show(this, IDC_SOUND_SPEECH_ICON, kind == 2);
     }
     UpdateData(FALSE);
 }

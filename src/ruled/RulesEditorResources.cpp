@@ -1,13 +1,15 @@
 // The rules editor's resources: strings, the main menu and the token menus of the cell editor, the two
-// toolbars, the accelerator tables and the dialog templates.
+// toolbars, the accelerator tables, the dialog templates and the sound-action icons.
 #include "ruled/RulesEditorResources.h"
 
+#include <array>
 #include <vector>
 
 #include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/RulesEditorCommands.h"
@@ -485,6 +487,85 @@ const DialogItem kAdvancedItems[] = {
 };
 const DialogTemplate kAdvancedPage = MakeDialogTemplate("Advanced", WS_CHILD, 0, 0, kAdvancedItems);
 
+// The sound-action icons, 16 x 16: a speaker that is silent, one that plays a wave, a speech bubble.
+// '.' is transparent; the other letters name colours.
+using IconRows = const char* const[16];
+const IconRows kSoundNoneRows = {
+    "................", ".....k..........", "....kk..........", "...kwk..........",
+    "kkkwwk...r....r.", "kwwwwk....r..r..", "kwwwwk.....rr...", "kwwwwk.....rr...",
+    "kwwwwk....r..r..", "kkkwwk...r....r.", "...kwk..........", "....kk..........",
+    ".....k..........", "................", "................", "................",
+};
+const IconRows kSoundWaveRows = {
+    "................", ".....k.....b....", "....kk..b...b...", "...kwk...b...b..",
+    "kkkwwk.b..b..b..", "kwwwwk..b..b..b.", "kwwwwk..b..b..b.", "kwwwwk..b..b..b.",
+    "kwwwwk..b..b..b.", "kkkwwk.b..b..b..", "...kwk...b...b..", "....kk..b...b...",
+    ".....k.....b....", "................", "................", "................",
+};
+const IconRows kSoundSpeechRows = {
+    "................", "..kkkkkkkkkkkk..", ".kwwwwwwwwwwwwk.", ".kwwwwwwwwwwwwk.",
+    ".kwkkkkkkkkkwwk.", ".kwwwwwwwwwwwwk.", ".kwkkkkkkkwwwwk.", ".kwwwwwwwwwwwwk.",
+    ".kwkkkkkkkkwwwk.", ".kwwwwwwwwwwwwk.", "..kkkkwwkkkkkk..", "......kwk.......",
+    "......kk........", "......k.........", "................", "................",
+};
+
+// The bytes of an icon file holding the picture as one 32-bit image with its mask.
+std::vector<BYTE> EncodeIcon(const IconRows& rows) {
+    constexpr int kSide = 16;
+    std::vector<BYTE> file;
+    auto put16 = [&](WORD value) { file.insert(file.end(), {LOBYTE(value), HIBYTE(value)}); };
+    auto put32 = [&](DWORD value) {
+        put16(LOWORD(value));
+        put16(HIWORD(value));
+    };
+    constexpr DWORD kMaskRow = 4; // 16 bits padded to a 32-bit boundary
+    put16(0);
+    put16(1); // an icon
+    put16(1); // one image
+    file.insert(file.end(), {kSide, kSide, 0, 0});
+    put16(1);
+    put16(32);
+    put32(40 + kSide * kSide * 4 + kSide * kMaskRow);
+    put32(6 + 16);
+    put32(40);
+    put32(kSide);
+    put32(2 * kSide); // the colour rows and the mask rows
+    put16(1);
+    put16(32);
+    file.resize(file.size() + 24, 0);
+    auto colour = [](char c) -> std::array<BYTE, 3> { // blue, green, red
+        switch (c) {
+        case 'k':
+            return {0, 0, 0};
+        case 'w':
+            return {255, 255, 255};
+        case 'r':
+            return {0, 0, 208};
+        case 'b':
+            return {208, 96, 0};
+        default:
+            return {0, 0, 0};
+        }
+    };
+    for (int y = kSide - 1; y >= 0; --y) // rows bottom-up
+        for (int x = 0; x < kSide; ++x) {
+            const std::array<BYTE, 3> bgr = colour(rows[y][x]);
+            file.insert(file.end(), {bgr[0], bgr[1], bgr[2], static_cast<BYTE>(rows[y][x] == '.' ? 0 : 255)});
+        }
+    for (int y = kSide - 1; y >= 0; --y) {
+        WORD bits = 0; // 1 = transparent, the leftmost pixel in the highest bit of the first byte
+        for (int x = 0; x < kSide; ++x)
+            if (rows[y][x] == '.')
+                bits = static_cast<WORD>(bits | (0x8000u >> x));
+        file.insert(file.end(), {HIBYTE(bits), LOBYTE(bits), 0, 0});
+    }
+    return file;
+}
+
+const std::vector<BYTE> kSoundNoneIcon = EncodeIcon(kSoundNoneRows);
+const std::vector<BYTE> kSoundWaveIcon = EncodeIcon(kSoundWaveRows);
+const std::vector<BYTE> kSoundSpeechIcon = EncodeIcon(kSoundSpeechRows);
+
 const DialogItem kPageDetailsItems[] = {
     {DialogControl::GroupBox, -1, "Properties"},
     {DialogControl::CheckBox, IDC_OVERRIDE, "&Overwrite previous face-lifting"},
@@ -499,9 +580,12 @@ const DialogItem kPageDetailsItems[] = {
     {DialogControl::Edit, IDC_TOOLBAR_FILE, nullptr, ES_AUTOHSCROLL},
     {DialogControl::PushButton, IDC_TOOLBAR_BROWSE, "Browse..."},
     {DialogControl::Static, -1, "&Sound Action:", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
-    {DialogControl::Edit, IDC_SOUND_KIND, nullptr, ES_READONLY | ES_AUTOHSCROLL},
-    {DialogControl::PushButton, IDC_SOUND_CONFIGURE, "Configure..."},
+    {DialogControl::Static, IDC_SOUND_NONE_ICON, nullptr, SS_ICON},
+    {DialogControl::Static, IDC_SOUND_WAVE_ICON, nullptr, SS_ICON, 0, 0, 0, 0, true},
+    {DialogControl::Static, IDC_SOUND_SPEECH_ICON, nullptr, SS_ICON, 0, 0, 0, 0, true},
+    {DialogControl::Static, IDC_SOUND_KIND, nullptr, SS_LEFTNOWORDWRAP},
     {DialogControl::Edit, IDC_SOUND_TEXT, nullptr, ES_READONLY | ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_SOUND_CONFIGURE, "Configure..."},
     {DialogControl::CheckBox, IDC_MESSAGE_BOX, "Display &Message Box:"},
     {DialogControl::PushButton, IDC_MESSAGE_CONFIGURE, "Configure..."},
     {DialogControl::GroupEnd, 0},
@@ -523,6 +607,9 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_QUESTION), &kQuestionDialog, sizeof kQuestionDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_PAGE_DETAILS), &kPageDetailsForm, sizeof kPageDetailsForm},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_FILE_ADVANCED), &kAdvancedPage, sizeof kAdvancedPage},
+    {RT_GROUP_ICON, MAKEINTRESOURCE(IDI_SOUND_NONE), kSoundNoneIcon.data(), kSoundNoneIcon.size()},
+    {RT_GROUP_ICON, MAKEINTRESOURCE(IDI_SOUND_WAVE), kSoundWaveIcon.data(), kSoundWaveIcon.size()},
+    {RT_GROUP_ICON, MAKEINTRESOURCE(IDI_SOUND_SPEECH), kSoundSpeechIcon.data(), kSoundSpeechIcon.size()},
 };
 
 const ModuleResources kResources = {kStrings, sizeof kStrings / sizeof kStrings[0], kEntries,

@@ -6,9 +6,11 @@
 
 #include <QCursor>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -148,7 +150,66 @@ void ReportStates(HWND h, ListWidget* list) {
     std::erase_if(list->reported, [&](auto& entry) { return !now.count(entry.first); });
 }
 
+// The header's presses on a divider, which start dragging a column's width (or, twice, ask to fit it),
+// reach the list's parent before the header acts on them.
+class HeaderWatcher : public QObject {
+public:
+    HeaderWatcher(HWND h, QHeaderView* header) : QObject(header), m_h(h), m_header(header) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool twice = event->type() == QEvent::MouseButtonDblClick;
+        if (event->type() != QEvent::MouseButtonPress && !twice)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const int column = DividerAt(mouse->position().toPoint().x());
+        if (column < 0)
+            return false;
+        NMHEADER notify;
+        notify.hdr.code = twice ? HDN_DIVIDERDBLCLICK : HDN_BEGINTRACK;
+        notify.iItem = column;
+        return NotifyParent(m_h, &notify.hdr) != 0;
+    }
+
+private:
+    // The column whose right edge lies under x, within the grip the header itself resizes by.
+    int DividerAt(int x) const {
+        const int grip = m_header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, m_header);
+        for (int visual = 0; visual < m_header->count(); ++visual) {
+            const int logical = m_header->logicalIndex(visual);
+            if (m_header->isSectionHidden(logical))
+                continue;
+            const int edge = m_header->sectionViewportPosition(logical) + m_header->sectionSize(logical);
+            if (x >= edge - grip && x <= edge + grip)
+                return logical;
+        }
+        return -1;
+    }
+
+    HWND m_h;
+    QHeaderView* m_header;
+};
+
+void NotifyScroll(HWND h, int dx, int dy) {
+    NMLVSCROLL notify;
+    notify.hdr.code = LVN_BEGINSCROLL;
+    notify.dx = dx;
+    notify.dy = dy;
+    NotifyParent(h, &notify.hdr);
+}
+
 void ConnectList(HWND h, ListWidget* list) {
+    list->header()->viewport()->installEventFilter(new HeaderWatcher(h, list->header()));
+    auto watchScrolling = [h](QScrollBar* bar, bool sideways) {
+        QObject::connect(bar, &QScrollBar::valueChanged,
+                         [h, sideways, last = bar->value()](int value) mutable {
+                             const int step = value - last;
+                             last = value;
+                             NotifyScroll(h, sideways ? step : 0, sideways ? 0 : step);
+                         });
+    };
+    watchScrolling(list->horizontalScrollBar(), true);
+    watchScrolling(list->verticalScrollBar(), false);
     QObject::connect(list, &QTreeWidget::itemSelectionChanged, [h, list]() { ReportStates(h, list); });
     QObject::connect(list, &QTreeWidget::currentItemChanged, [h, list]() { ReportStates(h, list); });
     QObject::connect(list->header(), &QHeaderView::sectionClicked, [h](int column) {
@@ -581,6 +642,23 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL) {
     list->scrollToItem(item);
     list->horizontalScrollBar()->setValue(sideways);
     return TRUE;
+}
+
+int CListCtrl::GetTopIndex() const {
+    ListWidget* list = ListOf(m_hWnd);
+    if (!list)
+        return 0;
+    const QModelIndex top = list->indexAt(QPoint(0, 0));
+    return top.isValid() ? top.row() : 0;
+}
+
+int CListCtrl::GetCountPerPage() const {
+    ListWidget* list = ListOf(m_hWnd);
+    if (!list)
+        return 0;
+    const int rowHeight =
+        list->topLevelItemCount() > 0 ? list->visualItemRect(list->topLevelItem(0)).height() : 0;
+    return rowHeight > 0 ? std::max(1, list->viewport()->height() / rowHeight) : 0;
 }
 
 BOOL CListCtrl::Scroll(SIZE size) {

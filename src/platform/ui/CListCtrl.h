@@ -2,7 +2,9 @@
 // lists, item data, selection and focus state, optional check boxes and owner drawing of whole rows
 // (LVS_OWNERDRAWFIXED, WM_DRAWITEM per row). Notifications to the parent: LVN_ITEMCHANGED for every
 // change of an item's state (the program's included), LVN_COLUMNCLICK, LVN_KEYDOWN, LVN_DELETEITEM,
-// NM_CLICK, NM_DBLCLK and NM_RCLICK.
+// NM_CLICK, NM_DBLCLK and NM_RCLICK; LVN_BEGINSCROLL whenever the rows scroll (by the user or the
+// program); and, as the list's own, its header's HDN_BEGINTRACK (a divider pressed to drag a column's
+// width) and HDN_DIVIDERDBLCLICK, with the column in NMHEADER::iItem.
 #pragma once
 
 #include "platform/ui/CImageList.h"
@@ -41,6 +43,9 @@ inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 inline constexpr UINT LVN_INSERTITEM = static_cast<UINT>(-102);
 inline constexpr UINT LVN_DELETEITEM = static_cast<UINT>(-103);
 inline constexpr UINT LVN_DELETEALLITEMS = static_cast<UINT>(-104);
+inline constexpr UINT LVN_BEGINSCROLL = static_cast<UINT>(-180);
+inline constexpr UINT HDN_DIVIDERDBLCLICK = static_cast<UINT>(-305);
+inline constexpr UINT HDN_BEGINTRACK = static_cast<UINT>(-306);
 
 struct LVITEM {
     UINT mask = 0;
@@ -95,6 +100,16 @@ struct NMITEMACTIVATE {
     LPARAM lParam = 0;
     UINT uKeyFlags = 0;
 };
+struct NMLVSCROLL {
+    NMHDR hdr;
+    int dx = 0;
+    int dy = 0;
+};
+struct NMHEADER {
+    NMHDR hdr;
+    int iItem = -1;
+    int iButton = 0;
+};
 struct NMLVKEYDOWN {
     NMHDR hdr;
     WORD wVKey = 0;
@@ -138,6 +153,9 @@ public:
     int GetNextSelectedItem(POSITION& position) const;
     int FindItem(const LVFINDINFO* find, int start = -1) const;
     BOOL EnsureVisible(int index, BOOL partialOk);
+    // The first visible row, and how many rows fit wholly in the client area.
+    int GetTopIndex() const;
+    int GetCountPerPage() const;
     // Scrolls by size.cx pixels sideways and size.cy pixels (in whole rows) up or down.
     BOOL Scroll(SIZE size);
     int HitTest(POINT point, UINT* flags = nullptr) const;

@@ -520,6 +520,19 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             multi->insertPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         return 0;
     }
+    case EM_CHARFROMPOS: {
+        const QPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        int index = 0;
+        int row = 0;
+        if (line) {
+            index = line->cursorPositionAt(at);
+        } else if (multi) {
+            const QTextCursor cursor = multi->cursorForPosition(multi->viewport()->mapFrom(multi, at));
+            index = cursor.position();
+            row = cursor.blockNumber();
+        }
+        return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(index), static_cast<WORD>(row)));
+    }
     case EM_SCROLLCARET:
         if (multi)
             multi->ensureCursorVisible();
@@ -1159,6 +1172,11 @@ void CEdit::GetSel(int& start, int& end) const {
     Send(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
     start = static_cast<int>(s);
     end = static_cast<int>(e);
+}
+
+int CEdit::CharFromPos(POINT point) const {
+    return static_cast<int>(
+        Send(m_hWnd, EM_CHARFROMPOS, 0, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y))));
 }
 
 void CEdit::ReplaceSel(LPCSTR text, BOOL canUndo) {

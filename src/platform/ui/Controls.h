@@ -38,6 +38,8 @@ public:
     void SetSel(int start, int end, BOOL noScroll = FALSE);
     void GetSel(int& start, int& end) const;
     void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE);
+    // The character nearest to a point of the client area in the low word, its line in the high word.
+    int CharFromPos(POINT point) const;
     BOOL SetReadOnly(BOOL readOnly = TRUE);
     void SetPasswordChar(char ch);
     int GetLineCount() const;
@@ -114,6 +116,7 @@ public:
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+inline constexpr UINT EM_CHARFROMPOS = 0x00D7;
 inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 inline constexpr UINT BM_GETSTATE = 0x00F2;
 inline constexpr UINT BM_SETSTYLE = 0x00F4;

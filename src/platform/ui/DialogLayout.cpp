@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTreeView>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/WindowSystem.h"
@@ -47,6 +48,7 @@ public:
     std::vector<QPointer<QGridLayout>> grids;
     std::vector<QPointer<QLabel>> wrapped; // texts that wrap at the line length
     std::vector<QPointer<QListWidget>> lists;
+    std::vector<QPointer<QTreeView>> trees;
     std::vector<QPointer<QComboBox>> combos;
 };
 
@@ -244,6 +246,45 @@ private:
         return j;
     }
 
+    // A label, then in the field's cell the pictures (alternatives at one place: hidden ones take no
+    // room), the text they illustrate and an optional line field, then the buttons.
+    std::size_t PictureValueRow(std::size_t label, std::size_t pictures, std::size_t text) {
+        auto* cell = new QHBoxLayout;
+        cell->setSpacing(Px(kGap));
+        for (std::size_t p = pictures; p < text; ++p) {
+            Place(p);
+            if (QWidget* picture = Widget(p))
+                cell->addWidget(picture, 0, Qt::AlignVCenter);
+        }
+        Place(text);
+        if (auto* value = qobject_cast<QLabel*>(Widget(text))) {
+            value->setWordWrap(false);
+            value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            cell->addWidget(value);
+        }
+        std::size_t j = text + 1;
+        if (Free(j) && IsLineField(Item(j))) {
+            Place(j);
+            if (QWidget* field = Widget(j)) {
+                field->setMinimumWidth(Px(kFieldWidth) / 2);
+                cell->addWidget(field, 1);
+            }
+            ++j;
+        }
+        // Takes the room only while the field is hidden, so that the text stays beside its pictures.
+        cell->addStretch(0);
+        Place(label);
+        if (auto* title = qobject_cast<QLabel*>(Widget(label))) {
+            title->setWordWrap(false);
+            title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            Add(title, 0, 1);
+        }
+        m_grid->addLayout(cell, Row(), 1, 1, 1);
+        j = ButtonCell(j);
+        ++Row();
+        return j;
+    }
+
     // A short text after a field that no field follows: the field's units.
     bool IsUnits(std::size_t i) const {
         if (!Free(i) || !IsDialogTextStatic(Item(i)) || !Item(i).text)
@@ -279,6 +320,8 @@ private:
             field->setMinimumWidth(Px(kFieldWidth));
         if (auto* list = qobject_cast<QListWidget*>(field))
             m_state->lists.push_back(list);
+        else if (auto* tree = qobject_cast<QTreeView*>(field))
+            m_state->trees.push_back(tree);
         std::vector<std::size_t> side;
         std::size_t j = t + 1;
         for (; j < m_bodyEnd && !m_placed[j] && Item(j).kind == DialogControl::PushButton &&
@@ -399,6 +442,13 @@ private:
         if (IsPicture(item) && i + 1 < m_bodyEnd && IsDialogTextStatic(Item(i + 1)) && Free(i + 1)) {
             IconRow(i, i + 1);
             return i + 2;
+        }
+        if (IsDialogTextStatic(item) && Free(i + 1) && IsPicture(Item(i + 1))) {
+            std::size_t text = i + 1;
+            while (Free(text) && IsPicture(Item(text)))
+                ++text;
+            if (Free(text) && IsDialogTextStatic(Item(text)))
+                return PictureValueRow(i, i + 1, text);
         }
         if (IsDialogTextStatic(item) && i + 1 < m_bodyEnd && IsLineField(Item(i + 1)) && Free(i + 1))
             return FieldRow(i, i + 1);
@@ -591,6 +641,23 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
         int chrome = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 2;
         int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
         list->setMinimumWidth(width);
+    }
+    // So does a tree, with its open items as deep as they stand.
+    for (const auto& tree : state->trees) {
+        if (!tree)
+            continue;
+        int widest = 0;
+        int count = 0;
+        for (QModelIndex index = tree->model()->index(0, 0); index.isValid() && count < 256;
+             index = tree->indexBelow(index), ++count) {
+            int depth = tree->rootIsDecorated() ? 1 : 0;
+            for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+                ++depth;
+            widest = std::max(widest, depth * tree->indentation() + tree->sizeHintForIndex(index).width());
+        }
+        int chrome = 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width() + 2;
+        int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
+        tree->setMinimumWidth(width);
     }
     // A combo box never cuts its longest item off.
     for (const auto& combo : state->combos)

@@ -8,7 +8,9 @@
 //    (a number field, ES_NUMBER or with a Spin, is short and keeps its units and buttons beside it);
 //  - a list, tree or multi-line edit is a tall field: a text Static before it is its title above it,
 //    and push buttons right after it stand in a column at its right;
-//  - an icon Static (SS_ICON, SS_BITMAP) stands at the left of the text Static after it;
+//  - an icon Static (SS_ICON, SS_BITMAP) stands at the left of the text Static after it; a label
+//    followed by icon Statics (alternatives at one place) and a text Static makes a field row whose
+//    field is the icons, that text and the line field after it, if any;
 //  - a check box or radio button takes a row, with the push buttons right after it at the row's end;
 //    other statics and lone fields take a whole row, a run of other push buttons a row of its own;
 //  - a GroupBox starts a framed group that holds the following items up to a GroupEnd item, the next

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/WindowApi.h"
@@ -57,6 +60,14 @@ protected:
         qrt::ui::ResetAutomation();
         folder = TestHome() + "/rules files";
         std::filesystem::create_directories(folder);
+        // Tests that need system-wide rules or the old URL settings write their own; none is left from
+        // an earlier test.
+        CString systemWide;
+        GetDefaultFileRulesAgent(systemWide);
+        std::filesystem::remove(systemWide);
+        for (const char* key :
+             {"Common\\URL Parsing\\Search", "Common\\URL Parsing\\Replace", "Common\\URL Parsing"})
+            DeleteRegKey(HKEY_CURRENT_USER, key, 1);
     }
     void TearDown() override {
         if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
@@ -997,6 +1008,245 @@ TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
         EXPECT_EQ(last, t.last) << t.typed;
         EXPECT_EQ(text, t.shown) << t.typed;
     }
+}
+
+TEST_F(RulesEditor, ColumnsStartWideEnoughForTheirTitlesAndKeepTheUsersWidths) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha"));
+    CMainFrame* frame = Start({RulesFile("widths.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    const UINT titles[] = {IDS_COLUMN_ACTIVE,  IDS_COLUMN_CASE,       IDS_COLUMN_LINES,
+                           IDS_COLUMN_COLUMNS, IDS_COLUMN_FIND,       IDS_COLUMN_ACTION_TYPE,
+                           IDS_COLUMN_ACTION,  IDS_COLUMN_APPEARANCE, IDS_COLUMN_SOUND,
+                           IDS_COLUMN_COMMENT};
+    for (int layout : {0, 1, 2}) {
+        view->BuildRuleColumns(layout);
+        for (int column = COLUMN_ACTIVE; column <= COLUMN_COMMENT; ++column) {
+            if (layout == 2 && (column == COLUMN_CASE || column == COLUMN_FIND)) {
+                EXPECT_EQ(list.GetColumnWidth(column), 0);
+                continue;
+            }
+            const UINT title = layout == 1 && column == COLUMN_ACTION ? IDS_COLUMN_RULE_PAGE
+                                                                      : titles[column - COLUMN_ACTIVE];
+            EXPECT_GE(list.GetColumnWidth(column), view->HeaderWidth(RulesEditorString(title)))
+                << "layout " << layout << " column " << column;
+            EXPECT_GT(view->HeaderWidth(RulesEditorString(title)), 16);
+        }
+    }
+    // A width the user chose is kept.
+    list.SetColumnWidth(COLUMN_LINES, 97);
+    view->BuildRuleColumns(0);
+    EXPECT_EQ(list.GetColumnWidth(COLUMN_LINES), 97);
+}
+
+TEST_F(RulesEditor, ADoubleClickEditsACellAndScrollingOrSizingAColumnEndsTheEdit) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha"));
+    rules.push_back(MakeRule("beta"));
+    CMainFrame* frame = Start({RulesFile("double click.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    ModalWindow window(qrt::ui::ModalKind::Dialog, view->m_hWnd);
+    auto middle = [&](int row, int column) {
+        RECT cell;
+        list.GetCellRect(row, column, 0, &cell);
+        return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    };
+    auto doubleClick = [&](int row, int column) {
+        ASSERT_TRUE(window.Click(1, middle(row, column), false, true));
+        qrt::ui::ProcessPendingEvents();
+    };
+    // A switch flips at once; a text cell opens on its text, all of it selected, over the cell.
+    doubleClick(1, COLUMN_CASE);
+    EXPECT_EQ(list.GetCellImage(1, COLUMN_CASE), IMAGE_ON);
+    EXPECT_EQ(view->m_pTextEditor, nullptr);
+    doubleClick(1, COLUMN_FIND);
+    ASSERT_NE(view->m_pTextEditor, nullptr);
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(view->m_nEditColumn, COLUMN_FIND);
+    EXPECT_EQ(view->m_pTextEditor->GetWindowTextString(), "beta");
+    int start = -1;
+    int end = -1;
+    view->m_pTextEditor->GetSel(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 4));
+
+    // Scrolling the list sideways, pressing a header divider to drag a width, and double-clicking a
+    // divider each end the edit and keep what was typed.
+    struct Case {
+        const char* typed;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"scrolled",
+         [&] {
+             list.Scroll(SIZE{40, 0});
+         }},
+        {"dragged",
+         [&] {
+             RECT cell;
+             list.GetCellRect(0, COLUMN_LINES, 0, &cell);
+             ASSERT_TRUE(window.Click(1, POINT{cell.right, cell.top / 2}));
+         }},
+        {"fitted",
+         [&] {
+             RECT cell;
+             list.GetCellRect(0, COLUMN_LINES, 0, &cell);
+             ASSERT_TRUE(window.Click(1, POINT{cell.right, cell.top / 2}, false, true));
+         }},
+    };
+    for (const Case& c : cases) {
+        list.Scroll(SIZE{-1000, 0});
+        doubleClick(0, COLUMN_COMMENT);
+        ASSERT_NE(view->m_pTextEditor, nullptr) << c.typed;
+        Type(c.typed);
+        c.act();
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(view->m_pTextEditor, nullptr) << c.typed;
+        EXPECT_FALSE(Document()->m_bCellEditing) << c.typed;
+        EXPECT_EQ(list.GetItemText(0, COLUMN_COMMENT), c.typed);
+    }
+}
+
+TEST_F(RulesEditor, ABlinkRepaintsOnlyTheVisibleBlinkingSamples) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    for (int i = 0; i < 60; ++i) {
+        auto rule = MakeRule("rule " + std::to_string(i));
+        rule->Appearance.Blink = i == 1 || i == 3 || i == 59;
+        rules.push_back(std::move(rule));
+    }
+    CMainFrame* frame = Start({RulesFile("blinking.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    list.EnsureVisible(0, FALSE);
+    ASSERT_LT(list.GetCountPerPage(), 58);
+    auto cellOf = [&](int row) {
+        RECT cell;
+        list.GetCellRect(row, COLUMN_APPEARANCE, 0, &cell);
+        return std::vector<LONG>{cell.left, cell.top, cell.right, cell.bottom};
+    };
+    auto blinking = [&] {
+        std::vector<std::vector<LONG>> cells;
+        for (const RECT& cell : view->BlinkingCells())
+            cells.push_back({cell.left, cell.top, cell.right, cell.bottom});
+        return cells;
+    };
+    // Rows 1 and 3 show; row 59 is out of sight until the list scrolls to it.
+    EXPECT_EQ(blinking(), (std::vector<std::vector<LONG>>{cellOf(1), cellOf(3)}));
+    list.EnsureVisible(59, FALSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(blinking(), (std::vector<std::vector<LONG>>{cellOf(59)}));
+    const BOOL phase = view->m_bBlinkOff;
+    view->SendMessage(WM_TIMER, 107, 0);
+    EXPECT_NE(view->m_bBlinkOff, phase);
+}
+
+TEST_F(RulesEditor, ThePageDetailsShowTheSoundActionsKindByItsIcon) {
+    CMainFrame* frame = Start({RulesFile("sounds.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_ROOT));
+    qrt::ui::ProcessPendingEvents();
+    CformPageDetails* details = frame->GetPaneSwitcher()->m_pPageDetails;
+    CActiveRulePage& page = *Document()->m_rules.Pages[0];
+    ASSERT_EQ(details->m_pPage, &page);
+    struct Case {
+        int kind;
+        const char* name;
+        const char* text;
+        int icon;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {1, "Sound Wave", "/usr/share/sounds/bell.wav", IDC_SOUND_WAVE_ICON, "ruled-sound-wave.png"},
+        {2, "Speech", "Page switched", IDC_SOUND_SPEECH_ICON, "ruled-sound-speech.png"},
+        {0, "None", "", IDC_SOUND_NONE_ICON, "ruled-sound-none.png"},
+    };
+    for (const Case& c : cases) {
+        page.SoundAction.SetSoundAction(c.kind);
+        page.SoundAction.SetWaveFile(c.kind == 1 ? c.text : "");
+        page.SoundAction.SetTextToSpeech(c.kind == 2 ? c.text : "");
+        Document()->UpdateAllViews(nullptr, HINT_SHOW_PAGE_DETAILS);
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(details->GetDlgItem(IDC_SOUND_KIND)->GetWindowTextString(), c.name);
+        EXPECT_EQ(details->GetDlgItem(IDC_SOUND_TEXT)->IsWindowVisible(), c.kind != 0) << c.name;
+        if (c.kind != 0) {
+            EXPECT_EQ(details->GetDlgItem(IDC_SOUND_TEXT)->GetWindowTextString(), c.text);
+        }
+        for (int icon : {IDC_SOUND_NONE_ICON, IDC_SOUND_WAVE_ICON, IDC_SOUND_SPEECH_ICON}) {
+            auto* picture = static_cast<CStatic*>(details->GetDlgItem(icon));
+            EXPECT_NE(picture->GetIcon(), nullptr) << icon;
+            EXPECT_EQ(picture->IsWindowVisible(), icon == c.icon) << c.name << " " << icon;
+        }
+        EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath(c.picture).c_str()));
+    }
+}
+
+TEST_F(RulesEditor, TextHeldOverACellOpensItAndThenPlacesTheCaretWhereItWillDrop) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("alpha", RULE_TYPE_BEFORE_PAGES, OPERATION_MESSAGE_BOX));
+    rules.push_back(MakeRule("beta"));
+    CMainFrame* frame = Start({RulesFile("hover.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    qrt::ManualClock clock{5000};
+    qrt::Clock* previous = qrt::SetClock(&clock);
+    PutOnClipboard(CF_TEXT, "dropped");
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    auto at = [&](int row, int column, int fromLeft) {
+        RECT cell;
+        list.GetCellRect(row, column, 0, &cell);
+        return POINT{fromLeft >= 0 ? cell.left + fromLeft : cell.right + fromLeft,
+                     (cell.top + cell.bottom) / 2};
+    };
+
+    // Cells that take no typed text stay closed however long the text is held over them: the choice of
+    // action type and a message box's Configure... (no dialog opens in the middle of a drag).
+    for (int column : {COLUMN_ACTION_TYPE, COLUMN_ACTION}) {
+        EXPECT_EQ(view->OnDragEnter(&data, 0, at(0, column, 8)), DROPEFFECT_COPY);
+        clock.Advance(1500);
+        view->OnDragOver(&data, 0, at(0, column, 8));
+        EXPECT_EQ(view->m_nCurColumn, column);
+        EXPECT_EQ(view->m_pTextEditor, nullptr);
+        EXPECT_EQ(view->m_pChoiceEditor, nullptr);
+        view->OnDragLeave();
+    }
+
+    // The cell under the pointer becomes current at once and opens after a second on it.
+    view->OnDragEnter(&data, 0, at(1, COLUMN_FIND, 8));
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(view->m_nCurColumn, COLUMN_FIND);
+    clock.Advance(1000);
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, 8));
+    EXPECT_EQ(view->m_pTextEditor, nullptr);
+    clock.Advance(100);
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, 8));
+    ASSERT_NE(view->m_pTextEditor, nullptr);
+    EXPECT_EQ(view->m_nEditRow, 1);
+    // Another second later the caret follows the pointer; the drop goes in there.
+    int start = -1;
+    int end = -1;
+    clock.Advance(1000);
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, 4));
+    view->m_pTextEditor->GetSel(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 0));
+    view->OnDragOver(&data, 0, at(1, COLUMN_FIND, -6));
+    view->m_pTextEditor->GetSel(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 4));
+    EXPECT_TRUE(view->OnDrop(&data, DROPEFFECT_COPY, at(1, COLUMN_FIND, -6)));
+    qrt::SetClock(previous);
+    Type("\r");
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"alpha", "betadropped"}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/LayoutCheck.h"
@@ -44,6 +45,13 @@ enum : int {
     IDC_ROWS_FIELD = 741,
     IDC_ROWS_NOTE = 742,
     IDC_ROWS_BUTTON = 743,
+    IDD_PICTURES = 750,
+    IDC_PICTURE_ONE = 751,
+    IDC_PICTURE_TWO = 752,
+    IDC_PICTURE_TEXT = 753,
+    IDC_PICTURE_FIELD = 754,
+    IDC_PICTURE_BUTTON = 755,
+    IDC_TREE = 756,
 };
 
 const DialogItem kFormItems[] = {
@@ -96,7 +104,21 @@ const DialogItem kRowsItems[] = {
 };
 const DialogTemplate kRows = MakeDialogTemplate("Rows", 0, 0, 0, kRowsItems);
 
+// A label, two pictures at one place (one hidden), the text they illustrate, a field and a button; a tree.
+const DialogItem kPicturesItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Kind:"},
+    {DialogControl::Static, IDC_PICTURE_ONE, nullptr, SS_ICON, 0, 0, 0, 0, true},
+    {DialogControl::Static, IDC_PICTURE_TWO, nullptr, SS_ICON},
+    {DialogControl::Static, IDC_PICTURE_TEXT, "Second", SS_LEFTNOWORDWRAP},
+    {DialogControl::Edit, IDC_PICTURE_FIELD, nullptr, ES_READONLY | ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDC_PICTURE_BUTTON, "&Configure..."},
+    {DialogControl::TreeView, IDC_TREE, nullptr, TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+};
+const DialogTemplate kPictures = MakeDialogTemplate("Pictures", 0, 0, 0, kPicturesItems);
+
 const ResourceEntry kEntries[] = {
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_PICTURES), &kPictures, sizeof kPictures},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ROWS), &kRows, sizeof kRows},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_FORM), &kForm, sizeof kForm},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_PAGE), &kPage, sizeof kPage},
@@ -218,6 +240,49 @@ TEST_F(DialogLayoutTest, RowHintsKeepATextAndAButtonOffTheFieldsRow) {
         EXPECT_GT(note.top(), field.bottom());
         EXPECT_GT(button.top(), note.bottom());
         EXPECT_LT(button.bottom(), Place(w, IDOK).top());
+        ExpectSoundLayout(w);
+        w.Press(IDOK);
+    });
+    dialog.DoModal();
+}
+
+constexpr char kLongTreeItem[] = "An option whose description runs well past a tree's least width";
+
+class CPicturesDialog : public CDialog {
+public:
+    CPicturesDialog() : CDialog(IDD_PICTURES) {}
+    BOOL OnInitDialog() override {
+        for (int id : {IDC_PICTURE_ONE, IDC_PICTURE_TWO})
+            SendDlgItemMessage(id, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_EXCLAMATION)));
+        auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(IDC_TREE));
+        HTREEITEM section = tree->InsertItem("Section");
+        tree->InsertItem(kLongTreeItem, section);
+        tree->Expand(section, TVE_EXPAND);
+        return CDialog::OnInitDialog();
+    }
+};
+
+TEST_F(DialogLayoutTest, PicturesAtOnePlaceStandBesideTheirTextAndATreeShowsItsItemsWhole) {
+    CPicturesDialog dialog;
+    qrt::ui::ExpectDialog(IDD_PICTURES, [](ModalWindow& w) {
+        qrt::ui::ProcessPendingEvents();
+        QRect picture = Place(w, IDC_PICTURE_TWO), text = Place(w, IDC_PICTURE_TEXT);
+        QRect field = Place(w, IDC_PICTURE_FIELD), button = Place(w, IDC_PICTURE_BUTTON);
+        EXPECT_FALSE(w.IsVisible(IDC_PICTURE_ONE));
+        // The hidden picture takes no room: the shown one starts the field's cell, its text right after.
+        EXPECT_TRUE(SameRow(picture, text));
+        EXPECT_TRUE(SameRow(text, field));
+        EXPECT_TRUE(SameRow(field, button));
+        EXPECT_LT(text.left() - picture.right(), 20);
+        EXPECT_GT(field.left(), text.right());
+        EXPECT_GT(button.left(), field.right());
+        // With the field hidden, the text stays beside its picture.
+        ::ShowWindow(w.Item(IDC_PICTURE_FIELD), SW_HIDE);
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_EQ(Place(w, IDC_PICTURE_TEXT).left(), text.left());
+        QWidget* tree = qrt::ui::WidgetOf(w.Item(IDC_TREE));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_GT(tree->width(), tree->fontMetrics().horizontalAdvance(kLongTreeItem) + 40);
         ExpectSoundLayout(w);
         w.Press(IDOK);
     });
