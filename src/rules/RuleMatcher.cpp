@@ -154,6 +154,8 @@ private:
         bool highlighting = true;
         int parameter = -1;
         std::array<std::vector<std::pair<int, int>>, kParameterCount> parameterSpans;
+        // Which of parameterSpans hold anything: only those are emptied for the next attempt.
+        std::uint32_t parametersUsed = 0;
         Conditions conditions;
         std::vector<FoundSpan> spans;
     };
@@ -194,7 +196,7 @@ private:
     // The columns where an ASCII literal begins on the line, one bit each in m_words words, compared
     // exactly or in capitals; false, with nothing written, for a literal beyond ASCII or capitals on a line
     // with characters beyond ASCII that have ASCII capitals (the caller then searches).
-    bool LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) const;
+    bool LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns);
     // One attempt of the rule at the column, once the rule is known to be able to start there.
     int SearchForSearchRule(CActiveRule& rule, int start);
     // The number of characters the element matches at the position, or -1.
@@ -274,6 +276,9 @@ private:
     // in the line in capitals.
     bool m_capitalsBeyondAscii = false;
     bool m_lineSetsMade = false;
+    // m_positions, made for the first literal whose characters the line all holds.
+    void MakePositions();
+    bool m_positionsMade = false;
     std::vector<std::uint64_t> m_literalColumns;
     std::vector<CParsedURLPtr> m_items;
     // Columns of each item in m_items, for marking.
@@ -504,20 +509,29 @@ void RuleMatcher::MakeLineSets() {
     if (m_lineSetsMade)
         return;
     m_words = (static_cast<std::size_t>(m_length) + 63) / 64;
-    m_positions.assign(0x80 * m_words, 0);
     for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
         const WCHAR c = m_wide[i];
-        if (c < 0x80) {
+        if (c < 0x80)
             m_lineHolds[c / 64] |= std::uint64_t{1} << (c % 64);
-            m_positions[c * m_words + i / 64] |= std::uint64_t{1} << (i % 64);
-        } else if (qrt::rules::ToUpper(c) < 0x80) {
+        else if (qrt::rules::ToUpper(c) < 0x80)
             m_capitalsBeyondAscii = true;
-        }
     }
     m_lineSetsMade = true;
 }
 
-bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) const {
+void RuleMatcher::MakePositions() {
+    if (m_positionsMade)
+        return;
+    m_positions.assign(0x80 * m_words, 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
+        const WCHAR c = m_wide[i];
+        if (c < 0x80)
+            m_positions[c * m_words + i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    m_positionsMade = true;
+}
+
+bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) {
     if (capitals && m_capitalsBeyondAscii)
         return false;
     // In capitals a letter stands where its capital or its small letter does (the literal holds capitals).
@@ -535,6 +549,7 @@ bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, s
             return true;
         }
     }
+    MakePositions();
     std::fill_n(columns, m_words, ~std::uint64_t{0});
     // A column where the literal begins has its i-th character i columns on.
     for (std::size_t i = 0; i < literal.size(); ++i) {
@@ -588,9 +603,7 @@ void RuleMatcher::StartColumns(const Candidate& candidate, std::uint64_t* column
             set(static_cast<int>(found));
     } else {
         // Other leads are tested where the column loop comes to them: marked columns spare the test.
-        for (int column = first; column <= last; ++column)
-            set(column);
-        return;
+        std::fill_n(columns, m_words, ~std::uint64_t{0});
     }
     // Only the reach.
     for (std::size_t w = 0; w < m_words; ++w) {
@@ -618,33 +631,58 @@ void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, b
     std::vector<std::uint64_t> starts(candidates.size() * m_words);
     std::vector<std::uint64_t> any(m_words, 0);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
+        // A candidate that cannot start anywhere keeps its zeroed columns.
+        if (!candidates[i].lead || candidates[i].hopeless)
+            continue;
         std::uint64_t* columns = starts.data() + i * m_words;
         StartColumns(candidates[i], columns);
         for (std::size_t w = 0; w < m_words; ++w)
             any[w] |= columns[w];
     }
-    for (std::size_t w = 0; w < m_words; ++w) {
-        for (std::uint64_t bits = any[w]; bits != 0; bits &= bits - 1) {
-            const int column = static_cast<int>(w * 64) + std::countr_zero(bits);
-            const std::uint64_t bit = std::uint64_t{1} << (column % 64);
-            for (std::size_t i = 0; i < candidates.size(); ++i) {
-                if (!(starts[i * m_words + w] & bit))
-                    continue;
-                const Candidate& candidate = candidates[i];
-                if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
-                    continue;
-                m_caseSensitive = candidate.caseSensitive;
-                if (CannotStart(*candidate.lead, column))
-                    continue;
-                const std::size_t itemsBefore = m_items.size();
-                if (SearchForSearchRule(*candidate.rule, column) <= 0)
-                    continue;
-                if (singleRule) {
-                    // Whatever the rule did at its first column with a consumption decides.
-                    m_lastTried = candidate.rule;
+    // One attempt of candidate i at the column: true once a single rule has decided.
+    auto attempt = [&](std::size_t i, int column) {
+        const Candidate& candidate = candidates[i];
+        if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
+            return false;
+        m_caseSensitive = candidate.caseSensitive;
+        if (CannotStart(*candidate.lead, column))
+            return false;
+        const std::size_t itemsBefore = m_items.size();
+        if (SearchForSearchRule(*candidate.rule, column) <= 0)
+            return false;
+        if (singleRule) {
+            // Whatever the rule did at its first column with a consumption decides.
+            m_lastTried = candidate.rule;
+            return true;
+        }
+        MarkItemsFrom(itemsBefore);
+        return false;
+    };
+    if (candidates.size() <= 64) {
+        // Turned per column, the candidates that may start there are visited without testing the others.
+        std::vector<std::uint64_t> byColumn(m_words * 64, 0);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            for (std::size_t w = 0; w < m_words; ++w) {
+                for (std::uint64_t bits = starts[i * m_words + w]; bits != 0; bits &= bits - 1)
+                    byColumn[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] |= std::uint64_t{1}
+                                                                                           << i;
+            }
+        }
+        for (std::size_t column = 0; column < byColumn.size(); ++column) {
+            for (std::uint64_t which = byColumn[column]; which != 0; which &= which - 1) {
+                if (attempt(static_cast<std::size_t>(std::countr_zero(which)), static_cast<int>(column)))
                     return;
+            }
+        }
+    } else {
+        for (std::size_t w = 0; w < m_words; ++w) {
+            for (std::uint64_t bits = any[w]; bits != 0; bits &= bits - 1) {
+                const int column = static_cast<int>(w * 64) + std::countr_zero(bits);
+                const std::uint64_t bit = std::uint64_t{1} << (column % 64);
+                for (std::size_t i = 0; i < candidates.size(); ++i) {
+                    if ((starts[i * m_words + w] & bit) && attempt(i, column))
+                        return;
                 }
-                MarkItemsFrom(itemsBefore);
             }
         }
     }
@@ -701,8 +739,9 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
     a.collectedBegin = -1;
     a.highlighting = true;
     a.parameter = -1;
-    for (auto& spans : a.parameterSpans)
-        spans.clear();
+    for (std::uint32_t used = a.parametersUsed; used != 0; used &= used - 1)
+        a.parameterSpans[static_cast<std::size_t>(std::countr_zero(used))].clear();
+    a.parametersUsed = 0;
     a.conditions = Conditions();
     a.spans.clear();
 
@@ -765,8 +804,10 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
         }
         if (a.highlighting && a.collectedBegin < 0)
             a.collectedBegin = a.position;
-        if (a.parameter >= 0 && a.parameter < kParameterCount)
+        if (a.parameter >= 0 && a.parameter < kParameterCount) {
             a.parameterSpans[static_cast<std::size_t>(a.parameter)].emplace_back(a.position, consumed);
+            a.parametersUsed |= std::uint32_t{1} << a.parameter;
+        }
         a.position += consumed;
         if (!meets) {
             failed = true;
@@ -879,6 +920,7 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
     if (firstConditional != -1) {
         // What does not depend on the column is decided once per line.
         std::vector<Candidate> candidates;
+        candidates.reserve(static_cast<std::size_t>(std::max(last - firstConditional + 1, 0)));
         for (int index = firstConditional; index <= last; ++index) {
             CActiveRule& rule = ruleAt(index);
             if (rule.GetEffectiveActiveState() == 0 || !LineInRange(rule, line) ||
