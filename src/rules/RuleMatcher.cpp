@@ -172,10 +172,16 @@ private:
         bool caseSensitive;
         // The line lacks a literal the rule must match: no attempt can succeed.
         bool hopeless;
+        // Where in m_leadColumns the columns of a literal lead already stand, found by the literal check.
+        std::size_t leadColumns = kNoLeadColumns;
     };
     // Whether the line holds every literal element of the rule's find list, each of which any match
     // must cover (elements are matched in turn, none optional), in the rule's case sensitivity.
-    bool HoldsRequiredLiterals(const CActiveRule& rule);
+    // The columns of the lead, when it is among the literals looked for, are kept in m_leadColumns at
+    // *leadColumns.
+    bool HoldsRequiredLiterals(const CActiveRule& rule, const CCompiledRule* lead, std::size_t* leadColumns);
+    static constexpr std::size_t kNoLeadColumns = ~std::size_t{0};
+    std::vector<std::uint64_t> m_leadColumns;
     static const CCompiledRule* LeadingElement(const CActiveRule& rule);
     // Whether the candidate's lead, a literal, can be looked for with the compare's own result.
     static bool LeadSearchable(const Candidate& candidate) {
@@ -588,8 +594,12 @@ void RuleMatcher::StartColumns(const Candidate& candidate, std::uint64_t* column
     const CCompiledRule& lead = *candidate.lead;
     const int code = lead.TokenCode;
     const bool capitals = !candidate.caseSensitive;
-    if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate) &&
-        LiteralColumns(capitals ? lead.UpperText : lead.WideText, capitals, columns)) {
+    if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate) && candidate.leadColumns != kNoLeadColumns) {
+        // Found already, with the same compare, by the literal check.
+        std::copy_n(m_leadColumns.begin() + static_cast<std::ptrdiff_t>(candidate.leadColumns), m_words,
+                    columns);
+    } else if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate) &&
+               LiteralColumns(capitals ? lead.UpperText : lead.WideText, capitals, columns)) {
         // Cut to the reach below.
     } else if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate)) {
         // The compare of a literal is the search's: exact, or equal in capitals.
@@ -699,7 +709,8 @@ void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, b
     }
 }
 
-bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
+bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule, const CCompiledRule* lead,
+                                        std::size_t* leadColumns) {
     MakeLineSets();
     const std::u16string_view line(m_wide, static_cast<std::size_t>(m_length));
     for (const auto& element : rule.CompiledFind) {
@@ -722,6 +733,10 @@ bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
             if (std::all_of(m_literalColumns.begin(), m_literalColumns.end(),
                             [](std::uint64_t word) { return word == 0; }))
                 return false;
+            if (element.get() == lead) {
+                *leadColumns = m_leadColumns.size();
+                m_leadColumns.insert(m_leadColumns.end(), m_literalColumns.begin(), m_literalColumns.end());
+            }
             continue;
         }
         const std::u16string_view searched = caseSensitive ? line : std::u16string_view(UpperLine());
@@ -926,9 +941,13 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
             if (rule.GetEffectiveActiveState() == 0 || !LineInRange(rule, line) ||
                 IsPageOperation(rule.ActionType) != (singleRule || switchingPass))
                 continue;
-            const bool hopeless = m_document.RequiredLiteralCheck && !HoldsRequiredLiterals(rule);
-            candidates.push_back(Candidate{&rule, LeadingElement(rule), rule.FirstColumn, rule.LastColumn,
-                                           rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless});
+            const CCompiledRule* lead = LeadingElement(rule);
+            std::size_t leadColumns = kNoLeadColumns;
+            const bool hopeless =
+                m_document.RequiredLiteralCheck && !HoldsRequiredLiterals(rule, lead, &leadColumns);
+            candidates.push_back(Candidate{&rule, lead, rule.FirstColumn, rule.LastColumn,
+                                           rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless,
+                                           leadColumns});
         }
         if (candidates.empty()) {
             // Nothing to try, and no rule in reach to name the last one tried.
