@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -273,7 +274,8 @@ private:
         return m_upperLine;
     }
     // Where each ASCII character stands on the line, one bit per column in m_words words.
-    std::vector<std::uint64_t> m_positions;
+    // Only the rows of characters the line holds are written; no other row is read.
+    std::unique_ptr<std::uint64_t[]> m_positions;
     std::size_t m_words = 0;
     // Which ASCII characters the line holds.
     std::array<std::uint64_t, 2> m_lineHolds{};
@@ -528,7 +530,13 @@ void RuleMatcher::MakeLineSets() {
 void RuleMatcher::MakePositions() {
     if (m_positionsMade)
         return;
-    m_positions.assign(0x80 * m_words, 0);
+    m_positions = std::make_unique_for_overwrite<std::uint64_t[]>(0x80 * m_words);
+    for (std::size_t half = 0; half < m_lineHolds.size(); ++half) {
+        for (std::uint64_t held = m_lineHolds[half]; held != 0; held &= held - 1) {
+            const std::size_t c = half * 64 + static_cast<std::size_t>(std::countr_zero(held));
+            std::fill_n(m_positions.get() + c * m_words, m_words, 0);
+        }
+    }
     for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
         const WCHAR c = m_wide[i];
         if (c < 0x80)
@@ -555,27 +563,31 @@ bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, s
             return true;
         }
     }
+    if (literal.empty()) {
+        std::fill_n(columns, m_words, ~std::uint64_t{0});
+        return true;
+    }
+    // Where the first character stands, each compared on with the rest: most fail at once.
     MakePositions();
-    std::fill_n(columns, m_words, ~std::uint64_t{0});
-    // A column where the literal begins has its i-th character i columns on.
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-        const std::uint64_t* at = m_positions.data() + literal[i] * m_words;
-        const WCHAR lower = small(literal[i]);
-        const std::uint64_t* also = lower != literal[i] ? m_positions.data() + lower * m_words : nullptr;
-        auto word = [&](std::size_t w) { return also ? at[w] | also[w] : at[w]; };
-        const std::size_t wordShift = i / 64;
-        const unsigned bitShift = i % 64;
-        std::uint64_t any = 0;
-        for (std::size_t w = 0; w < m_words; ++w) {
-            const std::size_t from = w + wordShift;
-            std::uint64_t shifted = from < m_words ? word(from) >> bitShift : 0;
-            if (bitShift != 0 && from + 1 < m_words)
-                shifted |= word(from + 1) << (64 - bitShift);
-            columns[w] &= shifted;
-            any |= columns[w];
+    std::fill_n(columns, m_words, 0);
+    const WCHAR head = literal[0];
+    const WCHAR headSmall = small(head);
+    const std::uint64_t* at = Holds(head) ? m_positions.get() + head * m_words : nullptr;
+    const std::uint64_t* also =
+        headSmall != head && Holds(headSmall) ? m_positions.get() + headSmall * m_words : nullptr;
+    const std::size_t size = literal.size();
+    const std::size_t length = static_cast<std::size_t>(m_length);
+    for (std::size_t w = 0; w < m_words; ++w) {
+        for (std::uint64_t bits = (at ? at[w] : 0) | (also ? also[w] : 0); bits != 0; bits &= bits - 1) {
+            const std::size_t column = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (column + size > length)
+                break;
+            std::size_t i = 1;
+            while (i < size && (m_wide[column + i] == literal[i] || m_wide[column + i] == small(literal[i])))
+                ++i;
+            if (i == size)
+                columns[w] |= std::uint64_t{1} << (column % 64);
         }
-        if (any == 0)
-            break;
     }
     return true;
 }
@@ -678,10 +690,13 @@ void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, b
                                                                                            << i;
             }
         }
-        for (std::size_t column = 0; column < byColumn.size(); ++column) {
-            for (std::uint64_t which = byColumn[column]; which != 0; which &= which - 1) {
-                if (attempt(static_cast<std::size_t>(std::countr_zero(which)), static_cast<int>(column)))
-                    return;
+        for (std::size_t w = 0; w < m_words; ++w) {
+            for (std::uint64_t bits = any[w]; bits != 0; bits &= bits - 1) {
+                const std::size_t column = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                for (std::uint64_t which = byColumn[column]; which != 0; which &= which - 1) {
+                    if (attempt(static_cast<std::size_t>(std::countr_zero(which)), static_cast<int>(column)))
+                        return;
+                }
             }
         }
     } else {
