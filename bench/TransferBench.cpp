@@ -1,6 +1,6 @@
 // Throughput of the transfer engines: a 64 MiB file from our ZMODEM sender to our receiver and to lrzsz rz
-// beside sz to rz, and from our Kermit sender to our receiver with long packets beside gkermit to gkermit,
-// all over socket pairs in the same run. Prints how long ours take relative to the peers.
+// beside sz to rz, and from our Kermit sender to our receiver with long packets beside gkermit to gkermit
+// (one packet at a time, and streaming), all over socket pairs in the same run. Prints how long ours take relative to the peers.
 #include "transfer/kermit/KermitEngine.h"
 #include "transfer/testing/FdLink.h"
 #include "transfer/testing/PeerProcess.h"
@@ -174,11 +174,34 @@ void KermitGkermit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
+// gkermit to gkermit streaming (its default on a reliable link): the speed our one-packet-at-a-time sender
+// is measured against.
+void KermitGkermitStreaming(benchmark::State& state) {
+    if (!PeerProcess::Available("gkermit")) {
+        state.SkipWithError("gkermit is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        std::string folder = Files().Fresh("kermit-gkermit-streaming");
+        PeerProcess sender, receiver;
+        bool started = StartPeerPair(sender, {"gkermit", "-q", "-i", "-e", "9000", "-s", Files().source},
+                                     (Files().root / "source").string(), receiver,
+                                     {"gkermit", "-q", "-i", "-e", "9000", "-r"}, folder,
+                                     (Files().root / "gkermit-streaming.log").string());
+        sender.Wait(600000);
+        receiver.Wait(600000);
+        Expect(state, started && fs::file_size(fs::path(folder) / "payload.bin") == kFileSize,
+               "gkermit failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+
 BENCHMARK(ZmodemOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ZmodemLrzsz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ZmodemOursIntoRz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(KermitOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(KermitGkermit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(KermitGkermitStreaming)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -215,6 +238,7 @@ int main(int argc, char** argv) {
     PrintRatio(reporter, "ZmodemOurs", "ZmodemLrzsz");
     PrintRatio(reporter, "ZmodemOursIntoRz", "ZmodemLrzsz");
     PrintRatio(reporter, "KermitOurs", "KermitGkermit");
+    PrintRatio(reporter, "KermitOurs", "KermitGkermitStreaming");
     benchmark::Shutdown();
     return 0;
 }

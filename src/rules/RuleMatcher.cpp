@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -154,6 +155,8 @@ private:
         bool highlighting = true;
         int parameter = -1;
         std::array<std::vector<std::pair<int, int>>, kParameterCount> parameterSpans;
+        // Which of parameterSpans hold anything: only those are emptied for the next attempt.
+        std::uint32_t parametersUsed = 0;
         Conditions conditions;
         std::vector<FoundSpan> spans;
     };
@@ -170,10 +173,16 @@ private:
         bool caseSensitive;
         // The line lacks a literal the rule must match: no attempt can succeed.
         bool hopeless;
+        // Where in m_leadColumns the columns of a literal lead already stand, found by the literal check.
+        std::size_t leadColumns = kNoLeadColumns;
     };
     // Whether the line holds every literal element of the rule's find list, each of which any match
     // must cover (elements are matched in turn, none optional), in the rule's case sensitivity.
-    bool HoldsRequiredLiterals(const CActiveRule& rule);
+    // The columns of the lead, when it is among the literals looked for, are kept in m_leadColumns at
+    // *leadColumns.
+    bool HoldsRequiredLiterals(const CActiveRule& rule, const CCompiledRule* lead, std::size_t* leadColumns);
+    static constexpr std::size_t kNoLeadColumns = ~std::size_t{0};
+    std::vector<std::uint64_t> m_leadColumns;
     static const CCompiledRule* LeadingElement(const CActiveRule& rule);
     // Whether the candidate's lead, a literal, can be looked for with the compare's own result.
     static bool LeadSearchable(const Candidate& candidate) {
@@ -194,7 +203,7 @@ private:
     // The columns where an ASCII literal begins on the line, one bit each in m_words words, compared
     // exactly or in capitals; false, with nothing written, for a literal beyond ASCII or capitals on a line
     // with characters beyond ASCII that have ASCII capitals (the caller then searches).
-    bool LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) const;
+    bool LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns);
     // One attempt of the rule at the column, once the rule is known to be able to start there.
     int SearchForSearchRule(CActiveRule& rule, int start);
     // The number of characters the element matches at the position, or -1.
@@ -265,7 +274,8 @@ private:
         return m_upperLine;
     }
     // Where each ASCII character stands on the line, one bit per column in m_words words.
-    std::vector<std::uint64_t> m_positions;
+    // Only the rows of characters the line holds are written; no other row is read.
+    std::unique_ptr<std::uint64_t[]> m_positions;
     std::size_t m_words = 0;
     // Which ASCII characters the line holds.
     std::array<std::uint64_t, 2> m_lineHolds{};
@@ -274,6 +284,9 @@ private:
     // in the line in capitals.
     bool m_capitalsBeyondAscii = false;
     bool m_lineSetsMade = false;
+    // m_positions, made for the first literal whose characters the line all holds.
+    void MakePositions();
+    bool m_positionsMade = false;
     std::vector<std::uint64_t> m_literalColumns;
     std::vector<CParsedURLPtr> m_items;
     // Columns of each item in m_items, for marking.
@@ -504,20 +517,35 @@ void RuleMatcher::MakeLineSets() {
     if (m_lineSetsMade)
         return;
     m_words = (static_cast<std::size_t>(m_length) + 63) / 64;
-    m_positions.assign(0x80 * m_words, 0);
     for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
         const WCHAR c = m_wide[i];
-        if (c < 0x80) {
+        if (c < 0x80)
             m_lineHolds[c / 64] |= std::uint64_t{1} << (c % 64);
-            m_positions[c * m_words + i / 64] |= std::uint64_t{1} << (i % 64);
-        } else if (qrt::rules::ToUpper(c) < 0x80) {
+        else if (qrt::rules::ToUpper(c) < 0x80)
             m_capitalsBeyondAscii = true;
-        }
     }
     m_lineSetsMade = true;
 }
 
-bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) const {
+void RuleMatcher::MakePositions() {
+    if (m_positionsMade)
+        return;
+    m_positions = std::make_unique_for_overwrite<std::uint64_t[]>(0x80 * m_words);
+    for (std::size_t half = 0; half < m_lineHolds.size(); ++half) {
+        for (std::uint64_t held = m_lineHolds[half]; held != 0; held &= held - 1) {
+            const std::size_t c = half * 64 + static_cast<std::size_t>(std::countr_zero(held));
+            std::fill_n(m_positions.get() + c * m_words, m_words, 0);
+        }
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
+        const WCHAR c = m_wide[i];
+        if (c < 0x80)
+            m_positions[c * m_words + i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    m_positionsMade = true;
+}
+
+bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) {
     if (capitals && m_capitalsBeyondAscii)
         return false;
     // In capitals a letter stands where its capital or its small letter does (the literal holds capitals).
@@ -535,26 +563,31 @@ bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, s
             return true;
         }
     }
-    std::fill_n(columns, m_words, ~std::uint64_t{0});
-    // A column where the literal begins has its i-th character i columns on.
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-        const std::uint64_t* at = m_positions.data() + literal[i] * m_words;
-        const WCHAR lower = small(literal[i]);
-        const std::uint64_t* also = lower != literal[i] ? m_positions.data() + lower * m_words : nullptr;
-        auto word = [&](std::size_t w) { return also ? at[w] | also[w] : at[w]; };
-        const std::size_t wordShift = i / 64;
-        const unsigned bitShift = i % 64;
-        std::uint64_t any = 0;
-        for (std::size_t w = 0; w < m_words; ++w) {
-            const std::size_t from = w + wordShift;
-            std::uint64_t shifted = from < m_words ? word(from) >> bitShift : 0;
-            if (bitShift != 0 && from + 1 < m_words)
-                shifted |= word(from + 1) << (64 - bitShift);
-            columns[w] &= shifted;
-            any |= columns[w];
+    if (literal.empty()) {
+        std::fill_n(columns, m_words, ~std::uint64_t{0});
+        return true;
+    }
+    // Where the first character stands, each compared on with the rest: most fail at once.
+    MakePositions();
+    std::fill_n(columns, m_words, 0);
+    const WCHAR head = literal[0];
+    const WCHAR headSmall = small(head);
+    const std::uint64_t* at = Holds(head) ? m_positions.get() + head * m_words : nullptr;
+    const std::uint64_t* also =
+        headSmall != head && Holds(headSmall) ? m_positions.get() + headSmall * m_words : nullptr;
+    const std::size_t size = literal.size();
+    const std::size_t length = static_cast<std::size_t>(m_length);
+    for (std::size_t w = 0; w < m_words; ++w) {
+        for (std::uint64_t bits = (at ? at[w] : 0) | (also ? also[w] : 0); bits != 0; bits &= bits - 1) {
+            const std::size_t column = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (column + size > length)
+                break;
+            std::size_t i = 1;
+            while (i < size && (m_wide[column + i] == literal[i] || m_wide[column + i] == small(literal[i])))
+                ++i;
+            if (i == size)
+                columns[w] |= std::uint64_t{1} << (column % 64);
         }
-        if (any == 0)
-            break;
     }
     return true;
 }
@@ -573,8 +606,12 @@ void RuleMatcher::StartColumns(const Candidate& candidate, std::uint64_t* column
     const CCompiledRule& lead = *candidate.lead;
     const int code = lead.TokenCode;
     const bool capitals = !candidate.caseSensitive;
-    if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate) &&
-        LiteralColumns(capitals ? lead.UpperText : lead.WideText, capitals, columns)) {
+    if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate) && candidate.leadColumns != kNoLeadColumns) {
+        // Found already, with the same compare, by the literal check.
+        std::copy_n(m_leadColumns.begin() + static_cast<std::ptrdiff_t>(candidate.leadColumns), m_words,
+                    columns);
+    } else if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate) &&
+               LiteralColumns(capitals ? lead.UpperText : lead.WideText, capitals, columns)) {
         // Cut to the reach below.
     } else if (code == RULE_TOKEN_LITERAL && LeadSearchable(candidate)) {
         // The compare of a literal is the search's: exact, or equal in capitals.
@@ -588,9 +625,7 @@ void RuleMatcher::StartColumns(const Candidate& candidate, std::uint64_t* column
             set(static_cast<int>(found));
     } else {
         // Other leads are tested where the column loop comes to them: marked columns spare the test.
-        for (int column = first; column <= last; ++column)
-            set(column);
-        return;
+        std::fill_n(columns, m_words, ~std::uint64_t{0});
     }
     // Only the reach.
     for (std::size_t w = 0; w < m_words; ++w) {
@@ -618,33 +653,61 @@ void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, b
     std::vector<std::uint64_t> starts(candidates.size() * m_words);
     std::vector<std::uint64_t> any(m_words, 0);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
+        // A candidate that cannot start anywhere keeps its zeroed columns.
+        if (!candidates[i].lead || candidates[i].hopeless)
+            continue;
         std::uint64_t* columns = starts.data() + i * m_words;
         StartColumns(candidates[i], columns);
         for (std::size_t w = 0; w < m_words; ++w)
             any[w] |= columns[w];
     }
-    for (std::size_t w = 0; w < m_words; ++w) {
-        for (std::uint64_t bits = any[w]; bits != 0; bits &= bits - 1) {
-            const int column = static_cast<int>(w * 64) + std::countr_zero(bits);
-            const std::uint64_t bit = std::uint64_t{1} << (column % 64);
-            for (std::size_t i = 0; i < candidates.size(); ++i) {
-                if (!(starts[i * m_words + w] & bit))
-                    continue;
-                const Candidate& candidate = candidates[i];
-                if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
-                    continue;
-                m_caseSensitive = candidate.caseSensitive;
-                if (CannotStart(*candidate.lead, column))
-                    continue;
-                const std::size_t itemsBefore = m_items.size();
-                if (SearchForSearchRule(*candidate.rule, column) <= 0)
-                    continue;
-                if (singleRule) {
-                    // Whatever the rule did at its first column with a consumption decides.
-                    m_lastTried = candidate.rule;
-                    return;
+    // One attempt of candidate i at the column: true once a single rule has decided.
+    auto attempt = [&](std::size_t i, int column) {
+        const Candidate& candidate = candidates[i];
+        if (candidate.hotSpotAtStart && m_markers[static_cast<std::size_t>(column)])
+            return false;
+        m_caseSensitive = candidate.caseSensitive;
+        if (CannotStart(*candidate.lead, column))
+            return false;
+        const std::size_t itemsBefore = m_items.size();
+        if (SearchForSearchRule(*candidate.rule, column) <= 0)
+            return false;
+        if (singleRule) {
+            // Whatever the rule did at its first column with a consumption decides.
+            m_lastTried = candidate.rule;
+            return true;
+        }
+        MarkItemsFrom(itemsBefore);
+        return false;
+    };
+    if (candidates.size() <= 64) {
+        // Turned per column, the candidates that may start there are visited without testing the others.
+        std::vector<std::uint64_t> byColumn(m_words * 64, 0);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            for (std::size_t w = 0; w < m_words; ++w) {
+                for (std::uint64_t bits = starts[i * m_words + w]; bits != 0; bits &= bits - 1)
+                    byColumn[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] |= std::uint64_t{1}
+                                                                                           << i;
+            }
+        }
+        for (std::size_t w = 0; w < m_words; ++w) {
+            for (std::uint64_t bits = any[w]; bits != 0; bits &= bits - 1) {
+                const std::size_t column = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                for (std::uint64_t which = byColumn[column]; which != 0; which &= which - 1) {
+                    if (attempt(static_cast<std::size_t>(std::countr_zero(which)), static_cast<int>(column)))
+                        return;
                 }
-                MarkItemsFrom(itemsBefore);
+            }
+        }
+    } else {
+        for (std::size_t w = 0; w < m_words; ++w) {
+            for (std::uint64_t bits = any[w]; bits != 0; bits &= bits - 1) {
+                const int column = static_cast<int>(w * 64) + std::countr_zero(bits);
+                const std::uint64_t bit = std::uint64_t{1} << (column % 64);
+                for (std::size_t i = 0; i < candidates.size(); ++i) {
+                    if ((starts[i * m_words + w] & bit) && attempt(i, column))
+                        return;
+                }
             }
         }
     }
@@ -661,7 +724,8 @@ void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, b
     }
 }
 
-bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
+bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule, const CCompiledRule* lead,
+                                        std::size_t* leadColumns) {
     MakeLineSets();
     const std::u16string_view line(m_wide, static_cast<std::size_t>(m_length));
     for (const auto& element : rule.CompiledFind) {
@@ -684,6 +748,10 @@ bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule) {
             if (std::all_of(m_literalColumns.begin(), m_literalColumns.end(),
                             [](std::uint64_t word) { return word == 0; }))
                 return false;
+            if (element.get() == lead) {
+                *leadColumns = m_leadColumns.size();
+                m_leadColumns.insert(m_leadColumns.end(), m_literalColumns.begin(), m_literalColumns.end());
+            }
             continue;
         }
         const std::u16string_view searched = caseSensitive ? line : std::u16string_view(UpperLine());
@@ -701,8 +769,9 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
     a.collectedBegin = -1;
     a.highlighting = true;
     a.parameter = -1;
-    for (auto& spans : a.parameterSpans)
-        spans.clear();
+    for (std::uint32_t used = a.parametersUsed; used != 0; used &= used - 1)
+        a.parameterSpans[static_cast<std::size_t>(std::countr_zero(used))].clear();
+    a.parametersUsed = 0;
     a.conditions = Conditions();
     a.spans.clear();
 
@@ -765,8 +834,10 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
         }
         if (a.highlighting && a.collectedBegin < 0)
             a.collectedBegin = a.position;
-        if (a.parameter >= 0 && a.parameter < kParameterCount)
+        if (a.parameter >= 0 && a.parameter < kParameterCount) {
             a.parameterSpans[static_cast<std::size_t>(a.parameter)].emplace_back(a.position, consumed);
+            a.parametersUsed |= std::uint32_t{1} << a.parameter;
+        }
         a.position += consumed;
         if (!meets) {
             failed = true;
@@ -879,14 +950,19 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
     if (firstConditional != -1) {
         // What does not depend on the column is decided once per line.
         std::vector<Candidate> candidates;
+        candidates.reserve(static_cast<std::size_t>(std::max(last - firstConditional + 1, 0)));
         for (int index = firstConditional; index <= last; ++index) {
             CActiveRule& rule = ruleAt(index);
             if (rule.GetEffectiveActiveState() == 0 || !LineInRange(rule, line) ||
                 IsPageOperation(rule.ActionType) != (singleRule || switchingPass))
                 continue;
-            const bool hopeless = m_document.RequiredLiteralCheck && !HoldsRequiredLiterals(rule);
-            candidates.push_back(Candidate{&rule, LeadingElement(rule), rule.FirstColumn, rule.LastColumn,
-                                           rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless});
+            const CCompiledRule* lead = LeadingElement(rule);
+            std::size_t leadColumns = kNoLeadColumns;
+            const bool hopeless =
+                m_document.RequiredLiteralCheck && !HoldsRequiredLiterals(rule, lead, &leadColumns);
+            candidates.push_back(Candidate{&rule, lead, rule.FirstColumn, rule.LastColumn,
+                                           rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless,
+                                           leadColumns});
         }
         if (candidates.empty()) {
             // Nothing to try, and no rule in reach to name the last one tried.

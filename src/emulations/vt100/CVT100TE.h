@@ -119,7 +119,55 @@ public:
     int GetGLSet() const { return m_nGLSet; }
     int GetKeyboardDialect() const { return m_nKeyboardDialect; }
 
+    // Off, the output loop converts every run through CodePageConvert; the tests compare the two.
+    bool m_bRunConversion = true;
+
 protected:
+    // The rules by which the output loop converts a run of received bytes itself, without the virtual
+    // CodePageConvert and its vectors: the VT100's (high bytes read through GL, both DELs padding) or the
+    // VT220's (GR for the right half, 0x80-0x9F characters while 8-bit controls are off). A class that
+    // converts otherwise sets Own.
+    enum class RunRules { Own, VT100, VT220 };
+    // Converts from p up to the first control, as CodePageConvert of those rules does, into text and raw
+    // (room for end - p + 1 each; both NUL-terminated): the count, and in *stop where it stopped.
+    int ConvertRun(RunRules rules, const BYTE* p, const BYTE* end, WORD* text, BYTE* raw,
+                   const BYTE** stop) const {
+        const WORD* const left = m_pGL != nullptr ? m_pGL->GetTable() : nullptr;
+        int count = 0;
+        for (; p < end; ++p) {
+            const BYTE b = *p;
+            const WORD* table = left;
+            if (static_cast<BYTE>(b - 0x20) >= 0x5F) { // anything but printable ASCII
+                if (b < 0x20)
+                    break;
+                if (b == 0x7F)
+                    continue; // DEL is padding on receipt
+                if (rules == RunRules::VT220) {
+                    // With 8-bit controls off, 0x80-0x9F are characters of the right half.
+                    if (b < 0xA0 && m_bEightBit != 0)
+                        break;
+                    table = m_pGR != nullptr ? m_pGR->GetTable() : nullptr;
+                } else {
+                    if (b < 0xA0)
+                        break;
+                    if (b == 0xFF)
+                        continue;
+                }
+            }
+            const BYTE low = b & 0x7F;
+            text[count] = table != nullptr && table[low] != 0 ? table[low] : static_cast<WORD>(low);
+            raw[count] = b;
+            ++count;
+        }
+        text[count] = 0;
+        raw[count] = 0;
+        *stop = p;
+        return count;
+    }
+    RunRules m_RunRules = RunRules::VT100;
+    // While the int it points to is set, the class's own CodePageConvert converts (a status line's).
+    const int* m_pOwnConversionWhile = nullptr;
+
     // Designates a table into G0 (set 0) or G1 (set 1) and follows it with GL and GR where they invoke
     // that set. The table is owned unless it is the special-graphics or ASCII table.
     void Designate(int set, CUnicodeMapping* table, BYTE designator);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "emulations/vt100/CVT100TE.h"
 #include "engine/CGenTePage.h"
@@ -614,8 +615,8 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
     const int oldColumn = page->m_nCursorCol;
     std::vector<WORD> text;
     std::vector<BYTE> raw;
-    text.reserve(1000);
-    raw.reserve(1000);
+    std::unique_ptr<WORD[]> runText;
+    std::unique_ptr<BYTE[]> runRaw;
 
     BeginOutput(data, page);
     std::vector<BYTE> joined;
@@ -626,14 +627,35 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
     BYTE* position = buffer;
     int remaining = total;
     while (remaining > 0) {
-        text.clear();
-        raw.clear();
-        const int before = remaining;
-        const int count = CodePageConvert(&remaining, position, text, raw);
-        position += before - remaining;
+        int count = 0;
+        if (m_bRunConversion && m_RunRules != RunRules::Own &&
+            (m_pOwnConversionWhile == nullptr || *m_pOwnConversionWhile == 0)) {
+            // Runs never outgrow the block: room for it all once, left uninitialised.
+            if (!runText) {
+                runText = std::make_unique_for_overwrite<WORD[]>(static_cast<std::size_t>(total) + 1);
+                runRaw = std::make_unique_for_overwrite<BYTE[]>(static_cast<std::size_t>(total) + 1);
+            }
+            const BYTE* stop = position;
+            count =
+                ConvertRun(m_RunRules, position, position + remaining, runText.get(), runRaw.get(), &stop);
+            remaining -= static_cast<int>(stop - position);
+            position += stop - position;
+            if (count > 0)
+                OutputText(data, data->GetCurrentPage(), runText.get(), runRaw.get());
+        } else {
+            if (text.capacity() == 0) {
+                text.reserve(1000);
+                raw.reserve(1000);
+            }
+            text.clear();
+            raw.clear();
+            const int before = remaining;
+            count = CodePageConvert(&remaining, position, text, raw);
+            position += before - remaining;
+            if (count > 0)
+                OutputText(data, data->GetCurrentPage(), text.data(), raw.data());
+        }
         CGenTePage* current = data->GetCurrentPage();
-        if (count > 0)
-            OutputText(data, current, text.data(), raw.data());
         if (remaining <= 0)
             break;
 

@@ -16,6 +16,7 @@ constexpr const char* kSupplementalName = "DEC Supplemental Graphics";
 
 CVT220TE::CVT220TE() : m_pSupplemental(std::make_unique<CUnicodeMapping>(kSupplementalName)) {
     m_bEightBit = 1;
+    m_RunRules = RunRules::VT220;
     m_pG2 = m_pG3 = m_pGR = m_pSupplemental.get();
     m_nGRSet = 2;
     for (int k = 0; k < kSoftChars; ++k)

@@ -37,7 +37,9 @@ int ExchangeColour(int parameter) {
 
 CVT320TE::CVT320TE()
     : m_dwStatusFore(CodedColour(25)), m_dwStatusBack(CodedColour(27)), m_dwMainFore(CodedColour(25)),
-      m_dwMainBack(CodedColour(27)) {}
+      m_dwMainBack(CodedColour(27)) {
+    m_pOwnConversionWhile = &m_bWritingToStatus;
+}
 
 void CVT320TE::SetDefaultValues(CTeData* data) {
     SetStandardDimensions(data, 25, 0, 1);

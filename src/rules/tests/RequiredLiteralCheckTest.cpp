@@ -1,8 +1,8 @@
 // Leaving out rules whose literal texts a line lacks changes nothing the matcher answers: random rules
 // (literals in either case, runs, classes, exceptions, parameters, highlighting, attribute conditions,
-// column ranges) over random lines (some holding the literals, some long, some ending in a carriage return)
-// give the same found items, the same last rule tried and the same line buffer with the check on and off, for
-// the page rules, the single-rule mode and the switching pass.
+// column ranges; now and then more than 64 rules) over random lines (some holding the literals, some long,
+// some ending in a carriage return) give the same found items, the same last rule tried and the same line
+// buffer with the check on and off, for the page rules, the single-rule mode and the switching pass.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -63,7 +63,9 @@ TEST(RequiredLiteralCheck, AnswersAsTheFullMatch) {
     for (int round = 0; round < 300; ++round) {
         CParseDetails document;
         document.ClearRules();
-        const int count = 1 + static_cast<int>(random() % 8);
+        // Now and then more rules than the column loop's per-column candidate masks hold.
+        const int count =
+            round % 10 == 9 ? 65 + static_cast<int>(random() % 16) : 1 + static_cast<int>(random() % 8);
         for (int i = 0; i < count; ++i) {
             const bool switching = random() % 4 == 0;
             CActiveRule& rule =
