@@ -4,7 +4,9 @@
 // at idle time and lets go of the file when the editor ends.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
