@@ -272,6 +272,10 @@ int main(int argc, char** argv) {
             args.push_back(arg);
         }
     }
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsageText;
+        return kOk;
+    }
     int result = kUsage;
     if (!args.empty() && args[0] == "dde")
         result = Dde(options, args);
