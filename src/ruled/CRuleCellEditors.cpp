@@ -114,12 +114,13 @@ END_MESSAGE_MAP()
 namespace {
 
 // An editor that is done gives up its place: the list view hears of it as of a lost focus, after the
-// key's message has returned, and then ends the edit (which destroys the editor).
+// key's message has returned, and then ends the edit (which destroys the editor). Hiding the editor
+// may take its focus and end the edit at once, so the editor is not touched after it.
 void FinishEditing(CWnd* editor, WORD notification) {
-    editor->ShowWindow(SW_HIDE);
     if (CWnd* parent = editor->GetParent())
         parent->PostMessage(WM_COMMAND, MAKEWPARAM(editor->GetDlgCtrlID(), notification),
                             reinterpret_cast<LPARAM>(editor->m_hWnd));
+    editor->ShowWindow(SW_HIDE);
 }
 
 } // namespace

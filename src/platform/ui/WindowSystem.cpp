@@ -35,7 +35,15 @@ namespace {
 
 // The table lives on the user-interface thread; other threads only ask whether a handle is valid.
 std::mutex g_tableGuard; // guards g_records' shape (insertions and removals)
-std::map<HWND, std::unique_ptr<WindowRecord>> g_records;
+// Windows still open when the program ends (its display went away) go with the table; their objects'
+// destructors look the table up, so it lets go of one record at a time and stays whole meanwhile.
+struct RecordTable : std::map<HWND, std::unique_ptr<WindowRecord>> {
+    ~RecordTable() {
+        while (!empty())
+            extract(begin());
+    }
+};
+RecordTable g_records;
 std::vector<HWND> g_order; // creation order
 std::map<CString, WindowClass, bool (*)(const CString&, const CString&)>
     g_classes([](const CString& a, const CString& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });

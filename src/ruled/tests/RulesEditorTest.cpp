@@ -336,7 +336,7 @@ TEST_F(RulesEditor, TheClipboardCarriesCellsAndRulesAndRefusesWhatIsNotRules) {
         EXPECT_FALSE(List()->PasteRuleData(&data, DROPEFFECT_COPY));
     }
     EXPECT_EQ(Column(COLUMN_COMMENT), before);
-    PutOnClipboard(CF_TEXT, std::string("first\tline\x07\r\nrm -rf second line", 34));
+    PutOnClipboard(CF_TEXT, std::string("first\tline\x07\r\nrm -rf second line") + '\0');
     List()->SelectRuleRow(1);
     List()->m_nCurColumn = COLUMN_COMMENT;
     Command(ID_EDIT_PASTE);

@@ -315,8 +315,8 @@ void CMainFrame::ApplyTitleBarStyle() {
 void CMainFrame::ReloadToolBarAndMenu() {
     m_dwUserLevel = ReadUserLevel();
     SetMainToolBarButtons();
-    if (m_bOwnMenu)
-        m_menu.DestroyMenu();
+    // The frame's menu (its own or one loaded here) makes way, or the new one could not be attached.
+    m_menu.DestroyMenu();
     m_menu.LoadMenu((m_dwUserLevel & 1) ? IDR_RESTRICTED : IDR_MAINFRAME);
     SetMenu(&m_menu);
     m_bOwnMenu = TRUE;

@@ -313,7 +313,8 @@ TEST_F(StartUpTest, HandedUrlOpensThroughTheSessionAndANonHostIsRefused) {
     EXPECT_STREQ(settings->GetProtocolName(), "telnet");
     EXPECT_STREQ(settings->GetUserNameA(), "alice");
     ASSERT_NE(settings->GetProtocolData(), nullptr);
-    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(settings->GetProtocolData())->port, 2323);
+    // A copy: the stored record is packed, and a check must not bind a reference to its fields.
+    EXPECT_EQ(WORD{reinterpret_cast<const str_telnet_data*>(settings->GetProtocolData())->port}, 2323);
     document->CloseConnection(TRUE);
 }
 

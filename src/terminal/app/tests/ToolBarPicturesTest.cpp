@@ -59,9 +59,12 @@ TEST_F(ToolBarPicturesTest, EveryButtonOfEveryBarShowsAPictureWithItsTip) {
 
     // A restricted user's bar has fewer buttons and a bitmap of its own to match them; back at the full
     // level the full bitmap returns.
+    const int fullMenuItems = GetMenuItemCount(GetMenu(m_frame->GetSafeHwnd()));
     SetUserLevel(1);
     m_frame->ReloadToolBarAndMenu();
     ExpectPictures(m_frame, ID_BAR_MAIN, 9);
+    EXPECT_NE(GetMenuItemCount(GetMenu(m_frame->GetSafeHwnd())), fullMenuItems)
+        << "the restricted menu is shown";
     qrt::ui::ProcessPendingEvents();
     EXPECT_TRUE(qrt::ui::SaveWindowImage(
         m_frame->GetSafeHwnd(), (CString(QRT_TEST_ARTEFACTS) + "/terminal-toolbar-restricted.png").c_str()));

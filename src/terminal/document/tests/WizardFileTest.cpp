@@ -111,8 +111,9 @@ TEST_F(WizardFileTest, EveryWizardKeyReachesTheSessionAndTheSessionIsSaved) {
     CConnectInfo* settings = m_document.GetConnectInfo();
     EXPECT_STREQ(settings->GetProtocolName(), "telnet");
     ASSERT_NE(settings->GetProtocolData(), nullptr);
-    EXPECT_EQ(settings->GetProtocolData()->length, sizeof telnet);
-    EXPECT_EQ(reinterpret_cast<const str_telnet_data*>(settings->GetProtocolData())->port, 2323);
+    // Copies: the stored record is packed, and a check must not bind a reference to its fields.
+    EXPECT_EQ(DWORD{settings->GetProtocolData()->length}, sizeof telnet);
+    EXPECT_EQ(WORD{reinterpret_cast<const str_telnet_data*>(settings->GetProtocolData())->port}, 2323);
     EXPECT_STREQ(settings->GetUserNameA(), "ann");
     EXPECT_EQ(settings->GetUserNameOption(), 1u);
     EXPECT_STREQ(settings->GetPassword(), "pa55 word");
