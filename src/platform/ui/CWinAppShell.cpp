@@ -7,26 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/DesktopEntry.h"
 #include "platform/Module.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CWinApp.h"
 
 namespace {
-
-// A program path as one quoted argument of an Exec line: ", `, $ and \ are escaped inside the quotes,
-// then every backslash once more for the string value that holds the line; % doubles.
-CString ExecArgument(const CString& path) {
-    CString quoted = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += "\\\\";
-        if (c == '\\')
-            quoted += "\\";
-        quoted += c == '%' ? CString("%%") : CString(1, c);
-    }
-    return quoted + "\"";
-}
 
 CString XmlText(const CString& text) {
     CString escaped;
@@ -111,6 +98,7 @@ void CWinApp::RegisterShellFileTypes(BOOL) {
     if (mimeTypes.empty())
         return;
     WriteIfChanged(data / "applications" / ("quorbis-" + programName + ".desktop"),
-                   "[Desktop Entry]\nType=Application\nName=" + m_appName + "\nExec=" +
-                       ExecArgument(program) + " %f\nTerminal=false\nMimeType=" + mimeTypes + "\n");
+                   "[Desktop Entry]\nType=Application\nName=" + m_appName +
+                       "\nExec=" + qrt::DesktopExecArgument(program) +
+                       " %f\nTerminal=false\nMimeType=" + mimeTypes + "\n");
 }
