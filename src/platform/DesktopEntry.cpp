@@ -1,5 +1,7 @@
 #include "platform/DesktopEntry.h"
 
+#include "platform/ProcessLaunch.h"
+
 namespace qrt {
 
 CString DesktopExecArgument(const CString& argument) {
@@ -32,6 +34,17 @@ CString DesktopExecArgument(const CString& argument) {
         }
     }
     return quoted + "\"";
+}
+
+void RefreshDesktopCaches(const CString& dataHome, bool types, bool entries) {
+    auto refresh = [&](const char* tool, const char* folder) {
+        if (!FindProgram(tool).empty())
+            LaunchProgram(CStringArray{tool, dataHome + "/" + folder});
+    };
+    if (types)
+        refresh("update-mime-database", "mime");
+    if (entries)
+        refresh("update-desktop-database", "applications");
 }
 
 } // namespace qrt

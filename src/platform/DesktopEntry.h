@@ -11,4 +11,10 @@ namespace qrt {
 // would otherwise read a field code.
 CString DesktopExecArgument(const CString& argument);
 
+// Brings the desktop's caches up to date after files were written into the user's data folder: the
+// MIME database ("mime") when type files changed, the desktop-entry cache ("applications") when entries
+// did. Each tool runs only when installed, without a shell and without being waited for; a failure
+// leaves the caches as they were.
+void RefreshDesktopCaches(const CString& dataHome, bool types, bool entries);
+
 } // namespace qrt
