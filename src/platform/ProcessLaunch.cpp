@@ -211,6 +211,11 @@ int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended) {
     return result;
 }
 
+void WatchStartedProgram(int pid, HANDLE ended) {
+    if (pid > 0)
+        ReapLater(static_cast<pid_t>(pid), ended);
+}
+
 BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds) {
     if (!ended)
         return TRUE;

@@ -56,6 +56,10 @@ int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended);
 // is neither asked nor waited for.
 BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds);
 
+// Watches a child this process started itself (as a replaced launcher's stand-in may): ended is set
+// once it has ended and been reaped, and EndWatchedProgram can ask it to end.
+void WatchStartedProgram(int pid, HANDLE ended);
+
 // Opens a document or URL with the desktop's default application for it. SE_ERR_NOASSOC when no
 // application takes it, SE_ERR_FNF when the document does not exist or the target is refused.
 int OpenWithDefaultApplication(const CString& target);
