@@ -237,6 +237,7 @@ public:
 
     // ---- Connection calls ----
     void SetComms(ITeComms* comms);
+    ITeComms* GetComms() const { return m_pComms; }
     int OpenConnection(str_connect_info* settings, LPCSTR terminalType, int state, LPCSTR command);
     int OpenConnectionHSS();
     int GetInvokeHSS() const { return m_bInvokeHSS; }

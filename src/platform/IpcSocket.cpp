@@ -306,18 +306,37 @@ BOOL IpcConnection::ReceiveDescriptor(int& descriptor, DWORD timeoutMs) {
 
 // ---- IpcListener ----
 
+namespace {
+
+// The lock of a name's socket, held: two processes creating or removing the same name at once must not
+// remove each other's fresh socket. A lock file removed while we waited for it is no lock: taken anew.
+// -1 with errno set when it cannot be had.
+int LockName(const CString& lockPath) {
+    for (;;) {
+        int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0)
+            return -1;
+        while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat held {};
+        struct stat named {};
+        if (fstat(lock, &held) == 0 && lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return lock;
+        close(lock);
+    }
+}
+
+} // namespace
+
 std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {
     CString path = IpcSocketPath(name);
     if (path.empty())
         return nullptr;
-    // Two processes creating the same name at once must not remove each other's fresh socket.
-    CString lockPath = path + ".lock";
-    int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int lock = LockName(path + ".lock");
     if (lock < 0) {
         SetLastError(ErrorFromErrno(errno));
         return nullptr;
-    }
-    while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
     }
     auto fail = [&](DWORD error) -> std::unique_ptr<IpcListener> {
         close(lock);
@@ -352,13 +371,29 @@ std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {
         unlink(path.c_str());
         return fail(error);
     }
+    struct stat bound {};
+    lstat(path.c_str(), &bound);
     close(lock);
-    return std::unique_ptr<IpcListener>(new IpcListener(fd, path));
+    auto listener = std::unique_ptr<IpcListener>(new IpcListener(fd, path));
+    listener->m_device = bound.st_dev;
+    listener->m_inode = bound.st_ino;
+    return listener;
 }
 
 IpcListener::~IpcListener() {
+    // Only our own socket goes, and its lock file with it while we hold the lock; a listener that took
+    // the name since keeps both.
+    const CString lockPath = m_path + ".lock";
+    int lock = LockName(lockPath);
     close(m_fd);
-    unlink(m_path.c_str());
+    struct stat info {};
+    if (lstat(m_path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode) {
+        unlink(m_path.c_str());
+        if (lock >= 0)
+            unlink(lockPath.c_str());
+    }
+    if (lock >= 0)
+        close(lock);
 }
 
 std::unique_ptr<IpcConnection> IpcListener::Accept(DWORD timeoutMs) {

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "platform/Types.h"
 
 namespace qrt {
@@ -82,7 +84,7 @@ public:
     // Listens on a name. A socket left behind by a process that ended is replaced; a name that another
     // listener serves gives ERROR_ALREADY_EXISTS.
     static std::unique_ptr<IpcListener> Create(const CString& name);
-    // Removes the socket.
+    // Removes the socket and its lock file, unless another listener has taken the name since.
     ~IpcListener();
     IpcListener(const IpcListener&) = delete;
     IpcListener& operator=(const IpcListener&) = delete;
@@ -97,6 +99,9 @@ private:
     IpcListener(int fd, const CString& path) : m_fd(fd), m_path(path) {}
     int m_fd;
     CString m_path;
+    // The socket file this listener made, told apart from one made later under the same name.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
 
 } // namespace qrt

@@ -31,13 +31,30 @@ constexpr int kOpenVerdictMs = 5000;
 std::mutex g_launcherGuard;
 ProcessLauncher g_launcher; // guarded by g_launcherGuard; empty: the real start
 
+// The watched programs still running, by their end event. An entry leaves before its program is
+// reaped, so a pid found here is never one the system has given to another process.
+std::mutex g_watchedGuard;
+std::vector<std::pair<HANDLE, pid_t>> g_watched; // guarded by g_watchedGuard
+
 CString JoinPath(const CString& folder, const CString& name) {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // Collects the exit of a started program; sets the event, when there is one, once it has ended.
 void ReapLater(pid_t pid, HANDLE ended = nullptr) {
+    if (ended) {
+        std::lock_guard lock(g_watchedGuard);
+        g_watched.emplace_back(ended, pid);
+    }
     std::thread([pid, ended] {
+        if (ended) {
+            // Ended but not yet reaped: forgotten first, then reaped.
+            siginfo_t info{};
+            while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+            }
+            std::lock_guard lock(g_watchedGuard);
+            std::erase_if(g_watched, [&](const auto& entry) { return entry.first == ended; });
+        }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -192,6 +209,24 @@ int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended) {
     }
     *ended = event;
     return result;
+}
+
+void WatchStartedProgram(int pid, HANDLE ended) {
+    if (pid > 0)
+        ReapLater(static_cast<pid_t>(pid), ended);
+}
+
+BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds) {
+    if (!ended)
+        return TRUE;
+    bool asked = false;
+    {
+        std::lock_guard lock(g_watchedGuard);
+        for (const auto& [event, pid] : g_watched)
+            if (event == ended)
+                asked = kill(pid, SIGTERM) == 0;
+    }
+    return WaitForSingleObject(ended, asked ? milliseconds : 0) == WAIT_OBJECT_0;
 }
 
 int OpenWithDefaultApplication(const CString& target) {

@@ -51,6 +51,15 @@ int LaunchProgram(const CStringArray& argv);
 // caller closes it); *ended is NULL when the program did not start.
 int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended);
 
+// Asks the program of a watched start to end (SIGTERM: it ends without asking the user anything) and
+// waits at most milliseconds for it; TRUE when it has ended. A program a replaced launcher stood in for
+// is neither asked nor waited for.
+BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds);
+
+// Watches a child this process started itself (as a replaced launcher's stand-in may): ended is set
+// once it has ended and been reaped, and EndWatchedProgram can ask it to end.
+void WatchStartedProgram(int pid, HANDLE ended);
+
 // Opens a document or URL with the desktop's default application for it. SE_ERR_NOASSOC when no
 // application takes it, SE_ERR_FNF when the document does not exist or the target is refused.
 int OpenWithDefaultApplication(const CString& target);

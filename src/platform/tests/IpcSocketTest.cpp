@@ -2,6 +2,7 @@
 #include "platform/SpecialFolders.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -196,4 +197,29 @@ TEST(IpcSocket, OneListenerPerNameAndLeftoverSocketsReplaced) {
     EXPECT_FALSE(IpcListener::Create("unique"));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(qrt::test::ReadFile(path), "not a socket");
+}
+
+TEST(IpcSocket, AClosingListenerRemovesItsOwnFilesOnly) {
+    const CString path = qrt::IpcSocketPath("owned");
+    const CString lockPath = path + ".lock";
+    auto first = IpcListener::Create("owned");
+    ASSERT_TRUE(first);
+    first.reset();
+    EXPECT_FALSE(std::filesystem::exists(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(lockPath.c_str()));
+
+    // The name was taken over while the first still listened: its closing leaves the newer files alone.
+    first = IpcListener::Create("owned");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    auto second = IpcListener::Create("owned");
+    ASSERT_TRUE(second);
+    first.reset();
+    EXPECT_TRUE(std::filesystem::exists(lockPath.c_str()));
+    auto client = IpcConnection::Connect("owned");
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(second->Accept(10000));
+    second.reset();
+    EXPECT_FALSE(std::filesystem::exists(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(lockPath.c_str()));
 }

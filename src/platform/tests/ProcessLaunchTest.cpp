@@ -62,7 +62,27 @@ QRT_TEST_CHILD(WriteAndEnd) {
     return 0;
 }
 
+// Runs until it is told to end, as an editor the user has left open.
+QRT_TEST_CHILD(WaitUntilEnded) {
+    static_cast<void>(args);
+    for (;;)
+        pause();
+}
+
 } // namespace
+
+TEST(ProcessLaunch, AWatchedProgramEndsWhenAskedAndOneAlreadyEndedIsNotWaitedFor) {
+    HANDLE ended = nullptr;
+    ASSERT_EQ(LaunchWatchedProgram({GetModuleFilePath(nullptr), "--qrt-child=WaitUntilEnded"}, &ended),
+              kLaunchStarted);
+    EXPECT_EQ(WaitForSingleObject(ended, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(EndWatchedProgram(ended, 30000));
+    EXPECT_EQ(WaitForSingleObject(ended, 0), WAIT_OBJECT_0);
+    // Gone and reaped: asking again signals nobody and returns at once.
+    EXPECT_TRUE(EndWatchedProgram(ended, 30000));
+    CloseHandle(ended);
+    EXPECT_TRUE(EndWatchedProgram(nullptr, 30000));
+}
 
 TEST(ProcessLaunch, AWatchedStartSignalsTheProgramsEnd) {
     const std::string marker = qrt::test::TestHome() + "/watched.txt";

@@ -7,26 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/DesktopEntry.h"
 #include "platform/Module.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CWinApp.h"
 
 namespace {
-
-// A program path as one quoted argument of an Exec line: ", `, $ and \ are escaped inside the quotes,
-// then every backslash once more for the string value that holds the line; % doubles.
-CString ExecArgument(const CString& path) {
-    CString quoted = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += "\\\\";
-        if (c == '\\')
-            quoted += "\\";
-        quoted += c == '%' ? CString("%%") : CString(1, c);
-    }
-    return quoted + "\"";
-}
 
 CString XmlText(const CString& text) {
     CString escaped;
@@ -56,19 +43,21 @@ CString Lower(CString text) {
     return text;
 }
 
-// Writes the file unless it already holds exactly this text, so that a later start changes nothing.
-void WriteIfChanged(const std::filesystem::path& path, const CString& text) {
+// Writes the file unless it already holds exactly this text, so that a later start changes nothing;
+// true when it was written.
+bool WriteIfChanged(const std::filesystem::path& path, const CString& text) {
     {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream current;
         current << in.rdbuf();
         if (in && current.str() == text)
-            return;
+            return false;
     }
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+    return static_cast<bool>(out.flush());
 }
 
 bool g_shellOpen = false;
@@ -89,6 +78,7 @@ void CWinApp::RegisterShellFileTypes(BOOL) {
     const CString programName = std::filesystem::path(program).stem().string();
     const std::filesystem::path data = GetUserDataHome();
     CString mimeTypes;
+    bool typesWritten = false;
     for (const CDocTemplate* docTemplate : m_templates) {
         CString extension, typeId, typeName;
         if (!docTemplate->GetDocString(extension, CDocTemplate::filterExt) || extension.size() < 2 ||
@@ -100,17 +90,21 @@ void CWinApp::RegisterShellFileTypes(BOOL) {
         if (mimeTypes.find(mimeType + ";") != CString::npos)
             continue;
         mimeTypes += mimeType + ";";
-        WriteIfChanged(data / "mime" / "packages" / (programName + "-" + Lower(typeId) + ".xml"),
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                       "  <mime-type type=\"" +
-                           mimeType + "\">\n    <comment>" + XmlText(typeName.empty() ? typeId : typeName) +
-                           "</comment>\n    <glob pattern=\"*" + XmlText(extension) +
-                           "\"/>\n  </mime-type>\n</mime-info>\n");
+        typesWritten |= WriteIfChanged(
+            data / "mime" / "packages" / (programName + "-" + Lower(typeId) + ".xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+            "  <mime-type type=\"" +
+                mimeType + "\">\n    <comment>" + XmlText(typeName.empty() ? typeId : typeName) +
+                "</comment>\n    <glob pattern=\"*" + XmlText(extension) +
+                "\"/>\n  </mime-type>\n</mime-info>\n");
     }
     if (mimeTypes.empty())
         return;
-    WriteIfChanged(data / "applications" / ("quorbis-" + programName + ".desktop"),
-                   "[Desktop Entry]\nType=Application\nName=" + m_appName + "\nExec=" +
-                       ExecArgument(program) + " %f\nTerminal=false\nMimeType=" + mimeTypes + "\n");
+    const bool entryWritten = WriteIfChanged(data / "applications" / ("quorbis-" + programName + ".desktop"),
+                                             "[Desktop Entry]\nType=Application\nName=" + m_appName +
+                                                 "\nExec=" + qrt::DesktopExecArgument(program) +
+                                                 " %f\nTerminal=false\nMimeType=" + mimeTypes + "\n");
+    // The desktop reads its caches, not these files: they are refreshed for what changed.
+    qrt::RefreshDesktopCaches(data.string(), typesWritten, entryWritten);
 }

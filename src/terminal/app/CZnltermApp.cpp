@@ -13,6 +13,7 @@
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
 #include "platform/Clock.h"
+#include "platform/DesktopEntry.h"
 #include "platform/MessageBroadcast.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
@@ -183,15 +184,7 @@ CString ProgramPath() {
 bool RegisterTelnetHandler() {
     const CString folder = DataHome() + "/applications";
     CreateDirectoryPath(folder);
-    CString program = ProgramPath();
-    // Desktop entries quote an argument with double quotes and escape ", `, $ and \ inside them.
-    CString quoted = "\"";
-    for (char c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
+    const CString quoted = qrt::DesktopExecArgument(ProgramPath());
     std::ofstream entry(folder + "/" + kDesktopEntryName, std::ios::trunc);
     entry << "[Desktop Entry]\nType=Application\nName=Quorbis 2007 Terminal Emulator\nExec=" << quoted
           << " %u\nTerminal=false\nNoDisplay=true\nMimeType=" << kTelnetScheme << ";\n";

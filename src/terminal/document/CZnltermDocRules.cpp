@@ -41,6 +41,8 @@ constexpr UINT_PTR kNavigationTimer = 118;
 constexpr UINT kNavigationTimeout = 2000;
 // The rules editor program, started with the hand-off file.
 constexpr const char* kRulesEditorProgram = "qrtruled";
+// The editor ends at once when asked; this bounds the wait should it not.
+constexpr DWORD kRulesEditorEndMilliseconds = 5000;
 
 } // namespace
 
@@ -286,6 +288,8 @@ BOOL CZnltermDoc::ReloadRules(LPCSTR file, BOOL* changed) {
 
 void CZnltermDoc::CloseRulesEditor() {
     if (m_hRulesEditorEnded) {
+        // An editor left running would work on rules no session reads any more.
+        EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds);
         CloseHandle(m_hRulesEditorEnded);
         m_hRulesEditorEnded = nullptr;
     }

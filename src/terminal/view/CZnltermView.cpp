@@ -1,5 +1,6 @@
 // The terminal view: construction, cell geometry, update hints, repaint collection and scrolling.
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/CHandOverComms.h"
 
 #include <algorithm>
 

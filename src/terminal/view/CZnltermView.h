@@ -34,6 +34,9 @@ class CMouseMappingInfo;
 class CParsedURL;
 class CTeData;
 class CZnltermDoc;
+namespace qrt::term {
+class CHandOverComms;
+}
 
 class CZnltermView : public CView {
     DECLARE_DYNCREATE(CZnltermView)
@@ -283,8 +286,11 @@ public:
     afx_msg LRESULT OnRuleClick(WPARAM wParam, LPARAM lParam);
 
     // ---- File transfers ----
-    // Holds the connection's reader (hold) or lets it go on.
-    void SetTransferHold(BOOL hold);
+    // Holds the connection's reader (hold) or lets it go on. Holding returns once the reader has paused,
+    // with the bytes it had already read set aside for the transfer; FALSE (reported to the user) when
+    // it does not pause in time, and the transfer must not start. Letting go puts what the transfer left
+    // unread on the screen.
+    BOOL SetTransferHold(BOOL hold);
     // Copies received files (pairs of the host's name and the temporary file) where the user chooses.
     void PlaceReceivedFiles(const CStringArray& names);
     afx_msg void OnZmodemReceive();
@@ -473,6 +479,8 @@ private:
     BOOL m_bPingRegistered = FALSE;
     BOOL m_bTransferRegistered = FALSE;
     BOOL m_bTransferRunning = FALSE;
+    // Kept for the view's life: a worker that outlived its bound may still read through it.
+    std::unique_ptr<qrt::term::CHandOverComms> m_pHandOver;
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
     CHelperPalette m_HelperPalette;

@@ -2,6 +2,7 @@
 // held while a transfer owns the connection; received files arrive under their base names in the
 // private temporary folder and are then copied where the user chooses.
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/CTeData.h"
@@ -12,6 +13,7 @@
 #include "terminal/document/CFileProgress.h"
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CHandOverComms.h"
 #include "terminal/view/CZnltermView.h"
 #include "transfer/kermit/CKermitFileTransfer.h"
 #include "transfer/zmodem/CZModemFileTransfer.h"
@@ -28,7 +30,11 @@ constexpr const char* kGetRefused = "Failed to change remote Kermit server trans
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
 // A worker ends soon after its dialog; this bounds the wait should it not.
 constexpr DWORD kWorkerEndMilliseconds = 30000;
-constexpr DWORD kReaderPauseMilliseconds = 5000;
+// The reader pauses within one read of the connection; a loaded machine may take long, so the bound
+// only catches a reader that is stuck.
+constexpr ULONGLONG kReaderPauseMilliseconds = 60000;
+constexpr const char* kReaderBusyText =
+    "The transfer could not start: the connection is still busy receiving. Try again.";
 
 void RemoveQuietly(const CString& path) {
     std::error_code error;
@@ -58,36 +64,87 @@ void WaitForWorker(const std::atomic<int>& running) {
 
 } // namespace
 
-void CZnltermView::SetTransferHold(BOOL hold) {
+BOOL CZnltermView::SetTransferHold(BOOL hold) {
     CZnltermDoc* document = GetDocument();
     qrt::term::CReadThread* reader = document ? document->GetReadThread() : nullptr;
-    if (!reader)
-        return;
+    CTeData* data = document ? document->GetTeData() : nullptr;
     if (!hold) {
-        reader->Resume();
-        return;
+        // What the transfer left of the reader's bytes belongs to the screen, in order, before the next.
+        if (m_pHandOver && data && data->GetComms() == m_pHandOver.get()) {
+            data->SetComms(m_pHandOver->Inner());
+            const std::string rest = m_pHandOver->TakeRest();
+            if (!rest.empty())
+                document->ProcessReceivedData(rest.data(), static_cast<UINT>(rest.size()));
+        }
+        if (reader)
+            reader->Resume();
+        return TRUE;
+    }
+    if (!reader || !data)
+        return TRUE;
+    if (data->GetComms() != m_pHandOver.get()) {
+        if (!m_pHandOver || m_pHandOver->Inner() != data->GetComms())
+            m_pHandOver = std::make_unique<qrt::term::CHandOverComms>(data->GetComms());
+        data->SetComms(m_pHandOver.get());
     }
     reader->Hold();
-    // The reader takes the pause between reads, after handing on the block it holds: until it has, a
-    // byte of the transfer could still go to the screen instead. Its blocks are let through meanwhile.
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const auto state = reader->State();
-        if (state == qrt::term::ReaderShared::State::Paused ||
-            state == qrt::term::ReaderShared::State::Ended ||
-            GetTickCount() - start >= kReaderPauseMilliseconds)
-            break;
+    // The reader pauses between reads. Until it has, whatever it reads belongs to the transfer: its
+    // blocks are taken from the queue and set aside for it, never shown, and the reader is let go on to
+    // its pause. Any other message is handled so the window stays alive meanwhile.
+    const HWND readerWindow = document->GetReaderWindow();
+    const UINT readMessage = CZnltermDoc::GetReadThreadMessage();
+    BOOL endNoticed = FALSE;
+    BOOL quitting = FALSE;
+    auto takeQueued = [&]() -> BOOL {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam));
-                return;
+                quitting = TRUE;
+                return FALSE;
+            }
+            if (msg.hwnd == readerWindow && msg.message == readMessage) {
+                if (msg.wParam == 1 && msg.lParam) {
+                    UINT length = 0;
+                    const char* bytes = qrt::term::CReadThread::BlockData(msg.lParam, &length);
+                    m_pHandOver->Append(bytes, length);
+                    qrt::term::CReadThread::FreeBlock(msg.lParam);
+                    reader->Restart();
+                } else if (msg.wParam == 2) {
+                    endNoticed = TRUE;
+                }
+                continue;
             }
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
+        return TRUE;
+    };
+    const ULONGLONG start = GetTickCount64();
+    BOOL paused = FALSE;
+    for (;;) {
+        const auto state = reader->State();
+        const BOOL settled =
+            state == qrt::term::ReaderShared::State::Paused || state == qrt::term::ReaderShared::State::Ended;
+        // A block posted just before the pause is still queued: taken after the pause is seen.
+        if (!takeQueued())
+            break;
+        if (settled) {
+            paused = TRUE;
+            break;
+        }
+        if (GetTickCount64() - start >= kReaderPauseMilliseconds)
+            break;
         Sleep(1);
     }
+    if (endNoticed)
+        ::PostMessage(readerWindow, readMessage, 2, 0); // the session learns of the end as usual
+    if (paused)
+        return TRUE;
+    SetTransferHold(FALSE);
+    if (!quitting)
+        AfxMessageBox(kReaderBusyText, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
 }
 
 void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
@@ -152,7 +209,10 @@ void CZnltermView::OnZmodemReceive() {
         CZModemFileTransfer transfer(data, &names, "");
         CFileProgress progress(TRUE, &transfer, this);
         transfer.SetProgressDialog(&progress);
-        SetTransferHold(TRUE);
+        if (!SetTransferHold(TRUE)) {
+            data->TelnetBinaryMode(0);
+            return;
+        }
         m_bTransferRunning = TRUE;
         const INT_PTR result = progress.DoModal();
         WaitForWorker(transfer.m_bRecvRunning);
@@ -183,12 +243,13 @@ void CZnltermView::OnZmodemSend() {
         CZModemFileTransfer transfer(data, &files, "");
         CFileProgress progress(FALSE, &transfer, this);
         transfer.SetProgressDialog(&progress);
-        SetTransferHold(TRUE);
-        m_bTransferRunning = TRUE;
-        progress.DoModal();
-        WaitForWorker(transfer.m_bSendRunning);
-        SetTransferHold(FALSE);
-        m_bTransferRunning = FALSE;
+        if (SetTransferHold(TRUE)) {
+            m_bTransferRunning = TRUE;
+            progress.DoModal();
+            WaitForWorker(transfer.m_bSendRunning);
+            SetTransferHold(FALSE);
+            m_bTransferRunning = FALSE;
+        }
     }
     data->TelnetBinaryMode(0);
 }
@@ -222,8 +283,8 @@ void CZnltermView::OnKermitSend() {
         CKermitFileTransfer transfer(data, &entries);
         CFileProgress progress(FALSE, &transfer, this);
         transfer.SetProgressDialog(&progress);
-        SetTransferHold(TRUE);
-        progress.DoModal();
+        if (SetTransferHold(TRUE))
+            progress.DoModal();
     }
     SetTransferHold(FALSE);
 }
@@ -246,7 +307,10 @@ void CZnltermView::OnUpdateTransfer(CCmdUI* ui) {
 void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArray& names) {
     CFileProgress progress(TRUE, &transfer, this);
     transfer.SetProgressDialog(&progress);
-    SetTransferHold(TRUE);
+    if (!SetTransferHold(TRUE)) {
+        names.clear();
+        return;
+    }
     if (progress.DoModal() == IDOK) {
         PlaceReceivedFiles(names);
     } else {
@@ -264,10 +328,10 @@ void CZnltermView::OnKermitGet() {
     CKermitFileTransfer transfer(data, &names);
     transfer.SetFinishCtrlID(kCommandKermitFinish);
     SetTransferHold(FALSE);
-    if (transfer.RunKermitServer()) {
-        SetTransferHold(TRUE);
+    if (transfer.RunKermitServer() && SetTransferHold(TRUE)) {
         while (transfer.GetFiles()) {
-            SetTransferHold(TRUE);
+            if (!SetTransferHold(TRUE))
+                break;
             if (transfer.SendGetCommand())
                 ReceiveKermitFiles(transfer, names);
             else
@@ -285,7 +349,7 @@ void CZnltermView::OnKermitFinish() {
         return;
     CStringArray none;
     CKermitFileTransfer transfer(data, &none);
-    SetTransferHold(TRUE);
-    transfer.SendFinish();
+    if (SetTransferHold(TRUE))
+        transfer.SendFinish();
     SetTransferHold(FALSE);
 }
