@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -910,17 +911,24 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
             parameters[n] += TextOf(from, from + length);
     }
     const CString target = BuildFullTarget(rule.CompiledAction, parameters, kParameterCount);
-    CSoundAction sound = rule.SoundAction;
-    if (sound.GetSoundAction() == SOUND_ACTION_WAVE_FILE)
-        sound.SetWaveFile(ReplacedParameters(sound.GetWaveFile(), parameters));
-    else if (sound.GetSoundAction() == SOUND_ACTION_SPEECH)
-        sound.SetTextToSpeech(ReplacedParameters(sound.GetTextToSpeech(), parameters));
+    // The rule's own sound and box unless the match's parameters go into them.
+    const CSoundAction* sound = &rule.SoundAction;
+    std::optional<CSoundAction> replacedSound;
+    if (sound->GetSoundAction() == SOUND_ACTION_WAVE_FILE) {
+        replacedSound.emplace(*sound);
+        replacedSound->SetWaveFile(ReplacedParameters(sound->GetWaveFile(), parameters));
+        sound = &*replacedSound;
+    } else if (sound->GetSoundAction() == SOUND_ACTION_SPEECH) {
+        replacedSound.emplace(*sound);
+        replacedSound->SetTextToSpeech(ReplacedParameters(sound->GetTextToSpeech(), parameters));
+        sound = &*replacedSound;
+    }
     const bool messageBox = rule.ActionType == OPERATION_MESSAGE_BOX;
-    CMessageBoxAction box;
+    std::optional<CMessageBoxAction> box;
     if (messageBox) {
-        box = rule.MessageBoxAction;
-        box.SetTitle(ReplacedParameters(box.GetTitle(), parameters));
-        box.SetMessage(ReplacedParameters(box.GetMessageA(), parameters));
+        box.emplace(rule.MessageBoxAction);
+        box->SetTitle(ReplacedParameters(box->GetTitle(), parameters));
+        box->SetMessage(ReplacedParameters(box->GetMessageA(), parameters));
     }
     const bool substitute = rule.Appearance.TextSubstitute != 0;
     const CString substitution =
@@ -933,9 +941,9 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
         item->SetActionType(rule.ActionType);
         item->SetStartPos(span.start);
         item->SetState(1);
-        *item->GetSoundEvent() = sound;
+        *item->GetSoundEvent() = *sound;
         if (messageBox)
-            *item->GetMessageBoxEvent() = box;
+            *item->GetMessageBoxEvent() = *box;
         if (substitute)
             item->SetParsedTextSubString(substitution);
         item->SetFullURL(target, FALSE);

@@ -220,12 +220,13 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     const int columns = std::min(text.line->GetCount(), page->m_nColumns);
 
     const auto width = static_cast<std::size_t>(std::max(columns, 0));
+    // A cell's item, page and clickable mark are read only once the cell is claimed.
     m_line.claim.assign(width, nullptr);
-    m_line.item.assign(width, nullptr);
-    m_line.claimPage.assign(width, -1);
+    m_line.item.resize(width);
+    m_line.claimPage.resize(width);
     m_line.before.resize(width);
     m_line.changed.assign(width + 1, 0);
-    m_line.clickable.assign(width, 0);
+    m_line.clickable.resize(width);
     CAttributeMap** const claim = m_line.claim.data();
     CParsedURL** const item = m_line.item.data();
     int* const claimPage = m_line.claimPage.data();
