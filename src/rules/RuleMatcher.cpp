@@ -562,13 +562,19 @@ void RuleMatcher::MakeLineSets() {
     if (m_lineSetsMade)
         return;
     m_words = (static_cast<std::size_t>(m_length) + 63) / 64;
+    // Both halves in registers: the loop runs over every character of every line searched.
+    std::uint64_t low = m_lineHolds[0];
+    std::uint64_t high = m_lineHolds[1];
     for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
         const WCHAR c = m_wide[i];
-        if (c < 0x80)
-            m_lineHolds[c / 64] |= std::uint64_t{1} << (c % 64);
-        else if (qrt::rules::ToUpper(c) < 0x80)
+        const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+        low |= c < 0x40 ? bit : 0;
+        high |= c >= 0x40 && c < 0x80 ? bit : 0;
+        if (c >= 0x80 && qrt::rules::ToUpper(c) < 0x80)
             m_capitalsBeyondAscii = true;
     }
+    m_lineHolds[0] = low;
+    m_lineHolds[1] = high;
     m_lineSetsMade = true;
     m_setsLine.assign(m_wide, static_cast<std::size_t>(m_length));
     m_setsKept = true;
