@@ -160,6 +160,7 @@ public:
             m_positionsKept = false;
             m_words = 0;
             m_lineHolds = {};
+            m_lineHoldsFolded = {};
             m_capitalsBeyondAscii = false;
         }
     }
@@ -314,6 +315,12 @@ private:
     // Which ASCII characters the line holds.
     std::array<std::uint64_t, 2> m_lineHolds{};
     bool Holds(WCHAR c) const { return (m_lineHolds[c / 64] >> (c % 64)) & 1; }
+    // m_lineHolds with each capital held also where only its small letter is.
+    std::array<std::uint64_t, 2> m_lineHoldsFolded{};
+    // Whether the line holds the ASCII character, in capitals when they compare equal.
+    bool HoldsFolded(WCHAR c, bool capitals) const {
+        return ((capitals ? m_lineHoldsFolded : m_lineHolds)[c / 64] >> (c % 64)) & 1;
+    }
     // A character beyond ASCII whose capital is ASCII (a dotless i is an I): capitals are then searched
     // in the line in capitals.
     bool m_capitalsBeyondAscii = false;
@@ -575,6 +582,9 @@ void RuleMatcher::MakeLineSets() {
     }
     m_lineHolds[0] = low;
     m_lineHolds[1] = high;
+    // 'a'..'z' stand 32 bits above 'A'..'Z', all in the upper half.
+    constexpr std::uint64_t kCapitals = ((std::uint64_t{1} << 26) - 1) << ('A' - 0x40);
+    m_lineHoldsFolded = {low, high | ((high >> 32) & kCapitals)};
     m_lineSetsMade = true;
     m_setsLine.assign(m_wide, static_cast<std::size_t>(m_length));
     m_setsKept = true;
@@ -614,7 +624,7 @@ bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, s
     }
     // Most literals a line lacks have a character it lacks.
     for (const WCHAR c : literal) {
-        if (!Holds(c) && !Holds(small(c))) {
+        if (!HoldsFolded(c, capitals)) {
             std::fill_n(columns, m_words, 0);
             return true;
         }
@@ -797,10 +807,11 @@ bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule, const CCompiled
             continue;
         const std::u16string& literal = caseSensitive ? element->WideText : element->UpperText;
         // Most literals a line lacks have a character it lacks, found without a search.
-        for (const WCHAR c : literal) {
-            if (c < 0x80 && !Holds(c) && (caseSensitive || c < 'A' || c > 'Z' || !Holds(c + ('a' - 'A'))) &&
-                !(!caseSensitive && m_capitalsBeyondAscii))
-                return false;
+        if (caseSensitive || !m_capitalsBeyondAscii) {
+            for (const WCHAR c : literal) {
+                if (c < 0x80 && !HoldsFolded(c, !caseSensitive))
+                    return false;
+            }
         }
         m_literalColumns.resize(m_words);
         if (LiteralColumns(literal, !caseSensitive, m_literalColumns.data())) {
