@@ -233,8 +233,10 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     CAttributeMap** const before = m_line.before.data();
     BYTE* const changed = m_line.changed.data();
     BYTE* const clickable = m_line.clickable.data();
+    // The line's cells lie side by side: found once, not checked cell by cell.
+    CCharInfoEx* const infos = columns > 0 ? text.line->GetCharInfoEx(0) : nullptr;
     for (int c = 0; c < columns; ++c)
-        before[c] = text.line->GetCharInfoEx(c)->GetAppearanceRulesAgent();
+        before[c] = infos[c].GetAppearanceRulesAgent();
 
     // Items stay alive through the lists until the cells hold them.
     std::vector<CParsedURLPtr> lists;
@@ -300,7 +302,7 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     line.m_bHasSubstitutions = FALSE;
     for (int c = 0; c < columns; ++c) {
         // The cell's own line at hand: what the page's cell setters do, without finding the line again.
-        CCharInfoEx* const info = line.GetCharInfoEx(c);
+        CCharInfoEx* const info = infos + c;
         if (claim[c]) {
             line.SetAttr(c, line.GetAttr(c) | TE_ATTR_URL);
             info->SetAppearanceRulesAgent(claim[c]);
