@@ -2,6 +2,7 @@
 #include "terminal/rules/CScreenRules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/CGenTePage.h"
@@ -320,8 +321,11 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
             continue;
         if (claim[c] != before[c] || (claim[c] && claim[c]->TextSubstitute)) {
             // A border or shadow reaches into the neighbours.
-            for (int n = std::max(c - 1, 0); n <= std::min(c + 1, columns - 1); ++n)
-                changed[n] = 1;
+            changed[c] = 1;
+            if (c > 0)
+                changed[c - 1] = 1;
+            if (c + 1 < columns)
+                changed[c + 1] = 1;
             if (m_bMergeVertical) {
                 if (row > 0)
                     m_session.RepaintRuleCells(c, row - 1, 1, 1);
@@ -334,10 +338,10 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
         m_session.RepaintRuleLine(row);
     } else {
         for (int c = 0; c < columns;) {
-            if (!changed[c]) {
-                ++c;
-                continue;
-            }
+            const void* next = std::memchr(changed + c, 1, static_cast<std::size_t>(columns - c));
+            if (!next)
+                break;
+            c = static_cast<int>(static_cast<const BYTE*>(next) - changed);
             int end = c;
             while (end < columns && changed[end])
                 ++end;
