@@ -225,19 +225,15 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     m_line.claim.assign(width, nullptr);
     m_line.item.resize(width);
     m_line.claimPage.resize(width);
-    m_line.before.resize(width);
     m_line.changed.assign(width + 1, 0);
     m_line.clickable.resize(width);
     CAttributeMap** const claim = m_line.claim.data();
     CParsedURL** const item = m_line.item.data();
     int* const claimPage = m_line.claimPage.data();
-    CAttributeMap** const before = m_line.before.data();
     BYTE* const changed = m_line.changed.data();
     BYTE* const clickable = m_line.clickable.data();
     // The line's cells lie side by side: found once, not checked cell by cell.
     CCharInfoEx* const infos = columns > 0 ? text.line->GetCharInfoEx(0) : nullptr;
-    for (int c = 0; c < columns; ++c)
-        before[c] = infos[c].GetAppearanceRulesAgent();
 
     // Items stay alive through the lists until the cells hold them.
     std::vector<CParsedURLPtr> lists;
@@ -304,6 +300,8 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     for (int c = 0; c < columns; ++c) {
         // The cell's own line at hand: what the page's cell setters do, without finding the line again.
         CCharInfoEx* const info = infos + c;
+        // What the cell showed before this pass (no cell is touched before its turn).
+        CAttributeMap* const before = info->GetAppearanceRulesAgent();
         if (claim[c]) {
             line.SetAttr(c, line.GetAttr(c) | TE_ATTR_URL);
             info->SetAppearanceRulesAgent(claim[c]);
@@ -311,7 +309,7 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
             info->SetAttributeClickableURL(clickable[c]);
             if (claim[c]->TextSubstitute)
                 line.m_bHasSubstitutions = TRUE;
-        } else if (before[c]) {
+        } else if (before) {
             line.SetAttr(c, line.GetAttr(c) & ~static_cast<DWORD>(TE_ATTR_URL));
             info->SetAttributeClickableURL(0);
             info->SetAppearanceRulesAgent(nullptr);
@@ -319,7 +317,7 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
         }
         if (wholeLine)
             continue;
-        if (claim[c] != before[c] || (claim[c] && claim[c]->TextSubstitute)) {
+        if (claim[c] != before || (claim[c] && claim[c]->TextSubstitute)) {
             // A border or shadow reaches into the neighbours.
             changed[c] = 1;
             if (c > 0)

@@ -122,7 +122,6 @@ private:
         std::vector<CAttributeMap*> claim;
         std::vector<CParsedURL*> item;
         std::vector<int> claimPage;
-        std::vector<CAttributeMap*> before;
         std::vector<BYTE> changed;
         std::vector<BYTE> clickable;
         std::vector<const CActiveRulePage*> pagesDone;
