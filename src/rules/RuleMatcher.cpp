@@ -602,10 +602,16 @@ void RuleMatcher::MakePositions() {
             std::fill_n(m_positions.data() + c * m_words, m_words, 0);
         }
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
-        const WCHAR c = m_wide[i];
-        if (c < 0x80)
-            m_positions[c * m_words + i / 64] |= std::uint64_t{1} << (i % 64);
+    const std::size_t length = static_cast<std::size_t>(m_length);
+    for (std::size_t w = 0; w < m_words; ++w) {
+        std::uint64_t* const word = m_positions.data() + w;
+        const std::size_t from = w * 64;
+        const std::size_t to = std::min(length, from + 64);
+        for (std::size_t i = from; i < to; ++i) {
+            const WCHAR c = m_wide[i];
+            if (c < 0x80)
+                word[c * m_words] |= std::uint64_t{1} << (i - from);
+        }
     }
     m_positionsMade = true;
     m_positionsKept = m_setsKept;
