@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,14 @@
 
 namespace {
 
-constexpr std::size_t kStreamBytes = 8u << 20;
+constexpr std::size_t kDefaultStreamBytes = 8u << 20;
+
+// QRT_TERMRULES_BYTES shortens the stream for runs under an instruction counter.
+std::size_t StreamBytes() {
+    const char* bytes = std::getenv("QRT_TERMRULES_BYTES");
+    const std::size_t asked = bytes ? std::strtoull(bytes, nullptr, 10) : 0;
+    return asked > 0 ? asked : kDefaultStreamBytes;
+}
 constexpr std::size_t kBlock = 4096;
 
 const std::string& ListingStream() {
@@ -25,7 +33,8 @@ const std::string& ListingStream() {
         std::string s;
         char line[160];
         const char* owners[] = {"ann", "bob", "root", "www-data"};
-        for (unsigned n = 0; s.size() < kStreamBytes; ++n) {
+        const std::size_t size = StreamBytes();
+        for (unsigned n = 0; s.size() < size; ++n) {
             std::snprintf(line, sizeof line, "%s 1 %s staff %9u Dec 12 %02u:%02u file_%06u.%s\r\n",
                           n % 7 == 0 ? "drwxr-xr-x" : "-rw-r--r--", owners[n % 4], (n * 7919u) % 100000000u,
                           n % 24, n % 60, n,
@@ -34,7 +43,7 @@ const std::string& ListingStream() {
                                        : "tar.gz");
             s += line;
         }
-        s.resize(kStreamBytes);
+        s.resize(size);
         return s;
     }();
     return stream;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -124,15 +125,49 @@ CString ReplacedParameters(const CString& text, const CString* parameters) {
 
 class RuleMatcher {
 public:
-    RuleMatcher(CParseDetails& document, LPSTR text, WCHAR* wideText, BOOL doubleWidth,
-                const CDWordArray* attributes, const CDWordArray* foregrounds, const CDWordArray* backgrounds)
-        : m_document(document), m_text(text), m_wide(wideText), m_doubleWidth(doubleWidth != 0),
-          m_attributes(attributes), m_foregrounds(foregrounds), m_backgrounds(backgrounds) {
+    // Sets the matcher to a line; what an earlier line left is reset, its buffers are kept.
+    void Begin(CParseDetails& document, LPSTR text, WCHAR* wideText, BOOL doubleWidth,
+               const CDWordArray* attributes, const CDWordArray* foregrounds,
+               const CDWordArray* backgrounds) {
+        m_document = &document;
+        m_text = text;
+        m_wide = wideText;
+        m_doubleWidth = doubleWidth != 0;
+        m_attributes = attributes;
+        m_foregrounds = foregrounds;
+        m_backgrounds = backgrounds;
+        m_length = 0;
         while (m_wide[m_length] != 0)
             ++m_length;
+        m_caseSensitive = false;
         m_endsInReturn = EndsInReturn();
+        m_lastTried = nullptr;
         m_markers.assign(static_cast<std::size_t>(m_length) + 1, 0);
         m_nextMarked.assign(static_cast<std::size_t>(m_length) + 1, kNoMark);
+        std::fill(m_runSlots.begin(), m_runSlots.end(), RunSlot());
+        m_runSlotsUsed = 0;
+        m_runPool.clear();
+        m_upperLine.clear();
+        m_leadColumns.clear();
+        m_literalColumns.clear();
+        // The sets of a line are the same for every search of its text: the pass searches each line
+        // several times.
+        const std::u16string_view line(m_wide, static_cast<std::size_t>(m_length));
+        m_lineSetsMade = m_setsKept && line == std::u16string_view(m_setsLine);
+        m_positionsMade = m_lineSetsMade && m_positionsKept;
+        if (!m_lineSetsMade) {
+            m_setsKept = false;
+            m_positionsKept = false;
+            m_words = 0;
+            m_lineHolds = {};
+            m_lineHoldsFolded = {};
+            m_capitalsBeyondAscii = false;
+        }
+    }
+    // Lets go of the found items, which the returned list holds.
+    void End() {
+        m_items.clear();
+        m_itemColumns.clear();
     }
 
     CParsedURLPtr Search(int line, int first, int last, int firstConditional, bool singleRule,
@@ -231,19 +266,19 @@ private:
     }
     int ToolTipSource(int actionType) const {
         return actionType >= 0 && actionType < kOperationTypeCount
-                   ? m_document.ToolTipSource[static_cast<std::size_t>(actionType)]
+                   ? m_document->ToolTipSource[static_cast<std::size_t>(actionType)]
                    : 0;
     }
     const CDefinableToken* DefinableToken(const CCompiledRule& element) const;
 
-    CParseDetails& m_document;
-    LPSTR m_text;
-    WCHAR* m_wide;
+    CParseDetails* m_document = nullptr;
+    LPSTR m_text = nullptr;
+    WCHAR* m_wide = nullptr;
     int m_length = 0;
-    bool m_doubleWidth;
-    const CDWordArray* m_attributes;
-    const CDWordArray* m_foregrounds;
-    const CDWordArray* m_backgrounds;
+    bool m_doubleWidth = false;
+    const CDWordArray* m_attributes = nullptr;
+    const CDWordArray* m_foregrounds = nullptr;
+    const CDWordArray* m_backgrounds = nullptr;
     bool m_caseSensitive = false;
     // The next-to-last character is a carriage return: the next attempt with two characters left cuts.
     bool m_endsInReturn = false;
@@ -275,11 +310,17 @@ private:
     }
     // Where each ASCII character stands on the line, one bit per column in m_words words.
     // Only the rows of characters the line holds are written; no other row is read.
-    std::unique_ptr<std::uint64_t[]> m_positions;
+    std::vector<std::uint64_t> m_positions;
     std::size_t m_words = 0;
     // Which ASCII characters the line holds.
     std::array<std::uint64_t, 2> m_lineHolds{};
     bool Holds(WCHAR c) const { return (m_lineHolds[c / 64] >> (c % 64)) & 1; }
+    // m_lineHolds with each capital held also where only its small letter is.
+    std::array<std::uint64_t, 2> m_lineHoldsFolded{};
+    // Whether the line holds the ASCII character, in capitals when they compare equal.
+    bool HoldsFolded(WCHAR c, bool capitals) const {
+        return ((capitals ? m_lineHoldsFolded : m_lineHolds)[c / 64] >> (c % 64)) & 1;
+    }
     // A character beyond ASCII whose capital is ASCII (a dotless i is an I): capitals are then searched
     // in the line in capitals.
     bool m_capitalsBeyondAscii = false;
@@ -287,7 +328,16 @@ private:
     // m_positions, made for the first literal whose characters the line all holds.
     void MakePositions();
     bool m_positionsMade = false;
+    // The text whose line sets (and positions) the buffers hold, until a cut changes the line.
+    std::u16string m_setsLine;
+    bool m_setsKept = false;
+    bool m_positionsKept = false;
     std::vector<std::uint64_t> m_literalColumns;
+    // The column loop's and the search's own buffers.
+    std::vector<std::uint64_t> m_starts;
+    std::vector<std::uint64_t> m_any;
+    std::vector<std::uint64_t> m_byColumn;
+    std::vector<Candidate> m_candidates;
     std::vector<CParsedURLPtr> m_items;
     // Columns of each item in m_items, for marking.
     std::vector<int> m_itemColumns;
@@ -319,6 +369,8 @@ void RuleMatcher::CutAt(int length) {
     m_runSlots.clear();
     m_runSlotsUsed = 0;
     m_runPool.clear();
+    m_setsKept = false;
+    m_positionsKept = false;
 }
 
 std::size_t RuleMatcher::RunOffset(const CCompiledRule& element) {
@@ -386,7 +438,7 @@ const CDefinableToken* RuleMatcher::DefinableToken(const CCompiledRule& element)
     const bool system =
         element.TokenCode == RULE_TOKEN_SYSTEM_SET_RUN || element.TokenCode == RULE_TOKEN_SYSTEM_SET_CHAR;
     const CDefinableTokenSlots* slots =
-        system ? m_document.SystemDefinableTokens : &m_document.DefinableTokens;
+        system ? m_document->SystemDefinableTokens : &m_document->DefinableTokens;
     if (!slots || element.Number < 0 || element.Number >= kDefinableTokenCount)
         return nullptr;
     return (*slots)[static_cast<std::size_t>(element.Number)].get();
@@ -517,32 +569,52 @@ void RuleMatcher::MakeLineSets() {
     if (m_lineSetsMade)
         return;
     m_words = (static_cast<std::size_t>(m_length) + 63) / 64;
+    // Both halves in registers: the loop runs over every character of every line searched.
+    std::uint64_t low = m_lineHolds[0];
+    std::uint64_t high = m_lineHolds[1];
     for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
         const WCHAR c = m_wide[i];
-        if (c < 0x80)
-            m_lineHolds[c / 64] |= std::uint64_t{1} << (c % 64);
-        else if (qrt::rules::ToUpper(c) < 0x80)
+        const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+        low |= c < 0x40 ? bit : 0;
+        high |= c >= 0x40 && c < 0x80 ? bit : 0;
+        if (c >= 0x80 && qrt::rules::ToUpper(c) < 0x80)
             m_capitalsBeyondAscii = true;
     }
+    m_lineHolds[0] = low;
+    m_lineHolds[1] = high;
+    // 'a'..'z' stand 32 bits above 'A'..'Z', all in the upper half.
+    constexpr std::uint64_t kCapitals = ((std::uint64_t{1} << 26) - 1) << ('A' - 0x40);
+    m_lineHoldsFolded = {low, high | ((high >> 32) & kCapitals)};
     m_lineSetsMade = true;
+    m_setsLine.assign(m_wide, static_cast<std::size_t>(m_length));
+    m_setsKept = true;
+    m_positionsKept = false;
 }
 
 void RuleMatcher::MakePositions() {
     if (m_positionsMade)
         return;
-    m_positions = std::make_unique_for_overwrite<std::uint64_t[]>(0x80 * m_words);
+    if (m_positions.size() < 0x80 * m_words)
+        m_positions.resize(0x80 * m_words);
     for (std::size_t half = 0; half < m_lineHolds.size(); ++half) {
         for (std::uint64_t held = m_lineHolds[half]; held != 0; held &= held - 1) {
             const std::size_t c = half * 64 + static_cast<std::size_t>(std::countr_zero(held));
-            std::fill_n(m_positions.get() + c * m_words, m_words, 0);
+            std::fill_n(m_positions.data() + c * m_words, m_words, 0);
         }
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(m_length); ++i) {
-        const WCHAR c = m_wide[i];
-        if (c < 0x80)
-            m_positions[c * m_words + i / 64] |= std::uint64_t{1} << (i % 64);
+    const std::size_t length = static_cast<std::size_t>(m_length);
+    for (std::size_t w = 0; w < m_words; ++w) {
+        std::uint64_t* const word = m_positions.data() + w;
+        const std::size_t from = w * 64;
+        const std::size_t to = std::min(length, from + 64);
+        for (std::size_t i = from; i < to; ++i) {
+            const WCHAR c = m_wide[i];
+            if (c < 0x80)
+                word[c * m_words] |= std::uint64_t{1} << (i - from);
+        }
     }
     m_positionsMade = true;
+    m_positionsKept = m_setsKept;
 }
 
 bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, std::uint64_t* columns) {
@@ -558,7 +630,7 @@ bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, s
     }
     // Most literals a line lacks have a character it lacks.
     for (const WCHAR c : literal) {
-        if (!Holds(c) && !Holds(small(c))) {
+        if (!HoldsFolded(c, capitals)) {
             std::fill_n(columns, m_words, 0);
             return true;
         }
@@ -572,9 +644,9 @@ bool RuleMatcher::LiteralColumns(const std::u16string& literal, bool capitals, s
     std::fill_n(columns, m_words, 0);
     const WCHAR head = literal[0];
     const WCHAR headSmall = small(head);
-    const std::uint64_t* at = Holds(head) ? m_positions.get() + head * m_words : nullptr;
+    const std::uint64_t* at = Holds(head) ? m_positions.data() + head * m_words : nullptr;
     const std::uint64_t* also =
-        headSmall != head && Holds(headSmall) ? m_positions.get() + headSmall * m_words : nullptr;
+        headSmall != head && Holds(headSmall) ? m_positions.data() + headSmall * m_words : nullptr;
     const std::size_t size = literal.size();
     const std::size_t length = static_cast<std::size_t>(m_length);
     for (std::size_t w = 0; w < m_words; ++w) {
@@ -650,8 +722,10 @@ void RuleMatcher::MarkItemsFrom(std::size_t itemsBefore) {
 void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, bool singleRule) {
     // Every other column fails at the lead for every candidate, as the full loop would find out.
     MakeLineSets();
-    std::vector<std::uint64_t> starts(candidates.size() * m_words);
-    std::vector<std::uint64_t> any(m_words, 0);
+    std::vector<std::uint64_t>& starts = m_starts;
+    starts.assign(candidates.size() * m_words, 0);
+    std::vector<std::uint64_t>& any = m_any;
+    any.assign(m_words, 0);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         // A candidate that cannot start anywhere keeps its zeroed columns.
         if (!candidates[i].lead || candidates[i].hopeless)
@@ -682,7 +756,8 @@ void RuleMatcher::SearchStartColumns(const std::vector<Candidate>& candidates, b
     };
     if (candidates.size() <= 64) {
         // Turned per column, the candidates that may start there are visited without testing the others.
-        std::vector<std::uint64_t> byColumn(m_words * 64, 0);
+        std::vector<std::uint64_t>& byColumn = m_byColumn;
+        byColumn.assign(m_words * 64, 0);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             for (std::size_t w = 0; w < m_words; ++w) {
                 for (std::uint64_t bits = starts[i * m_words + w]; bits != 0; bits &= bits - 1)
@@ -738,10 +813,11 @@ bool RuleMatcher::HoldsRequiredLiterals(const CActiveRule& rule, const CCompiled
             continue;
         const std::u16string& literal = caseSensitive ? element->WideText : element->UpperText;
         // Most literals a line lacks have a character it lacks, found without a search.
-        for (const WCHAR c : literal) {
-            if (c < 0x80 && !Holds(c) && (caseSensitive || c < 'A' || c > 'Z' || !Holds(c + ('a' - 'A'))) &&
-                !(!caseSensitive && m_capitalsBeyondAscii))
-                return false;
+        if (caseSensitive || !m_capitalsBeyondAscii) {
+            for (const WCHAR c : literal) {
+                if (c < 0x80 && !HoldsFolded(c, !caseSensitive))
+                    return false;
+            }
         }
         m_literalColumns.resize(m_words);
         if (LiteralColumns(literal, !caseSensitive, m_literalColumns.data())) {
@@ -858,17 +934,24 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
             parameters[n] += TextOf(from, from + length);
     }
     const CString target = BuildFullTarget(rule.CompiledAction, parameters, kParameterCount);
-    CSoundAction sound = rule.SoundAction;
-    if (sound.GetSoundAction() == SOUND_ACTION_WAVE_FILE)
-        sound.SetWaveFile(ReplacedParameters(sound.GetWaveFile(), parameters));
-    else if (sound.GetSoundAction() == SOUND_ACTION_SPEECH)
-        sound.SetTextToSpeech(ReplacedParameters(sound.GetTextToSpeech(), parameters));
+    // The rule's own sound and box unless the match's parameters go into them.
+    const CSoundAction* sound = &rule.SoundAction;
+    std::optional<CSoundAction> replacedSound;
+    if (sound->GetSoundAction() == SOUND_ACTION_WAVE_FILE) {
+        replacedSound.emplace(*sound);
+        replacedSound->SetWaveFile(ReplacedParameters(sound->GetWaveFile(), parameters));
+        sound = &*replacedSound;
+    } else if (sound->GetSoundAction() == SOUND_ACTION_SPEECH) {
+        replacedSound.emplace(*sound);
+        replacedSound->SetTextToSpeech(ReplacedParameters(sound->GetTextToSpeech(), parameters));
+        sound = &*replacedSound;
+    }
     const bool messageBox = rule.ActionType == OPERATION_MESSAGE_BOX;
-    CMessageBoxAction box;
+    std::optional<CMessageBoxAction> box;
     if (messageBox) {
-        box = rule.MessageBoxAction;
-        box.SetTitle(ReplacedParameters(box.GetTitle(), parameters));
-        box.SetMessage(ReplacedParameters(box.GetMessageA(), parameters));
+        box.emplace(rule.MessageBoxAction);
+        box->SetTitle(ReplacedParameters(box->GetTitle(), parameters));
+        box->SetMessage(ReplacedParameters(box->GetMessageA(), parameters));
     }
     const bool substitute = rule.Appearance.TextSubstitute != 0;
     const CString substitution =
@@ -881,9 +964,9 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
         item->SetActionType(rule.ActionType);
         item->SetStartPos(span.start);
         item->SetState(1);
-        *item->GetSoundEvent() = sound;
+        *item->GetSoundEvent() = *sound;
         if (messageBox)
-            *item->GetMessageBoxEvent() = box;
+            *item->GetMessageBoxEvent() = *box;
         if (substitute)
             item->SetParsedTextSubString(substitution);
         item->SetFullURL(target, FALSE);
@@ -930,7 +1013,7 @@ void RuleMatcher::AddAreaItem(CActiveRule& rule) {
 
 CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstConditional, bool singleRule,
                                   bool switchingPass) {
-    const auto& rules = m_document.Rules;
+    const auto& rules = m_document->Rules;
     auto ruleAt = [&](int index) -> CActiveRule& {
         if (index < 0 || index >= static_cast<int>(rules.size()))
             AfxThrowInvalidArgException();
@@ -949,8 +1032,8 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
 
     if (firstConditional != -1) {
         // What does not depend on the column is decided once per line.
-        std::vector<Candidate> candidates;
-        candidates.reserve(static_cast<std::size_t>(std::max(last - firstConditional + 1, 0)));
+        std::vector<Candidate>& candidates = m_candidates;
+        candidates.clear();
         for (int index = firstConditional; index <= last; ++index) {
             CActiveRule& rule = ruleAt(index);
             if (rule.GetEffectiveActiveState() == 0 || !LineInRange(rule, line) ||
@@ -959,14 +1042,14 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
             const CCompiledRule* lead = LeadingElement(rule);
             std::size_t leadColumns = kNoLeadColumns;
             const bool hopeless =
-                m_document.RequiredLiteralCheck && !HoldsRequiredLiterals(rule, lead, &leadColumns);
+                m_document->RequiredLiteralCheck && !HoldsRequiredLiterals(rule, lead, &leadColumns);
             candidates.push_back(Candidate{&rule, lead, rule.FirstColumn, rule.LastColumn,
                                            rule.HotSpotAtStart != 0, rule.CaseSensitive != 0, hopeless,
                                            leadColumns});
         }
         if (candidates.empty()) {
             // Nothing to try, and no rule in reach to name the last one tried.
-        } else if (m_document.RequiredLiteralCheck && !m_endsInReturn) {
+        } else if (m_document->RequiredLiteralCheck && !m_endsInReturn) {
             SearchStartColumns(candidates, singleRule);
         } else {
             // Every column with every rule in reach: the full match (and a line handed over with its
@@ -1005,7 +1088,7 @@ CParsedURLPtr RuleMatcher::Search(int line, int first, int last, int firstCondit
     }
 
     if (m_lastTried)
-        m_document.SetCurrentSearchRule(m_lastTried);
+        m_document->SetCurrentSearchRule(m_lastTried);
     for (std::size_t i = 0; i + 1 < m_items.size(); ++i)
         m_items[i]->SetNext(m_items[i + 1]);
     return m_items.empty() ? nullptr : m_items.front();
@@ -1048,6 +1131,27 @@ CParsedURLPtr CParseDetails::SearchForURLs(int line, LPSTR text, WCHAR* wideText
     }
     if (first < 0 || last < 0)
         return nullptr;
-    RuleMatcher matcher(*this, text, wideText, doubleWidth, attributes, foregrounds, backgrounds);
-    return matcher.Search(line, first, last, firstConditional, singleRule, switchingPass != 0);
+    // One matcher per thread keeps its buffers from search to search; a search within a search (none is
+    // known) gets its own.
+    thread_local RuleMatcher kept;
+    thread_local bool keptInUse = false;
+    std::unique_ptr<RuleMatcher> own;
+    RuleMatcher* matcher = &kept;
+    if (keptInUse) {
+        own = std::make_unique<RuleMatcher>();
+        matcher = own.get();
+    }
+    struct Release {
+        RuleMatcher* matcher;
+        bool* inUse;
+        ~Release() {
+            matcher->End();
+            if (inUse)
+                *inUse = false;
+        }
+    } release{matcher, own ? nullptr : &keptInUse};
+    if (!own)
+        keptInUse = true;
+    matcher->Begin(*this, text, wideText, doubleWidth, attributes, foregrounds, backgrounds);
+    return matcher->Search(line, first, last, firstConditional, singleRule, switchingPass != 0);
 }

@@ -3,6 +3,8 @@
 // column ranges; now and then more than 64 rules) over random lines (some holding the literals, some long,
 // some ending in a carriage return) give the same found items, the same last rule tried and the same line
 // buffer with the check on and off, for the page rules, the single-rule mode and the switching pass.
+// The matcher keeps its buffers from line to line: what a line answers does not depend on the lines
+// searched before it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -95,6 +97,44 @@ TEST(RequiredLiteralCheck, AnswersAsTheFullMatch) {
                         << "round " << round << " line " << l << " selector " << selector;
                 }
             }
+        }
+    }
+}
+
+TEST(RequiredLiteralCheck, ALineAnswersTheSameWhateverWasSearchedBefore) {
+    std::mt19937 random(2612);
+    for (int round = 0; round < 100; ++round) {
+        CParseDetails document;
+        document.ClearRules();
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            CActiveRule& rule =
+                AddRule(document, {RandomFind(random), "t<P1>", OPERATION_SEQUENCE, RULE_TYPE_BEFORE_PAGES,
+                                   RULE_SUBTYPE_CONDITIONAL, static_cast<int>(random() % 2)});
+            if (random() % 3 == 0) {
+                rule.FirstColumn = static_cast<int>(random() % 10) - 1;
+                rule.LastColumn = static_cast<int>(random() % 30) - 1;
+            }
+        }
+        document.OptimizePages();
+        std::vector<std::u16string> lines;
+        std::vector<CDWordArray> attributes;
+        for (int l = 0; l < 12; ++l) {
+            lines.push_back(RandomLine(random));
+            attributes.emplace_back();
+            for (std::size_t c = 0; c < lines.back().size(); ++c)
+                attributes.back().push_back(random() % 3 == 0 ? DWORD{RULE_ATTR_REVERSE} : DWORD{0});
+        }
+        const bool check = round % 2 == 0;
+        std::vector<Outcome> forwards;
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            forwards.push_back(Search(document, lines[l], RULES_BEFORE_PAGES, FALSE, attributes[l], check));
+        // Backwards, and each line twice: long lines before short ones, the same text again.
+        for (std::size_t l = lines.size(); l-- > 0;) {
+            for (int again = 0; again < 2; ++again)
+                ASSERT_EQ(Search(document, lines[l], RULES_BEFORE_PAGES, FALSE, attributes[l], check),
+                          forwards[l])
+                    << "round " << round << " line " << l;
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "terminal/rules/CScreenRules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/CGenTePage.h"
@@ -30,24 +31,32 @@ bool IsClickable(int actionType) {
     }
 }
 
-// One screen line as the matcher reads it.
+// One screen line as the matcher reads it, in buffers that outlive it.
 struct LineText {
-    std::vector<WCHAR> wide;
-    std::vector<char> narrow;
+    WCHAR* wide = nullptr;
+    char* narrow = nullptr;
     BOOL doubleWidth = FALSE;
     CLineInfo* line = nullptr;
 
-    LineText(CGenTePage* page, int row) {
+    LineText(CGenTePage* page, int row, std::vector<WCHAR>& wideBuffer, std::vector<char>& narrowBuffer) {
         line = page->GetCurrentLineInfo(row);
         const int count = line->GetCount();
         const WORD* chars = line->GetCharsPointer();
-        wide.assign(chars, chars + count);
-        wide.push_back(0);
-        narrow.resize(static_cast<std::size_t>(count) + 1);
+        const auto size = static_cast<std::size_t>(count) + 1;
+        if (wideBuffer.size() < size)
+            wideBuffer.resize(size);
+        if (narrowBuffer.size() < size)
+            narrowBuffer.resize(size);
+        wide = wideBuffer.data();
+        narrow = narrowBuffer.data();
         // The 8-bit form keeps one byte per cell so that columns agree; what the code page cannot show
         // becomes '?', which no rule text relies on.
-        for (int i = 0; i < count; ++i)
-            narrow[static_cast<std::size_t>(i)] = chars[i] < 0x100 ? static_cast<char>(chars[i]) : '?';
+        for (int i = 0; i < count; ++i) {
+            wide[i] = chars[i];
+            narrow[i] = chars[i] < 0x100 ? static_cast<char>(chars[i]) : '?';
+        }
+        wide[count] = 0;
+        narrow[count] = 0;
         doubleWidth = page->Is_Dblwidthline(row);
     }
 };
@@ -127,10 +136,10 @@ void CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules)
         bool matched = false;
         bool ends = false;
         for (int row = 0; row < page->m_nRows && !matched; ++row) {
-            LineText text(page, row);
+            LineText text(page, row, m_line.wide, m_line.narrow);
             const int lineNumber = m_bLineZero ? row : row + 1;
             CParsedURLPtr found = rules->SearchForURLs(
-                lineNumber, text.narrow.data(), text.wide.data(), index, text.doubleWidth,
+                lineNumber, text.narrow, text.wide, index, text.doubleWidth,
                 text.line->GetArrayPointerAttrs(), text.line->GetArrayPointerForeground(),
                 text.line->GetArrayPointerBackground(), FALSE, nullptr);
             if (!found || found->GetState() != 1)
@@ -208,17 +217,23 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     if (!page || !rules)
         return FALSE;
     m_bApplying = TRUE;
-    LineText text(page, row);
+    LineText text(page, row, m_line.wide, m_line.narrow);
     const int columns = std::min(text.line->GetCount(), page->m_nColumns);
 
-    std::vector<CAttributeMap*> claim(static_cast<std::size_t>(columns), nullptr);
-    std::vector<CParsedURL*> item(static_cast<std::size_t>(columns), nullptr);
-    std::vector<int> claimPage(static_cast<std::size_t>(columns), -1);
-    std::vector<CAttributeMap*> before(static_cast<std::size_t>(columns), nullptr);
-    std::vector<BYTE> changed(static_cast<std::size_t>(columns) + 1, 0);
-    std::vector<bool> clickable(static_cast<std::size_t>(columns), false);
-    for (int c = 0; c < columns; ++c)
-        before[static_cast<std::size_t>(c)] = text.line->GetCharInfoEx(c)->GetAppearanceRulesAgent();
+    const auto width = static_cast<std::size_t>(std::max(columns, 0));
+    // A cell's item, page and clickable mark are read only once the cell is claimed.
+    m_line.claim.assign(width, nullptr);
+    m_line.item.resize(width);
+    m_line.claimPage.resize(width);
+    m_line.changed.assign(width + 1, 0);
+    m_line.clickable.resize(width);
+    CAttributeMap** const claim = m_line.claim.data();
+    CParsedURL** const item = m_line.item.data();
+    int* const claimPage = m_line.claimPage.data();
+    BYTE* const changed = m_line.changed.data();
+    BYTE* const clickable = m_line.clickable.data();
+    // The line's cells lie side by side: found once, not checked cell by cell.
+    CCharInfoEx* const infos = columns > 0 ? text.line->GetCharInfoEx(0) : nullptr;
 
     // Items stay alive through the lists until the cells hold them.
     std::vector<CParsedURLPtr> lists;
@@ -235,30 +250,27 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
             }
             const int end = std::min(start + width, columns);
             bool taken = false;
-            for (int c = std::max(start, 0); c < end && !taken; ++c) {
-                const auto k = static_cast<std::size_t>(c);
-                taken = overrides ? claimPage[k] == pageIndex && claim[k] : claim[k] != nullptr;
-            }
+            for (int c = std::max(start, 0); c < end && !taken; ++c)
+                taken = overrides ? claimPage[c] == pageIndex && claim[c] : claim[c] != nullptr;
             if (taken && !found->GetIsAreaItem())
                 continue;
             const bool click = IsClickable(found->GetActionType());
+            CAttributeMap* const appearance = found->GetAppearance();
             for (int c = std::max(start, 0); c < end; ++c) {
-                const auto k = static_cast<std::size_t>(c);
-                if (taken && claim[k])
+                if (taken && claim[c])
                     continue;
-                claim[k] = found->GetAppearance();
-                item[k] = found;
-                claimPage[k] = pageIndex;
-                clickable[k] = click;
+                claim[c] = appearance;
+                item[c] = found;
+                claimPage[c] = pageIndex;
+                clickable[c] = click ? 1 : 0;
             }
         }
     };
 
     const int lineNumber = m_bLineZero ? row : row + 1;
     auto search = [&](int selector, BOOL markup, const CActiveRulePage* rulePage) {
-        return rules->SearchForURLs(lineNumber, text.narrow.data(), text.wide.data(), selector,
-                                    text.doubleWidth, text.line->GetArrayPointerAttrs(),
-                                    text.line->GetArrayPointerForeground(),
+        return rules->SearchForURLs(lineNumber, text.narrow, text.wide, selector, text.doubleWidth,
+                                    text.line->GetArrayPointerAttrs(), text.line->GetArrayPointerForeground(),
                                     text.line->GetArrayPointerBackground(), markup, rulePage);
     };
     if (m_nMarkupState != 0 && m_bSwitches) {
@@ -267,7 +279,8 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     } else {
         lists.push_back(search(RULES_BEFORE_PAGES, FALSE, nullptr));
         claimItems(lists.back(), -1, FALSE);
-        std::vector<const CActiveRulePage*> pagesDone;
+        std::vector<const CActiveRulePage*>& pagesDone = m_line.pagesDone;
+        pagesDone.clear();
         for (std::size_t i = 0; i < rules->ActivatedPages.size(); ++i) {
             const CActivatedPage& record = rules->ActivatedPages[i];
             if (record.Status == ACTIVE_STATUS_INACTIVE || !record.Page ||
@@ -282,23 +295,35 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
     }
 
     const BOOL wholeLine = rules->SinglePassFaceLifting;
-    text.line->m_bHasSubstitutions = FALSE;
+    CLineInfo& line = *text.line;
+    line.m_bHasSubstitutions = FALSE;
     for (int c = 0; c < columns; ++c) {
-        const auto k = static_cast<std::size_t>(c);
-        if (claim[k]) {
-            page->Set_URL_On_Data(row, c, claim[k], item[k]);
-            page->SetURLClickable(row, c, clickable[k] ? 1 : 0);
-            if (claim[k]->TextSubstitute)
-                text.line->m_bHasSubstitutions = TRUE;
-        } else if (before[k]) {
-            page->Set_URL_Off(row, c);
+        // The cell's own line at hand: what the page's cell setters do, without finding the line again.
+        CCharInfoEx* const info = infos + c;
+        // What the cell showed before this pass (no cell is touched before its turn).
+        CAttributeMap* const before = info->GetAppearanceRulesAgent();
+        if (claim[c]) {
+            line.SetAttr(c, line.GetAttr(c) | TE_ATTR_URL);
+            info->SetAppearanceRulesAgent(claim[c]);
+            info->SetRulesAgentParsedURL(item[c]);
+            info->SetAttributeClickableURL(clickable[c]);
+            if (claim[c]->TextSubstitute)
+                line.m_bHasSubstitutions = TRUE;
+        } else if (before) {
+            line.SetAttr(c, line.GetAttr(c) & ~static_cast<DWORD>(TE_ATTR_URL));
+            info->SetAttributeClickableURL(0);
+            info->SetAppearanceRulesAgent(nullptr);
+            info->SetRulesAgentParsedURL(nullptr);
         }
         if (wholeLine)
             continue;
-        if (claim[k] != before[k] || (claim[k] && claim[k]->TextSubstitute)) {
+        if (claim[c] != before || (claim[c] && claim[c]->TextSubstitute)) {
             // A border or shadow reaches into the neighbours.
-            for (int n = std::max(c - 1, 0); n <= std::min(c + 1, columns - 1); ++n)
-                changed[static_cast<std::size_t>(n)] = 1;
+            changed[c] = 1;
+            if (c > 0)
+                changed[c - 1] = 1;
+            if (c + 1 < columns)
+                changed[c + 1] = 1;
             if (m_bMergeVertical) {
                 if (row > 0)
                     m_session.RepaintRuleCells(c, row - 1, 1, 1);
@@ -311,12 +336,12 @@ BOOL CScreenRules::ApplyRulesToLine(int row) {
         m_session.RepaintRuleLine(row);
     } else {
         for (int c = 0; c < columns;) {
-            if (!changed[static_cast<std::size_t>(c)]) {
-                ++c;
-                continue;
-            }
+            const void* next = std::memchr(changed + c, 1, static_cast<std::size_t>(columns - c));
+            if (!next)
+                break;
+            c = static_cast<int>(static_cast<const BYTE*>(next) - changed);
             int end = c;
-            while (end < columns && changed[static_cast<std::size_t>(end)])
+            while (end < columns && changed[end])
                 ++end;
             m_session.RepaintRuleCells(c, row, end - c, 1);
             c = end;

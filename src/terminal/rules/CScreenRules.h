@@ -11,9 +11,12 @@
 // - Anything that changes the rules or the screen wholesale calls Restart.
 #pragma once
 
+#include <vector>
+
 #include "platform/Types.h"
 
 class CActiveRule;
+class CActiveRulePage;
 class CAttributeMap;
 class CGenTePage;
 class CParseDetails;
@@ -111,6 +114,19 @@ private:
     int m_nTries = 0;
     Area m_lastField;
     Area m_startField;
+
+    // Buffers of the line being face-lifted, kept from line to line so that a sweep allocates nothing.
+    struct LineBuffers {
+        std::vector<WCHAR> wide;
+        std::vector<char> narrow;
+        std::vector<CAttributeMap*> claim;
+        std::vector<CParsedURL*> item;
+        std::vector<int> claimPage;
+        std::vector<BYTE> changed;
+        std::vector<BYTE> clickable;
+        std::vector<const CActiveRulePage*> pagesDone;
+    };
+    LineBuffers m_line;
 };
 
 } // namespace qrt::term
