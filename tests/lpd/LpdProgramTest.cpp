@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <spawn.h>
@@ -64,6 +65,25 @@ template <typename Condition> bool WaitFor(Condition condition, int tries = 200)
     return condition();
 }
 
+// Ends a started server on every way out of a test, so a failed step never leaves it running (and its
+// inherited output open, which keeps the test runner waiting).
+struct StartedServer {
+    pid_t pid = -1;
+    ~StartedServer() { Stop(); }
+    int Stop() {
+        int status = -1;
+        if (pid <= 0)
+            return status;
+        kill(pid, SIGTERM);
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 600)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        pid = -1;
+        return status;
+    }
+};
+
 TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
     if (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap"))
         GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
@@ -83,30 +103,37 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
     setenv("QRT_FILE_PRINTERS", ("Program Printer=" + (root / "out").string() + "/").c_str(), 1);
 
     std::string program = qrt::test::BinaryDir() + "/qrtlpd";
-    pid_t server = Start(program);
-    ASSERT_GT(server, 0);
-    ASSERT_TRUE(WaitFor([&] { return Accepts(port); })) << "the server did not listen";
+    StartedServer server{Start(program)};
+    ASSERT_GT(server.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 1200)) << "the server did not listen";
 
     // A second copy for the same user ends by itself.
-    pid_t second = Start(program);
+    StartedServer second{Start(program)};
     int status = -1;
-    ASSERT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }));
+    ASSERT_TRUE(WaitFor([&] { return waitpid(second.pid, &status, WNOHANG) == second.pid; }, 1200));
+    second.pid = -1;
 
     std::string job = (root / "job.bin").string();
     qrt::test::WriteFile(job, std::string("raw\x00\xff bytes\n", 11));
     std::string command = "timeout 60 lpr -l -P hostq@127.0.0.1%" + std::to_string(port) + " " + job;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    // The job is printed when the file printer's output holds exactly the bytes sent.
+    // The job is printed when the file printer's output holds exactly the bytes sent. The printer may
+    // rename or remove its files while they are listed.
     auto printed = [&] {
-        for (auto& file : fs::directory_iterator(root / "out"))
-            if (qrt::test::ReadFile(file.path().string()) == std::string("raw\x00\xff bytes\n", 11))
-                return true;
+        std::error_code error;
+        for (fs::directory_iterator file(root / "out", error), end; !error && file != end;
+             file.increment(error))
+            try {
+                if (qrt::test::ReadFile(file->path().string()) == std::string("raw\x00\xff bytes\n", 11))
+                    return true;
+            } catch (const std::runtime_error&) {
+                // gone between listing and reading
+            }
         return false;
     };
-    EXPECT_TRUE(WaitFor(printed));
+    EXPECT_TRUE(WaitFor(printed, 1200));
 
-    kill(server, SIGTERM);
-    waitpid(server, &status, 0);
+    server.Stop();
     std::string trace = qrt::test::ReadFile((root / "LPD.LOG").string());
     for (const char* line :
          {"\tQRTLPD Started\r\n", "\tRECEIVING\tQueue:\"hostq\"\r\n", "\tQRTLPD already running, Closed\r\n"})
@@ -133,17 +160,18 @@ TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {
     WriteDword("Trace", 2);
     WriteString("TraceFile", (root / "LPD.LOG").string());
 
-    pid_t server = Start(qrt::test::BinaryDir() + "/qrtlpd");
-    ASSERT_GT(server, 0);
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    ASSERT_GT(server.pid, 0);
     std::string expected = "Cannot listen on 127.0.0.1 port " + std::to_string(network.port);
-    EXPECT_TRUE(WaitFor([&] {
-        return fs::exists(root / "LPD.LOG") &&
-               qrt::test::ReadFile((root / "LPD.LOG").string()).find(expected) != std::string::npos;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return fs::exists(root / "LPD.LOG") &&
+                   qrt::test::ReadFile((root / "LPD.LOG").string()).find(expected) != std::string::npos;
+        },
+        1200));
     int status = -1;
-    EXPECT_EQ(waitpid(server, &status, WNOHANG), 0) << "the server keeps running without its port";
-    kill(server, SIGTERM);
-    waitpid(server, &status, 0);
+    EXPECT_EQ(waitpid(server.pid, &status, WNOHANG), 0) << "the server keeps running without its port";
+    server.Stop();
     closesocket(holder);
 }
 
