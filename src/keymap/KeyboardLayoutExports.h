@@ -18,7 +18,7 @@ using PFN_IsPCKeyboardStyle = int (*)();
 using PFN_GetTerminalEscapeCode = void (*)(int keyId, bool shift, bool ctrl, bool alt, CString& result);
 // Replaces NAME'value' by the value; the key id plus its modifier block, 0 for an unknown key, -1 for a
 // malformed text.
-using PFN_ProgramTerminalKey = int (*)(CString& specification);
+using PFN_ProgramTerminalKey = int (*)(CString& programming);
 using PFN_ConfigureMapItem = int (*)(CMapItem* item);
 }
 

@@ -164,7 +164,7 @@ CString GetPrivateTempFolder() {
     CString folder;
     CString runtime = Environment("XDG_RUNTIME_DIR");
     // The runtime folder must itself be private; a stale or foreign one is passed over, as the XDG
-    // specification asks, for the folder below /tmp.
+    // base-directory rules ask, for the folder below /tmp.
     if (IsAbsolute(runtime) && IsPrivateFolder(runtime, false))
         folder = Join(runtime, kSuiteFolder);
     else

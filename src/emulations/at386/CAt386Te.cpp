@@ -83,11 +83,11 @@ int CAt386Te::DecodeFunctionKey(CTeData* data, BYTE*& position, int& remaining) 
     return CollectFunctionKey(data, position, remaining, true);
 }
 
-int CAt386Te::ProgramTerminalKeyText(CString& specification) {
+int CAt386Te::ProgramTerminalKeyText(CString& programming) {
     CString text;
     int key = 0;
-    if (!qrt::emulations::SplitFunctionKeyDefinition(specification, true, &key, &text))
+    if (!qrt::emulations::SplitFunctionKeyDefinition(programming, true, &key, &text))
         return -1;
-    specification = TranslateKeyText(text);
+    programming = TranslateKeyText(text);
     return key <= 11 ? key + 2 : -1;
 }

@@ -22,5 +22,5 @@ public:
 
     // The key code of a function-key definition (ESC Q, a decimal key number, the delimited text), the
     // text turned into its bytes; -1 for another shape or a key beyond F12.
-    static int ProgramTerminalKeyText(CString& specification);
+    static int ProgramTerminalKeyText(CString& programming);
 };

@@ -38,18 +38,18 @@ inline void LoadTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, boo
     }
 }
 
-// Splits a host's key programming, NAME'value': the value replaces the specification and the name comes
+// Splits a host's key programming, NAME'value': the value replaces the whole text and the name comes
 // back, upper-cased when asked. False, with both untouched, for a text of another shape.
-inline bool SplitKeyProgramming(CString& specification, bool upperCase, CString* name) {
-    const std::size_t apostrophe = specification.find('\'');
+inline bool SplitKeyProgramming(CString& programming, bool upperCase, CString* name) {
+    const std::size_t apostrophe = programming.find('\'');
     if (apostrophe == CString::npos)
         return false;
-    CString rest = specification.substr(apostrophe + 1);
+    CString rest = programming.substr(apostrophe + 1);
     if (rest.empty() || rest.back() != '\'')
         return false;
-    *name = specification.substr(0, apostrophe);
+    *name = programming.substr(0, apostrophe);
     rest.pop_back();
-    specification = rest;
+    programming = rest;
     if (upperCase)
         std::transform(name->begin(), name->end(), name->begin(),
                        [](unsigned char c) { return std::toupper(c); });
@@ -95,9 +95,9 @@ void GuardedEscapeCode(Load load, HMODULE module, int keyIndex, bool shift, bool
     }
 }
 
-template <class Program> int GuardedProgramKey(Program program, CString& specification) noexcept {
+template <class Program> int GuardedProgramKey(Program program, CString& programming) noexcept {
     try {
-        return program(specification);
+        return program(programming);
     } catch (...) {
         return -1;
     }
@@ -115,7 +115,7 @@ template <class Clear> int GuardedClear(Clear clear, CTeData* data) noexcept {
 
 // Defines the exported functions for the plug-in's one emulator object: constructName is the named
 // alias of ordinal 1, escapeCode(module, key, shift, ctrl, alt, result) reads a key's default sequence,
-// programKey(specification) parses a host's key programming, setDefaults(data) sets the default sizes
+// programKey(programming) parses a host's key programming, setDefaults(data) sets the default sizes
 // and clear(data) clears what the emulation counts as its screen.
 #define QRT_EMULATION_EXPORTS(emulator, constructName, escapeCode, programKey, setDefaults, clear)           \
     extern "C" {                                                                                             \
@@ -130,8 +130,8 @@ template <class Clear> int GuardedClear(Clear clear, CTeData* data) noexcept {
         qrt::emulations::GuardedEscapeCode(escapeCode, GetModuleHandleFromAddress(&(emulator)), keyIndex,    \
                                            shift, ctrl, alt, result);                                        \
     }                                                                                                        \
-    int ProgramTerminalKey(CString& specification) noexcept {                                                \
-        return qrt::emulations::GuardedProgramKey(programKey, specification);                                \
+    int ProgramTerminalKey(CString& programming) noexcept {                                                \
+        return qrt::emulations::GuardedProgramKey(programKey, programming);                                \
     }                                                                                                        \
     int GetDefaultValues(CTeData* data) noexcept {                                                           \
         setDefaults(data);                                                                                   \

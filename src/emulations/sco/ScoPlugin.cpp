@@ -12,12 +12,12 @@ namespace {
 // The emulator of the whole process: every session that runs the SCO console emulation shares it.
 CScoTE g_emulator;
 
-int ScoProgramTerminalKey(CString& specification) {
+int ScoProgramTerminalKey(CString& programming) {
     CString text;
     int key = 0;
-    if (!qrt::emulations::SplitFunctionKeyDefinition(specification, false, &key, &text))
+    if (!qrt::emulations::SplitFunctionKeyDefinition(programming, false, &key, &text))
         return -1;
-    specification = CScoTE::TranslateKeyText(text);
+    programming = CScoTE::TranslateKeyText(text);
     // Keys "0" to ";" are F1 to F12, "<" to "G" the same keys with Shift.
     if (key <= ';')
         return key - '0' + 2;
@@ -30,42 +30,42 @@ int ScoProgramTerminalKey(CString& specification) {
 
 namespace qrt::emulations {
 
-bool SplitFunctionKeyDefinition(const CString& specification, bool decimalKey, int* keyNumber,
+bool SplitFunctionKeyDefinition(const CString& programming, bool decimalKey, int* keyNumber,
                                 CString* text) {
-    if (specification.size() < 2 || specification[0] != '\033' || specification[1] != 'Q')
+    if (programming.size() < 2 || programming[0] != '\033' || programming[1] != 'Q')
         return false;
     std::size_t at = 2;
-    while (at < specification.size() && specification[at] == ' ')
+    while (at < programming.size() && programming[at] == ' ')
         ++at;
-    if (at >= specification.size())
+    if (at >= programming.size())
         return false;
     if (decimalKey) {
         // The digits as far as they go; a number longer than any key's is no key.
         int number = 0;
         std::size_t digits = 0;
-        while (at < specification.size() && specification[at] >= '0' && specification[at] <= '9') {
+        while (at < programming.size() && programming[at] >= '0' && programming[at] <= '9') {
             if (++digits > 4)
                 return false;
-            number = number * 10 + (specification[at++] - '0');
+            number = number * 10 + (programming[at++] - '0');
         }
         if (digits == 0)
             return false;
         *keyNumber = number;
     } else {
-        *keyNumber = static_cast<unsigned char>(specification[at++]);
+        *keyNumber = static_cast<unsigned char>(programming[at++]);
     }
-    while (at < specification.size() && specification[at] == ' ')
+    while (at < programming.size() && programming[at] == ' ')
         ++at;
-    if (at >= specification.size())
+    if (at >= programming.size())
         return false;
-    const char delimiter = specification[at++];
+    const char delimiter = programming[at++];
     // Spaces after the closing delimiter do not count; it must be the last byte otherwise.
-    std::size_t last = specification.size();
-    while (last > at && specification[last - 1] == ' ' && delimiter != ' ')
+    std::size_t last = programming.size();
+    while (last > at && programming[last - 1] == ' ' && delimiter != ' ')
         --last;
-    if (last <= at || specification[last - 1] != delimiter)
+    if (last <= at || programming[last - 1] != delimiter)
         return false;
-    const CString inner = specification.substr(at, last - 1 - at);
+    const CString inner = programming.substr(at, last - 1 - at);
     if (inner.find(delimiter) != CString::npos)
         return false;
     *text = inner;

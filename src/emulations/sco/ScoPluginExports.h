@@ -9,6 +9,6 @@ namespace qrt::emulations {
 // Splits ESC Q [spaces] key [spaces] d text d [spaces]: the key is one byte, or with decimalKey a decimal
 // number of at most four digits. False, with nothing set, for a text of another shape or a text that
 // holds its delimiter.
-bool SplitFunctionKeyDefinition(const CString& specification, bool decimalKey, int* keyNumber, CString* text);
+bool SplitFunctionKeyDefinition(const CString& programming, bool decimalKey, int* keyNumber, CString* text);
 
 } // namespace qrt::emulations

@@ -68,9 +68,9 @@ constexpr KeyCode kProgrammableKeys[] = {
 
 } // namespace
 
-int TI928ProgramTerminalKey(CString& specification) {
+int TI928ProgramTerminalKey(CString& programming) {
     CString name;
-    if (!qrt::emulations::SplitKeyProgramming(specification, true, &name))
+    if (!qrt::emulations::SplitKeyProgramming(programming, true, &name))
         return -1;
     return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }

@@ -13,4 +13,4 @@ public:
                          int privateMarker) override;
 };
 
-int TI928ProgramTerminalKey(CString& specification);
+int TI928ProgramTerminalKey(CString& programming);

@@ -635,14 +635,14 @@ void CTVI955TE::HandleControlChar(BYTE character, CTeData* data, CGenTePage* pag
 
 // ---- Programmable keys ----
 
-int CTVI955TE::ProgramTerminalKeyText(CString& specification) {
-    const std::size_t quote = specification.find('\'');
-    if (quote == CString::npos || specification.size() < quote + 2 || specification.back() != '\'')
+int CTVI955TE::ProgramTerminalKeyText(CString& programming) {
+    const std::size_t quote = programming.find('\'');
+    if (quote == CString::npos || programming.size() < quote + 2 || programming.back() != '\'')
         return -1;
-    CString name = specification.substr(0, quote);
+    CString name = programming.substr(0, quote);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    specification = specification.substr(quote + 1, specification.size() - quote - 2);
+    programming = programming.substr(quote + 1, programming.size() - quote - 2);
     for (const KeyName& key : kProgrammableKeys) {
         if (name == key.name)
             return key.code;

@@ -90,7 +90,7 @@ public:
 
     // The key code of a key programming text (name, apostrophe, value, apostrophe), the value left in
     // it; -1 for an unknown name or another shape.
-    static int ProgramTerminalKeyText(CString& specification);
+    static int ProgramTerminalKeyText(CString& programming);
     static void SetDefaultValues(CTeData* data);
 
     int IsGraphicsActive() const { return m_pActive == m_pGraphics.get(); }

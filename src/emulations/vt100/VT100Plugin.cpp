@@ -23,9 +23,9 @@ constexpr KeyName kProgrammableKeys[] = {
     {"UP", 2},   {"DOWN", 3}, {"LEFT", 4},       {"RIGHT", 5},
 };
 
-int VT100ProgramTerminalKey(CString& specification) {
+int VT100ProgramTerminalKey(CString& programming) {
     CString name;
-    if (!qrt::emulations::SplitKeyProgramming(specification, false, &name))
+    if (!qrt::emulations::SplitKeyProgramming(programming, false, &name))
         return -1;
     return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }

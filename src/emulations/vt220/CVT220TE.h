@@ -171,4 +171,4 @@ protected:
 };
 
 // Shared by the plug-ins of the VT220 family: the VT220's parsing of a host's key programming.
-int VT220ProgramTerminalKey(CString& specification);
+int VT220ProgramTerminalKey(CString& programming);

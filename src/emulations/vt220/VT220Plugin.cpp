@@ -42,9 +42,9 @@ const ModuleResources kResources = {VTFamilyKeyStrings(false).data(), VTFamilyKe
 
 QRT_MODULE_RESOURCES(kResources)
 
-int VT220ProgramTerminalKey(CString& specification) {
+int VT220ProgramTerminalKey(CString& programming) {
     CString name;
-    if (!qrt::emulations::SplitKeyProgramming(specification, true, &name))
+    if (!qrt::emulations::SplitKeyProgramming(programming, true, &name))
         return -1;
     return qrt::emulations::NamedKeyCode(name, kProgrammableKeys);
 }

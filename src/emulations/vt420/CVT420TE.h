@@ -83,4 +83,4 @@ protected:
     int m_bRectangleExtent = 0;
 };
 
-int VT420ProgramTerminalKey(CString& specification);
+int VT420ProgramTerminalKey(CString& programming);

@@ -238,9 +238,9 @@ constexpr KeyCode kOtherKeys[] = {
 
 } // namespace
 
-int VT420ProgramTerminalKey(CString& specification) {
+int VT420ProgramTerminalKey(CString& programming) {
     CString name;
-    if (!qrt::emulations::SplitKeyProgramming(specification, true, &name))
+    if (!qrt::emulations::SplitKeyProgramming(programming, true, &name))
         return -1;
     if (const int code = qrt::emulations::NamedKeyCode(name, kOtherKeys); code >= 0)
         return code;

@@ -147,11 +147,11 @@ void Wyse60GetTerminalEscapeCode(HMODULE module, int keyIndex, bool shift, bool 
     }
 }
 
-int Wyse60ProgramTerminalKey(CString& specification) {
-    if (specification.empty())
+int Wyse60ProgramTerminalKey(CString& programming) {
+    if (programming.empty())
         return -1;
-    const char designator = specification[0];
-    specification = specification.size() > 2 ? specification.substr(1, specification.size() - 2) : CString();
+    const char designator = programming[0];
+    programming = programming.size() > 2 ? programming.substr(1, programming.size() - 2) : CString();
     int code = -1;
     CString sequence;
     if (designator == '@' || (designator >= 'A' && designator <= 'K')) {
@@ -169,8 +169,8 @@ int Wyse60ProgramTerminalKey(CString& specification) {
     }
     if (code < 0)
         return -1;
-    if (specification.empty())
-        specification = sequence.empty() ? CString{'\x01', designator, '\r'} : sequence;
+    if (programming.empty())
+        programming = sequence.empty() ? CString{'\x01', designator, '\r'} : sequence;
     return code;
 }
 

@@ -259,17 +259,17 @@ void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& 
     }
 }
 
-int ProgramTerminalKey(CString& specification) noexcept {
+int ProgramTerminalKey(CString& programming) noexcept {
     try {
-        const size_t apostrophe = specification.find('\'');
+        const size_t apostrophe = programming.find('\'');
         if (apostrophe == CString::npos)
             return -1;
-        const CString rest = specification.substr(apostrophe + 1);
+        const CString rest = programming.substr(apostrophe + 1);
         // The value ends at the text's last character, an apostrophe, which must be its first.
         if (rest.empty() || rest.find('\'') != rest.size() - 1)
             return -1;
-        const int id = KeyId(specification.substr(0, apostrophe));
-        specification = rest.substr(0, rest.size() - 1);
+        const int id = KeyId(programming.substr(0, apostrophe));
+        programming = rest.substr(0, rest.size() - 1);
         return id;
     } catch (...) {
         return -1;

@@ -210,14 +210,14 @@ void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& 
     }
 }
 
-int ProgramTerminalKey(CString& specification) noexcept {
+int ProgramTerminalKey(CString& programming) noexcept {
     try {
-        if (specification.empty())
+        if (programming.empty())
             return -1;
-        const char key = specification[0];
+        const char key = programming[0];
         // The value lies between the key character and the terminator.
         CString value =
-            specification.size() > 2 ? specification.substr(1, specification.size() - 2) : CString();
+            programming.size() > 2 ? programming.substr(1, programming.size() - 2) : CString();
         int id = FunctionKeyId(key);
         if (id != 0) {
             if (value.empty())
@@ -231,7 +231,7 @@ int ProgramTerminalKey(CString& specification) noexcept {
             if (value.empty())
                 value.assign(program->defaultSequence, static_cast<size_t>(program->defaultLength));
         }
-        specification = value;
+        programming = value;
         return id;
     } catch (...) {
         return -1;
