@@ -122,7 +122,7 @@ template <class Clear> int GuardedClear(Clear clear, CTeData* data) noexcept {
     CGenTerminal* QRT_ORDINAL_SYMBOL(1)(CTeData * data) noexcept {                                           \
         return qrt::emulations::BindEmulator(emulator, data);                                                \
     }                                                                                                        \
-    /* Not through the exported ordinal: that name may bind to another loaded plug-in's. */                \
+    /* Not through the exported ordinal: that name may bind to another loaded plug-in's. */                  \
     CGenTerminal* constructName(CTeData* data) noexcept {                                                    \
         return qrt::emulations::BindEmulator(emulator, data);                                                \
     }                                                                                                        \
@@ -130,8 +130,8 @@ template <class Clear> int GuardedClear(Clear clear, CTeData* data) noexcept {
         qrt::emulations::GuardedEscapeCode(escapeCode, GetModuleHandleFromAddress(&(emulator)), keyIndex,    \
                                            shift, ctrl, alt, result);                                        \
     }                                                                                                        \
-    int ProgramTerminalKey(CString& programming) noexcept {                                                \
-        return qrt::emulations::GuardedProgramKey(programKey, programming);                                \
+    int ProgramTerminalKey(CString& programming) noexcept {                                                  \
+        return qrt::emulations::GuardedProgramKey(programKey, programming);                                  \
     }                                                                                                        \
     int GetDefaultValues(CTeData* data) noexcept {                                                           \
         setDefaults(data);                                                                                   \
