@@ -38,7 +38,7 @@ BOOL CZnltermSrvrItem::OnDraw(CDC* dc, SIZE&) {
     if (CTeData* data = document->GetTeData())
         if (CGenTePage* page = data->GetCurrentPage())
             data->m_rectPaint = RECT{0, 0, page->m_nColumns, page->m_nRows};
-    CPalette* old = dc->SelectPalette(view->GetViewPalette(), FALSE);
+    CPalette* old = dc->SelectPalette(view->GetTerminalPalette(), FALSE);
     dc->RealizePalette();
     // What the window's erase draws: the border colour or picture around the cells.
     view->PaintBorder(dc);

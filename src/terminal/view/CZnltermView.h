@@ -201,8 +201,6 @@ public:
     CString SubstituteMouseTokens(const CString& text);
     static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
 
-    // The palette the view paints with (an embedded session is drawn with it too).
-    CPalette* GetViewPalette() { return &m_Palette; }
 
     // ---- Marked text ----
     // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
@@ -270,8 +268,6 @@ public:
     // The session's default appearance lends its explicit colours to the palette's foreground and
     // background entries (the builder's defaults otherwise); the palette is rebuilt and the screen repainted.
     void TakeSessionColours();
-    // The colours the screen is painted with (the palette builder's, with a picture's entries).
-    const CPalette& GetScreenPalette() const { return m_Palette; }
 
     // ---- Hot spots (CZnltermViewHotSpots.cpp) ----
     // The found item of a rule with an action at a client point, and its cell.
@@ -351,7 +347,8 @@ public:
     // The text a thin client typed for an entry's "<P1>" when one drives the session, else the marked text
     // given.
     CString GetThinClientText(const CString& marked) const;
-    // The palette the view draws the page's coded colours with (appearance samples show them alike).
+    // The palette the screen is painted with (the palette builder's, with a picture's entries), made on
+    // first use; an embedded session and the appearance samples draw with it too.
     CPalette* GetTerminalPalette();
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

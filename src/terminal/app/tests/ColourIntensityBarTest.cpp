@@ -14,7 +14,7 @@ namespace {
 
 COLORREF ScreenEntry(CZnltermView* view, int index) {
     PALETTEENTRY entry{};
-    view->GetScreenPalette().GetPaletteEntries(static_cast<UINT>(index), 1, &entry);
+    view->GetTerminalPalette()->GetPaletteEntries(static_cast<UINT>(index), 1, &entry);
     return RGB(entry.peRed, entry.peGreen, entry.peBlue);
 }
 

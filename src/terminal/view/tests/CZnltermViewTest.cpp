@@ -653,7 +653,7 @@ TEST_F(ViewTest, PopupEntrySendsItsSequenceWithTheMarkedText) {
 TEST_F(ViewTest, SessionsExplicitColoursTakeThePalettesLastEntries) {
     const auto entry = [&](UINT index) {
         PALETTEENTRY e{};
-        EXPECT_EQ(m_view->GetScreenPalette().GetPaletteEntries(index, 1, &e), 1u);
+        EXPECT_EQ(m_view->GetTerminalPalette()->GetPaletteEntries(index, 1, &e), 1u);
         return RGB(e.peRed, e.peGreen, e.peBlue);
     };
     const COLORREF defaultShade = entry(24);
