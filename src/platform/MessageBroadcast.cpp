@@ -311,10 +311,7 @@ public:
         m_thread.join();
         close(m_stopRead);
         close(m_stopWrite);
-        const CString path = IpcSocketPath(EndpointName(static_cast<DWORD>(getpid())));
-        m_listener.reset(); // removes the socket
-        if (!path.empty())
-            unlink((path + ".lock").c_str());
+        m_listener.reset(); // removes its socket and lock file
     }
     Endpoint(const Endpoint&) = delete;
     Endpoint& operator=(const Endpoint&) = delete;
