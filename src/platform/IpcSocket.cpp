@@ -396,6 +396,27 @@ IpcListener::~IpcListener() {
         close(lock);
 }
 
+void IpcListener::RemoveAbandoned(const CString& name) {
+    const CString path = IpcSocketPath(name);
+    struct stat info {};
+    // No lock file: nothing was ever made under the name, and none is made now.
+    if (path.empty() || lstat((path + ".lock").c_str(), &info) != 0)
+        return;
+    const int lock = LockName(path + ".lock");
+    if (lock < 0)
+        return;
+    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+        const int probe = ConnectTo(path);
+        if (probe >= 0) {
+            close(probe);
+        } else if (errno == ECONNREFUSED) {
+            unlink(path.c_str());
+            unlink((path + ".lock").c_str());
+        }
+    }
+    close(lock);
+}
+
 std::unique_ptr<IpcConnection> IpcListener::Accept(DWORD timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
     for (;;) {

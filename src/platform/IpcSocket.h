@@ -86,6 +86,8 @@ public:
     static std::unique_ptr<IpcListener> Create(const CString& name);
     // Removes the socket and its lock file, unless another listener has taken the name since.
     ~IpcListener();
+    // Removes a name's socket and lock file when no listener answers there any more (its process ended).
+    static void RemoveAbandoned(const CString& name);
     IpcListener(const IpcListener&) = delete;
     IpcListener& operator=(const IpcListener&) = delete;
 

@@ -20,10 +20,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/IpcFields.h"
@@ -115,42 +111,13 @@ bool IsLocalTopLevel(UINT_PTR value) {
 
 // ---- sending
 
-// Removes the socket of an endpoint whose process ended, under the lock that creating one takes.
-void RemoveDeadEndpoint(const CString& name) {
-    const CString path = IpcSocketPath(name);
-    if (path.empty())
-        return;
-    const CString lockPath = path + ".lock";
-    const int lock = open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (lock < 0)
-        return;
-    while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address.sun_path - 1));
-        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (probe >= 0) {
-            if (connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-                errno == ECONNREFUSED) {
-                unlink(path.c_str());
-                unlink(lockPath.c_str());
-            }
-            close(probe);
-        }
-    }
-    close(lock); // drops the lock
-}
-
 // FALSE when the process has no endpoint (any more).
 bool SendFrame(DWORD pid, const IpcFields& fields) {
     const CString name = EndpointName(pid);
     auto connection = IpcConnection::Connect(name);
     if (!connection) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
-            RemoveDeadEndpoint(name);
+            IpcListener::RemoveAbandoned(name); // its process ended
         return false;
     }
     // A process of the same user that took over a dead one's name is not the window's owner.
