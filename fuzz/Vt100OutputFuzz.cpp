@@ -1,7 +1,8 @@
-// libFuzzer target for the engine's output loop with the VT100 emulation: the host's bytes, cut into
-// blocks of a size the input chooses, go through CheckOutput as the terminal feeds them. Whatever the
-// bytes, nothing may read or write outside the page, and the page must stay whole.
-// The first byte chooses the block size (1 to 64) and, with its high bits, 132 columns and scroll-back.
+// libFuzzer target for the engine's output loop with the VT family's emulations: the host's bytes, cut
+// into blocks of a size the input chooses, go through CheckOutput as the terminal feeds them. Whatever
+// the bytes, nothing may read or write outside the page, and the page must stay whole.
+// The first byte chooses the block size (1 to 64) and, with its high bits, 132 columns and scroll-back;
+// the second the emulation (VT100, VT220, VT320, VT420: their character conversion differs).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -65,11 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool scrollback = (data[0] & 0x80) != 0;
     ++data;
     --size;
+    static const char* const kEmulations[] = {"qrtvt100.dll", "qrtvt220.dll", "qrtvt320.dll", "qrtvt420.dll"};
+    const char* emulation = kEmulations[0];
+    if (size > 0) {
+        emulation = kEmulations[data[0] & 3];
+        ++data;
+        --size;
+    }
 
     DiscardingComms comms;
     CTeData terminal;
     terminal.SetComms(&comms);
-    if (!terminal.OnNewTerminal("qrtvt100.dll") || !terminal.GetEmulator())
+    if (!terminal.OnNewTerminal(emulation) || !terminal.GetEmulator())
         __builtin_trap(); // the emulation must load, or nothing is being fuzzed
     if (wide)
         terminal.SetDimensions(132, 24);
