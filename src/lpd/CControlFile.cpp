@@ -100,10 +100,17 @@ bool CControlFile::Open(const CString& controlPath, const CString& spoolFolder) 
 }
 
 CString CControlFile::GetUser() const {
-    for (const CString& line : m_lines)
-        if (!line.empty() && line[0] == 'P')
-            return line.substr(1);
-    return {};
+    // The user is echoed to hosts in listings and written to the trace: control bytes are dropped.
+    CString user;
+    for (const CString& line : m_lines) {
+        if (line.empty() || line[0] != 'P')
+            continue;
+        for (char c : line.substr(1))
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+                user += c;
+        break;
+    }
+    return user;
 }
 
 bool CControlFile::NextPrintFile(PrintFile* file) {

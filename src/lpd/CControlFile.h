@@ -34,7 +34,7 @@ public:
 
     // Reads both files; false when the control file cannot be read.
     bool Open(const CString& controlPath, const CString& spoolFolder);
-    // The rest of the first "P" line; empty without one.
+    // The rest of the first "P" line without its control bytes; empty without one.
     CString GetUser() const;
     void Rewind() { m_next = 0; }
     // The next print line (f, l, o, p) whose data file the map lists; print lines naming a file that was

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <system_error>
 
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CWinsockJobWnd.h"
@@ -21,6 +23,8 @@ constexpr int kReadSize = 256 * 1024;
 constexpr int kPollSliceMs = 200;
 // A peer that takes no reply bytes for this long is dropped.
 constexpr int kSendTimeoutMs = 10000;
+// How often the network thread looks for finished name look-ups while some are under way.
+constexpr int kLookupPollMs = 10;
 
 CString AddressText(const SOCKADDR_STORAGE& address) {
     char text[64];
@@ -91,11 +95,43 @@ CString ConfirmedHostName(const CString& address) {
     return address;
 }
 
+// A dotted IPv4 address (four decimal parts) or an IPv6 address (it holds a colon); anything else in
+// the allowed hosts is a name, also when it is made of hexadecimal letters ("cafe", "bad.face").
+bool IsAddress(const CString& text) {
+    if (text.find(':') != CString::npos)
+        return true;
+    int parts = 0;
+    size_t digits = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '.') {
+            if (digits == 0 || digits > 3)
+                return false;
+            ++parts;
+            digits = 0;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return parts == 4;
+}
+
+// The name look-ups of one accepted connection, made on a thread of their own so that a slow name
+// service holds up only that connection.
+struct PeerLookup {
+    std::atomic<bool> done{false};
+    bool allowed = false;
+    CString remoteHost;
+};
+
 } // namespace
 
 // One accepted connection: its socket is the receiver's link.
 struct CLPDListenSocket::Connection : ILpdLink {
     SOCKET socket = INVALID_SOCKET;
+    CString address;
+    std::shared_ptr<PeerLookup> lookup; // until the look-ups are done
     ULONGLONG deadline = 0; // 0: no timer
     std::unique_ptr<CWinsockJobWnd> receiver;
     bool failed = false;
@@ -120,6 +156,7 @@ struct CLPDListenSocket::Connection : ILpdLink {
     }
     void SetTimer(DWORD milliseconds) override { deadline = GetTickCount64() + milliseconds; }
     void KillTimer() override { deadline = 0; }
+    ULONGLONG Now() override { return GetTickCount64(); }
 };
 
 CLPDListenSocket::CLPDListenSocket(CLpd95Doc& document) : m_document(document), m_listen(INVALID_SOCKET) {}
@@ -135,7 +172,7 @@ bool CLPDListenSocket::IsHostAllowed(const CString& allowedHosts, const CString&
             return true;
         // A name admits the addresses that its forward look-up gives.
         HostNameEntry host;
-        if (e.find_first_not_of("0123456789.:abcdefABCDEF") != CString::npos && LookUpHostName(e, &host))
+        if (!IsAddress(e) && LookUpHostName(e, &host))
             return std::find(host.addresses.begin(), host.addresses.end(), peerAddress) !=
                        host.addresses.end() ||
                    (peerAddress == "::1" && EqualNoCase(e, "localhost"));
@@ -201,14 +238,21 @@ void CLPDListenSocket::Run() {
     std::vector<std::unique_ptr<Connection>> connections;
     std::vector<WSAPOLLFD> records;
     std::vector<BYTE> buffer(kReadSize);
-    CWinsockJobWnd::Limits limits{m_settings.maxJobBytes, m_settings.maxControlBytes};
+    CWinsockJobWnd::Limits limits{m_settings.maxJobBytes, m_settings.maxControlBytes, m_settings.lineTimeoutMs,
+                                  m_settings.dataWindowMs, m_settings.minWindowBytes};
+    // One host may hold this many connections; more only while the server is less than half full, so
+    // that no host can take every connection from the others.
+    const int hostShare = std::max(1, m_settings.maxConnections * m_settings.hostSharePercent / 100);
     while (!m_stop) {
         records.clear();
         records.push_back({m_listen, POLLIN, 0});
         ULONGLONG now = GetTickCount64();
         int timeout = kPollSliceMs;
         for (auto& c : connections) {
-            records.push_back({c->socket, POLLIN, 0});
+            // Nothing is read from a peer until its look-ups are done.
+            records.push_back({c->socket, static_cast<short>(c->receiver ? POLLIN : 0), 0});
+            if (c->lookup)
+                timeout = std::min(timeout, kLookupPollMs);
             if (c->deadline)
                 timeout =
                     static_cast<int>(std::min<ULONGLONG>(timeout, c->deadline > now ? c->deadline - now : 0));
@@ -217,7 +261,7 @@ void CLPDListenSocket::Run() {
             continue;
         for (size_t i = 0; i < connections.size(); ++i) {
             Connection& c = *connections[i];
-            if (!(records[i + 1].revents & (POLLIN | POLLHUP | POLLERR)))
+            if (!c.receiver || !(records[i + 1].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             int n = recv(c.socket, reinterpret_cast<char*>(buffer.data()), kReadSize, 0);
             if (n > 0)
@@ -227,12 +271,23 @@ void CLPDListenSocket::Run() {
             else if (WSAGetLastError() != WSAEWOULDBLOCK)
                 c.failed = true; // a broken connection: nothing half-received is handed over
         }
+        for (auto& c : connections) {
+            if (!c->lookup || !c->lookup->done)
+                continue;
+            if (!c->lookup->allowed) {
+                TraceLog(2, "Connection from %s refused : host not allowed\r\n", c->address.c_str());
+                c->failed = true;
+            } else {
+                c->receiver = std::make_unique<CWinsockJobWnd>(m_document, *c, c->lookup->remoteHost, limits);
+            }
+            c->lookup.reset();
+        }
         now = GetTickCount64();
         for (auto& c : connections)
-            if (!c->failed && c->deadline && c->deadline <= now && !c->receiver->Finished())
+            if (c->receiver && !c->failed && c->deadline && c->deadline <= now && !c->receiver->Finished())
                 c->receiver->TimerExpired();
         std::erase_if(connections, [](const std::unique_ptr<Connection>& c) {
-            if (!c->failed && !c->receiver->Finished())
+            if (!c->failed && (!c->receiver || !c->receiver->Finished()))
                 return false;
             c->receiver.reset();
             closesocket(c->socket);
@@ -240,6 +295,9 @@ void CLPDListenSocket::Run() {
         });
         if (!(records[0].revents & POLLIN))
             continue;
+        std::map<CString, int> perHost;
+        for (auto& c : connections)
+            ++perHost[c->address];
         for (;;) {
             SOCKADDR_STORAGE peer{};
             int length = sizeof peer;
@@ -247,23 +305,38 @@ void CLPDListenSocket::Run() {
             if (s == INVALID_SOCKET)
                 break;
             CString address = AddressText(peer);
-            if (static_cast<int>(connections.size()) >= m_settings.maxConnections) {
+            int open = static_cast<int>(connections.size());
+            if (open >= m_settings.maxConnections) {
                 TraceLog(2, "Connection from %s refused : %d connections open\r\n", address.c_str(),
                          m_settings.maxConnections);
                 closesocket(s);
                 continue;
             }
-            if (!IsHostAllowed(m_settings.allowedHosts, address)) {
-                TraceLog(2, "Connection from %s refused : host not allowed\r\n", address.c_str());
+            if (perHost[address] >= hostShare && open >= m_settings.maxConnections / 2) {
+                TraceLog(2, "Connection from %s refused : the host has %d connections open\r\n",
+                         address.c_str(), perHost[address]);
                 closesocket(s);
                 continue;
             }
+            ++perHost[address];
             unsigned long nonBlocking = 1;
             ioctlsocket(s, FIONBIO, &nonBlocking);
-            CString remoteHost = ConfirmedHostName(address);
             auto c = std::make_unique<Connection>();
             c->socket = s;
-            c->receiver = std::make_unique<CWinsockJobWnd>(m_document, *c, remoteHost, limits);
+            c->address = address;
+            c->lookup = std::make_shared<PeerLookup>();
+            try {
+                std::thread([lookup = c->lookup, allowedHosts = m_settings.allowedHosts, address] {
+                    lookup->allowed = IsHostAllowed(allowedHosts, address);
+                    if (lookup->allowed)
+                        lookup->remoteHost = ConfirmedHostName(address);
+                    lookup->done = true;
+                }).detach();
+            } catch (const std::system_error&) {
+                TraceLog(2, "Connection from %s refused : no thread for its look-ups\r\n", address.c_str());
+                closesocket(s);
+                continue;
+            }
             connections.push_back(std::move(c));
         }
     }

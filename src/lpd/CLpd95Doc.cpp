@@ -2,11 +2,15 @@
 #include "lpd/CLpd95Doc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
+#include "lpd/CControlFile.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "utils/LibraryStartup.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/Printing.h"
@@ -159,11 +163,58 @@ template <typename Action> void ForEachFile(const CString& folder, Action action
 
 } // namespace
 
+std::vector<CString> CLpd95Doc::RecordedJobFiles(const CString& spoolFolder) {
+    std::vector<CString> files;
+    CString folder = spoolFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    HKEY settings = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + kSettingsKey).c_str(), 0,
+                     KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, &settings) != ERROR_SUCCESS)
+        return files;
+    for (DWORD k = 0;; ++k) {
+        char keyName[261];
+        DWORD keySize = sizeof keyName;
+        if (RegEnumKeyEx(settings, k, keyName, &keySize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY printer = nullptr;
+        if (RegOpenKeyEx(settings, keyName, 0, KEY_QUERY_VALUE, &printer) != ERROR_SUCCESS)
+            continue;
+        for (DWORD v = 0;; ++v) {
+            char name[261];
+            BYTE data[1024];
+            DWORD nameSize = sizeof name;
+            DWORD dataSize = sizeof data - 1;
+            DWORD type = 0;
+            LONG result = RegEnumValue(printer, v, name, &nameSize, nullptr, &type, data, &dataSize);
+            if (result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (result != ERROR_SUCCESS || type != REG_SZ || nameSize < 4 ||
+                std::tolower(static_cast<unsigned char>(name[0])) != 'j' ||
+                std::tolower(static_cast<unsigned char>(name[1])) != 'o' ||
+                std::tolower(static_cast<unsigned char>(name[2])) != 'b' || name[3] != ' ')
+                continue;
+            data[dataSize] = 0;
+            CString control(reinterpret_cast<char*>(data));
+            if (control.compare(0, folder.size() + 1, folder + "/") != 0)
+                continue;
+            files.push_back(control);
+            files.push_back(CControlFile::MapFileName(control));
+            for (const CString& file : CControlFile::MappedFiles(control, folder))
+                files.push_back(file);
+        }
+        RegCloseKey(printer);
+    }
+    RegCloseKey(settings);
+    return files;
+}
+
 int CLpd95Doc::CleanSpoolFolder(const CString& folder, int* others) {
+    std::vector<CString> keep = RecordedJobFiles(folder);
     int deleted = 0;
     int left = 0;
     ForEachFile(folder, [&](const CString& path, bool spoolFile) {
-        if (spoolFile && DeleteFile(path.c_str()))
+        if (spoolFile && std::find(keep.begin(), keep.end(), path) == keep.end() && DeleteFile(path.c_str()))
             ++deleted;
         else
             ++left;
@@ -174,8 +225,11 @@ int CLpd95Doc::CleanSpoolFolder(const CString& folder, int* others) {
 }
 
 int CLpd95Doc::CountSpoolFiles(const CString& folder) {
+    std::vector<CString> keep = RecordedJobFiles(folder);
     int count = 0;
-    ForEachFile(folder, [&](const CString&, bool spoolFile) { count += spoolFile ? 1 : 0; });
+    ForEachFile(folder, [&](const CString& path, bool spoolFile) {
+        count += spoolFile && std::find(keep.begin(), keep.end(), path) == keep.end() ? 1 : 0;
+    });
     return count;
 }
 
@@ -199,6 +253,7 @@ int CLpd95Doc::LoadQueues(bool keep) {
     std::vector<qrt::printing::PrinterEntry> printers = qrt::printing::ListPrinters();
     std::lock_guard guard(m_lock);
     std::vector<std::shared_ptr<CPrintQueue>> queues;
+    std::vector<std::shared_ptr<CPrintQueue>> added;
     std::vector<CString> namesInUse;
     if (keep) {
         for (auto& queue : m_queues) {
@@ -222,10 +277,16 @@ int CLpd95Doc::LoadQueues(bool keep) {
         queue->LoadSettings(namesInUse);
         namesInUse.push_back(queue->QueueName());
         queues.push_back(queue);
+        added.push_back(queue);
     }
     m_queues = std::move(queues);
     for (auto& queue : m_queues)
         queue->SaveSettings();
+    // A printer that comes back (CUPS restarted, a printer added again) gets its recorded jobs; at
+    // start the document resubmits once the spool folder is known.
+    if (keep)
+        for (auto& queue : added)
+            queue->Resubmit();
     return static_cast<int>(printers.size());
 }
 
@@ -284,7 +345,15 @@ bool CLpd95Doc::StartJob(const CString& printer, const CString& controlFile, con
     return queue && queue->StartJob(controlFile, jobName, remoteHost);
 }
 
-std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) const {
+int CLpd95Doc::RetryFailedJobs() {
+    std::lock_guard guard(m_lock);
+    int count = 0;
+    for (auto& queue : m_queues)
+        count += queue->RetryHeld();
+    return count;
+}
+
+std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) {
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByPrinter(printer);
     return queue ? queue->Listing() : std::vector<CPrintQueue::Entry>();

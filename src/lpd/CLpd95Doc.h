@@ -40,8 +40,9 @@ public:
     static bool CreateDirectoryPath(const CString& path);
     // Deletes the server's own spool files (control, map and data files by their names) in the folder;
     // nothing else. Returns the number deleted; *others counts the files it left.
+    // Files of recorded jobs are kept.
     static int CleanSpoolFolder(const CString& folder, int* others = nullptr);
-    // The number of the server's own spool files in the folder.
+    // The number of the server's own spool files in the folder that no recorded job holds.
     static int CountSpoolFiles(const CString& folder);
 
     std::optional<LOGFONTA> GetDefaultPrinterFont() const;
@@ -66,7 +67,12 @@ public:
     bool FindPrinterByQueueName(const CString& queueName, CString* printer) const;
     bool StartJob(const CString& printer, const CString& controlFile, const CString& jobName,
                   const CString& remoteHost);
-    std::vector<CPrintQueue::Entry> Listing(const CString& printer) const;
+    std::vector<CPrintQueue::Entry> Listing(const CString& printer);
+    // Starts again the jobs that their printers could not take (the server does so on a timer).
+    int RetryFailedJobs();
+    // The spool files of the jobs recorded in the registry (control, map and data files), which the
+    // clean-up at start keeps: those jobs are printed again.
+    static std::vector<CString> RecordedJobFiles(const CString& spoolFolder);
     int RemoveJobs(const CString& printer, const CString& operand, const CString& remoteHost,
                    const CString& agent);
 

@@ -8,6 +8,8 @@
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
+#include "platform/Sockets.h"
+#include "platform/ui/Printing.h"
 #include "utils/LibraryStartup.h"
 
 namespace qrt::lpd {
@@ -83,8 +85,9 @@ bool CPrintQueue::StartJob(const CString& controlFile, const CString& jobName, c
     auto font = m_document.GetDefaultPrinterFontLocked();
     if (worker->StartJob(controlFile, jobName, remoteHost, font ? &*font : nullptr))
         return true;
-    // Nothing of the job can be printed: it must not stay "printing" nor come back at the next start.
-    TraceLog(2, "Job %s from %s names no received data file : not printed\r\n", jobName.c_str(),
+    // Nothing of the job is left to print (its control file is gone, or every file it names is
+    // printed): it must not stay "printing" nor come back at the next start.
+    TraceLog(2, "Job %s from %s has nothing (left) to print : ended\r\n", jobName.c_str(),
              remoteHost.c_str());
     m_workers.pop_back();
     m_document.JobEnded();
@@ -144,7 +147,50 @@ void CPrintQueue::CancelAll() {
         worker->Cancel();
 }
 
-std::vector<CPrintQueue::Entry> CPrintQueue::Listing() const {
+int CPrintQueue::RetryHeld() {
+    std::vector<HeldJob> held;
+    held.swap(m_held);
+    for (const HeldJob& job : held)
+        StartJob(job.controlFile, job.identity.jobName, job.identity.remoteHost);
+    return static_cast<int>(held.size());
+}
+
+namespace {
+
+// The spooler's state of a job in words.
+CString SpoolerStatus(const qrt::printing::SpoolerJobEntry& job) {
+    if (!job.statusText.empty())
+        return job.statusText;
+    switch (job.status) {
+    case qrt::printing::JOB_STATUS_PAUSED:
+        return "Paused";
+    case qrt::printing::JOB_STATUS_ERROR:
+        return "Error";
+    case qrt::printing::JOB_STATUS_DELETING:
+        return "Deleting";
+    case qrt::printing::JOB_STATUS_SPOOLING:
+        return "Spooling";
+    case qrt::printing::JOB_STATUS_OFFLINE:
+        return "Offline";
+    case qrt::printing::JOB_STATUS_PAPEROUT:
+        return "Printer out of paper";
+    case qrt::printing::JOB_STATUS_PRINTED:
+        return "Printed";
+    default:
+        return "Printing";
+    }
+}
+
+CString LocalHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+} // namespace
+
+std::vector<CPrintQueue::Entry> CPrintQueue::Listing() {
     std::vector<Entry> entries;
     for (const auto& worker : m_workers) {
         Entry e;
@@ -154,29 +200,81 @@ std::vector<CPrintQueue::Entry> CPrintQueue::Listing() const {
         e.user = worker->User();
         entries.push_back(e);
     }
+    for (const HeldJob& job : m_held)
+        entries.push_back({job.identity.jobName + "\t" + job.identity.remoteHost, job.identity.document,
+                           "Error - " + job.error + ", printed when it can be", job.identity.user});
+    std::map<DWORD, JobIdentity> stillSpooled;
+    CString localHost;
+    for (const auto& job : qrt::printing::ListSpoolerJobs(m_printer)) {
+        Entry e;
+        e.document = job.document;
+        e.status = SpoolerStatus(job);
+        auto it = m_spooled.find(job.id);
+        if (it != m_spooled.end()) {
+            e.job = it->second.jobName + "\t" + it->second.remoteHost;
+            e.user = it->second.user;
+            stillSpooled.insert(*it);
+        } else {
+            if (localHost.empty())
+                localHost = LocalHostName();
+            e.job = std::to_string(job.id) + (localHost.empty() ? CString() : "\t" + localHost);
+            e.user = job.user;
+        }
+        entries.push_back(e);
+    }
+    // Jobs the spooler no longer lists are done with.
+    m_spooled.swap(stillSpooled);
     return entries;
 }
 
 int CPrintQueue::RemoveJobs(const CString& operand, const CString& remoteHost, const CString& agent) {
+    auto matches = [&](const CString& jobName, const CString& host, const CString& user) {
+        return EqualNoCase(host, remoteHost) && user == agent && (operand == jobName || operand == user);
+    };
     int removed = 0;
     for (auto& worker : m_workers) {
-        if (!EqualNoCase(worker->RemoteHost(), remoteHost) || worker->User() != agent)
-            continue;
-        if (operand != worker->JobName() && operand != worker->User())
+        if (!matches(worker->JobName(), worker->RemoteHost(), worker->User()))
             continue;
         worker->Cancel();
         ++removed;
+    }
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (!matches(it->identity.jobName, it->identity.remoteHost, it->identity.user)) {
+            ++it;
+            continue;
+        }
+        EndJobFiles(it->controlFile);
+        DeleteValue(RecordName(it->identity.jobName, it->identity.remoteHost).c_str(), PrinterKey(m_printer));
+        it = m_held.erase(it);
+        ++removed;
+    }
+    for (auto it = m_spooled.begin(); it != m_spooled.end();) {
+        if (matches(it->second.jobName, it->second.remoteHost, it->second.user) &&
+            qrt::printing::CancelSpoolerJob(m_printer, it->first)) {
+            it = m_spooled.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
     }
     return removed;
 }
 
 void CPrintQueue::WorkerStarted(CPrintThread&) {}
 
-void CPrintQueue::WorkerFinished(CPrintThread& worker, bool cancelled) {
+void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome outcome) {
     std::lock_guard guard(m_document.Lock());
-    // A job cancelled by the server's shutdown stays recorded and is printed at the next start; a job
-    // that ended (printed, or removed by its host) leaves nothing behind.
-    if (!(cancelled && m_shuttingDown)) {
+    JobIdentity identity{worker.JobName(), worker.RemoteHost(), worker.User(), worker.DocumentName()};
+    for (DWORD id : worker.SpoolerJobs())
+        m_spooled[id] = identity;
+    if (outcome == CPrintThread::Outcome::kFailed) {
+        // Acknowledged to the host, so never dropped: kept (files and record) and tried again.
+        TraceLog(2, "Job %s from %s kept : %s (%s)\r\n", worker.JobName().c_str(), worker.RemoteHost().c_str(),
+                 worker.Error().c_str(), m_printer.c_str());
+        m_held.push_back({worker.ControlFile(), identity, worker.Error()});
+    } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown)) {
+        // A job cancelled by the server's shutdown stays recorded and is printed at the next start; a
+        // job that ended (printed, or removed by its host) leaves nothing behind.
         EndJobFiles(worker.ControlFile());
         DeleteValue(RecordName(worker.JobName(), worker.RemoteHost()).c_str(), PrinterKey(m_printer));
     }

@@ -7,6 +7,7 @@
 // from their threads and take that lock themselves.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,28 +44,49 @@ public:
     bool StartJob(const CString& controlFile, const CString& jobName, const CString& remoteHost);
     // The recorded jobs of the previous run, started again.
     void Resubmit();
+    // Starts again the jobs that the printer could not take; returns how many.
+    int RetryHeld();
     void CancelAll();
     bool HasWorkers() const { return !m_workers.empty(); }
 
     struct Entry {
         CString job; // job name + tab + host
         CString document;
-        CString status; // "Printing" or "Spooling" (waiting for its turn)
+        CString status; // "Printing", "Spooling" (waiting for its turn), "Error - ..." or the spooler's
         CString user;
     };
-    std::vector<Entry> Listing() const;
+    // The server's jobs, then the jobs it handed to the printer's spooler (and any other of its jobs).
+    std::vector<Entry> Listing();
     // Cancels the jobs that the operand names (job name, or the user) when the request comes from the
-    // job's own host (compared without regard to case) and user. Returns the number cancelled.
+    // job's own host (compared without regard to case) and user: jobs printing or waiting here, and
+    // jobs already with the printer's spooler. Returns the number cancelled.
     int RemoveJobs(const CString& operand, const CString& remoteHost, const CString& agent);
 
     // CPrintThread::Owner
     void WorkerStarted(CPrintThread& worker) override;
-    void WorkerFinished(CPrintThread& worker, bool cancelled) override;
+    void WorkerFinished(CPrintThread& worker, CPrintThread::Outcome outcome) override;
     void WorkerEnded() override;
 
 private:
     static CString RecordName(const CString& jobName, const CString& remoteHost);
     void EndJobFiles(const CString& controlFile);
+
+    // Who a job is, for listings and removal.
+    struct JobIdentity {
+        CString jobName;
+        CString remoteHost;
+        CString user;
+        CString document;
+    };
+    // A job the printer could not take: its files and record stay until a retry prints it.
+    struct HeldJob {
+        CString controlFile;
+        JobIdentity identity;
+        CString error;
+    };
+    std::vector<HeldJob> m_held;
+    // Spooler job identifier -> the job it came from, while the spooler lists it.
+    std::map<DWORD, JobIdentity> m_spooled;
 
     CLpd95Doc& m_document;
     CString m_printer;

@@ -109,38 +109,47 @@ void CPrintThread::Run() {
         m_owner->WorkerStarted(*this);
         CString lastPrinted;
         PrintFile file;
-        while (!m_cancelled && m_reader.NextPrintFile(&file)) {
+        bool failed = false;
+        while (!m_cancelled && !failed && m_reader.NextPrintFile(&file)) {
+            // A file is deleted once all its copies are with the printer, so a job taken up again
+            // after a failure goes on with the files it had not printed.
             if (!lastPrinted.empty() && lastPrinted != file.localPath) {
                 DeleteFile(lastPrinted.c_str());
                 lastPrinted.clear();
             }
             bool raw = m_forcedRaw || file.kind == kLiteral || file.kind == kPostScript;
-            bool printed = raw ? PrintRaw(file) : PrintText(file);
-            if (printed && !m_cancelled)
+            FileResult result = raw ? PrintRaw(file) : PrintText(file);
+            if (result == FileResult::kFailed)
+                failed = true;
+            else if (result == FileResult::kPrinted && !m_cancelled)
                 lastPrinted = file.localPath;
         }
-        if (!lastPrinted.empty() && !m_cancelled)
+        if (!lastPrinted.empty() && !m_cancelled && !failed)
             DeleteFile(lastPrinted.c_str());
         m_printing = false;
-        m_owner->WorkerFinished(*this, m_cancelled);
+        m_owner->WorkerFinished(*this, m_cancelled ? Outcome::kCancelled
+                                       : failed    ? Outcome::kFailed
+                                                   : Outcome::kPrinted);
         SetEvent(m_printEvent);
     } else {
-        m_owner->WorkerFinished(*this, true);
+        m_owner->WorkerFinished(*this, Outcome::kCancelled);
     }
     m_owner->WorkerEnded();
 }
 
-bool CPrintThread::PrintRaw(const PrintFile& file) {
+CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     std::FILE* in = std::fopen(file.localPath.c_str(), "rb");
     if (!in) {
-        TraceLog(2, "Could not open data file \"%s\" for %s\r\n", file.localPath.c_str(), m_printer.c_str());
-        return false;
+        // Gone: printed before the job was taken up again.
+        TraceLog(3, "Data file \"%s\" is not there : passed over\r\n", file.localPath.c_str());
+        return FileResult::kSkipped;
     }
     HANDLE printer = nullptr;
     if (!OpenPrinterA(const_cast<LPSTR>(m_printer.c_str()), &printer, nullptr)) {
         std::fclose(in);
         TraceLog(2, "Could not open printer %s\r\n", m_printer.c_str());
-        return false;
+        m_error = "printer not available";
+        return FileResult::kFailed;
     }
     TraceLog(1,
              m_forcedRaw ? "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\" (FORCED PREFORMATTED)\r\n"
@@ -156,7 +165,8 @@ bool CPrintThread::PrintRaw(const PrintFile& file) {
         ClosePrinter(printer);
         std::fclose(in);
         TraceLog(2, "Could not StartDocPrinter for %s\r\n", m_printer.c_str());
-        return false;
+        m_error = "printer not available";
+        return FileResult::kFailed;
     }
     bool ok = StartPagePrinter(printer) != FALSE;
     BYTE block[kBlockSize];
@@ -182,24 +192,33 @@ bool CPrintThread::PrintRaw(const PrintFile& file) {
         ok = EndDocPrinter(printer) != FALSE;
         if (!ok)
             TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
+        else
+            m_spoolerJobs.push_back(job);
     } else {
         AbortPrinter(printer);
     }
     ClosePrinter(printer);
-    return ok && !m_cancelled;
+    if (m_cancelled)
+        return FileResult::kSkipped;
+    if (!ok) {
+        m_error = "printer refused the job";
+        return FileResult::kFailed;
+    }
+    return FileResult::kPrinted;
 }
 
-bool CPrintThread::PrintText(const PrintFile& file) {
+CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
     std::FILE* in = std::fopen(file.localPath.c_str(), "rb");
     if (!in) {
-        TraceLog(2, "Could not open data file \"%s\" for %s\r\n", file.localPath.c_str(), m_printer.c_str());
-        return false;
+        TraceLog(3, "Data file \"%s\" is not there : passed over\r\n", file.localPath.c_str());
+        return FileResult::kSkipped;
     }
     CDC dc;
     if (!dc.CreateDC(nullptr, m_printer.c_str(), nullptr, nullptr)) {
         std::fclose(in);
         TraceLog(2, "Could not open printer %s\r\n", m_printer.c_str());
-        return false;
+        m_error = "printer not available";
+        return FileResult::kFailed;
     }
     RECT area{};
     dc.GetClipBox(&area);
@@ -223,6 +242,7 @@ bool CPrintThread::PrintText(const PrintFile& file) {
     int lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
     int charWidth = metrics.tmAveCharWidth;
     bool ok = lineHeight > 0 && charWidth > 0;
+    int docId = 0;
     if (ok) {
         TraceLog(1, "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\"\r\n", m_remoteHost.c_str(),
                  m_user.c_str(), m_printer.c_str());
@@ -230,7 +250,10 @@ bool CPrintThread::PrintText(const PrintFile& file) {
         CString name = DocumentName();
         DOCINFO info;
         info.lpszDocName = name.c_str();
-        ok = dc.StartDoc(&info) > 0 && dc.StartPage() > 0;
+        docId = dc.StartDoc(&info);
+        ok = docId > 0 && dc.StartPage() > 0;
+        if (!ok)
+            m_error = "printer refused the job";
     }
     if (ok) {
         CPageSurface surface(dc);
@@ -249,15 +272,24 @@ bool CPrintThread::PrintText(const PrintFile& file) {
         } else {
             dc.EndPage();
             ok = dc.EndDoc() > 0;
-            if (!ok)
+            if (!ok) {
                 TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
+                m_error = "printer refused the job";
+            } else {
+                m_spoolerJobs.push_back(static_cast<DWORD>(docId));
+            }
         }
     }
     std::fclose(in);
     if (previous)
         dc.SelectObject(previous);
     dc.DeleteDC();
-    return ok && !m_cancelled;
+    if (m_cancelled)
+        return FileResult::kSkipped;
+    if (!ok && lineHeight > 0 && charWidth > 0)
+        return FileResult::kFailed;
+    // A font the printer cannot measure never prints: passed over rather than retried for ever.
+    return ok ? FileResult::kPrinted : FileResult::kSkipped;
 }
 
 } // namespace qrt::lpd

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "lpd/CControlFile.h"
 #include "platform/Types.h"
@@ -18,12 +19,15 @@ inline constexpr const char* kPrintSyncEventName = "QrtLpdPrintSyncEvent";
 
 class CPrintThread : public std::enable_shared_from_this<CPrintThread> {
 public:
+    // How a job ended: printed (every file handed to the printer), cancelled, or stopped because the
+    // printer could not take it (the files not yet printed are still there; Error() says why).
+    enum class Outcome { kPrinted, kCancelled, kFailed };
     class Owner {
     public:
         virtual ~Owner() = default;
         virtual void WorkerStarted(CPrintThread& worker) = 0;
-        // After the last file; the job's files are still there. cancelled: the job did not finish.
-        virtual void WorkerFinished(CPrintThread& worker, bool cancelled) = 0;
+        // After the last file; the job's files are still there.
+        virtual void WorkerFinished(CPrintThread& worker, Outcome outcome) = 0;
         // After WorkerFinished, as the very last thing the thread does with the worker's owner.
         virtual void WorkerEnded() = 0;
     };
@@ -49,11 +53,16 @@ public:
     bool IsPrinting() const { return m_printing; }
     // "From " + host (upper case) + " for user " + user: the spooler document's name.
     CString DocumentName() const;
+    // Why the printer could not take the job (after Outcome::kFailed).
+    const CString& Error() const { return m_error; }
+    // The spooler's identifiers of the documents this job handed over.
+    const std::vector<DWORD>& SpoolerJobs() const { return m_spoolerJobs; }
 
 private:
     void Run();
-    bool PrintRaw(const PrintFile& file);
-    bool PrintText(const PrintFile& file);
+    enum class FileResult { kPrinted, kSkipped, kFailed };
+    FileResult PrintRaw(const PrintFile& file);
+    FileResult PrintText(const PrintFile& file);
 
     std::shared_ptr<Owner> m_owner;
     CString m_printer;
@@ -69,6 +78,8 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
+    CString m_error;
+    std::vector<DWORD> m_spoolerJobs;
 };
 
 } // namespace qrt::lpd

@@ -2,8 +2,12 @@
 #include "lpd/CWinsockJobWnd.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "lpd/CControlFile.h"
 #include "lpd/CLpd95Doc.h"
@@ -35,15 +39,36 @@ std::vector<CString> SplitOperands(const CString& text) {
     return operands;
 }
 
+// Text echoed to a host or written to the trace: control bytes become '?'.
+CString Printable(const CString& text) {
+    CString clean = text;
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return clean;
+}
+
+std::atomic<unsigned long> g_receivers{0};
+
 } // namespace
+
+char CWinsockJobWnd::UnprintedFormat(const std::string& controlFile) {
+    for (const CString& line : CControlFile::SplitLines(controlFile))
+        if (!line.empty() && std::strchr("vcdgnrt1234", line[0]))
+            return line[0];
+    return 0;
+}
 
 CWinsockJobWnd::CWinsockJobWnd(CLpd95Doc& document, ILpdLink& link, const CString& remoteHost,
                                const Limits& limits)
     : m_document(document), m_link(link), m_limits(limits), m_remoteHost(remoteHost) {
+    m_identity = ++g_receivers;
     m_document.AddReceiver();
     ResetJob();
-    TraceLog(4, "Socket creation TIMER Started (%lX)\r\n", static_cast<unsigned long>(m_localJob));
-    m_link.SetTimer(kIdleTimeoutMs);
+    TraceLog(4, "Socket creation TIMER Started (%lX)\r\n", m_identity);
+    m_idleDeadline = m_link.Now() + kIdleTimeoutMs;
+    WaitForLine();
+    ArmTimer();
 }
 
 CWinsockJobWnd::~CWinsockJobWnd() {
@@ -56,7 +81,10 @@ CWinsockJobWnd::~CWinsockJobWnd() {
 }
 
 void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
-    m_link.KillTimer();
+    // Any bytes stop the spec'd timers: the silent-peer one for good, the job-complete one until the
+    // next complete file.
+    m_idleDeadline = 0;
+    m_jobCompleteDeadline = 0;
     size_t p = 0;
     while (p < size && m_state != CLOSING) {
         switch (m_state) {
@@ -67,20 +95,23 @@ void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
                                                      : "RECV:\tRECEIVED_COMMAND | RECEIVED_FILE\r\n");
             bool complete = false;
             p += TakeLine(data + p, size - p, &complete);
-            if (!complete) {
-                if (m_line.size() > kMaxLine) {
-                    TraceLog(3, "Command line too long from %s\r\n", m_remoteHost.c_str());
-                    Refuse();
-                    m_state = CLOSING;
-                }
+            if (m_line.size() > kMaxLine) {
+                // Never cut: the rest of the line would be read as something else.
+                TraceLog(3, "Command line too long from %s\r\n", m_remoteHost.c_str());
+                Refuse();
+                m_state = CLOSING;
                 break;
             }
+            if (!complete)
+                break;
             CString line;
             line.swap(m_line);
             if (m_state == RECEIVING_COMMAND)
                 CommandLine(line);
             else if (!SubcommandLine(line))
                 m_state = CLOSING;
+            if (m_state == RECEIVED_COMMAND)
+                WaitForLine();
             break;
         }
         case RECEIVING_CTRLFILE:
@@ -91,10 +122,50 @@ void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
             break;
         }
     }
-    if (m_state != CLOSING) {
-        bool jobComplete = m_state == RECEIVED_FILE && m_controlFileReceived && m_dataFileReceived;
-        m_link.SetTimer(jobComplete ? kJobCompleteMs : kIdleTimeoutMs);
+    if (m_state == RECEIVING_CTRLFILE || m_state == RECEIVING_DATAFILES)
+        CheckWindow(m_link.Now());
+    if (m_state != CLOSING)
+        ArmTimer();
+}
+
+void CWinsockJobWnd::WaitForLine() {
+    m_lineDeadline = m_link.Now() + m_limits.lineMs;
+}
+
+void CWinsockJobWnd::CheckWindow(ULONGLONG now) {
+    if (now - m_windowStart < m_limits.windowMs)
+        return;
+    if (m_windowBytes < m_limits.minWindowBytes) {
+        Drop("file data too slow");
+        return;
     }
+    m_windowStart = now;
+    m_windowBytes = 0;
+}
+
+void CWinsockJobWnd::ArmTimer() {
+    ULONGLONG next = 0;
+    auto consider = [&](ULONGLONG deadline) {
+        if (deadline && (!next || deadline < next))
+            next = deadline;
+    };
+    consider(m_idleDeadline);
+    consider(m_jobCompleteDeadline);
+    consider(m_lineDeadline);
+    if (m_state == RECEIVING_CTRLFILE || m_state == RECEIVING_DATAFILES)
+        consider(m_windowStart + m_limits.windowMs);
+    if (!next) {
+        m_link.KillTimer();
+        return;
+    }
+    ULONGLONG now = m_link.Now();
+    m_link.SetTimer(static_cast<DWORD>(next > now ? std::min<ULONGLONG>(next - now, 0x7FFFFFFF) : 0));
+}
+
+void CWinsockJobWnd::Drop(const char* why) {
+    TraceLog(3, "DROPPED (%lX) %s : %s\r\n", m_identity, Printable(m_remoteHost).c_str(), why);
+    m_link.KillTimer();
+    m_state = CLOSING;
 }
 
 size_t CWinsockJobWnd::TakeLine(const BYTE* data, size_t size, bool* complete) {
@@ -119,12 +190,19 @@ void CWinsockJobWnd::CommandLine(const CString& line) {
     CString queue = line.substr(1, end - 1);
     m_printer.clear();
     if (!m_document.FindPrinterByQueueName(queue, &m_printer)) {
-        TraceLog(2, "RECEIVING\tQueue:\"%s\" (QUEUE NOT AVAILABLE)\r\n", queue.c_str());
-        Refuse();
+        TraceLog(2, "RECEIVING\tQueue:\"%s\" (QUEUE NOT AVAILABLE)\r\n", Printable(queue).c_str());
+        if (code == 3 || code == 4) {
+            // lpq shows what it gets: say why there is no listing.
+            CString reply = "Queue \"" + Printable(queue) + "\" does not exist\r\n";
+            reply.push_back('\0');
+            m_link.Send(reply.data(), reply.size());
+        } else {
+            Refuse();
+        }
         m_state = CLOSING;
         return;
     }
-    TraceLog(2, "RECEIVING\tQueue:\"%s\"\r\n", queue.c_str());
+    TraceLog(2, "RECEIVING\tQueue:\"%s\"\r\n", Printable(queue).c_str());
     std::vector<CString> operands = SplitOperands(line.substr(end));
     switch (code) {
     case 1:
@@ -169,6 +247,8 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
     if (code == 3)
         limit = limit > m_jobBytes ? limit - m_jobBytes : 0;
     size_t i = 1;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
     ULONGLONG count = 0;
     while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
         count = count * 10 + static_cast<ULONGLONG>(line[i] - '0');
@@ -193,7 +273,6 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
     m_receivedSize = 0;
     m_terminatorDue = false;
 
-    CString path;
     if (code == 2) {
         if (m_controlFileReceived && m_dataFileReceived) {
             // The next job on the same connection, control file first.
@@ -203,56 +282,96 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
             Refuse();
             return false;
         }
-        if (m_controlFile.empty())
-            m_controlFile = m_document.MakeControlFileName(m_localJob);
-        path = m_controlFile;
-        m_state = RECEIVING_CTRLFILE;
-    } else {
-        if (!m_currentJobNumber.empty() && m_currentJobNumber != fileJob) {
-            TraceLog(4, "SUBCOMMAND:\tDATA_FILE_SUBCMD, printing previous job\r\n");
-            SubmitJob();
-            ResetJob();
-        }
-        if (m_currentJobNumber.empty()) {
-            m_currentJobNumber = fileJob;
-            m_jobName = fileJob;
-        }
-        if (m_dataFileCounter >= kMaxDataFiles) {
-            Refuse();
-            return false;
-        }
-        path = m_document.MakeDataFileName(m_localJob, m_dataFileCounter);
-        if (!path.empty()) {
-            m_dataFiles.emplace_back(name, path);
-            ++m_dataFileCounter;
-        }
-        m_currentFile = path;
-        m_state = RECEIVING_DATAFILES;
+    } else if (!m_currentJobNumber.empty() && m_currentJobNumber != fileJob) {
+        TraceLog(4, "SUBCOMMAND:\tDATA_FILE_SUBCMD, printing previous job\r\n");
+        SubmitJob();
+        ResetJob();
     }
     if (m_output) {
         std::fclose(m_output);
         m_output = nullptr;
     }
-    if (!path.empty())
+    if (!m_localJob && !ReserveJobNumber()) {
+        TraceLog(2, "Could not create a spool file in \"%s\"\r\n", m_document.GetSpoolDirectory().c_str());
+        Refuse();
+        return false;
+    }
+    CString path;
+    if (code == 2) {
+        // The reserved control file is this job's own.
+        path = m_controlFile;
         m_output = std::fopen(path.c_str(), "wb");
+        m_state = RECEIVING_CTRLFILE;
+    } else {
+        if (m_currentJobNumber.empty()) {
+            m_currentJobNumber = fileJob;
+            m_jobName = fileJob;
+        }
+        // Created exclusively: a file left in the spool folder is never written over.
+        while (!m_output && m_dataFileCounter < kMaxDataFiles) {
+            path = m_document.MakeDataFileName(m_localJob, m_dataFileCounter++);
+            if (path.empty())
+                break;
+            m_output = std::fopen(path.c_str(), "wbx");
+            if (!m_output && errno != EEXIST)
+                break;
+        }
+        if (m_output)
+            m_dataFiles.emplace_back(name, path);
+        m_currentFile = path;
+        m_state = RECEIVING_DATAFILES;
+    }
     if (!m_output) {
         TraceLog(2, "Could not create spool file \"%s\"\r\n", path.c_str());
         Refuse();
         return false;
     }
+    m_lineDeadline = 0;
+    m_windowStart = m_link.Now();
+    m_windowBytes = 0;
     Acknowledge();
     return true;
+}
+
+bool CWinsockJobWnd::ReserveJobNumber() {
+    // The job takes the next number whose control file it can create: numbers wrap, and a job still in
+    // the spool folder keeps its number until it is printed.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        DWORD number = m_document.NextJobNumber();
+        CString path = m_document.MakeControlFileName(number);
+        if (path.empty())
+            return false;
+        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
+            std::fclose(file);
+            m_localJob = number;
+            m_controlFile = path;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 size_t CWinsockJobWnd::FileBytes(const BYTE* data, size_t size) {
     TraceLog(4, m_state == RECEIVING_CTRLFILE ? "RECV:\tRECEIVING_CTRLFILE\r\n"
                                               : "RECV:\tRECEIVING_DATAFILES\r\n");
+    m_windowBytes += size;
     if (m_terminatorDue) {
-        // RFC 1179 ends every counted file with one 0x00 byte, which is not part of the file.
+        // RFC 1179 ends every counted file with one 0x00 byte, which is not part of the file; anything
+        // else there means the host sent more than it announced.
+        if (data[0] != 0) {
+            TraceLog(2, "File from %s is longer than announced : refused\r\n", Printable(m_remoteHost).c_str());
+            static const BYTE longer = 0x02;
+            m_link.Send(&longer, 1);
+            m_state = CLOSING;
+            return size;
+        }
         FileComplete();
         return 1;
     }
     size_t take = size;
+    bool ended = false;
     if (m_announcedSize == 0) {
         ULONGLONG limit =
             m_state == RECEIVING_CTRLFILE ? m_limits.maxControlBytes : m_limits.maxJobBytes - m_jobBytes;
@@ -262,6 +381,9 @@ size_t CWinsockJobWnd::FileBytes(const BYTE* data, size_t size) {
             m_state = CLOSING;
             return size;
         }
+        // An uncounted file ends at a read whose last byte is 0x00, which is not part of the file.
+        ended = data[size - 1] == 0;
+        take = ended ? size - 1 : size;
     } else {
         take = static_cast<size_t>(std::min<ULONGLONG>(size, m_announcedSize - m_receivedSize));
     }
@@ -273,6 +395,10 @@ size_t CWinsockJobWnd::FileBytes(const BYTE* data, size_t size) {
     if (!StoreBytes(data, take)) {
         Refuse();
         m_state = CLOSING;
+        return size;
+    }
+    if (ended) {
+        FileComplete();
         return size;
     }
     if (m_announcedSize != 0 && m_receivedSize == m_announcedSize)
@@ -301,12 +427,29 @@ void CWinsockJobWnd::FileComplete() {
         return;
     }
     TraceLog(4, "END-OF_FILE\r\n");
-    if (m_state == RECEIVING_CTRLFILE)
+    if (m_state == RECEIVING_CTRLFILE) {
+        std::ifstream in(m_controlFile, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (char format = UnprintedFormat(text.str())) {
+            // Acknowledging would tell the host its job is in hand while nothing of it would print.
+            TraceLog(2, "Job from %s : format \"%c\" is not printed : control file refused\r\n",
+                     Printable(m_remoteHost).c_str(), format);
+            Refuse();
+            m_state = CLOSING;
+            return;
+        }
         m_controlFileReceived = true;
-    else
+    } else {
         m_dataFileReceived = true;
+    }
+    if (m_controlFileReceived && m_dataFileReceived) {
+        TraceLog(4, "TIMER Started (%lX)\r\n", m_identity);
+        m_jobCompleteDeadline = m_link.Now() + kJobCompleteMs;
+    }
     Acknowledge();
     m_state = RECEIVED_FILE;
+    WaitForLine();
 }
 
 void CWinsockJobWnd::PeerClosed() {
@@ -323,11 +466,27 @@ void CWinsockJobWnd::PeerClosed() {
 }
 
 void CWinsockJobWnd::TimerExpired() {
-    TraceLog(3, "TIMEOUT (%lX) Current Print Job Presumed Finished...\r\n",
-             static_cast<unsigned long>(m_localJob));
-    m_link.KillTimer();
-    ClosePeer();
-    TraceLog(3, "return\r\n");
+    if (m_state == CLOSING)
+        return;
+    ULONGLONG now = m_link.Now();
+    auto passed = [&](ULONGLONG deadline) { return deadline && now >= deadline; };
+    if (passed(m_idleDeadline) || passed(m_jobCompleteDeadline)) {
+        TraceLog(3, "TIMEOUT (%lX) Current Print Job Presumed Finished...\r\n", m_identity);
+        ClosePeer();
+        TraceLog(3, "return\r\n");
+        return;
+    }
+    if (passed(m_lineDeadline)) {
+        // A job whose files are all in is still handed over.
+        TraceLog(3, "TIMEOUT (%lX) command line not complete from %s\r\n", m_identity,
+                 Printable(m_remoteHost).c_str());
+        ClosePeer();
+        return;
+    }
+    if (m_state == RECEIVING_CTRLFILE || m_state == RECEIVING_DATAFILES)
+        CheckWindow(now);
+    if (m_state != CLOSING)
+        ArmTimer();
 }
 
 void CWinsockJobWnd::ClosePeer() {
@@ -375,7 +534,7 @@ void CWinsockJobWnd::ResetJob() {
     m_controlFile.clear();
     m_currentFile.clear();
     m_jobName.clear();
-    m_localJob = m_document.NextJobNumber();
+    m_localJob = 0; // drawn with the job's first file
     m_dataFileCounter = 0;
     m_jobBytes = 0;
     m_handedOver = false;
@@ -395,6 +554,8 @@ void CWinsockJobWnd::DiscardJobFiles() {
         DeleteFile(CControlFile::MapFileName(m_controlFile).c_str());
         DeleteFile(m_controlFile.c_str());
     }
+    m_controlFile.clear();
+    m_dataFiles.clear();
 }
 
 void CWinsockJobWnd::Refuse() {

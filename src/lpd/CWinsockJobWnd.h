@@ -27,6 +27,8 @@ public:
     // One timer per link: a new time replaces the old one.
     virtual void SetTimer(DWORD milliseconds) = 0;
     virtual void KillTimer() = 0;
+    // The link's clock, in milliseconds; the receiver measures its deadlines with it.
+    virtual ULONGLONG Now() = 0;
 };
 
 class CWinsockJobWnd {
@@ -39,16 +41,23 @@ public:
         RECEIVED_FILE = 4,
         CLOSING = 5,
     };
-    // A silent peer is dropped after this long; a job whose files are all in is handed over when the
-    // peer stays silent this long after the last one.
+    // A peer silent from the start is dropped after this long; a job whose files are all in is handed
+    // over when the peer stays silent this long after the last one.
     static constexpr DWORD kIdleTimeoutMs = 20000;
     static constexpr DWORD kJobCompleteMs = 5000;
     // Longest command or subcommand line (RFC 1179 lines are short: a code, a count and a name).
     static constexpr size_t kMaxLine = 4096;
 
+    // What one connection may take of the server. A command or subcommand line must be complete within
+    // lineMs of the moment the server waits for it; a file's data must bring at least minWindowBytes in
+    // every window of windowMs (a live transfer, even one that pauses for a while, always does), so
+    // that no peer holds a connection by trickling bytes.
     struct Limits {
         ULONGLONG maxJobBytes = NetworkSettings().maxJobBytes; // all data files of one job
         ULONGLONG maxControlBytes = NetworkSettings().maxControlBytes;
+        DWORD lineMs = NetworkSettings().lineTimeoutMs;
+        DWORD windowMs = NetworkSettings().dataWindowMs;
+        ULONGLONG minWindowBytes = NetworkSettings().minWindowBytes;
     };
 
     CWinsockJobWnd(CLpd95Doc& document, ILpdLink& link, const CString& remoteHost, const Limits& limits);
@@ -63,6 +72,10 @@ public:
     State GetState() const { return m_state; }
     DWORD LocalJobNumber() const { return m_localJob; }
 
+    // Control-file lines that name a file in a format the server does not print (RFC 1179: v c d g n
+    // r t, and the troff font files 1 to 4); 0 when every line is one it prints or may ignore.
+    static char UnprintedFormat(const std::string& controlFile);
+
 private:
     size_t TakeLine(const BYTE* data, size_t size, bool* complete);
     void CommandLine(const CString& line);
@@ -70,6 +83,11 @@ private:
     size_t FileBytes(const BYTE* data, size_t size);
     bool StoreBytes(const BYTE* data, size_t size);
     void FileComplete();
+    bool ReserveJobNumber();
+    void ArmTimer();
+    void WaitForLine();
+    void Drop(const char* why);
+    void CheckWindow(ULONGLONG now);
     void ClosePeer();
     bool SubmitJob();
     void ResetJob();
@@ -101,6 +119,13 @@ private:
     bool m_terminatorDue = false; // the counted bytes are in: the next byte is the file's 0x00
     CString m_currentJobNumber;
     bool m_handedOver = false;
+    unsigned long m_identity = 0; // tells receivers apart in the trace
+    // Deadlines on the link's clock, 0 when not running.
+    ULONGLONG m_idleDeadline = 0;        // from the connection until its first byte
+    ULONGLONG m_jobCompleteDeadline = 0; // silence after a job's last file
+    ULONGLONG m_lineDeadline = 0;        // the line being waited for
+    ULONGLONG m_windowStart = 0;         // a file's current rate window
+    ULONGLONG m_windowBytes = 0;
 };
 
 } // namespace qrt::lpd

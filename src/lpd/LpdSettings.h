@@ -26,6 +26,12 @@ struct NetworkSettings {
     ULONGLONG maxJobBytes = 256ull << 20;   // "MaxJobSize": bytes of all data files of one job
     ULONGLONG maxControlBytes = 1ull << 20; // "MaxControlFileSize"
     int maxConnections = 128;               // "MaxConnections"
+    // Not settings: what keeps a peer from holding connections (see CWinsockJobWnd::Limits), and the
+    // share of the connection limit that one host may take (in percent).
+    DWORD lineTimeoutMs = 20000;
+    DWORD dataWindowMs = 60000;
+    ULONGLONG minWindowBytes = 1024;
+    int hostSharePercent = 25;
 };
 
 NetworkSettings ReadNetworkSettings();

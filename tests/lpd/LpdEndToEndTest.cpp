@@ -17,6 +17,7 @@
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CPrintThread.h"
+#include "platform/HostNames.h"
 #include "platform/Sockets.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/Printing.h"
@@ -213,10 +214,74 @@ TEST_F(LpdEndToEnd, HostsOutsideTheAllowedListAreTurnedAway) {
     EXPECT_TRUE(CLPDListenSocket::IsHostAllowed("a, 10.1.2.3", "10.1.2.3"));
     EXPECT_TRUE(CLPDListenSocket::IsHostAllowed("localhost", "127.0.0.1"));
     EXPECT_FALSE(CLPDListenSocket::IsHostAllowed("", "127.0.0.1"));
+    // Names made of hexadecimal letters and dots are names, not addresses.
+    HostNameResolver previous = SetHostNameResolver([](bool reverse, const CString& query, HostNameEntry* entry) {
+        if (reverse || (query != "cafe" && query != "bad.face"))
+            return FALSE;
+        entry->officialName = query;
+        entry->addresses = {query == "cafe" ? "10.9.8.7" : "10.9.8.6"};
+        return TRUE;
+    });
+    EXPECT_TRUE(CLPDListenSocket::IsHostAllowed("cafe", "10.9.8.7"));
+    EXPECT_TRUE(CLPDListenSocket::IsHostAllowed("1.2.3.4 bad.face", "10.9.8.6"));
+    EXPECT_FALSE(CLPDListenSocket::IsHostAllowed("cafe", "10.9.8.6"));
+    SetHostNameResolver(previous);
+}
+
+TEST_F(LpdEndToEnd, SlowPeersAndASlowNameServiceLockNobodyOut) {
+    // Every look-up for 127.0.0.2 hangs until the test lets it go; 128 connections from there each
+    // send one byte of a command line and stay.
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HostNameResolver previous = SetHostNameResolver([release](bool, const CString& query, HostNameEntry*) {
+        if (query == "127.0.0.2")
+            WaitForSingleObject(release, 60000);
+        return FALSE;
+    });
+    NetworkSettings settings;
+    settings.allowedHosts = "127.0.0.1 127.0.0.2";
+    Listen(settings);
+    std::vector<SOCKET> slow;
+    for (int i = 0; i < 128; ++i) {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        SOCKADDR_IN from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = inet_addr("127.0.0.2");
+        ASSERT_EQ(bind(s, reinterpret_cast<SOCKADDR*>(&from), sizeof from), 0);
+        SOCKADDR_IN to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<USHORT>(server->Port()));
+        to.sin_addr.s_addr = inet_addr("127.0.0.1");
+        ASSERT_EQ(connect(s, reinterpret_cast<SOCKADDR*>(&to), sizeof to), 0);
+        send(s, "\x02", 1, 0);
+        slow.push_back(s);
+    }
+    // A real client from another host is served while they hang on.
+    int status = -1;
+    std::string out = Shell("timeout 60 lpr -l -P " + Printer() + " " + InputFile("real", "served") + " 2>&1",
+                            &status);
+    EXPECT_EQ(status, 0) << out;
+    WaitForJobs(1);
+    // The slow host got no more than half of the connections: the rest were closed at once.
+    int closed = 0;
+    for (SOCKET s : slow) {
+        WSAPOLLFD record{s, POLLIN, 0};
+        char byte;
+        if (WSAPoll(&record, 1, 0) > 0 && recv(s, &byte, 1, 0) <= 0)
+            ++closed;
+    }
+    EXPECT_GE(closed, 64);
+    SetEvent(release);
+    for (SOCKET s : slow)
+        closesocket(s);
+    EXPECT_EQ(Printed(), std::multiset<std::string>{Digest("served")});
+    SetHostNameResolver(previous);
 }
 
 TEST_F(LpdEndToEnd, HundredClientsAtOnceLoseNothing) {
-    Listen();
+    // One host may take half the connections: room for all hundred at once.
+    NetworkSettings settings;
+    settings.maxConnections = 256;
+    Listen(settings);
     std::multiset<std::string> sent;
     // LPRng run by root takes its source ports from the eleven privileged ones, which 100 clients at once
     // exhaust; as an ordinary user it takes any port (the file then comes on its standard input).

@@ -260,6 +260,78 @@ BOOL CLoggingPage::OnKillActive() {
     return CHelpPropertyPage::OnKillActive();
 }
 
+// Network page.
+
+namespace {
+
+// A whole decimal number in [low, high]; false for anything else.
+bool ParseNumber(const CString& text, unsigned long long low, unsigned long long high,
+                 unsigned long long* value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != CString::npos)
+        return false;
+    *value = std::stoull(text);
+    return *value >= low && *value <= high;
+}
+
+bool HasBlank(const CString& text) {
+    return text.find_first_of(" \t\r\n") != CString::npos;
+}
+
+} // namespace
+
+CNetworkPage::CNetworkPage() : CHelpPropertyPage(IDD_NETWORK, 0) {}
+
+unsigned CNetworkPage::CheckSettings(const NetworkSettings& s) {
+    if (s.listenAddress.empty() || HasBlank(s.listenAddress))
+        return IDS_BAD_ADDRESS;
+    if (s.port < 1 || s.port > 65535)
+        return IDS_BAD_PORT;
+    if (s.allowedHosts.find_first_not_of(" ,;\t") == CString::npos)
+        return IDS_NO_HOSTS;
+    if (s.maxJobBytes < 1024 || s.maxJobBytes > 4194303ull * 1024)
+        return IDS_BAD_JOB_SIZE;
+    if (s.maxControlBytes < 1024 || s.maxControlBytes > 65535ull * 1024)
+        return IDS_BAD_CONTROL_SIZE;
+    if (s.maxConnections < 1 || s.maxConnections > 4096)
+        return IDS_BAD_CONNECTIONS;
+    return 0;
+}
+
+BOOL CNetworkPage::OnSetActive() {
+    m_shown = true;
+    SetDlgItemText(IDC_LISTEN_ADDRESS, m_settings.listenAddress);
+    SetDlgItemText(IDC_PORT, std::to_string(m_settings.port));
+    SetDlgItemText(IDC_ALLOWED_HOSTS, m_settings.allowedHosts);
+    SetDlgItemText(IDC_MAX_JOB, std::to_string(m_settings.maxJobBytes / 1024));
+    SetDlgItemText(IDC_MAX_CONTROL, std::to_string(m_settings.maxControlBytes / 1024));
+    SetDlgItemText(IDC_MAX_CONNECTIONS, std::to_string(m_settings.maxConnections));
+    return CHelpPropertyPage::OnSetActive();
+}
+
+BOOL CNetworkPage::OnKillActive() {
+    NetworkSettings s = m_settings;
+    auto trimmed = [&](int id) {
+        CString text = GetDlgItemTextString(id);
+        size_t first = text.find_first_not_of(" \t");
+        size_t last = text.find_last_not_of(" \t");
+        return first == CString::npos ? CString() : text.substr(first, last - first + 1);
+    };
+    s.listenAddress = trimmed(IDC_LISTEN_ADDRESS);
+    s.allowedHosts = trimmed(IDC_ALLOWED_HOSTS);
+    unsigned long long value = 0;
+    // A field that is not a number is out of range: its check below names it.
+    s.port = ParseNumber(trimmed(IDC_PORT), 1, 65535, &value) ? static_cast<int>(value) : 0;
+    s.maxJobBytes = ParseNumber(trimmed(IDC_MAX_JOB), 1, 4194303, &value) ? value * 1024 : 0;
+    s.maxControlBytes = ParseNumber(trimmed(IDC_MAX_CONTROL), 1, 65535, &value) ? value * 1024 : 0;
+    s.maxConnections = ParseNumber(trimmed(IDC_MAX_CONNECTIONS), 1, 4096, &value) ? static_cast<int>(value) : 0;
+    if (unsigned message = CheckSettings(s)) {
+        AfxMessageBox(Text(message), MB_OK);
+        return FALSE;
+    }
+    m_settings = s;
+    return CHelpPropertyPage::OnKillActive();
+}
+
 // The sheet.
 
 CConfigSheet::CConfigSheet(CLpd95Doc& document)
@@ -272,9 +344,11 @@ CConfigSheet::CConfigSheet(CLpd95Doc& document)
     m_logging.m_logFile = TraceFile();
     m_logging.m_enabled = level != 0;
     m_logging.m_level = level == 0 ? 1 : level;
+    m_network.m_settings = ReadNetworkSettings();
     AddPage(&m_general);
     AddPage(&m_printers);
     AddPage(&m_logging);
+    AddPage(&m_network);
 }
 
 void CConfigSheet::Save() {
@@ -289,6 +363,16 @@ void CConfigSheet::Save() {
     WriteDword("Trace", static_cast<DWORD>(level));
     WriteString("TraceFile", m_logging.m_logFile);
     SetTraceSettings(level, m_logging.m_logFile);
+    if (m_network.m_shown) {
+        NetworkSettings before = ReadNetworkSettings();
+        const NetworkSettings& after = m_network.m_settings;
+        m_networkChanged = before.listenAddress != after.listenAddress || before.port != after.port ||
+                           before.allowedHosts != after.allowedHosts || before.maxJobBytes != after.maxJobBytes ||
+                           before.maxControlBytes != after.maxControlBytes ||
+                           before.maxConnections != after.maxConnections;
+        if (m_networkChanged)
+            WriteNetworkSettings(after);
+    }
 }
 
 } // namespace qrt::lpd

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lpd/CLpd95Doc.h"
+#include "lpd/LpdSettings.h"
 #include "platform/ui/CListCtrl.h"
 #include "utils/CHelpDialog.h"
 
@@ -83,6 +84,21 @@ private:
     DECLARE_MESSAGE_MAP()
 };
 
+// The network settings: the address and port the server listens on, the hosts it takes jobs from and
+// the limits that guard it. They take effect when the server listens again (at once after OK).
+class CNetworkPage : public CHelpPropertyPage {
+public:
+    CNetworkPage();
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+
+    // The message's string number for the first value that cannot be used, else 0.
+    static unsigned CheckSettings(const NetworkSettings& settings);
+
+    NetworkSettings m_settings;
+    bool m_shown = false;
+};
+
 class CConfigSheet : public CHelpPropertySheet {
 public:
     explicit CConfigSheet(CLpd95Doc& document);
@@ -92,8 +108,12 @@ public:
     CSpoolDirPage m_general;
     CQueueNamePage m_printers;
     CLoggingPage m_logging;
+    CNetworkPage m_network;
+    // Whether Save changed the network settings (the server then listens again).
+    bool NetworkChanged() const { return m_networkChanged; }
 
 private:
+    bool m_networkChanged = false;
     CLpd95Doc& m_document;
 };
 

@@ -28,8 +28,9 @@ constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT kAnimationMs = 250;
 constexpr UINT kIconId = 1;
 constexpr int kLpdComponent = 4;
-// The printers are looked at every 10 s.
+// The printers are looked at every 10 s; jobs their printer could not take are tried again every 30 s.
 constexpr unsigned kPrinterCheckTicks = 40;
+constexpr unsigned kRetryTicks = 120;
 
 const UINT g_iconMouseEvent = RegisterWindowMessage("WM_ICONMOUSEEVENT");
 const UINT g_threadMessage = RegisterWindowMessage("WM_THREADMSG");
@@ -159,9 +160,14 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     UpdateIcon(false);
     // Printers added or removed on the machine get or lose their queues (the desktop sends no
     // setting-change broadcast for them here); not while the sheet edits the queues.
-    if (++m_ticks % kPrinterCheckTicks == 0 && !m_sheet)
-        if (CLpd95Doc* document = LpdApp()->Document())
-            document->ReloadQueuesIfPrintersChanged();
+    ++m_ticks;
+    CLpd95Doc* document = LpdApp()->Document();
+    if (!document)
+        return;
+    if (m_ticks % kPrinterCheckTicks == 0 && !m_sheet)
+        document->ReloadQueuesIfPrintersChanged();
+    if (m_ticks % kRetryTicks == 0)
+        document->RetryFailedJobs();
 }
 
 void CMainFrame::OnStartListening() {
@@ -210,8 +216,14 @@ void CMainFrame::OnConfigure() {
         return;
     CConfigSheet sheet(*document);
     m_sheet = &sheet;
-    if (sheet.DoModal() == IDOK)
+    if (sheet.DoModal() == IDOK) {
         sheet.Save();
+        if (sheet.NetworkChanged()) {
+            // Open connections end with the old socket; the new settings apply from here on.
+            m_listen.reset();
+            OnStartListening();
+        }
+    }
     m_sheet = nullptr;
     m_cancelPressed = false;
     if (m_closeAfterConfiguration) {

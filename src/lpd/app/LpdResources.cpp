@@ -31,6 +31,12 @@ const ResourceString kStrings[] = {
     {IDS_PRODUCT, "Quorbis 2007 "},
     {IDS_HARLOW, "Harlow "},
     {IDS_SHORT_PATH, "The spool directory path is too short"},
+    {IDS_BAD_ADDRESS, "Please enter the address to listen on (0.0.0.0 for every address)"},
+    {IDS_BAD_PORT, "Please enter a port number from 1 to 65535"},
+    {IDS_NO_HOSTS, "Please enter the hosts allowed to print (* for every host)"},
+    {IDS_BAD_JOB_SIZE, "Please enter the largest job in KB, from 1 to 4194303"},
+    {IDS_BAD_CONTROL_SIZE, "Please enter the largest control file in KB, from 1 to 65535"},
+    {IDS_BAD_CONNECTIONS, "Please enter the connection limit, from 1 to 4096"},
     {IDS_CAPTION, "Quorbis 2007 Remote Printer Server"},
 };
 
@@ -81,11 +87,30 @@ const DialogItem kLoggingItems[] = {
 };
 const DialogTemplate kLoggingPage = MakeDialogTemplate("Logging", WS_CHILD, 0, 0, kLoggingItems);
 
+const DialogItem kNetworkItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Listen on &address:"},
+    {DialogControl::Edit, IDC_LISTEN_ADDRESS, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_STATIC, "&Port:"},
+    {DialogControl::Edit, IDC_PORT, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_STATIC, "&Hosts allowed to print (names or addresses, * for every host):"},
+    {DialogControl::Edit, IDC_ALLOWED_HOSTS, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::GroupBox, IDC_STATIC, "Limits"},
+    {DialogControl::Static, IDC_STATIC, "Largest &job (KB):"},
+    {DialogControl::Edit, IDC_MAX_JOB, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_STATIC, "Largest &control file (KB):"},
+    {DialogControl::Edit, IDC_MAX_CONTROL, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_STATIC, "Co&nnections at once:"},
+    {DialogControl::Edit, IDC_MAX_CONNECTIONS, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::GroupEnd, 0},
+};
+const DialogTemplate kNetworkPage = MakeDialogTemplate("Network", WS_CHILD, 0, 0, kNetworkItems);
+
 const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_PRINTERS), &kPrintersPage, sizeof kPrintersPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_GENERAL), &kGeneralPage, sizeof kGeneralPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_QUEUE), &kQueueDialog, sizeof kQueueDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_LOGGING), &kLoggingPage, sizeof kLoggingPage},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_NETWORK), &kNetworkPage, sizeof kNetworkPage},
 };
 
 const ModuleResources kResources{kStrings, std::size(kStrings), kEntries, std::size(kEntries)};

@@ -23,6 +23,12 @@ enum : unsigned {
     IDS_PRODUCT = 155,
     IDS_HARLOW = 156,
     IDS_SHORT_PATH = 157,
+    IDS_BAD_ADDRESS = 158,
+    IDS_BAD_PORT = 159,
+    IDS_NO_HOSTS = 160,
+    IDS_BAD_JOB_SIZE = 161,
+    IDS_BAD_CONTROL_SIZE = 162,
+    IDS_BAD_CONNECTIONS = 163,
     IDS_CAPTION = 57344,
 };
 
@@ -31,6 +37,7 @@ enum : unsigned {
     IDD_GENERAL = 2000,
     IDD_QUEUE = 3000,
     IDD_LOGGING = 3001,
+    IDD_NETWORK = 3010,
 };
 
 // Controls.
@@ -58,6 +65,12 @@ enum : int {
     IDC_CHANGE_FONT = 2007,
     IDC_RUN_MINIMIZED = 2008,
     IDC_QUEUE_NAME = 3002,
+    IDC_LISTEN_ADDRESS = 3011,
+    IDC_PORT = 3012,
+    IDC_ALLOWED_HOSTS = 3013,
+    IDC_MAX_JOB = 3014,
+    IDC_MAX_CONTROL = 3015,
+    IDC_MAX_CONNECTIONS = 3016,
 };
 
 // Commands of the icon's menu.

@@ -68,6 +68,70 @@ TEST_F(LpdFixture, JobInterruptedByShutdownPrintsAtTheNextStart) {
     EXPECT_EQ(SpoolFiles(), 0u);
 }
 
+TEST_F(LpdFixture, JobNumbersSkipFilesStillInTheSpoolFolder) {
+    // Jobs 10000 and 1 still wait; a stale data file of number 2 lies about.
+    fs::create_directories(spool);
+    for (const char* name : {"CF010000", "CF000001", "DF000002.000"})
+        qrt::test::WriteFile(spool + "/" + name, name);
+    WriteDword("JobNumber", 10000);
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    Feed(*receiver, Job("lp", Control("client", "joe", {"ldfA123client"}), {{"dfA123client", "new job"}}));
+    EXPECT_EQ(receiver->LocalJobNumber(), 2u);
+    receiver->PeerClosed();
+    receiver.reset();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"new job"});
+    for (const char* name : {"CF010000", "CF000001", "DF000002.000"})
+        EXPECT_EQ(qrt::test::ReadFile(spool + "/" + name), name);
+}
+
+TEST_F(LpdFixture, JobThePrinterCannotTakeIsKeptListedAndPrintedLater) {
+    auto send = [&](const std::string& job, const std::string& user, const std::string& data) {
+        MemoryLink link;
+        auto receiver = Receiver(link, "client.example");
+        Feed(*receiver, Job("lp", Control("client", user, {"ldfA" + job + "client"}), {{"dfA" + job + "client", data}}));
+        receiver->PeerClosed();
+        receiver.reset();
+        ASSERT_TRUE(document->WaitUntilIdle(30000));
+    };
+    // The printer goes away after the queue was made (CUPS stopped, printer deleted).
+    qrt::printing::RemoveFilePrinter("Raw Printer");
+    send("123", "jo\x1b[2Je", "first");
+    auto listing = document->Listing("Raw Printer");
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing[0].job, "123\tclient.example");
+    EXPECT_EQ(listing[0].user, "jo[2Je") << "control bytes of the user are not echoed";
+    EXPECT_EQ(listing[0].status.rfind("Error", 0), 0u) << listing[0].status;
+    EXPECT_EQ(CLpd95Doc::CountSpoolFiles(spool), 0) << "the clean-up at start keeps a kept job's files";
+    EXPECT_GE(SpoolFiles(), 3u);
+    // A retry while the printer is still missing keeps the job; once it is back, the retry prints it.
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    ASSERT_TRUE(document->WaitUntilIdle(30000));
+    EXPECT_EQ(document->Listing("Raw Printer").size(), 1u);
+    qrt::printing::AddFilePrinter("Raw Printer", (root / "out").string() + "/");
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    EXPECT_EQ(Printed(), std::vector<std::string>{"first"});
+    EXPECT_EQ(SpoolFiles(), 0u);
+    EXPECT_EQ(document->RetryFailedJobs(), 0);
+
+    // A job kept across a restart of the server while the printer is missing prints when it returns.
+    fs::remove_all(root / "out");
+    fs::create_directories(root / "out");
+    qrt::printing::RemoveFilePrinter("Raw Printer");
+    send("456", "joe", "second");
+    size_t kept = SpoolFiles();
+    document.reset();
+    EXPECT_EQ(CLpd95Doc::CleanSpoolFolder(spool), 0);
+    document = std::make_unique<CLpd95Doc>();
+    document->OnNewDocument();
+    ASSERT_TRUE(document->WaitUntilIdle(30000));
+    EXPECT_EQ(SpoolFiles(), kept);
+    qrt::printing::AddFilePrinter("Raw Printer", (root / "out").string() + "/");
+    document->ReloadQueuesIfPrintersChanged();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"second"});
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
 TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
     fs::create_directories(spool);
     for (const char* name :

@@ -21,12 +21,19 @@ namespace fs = std::filesystem;
 struct MemoryLink : ILpdLink {
     std::string sent;
     DWORD timer = 0; // 0: not set
+    ULONGLONG now = 1000;
     bool Send(const void* data, size_t size) override {
         sent.append(static_cast<const char*>(data), size);
         return true;
     }
     void SetTimer(DWORD ms) override { timer = ms; }
     void KillTimer() override { timer = 0; }
+    ULONGLONG Now() override { return now; }
+    // Lets the clock run to the timer and fires it.
+    void Expire(CWinsockJobWnd& receiver) {
+        now += timer;
+        receiver.TimerExpired();
+    }
 };
 
 class LpdFixture : public ::testing::Test {

@@ -53,26 +53,81 @@ TEST_F(LpdFixture, CountedFileEndsAtItsTerminatorEvenInALaterRead) {
     EXPECT_EQ(link.sent, std::string(4, '\0')) << "no acknowledgement before the terminating byte";
     Feed(*receiver, std::string(1, '\0'));
     EXPECT_EQ(link.sent, kAck5);
-    receiver->TimerExpired();
+    link.Expire(*receiver);
     receiver.reset();
     EXPECT_EQ(Printed(), std::vector<std::string>{"0123456789"});
 }
 
-TEST_F(LpdFixture, UncountedDataFileRunsToTheEndOfTheConnection) {
-    MemoryLink link;
-    auto receiver = Receiver(link);
-    std::string control = Control("client", "joe", {"ldfA123client"});
-    std::string data("ab\0cd\0", 6);
-    Feed(*receiver, "\x02lp\n\x02" + std::to_string(control.size()) + " cfA123client\n" + control + '\0');
-    Feed(*receiver,
-         "\x03"
-         "0 dfA123client\n" +
-             data,
-         3);
-    EXPECT_FALSE(receiver->Finished());
-    receiver->PeerClosed();
-    receiver.reset();
-    EXPECT_EQ(Printed(), std::vector<std::string>{data});
+// How files end and what the receiver refuses, each case a connection of its own: bytes fed in
+// reads, the clock moved between them where the case needs time, and the peer closing at the end.
+TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
+    const std::string control = Control("client", "joe", {"ldfA123client"});
+    const std::string head = "\x02lp\n\x02" + std::to_string(control.size()) + " cfA123client\n" + control + '\0';
+    const std::string z(1, '\0');
+    struct Read {
+        std::string bytes;
+        ULONGLONG after = 0; // ms the clock moves before this read
+    };
+    struct Case {
+        const char* what;
+        std::vector<Read> reads;
+        std::string sent;        // every reply byte
+        bool finished;           // the receiver has ended the connection before the peer closed
+        std::vector<std::string> printed;
+    };
+    CWinsockJobWnd::Limits limits;
+    const std::string troff = Control("client", "joe", {"vdfA123client", "UdfA123client"});
+    const Case cases[] = {
+        {"count 0 ends at a read whose last byte is 0x00, which is not kept; a 0x00 inside is data",
+         {{head}, {"\x03" "0 dfA123client\n"}, {std::string("ab\0cd", 5)}, {std::string("ef\0", 3)}},
+         std::string(5, '\0'), false, {std::string("ab\0cdef", 7)}},
+        {"count 0 without its 0x00 runs to the end of the connection",
+         {{head}, {"\x03" "0 dfA123client\n" + std::string("ab\0cd", 5)}},
+         std::string(4, '\0'), false, {std::string("ab\0cd", 5)}},
+        {"a count after a blank is that count",
+         {{head}, {"\x03 3 dfA123client\nxyz" + z}}, std::string(5, '\0'), false, {"xyz"}},
+        {"a count after a blank above the job limit is refused",
+         {{head}, {"\x03 268435457 dfA001h\n"}}, std::string("\0\0\0\x01", 4), true, {}},
+        {"a subcommand line longer than the limit is refused, not cut",
+         {{head}, {"\x03" "3 dfA" + std::string(CWinsockJobWnd::kMaxLine, 'x') + "\nxyz" + z}},
+         std::string("\0\0\0\x01", 4), true, {}},
+        {"more bytes than the count announced are refused with 0x02",
+         {{head}, {"\x03" "3 dfA123client\nwxyz" + z}}, std::string("\0\0\0\0\x02", 5), true, {}},
+        {"the time from the connection is not renewed by each byte of a command line",
+         {{"\x02", 10000}, {"l", 9000}, {"p", 2000}}, "", true, {}},
+        {"file data trickling below the minimum rate is dropped",
+         {{head}, {"\x03" "100 dfA123client\n"}, {"a", 30000}, {"b", 31000}}, std::string(4, '\0'), true, {}},
+        {"a live transfer that pauses for 25 s still prints",
+         {{head}, {"\x03" "0 dfA123client\n"}, {std::string(2000, 'p')}, {"q" + z, 25000}},
+         std::string(5, '\0'), false, {std::string(2000, 'p') + "q"}},
+        {"a format the server does not print refuses the control file",
+         {{"\x02lp\n\x02" + std::to_string(troff.size()) + " cfA123client\n" + troff + z}},
+         std::string("\0\0\x01", 3), true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "out");
+        fs::create_directories(root / "out");
+        MemoryLink link;
+        auto receiver = Receiver(link, "client", limits);
+        for (const Read& r : c.reads) {
+            if (receiver->Finished())
+                break;
+            // The timer fires when the clock passes it.
+            ULONGLONG target = link.now + r.after;
+            while (link.timer && link.now + link.timer <= target && !receiver->Finished())
+                link.Expire(*receiver);
+            link.now = target;
+            if (!receiver->Finished())
+                Feed(*receiver, r.bytes);
+        }
+        EXPECT_EQ(link.sent, c.sent);
+        EXPECT_EQ(receiver->Finished(), c.finished);
+        receiver->PeerClosed();
+        receiver.reset();
+        EXPECT_EQ(Printed(), c.printed);
+        EXPECT_EQ(SpoolFiles(), 0u);
+    }
 }
 
 TEST_F(LpdFixture, DataFirstThenControlThenSilenceHandsTheJobOver) {
@@ -84,7 +139,7 @@ TEST_F(LpdFixture, DataFirstThenControlThenSilenceHandsTheJobOver) {
                         std::string(1, '\0') + "\x02" + std::to_string(control.size()) + " cfA123client\n" +
                         control + '\0');
     EXPECT_EQ(link.timer, CWinsockJobWnd::kJobCompleteMs);
-    receiver->TimerExpired();
+    link.Expire(*receiver);
     EXPECT_TRUE(receiver->Finished());
     receiver.reset();
     EXPECT_EQ(Printed(), std::vector<std::string>{"xyz"});
@@ -94,7 +149,7 @@ TEST_F(LpdFixture, SilentPeerIsDroppedWithoutReplyAndIncompleteJobsLeaveNothing)
     MemoryLink silent;
     auto a = Receiver(silent);
     EXPECT_EQ(silent.timer, CWinsockJobWnd::kIdleTimeoutMs);
-    a->TimerExpired();
+    silent.Expire(*a);
     EXPECT_TRUE(a->Finished());
     EXPECT_EQ(silent.sent, "");
 
@@ -102,7 +157,7 @@ TEST_F(LpdFixture, SilentPeerIsDroppedWithoutReplyAndIncompleteJobsLeaveNothing)
     auto b = Receiver(partial);
     Feed(*b, "\x02lp\n\x03"
              "100 dfA123client\nonly part");
-    EXPECT_EQ(partial.timer, CWinsockJobWnd::kIdleTimeoutMs);
+    EXPECT_EQ(partial.timer, CWinsockJobWnd::Limits().windowMs);
     b->PeerClosed();
     a.reset();
     b.reset();

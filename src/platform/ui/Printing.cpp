@@ -452,6 +452,51 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     return job;
 }
 
+std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer) {
+    std::vector<SpoolerJobEntry> result;
+    PrinterEntry entry;
+    if (!FindPrinter(printer, &entry) || !entry.outputPath.empty())
+        return result;
+    cups_job_t* jobs = nullptr;
+    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < count; ++i) {
+        SpoolerJobEntry job;
+        job.id = static_cast<DWORD>(jobs[i].id);
+        job.document = jobs[i].title ? jobs[i].title : "";
+        job.user = jobs[i].user ? jobs[i].user : "";
+        switch (jobs[i].state) {
+        case IPP_JSTATE_PENDING:
+            job.statusText = "Pending";
+            break;
+        case IPP_JSTATE_HELD:
+            job.status = JOB_STATUS_PAUSED;
+            break;
+        case IPP_JSTATE_PROCESSING:
+            job.status = JOB_STATUS_PRINTING;
+            break;
+        case IPP_JSTATE_STOPPED:
+            job.status = JOB_STATUS_PAUSED | JOB_STATUS_ERROR;
+            job.statusText = "Stopped";
+            break;
+        case IPP_JSTATE_CANCELED:
+        case IPP_JSTATE_ABORTED:
+            job.status = JOB_STATUS_DELETING;
+            break;
+        case IPP_JSTATE_COMPLETED:
+            job.status = JOB_STATUS_PRINTED;
+            break;
+        }
+        result.push_back(job);
+    }
+    if (jobs)
+        cupsFreeJobs(count, jobs);
+    return result;
+}
+
+bool CancelSpoolerJob(const CString& printer, DWORD id) {
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), static_cast<int>(id), 0) == IPP_STATUS_OK;
+}
+
 SpoolJob::~SpoolJob() {
     if (!m_done)
         Abort();

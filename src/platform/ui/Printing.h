@@ -169,6 +169,30 @@ void RemoveFilePrinter(const CString& name);
 // Empty: back to the environment and CUPS.
 void SetDefaultPrinterName(const CString& name);
 
+// A job in a printer's spooler queue, with its state as the spooler's job status bits.
+enum : DWORD {
+    JOB_STATUS_PAUSED = 0x01,
+    JOB_STATUS_ERROR = 0x02,
+    JOB_STATUS_DELETING = 0x04,
+    JOB_STATUS_SPOOLING = 0x08,
+    JOB_STATUS_PRINTING = 0x10,
+    JOB_STATUS_OFFLINE = 0x20,
+    JOB_STATUS_PAPEROUT = 0x40,
+    JOB_STATUS_PRINTED = 0x80,
+};
+struct SpoolerJobEntry {
+    DWORD id = 0;
+    CString document;
+    CString user;
+    DWORD status = 0;
+    CString statusText; // the spooler's own word for the state, when it has one
+};
+// The unfinished jobs of a CUPS printer (file printers keep none); empty when the spooler cannot be
+// asked.
+std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer);
+// Cancels one of them; false when the spooler refuses.
+bool CancelSpoolerJob(const CString& printer, DWORD id);
+
 // What the layer knows of one printer.
 struct PrinterEntry {
     CString name;
