@@ -9,6 +9,7 @@
 #include "lpd/LpdTrace.h"
 #include "lpd/app/CConfigSheet.h"
 #include "lpd/app/LpdResources.h"
+#include "platform/EventLog.h"
 #include "platform/Module.h"
 #include "platform/RegisteredNames.h"
 #include "platform/Resources.h"
@@ -16,6 +17,7 @@
 #include "platform/Synchronization.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/ShellNotifyIcon.h"
@@ -87,6 +89,7 @@ ON_WM_TIMER()
 ON_WM_CLOSE()
 ON_COMMAND(ID_START_LISTENING, OnStartListening)
 ON_COMMAND(ID_CONFIGURE, OnConfigure)
+ON_COMMAND(ID_PRINTER_FONT, OnPrinterFont)
 ON_COMMAND(ID_ABOUT, OnAbout)
 ON_COMMAND(ID_EXIT, OnExit)
 ON_REGISTERED_MESSAGE(g_iconMouseEvent, OnIconMouseEvent)
@@ -193,6 +196,7 @@ LRESULT CMainFrame::OnIconMouseEvent(WPARAM, LPARAM mouse) {
         CMenu menu;
         menu.CreatePopupMenu();
         menu.AppendMenu(MF_STRING, ID_CONFIGURE, "&Configure...");
+        menu.AppendMenu(MF_STRING, ID_PRINTER_FONT, "Printer &Font...");
         menu.AppendMenu(MF_STRING, ID_ABOUT, "&About...");
         menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
         menu.AppendMenu(MF_STRING, ID_EXIT, "E&xit");
@@ -230,6 +234,20 @@ void CMainFrame::OnConfigure() {
         m_closeAfterConfiguration = false;
         PostMessage(WM_CLOSE, 0, 0);
     }
+}
+
+void CMainFrame::OnPrinterFont() {
+    CLpd95Doc* document = LpdApp()->Document();
+    if (!document)
+        return;
+    std::optional<LOGFONTA> current = document->GetDefaultPrinterFont();
+    LOGFONTA initial = current ? *current : LOGFONTA();
+    CFontDialog dialog(current ? &initial : nullptr, CF_SCREENFONTS | (current ? CF_INITTOLOGFONTSTRUCT : 0));
+    if (dialog.DoModal() != IDOK)
+        return;
+    LOGFONTA font;
+    dialog.GetCurrentFont(&font);
+    document->SetDefaultPrinterFont(&font);
 }
 
 void CMainFrame::OnAbout() {
@@ -356,6 +374,11 @@ BOOL CLpd95App::InitInstance() {
 int CLpd95App::ExitInstance() {
     if (m_alreadyRunning) {
         TraceLog(2, "QRTLPD already running, Closed\r\n");
+        if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
+            LPCSTR text[] = {"Remote Print Server Already Running"};
+            ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, text, nullptr);
+            DeregisterEventSource(source);
+        }
         ::MessageBox(nullptr, "Remote Print Server Already Running", Text(IDS_CAPTION).c_str(),
                      MB_OK | MB_ICONEXCLAMATION);
     } else if (m_started) {

@@ -1,6 +1,6 @@
 // The LPD server program: a hidden main window with an icon in the notification area, one instance per
 // user, the server document, the listening socket and the configuration sheet. The icon's menu offers
-// Configure, About and Exit; a double click opens the configuration.
+// Configure, Printer Font, About and Exit; a double click opens the configuration.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,7 @@ public:
     void OnClose();
     afx_msg void OnStartListening();
     afx_msg void OnConfigure();
+    afx_msg void OnPrinterFont();
     afx_msg void OnAbout();
     afx_msg void OnExit();
     afx_msg LRESULT OnIconMouseEvent(WPARAM id, LPARAM mouse);

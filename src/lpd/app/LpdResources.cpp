@@ -92,7 +92,7 @@ const DialogItem kNetworkItems[] = {
     {DialogControl::Edit, IDC_LISTEN_ADDRESS, nullptr, ES_AUTOHSCROLL},
     {DialogControl::Static, IDC_STATIC, "&Port:"},
     {DialogControl::Edit, IDC_PORT, nullptr, ES_AUTOHSCROLL},
-    {DialogControl::Static, IDC_STATIC, "&Hosts allowed to print (names or addresses, * for every host):"},
+    {DialogControl::Static, IDC_STATIC, "Allowed &hosts (* for every host):"},
     {DialogControl::Edit, IDC_ALLOWED_HOSTS, nullptr, ES_AUTOHSCROLL},
     {DialogControl::GroupBox, IDC_STATIC, "Limits"},
     {DialogControl::Static, IDC_STATIC, "Largest &job (KB):"},

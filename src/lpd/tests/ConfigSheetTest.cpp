@@ -79,6 +79,16 @@ TEST_F(ConfigSheetTest, OkStoresEveryPage) {
             w.SetText(IDC_LOG_FILE, (root / "LPD.LOG").string());
             w.SetCheck(IDC_HIGH, BST_CHECKED);
             w.SaveImage((root / "logging.png").string());
+            ASSERT_TRUE(w.SelectPage(3));
+            w.SetText(IDC_PORT, "70000");
+            w.SetText(IDC_ALLOWED_HOSTS, "  print.example 10.0.0.0 ");
+            w.SetText(IDC_MAX_CONNECTIONS, "64");
+            CString refusal;
+            qrt::ui::ExpectMessageBox(IDOK, &refusal);
+            w.Press(IDOK); // a port out of range keeps the sheet open
+            EXPECT_EQ(refusal, "Please enter a port number from 1 to 65535");
+            w.SetText(IDC_PORT, "6515");
+            w.SaveImage((root / "network.png").string());
             w.Press(IDOK);
         },
         sheet);
@@ -90,6 +100,14 @@ TEST_F(ConfigSheetTest, OkStoresEveryPage) {
     EXPECT_EQ(ReadDword("RunMinimized", 1), 0u);
     EXPECT_EQ(ReadDword("Trace", 0), 3u);
     EXPECT_EQ(TraceLevel(), 3);
+    NetworkSettings network = ReadNetworkSettings();
+    EXPECT_TRUE(sheet.NetworkChanged());
+    EXPECT_EQ(network.port, 6515);
+    EXPECT_EQ(network.allowedHosts, "print.example 10.0.0.0");
+    EXPECT_EQ(network.maxConnections, 64);
+    EXPECT_EQ(CNetworkPage::CheckSettings(network), 0u);
+    network.maxJobBytes = 0;
+    EXPECT_EQ(CNetworkPage::CheckSettings(network), IDS_BAD_JOB_SIZE);
     CString printer;
     ASSERT_TRUE(document->FindPrinterByQueueName("second", &printer));
     EXPECT_EQ(printer, "Second Printer");
