@@ -341,8 +341,16 @@ bool CLpd95Doc::FindPrinterByQueueName(const CString& queueName, CString* printe
 bool CLpd95Doc::StartJob(const CString& printer, const CString& controlFile, const CString& jobName,
                          const CString& remoteHost) {
     std::lock_guard guard(m_lock);
-    CPrintQueue* queue = FindQueueByPrinter(printer);
-    return queue && queue->StartJob(controlFile, jobName, remoteHost);
+    if (CPrintQueue* queue = FindQueueByPrinter(printer))
+        return queue->StartJob(controlFile, jobName, remoteHost);
+    // The printer went away while the job came in (CUPS stopped): the job was acknowledged, so it is
+    // kept for when the printer's queue comes back.
+    if (printer.empty())
+        return false;
+    TraceLog(2, "Job %s from %s kept : no queue for %s now\r\n", jobName.c_str(), remoteHost.c_str(),
+             printer.c_str());
+    CPrintQueue::RecordJob(printer, controlFile, jobName, remoteHost);
+    return true;
 }
 
 int CLpd95Doc::RetryFailedJobs() {

@@ -97,6 +97,11 @@ bool CPrintQueue::StartJob(const CString& controlFile, const CString& jobName, c
     return false;
 }
 
+void CPrintQueue::RecordJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                            const CString& remoteHost) {
+    WriteString(RecordName(jobName, remoteHost).c_str(), controlFile, PrinterKey(printer));
+}
+
 void CPrintQueue::Resubmit() {
     HKEY key = nullptr;
     CString path = GetRegistryRoot() + PrinterKey(m_printer);

@@ -44,6 +44,9 @@ public:
     bool StartJob(const CString& controlFile, const CString& jobName, const CString& remoteHost);
     // The recorded jobs of the previous run, started again.
     void Resubmit();
+    // Records a job for a printer that has no queue now: it starts when the printer's queue comes back.
+    static void RecordJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                          const CString& remoteHost);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();

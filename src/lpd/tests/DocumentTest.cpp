@@ -130,6 +130,22 @@ TEST_F(LpdFixture, JobThePrinterCannotTakeIsKeptListedAndPrintedLater) {
     document->ReloadQueuesIfPrintersChanged();
     EXPECT_EQ(Printed(), std::vector<std::string>{"second"});
     EXPECT_EQ(SpoolFiles(), 0u);
+
+    // The queue goes while a job comes in: the job is kept for when it is back.
+    fs::remove_all(root / "out");
+    fs::create_directories(root / "out");
+    MemoryLink link;
+    auto receiver = Receiver(link, "client.example");
+    Feed(*receiver, Job("lp", Control("client", "joe", {"ldfA789client"}), {{"dfA789client", "third"}}));
+    qrt::printing::RemoveFilePrinter("Raw Printer");
+    document->ReloadQueuesIfPrintersChanged();
+    receiver->PeerClosed();
+    receiver.reset();
+    EXPECT_GE(SpoolFiles(), 3u);
+    qrt::printing::AddFilePrinter("Raw Printer", (root / "out").string() + "/");
+    document->ReloadQueuesIfPrintersChanged();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"third"});
+    EXPECT_EQ(SpoolFiles(), 0u);
 }
 
 TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
