@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lpd/CLpdDocDispatch.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "lpd/app/CConfigSheet.h"
@@ -358,6 +359,8 @@ BOOL CLpd95App::InitInstance() {
 
     m_document = std::make_unique<CLpd95Doc>();
     m_document->OnNewDocument();
+    // The automation class "QrtLpd.Document" serves this document.
+    CLpdDocDispatch::SetDocument(m_document.get());
 
     auto* frame = new CMainFrame;
     RECT rect{200, 200, 700, 500};
@@ -384,6 +387,7 @@ int CLpd95App::ExitInstance() {
     } else if (m_started) {
         TraceLog(2, "QRTLPD Closed\r\n");
     }
+    CLpdDocDispatch::SetDocument(nullptr);
     m_document.reset();
     if (m_instanceMutex) {
         if (!m_alreadyRunning)

@@ -3,6 +3,8 @@
 #include "LpdFixture.h"
 
 #include "lpd/CControlFile.h"
+#include "lpd/CLpdDocDispatch.h"
+#include "platform/COleDispatchDriver.h"
 #include "lpd/CTextLayout.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
@@ -146,6 +148,27 @@ TEST_F(LpdFixture, JobThePrinterCannotTakeIsKeptListedAndPrintedLater) {
     document->ReloadQueuesIfPrintersChanged();
     EXPECT_EQ(Printed(), std::vector<std::string>{"third"});
     EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+TEST_F(LpdFixture, AutomationObjectHandsOutDataFilePaths) {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    COleDispatchDriver missing;
+    EXPECT_FALSE(missing.CreateDispatch("QrtLpd.Document")) << "no document, no object";
+    CLpdDocDispatch::SetDocument(document.get());
+    WriteDword("JobNumber", 7);
+    COleDispatchDriver server;
+    ASSERT_TRUE(server.CreateDispatch("QrtLpd.Document"));
+    static const BYTE parms[] = VTS_BSTR;
+    CString path;
+    server.InvokeHelper(1, DISPATCH_METHOD, VT_BSTR, &path, parms, "ignored");
+    EXPECT_EQ(path, spool + "/DF000007.000");
+    EXPECT_FALSE(fs::exists(path));
+    BOOL done = FALSE;
+    server.InvokeHelper(2, DISPATCH_METHOD, VT_BOOL, &done, parms, "ignored");
+    EXPECT_TRUE(done);
+    server.ReleaseDispatch();
+    CLpdDocDispatch::SetDocument(nullptr);
+    CoUninitialize();
 }
 
 TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
