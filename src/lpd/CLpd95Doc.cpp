@@ -259,7 +259,9 @@ int CLpd95Doc::LoadQueues(bool keep) {
         for (auto& queue : m_queues) {
             bool present = std::any_of(printers.begin(), printers.end(),
                                        [&](const auto& p) { return p.name == queue->Printer(); });
-            if (present) {
+            // A queue with jobs the printer could not take yet stays (CUPS may be down for a while):
+            // its jobs stay listed and removable, and print when the printer is back.
+            if (present || queue->HasPendingJobs()) {
                 queues.push_back(queue);
                 namesInUse.push_back(queue->QueueName());
             } else {

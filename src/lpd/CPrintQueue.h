@@ -51,6 +51,8 @@ public:
     int RetryHeld();
     void CancelAll();
     bool HasWorkers() const { return !m_workers.empty(); }
+    // Jobs printing, waiting or kept for a retry.
+    bool HasPendingJobs() const { return !m_workers.empty() || !m_held.empty(); }
 
     struct Entry {
         CString job; // job name + tab + host

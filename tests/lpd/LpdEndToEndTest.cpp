@@ -139,6 +139,16 @@ TEST_F(LpdEndToEnd, LprJobsPrintByteForByte) {
     EXPECT_EQ(Printed(), sent);
 }
 
+TEST_F(LpdEndToEnd, StreamedJobWithoutItsSizePrints) {
+    // lpr -k sends standard input as it comes, without knowing the size: a data file of count 0.
+    Listen();
+    int status = -1;
+    std::string out = Shell("printf 'streamed job\\n' | timeout 60 lpr -k -l -P " + Printer() + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    WaitForJobs(1);
+    EXPECT_EQ(Printed(), std::multiset<std::string>{Digest("streamed job\n")});
+}
+
 TEST_F(LpdEndToEnd, TextJobsAreLaidOutOnPages) {
     if (!fs::exists("/usr/bin/pdftotext"))
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";

@@ -106,7 +106,10 @@ TEST_F(LpdFixture, JobThePrinterCannotTakeIsKeptListedAndPrintedLater) {
     EXPECT_EQ(listing[0].status.rfind("Error", 0), 0u) << listing[0].status;
     EXPECT_EQ(CLpd95Doc::CountSpoolFiles(spool), 0) << "the clean-up at start keeps a kept job's files";
     EXPECT_GE(SpoolFiles(), 3u);
-    // A retry while the printer is still missing keeps the job; once it is back, the retry prints it.
+    // A retry while the printer is still missing keeps the job, and so does a look at the printers;
+    // once it is back, the retry prints it.
+    document->ReloadQueuesIfPrintersChanged();
+    EXPECT_EQ(document->Listing("Raw Printer").size(), 1u);
     EXPECT_EQ(document->RetryFailedJobs(), 1);
     ASSERT_TRUE(document->WaitUntilIdle(30000));
     EXPECT_EQ(document->Listing("Raw Printer").size(), 1u);
