@@ -292,6 +292,28 @@ BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes) {
     return TRUE;
 }
 
+BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int fd = open(
+        path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0),
+        0600);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    const bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    const int savedErrno = errno;
+    close(fd);
+    if (!ok) {
+        SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data) {
     if (!pattern || !data) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -62,6 +62,11 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
 // (nothing is left behind).
 BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes);
 
+// Appends bytes at the end of a file, for logs. A link at the path is never followed (the call fails),
+// so a log in a shared folder cannot be turned onto another file; with create a missing file is made,
+// readable and writable by its owner only. FALSE with the last error on failure.
+BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create);
+
 // Finds the entries of one folder whose names match the pattern after the last "/" ("*" any run, "?" one
 // character, letter case ignored as on Windows; "*.*" and other patterns ending in ".*" also match names
 // without an extension). A pattern without a folder searches the current folder, and names are returned

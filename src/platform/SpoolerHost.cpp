@@ -54,8 +54,13 @@ BOOL CSpoolerHost::Load(LPCSTR library, LPCSTR monitorName) {
 }
 
 void CSpoolerHost::Unload() {
-    if (m_library)
+    if (m_library) {
+        // A monitor's threads end before the library goes: joining them from its unload would happen
+        // inside the loader's lock, which a thread resolving a host name may be waiting for.
+        if (auto shutdown = reinterpret_cast<void (*)()>(GetProcAddress(m_library, "ShutdownMonitor")))
+            shutdown();
         FreeLibrary(m_library);
+    }
     m_library = nullptr;
     m_table = MONITOR{};
 }

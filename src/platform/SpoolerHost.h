@@ -65,7 +65,7 @@ public:
 
     // Loads the monitor library by name and initialises it with the monitor's registry path.
     BOOL Load(LPCSTR library, LPCSTR monitorName);
-    // Frees the library (which ends the monitor).
+    // Ends the monitor (its export "ShutdownMonitor", when it has one) and frees the library.
     void Unload();
     const MONITOR& Monitor() const { return m_table; }
 

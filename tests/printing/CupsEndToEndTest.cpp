@@ -1,9 +1,11 @@
 // Printing from Linux through CUPS to a host queue: a private cupsd (own configuration folders, a free
-// loopback port) whose printer's device is the suite's backend, "quorbis:/laser"; the port "laser" of
-// the port monitor goes to a queue of LPRng's lpd. A job printed to the CUPS printer arrives in the
-// LPRng queue byte-exact.
+// loopback port) whose printers' devices are the suite's backend ("quorbis:/PORT"), with the ports of
+// the port monitor going to LPRng's lpd or to a small daemon of the tests that can refuse a job or stop
+// reading. Jobs arrive byte-exact and once, every CUPS job ends, and settings the backend cannot trust
+// end the job with a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include "LprngPeer.h"
+#include "TestLpd.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
 #include "support/TestSupport.h"
@@ -41,7 +44,11 @@ void WriteText(const std::string& path, const std::string& text, mode_t mode = 0
 // cupsd in the foreground; ready once it logs its listening socket.
 class CupsdPeer {
 public:
-    explicit CupsdPeer(const std::string& folder, const std::string& backend) {
+    // printers: name and device URI of each; every printer aborts a job whose backend failed. The
+    // backend reads its settings from settings and sends to the daemon on lpdPort.
+    CupsdPeer(const std::string& folder, const std::string& backend,
+              const std::vector<std::pair<std::string, std::string>>& printers, const std::string& settings,
+              unsigned short lpdPort) {
         namespace fs = std::filesystem;
         for (const char* sub : {"root", "bin/backend", "bin/filter", "spool/tmp", "cache", "state", "log"})
             fs::create_directories(folder + "/" + sub);
@@ -51,6 +58,10 @@ public:
         std::error_code ignored;
         fs::create_directory_symlink("/usr/lib/cups/daemon", folder + "/bin/daemon", ignored);
         WriteText(folder + "/bin/backend/quorbis", "#!/bin/sh\nexec '" + backend + "' \"$@\"\n", 0700);
+        std::string printersConf;
+        for (const auto& [name, uri] : printers)
+            printersConf += "<Printer " + name + ">\nDeviceURI " + uri +
+                            "\nState Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n";
         for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
             const unsigned short port = FreeLoopbackPort();
             WriteText(folder + "/root/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port) +
@@ -61,12 +72,9 @@ public:
                       "ServerRoot " + folder + "/root\nServerBin " + folder + "/bin\nRequestRoot " + folder +
                           "/spool\nTempDir " + folder + "/spool/tmp\nCacheDir " + folder +
                           "/cache\nStateDir " + folder + "/state\nErrorLog stderr\nAccessLog " + folder +
-                          "/log/access\nPageLog " + folder + "/log/page\nSetEnv QRT_HOME " +
-                          std::getenv("QRT_HOME") + "\nSetEnv QRT_LPD_PORT " + m_lpdPort + "\n");
-            WriteText(folder + "/root/printers.conf",
-                      "<Printer office>\nDeviceURI quorbis:/laser\nState Idle\n"
-                      "Accepting Yes\nShared No\n</Printer>\n",
-                      0600);
+                          "/log/access\nPageLog " + folder + "/log/page\nSetEnv QRT_SYSTEM_HOME " + settings +
+                          "\nSetEnv QRT_LPD_PORT " + std::to_string(lpdPort) + "\n");
+            WriteText(folder + "/root/printers.conf", printersConf, 0600);
             Start(folder, port);
         }
     }
@@ -80,7 +88,6 @@ public:
         if (m_output >= 0)
             ::close(m_output);
     }
-    static std::string m_lpdPort;
     unsigned short Port() const { return m_port; }
     std::string Log() const {
         std::lock_guard lock(m_logGuard);
@@ -152,7 +159,6 @@ private:
     std::string m_log;
     std::thread m_drain;
 };
-std::string CupsdPeer::m_lpdPort;
 
 // Waits (bounded) for a data file in the queue's spool folder whose content is complete.
 std::string WaitForDataFile(const LprngPeer& lpd, const std::string& queue, size_t size) {
@@ -183,51 +189,398 @@ std::string WaitForDataFile(const LprngPeer& lpd, const std::string& queue, size
     return content;
 }
 
-TEST(CupsBackend, JobPrintedThroughCupsReachesTheLprngQueueByteExact) {
-    if (auto why = LprngPeer::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
-    if (::access(kCupsd, X_OK) != 0)
-        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
-    LprngPeer lpd(qrt::test::TestHome());
-    ASSERT_NE(lpd.Port(), 0) << lpd.Log();
+// The settings folder the backend reads as its system settings: this test's own registry folder.
+std::string Settings() {
+    return std::getenv("QRT_HOME");
+}
 
-    // The port and the monitor's spool folder, in this test's registry, which the backend shares.
-    const std::string spool = qrt::test::TestHome() + "/pmonspool/";
-    std::filesystem::create_directories(spool);
-    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
-    const CString key = MonitorRegistryPath("Quorbis 2007 Remote Printer Port") + "\\laser";
+// A port of the monitor in this test's registry, which the backend shares.
+void MakePort(const std::string& port, const std::string& queue) {
+    const CString key = MonitorRegistryPath("Quorbis 2007 Remote Printer Port") + "\\" + port;
     for (auto [name, value] : {std::pair{"Description", "Outputs to Remote Printer"},
                                {"Host", "127.0.0.1"},
                                {"HostType", "LPR"},
                                {"User", "tester"},
-                               {"Queue", "raw"}})
+                               {"Queue", queue.c_str()}})
         SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), name, REG_SZ, value, 0, 0);
+}
 
-    CupsdPeer::m_lpdPort = std::to_string(lpd.Port());
-    CupsdPeer cupsd(qrt::test::TestHome() + "/cups", qrt::test::BinaryDir() + "/qrtcupsbackend");
-    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+// The monitor's spool folder for the backends; its files, by name.
+std::string UseSpoolFolder() {
+    const std::string spool = qrt::test::TestHome() + "/pmonspool";
+    std::filesystem::create_directories(spool);
+    ::chmod(spool.c_str(), 0700);
+    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
+    return spool;
+}
 
-    std::mt19937 generator(3);
-    std::string bytes(200000, '\0');
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "Error.log")
+            names.push_back(entry.path().filename());
+    return names;
+}
+
+size_t QueuedJobs() {
+    std::unique_ptr<CStringArray> jobs(EnumRegKey(HKEY_LOCAL_MACHINE, "PcToUnixPrinting\\SpoolJobs", 1));
+    return jobs ? jobs->size() : 0;
+}
+
+std::string RandomText(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
     for (auto& b : bytes)
         b = static_cast<char>(generator());
-    const std::string document = qrt::test::TestHome() + "/document.bin";
-    qrt::test::WriteFile(document, bytes);
+    return bytes;
+}
 
-    // The job goes to the private cupsd, never the machine's.
-    cupsSetServer("127.0.0.1");
-    ippSetPort(cupsd.Port());
-    http_t* http =
-        httpConnect2("127.0.0.1", cupsd.Port(), nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
-    ASSERT_NE(http, nullptr);
-    cups_option_t* options = nullptr;
-    const int optionCount = cupsAddOption("raw", "true", 0, &options);
-    const int job = cupsPrintFile2(http, "office", document.c_str(), "document", optionCount, options);
-    cupsFreeOptions(optionCount, options);
-    httpClose(http);
+// An IPP client of the private cupsd, never the machine's.
+class CupsClient {
+public:
+    explicit CupsClient(unsigned short port) : m_port(port) {
+        cupsSetServer("127.0.0.1");
+        ippSetPort(port);
+        m_http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+    }
+    ~CupsClient() {
+        if (m_http)
+            httpClose(m_http);
+    }
+    bool Connected() const { return m_http != nullptr; }
+
+    // The job id (0 on failure) of a raw job with the bytes.
+    int Print(const std::string& printer, const std::string& bytes) {
+        const std::string document = qrt::test::TestHome() + "/document-" + std::to_string(++m_documents);
+        qrt::test::WriteFile(document, bytes);
+        cups_option_t* options = nullptr;
+        const int optionCount = cupsAddOption("raw", "true", 0, &options);
+        const int job =
+            cupsPrintFile2(m_http, printer.c_str(), document.c_str(), "document", optionCount, options);
+        cupsFreeOptions(optionCount, options);
+        return job;
+    }
+    bool Cancel(const std::string& printer, int job) {
+        return cupsCancelJob2(m_http, printer.c_str(), job, 0) == IPP_STATUS_OK;
+    }
+    ipp_jstate_t State(int job) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const std::string uri = "ipp://127.0.0.1:" + std::to_string(m_port) + "/jobs/" + std::to_string(job);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* response = cupsDoRequest(m_http, request, "/");
+        ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const auto result = state ? static_cast<ipp_jstate_t>(ippGetInteger(state, 0)) : IPP_JSTATE_PENDING;
+        ippDelete(response);
+        return result;
+    }
+    // Waits (bounded) until the job has ended: completed, cancelled or aborted.
+    ipp_jstate_t WaitForEnd(int job) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        ipp_jstate_t state = State(job);
+        while (state < IPP_JSTATE_CANCELED && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the state
+            state = State(job);
+        }
+        return state;
+    }
+
+private:
+    unsigned short m_port;
+    http_t* m_http = nullptr;
+    int m_documents = 0;
+};
+
+// Waits (bounded) until the cupsd log holds the text.
+bool WaitForLog(const CupsdPeer& cupsd, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (cupsd.Log().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the log
+    }
+    return true;
+}
+
+// A configuration folder of its own for each cupsd, so that none finds an earlier one's jobs.
+std::string CupsFolder() {
+    static int count = 0;
+    return qrt::test::TestHome() + "/cups" + std::to_string(++count);
+}
+
+bool CupsdInstalled() {
+    return ::access(kCupsd, X_OK) == 0;
+}
+
+TEST(CupsBackend, JobPrintedThroughCupsReachesTheLprngQueueByteExact) {
+    if (auto why = LprngPeer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    LprngPeer lpd(qrt::test::TestHome());
+    ASSERT_NE(lpd.Port(), 0) << lpd.Log();
+    UseSpoolFolder();
+    MakePort("laser", "raw");
+    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend", {{"office", "quorbis:/laser"}},
+                    Settings(), lpd.Port());
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+
+    const std::string bytes = RandomText(200000, 3);
+    CupsClient client(cupsd.Port());
+    ASSERT_TRUE(client.Connected());
+    const int job = client.Print("office", bytes);
     ASSERT_GT(job, 0) << cupsLastErrorString() << "\n" << cupsd.Log();
 
     EXPECT_TRUE(WaitForDataFile(lpd, "raw", bytes.size()) == bytes) << cupsd.Log();
+    EXPECT_EQ(client.WaitForEnd(job), IPP_JSTATE_COMPLETED) << cupsd.Log();
+}
+
+// Several printers on ports of one monitor, one host queue refusing: a job whose host refuses keeps
+// retrying (and says why) without holding up any other printer's job; jobs printed at once on three
+// printers of one port each reach the host exactly once; cancelled jobs leave nothing behind that could
+// print later; every CUPS job ends.
+TEST(CupsBackend, EveryJobEndsAndIsDeliveredOnceWhileAHostRefuses) {
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    TestLpd lpd;
+    ASSERT_NE(lpd.Port(), 0);
+    const std::string spool = UseSpoolFolder();
+    MakePort("laser", "raw");
+    MakePort("broken", "refuse");
+    MakePort("stuck", "stall");
+    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend",
+                    {{"office1", "quorbis:/laser"},
+                     {"office2", "quorbis:/laser"},
+                     {"office3", "quorbis:/laser"},
+                     {"broken", "quorbis:/broken"},
+                     {"stuck", "quorbis:/stuck"},
+                     {"ghost", "quorbis:/nosuch"}},
+                    Settings(), lpd.Port());
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    CupsClient client(cupsd.Port());
+    ASSERT_TRUE(client.Connected());
+
+    // The refused job retries and tells CUPS why.
+    const int refused = client.Print("broken", "refused job\n");
+    ASSERT_GT(refused, 0) << cupsLastErrorString();
+    EXPECT_TRUE(WaitForLog(cupsd, "Error 1010 sending print job to host 127.0.0.1, queue refuse: the host "
+                                  "refused the job or stopped taking its data; retrying every 10 seconds"))
+        << cupsd.Log();
+
+    // Three backends at once over one port, while the refused job stays queued.
+    const std::vector<std::string> documents = {RandomText(300000, 1), RandomText(200000, 2),
+                                                RandomText(100000, 3)};
+    std::vector<int> jobs;
+    for (int i = 0; i < 3; ++i)
+        jobs.push_back(client.Print("office" + std::to_string(i + 1), documents[static_cast<size_t>(i)]));
+    for (const int job : jobs) {
+        ASSERT_GT(job, 0) << cupsLastErrorString();
+        EXPECT_EQ(client.WaitForEnd(job), IPP_JSTATE_COMPLETED) << cupsd.Log();
+    }
+    std::vector<std::string> received;
+    for (const auto& job : lpd.Jobs())
+        received.push_back(job.data);
+    std::sort(received.begin(), received.end());
+    std::vector<std::string> expected = documents;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(received == expected) << received.size() << " jobs arrived";
+    EXPECT_EQ(client.State(refused), IPP_JSTATE_PROCESSING);
+
+    // A host that stops reading: the send gives up within its time-out and is retried.
+    const int stalled = client.Print("stuck", RandomText(100000, 4));
+    ASSERT_GT(stalled, 0) << cupsLastErrorString();
+    EXPECT_TRUE(WaitForLog(cupsd, "queue stall: the host refused the job or stopped taking its data; "
+                                  "retrying every 10 seconds"))
+        << cupsd.Log();
+
+    // Cancelled jobs end and leave neither a queue entry nor a spool file.
+    ASSERT_TRUE(client.Cancel("broken", refused));
+    ASSERT_TRUE(client.Cancel("stuck", stalled));
+    EXPECT_EQ(client.WaitForEnd(refused), IPP_JSTATE_CANCELED);
+    EXPECT_EQ(client.WaitForEnd(stalled), IPP_JSTATE_CANCELED);
+    EXPECT_TRUE(
+        WaitForLog(cupsd, "[Job " + std::to_string(stalled) + "] Job cancelled and removed from the queue"))
+        << cupsd.Log();
+    EXPECT_EQ(QueuedJobs(), 0u);
+    EXPECT_TRUE(FilesIn(spool).empty());
+
+    // Were anything of them left, the next backend's spooler would now deliver it: nothing comes.
+    lpd.AcceptAll(true);
+    const int after = client.Print("office1", "after\n");
+    ASSERT_GT(after, 0);
+    EXPECT_EQ(client.WaitForEnd(after), IPP_JSTATE_COMPLETED) << cupsd.Log();
+    const auto all = lpd.Jobs();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all.back().data, "after\n");
+    EXPECT_EQ(lpd.Commands("refuse") >= 1 && lpd.Commands("stall") >= 1, true);
+
+    // A printer on a port nobody made ends its job with a message of its own.
+    const int ghost = client.Print("ghost", "ghost\n");
+    ASSERT_GT(ghost, 0);
+    EXPECT_EQ(client.WaitForEnd(ghost), IPP_JSTATE_ABORTED);
+    // cupsd logs the backend's quotes escaped.
+    EXPECT_NE(
+        cupsd.Log().find("Unknown port \\\"nosuch\\\": no remote printer port of that name is configured"),
+        std::string::npos)
+        << cupsd.Log();
+}
+
+// Settings that another user planted (or may change) are refused; the job ends with the reason in
+// the CUPS log and nothing is sent.
+TEST(CupsBackend, SettingsOwnedByAnotherUserAreRefused) {
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a file of another user needs root";
+    TestLpd lpd;
+    ASSERT_NE(lpd.Port(), 0);
+    UseSpoolFolder();
+    MakePort("laser", "raw");
+    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend", {{"office", "quorbis:/laser"}},
+                    Settings(), lpd.Port());
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    CupsClient client(cupsd.Port());
+    ASSERT_TRUE(client.Connected());
+
+    const std::string database = Settings() + "/registry.db";
+    ASSERT_EQ(::chown(database.c_str(), 65534, 65534), 0);
+    const int job = client.Print("office", "planted\n");
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(client.WaitForEnd(job), IPP_JSTATE_ABORTED);
+    ::chown(database.c_str(), 0, 0);
+    EXPECT_NE(cupsd.Log().find("Quorbis settings refused: " + database + " is owned by user 65534"),
+              std::string::npos)
+        << cupsd.Log();
+    EXPECT_TRUE(lpd.Jobs().empty());
+}
+
+// The backend on its own, as cupsd starts it: its messages for settings it cannot use, and the list
+// of devices it gives without arguments (what lpinfo -v shows).
+struct BackendRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+BackendRun RunBackend(const std::string& settings, const std::vector<std::string>& args,
+                      const std::string& uri = "quorbis:/laser") {
+    std::vector<std::string> arguments = {qrt::test::BinaryDir() + "/qrtcupsbackend"};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = {"QRT_SYSTEM_HOME=" + settings, "DEVICE_URI=" + uri,
+                                          "PRINTER=office", "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    int out[2], err[2];
+    ::pipe2(out, O_CLOEXEC);
+    ::pipe2(err, O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid = -1;
+    BackendRun run;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int open = 2; open > 0 && pid > 0;) {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || ::poll(fds, 2, static_cast<int>(left.count())) <= 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP)) || fds[i].fd < 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(i == 0 ? out[0] : err[0]);
+                (i == 0 ? out[0] : err[0]) = -1;
+                --open;
+            } else {
+                (i == 0 ? run.output : run.errors).append(buffer, static_cast<size_t>(n));
+            }
+        }
+        if (out[0] < 0 && err[0] < 0)
+            break;
+    }
+    if (out[0] >= 0)
+        ::close(out[0]);
+    if (err[0] >= 0)
+        ::close(err[0]);
+    if (pid > 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
+    namespace fs = std::filesystem;
+    MakePort("laser", "raw");
+    MakePort("laser 2", "raw");
+    const std::string empty = qrt::test::TestHome() + "/empty-settings";
+    fs::create_directories(empty);
+    ::chmod(empty.c_str(), 0700);
+    const std::string portless = qrt::test::TestHome() + "/portless-settings";
+    fs::create_directories(portless);
+    ::chmod(portless.c_str(), 0700);
+    qrt::test::WriteFile(portless + "/registry.db", "");
+    ::chmod((portless + "/registry.db").c_str(), 0600);
+    const std::string shared = qrt::test::TestHome() + "/shared-settings";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 0777);
+
+    const std::vector<std::string> job = {"7", "tester", "title", "1", ""};
+    struct Case {
+        std::string settings;
+        std::string uri;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {empty, "quorbis:/laser", "ERROR: No settings: " + empty + "/registry.db does not exist"},
+             {portless, "quorbis:/laser",
+              "ERROR: No settings: no remote printer port is configured in " + portless},
+             {shared, "quorbis:/laser",
+              "ERROR: Quorbis settings refused: " + shared + " is writable by others"},
+             {Settings(), "quorbis:/nosuch", "ERROR: Unknown port \"nosuch\""},
+             {Settings(), "lpd://laser", "ERROR: The device URI must be quorbis:/PORT"},
+         }) {
+        SCOPED_TRACE(c.message);
+        const BackendRun run = RunBackend(c.settings, job, c.uri);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
+
+    const std::string database = Settings() + "/registry.db";
+    ::chmod(database.c_str(), 0666);
+    const BackendRun writable = RunBackend(Settings(), job);
+    ::chmod(database.c_str(), 0644);
+    EXPECT_EQ(writable.status, 1);
+    EXPECT_NE(writable.errors.find("ERROR: Quorbis settings refused: " + database + " is writable by others"),
+              std::string::npos)
+        << writable.errors;
+
+    const BackendRun listing = RunBackend(Settings(), {});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_NE(
+        listing.output.find("network quorbis:/laser \"Unknown\" \"laser (Quorbis remote printer port)\"\n"),
+        std::string::npos)
+        << listing.output;
+    EXPECT_NE(listing.output.find("network quorbis:/laser%202 \"Unknown\""), std::string::npos)
+        << listing.output;
+    EXPECT_TRUE(RunBackend(empty, {}).output.empty());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // the connection mid-job leaves a job that never counts as printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -115,52 +117,64 @@ TEST_F(LprAgainstLprng, QueueTheDaemonDoesNotServeRefusesTheJob) {
     EXPECT_TRUE(peer->SpoolFiles("raw", "dfA").empty());
 }
 
-// A daemon that takes the receive-job command and the data file's announcement and then drops the
-// connection halfway through the data.
-TEST(LprDroppedConnection, JobDroppedMidwayNeverCountsAsPrinted) {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    std::thread daemon([listener] {
-        int connection = ::accept(listener, nullptr, nullptr);
-        std::string received;
-        char buffer[4096];
-        int acks = 0;
-        while (acks < 2) { // the command line and the announcement
-            const ssize_t n = ::read(connection, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            received.append(buffer, static_cast<size_t>(n));
-            while (static_cast<int>(std::count(received.begin(), received.end(), '\n')) > acks) {
-                ::write(connection, "", 1);
-                ++acks;
+// A daemon that takes the receive-job command and the data file's announcement and then either drops
+// the connection halfway through the data or stops reading while keeping it open. Either way the send
+// fails (within the handle's time-out for the one that stops reading) and the job never counts as
+// printed.
+TEST(LprFailingDaemon, JobDroppedOrStalledMidwayFailsAndNeverCountsAsPrinted) {
+    for (const bool stall : {false, true}) {
+        SCOPED_TRACE(stall ? "daemon stops reading" : "daemon drops the connection");
+        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::promise<void> clientDone;
+        std::thread daemon([listener, stall, done = clientDone.get_future()] {
+            int connection = ::accept(listener, nullptr, nullptr);
+            std::string received;
+            char buffer[4096];
+            int acks = 0;
+            while (acks < 2) { // the command line and the announcement
+                const ssize_t n = ::read(connection, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                received.append(buffer, static_cast<size_t>(n));
+                while (static_cast<int>(std::count(received.begin(), received.end(), '\n')) > acks) {
+                    ::write(connection, "", 1);
+                    ++acks;
+                }
             }
-        }
-        for (size_t total = 0; total < 65536;) { // some of the data, then the drop
-            const ssize_t n = ::read(connection, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            total += static_cast<size_t>(n);
-        }
-        ::close(connection);
-    });
+            if (stall) {
+                done.wait(); // reads nothing more until the client has given up
+            } else {
+                for (size_t total = 0; total < 65536;) { // some of the data, then the drop
+                    const ssize_t n = ::read(connection, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    total += static_cast<size_t>(n);
+                }
+            }
+            ::close(connection);
+        });
 
-    CLprClient client(std::make_unique<CLprSocketTransport>(ntohs(address.sin_port)));
-    client.Init();
-    const std::string path = qrt::test::TestHome() + "/big.bin";
-    qrt::test::WriteFile(path, RandomBytes(32 * 1024 * 1024, 2));
-    const int handle = client.Open("127.0.0.1", "raw", 5);
-    ASSERT_GE(handle, 0);
-    EXPECT_EQ(client.SendFile(handle, path.c_str()), -1);
-    EXPECT_EQ(client.Close(handle), -1);
-    client.Deinit();
-    daemon.join();
-    ::close(listener);
+        CLprClient client(std::make_unique<CLprSocketTransport>(ntohs(address.sin_port)));
+        client.Init();
+        const std::string path = qrt::test::TestHome() + "/big.bin";
+        qrt::test::WriteFile(path, RandomBytes(32 * 1024 * 1024, 2));
+        const int handle = client.Open("127.0.0.1", "raw", 1);
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(client.SendFile(handle, path.c_str()), -1);
+        EXPECT_EQ(client.GetLastError(), LPR_ERR_PROTOCOL);
+        EXPECT_EQ(client.Close(handle), -1);
+        clientDone.set_value();
+        client.Deinit();
+        daemon.join();
+        ::close(listener);
+    }
 }
 
 } // namespace

@@ -167,6 +167,21 @@ TEST_F(FileSystem, CopyKeepsPermissionsAndTimeAndHonoursFailIfExists) {
     EXPECT_EQ(entries, 3u) << "a temporary copy was left behind";
 }
 
+TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {
+    EXPECT_FALSE(AppendToFile(In("log").c_str(), "one\n", FALSE));
+    ASSERT_TRUE(AppendToFile(In("log").c_str(), "one\n", TRUE));
+    ASSERT_TRUE(AppendToFile(In("log").c_str(), "two\n", FALSE));
+    EXPECT_EQ(ReadFile(In("log")), "one\ntwo\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(In("log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    WriteFile(In("target"), "kept");
+    std::filesystem::create_symlink(In("target"), In("link"));
+    EXPECT_FALSE(AppendToFile(In("link").c_str(), "planted", TRUE));
+    EXPECT_EQ(ReadFile(In("target")), "kept");
+}
+
 TEST(FilePaths, LastSeparatorAcceptsBothKinds) {
     struct Case {
         const char* path;

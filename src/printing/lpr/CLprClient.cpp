@@ -242,7 +242,7 @@ long CLprClient::SetSize(int handle, long size) {
 }
 
 bool CLprClient::SendLine(Job& job, const std::string& line) {
-    return job.link && job.link->Send(line.data(), line.size());
+    return job.link && job.link->Send(line.data(), line.size(), job.timeoutSeconds);
 }
 
 int CLprClient::Acknowledge(Job& job) {
@@ -333,7 +333,7 @@ long CLprClient::SendFile(int handle, const char* path) {
             job->broken = true; // the file shrank: its data file can never be completed
             return Fail(LPR_ERR_FILE);
         }
-        if (!job->link->Send(piece.data(), want)) {
+        if (!job->link->Send(piece.data(), want, job->timeoutSeconds)) {
             job->broken = true;
             return Fail(LPR_ERR_PROTOCOL);
         }
@@ -341,7 +341,7 @@ long CLprClient::SendFile(int handle, const char* path) {
     }
     job->dataFileAnnounced = false;
     const char zero = 0;
-    if (!job->link->Send(&zero, 1) || Acknowledge(*job) != 0) {
+    if (!job->link->Send(&zero, 1, job->timeoutSeconds) || Acknowledge(*job) != 0) {
         job->broken = true;
         return Fail(LPR_ERR_PROTOCOL);
     }
@@ -353,7 +353,7 @@ long CLprClient::SendAnnounced(Job& job, const char* data, long length, int anno
         return -LPR_ERR_MORE_THAN_SIZE;
     if (!job.dataFileAnnounced && AnnounceDataFile(job, job.announced, "") != 0)
         return -announceFailure;
-    if (length > 0 && !job.link->Send(data, static_cast<size_t>(length))) {
+    if (length > 0 && !job.link->Send(data, static_cast<size_t>(length), job.timeoutSeconds)) {
         job.broken = true;
         return -LPR_ERR_PROTOCOL;
     }
@@ -363,7 +363,7 @@ long CLprClient::SendAnnounced(Job& job, const char* data, long length, int anno
         job.sent = job.announced = 0;
         job.dataFileAnnounced = false;
         const char zero = 0;
-        if (!job.link->Send(&zero, 1) || Acknowledge(job) != 0) {
+        if (!job.link->Send(&zero, 1, job.timeoutSeconds) || Acknowledge(job) != 0) {
             job.broken = true;
             return -announceFailure;
         }

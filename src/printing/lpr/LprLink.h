@@ -6,6 +6,8 @@
 // - A link belongs to one job handle and is used by one thread at a time.
 // - Receive waits at most timeoutSeconds: it returns the bytes read (> 0), 0 when nothing arrived in
 //   time, kLinkClosed when the peer closed the connection and kLinkFailed when the receive failed.
+// - Send fails when the peer took none of the bytes for timeoutSeconds: a daemon that stops reading
+//   must not hold the caller forever. A negative time-out waits without limit.
 #pragma once
 
 #include <memory>
@@ -17,8 +19,8 @@ public:
     static constexpr int kLinkFailed = -2;
 
     virtual ~ILprLink() = default;
-    // Sends every byte; FALSE when the connection failed.
-    virtual bool Send(const char* data, size_t length) = 0;
+    // Sends every byte; FALSE when the connection failed or stalled for the time-out.
+    virtual bool Send(const char* data, size_t length, int timeoutSeconds) = 0;
     virtual int Receive(char* buffer, size_t capacity, int timeoutSeconds) = 0;
 };
 

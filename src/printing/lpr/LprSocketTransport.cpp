@@ -22,13 +22,23 @@ constexpr int kReservedPortRange = 513;
 
 class SocketLink : public ILprLink {
 public:
-    explicit SocketLink(SOCKET s) : m_socket(s) {}
+    explicit SocketLink(SOCKET s) : m_socket(s) {
+        unsigned long nonBlocking = 1;
+        ioctlsocket(m_socket, FIONBIO, &nonBlocking);
+    }
     ~SocketLink() override { closesocket(m_socket); }
 
-    bool Send(const char* data, size_t length) override {
+    // The socket is non-blocking once connected, so that a send waits for room no longer than the
+    // handle's time-out; a daemon that stops reading then fails the send instead of holding it.
+    bool Send(const char* data, size_t length, int timeoutSeconds) override {
         while (length > 0) {
+            WSAPOLLFD poll{m_socket, POLLOUT, 0};
+            if (WSAPoll(&poll, 1, timeoutSeconds < 0 ? -1 : timeoutSeconds * 1000) <= 0)
+                return false;
             const int piece = static_cast<int>(std::min<size_t>(length, 1 << 20));
             const int n = send(m_socket, data, piece, 0);
+            if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
+                continue;
             if (n <= 0)
                 return false;
             data += n;

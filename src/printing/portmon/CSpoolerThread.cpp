@@ -1,6 +1,12 @@
 // The spooler thread: delivers the queued LPR jobs through the LPR library, retries those that could
-// not be delivered every 10 seconds and records each failure in the spool folder's "Error.log".
+// not be delivered every 10 seconds and records each failure in the spool folder's "Error.log" and in
+// the job's own queue entry ("Status"), where the program that queued the job reads why it waits.
+//
+// Several processes may run a spooler over the one queue (every CUPS backend carries one). A job is
+// delivered by exactly one of them: each claims the job (a named mutex per job, which the system
+// releases when its holder dies) and looks again that the entry still exists before sending it.
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -9,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/Synchronization.h"
 #include "printing/portmon/CZnpmonApp.h"
+#include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -16,12 +23,13 @@ namespace {
 constexpr DWORD kRetryMs = 10000;
 constexpr int kAcknowledgementSeconds = 5;
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs\\";
+// Prefix of the named mutex that claims one job for one spooler.
+const char* const kClaimPrefix = "QuorbisSpoolJob.";
 
-void LogError(const CString& spoolDirectory, const char* format, int code, const CString& host,
-              const CString& queue) {
-    std::FILE* log = std::fopen((spoolDirectory + "Error.log").c_str(), "ab");
-    if (!log)
-        return;
+// The error-log line; also the job's "Status" while its key exists (opened, never created again, so
+// that a job cancelled meanwhile stays gone).
+void LogError(const CString& spoolDirectory, const CString& jobKey, const char* format, int code,
+              const CString& host, const CString& queue) {
     char when[128] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -29,8 +37,24 @@ void LogError(const CString& spoolDirectory, const char* format, int code, const
     std::strftime(when, sizeof when, "%c", &local);
     char message[1024];
     std::snprintf(message, sizeof message, format, code, host.c_str(), queue.c_str());
-    std::fprintf(log, "[%s]: %s\r\n", when, message);
-    std::fclose(log);
+    const CString line = "[" + CString(when) + "]: " + message + "\r\n";
+    AppendToFile((spoolDirectory + "Error.log").c_str(), line, TRUE);
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (GetRegistryRoot() + jobKey).c_str(), 0, KEY_SET_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        RegSetValueEx(key, "Status", 0, REG_SZ, reinterpret_cast<const BYTE*>(message),
+                      static_cast<DWORD>(std::strlen(message) + 1));
+        RegCloseKey(key);
+    }
+}
+
+bool JobExists(const CString& jobKey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (GetRegistryRoot() + jobKey).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
 }
 
 CString ReadString(const CString& key, LPCSTR name) {
@@ -40,13 +64,13 @@ CString ReadString(const CString& key, LPCSTR name) {
 }
 
 // Delivers one job; true only when the daemon acknowledged its control file.
-bool Deliver(CZnpmonApp& app, const CString& file, const CString& host, const CString& queue,
-             const CString& user, DWORD printType) {
+bool Deliver(CZnpmonApp& app, const CString& jobKey, const CString& file, const CString& host,
+             const CString& queue, const CString& user, DWORD printType) {
     const LprFunctions& lpr = app.m_lpr;
     const int handle = lpr.Open(host.c_str(), queue.c_str(), kAcknowledgementSeconds);
     if (handle < 0) {
-        LogError(app.m_spoolDirectory, "Error %i connecting to host %s, queue %s", lpr.GetLastError(), host,
-                 queue);
+        LogError(app.m_spoolDirectory, jobKey, "Error %i connecting to host %s, queue %s", lpr.GetLastError(),
+                 host, queue);
         return false;
     }
     const char* failure = nullptr;
@@ -57,14 +81,14 @@ bool Deliver(CZnpmonApp& app, const CString& file, const CString& host, const CS
     else if (lpr.SendFile(handle, file.c_str()) < 0)
         failure = "Error %i sending print job to host %s, queue %s";
     if (failure) {
-        LogError(app.m_spoolDirectory, failure, lpr.GetLastError(), host, queue);
+        LogError(app.m_spoolDirectory, jobKey, failure, lpr.GetLastError(), host, queue);
         lpr.Close(handle);
         return false;
     }
     // The close sends the control file: only its acknowledgement makes the job the daemon's.
     if (lpr.Close(handle) < 0) {
-        LogError(app.m_spoolDirectory, "Error %i sending print job to host %s, queue %s", lpr.GetLastError(),
-                 host, queue);
+        LogError(app.m_spoolDirectory, jobKey, "Error %i sending print job to host %s, queue %s",
+                 lpr.GetLastError(), host, queue);
         return false;
     }
     return true;
@@ -100,6 +124,20 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     continue;
                 }
                 const CString file = app.m_spoolDirectory + name;
+                HANDLE claim = CreateMutex(nullptr, FALSE, (kClaimPrefix + name).c_str());
+                const DWORD claimed = claim ? WaitForSingleObject(claim, 0) : WAIT_FAILED;
+                if (claimed != WAIT_OBJECT_0 && claimed != WAIT_ABANDONED) {
+                    app.Trace("SPOOLER\t\tJob in hand elsewhere\r\n");
+                    if (claim)
+                        CloseHandle(claim);
+                    continue;
+                }
+                if (!JobExists(key)) { // delivered or cancelled since the list was read
+                    ReleaseMutex(claim);
+                    CloseHandle(claim);
+                    ++delivered;
+                    continue;
+                }
                 bool done = false;
                 if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
                     app.Trace("SPOOLER\t\tFile not found in spool dir\r\n");
@@ -121,7 +159,7 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     } else {
                         if (troubled.count(destination))
                             app.Trace("SPOOLER\t\tDemon already booked, sorry\r\n");
-                        done = Deliver(app, file, host, queue, user, printType);
+                        done = Deliver(app, key, file, host, queue, user, printType);
                     }
                     if (!done) {
                         troubled.insert(destination);
@@ -134,6 +172,8 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     DeleteFile(file.c_str());
                     ++delivered;
                 }
+                ReleaseMutex(claim);
+                CloseHandle(claim);
             }
             wait = delivered == jobs->size() ? INFINITE : kRetryMs;
         }

@@ -1,6 +1,7 @@
 // The port monitor module: start, port list, spool folder, trace log and the document path.
 #include "printing/portmon/CZnpmonApp.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -69,21 +70,19 @@ BOOL CZnpmonApp::Start() {
 }
 
 void CZnpmonApp::Trace(const char* format, ...) const {
-    // The log is opened per line and only when it exists: a monitor initialisation makes it anew.
-    std::FILE* file = std::fopen(m_traceFile.c_str(), "r+b");
-    if (!file)
-        return;
-    std::fseek(file, 0, SEEK_END);
+    // The log is written per line and only when it exists: a monitor initialisation makes it anew.
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(file, format, arguments);
+    char line[2048];
+    const int length = std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
-    std::fclose(file);
+    if (length > 0)
+        AppendToFile(m_traceFile.c_str(), std::string_view(line, std::min<size_t>(length, sizeof line - 1)),
+                     FALSE);
 }
 
 void CZnpmonApp::InitializeMonitor(const CString& registryPath) {
-    if (std::FILE* file = std::fopen(m_traceFile.c_str(), "wb"))
-        std::fclose(file);
+    WriteFileReplacing(m_traceFile.c_str(), "");
     m_monitorKey = registryPath;
     Trace("InitializeMonitorEx (%s, %lX)\r\n", registryPath.c_str(), 0ul);
     {
@@ -225,10 +224,16 @@ int CZnpmonApp::EndDoc(CPrinterPort& port) {
                     port.m_spoolFileName.substr(FindLastPathSeparator(port.m_spoolFileName) + 1);
                 const CString key = "PcToUnixPrinting\\SpoolJobs\\" + name;
                 const DWORD printType = 9;
+                // A spooler pass may read the entry while it is written: it is sent only once the last
+                // value (the user) is there, so every value it sends with is written before.
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+                // The document's printer and job id let the program that printed it follow its job.
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Printer", REG_SZ, port.m_printerName.c_str(), 0,
+                            1);
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &port.m_jobId, 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, port.m_host.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Queue", REG_SZ, port.m_queue.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "User", REG_SZ, port.m_user.c_str(), 0, 1);
-                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
                 SetEvent(m_checkEvent);
                 result = 1;
             } else {

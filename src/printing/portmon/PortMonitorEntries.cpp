@@ -260,6 +260,12 @@ BOOL MonDeletePort(LPSTR /*server*/, HWND owner, LPSTR portName) {
     return TRUE;
 }
 
+// Called by the host before it frees the library: the spooler thread is ended here, outside the
+// loader's lock, since a thread that resolves a host name may need that lock itself.
+void ShutdownMonitor() {
+    theApp.End();
+}
+
 BOOL InitializeMonitorEx(LPSTR registryPath, MONITOR* table) {
     if (!table || !registryPath || !theApp.Start())
         return FALSE;

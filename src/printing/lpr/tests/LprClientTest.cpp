@@ -27,7 +27,7 @@ struct DaemonScript {
 class MemoryLink : public ILprLink {
 public:
     explicit MemoryLink(DaemonScript& script) : m_script(script) {}
-    bool Send(const char* data, size_t length) override {
+    bool Send(const char* data, size_t length, int) override {
         if (m_script.dropWhenEmpty && m_script.replies.empty())
             return false;
         m_script.sent.append(data, length);

@@ -12,6 +12,7 @@
 #include "platform/Module.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
+#include "platform/Synchronization.h"
 #include "support/TestSupport.h"
 #include "utils/RegistryHelpers.h"
 
@@ -182,6 +183,16 @@ TEST_F(PortMonitorTest, RefusedJobStaysQueuedWithAnErrorLineAndIsDeliveredLater)
               std::string::npos);
     EXPECT_EQ(qrt::test::ReadFile(spool + jobs->at(0)), "retry me\n");
     EXPECT_TRUE(daemon.WaitForJobs(0).empty());
+    // The entry says why it waits, and whose document it is, for the program that printed it.
+    const CString key = "PcToUnixPrinting\\SpoolJobs\\" + jobs->at(0);
+    CString status, printer;
+    DWORD jobId = 0;
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Status", REG_SZ + REG_CSTRING, &status, 0, 1);
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Printer", REG_SZ + REG_CSTRING, &printer, 0, 1);
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &jobId, 0, 1);
+    EXPECT_EQ(status, "Error 1010 sending print job to host 127.0.0.1, queue lp");
+    EXPECT_EQ(printer, "Office Laser");
+    EXPECT_EQ(jobId, 7u);
 
     // The queue survives the monitor: the first pass of the next start delivers it.
     daemon.Refuse(false);
@@ -204,6 +215,30 @@ TEST_F(PortMonitorTest, QueueEntriesWithoutFilesOrWithUnsafeSettingsAreNeverSent
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(*left, CStringArray{"LPRBAD.TMP"}); // kept for a later pass, never sent
     EXPECT_TRUE(daemon.WaitForJobs(0).empty());
+}
+
+// A job that another spooler has claimed is left to it; once the claim is given up, it is delivered.
+TEST_F(PortMonitorTest, JobClaimedByAnotherSpoolerIsNotSentTwice) {
+    const CString name = "LPRCLAIM.TMP";
+    qrt::test::WriteFile(spool + name, "claimed\n");
+    const CString key = "PcToUnixPrinting\\SpoolJobs\\" + name;
+    const DWORD printType = 9;
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+    for (auto [value, text] : {std::pair{"Host", "127.0.0.1"}, {"Queue", "lp"}, {"User", "tester"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), value, REG_SZ, text, 0, 1);
+    HANDLE claim = CreateMutex(nullptr, TRUE, ("QuorbisSpoolJob." + name).c_str());
+    ASSERT_NE(claim, nullptr);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    host.Unload(); // after one pass
+    EXPECT_TRUE(daemon.WaitForJobs(0).empty());
+    ASSERT_NE(QueuedJobs(), nullptr);
+
+    ReleaseMutex(claim);
+    CloseHandle(claim);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    EXPECT_EQ(daemon.WaitForJobs(1).at(0), "claimed\n");
+    host.Unload();
+    EXPECT_EQ(QueuedJobs(), nullptr);
 }
 
 TEST_F(PortMonitorTest, DeletingAPortAsksFirst) {

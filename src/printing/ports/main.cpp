@@ -1,0 +1,92 @@
+// qrtports: the remote printer ports of the CUPS backend, made and changed where the backend reads them.
+// It drives the port monitor as the print spooler's port pages would: it lists the ports and opens the
+// monitor's add-port wizard, its configuration sheet and its delete question. The settings are those of
+// the system settings folder (QRT_SYSTEM_HOME, else the folder chosen at build time), which the backend
+// trusts only when root owns it: run as root.
+//
+//   qrtports                  lists the ports with their devices ("quorbis:/PORT")
+//   qrtports add              the add-port wizard
+//   qrtports configure PORT   the configuration sheet of a port
+//   qrtports delete PORT      removes a port, after asking
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/SpoolerHost.h"
+
+#ifndef QRT_SYSTEM_SETTINGS_DIR
+#define QRT_SYSTEM_SETTINGS_DIR "/var/lib/quorbis"
+#endif
+
+namespace {
+
+const char* const kMonitorLibrary = "QRTPMON.DLL";
+const char* const kMonitorName = "Quorbis 2007 Remote Printer Port";
+
+constexpr const char* kUsage =
+    "usage: qrtports [add | configure PORT | delete PORT]\n"
+    "Lists the remote printer ports of the CUPS backend \"quorbis\", or opens the add-port wizard, the\n"
+    "configuration sheet of a port or the question to delete it. Run as root: the backend uses only\n"
+    "settings that root owns.\n";
+
+int List(const MONITOR& monitor) {
+    DWORD needed = 0, count = 0;
+    monitor.pfnEnumPorts(nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + 1);
+    if (!monitor.pfnEnumPorts(nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed,
+                              &count)) {
+        std::fprintf(stderr, "qrtports: the ports could not be listed\n");
+        return 1;
+    }
+    const auto* ports = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        std::printf("%s\t%s\n", ports[i].pPortName, ports[i].pDescription);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* command = argc > 1 ? argv[1] : "list";
+    const bool needsPort = std::strcmp(command, "configure") == 0 || std::strcmp(command, "delete") == 0;
+    if (argc > 3 || (needsPort && argc != 3) || (!needsPort && argc > 2) ||
+        (!needsPort && std::strcmp(command, "add") != 0 && std::strcmp(command, "list") != 0)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const char* system = std::getenv("QRT_SYSTEM_HOME");
+    const char* folder = system && *system == '/' ? system : QRT_SYSTEM_SETTINGS_DIR;
+    if (::geteuid() != 0)
+        std::fprintf(stderr, "qrtports: not run as root; the CUPS backend refuses settings that root does "
+                             "not own\n");
+    // Settings and their folder are made private to their owner.
+    ::umask(077);
+    ::setenv("QRT_HOME", folder, 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+
+    CSpoolerHost host;
+    if (!host.Load(kMonitorLibrary, kMonitorName)) {
+        std::fprintf(stderr, "qrtports: the port monitor could not be loaded\n");
+        return 1;
+    }
+    const MONITOR& monitor = host.Monitor();
+    CString monitorName = kMonitorName;
+    BOOL done = TRUE;
+    if (std::strcmp(command, "list") == 0)
+        return List(monitor);
+    if (std::strcmp(command, "add") == 0) {
+        done = monitor.pfnAddPort(nullptr, nullptr, monitorName.data());
+    } else {
+        CString port = argv[2];
+        done = std::strcmp(command, "configure") == 0
+                   ? monitor.pfnConfigurePort(nullptr, nullptr, port.data())
+                   : monitor.pfnDeletePort(nullptr, nullptr, port.data());
+        if (!done)
+            std::fprintf(stderr, "qrtports: port \"%s\" unchanged\n", argv[2]);
+    }
+    return done ? 0 : 1;
+}

@@ -1,0 +1,159 @@
+// The test daemon. Reads wait with poll in short steps so that stopping never hangs on a client.
+#include "TestLpd.h"
+
+#include <chrono>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A connection's bytes, read in blocks as they come.
+class Reader {
+public:
+    Reader(int fd, const std::atomic<bool>& stop) : m_fd(fd), m_stop(stop) {}
+    bool Byte(char& c) {
+        while (m_next == m_buffer.size()) {
+            if (m_stop)
+                return false;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char block[65536];
+            const ssize_t n = ::read(m_fd, block, sizeof block);
+            if (n <= 0)
+                return false;
+            m_buffer.assign(block, static_cast<size_t>(n));
+            m_next = 0;
+        }
+        c = m_buffer[m_next++];
+        return true;
+    }
+    bool Line(std::string& line) {
+        line.clear();
+        for (char c; Byte(c);) {
+            if (c == '\n')
+                return true;
+            line += c;
+        }
+        return false;
+    }
+    bool Bytes(size_t count, std::string& bytes) {
+        bytes.clear();
+        for (char c; bytes.size() < count && Byte(c);)
+            bytes += c;
+        return bytes.size() == count;
+    }
+
+private:
+    int m_fd;
+    const std::atomic<bool>& m_stop;
+    std::string m_buffer;
+    size_t m_next = 0;
+};
+
+} // namespace
+
+TestLpd::TestLpd() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::listen(m_listener, 16) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this] {
+        while (!m_stop) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            std::lock_guard lock(m_lock);
+            m_servers.emplace_back([this, connection] {
+                Serve(connection);
+                ::close(connection);
+            });
+        }
+    });
+}
+
+TestLpd::~TestLpd() {
+    m_stop = true;
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    for (auto& server : m_servers)
+        server.join();
+    ::close(m_listener);
+}
+
+void TestLpd::Serve(int fd) {
+    Reader in(fd, m_stop);
+    std::string line;
+    if (!in.Line(line) || line.size() < 2 || line[0] != '\2')
+        return;
+    const std::string queue = line.substr(1);
+    {
+        std::lock_guard lock(m_lock);
+        ++m_commands[queue];
+    }
+    const bool accept = m_acceptAll || (queue != "refuse" && queue != "stall");
+    if (queue == "refuse" && !accept) {
+        ::write(fd, "\1", 1);
+        return;
+    }
+    ::write(fd, "", 1);
+    Job job{queue, {}, {}};
+    while (in.Line(line) && line.size() > 1) {
+        const char kind = line[0];
+        const size_t size = std::stoul(line.substr(1));
+        ::write(fd, "", 1);
+        if (!accept) { // stall: keep the connection, read nothing more
+            while (!m_stop) {
+                pollfd p{fd, 0, 0};
+                ::poll(&p, 1, 100);
+            }
+            return;
+        }
+        std::string bytes;
+        if (!in.Bytes(size + 1, bytes) || bytes.back() != '\0')
+            return;
+        bytes.pop_back();
+        ::write(fd, "", 1);
+        if (kind == '\3') {
+            job.data += bytes;
+        } else if (kind == '\2') {
+            job.control = bytes;
+            break;
+        }
+    }
+    if (job.control.empty())
+        return;
+    std::lock_guard lock(m_lock);
+    m_jobs.push_back(job);
+    m_changed.notify_all();
+}
+
+std::vector<TestLpd::Job> TestLpd::Jobs() const {
+    std::lock_guard lock(m_lock);
+    return m_jobs;
+}
+
+std::vector<TestLpd::Job> TestLpd::WaitForJobs(size_t count, int timeoutMs) const {
+    std::unique_lock lock(m_lock);
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_jobs.size() >= count; });
+    return m_jobs;
+}
+
+int TestLpd::Commands(const std::string& queue) const {
+    std::lock_guard lock(m_lock);
+    auto found = m_commands.find(queue);
+    return found == m_commands.end() ? 0 : found->second;
+}
