@@ -3,6 +3,7 @@
 // commands, queue state and job removal with its authorisation.
 #include "LpdFixture.h"
 
+#include "lpd/LpdTrace.h"
 #include "platform/Synchronization.h"
 
 namespace qrt::lpd::test {
@@ -104,6 +105,9 @@ TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
          {{"\x02lp\n\x02" + std::to_string(troff.size()) + " cfA123client\n" + troff + z}},
          std::string("\0\0\x01", 3), true, {}},
     };
+    // The trace says why a control file was refused.
+    std::string trace = (root / "trace.log").string();
+    SetTraceSettings(2, trace);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(root / "out");
@@ -128,6 +132,9 @@ TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
         EXPECT_EQ(Printed(), c.printed);
         EXPECT_EQ(SpoolFiles(), 0u);
     }
+    SetTraceSettings(0, "");
+    EXPECT_NE(qrt::test::ReadFile(trace).find("format \"v\" is not printed : control file refused"),
+              std::string::npos);
 }
 
 TEST_F(LpdFixture, DataFirstThenControlThenSilenceHandsTheJobOver) {
