@@ -29,7 +29,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
-#include "utils/RegistryHelpers.h"
 
 #ifndef QRT_SYSTEM_SETTINGS_DIR
 #define QRT_SYSTEM_SETTINGS_DIR "/var/lib/quorbis"
@@ -46,6 +45,58 @@ const char* const kScheme = "quorbis:";
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs";
 // How often the backend looks at its job while the spooler delivers (it retries every 10 seconds).
 constexpr long kLookNanoseconds = 200L * 1000 * 1000;
+
+// The product's registry root, as the monitor (prefix QRT) builds it. The backend reads the registry
+// with the platform's calls only: the utility library registers names in its folder as it loads, and
+// that must happen after the folder has become the system one (the monitor loads it then).
+const char* const kProductRoot = "Software\\Corvane\\Quorbis 2007\\";
+
+CString ReadString(const CString& path, LPCSTR name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    char value[1024] = {};
+    DWORD type = 0, size = sizeof value - 1;
+    const bool ok =
+        RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS &&
+        type == REG_SZ;
+    RegCloseKey(key);
+    return ok ? CString(value) : CString();
+}
+
+DWORD ReadNumber(const CString& path, LPCSTR name) {
+    HKEY key = nullptr;
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+        value = 0;
+    RegCloseKey(key);
+    return value;
+}
+
+// The names of a key's subkeys, in the registry's order.
+CStringArray Subkeys(const CString& path) {
+    CStringArray names;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        char name[256] = {};
+        DWORD size = sizeof name;
+        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.push_back(name);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+CString JobKey(const CString& name) {
+    return CString(kProductRoot) + kJobsKey + "\\" + name;
+}
 
 CString SystemFolder() {
     const char* folder = std::getenv("QRT_SYSTEM_HOME");
@@ -142,28 +193,13 @@ CString UriOfPort(const CString& port) {
 
 // The configured ports, by their exact names.
 CStringArray Ports() {
-    CStringArray ports;
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, MonitorRegistryPath(kMonitorName).c_str(), 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return ports;
-    for (DWORD index = 0;; ++index) {
-        char name[256] = {};
-        DWORD size = sizeof name;
-        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        ports.push_back(name);
-    }
-    RegCloseKey(key);
-    return ports;
+    return Subkeys(MonitorRegistryPath(kMonitorName));
 }
 
 // The monitor's spool folder, as it chooses it: the setting, else its default below the settings.
 CString SpoolFolder() {
-    CString folder;
-    if (GetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ + REG_CSTRING, &folder,
-                    0, 1) == 0 ||
-        folder.empty())
+    CString folder = ReadString(CString(kProductRoot) + "PcToUnixPrinting", "SpoolDirectory");
+    if (folder.empty())
         folder = SystemFolder() + "/SPOOL/QRTLPR";
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -172,22 +208,18 @@ CString SpoolFolder() {
 
 // The queue entry of this backend's job: the one the monitor marked with the printer and job id.
 CString FindOwnJob(const CString& printer, DWORD jobId) {
-    std::unique_ptr<CStringArray> jobs(EnumRegKey(HKEY_LOCAL_MACHINE, kJobsKey, 1));
-    for (const CString& name : jobs ? *jobs : CStringArray{}) {
-        const CString key = CString(kJobsKey) + "\\" + name;
-        CString owner;
-        DWORD id = 0;
-        GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Printer", REG_SZ + REG_CSTRING, &owner, 0, 1);
-        GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &id, 0, 1);
-        if (owner == printer && id == jobId)
+    for (const CString& name : Subkeys(CString(kProductRoot) + kJobsKey))
+        if (ReadString(JobKey(name), "Printer") == printer && ReadNumber(JobKey(name), "JobId") == jobId)
             return name;
-    }
     return {};
 }
 
 bool JobQueued(const CString& name) {
-    std::unique_ptr<CStringArray> jobs(EnumRegKey(HKEY_LOCAL_MACHINE, kJobsKey, 1));
-    return jobs && std::find(jobs->begin(), jobs->end(), name) != jobs->end();
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, JobKey(name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
 }
 
 // What the LPR library's code in a spooler status means for the person looking at the printer.
@@ -314,7 +346,7 @@ int main(int argc, char** argv) {
     const timespec look{0, kLookNanoseconds};
     while (!job.empty() && JobQueued(job)) {
         if (::sigtimedwait(&terminate, nullptr, &look) == SIGTERM) {
-            DeleteRegKey(HKEY_LOCAL_MACHINE, (CString(kJobsKey) + "\\" + job).c_str(), 1);
+            RegDeleteKey(HKEY_LOCAL_MACHINE, JobKey(job).c_str());
             DeleteFile((spool + "/" + job).c_str());
             std::fprintf(stderr, "INFO: Job cancelled and removed from the queue\n");
             std::fflush(stderr);
@@ -322,9 +354,7 @@ int main(int argc, char** argv) {
             // host discards a job whose control file never came.
             ::_exit(kBackendOk);
         }
-        CString status;
-        GetRegValue(HKEY_LOCAL_MACHINE, (CString(kJobsKey) + "\\" + job).c_str(), "Status",
-                    REG_SZ + REG_CSTRING, &status, 0, 1);
+        const CString status = ReadString(JobKey(job), "Status");
         if (!status.empty() && status != reported) {
             std::fprintf(stderr, "INFO: %s: %s; retrying every 10 seconds\n", status.c_str(), Reason(status));
             reported = status;

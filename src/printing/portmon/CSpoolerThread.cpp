@@ -21,6 +21,7 @@
 namespace {
 
 constexpr DWORD kRetryMs = 10000;
+constexpr DWORD kClaimedLookMs = 1000;
 constexpr int kAcknowledgementSeconds = 5;
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs\\";
 // Prefix of the named mutex that claims one job for one spooler.
@@ -114,6 +115,7 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
             app.Trace("SPOOLER\tJobs waiting = %d\r\n", static_cast<int>(jobs->size()));
             size_t delivered = 0;
             std::set<CString> troubled; // destinations with a problem in this pass
+            bool elsewhere = false;     // a job was claimed by another spooler
             for (const CString& name : *jobs) {
                 app.Trace("SPOOLER\tNew Job \"%s\"\r\n", name.c_str());
                 const CString key = kJobsKey + name;
@@ -130,6 +132,7 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     app.Trace("SPOOLER\t\tJob in hand elsewhere\r\n");
                     if (claim)
                         CloseHandle(claim);
+                    elsewhere = true;
                     continue;
                 }
                 if (!JobExists(key)) { // delivered or cancelled since the list was read
@@ -176,6 +179,10 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                 CloseHandle(claim);
             }
             wait = delivered == jobs->size() ? INFINITE : kRetryMs;
+            // A job another spooler holds is no failure: look again soon whether it let go of it
+            // without delivering (it may have read the entry before its last value was written).
+            if (elsewhere)
+                wait = kClaimedLookMs;
         }
         app.Trace("SPOOLER\tWaiting for job, (timeout=%d) ...\r\n",
                   wait == INFINITE ? -1 : static_cast<int>(wait));
