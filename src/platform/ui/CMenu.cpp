@@ -3,6 +3,7 @@
 #include "platform/ui/CMenu.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,8 @@ HMENU NewMenu(bool popup) {
     return menu;
 }
 
+void ForgetViewsOf(HMENU menu);
+
 void FreeMenu(HMENU menu) {
     if (!Live(menu))
         return;
@@ -70,6 +73,7 @@ void FreeMenu(HMENU menu) {
         std::lock_guard lock(g_menusGuard);
         g_menus.erase(menu);
     }
+    ForgetViewsOf(menu);
     // An object still attached (a sub-menu's owner, or the temporary wrapper) must not keep the handle.
     if (menu->owner)
         menu->owner->m_hMenu = nullptr;
@@ -112,16 +116,58 @@ MENU__::Item MakeItem(UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
     return item;
 }
 
-void Changed() {
-    for (HWND h : AllWindows())
-        if (WindowRecord* r = FindRecord(h); r && r->menu)
-            RefreshMenuBar(h);
+// A Qt menu or menu bar that shows a menu. While it lives it follows the menu's changes in place: a
+// popup whose owner changes its items as it opens (the update handlers, the recent-file list) must
+// stay the popup that is about to appear.
+struct MenuView {
+    QPointer<QWidget> widget;
+    HMENU source = nullptr;
+    HWND owner = nullptr;
+    std::function<void(UINT)> choose;
+};
+std::vector<MenuView> g_views; // the UI thread's
+
+constexpr char kPopupProperty[] = "qrtPopup"; // on a sub-menu's action: the menu it shows
+
+void ForgetViewsOf(HMENU menu) {
+    for (auto& view : g_views)
+        if (view.source == menu)
+            view.source = nullptr;
 }
 
-// Fills a Qt menu from a menu; chosen commands go to `choose`.
-void Fill(QMenu* menu, HMENU source, HWND owner, const std::function<void(UINT)>& choose);
+void Sync(QWidget* container, HMENU source, HWND owner, const std::function<void(UINT)>& choose);
 
-QAction* AddItem(QWidget* container, const MENU__::Item& item, HWND owner,
+void Changed(HMENU menu) {
+    if (!menu)
+        return;
+    // A bar follows its own top-level items only; it is rebuilt when their shape changes.
+    for (HWND h : AllWindows())
+        if (WindowRecord* r = FindRecord(h); r && r->menu && reinterpret_cast<HMENU>(r->menu) == menu)
+            RefreshMenuBar(h);
+    std::erase_if(g_views, [](const MenuView& view) { return !view.widget; });
+    // A popup that is not shown is filled afresh when it opens.
+    const std::vector<MenuView> views = g_views;
+    for (const MenuView& view : views)
+        if (view.widget && view.source == menu && view.widget->isVisible())
+            Sync(view.widget, view.source, view.owner, view.choose);
+}
+
+void ApplyItem(QAction* action, const MENU__::Item& item) {
+    const QString text = ToQt(item.text);
+    if (action->text() != text)
+        action->setText(text);
+    action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    if (item.popup)
+        return;
+    action->setCheckable(item.flags & MF_CHECKED);
+    action->setChecked(item.flags & MF_CHECKED);
+    action->setData(item.id);
+    QFont font = action->font();
+    font.setBold(item.flags & MF_DEFAULT);
+    action->setFont(font);
+}
+
+QAction* AddItem(QWidget* container, const MENU__::Item& item, int index, HWND owner,
                  const std::function<void(UINT)>& choose) {
     if (item.flags & MF_SEPARATOR) {
         auto* separator = new QAction(container);
@@ -132,40 +178,77 @@ QAction* AddItem(QWidget* container, const MENU__::Item& item, HWND owner,
     if (item.popup) {
         auto* sub = new QMenu(ToQt(item.text), container);
         HMENU popup = item.popup;
-        int index = 0;
-        QObject::connect(sub, &QMenu::aboutToShow, [sub, popup, owner, choose, index]() {
+        g_views.push_back(MenuView{sub, popup, owner, choose});
+        QPointer<QMenu> guard(sub);
+        QObject::connect(sub, &QMenu::aboutToShow, [guard, popup, owner, choose, index]() {
             // The owner sets the items' state first (update-UI handlers run here).
-            if (owner)
+            if (owner && Live(popup))
                 Send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), index);
-            sub->clear();
-            Fill(sub, popup, owner, choose);
+            if (guard)
+                Sync(guard, popup, owner, choose);
         });
         QAction* action = sub->menuAction();
-        action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+        action->setProperty(kPopupProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(popup)));
+        ApplyItem(action, item);
         container->addAction(action);
         return action;
     }
     auto* action = new QAction(ToQt(item.text), container);
-    action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-    action->setCheckable(item.flags & MF_CHECKED);
-    action->setChecked(item.flags & MF_CHECKED);
-    action->setData(item.id);
-    if (item.flags & MF_DEFAULT) {
-        QFont font = action->font();
-        font.setBold(true);
-        action->setFont(font);
-    }
-    UINT id = item.id;
-    QObject::connect(action, &QAction::triggered, [choose, id]() { choose(id); });
+    ApplyItem(action, item);
+    // The command is read when chosen: an item changed in place keeps its action.
+    QObject::connect(action, &QAction::triggered, [choose, action]() { choose(action->data().toUInt()); });
     container->addAction(action);
     return action;
 }
 
-void Fill(QMenu* menu, HMENU source, HWND owner, const std::function<void(UINT)>& choose) {
+HMENU PopupOf(const QAction* action) {
+    return reinterpret_cast<HMENU>(action->property(kPopupProperty).value<quintptr>());
+}
+
+// Whether the Qt items stand for the menu's items one for one (separators, commands, the same
+// sub-menus), so that only their texts and states need to follow.
+bool SameShape(QWidget* container, HMENU source) {
+    const QList<QAction*> actions = container->actions();
+    if (!Live(source))
+        return actions.isEmpty();
+    if (static_cast<std::size_t>(actions.size()) != source->items.size())
+        return false;
+    for (std::size_t i = 0; i < source->items.size(); ++i) {
+        const MENU__::Item& item = source->items[i];
+        const QAction* action = actions[static_cast<qsizetype>(i)];
+        if (static_cast<bool>(item.flags & MF_SEPARATOR) != action->isSeparator())
+            return false;
+        if (!(item.flags & MF_SEPARATOR) && PopupOf(action) != item.popup)
+            return false;
+    }
+    return true;
+}
+
+void Sync(QWidget* container, HMENU source, HWND owner, const std::function<void(UINT)>& choose) {
+    if (SameShape(container, source)) {
+        const QList<QAction*> actions = container->actions();
+        for (std::size_t i = 0; Live(source) && i < source->items.size(); ++i)
+            if (!(source->items[i].flags & MF_SEPARATOR))
+                ApplyItem(actions[static_cast<qsizetype>(i)], source->items[i]);
+        return;
+    }
+    // A command chosen from the menu may replace or remove it: the old items are deleted once control
+    // is back in the event loop, never inside the signal of their own item.
+    for (QAction* action : container->actions()) {
+        container->removeAction(action);
+        if (PopupOf(action)) {
+            if (auto* sub = qobject_cast<QMenu*>(action->parent())) {
+                sub->hide();
+                sub->deleteLater();
+            }
+        } else if (action->parent() == container) {
+            action->deleteLater();
+        }
+    }
     if (!Live(source))
         return;
-    for (const auto& item : source->items)
-        AddItem(menu, item, owner, choose);
+    for (std::size_t i = 0; i < source->items.size(); ++i)
+        AddItem(container, source->items[i], static_cast<int>(i), owner, choose);
 }
 
 QStringList Texts(HMENU menu) {
@@ -187,8 +270,6 @@ void RefreshMenuBar(HWND window) {
     if (!widget)
         return;
     HMENU menu = r->menu ? Live(reinterpret_cast<HMENU>(r->menu)) : nullptr;
-    // A command chosen from the menu may replace or remove it: the old menus are deleted once control
-    // is back in the event loop, never inside the signal of their own item.
     if (!menu) {
         if (widget->menuBar) {
             widget->menuBar->hide();
@@ -199,22 +280,19 @@ void RefreshMenuBar(HWND window) {
         return;
     }
     auto* bar = dynamic_cast<QMenuBar*>(widget->menuBar);
+    const bool fresh = !bar;
     if (!bar) {
         bar = new QMenuBar(widget);
         bar->setNativeMenuBar(false);
         widget->menuBar = bar;
     }
-    const QList<QMenu*> oldMenus = bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
-    bar->clear();
-    for (QMenu* old : oldMenus) {
-        old->hide();
-        old->deleteLater();
+    const bool reshaped = !SameShape(bar, menu);
+    Sync(bar, menu, window,
+         [window](UINT id) { Send(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
+    if (fresh || reshaped) {
+        bar->show();
+        widget->PlaceBars();
     }
-    auto choose = [window](UINT id) { Send(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); };
-    for (const auto& item : menu->items)
-        AddItem(bar, item, window, choose);
-    bar->show();
-    widget->PlaceBars();
 }
 
 } // namespace qrt::ui
@@ -287,7 +365,7 @@ BOOL CMenu::DestroyMenu() {
         return FALSE;
     HMENU menu = Detach();
     FreeMenu(menu);
-    Changed();
+    Changed(menu);
     return TRUE;
 }
 
@@ -327,16 +405,17 @@ BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR tex
                 at = i;
     }
     holder->items.insert(holder->items.begin() + static_cast<long>(at), MakeItem(flags, idOrPopup, text));
-    Changed();
+    Changed(holder);
     return TRUE;
 }
 
 BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
-    MENU__::Item* item = FindItem(m_hMenu, position, flags);
+    HMENU holder = nullptr;
+    MENU__::Item* item = FindItem(m_hMenu, position, flags, &holder);
     if (!item)
         return FALSE;
     *item = MakeItem(flags, idOrPopup, text);
-    Changed();
+    Changed(holder);
     return TRUE;
 }
 
@@ -348,7 +427,7 @@ BOOL CMenu::DeleteMenu(UINT position, UINT flags) {
     if (item->popup)
         FreeMenu(item->popup);
     holder->items.erase(holder->items.begin() + (item - holder->items.data()));
-    Changed();
+    Changed(holder);
     return TRUE;
 }
 
@@ -358,7 +437,7 @@ BOOL CMenu::RemoveMenu(UINT position, UINT flags) {
     if (!item)
         return FALSE;
     holder->items.erase(holder->items.begin() + (item - holder->items.data()));
-    Changed();
+    Changed(holder);
     return TRUE;
 }
 
@@ -374,13 +453,18 @@ BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags) {
     HMENU menu = Live(m_hMenu);
     if (!menu)
         return FALSE;
-    for (UINT i = first; i <= last; ++i)
-        if (MENU__::Item* entry = FindItem(menu, i, flags)) {
+    std::set<HMENU> holders;
+    for (UINT i = first; i <= last; ++i) {
+        HMENU holder = nullptr;
+        if (MENU__::Item* entry = FindItem(menu, i, flags, &holder)) {
             entry->flags &= ~MF_CHECKED;
             if (i == item)
                 entry->flags |= MF_CHECKED | MFT_RADIOCHECK;
+            holders.insert(holder);
         }
-    Changed();
+    }
+    for (HMENU holder : holders)
+        Changed(holder);
     return TRUE;
 }
 
@@ -449,7 +533,7 @@ BOOL DestroyMenu(HMENU menu) {
     if (owner)
         owner->Detach();
     FreeMenu(menu);
-    Changed();
+    Changed(menu);
     return TRUE;
 }
 
@@ -457,7 +541,7 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
     if (!Live(menu))
         return FALSE;
     menu->items.push_back(MakeItem(flags, idOrPopup, text));
-    Changed();
+    Changed(menu);
     return TRUE;
 }
 
@@ -489,24 +573,26 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
 }
 
 UINT EnableMenuItem(HMENU menu, UINT item, UINT enable) {
-    MENU__::Item* entry = FindItem(menu, item, enable & MF_BYPOSITION);
+    HMENU holder = nullptr;
+    MENU__::Item* entry = FindItem(menu, item, enable & MF_BYPOSITION, &holder);
     if (!entry)
         return static_cast<UINT>(-1);
     UINT old = entry->flags & (MF_GRAYED | MF_DISABLED);
     entry->flags = (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
     if (old != (entry->flags & (MF_GRAYED | MF_DISABLED)))
-        Changed();
+        Changed(holder);
     return old;
 }
 
 UINT CheckMenuItem(HMENU menu, UINT item, UINT check) {
-    MENU__::Item* entry = FindItem(menu, item, check & MF_BYPOSITION);
+    HMENU holder = nullptr;
+    MENU__::Item* entry = FindItem(menu, item, check & MF_BYPOSITION, &holder);
     if (!entry)
         return static_cast<UINT>(-1);
     UINT old = entry->flags & MF_CHECKED;
     entry->flags = (entry->flags & ~MF_CHECKED) | (check & MF_CHECKED);
     if (old != (entry->flags & MF_CHECKED))
-        Changed();
+        Changed(holder);
     return old;
 }
 
@@ -527,7 +613,8 @@ BOOL TrackPopupMenu(HMENU source, UINT flags, int x, int y, int, HWND owner, con
         if (menu)
             menu->close();
     };
-    Fill(menu, source, owner, choose);
+    g_views.push_back(MenuView{menu.data(), source, owner, choose});
+    Sync(menu, source, owner, choose);
     HWND h = AdoptWidget(menu, "#32768", nullptr, nullptr, 0);
     ModalRequest request;
     request.kind = ModalKind::PopupMenu;

@@ -150,7 +150,8 @@ int ImageListCount(struct IMAGELIST__* list);
 // STM_SETICON and STM_GETICON of a static control (Icons.cpp).
 LRESULT StaticIconMessage(HWND control, UINT message, WPARAM wParam);
 
-// Menus (CMenu.cpp): a window's menu bar is rebuilt from its menu when the menu changes.
+// Menus (CMenu.cpp): a window's menu bar follows its menu; it is rebuilt only when the menu's top-level
+// items change, and open popups are updated in place.
 void RefreshMenuBar(HWND window);
 
 // Registers the dialog class "#32770" (CDialog.cpp).
