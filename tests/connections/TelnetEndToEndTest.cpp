@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "TelnetPeer.h"
 #include "platform/Comms.h"
 #include "platform/MessageQueue.h"
+#include "platform/Sockets.h"
 #include "platform/Threads.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"
@@ -199,6 +201,46 @@ TEST_P(TelnetServers, CloseWhileTheReaderWaitsEndsBoth) {
     char buffer[16];
     DWORD count = 0;
     EXPECT_FALSE(ZnlReadConnection(client.Handle(), buffer, sizeof buffer, &count));
+}
+
+// A reader with a wake-up waits for data without a limit: an idle connection returns nothing until
+// the wake-up is signalled (once, empty), data comes (at once) or the connection is closed.
+TEST_P(TelnetServers, ReaderWithAWakeUpWaitsForDataOrItsWakeUp) {
+    Client client;
+    ASSERT_TRUE(client.Open(m_peer->Port(), "vt100"));
+    ASSERT_TRUE(client.Run("true", "ready"));
+    CReadWake wake;
+    ASSERT_TRUE(wake.Valid());
+    std::atomic<int> empty{0};
+    std::mutex guard;
+    std::string received;
+    std::thread reader([&] {
+        wake.Install();
+        char buffer[256];
+        DWORD count = 0;
+        while (ZnlReadConnection(client.Handle(), buffer, sizeof buffer, &count)) {
+            if (count == 0)
+                ++empty;
+            std::lock_guard lock(guard);
+            received.append(buffer, count);
+        }
+    });
+    auto waitFor = [](auto done) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!done() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    wake.Signal();
+    EXPECT_TRUE(waitFor([&] { return empty.load() >= 1; }));
+    EXPECT_TRUE(client.Send("echo w''oken\r"));
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard lock(guard);
+        return received.find("woken") != std::string::npos;
+    }));
+    EXPECT_TRUE(ZnlCloseConnection(client.Handle()));
+    reader.join();
+    EXPECT_EQ(empty.load(), 1);
 }
 
 TEST_P(TelnetServers, ConnectionTableHoldsOneConnectionByDefault) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-// How long one read waits for data before it reports none; the read thread asks again at once.
+// How long a read off the read thread waits for data before it reports none.
 constexpr INT kReadWaitMs = 25;
 
 } // namespace
@@ -58,20 +58,30 @@ int CTelnetConnection::Read(char* buffer, DWORD size, DWORD* count) {
     if (size == 0)
         return 1; // a receive into no room would read as the host closing
     const int length = static_cast<int>(std::min<DWORD>(size, INT_MAX));
-    // What has arrived is taken at once; only an empty socket is waited on, and for a bounded time so
-    // that closing the connection never waits long for the reader.
+    // What has arrived is taken at once; only an empty socket is waited on. The read thread's wait has
+    // no limit: its wake-up (a pause or close of the reader) or Close (which shuts the socket) ends it.
+    // Other callers' reads wait briefly, as they poll for their own time-outs.
     int n = recv(m_socket, buffer, length, MSG_NOWAIT);
     if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
-        WSAPOLLFD record{m_socket, POLLIN, 0};
-        const int ready = WSAPoll(&record, 1, kReadWaitMs);
+        const int wake = CReadWake::ThreadDescriptor();
+        // Answers the link could not take wait for room as well as for data.
+        const SHORT events = static_cast<SHORT>(POLLIN | (m_session.HasPending() ? POLLOUT : 0));
+        WSAPOLLFD records[2] = {{m_socket, events, 0}, {static_cast<SOCKET>(wake), POLLIN, 0}};
+        const int ready = wake >= 0 ? WSAPoll(records, 2, -1) : WSAPoll(records, 1, kReadWaitMs);
+        if (m_closed)
+            return 0;
         if (ready == 0)
             return 1;
-        if (ready < 0 || (record.revents & POLLNVAL)) {
+        if (ready < 0 || (records[0].revents & POLLNVAL)) {
             qrtSetErrorValue(0, TRANSPORT_ERROR_LOST);
             TraceNetworkEvent(static_cast<int>(m_socket), ready, "Read _LOST");
             return 0;
         }
-        n = recv(m_socket, buffer, length, 0);
+        if (wake >= 0 && records[1].revents)
+            CReadWake::Take(wake);
+        if (!(records[0].revents & (POLLRDNORM | POLLERR | POLLHUP)))
+            return 1; // woken, or room for the answers: they go at the next read
+        n = recv(m_socket, buffer, length, MSG_NOWAIT);
     }
     if (n == 0) {
         qrtSetErrorValue(0, TRANSPORT_ERROR_CLOSED);
@@ -148,9 +158,9 @@ void CTelnetConnection::SetBinaryMode(bool on) {
 void CTelnetConnection::Close() {
     if (m_closed.exchange(true))
         return;
-    shutdown(m_socket, SD_SEND);       // a send blocked on a full buffer returns
+    shutdown(m_socket, SD_BOTH);       // a send blocked on a full buffer and a waiting read return
     std::unique_lock use(m_useGuard);  // a running write or query ends
-    std::lock_guard read(m_readGuard); // a running read ends within its wait
+    std::lock_guard read(m_readGuard); // a running read ends
     const int result = closesocket(m_socket);
     TraceNetworkEvent(static_cast<int>(m_socket), result, "Socket Closed");
 }

@@ -2,9 +2,9 @@
 // terminal's read thread, and the writes, queries and close of the user-interface thread.
 //
 // Threads: Read runs on the read thread (or a transfer's worker) while Write, SetBlocking, WaitReadable,
-// SetBinaryMode and Close run on the user-interface thread or the worker. Close first shuts the sending
-// side, which wakes a send blocked on a full buffer, then waits for a running write or query and a
-// running read (at most its 25 ms wait) to end before the socket goes; every call after it fails at
+// SetBinaryMode and Close run on the user-interface thread or the worker. Close first shuts the socket
+// both ways, which wakes a send blocked on a full buffer and a read waiting for data, then waits for a
+// running write or query and a running read to end before the socket goes; every call after it fails at
 // once, so nothing hangs and nothing ever touches a closed (or reused) descriptor.
 #pragma once
 
@@ -25,7 +25,8 @@ public:
     // The Telnet start: offers, terminal types, urgent data in line. FALSE when the offers could not be
     // sent.
     BOOL Start(bool binary, const char* terminalTypes);
-    // ReadTransport: waits up to 25 ms for data; 1 with the filtered bytes (possibly none), or 0 with
+    // ReadTransport: waits for data, on a thread with a read wake-up (CReadWake) until it comes or the
+    // wake-up is signalled, elsewhere up to 25 ms; 1 with the filtered bytes (possibly none), or 0 with
     // TRANSPORT_ERROR_CLOSED or TRANSPORT_ERROR_LOST stored; 0 at once after Close.
     int Read(char* buffer, DWORD size, DWORD* count);
     // WriteTransport: 1 with the caller's bytes consumed, or 0 with TRANSPORT_ERROR_RETRY or

@@ -154,6 +154,11 @@ void CTelnetSession::Queue(const BYTE* data, size_t length) {
         m_pending.insert(m_pending.end(), data, data + length);
 }
 
+bool CTelnetSession::HasPending() const {
+    std::lock_guard state(m_stateGuard);
+    return !m_pending.empty();
+}
+
 LinkStatus CTelnetSession::FlushPending() {
     std::unique_lock send(m_sendGuard, std::try_to_lock);
     return send.owns_lock() ? Flush() : LinkStatus::Ok;

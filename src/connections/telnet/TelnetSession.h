@@ -91,6 +91,8 @@ public:
     // a held escape or answer does not wait for the next data. Does nothing while a writer holds the
     // link (the writer sends them).
     LinkStatus FlushPending();
+    // Control bytes are still waiting for the link.
+    bool HasPending() const;
 
     // Switches binary transmission on or off at the caller's request; off does nothing when the
     // session's settings asked for binary at the start.

@@ -1,4 +1,5 @@
-// The reader thread: read, pack a block, wait until the previous block was handed on, post.
+// The reader thread: read, pack a block (joining what else arrives while the previous one is still being
+// handed on), wait until the previous block was handed on, post.
 #include "terminal/document/CReadThread.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 
 namespace qrt::term {
 namespace {
+
+// The most that reads gathered while the session is busy make into one block.
+constexpr std::size_t kMaxJoinedBlock = 64 * 1024;
 
 bool IsSignalled(HANDLE event) {
     return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
@@ -37,6 +41,14 @@ bool WaitOrClose(ReaderShared& shared, HANDLE event) {
     }
 }
 
+// A hold asked for and not yet taken: looked at without taking it.
+bool HoldRequested(ReaderShared& shared) {
+    if (!IsSignalled(shared.holdEvent))
+        return false;
+    SetEvent(shared.holdEvent);
+    return true;
+}
+
 DWORD ReadThreadProc(LPVOID parameter) {
     std::shared_ptr<ReaderShared> owned(*static_cast<std::shared_ptr<ReaderShared>*>(parameter));
     delete static_cast<std::shared_ptr<ReaderShared>*>(parameter);
@@ -46,6 +58,7 @@ DWORD ReadThreadProc(LPVOID parameter) {
         return static_cast<DWORD>(-1);
     }
     std::vector<char> buffer;
+    std::vector<char> pending; // the block being gathered
     try {
         buffer.resize(shared.bufferSize.load());
     } catch (const std::bad_alloc&) {
@@ -53,6 +66,8 @@ DWORD ReadThreadProc(LPVOID parameter) {
         return static_cast<DWORD>(-1);
     }
     SetEvent(shared.restartEvent);
+    // An idle connection costs nothing: a read waits for data until a hold or close wakes it.
+    shared.readWake.Install();
 
     while (!shared.closing.load() && !IsSignalled(shared.closedEvent)) {
         // A transfer's pause begins here, never inside a read or with a block half posted.
@@ -84,17 +99,56 @@ DWORD ReadThreadProc(LPVOID parameter) {
             continue;
         if (count > buffer.size() - 1)
             count = static_cast<unsigned long>(buffer.size() - 1);
-        char* block = new (std::nothrow) char[count + 5];
-        if (!block)
+        try {
+            pending.assign(buffer.data(), buffer.data() + count);
+        } catch (const std::bad_alloc&) {
             continue; // this block's data is lost; reading goes on
-        const DWORD length = count;
+        }
+        // While the session is still busy with the last block, what has arrived since joins this one:
+        // a flood costs one hand-off for each block the session takes, not one for each read.
+        bool restarted = false;
+        bool ended = false;
+        for (;;) {
+            if (WaitForSingleObject(shared.restartEvent, 0) == WAIT_OBJECT_0) {
+                restarted = true;
+                break;
+            }
+            if (shared.closing.load() || pending.size() + buffer.size() > kMaxJoinedBlock ||
+                HoldRequested(shared))
+                break;
+            unsigned long waiting = 0;
+            if (!shared.comms->GetRXCount(shared.connection, 0, &waiting) || waiting == 0)
+                break;
+            unsigned long more = 0;
+            if (!shared.comms->ReadConnection(shared.connection, buffer.data(),
+                                              static_cast<unsigned long>(buffer.size() - 1), &more)) {
+                qrtGetErrorValue(0);
+                ended = true; // what was read still goes to the session first
+                break;
+            }
+            more = std::min(more, static_cast<unsigned long>(buffer.size() - 1));
+            try {
+                pending.insert(pending.end(), buffer.data(), buffer.data() + more);
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+        char* block = new (std::nothrow) char[pending.size() + 5];
+        if (!block) {
+            if (ended)
+                break;
+            continue; // this block's data is lost; reading goes on
+        }
+        const DWORD length = static_cast<DWORD>(pending.size());
         std::memcpy(block, &length, 4);
-        std::memcpy(block + 4, buffer.data(), count);
-        block[count + 4] = '\0';
-        shared.state = ReaderShared::State::WaitingRestart;
-        if (!WaitOrClose(shared, shared.restartEvent)) {
-            delete[] block;
-            break;
+        std::memcpy(block + 4, pending.data(), pending.size());
+        block[pending.size() + 4] = '\0';
+        if (!restarted) {
+            shared.state = ReaderShared::State::WaitingRestart;
+            if (!WaitOrClose(shared, shared.restartEvent)) {
+                delete[] block;
+                break;
+            }
         }
         shared.state = ReaderShared::State::Reading;
         // Counted before it is posted: once the session has handled a block, the count includes it.
@@ -103,6 +157,8 @@ DWORD ReadThreadProc(LPVOID parameter) {
             --shared.blocksPosted;
             delete[] block; // the window has gone
         }
+        if (ended)
+            break;
     }
     // Finished before the notice, so the session that handles it sees a reader that has ended.
     shared.state = ReaderShared::State::Ended;
@@ -186,6 +242,7 @@ void CReadThread::Restart() {
 
 void CReadThread::Hold() {
     SetEvent(m_shared->holdEvent);
+    m_shared->readWake.Signal();
 }
 
 void CReadThread::Resume() {
@@ -197,6 +254,7 @@ void CReadThread::RequestClose() {
     SetEvent(m_shared->closedEvent);
     SetEvent(m_shared->restartEvent);
     SetEvent(m_shared->resumeEvent);
+    m_shared->readWake.Signal();
 }
 
 bool CReadThread::WaitFinished(DWORD milliseconds) {

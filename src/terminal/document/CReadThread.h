@@ -7,8 +7,11 @@
 //   own reference: a session may forget its reader (after at most one bounded wait) while the thread
 //   is still inside a read, and nothing the thread touches is freed under it.
 // - Closing never waits on the thread: RequestClose wakes every wait the thread can be in (restart,
-//   pause), and the thread ends at its next safe point. A transfer pauses it with the hold event and
-//   lets it go on with the resume event; the pause is taken at the top of a pass, never in a read.
+//   pause, a read waiting for data), and the thread ends at its next safe point. A transfer pauses it with the hold event and
+//   lets it go on with the resume event; the pause is taken at the top of a pass, never in a read (the hold
+//   ends a read that is waiting for data).
+// - A block is one read of up to the buffer size, joined by what further reads find already waiting
+//   while the previous block has not been handed on yet (up to 64 KiB in all).
 // - A received block is a 32-bit count, the bytes and a NUL, allocated with new[] by the thread and
 //   freed with FreeBlock by whoever handles the message (or by the thread when posting fails).
 #pragma once
@@ -17,6 +20,7 @@
 #include <memory>
 
 #include "platform/Handles.h"
+#include "platform/Sockets.h"
 #include "platform/Types.h"
 
 class ITeComms;
@@ -57,6 +61,8 @@ struct ReaderShared {
     HANDLE resumeEvent = nullptr;
     HANDLE restartEvent = nullptr;
     HANDLE closedEvent = nullptr;
+    // Ends the thread's wait inside a read that waits for data without a limit.
+    CReadWake readWake;
     ~ReaderShared();
 };
 
