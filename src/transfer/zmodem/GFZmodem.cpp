@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 namespace qrt::transfer {
 
@@ -28,11 +27,6 @@ constexpr ULONGLONG kWriteLimitMs = 60000;
 // little further).
 constexpr size_t kMaxCheckpoints = 4096;
 constexpr int kAbortCans = 10;
-// Before a read that may wait, the link is looked at this many times (yielding the processor between
-// looks). Windowed sending stops for an answer every few blocks; a thread that sleeps and is woken for each
-// costs far more than the answer takes to come, most of all when the two ends run on different processors.
-constexpr int kSpinReads = 400;
-
 struct StatusText {
     int status;
     const char* text;
@@ -130,14 +124,6 @@ int GFTransHelper::InputSide::Read(BYTE* buffer, size_t capacity, DWORD timeoutM
         if (int status = m_owner.FlushOutput()) {
             m_owner.m_outputFailure = status;
             return ReadClosed;
-        }
-    }
-    if (timeoutMs > 0) {
-        for (int i = 0; i < kSpinReads; ++i) {
-            int n = m_owner.m_link.Read(buffer, capacity, 0);
-            if (n != ReadTimeout)
-                return n;
-            std::this_thread::yield();
         }
     }
     return m_owner.m_link.Read(buffer, capacity, timeoutMs);
@@ -944,7 +930,10 @@ int GFZmodem::SendFileData(ULONGLONG start, ULONGLONG length) {
         bool burstEnd = last ||
                         (m_receiverBuffer && sinceHeader + static_cast<DWORD>(n) >= m_receiverBuffer) ||
                         (!m_receiverBuffer && !(m_receiverFlags & CANOVIO));
-        BYTE end = burstEnd ? ZCRCW : m_windowed ? ZCRCQ : ZCRCG;
+        // Windowed, only the block that fills the window asks for an acknowledgement: the receiver answers
+        // once a window, not once a block.
+        const bool windowEnd = m_windowed && m_position + static_cast<ULONGLONG>(n) - m_acked >= m_window;
+        BYTE end = burstEnd ? ZCRCW : windowEnd ? ZCRCQ : ZCRCG;
         if ((r = SendSubpacket(m_data, static_cast<size_t>(n), end)) != 0)
             return r;
         m_position += static_cast<ULONGLONG>(n);
