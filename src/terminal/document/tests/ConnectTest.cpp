@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "connections/settings/CConnectInfo.h"
+#include "connections/ssh/SshErrors.h"
 #include "engine/CTeData.h"
 #include "engine/tests/IThinClientFake.h"
 #include "platform/Transport.h"
@@ -81,6 +82,27 @@ TEST_F(ConnectTest, EveryTableCodeHasAText) {
     EXPECT_EQ(qrt::term::ConnectErrorString(0x20000529), 1570u);
     EXPECT_EQ(qrt::term::ConnectErrorString(0x20000105), 25025u);
     EXPECT_EQ(qrt::term::ConnectErrorString(0x2000010C), 25018u);
+}
+
+// The SSH plug-in's failures from the cipher check on are shown with the text of their own code: an
+// SSH-2-only server must not be reported as a key-exchange failure.
+TEST_F(ConnectTest, SshFailuresShowTheTextOfTheirCode) {
+    size_t count = 0;
+    const SshErrorEntry* table = SshErrorTable(count);
+    int checked = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto code = static_cast<DWORD>(table[i].code);
+        if (code < 0x2000051A || code > 0x20000529)
+            continue;
+        SCOPED_TRACE(code);
+        m_comms.FailOpenWith(static_cast<int>(code));
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(m_document.OpenConnection(), 0);
+        EXPECT_EQ(shown, table[i].text);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 15);
 }
 
 TEST_F(ConnectTest, CancelledConnectAndMissingHostStaySilent) {
