@@ -45,7 +45,8 @@ namespace {
 // (the session answers on this thread).
 class Client {
 public:
-    explicit Client(const std::vector<std::string>& args) {
+    // withErrors: the client's error lines are collected with its output.
+    explicit Client(const std::vector<std::string>& args, bool withErrors = false) {
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -55,6 +56,8 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             dup2(out[1], STDOUT_FILENO);
+            if (withErrors)
+                dup2(out[1], STDERR_FILENO);
             close(out[0]);
             close(out[1]);
             std::vector<char*> raw;
@@ -109,8 +112,8 @@ struct Result {
     std::string out;
 };
 
-Result RunClient(const std::vector<std::string>& args) {
-    Client client(args);
+Result RunClient(const std::vector<std::string>& args, bool withErrors = false) {
+    Client client(args, withErrors);
     const int code = client.Wait();
     return {code, client.Output()};
 }
@@ -155,6 +158,7 @@ protected:
             m_app.m_pMainWnd->DestroyWindow();
         qrt::ui::ProcessPendingEvents();
         m_app.ExitInstance();
+        AfxOleSetUserCtrl(TRUE);
         for (const CString& failure : qrt::ui::AutomationFailures())
             ADD_FAILURE() << failure;
         qrt::ui::ResetAutomation();
@@ -233,6 +237,27 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     EXPECT_EQ(RunClient({"call", "document", "Quit"}).out, "TRUE\n");
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "Quit closes the main window";
     m_frame = nullptr;
+}
+
+// Once a client holds the session object nobody is at the keyboard: a connect that lacks its host fails
+// at once without a dialog, and a disconnect leaves the program for the client to go on with.
+TEST_F(AutomationEndToEnd, UnderTheSessionObjectNothingWaitsForAPersonNorEndsTheProgram) {
+    const CString host = m_document->GetConnectInfo()->GetHostName();
+    m_document->GetConnectInfo()->SetHostName("");
+    Result r = RunClient({"call", "session", "Connect"}, true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("(0x80004005)"), std::string::npos) << r.out;
+    EXPECT_FALSE(m_document->IsConnected());
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty()) << "no window was opened";
+
+    m_document->GetConnectInfo()->SetHostName(host.c_str());
+    m_document->GetClosureInfo()->SetCloseOnDisconnect(TRUE);
+    ASSERT_EQ(RunClient({"call", "session", "Connect"}).code, 0);
+    ASSERT_TRUE(m_document->IsConnected());
+    ASSERT_EQ(RunClient({"call", "session", "Disconnect"}).code, 0);
+    EXPECT_FALSE(m_document->IsConnected());
+    EXPECT_EQ(RunClient({"get", "session", "Connected"}).out, "FALSE\n") << "the program still answers";
+    EXPECT_NE(m_frame->GetSafeHwnd(), nullptr);
 }
 
 TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {

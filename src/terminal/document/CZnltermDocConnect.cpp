@@ -106,8 +106,9 @@ UINT qrt::term::ConnectErrorString(DWORD code) {
 
 namespace {
 
+// The framework's flag, which the automation session object clears; prompts also need a window to own them.
 bool UserHasControl() {
-    return AfxGetMainWnd() != nullptr;
+    return AfxOleGetUserCtrl() && AfxGetMainWnd() != nullptr;
 }
 
 // Copies the text cut to the log-in field's length, never inside a UTF-8 sequence.
