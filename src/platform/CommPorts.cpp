@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/Handles.h"
@@ -178,6 +180,7 @@ public:
     DWORD m_mask = 0;
     bool m_countsKnown = false;
     serial_icounter_struct m_counts{};
+    std::function<void(const char*, DWORD)> m_readWatcher;
 
     // Ends the waits under way (and those that started before this call).
     void WakeWaiters(bool reads, bool writes) {
@@ -393,6 +396,15 @@ DCB DefaultDcb() {
 
 namespace qrt {
 
+bool SetCommReadWatcher(HANDLE handle, std::function<void(const char*, DWORD)> watcher) {
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return false;
+    std::lock_guard lock(port->guard);
+    port->m_readWatcher = std::move(watcher);
+    return true;
+}
+
 HANDLE DuplicateCommHandle(HANDLE handle) {
     std::shared_ptr<CommObject> object = AnyObject(handle);
     return object ? NewHandle(object) : nullptr;
@@ -584,6 +596,15 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, DWORD* read, LPOVERLAPPED 
             }
         }
     }
+    if (port && done > 0) {
+        std::function<void(const char*, DWORD)> watcher;
+        {
+            std::lock_guard lock(port->guard);
+            watcher = port->m_readWatcher;
+        }
+        if (watcher)
+            watcher(bytes, done);
+    }
     Complete(overlapped, status, done);
     if (read)
         *read = done;
@@ -769,6 +790,24 @@ BOOL PurgeComm(HANDLE handle, DWORD flags) {
     const bool out = flags & PURGE_TXCLEAR;
     if ((in || out) && tcflush(port->Descriptor(), in && out ? TCIOFLUSH : in ? TCIFLUSH : TCOFLUSH) != 0)
         return Fail(IoError(errno));
+    return TRUE;
+}
+
+BOOL GetCommModemStatus(HANDLE handle, DWORD* status) {
+    if (!status)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *status = 0;
+    std::shared_ptr<PortObject> port = Port(handle);
+    if (!port)
+        return FALSE;
+    int lines = 0;
+    if (ioctl(port->Descriptor(), TIOCMGET, &lines) != 0)
+        return Fail(errno == ENOTTY || errno == EINVAL ? ERROR_NOT_SUPPORTED : IoError(errno));
+    constexpr std::pair<int, DWORD> kLines[] = {
+        {TIOCM_CTS, MS_CTS_ON}, {TIOCM_DSR, MS_DSR_ON}, {TIOCM_RNG, MS_RING_ON}, {TIOCM_CAR, MS_RLSD_ON}};
+    for (const auto& [line, bit] : kLines)
+        if (lines & line)
+            *status |= bit;
     return TRUE;
 }
 

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/Synchronization.h"
 #include "platform/Types.h"
@@ -139,6 +140,7 @@ enum : DWORD {
 };
 enum : DWORD { PURGE_TXABORT = 0x1, PURGE_RXABORT = 0x2, PURGE_TXCLEAR = 0x4, PURGE_RXCLEAR = 0x8 };
 enum : DWORD { EV_RXCHAR = 0x1, EV_BREAK = 0x40, EV_ERR = 0x80 };
+enum : DWORD { MS_CTS_ON = 0x10, MS_DSR_ON = 0x20, MS_RING_ON = 0x40, MS_RLSD_ON = 0x80 };
 enum : DWORD { CE_RXOVER = 0x1, CE_OVERRUN = 0x2, CE_RXPARITY = 0x4, CE_FRAME = 0x8, CE_BREAK = 0x10 };
 enum : DWORD {
     SETXOFF = 1,
@@ -159,6 +161,8 @@ BOOL PurgeComm(HANDLE port, DWORD flags);
 // The line errors since the last call (parity, framing, overrun, break; where the driver counts them)
 // and the queue counts.
 BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status);
+// The modem's status lines; FALSE with ERROR_NOT_SUPPORTED on a device that has none (a pseudo-terminal).
+BOOL GetCommModemStatus(HANDLE port, DWORD* status);
 BOOL SetCommMask(HANDLE port, DWORD mask);
 BOOL GetCommMask(HANDLE port, DWORD* mask);
 // Waits for an event of the mask; *events is 0 when the wait was ended by SetCommMask or a purge.
@@ -176,6 +180,9 @@ BOOL SetDefaultCommConfig(LPCSTR port, const COMMCONFIG* config, DWORD size);
 
 namespace qrt {
 
+// Sees every block that ReadFile delivers from the port (through any of its handles), on the reading
+// thread, after the bytes are read; an empty function removes it. false for a handle that is no port.
+bool SetCommReadWatcher(HANDLE port, std::function<void(const char*, DWORD)> watcher);
 // A second handle of the same open port or file (the port stays open until both are closed).
 HANDLE DuplicateCommHandle(HANDLE handle);
 // The device path a port name stands for ("COM2" -> "/dev/ttyS1" unless mapped); empty for a name that

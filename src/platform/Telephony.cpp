@@ -125,7 +125,7 @@ struct Line {
     DWORD_PTR instance = 0;
 };
 
-struct Call {
+struct Call : std::enable_shared_from_this<Call> {
     HCALL handle = 0;
     HLINE line = 0;
     HLINEAPP app = 0;
@@ -139,6 +139,8 @@ struct Call {
     DWORD features = 0;
     HANDLE port = INVALID_HANDLE_VALUE;
     bool dropped = false;
+    bool noCarrier = false; // the modem reported "NO CARRIER" in the call's data
+    CString resultLine;     // the data's current line, while it may still be a result code
     std::thread worker;
 };
 
@@ -304,6 +306,48 @@ LONG StartModem(Call& call) {
     return 0;
 }
 
+// Looks for the result code a modem sends when the far side hangs up, as a line of its own in the data.
+void WatchResultCodes(const std::weak_ptr<Call>& weak, const char* bytes, DWORD count) {
+    std::shared_ptr<Call> call = weak.lock();
+    if (!call)
+        return;
+    std::lock_guard lock(call->guard);
+    for (DWORD i = 0; i < count; ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            if (call->resultLine == "NO CARRIER")
+                call->noCarrier = true;
+            call->resultLine.clear();
+        } else if (call->resultLine.size() <= kMaxResultLine) {
+            call->resultLine += c;
+        }
+    }
+    if (call->noCarrier)
+        call->wake.notify_all();
+}
+
+// A connected call ends when the modem reports "NO CARRIER" or, on a port with modem status lines whose
+// carrier was up at the connect, when the carrier drops. Returns when the call ended or was dropped.
+void WatchConnection(Call& call, HANDLE port) {
+    DWORD lines = 0;
+    const bool carrier = GetCommModemStatus(port, &lines) && (lines & MS_RLSD_ON);
+    for (;;) {
+        {
+            std::unique_lock lock(call.guard);
+            // The status lines are read between waits: a wait on their change could not be ended by a drop.
+            call.wake.wait_for(lock, std::chrono::milliseconds(kDropCheckMilliseconds),
+                               [&] { return call.dropped || call.noCarrier; });
+            if (call.dropped)
+                return;
+            if (call.noCarrier)
+                break;
+        }
+        if (carrier && (!GetCommModemStatus(port, &lines) || !(lines & MS_RLSD_ON)))
+            break;
+    }
+    SetState(call, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL, 0);
+}
+
 void Dial(Call& call, DWORD request, const CString& number) {
     HANDLE port;
     {
@@ -328,7 +372,10 @@ void Dial(Call& call, DWORD request, const CString& number) {
         return;
     }
     if (result.rfind("CONNECT", 0) == 0) {
+        qrt::SetCommReadWatcher(port, [weak = std::weak_ptr<Call>(call.shared_from_this())](
+                                          const char* bytes, DWORD count) { WatchResultCodes(weak, bytes, count); });
         SetState(call, LINECALLSTATE_CONNECTED, 0, 0);
+        WatchConnection(call, port);
         return;
     }
     ClosePort(call);

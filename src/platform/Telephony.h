@@ -13,8 +13,10 @@
 // lineInitialize, when that thread takes its messages: LINE_REPLY, then LINE_CALLSTATE dial tone,
 // dialling, and connected on "CONNECT", or disconnected with the modem's reason ("BUSY", "NO ANSWER",
 // "NO CARRIER", "NO DIALTONE", "ERROR"). Once connected, lineGetID with "comm/datamodem" gives a handle of
-// the port for ReadFile and WriteFile; the caller closes it. lineDrop drops DTR and closes the
-// worker's port (the far side sees the line go).
+// the port for ReadFile and WriteFile; the caller closes it. A connected call goes to disconnected
+// (remote party closed the connection) when the modem puts "NO CARRIER" on a line of its own in the data
+// the caller reads, or, on a port with status lines whose carrier was up at the connect, when the carrier
+// drops. lineDrop drops DTR and closes the worker's port (the far side sees the line go).
 //
 // Dial texts are checked before they reach the modem: at most TELEPHONY_MAX_DIAL characters, of the dial
 // alphabet only (digits, * # A-D, + , ; ! @ $ W w P T p t and spaces, dashes, parentheses, dots; ";"

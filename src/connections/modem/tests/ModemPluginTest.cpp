@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestModem.h"
@@ -139,6 +143,67 @@ TEST_F(ModemPlugin, DialsThroughToAShellAndHangsUp) {
 
     EXPECT_TRUE(ZnlCloseConnection(handle));
     EXPECT_TRUE(modem.WaitForHangUp()) << "closing the connection hangs the line up";
+}
+
+// The host hanging up leaves the modem in command mode with "NO CARRIER": the line reports the call
+// disconnected, the user is told, and the reading side (the terminal's reader thread) sees the end.
+TEST_F(ModemPlugin, TheFarSideHangingUpEndsTheConnection) {
+    TestModem modem;
+    RegisterModem(modem.Port(), 0x1C0);
+    ExpectDial("5551234");
+    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, [](ModalWindow& w) { WaitUntilClosed(w); });
+    const std::vector<BYTE> data = ModemData("5551234");
+    CConnectInfo settings;
+    settings.SetProtocolName("modem");
+    settings.SetProtocolData(reinterpret_cast<const str_protocol_data*>(data.data()));
+    DWORD handle = 0;
+    int hostSupport = 0;
+    ASSERT_TRUE(ZnlOpenConnection(settings.GetConnectionInfo(), "vt100", "", 1, &handle, &hostSupport, 0))
+        << std::hex << qrtGetErrorValue(0);
+
+    std::mutex guard;
+    std::string seen; // guarded by guard
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        char buffer[256];
+        DWORD count = 0;
+        while (ZnlReadConnection(handle, buffer, sizeof buffer, &count)) {
+            std::lock_guard lock(guard);
+            seen.append(buffer, count);
+        }
+        ended = true;
+    });
+    auto seenText = [&] {
+        std::lock_guard lock(guard);
+        return seen;
+    };
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 1000 && !done(); ++round) {
+            qrt::ui::ProcessPendingEvents();
+            WaitForSingleObject(qrt::TelephonyActivityEvent(), 10);
+        }
+        return done();
+    };
+    const std::string command = "echo modem-$((6*7))\n";
+    DWORD count = 0;
+    ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
+    EXPECT_TRUE(pumpUntil([&] { return seenText().find("modem-42") != std::string::npos; })) << seenText();
+    // The host's own output of the words, inside a line, is data.
+    const std::string inLine = "echo 'x NO CARRIER'; echo still-$((1+1))\n";
+    ASSERT_TRUE(ZnlWriteConnection(handle, inLine.data(), static_cast<DWORD>(inLine.size()), &count));
+    EXPECT_TRUE(pumpUntil([&] { return seenText().find("still-2") != std::string::npos; })) << seenText();
+    EXPECT_FALSE(ended);
+
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    modem.HangUpRemote();
+    EXPECT_TRUE(pumpUntil([&] { return ended.load(); })) << "the read fails once the line is gone";
+    if (!ended)
+        ZnlCloseConnection(handle); // lets the reader go
+    reader.join();
+    EXPECT_EQ(shown, "Disconnected, remote party closed connection.");
+    EXPECT_NE(seenText().find("NO CARRIER"), std::string::npos);
+    EXPECT_TRUE(ZnlCloseConnection(handle));
 }
 
 TEST_F(ModemPlugin, EachFailedCallIsReportedWithItsOwnMessage) {

@@ -36,6 +36,10 @@ TestModem::~TestModem() {
             close(fd);
 }
 
+void TestModem::HangUpRemote() {
+    (void)!write(m_stop[1], "h", 1);
+}
+
 void TestModem::Script(const std::string& number, const std::string& outcome) {
     std::lock_guard lock(m_guard);
     m_outcomes[number] = outcome;
@@ -125,8 +129,19 @@ void TestModem::Run() {
         pollfd fds[3] = {{m_master, POLLIN, 0}, {m_stop[0], POLLIN, 0}, {m_shellOut, POLLIN, 0}};
         if (poll(fds, m_shellOut >= 0 ? 3 : 2, -1) < 0)
             continue;
-        if (fds[1].revents)
-            return;
+        if (fds[1].revents) {
+            char request = 'x';
+            (void)!read(m_stop[0], &request, 1);
+            if (request != 'h')
+                return;
+            StopShell();
+            {
+                std::lock_guard lock(m_guard);
+                m_connected = false;
+            }
+            Reply("NO CARRIER");
+            continue;
+        }
         if (m_shellOut >= 0 && (fds[2].revents & (POLLIN | POLLHUP))) {
             char buffer[512];
             const ssize_t n = read(m_shellOut, buffer, sizeof buffer);

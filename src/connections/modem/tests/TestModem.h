@@ -1,6 +1,7 @@
 // A scriptable AT-command modem on a pseudo-terminal, for the modem tests: it answers commands with
 // "OK", and a dial with the outcome scripted for the number (CONNECT, BUSY, NO ANSWER, NO CARRIER,
-// NO DIALTONE); after CONNECT it joins the line to a shell until the caller hangs up (closes the port).
+// NO DIALTONE); after CONNECT it joins the line to a shell until the caller hangs up (closes the port) or
+// the test hangs up the far side.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +24,8 @@ public:
     void Script(const std::string& number, const std::string& outcome);
     // The dial commands received so far, as sent ("5551234", "9;" ...).
     std::vector<std::string> Dials();
+    // The far side of a connected call hangs up: the shell goes and the modem reports "NO CARRIER".
+    void HangUpRemote();
     // Waits (bounded) until a connected call has been hung up.
     bool WaitForHangUp(int timeoutMs = 10000);
 
