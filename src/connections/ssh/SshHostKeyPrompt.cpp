@@ -53,8 +53,10 @@ bool CSshHostKeyPrompt::TrustHostKey(const std::string& host, const CSshRsaKey& 
     case CSshKnownHosts::Verdict::Known:
         return true;
     case CSshKnownHosts::Verdict::Changed:
-        MessageBox(m_owner, SshHostKeyChangedText(host, m_knownHosts.Path(), line).c_str(),
-                   SelfString(IDS_SSH_HOST_KEY_CHANGED_CAPTION).c_str(), MB_OK | MB_ICONSTOP);
+        // Under automation nobody is there to read the warning; the refusal's code says it.
+        if (AfxOleGetUserCtrl())
+            MessageBox(m_owner, SshHostKeyChangedText(host, m_knownHosts.Path(), line).c_str(),
+                       SelfString(IDS_SSH_HOST_KEY_CHANGED_CAPTION).c_str(), MB_OK | MB_ICONSTOP);
         return false;
     case CSshKnownHosts::Verdict::Unknown:
         break;

@@ -29,6 +29,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Threads.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CWinApp.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"
 
@@ -233,6 +234,13 @@ TEST_F(SshPeer, ChangedHostKeyIsRefusedWithAWarning) {
     EXPECT_NE(warning.find(CSshKnownHosts::DefaultPath() + " (line 1)"), CString::npos) << warning;
     EXPECT_EQ(type & MB_ICONSTOP, static_cast<UINT>(MB_ICONSTOP));
     EXPECT_EQ(ReadFile(CSshKnownHosts::DefaultPath()), before); // nothing appended
+
+    // Under automation nobody could read the warning: the open fails at once with the same code.
+    AfxOleSetUserCtrl(FALSE);
+    EXPECT_FALSE(Open(handle));
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_EQ(qrtGetErrorValue(0), SSH_ERROR_HOST_NOT_TRUSTED);
+    EXPECT_EQ(ReadFile(CSshKnownHosts::DefaultPath()), before);
 }
 
 TEST_F(SshPeer, UnknownHostCancelledOrNotStoredIsAskedAgain) {
@@ -241,6 +249,10 @@ TEST_F(SshPeer, UnknownHostCancelledOrNotStoredIsAskedAgain) {
     DWORD handle = 0;
     qrt::ui::ExpectDialog(IDD_SSH_KNOWN_HOSTS, [](ModalWindow& w) { EXPECT_TRUE(w.Press(IDCANCEL)); });
     EXPECT_FALSE(Open(handle));
+    EXPECT_EQ(qrtGetErrorValue(0), SSH_ERROR_HOST_NOT_TRUSTED);
+    AfxOleSetUserCtrl(FALSE); // under automation an unknown host is not asked about
+    EXPECT_FALSE(Open(handle));
+    AfxOleSetUserCtrl(TRUE);
     EXPECT_EQ(qrtGetErrorValue(0), SSH_ERROR_HOST_NOT_TRUSTED);
     ExpectUnknownHost(false); // continue once, without storing
     ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
