@@ -124,6 +124,7 @@ const MenuItemTemplate kFullMenu[] = {
     {MF_STRING, ID_STOP_PLAYING, "Stop &Playing Script"},
     {MF_STRING | MF_END, 35082, "&Edit Script File..."},
     {MF_POPUP, 0, "&Settings"},
+    {MF_STRING, 34013, "&Session..."},
     {MF_STRING, ID_CONNECTION_PROPERTIES, "&Connection..."},
     {MF_STRING, ID_TERMINAL_PROPERTIES, "&Terminal..."},
     {MF_STRING, ID_KEYBOARD_PROPERTIES, "&Keyboard..."},

@@ -97,6 +97,23 @@ TEST_F(TerminalAppTest, RemoteApplicationHelpIsOfferedOnlyWithAHelpSequence) {
     EXPECT_EQ(help->GetMenuItemCount(), items);
 }
 
+TEST_F(TerminalAppTest, SettingsSessionOpensTheSessionSheetOnItsFirstPage) {
+    CMenu* settings = m_frame->GetMenu()->GetSubMenu(4);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->GetMenuItemID(0), 34013u);
+    CString text;
+    settings->GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_EQ(text, "&Session...");
+    bool shown = false;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Session Properties"), [&](qrt::ui::ModalWindow& w) {
+        shown = true;
+        EXPECT_EQ(w.ActivePage(), 0);
+        w.Press(IDCANCEL);
+    });
+    m_frame->SendMessage(WM_COMMAND, 34013, 0);
+    EXPECT_TRUE(shown);
+}
+
 // In a process of its own: the first frame of a process is the one that the window system lays out
 // as a person's would be.
 QRT_TEST_CHILD(FontSteps) {
