@@ -164,15 +164,19 @@ private:
     std::unique_ptr<CFile> m_pLearnerFile;
 
     // Typed input of the learner, held back until it is known whether the host echoed it.
+    // One typed block of a held line: its SEND and the RECEIVE written before it.
+    struct TypedSend {
+        CString bytes;
+        CString prompt; // the host's text before the block (empty: no RECEIVE)
+        DWORD elapsed = 0;
+    };
     struct TypedLine {
         bool active = false;   // bytes of a line are held
         bool complete = false; // the line ended with a carriage return; waiting for the host's answer
         CString bytes;         // what was typed, carriage return included
-        CString prompt;        // the host's text before the line (the RECEIVE to write)
-        CString promptBlock;   // the whole last block before the line, for the password-prompt test
-        DWORD elapsed = 0;     // the RECEIVE's wait
-        bool skipReceive = false;
-        CString echo; // the host's data since the line began
+        std::vector<TypedSend> sends;
+        CString promptBlock; // the whole last block before the line, for the password-prompt test
+        CString echo;        // the host's data since the line began
     } m_Typed;
     CString m_strLastBlock;
 };

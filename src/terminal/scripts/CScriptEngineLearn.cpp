@@ -186,26 +186,28 @@ BOOL CScriptEngine::RecordSend(const char* data, UINT count, int kind) {
     }
     // Typed bytes are held line by line until it is known whether the host echoed them: a line it did
     // not echo, or one typed at a password prompt, is a secret and is written as the password token.
+    // An echoed line is written as it was sent, one SEND a block with the host's text before it.
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\r', start);
         end = end == CString::npos ? bytes.size() : end + 1;
         if (m_Typed.complete && !SettleTypedLine(true))
             return FALSE;
+        TypedSend send{bytes.substr(start, end - start), m_strLearnerReceived, m_dwElapsed};
         if (!m_Typed.active) {
             m_Typed = TypedLine{};
             m_Typed.active = true;
-            m_Typed.prompt = m_strLearnerReceived;
             m_Typed.promptBlock = m_strLastBlock;
-            m_Typed.elapsed = m_dwElapsed;
-            m_Typed.skipReceive = m_nPreviousSendKind == 1; // the host's echo of the user name
-            m_strLearnerReceived.clear();
+            if (m_nPreviousSendKind == 1)
+                send.prompt.clear(); // the host's echo of the user name
             m_nPreviousSendKind = 0;
         }
-        m_Typed.bytes += bytes.substr(start, end - start);
+        m_strLearnerReceived.clear();
+        m_dwElapsed = 0;
+        m_Typed.bytes += send.bytes;
+        m_Typed.sends.push_back(std::move(send));
         if (m_Typed.bytes.back() == '\r') {
             m_Typed.complete = true;
-            m_dwElapsed = 0;
             m_dwWaitStart = GetTickCount();
             if (IsPasswordPrompt(m_Typed.promptBlock) && !WriteTypedLine(true))
                 return FALSE;
@@ -234,17 +236,20 @@ BOOL CScriptEngine::SettleTypedLine(bool final) {
 BOOL CScriptEngine::WriteTypedLine(bool secret) {
     const TypedLine line = m_Typed;
     m_Typed = TypedLine{};
-    if (!line.skipReceive && !line.prompt.empty() && !WriteReceiveLine(line.prompt, line.elapsed)) {
-        StopLearning(TRUE);
-        return FALSE;
-    }
+    auto receive = [&](const TypedSend& send) {
+        return send.prompt.empty() || WriteReceiveLine(send.prompt, send.elapsed);
+    };
     BOOL written = TRUE;
     if (!secret) {
-        written = WriteSendLine(CRemoteSequence::UnParse(line.bytes, TRUE));
-    } else {
+        for (const TypedSend& send : line.sends)
+            if (!(written = receive(send) && WriteSendLine(CRemoteSequence::UnParse(send.bytes, TRUE))))
+                break;
+    } else if (!line.sends.empty()) {
+        // Only the prompt before the secret is kept; what the host showed between its keys is not.
         const bool hasReturn = !line.bytes.empty() && line.bytes.back() == '\r';
         const std::size_t secretLength = line.bytes.size() - (hasReturn ? 1 : 0);
-        if (secretLength > 0)
+        written = receive(line.sends.front());
+        if (written && secretLength > 0)
             written = WriteSendLine("$PASSWORD");
         if (written && hasReturn)
             written = WriteSendLine("\\r");

@@ -59,7 +59,13 @@ BOOL ScriptText::ReadLine(CString& line) {
                 return TRUE;
             if (c == '\r')
                 continue;
-            // A backslash outside the quoted section is an ordinary byte: it must not end the script.
+            // A backslash outside the quoted section is a fault of the line: reading ends there, as at the
+            // end of the script.
+            if (c == '\\') {
+                m_position = m_bytes.size();
+                line.clear();
+                return FALSE;
+            }
             if (c == '"' && !quoteSeen) {
                 quoted = true;
                 quoteSeen = true;
@@ -175,8 +181,7 @@ CString GotoTarget(const CString& line) {
 }
 
 CString AlternativeTarget(const CString& line) {
-    // Only what follows the quoted text names the label: the word goto inside the text is text.
-    return WordAfter(ToUpper(AfterLastQuote(line)), "GOTO");
+    return WordAfter(ToUpper(line), "GOTO");
 }
 
 CString ValueAfterEquals(const CString& line, bool* found) {
@@ -192,25 +197,30 @@ CString ValueAfterEquals(const CString& line, bool* found) {
 
 std::vector<ScriptLabelPosition> ScanLabels(const std::string& bytes) {
     std::vector<ScriptLabelPosition> labels;
-    ScriptText text(bytes);
-    CString line;
-    while (text.ReadLine(line)) {
-        if (KeywordOf(line) != Keyword::Label)
-            continue;
-        const CString upper = Normalised(line);
-        const CString trimmed = line.substr(line.size() - upper.size());
-        // The keyword itself must be the whole first word: LABELS or LABEL_X define nothing.
-        if (upper.size() > 5 && IsWordByte(upper[5]))
-            continue;
-        std::size_t start = 5;
-        while (start < trimmed.size() && !IsWordByte(trimmed[start]))
-            ++start;
-        std::size_t stop = start;
-        while (stop < trimmed.size() && IsWordByte(trimmed[stop]))
-            ++stop;
-        if (stop == start)
-            continue;
-        labels.push_back({trimmed.substr(start, stop - start), text.Position(), text.LineNumber()});
+    // Word by word through the whole file: neither lines nor quotes matter to the scan.
+    auto nextWord = [&](std::size_t from, std::size_t& start) {
+        while (from < bytes.size() && !IsWordByte(bytes[from]))
+            ++from;
+        start = from;
+        while (from < bytes.size() && IsWordByte(bytes[from]))
+            ++from;
+        return from;
+    };
+    std::size_t start = 0;
+    std::size_t end = nextWord(0, start);
+    while (start < bytes.size()) {
+        const bool label = end - start == 5 && ToUpper(bytes.substr(start, 5)) == "LABEL";
+        std::size_t nameStart = 0;
+        const std::size_t nameEnd = nextWord(end, nameStart);
+        if (label && nameStart < bytes.size()) {
+            const std::size_t lineEnd = bytes.find('\n', nameEnd);
+            const std::size_t position = lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
+            const int line = 1 + static_cast<int>(std::count(bytes.begin(),
+                                                             bytes.begin() + static_cast<long>(nameStart), '\n'));
+            labels.push_back({bytes.substr(nameStart, nameEnd - nameStart), position, line});
+        }
+        start = nameStart;
+        end = nameEnd;
     }
     return labels;
 }

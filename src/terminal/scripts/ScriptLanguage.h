@@ -31,7 +31,8 @@ public:
     // The next line: a line feed outside the quoted section ends it and a carriage return there is
     // dropped; the first double quote opens the line's one quoted section and the next closes it; inside
     // it line ends belong to the line and a backslash keeps the byte after it (an escaped double quote
-    // does not close the section). FALSE at the end of the script: nothing left, or an empty last line.
+    // does not close the section). FALSE at the end of the script: nothing left, an empty last line, or a
+    // backslash outside the quoted section (the rest of the script is not read).
     BOOL ReadLine(CString& line);
     std::size_t Position() const { return m_position; }
     void SetPosition(std::size_t position);
@@ -87,7 +88,8 @@ bool IsWordByte(char c);
 CString WordAfter(const CString& upperText, const char* keyword);
 // The target of a GOTO line: the word after GOTO when the line's first word is exactly GOTO.
 CString GotoTarget(const CString& line);
-// The target of a WAITFOR alternative: the word after GOTO behind the alternative's quoted text.
+// The target of a WAITFOR alternative: the word after the line's first word GOTO, inside the quoted text
+// or behind it.
 CString AlternativeTarget(const CString& line);
 // The value after the first equals sign, blanks skipped, upper-cased; empty without an equals sign.
 CString ValueAfterEquals(const CString& line, bool* found);
@@ -97,8 +99,8 @@ struct ScriptLabelPosition {
     std::size_t position; // start of the line after the label's line
     int line;             // the label's line number
 };
-// Every "LABEL name" line of the script, in file order. Only a line whose keyword is LABEL defines a
-// label: the word in quoted texts or comments does not.
+// Every label of the script, in file order: each word LABEL (any case) followed by a further word, wherever
+// it stands (quoted texts and comments included), defines a label at the start of the line after the name.
 std::vector<ScriptLabelPosition> ScanLabels(const std::string& bytes);
 
 CString ToUpper(CString text);

@@ -30,7 +30,7 @@ TEST(ScriptLanguage, LinesFollowTheQuotedSection) {
         {"line break inside quotes", "send \"one\r\ntwo\"\nx\n", {"send \"one\r\ntwo\"", "x"}},
         {"escaped quote does not close", "send \"a\\\"b\nc\"\nx\n", {"send \"a\\\"b\nc\"", "x"}},
         {"one quoted section per line", "send \"a\" \"b\nc\n", {"send \"a\" \"b", "c"}},
-        {"backslash outside quotes is a byte", "# c:\\dir\nsend \"x\"\n", {"# c:\\dir", "send \"x\""}},
+        {"backslash outside quotes ends the script", "send \"a\"\n# c:\\dir\nsend \"x\"\n", {"send \"a\""}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Lines(c.bytes), c.lines) << c.name;
@@ -112,12 +112,13 @@ TEST(ScriptLanguage, GotoTargets) {
     EXPECT_EQ(GotoTarget("GOTOX start"), "");
     EXPECT_EQ(GotoTarget("goto"), "");
     EXPECT_EQ(AlternativeTarget("\"login:\" GOTO login"), "LOGIN");
-    // The word goto inside the awaited text is text, not the target.
-    EXPECT_EQ(AlternativeTarget("\"please goto menu\" goto menu2"), "MENU2");
-    EXPECT_EQ(AlternativeTarget("\"please goto menu\""), "");
+    // The first word goto names the target, inside the awaited text as well.
+    EXPECT_EQ(AlternativeTarget("\"please goto menu\" goto menu2"), "MENU");
+    EXPECT_EQ(AlternativeTarget("\"please goto menu\""), "MENU");
+    EXPECT_EQ(AlternativeTarget("\"login:\""), "");
 }
 
-TEST(ScriptLanguage, LabelsOnlyFromLabelLines) {
+TEST(ScriptLanguage, EveryWordLabelDefinesALabel) {
     const std::string bytes = "label first\r\n"
                               "send \"label quoted\"\r\n"
                               "# label commented\r\n"
@@ -127,13 +128,17 @@ TEST(ScriptLanguage, LabelsOnlyFromLabelLines) {
                               "orphan\n"
                               "label first\n";
     const auto labels = ScanLabels(bytes);
-    ASSERT_EQ(labels.size(), 3u);
-    EXPECT_EQ(labels[0].name, "first");
+    std::vector<std::string> names;
+    for (const auto& label : labels)
+        names.push_back(label.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "quoted", "commented", "second", "orphan", "first"}));
+    ASSERT_EQ(labels.size(), 6u);
     EXPECT_EQ(labels[0].position, bytes.find("send"));
-    EXPECT_EQ(labels[1].name, "second");
-    EXPECT_EQ(labels[1].line, 5);
-    EXPECT_EQ(labels[1].position, bytes.find("LABEL\n"));
-    EXPECT_EQ(labels[2].position, bytes.size());
+    EXPECT_EQ(labels[1].position, bytes.find("# label"));
+    EXPECT_EQ(labels[3].line, 5);
+    EXPECT_EQ(labels[3].position, bytes.find("LABEL\n"));
+    EXPECT_EQ(labels[4].position, bytes.find("label first\n"));
+    EXPECT_EQ(labels[5].position, bytes.size());
 }
 
 } // namespace

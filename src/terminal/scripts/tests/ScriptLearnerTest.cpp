@@ -55,7 +55,7 @@ private:
     qrt::Clock* m_previous = nullptr;
 };
 
-TEST_F(ScriptLearner, RecordsAPromptBeforeEachLine) {
+TEST_F(ScriptLearner, RecordsAPromptBeforeEachSend) {
     ASSERT_TRUE(engine->RecordConnect());
     Host("Welcome to host\r\nlogin: ", 2200);
     Type("alice\r", 1300);
@@ -73,7 +73,12 @@ TEST_F(ScriptLearner, RecordsAPromptBeforeEachLine) {
                           "receive=\"host\\r\", wait=15\r\n"
                           "send=\"alice\\r\"\r\n"
                           "receive=\"\\r\\n$\", wait=5\r\n"
-                          "send=\"ls\\r\"\r\n"
+                          // Key by key: each block sent, after the host's echo of the one before.
+                          "send=\"l\"\r\n"
+                          "receive=\"l\", wait=5\r\n"
+                          "send=\"s\"\r\n"
+                          "receive=\"s\", wait=5\r\n"
+                          "send=\"\\r\"\r\n"
                           "send=\"y\\r\"\r\n"
                           "receive=\"\\r\\n$\", wait=3600\r\n"
                           "send=\"x\\r\"\r\n");
@@ -101,7 +106,9 @@ TEST_F(ScriptLearner, PasswordsBecomeTheToken) {
                         "send=\"$PASSWORD\"\r\n"
                         "send=\"\\r\"\r\n"
                         "receive=\"\\r\\nMen\", wait=5\r\n"
-                        "send=\"q\\r\"\r\n")
+                        "send=\"q\"\r\n"
+                        "receive=\"q\", wait=5\r\n"
+                        "send=\"\\r\"\r\n")
         << recorded;
     EXPECT_EQ(recorded.find("s3cret"), std::string::npos);
     EXPECT_EQ(recorded.find("8642"), std::string::npos);
