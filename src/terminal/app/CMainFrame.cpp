@@ -541,7 +541,7 @@ LRESULT CMainFrame::OnSettingChange(WPARAM, LPARAM) {
 // routing offers them to the document first).
 void CMainFrame::OnStartupCommand() {
     CZnltermDoc* document = GetSessionDocument();
-    if (document && document->m_Session.startupOption == CZnltermDoc::kStartupAutoConnect)
+    if (document && document->GetStartupOption() == CZnltermDoc::kStartupAutoConnect)
         OnConnect();
 }
 

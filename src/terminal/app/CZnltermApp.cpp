@@ -431,10 +431,12 @@ void CZnltermApp::OpenWizardFile() {
         return;
     CZnltermDoc::WizardStart start;
     start.learnMode = m_CommandLine.m_bLearnMode;
+    start.faceLiftOffer = m_CommandLine.m_bFaceLiftOffer;
     start.personalFolder = m_strPersonalFolder;
     const CString file = m_CommandLine.m_strWizardFile;
     document->ReadWizardFile(file.c_str(), start);
     m_CommandLine.m_bLearnMode = start.learnMode;
+    m_CommandLine.m_bFaceLiftOffer = start.faceLiftOffer;
     m_strPersonalFolder = start.personalFolder;
     m_CommandLine.m_strWizardFile = start.savedPath;
     document->SetLearningFromWizard(start.learnMode);

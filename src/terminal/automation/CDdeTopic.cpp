@@ -191,7 +191,7 @@ void CDdeTopic::OnConnect() {
     ServerState& state = State();
     // A new conversation with a session that starts by itself starts it again.
     if (state.silent ||
-        (!m_document.IsConnected() && m_document.m_Session.startupOption != CZnltermDoc::kStartupNone)) {
+        (!m_document.IsConnected() && m_document.GetStartupOption() != CZnltermDoc::kStartupNone)) {
         if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
             PostMessage(main->m_hWnd, WM_COMMAND, CZnltermDoc::kCommandStartup, 0);
         else

@@ -46,11 +46,8 @@ const std::vector<CSessionAutomation*>& CSessionAutomation::Sessions() {
 }
 
 void CSessionAutomation::OnIdle() {
-    for (CSessionAutomation* session : Registry()) {
-        const auto& values = session->m_document.m_Session;
-        if (values.ddeReportWhenIdle && !values.ddeSuspendUpdates)
-            session->m_pTopic->PostAdvises(nullptr, 0, FALSE);
-    }
+    for (CSessionAutomation* session : Registry())
+        session->m_document.NotifyDdeIdle();
 }
 
 CComPtr<IDispatch> CSessionAutomation::GetDispatch() const {
@@ -66,10 +63,13 @@ void CSessionAutomation::OnSessionHint(int hint, const RECT* cells) {
         session->OnHint(hint, cells);
 }
 
+void CSessionAutomation::OnScreenChangedWhenIdle() {
+    m_pTopic->PostAdvises(nullptr, 0, FALSE);
+}
+
 void CSessionAutomation::OnSessionReceived(const char* data, UINT length) {
-    const auto& values = m_document.m_Session;
-    if (!values.ddeSuspendUpdates)
-        m_pTopic->PostAdvises(data, length, values.ddeReportWhenIdle);
+    if (!m_document.GetSuspendDdeUpdates())
+        m_pTopic->PostAdvises(data, length, m_document.GetReportChangesWhenIdle());
 }
 
 void CSessionAutomation::OnSessionConnected() {

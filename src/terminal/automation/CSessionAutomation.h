@@ -46,6 +46,7 @@ public:
     void OnSessionReceived(const char* data, UINT length) override;
     void OnSessionConnected() override;
     void OnSessionDisconnecting() override;
+    void OnScreenChangedWhenIdle() override;
     CString LinkFormatData(const RECT& cells, BOOL block) override;
     BOOL HasOrganiser() const override;
     void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) override;

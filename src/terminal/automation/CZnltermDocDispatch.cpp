@@ -458,7 +458,7 @@ IDispatch* CZnltermDocDispatch::GrabTSObject() {
 }
 
 BOOL CZnltermDocDispatch::IsAutoConnect() const {
-    return m_pDocument && m_pDocument->m_Session.startupOption > CZnltermDoc::kStartupNone;
+    return m_pDocument && m_pDocument->GetStartupOption() > CZnltermDoc::kStartupNone;
 }
 
 HRESULT CZnltermDocDispatch::SetOrganiser(IOrganiser* organiser) {

@@ -337,6 +337,11 @@ BOOL CZnltermDoc::IsRemoteControlled() const {
     return m_pTeData && m_pTeData->m_pThinClient;
 }
 
+void CZnltermDoc::NotifyDdeIdle() {
+    if (m_pSessionWatcher && !GetSuspendDdeUpdates() && GetReportChangesWhenIdle())
+        m_pSessionWatcher->OnScreenChangedWhenIdle();
+}
+
 BOOL CZnltermDoc::IsHostSupportLibraryPresent() const {
     // The host-support component is not part of this installation.
     return FALSE;

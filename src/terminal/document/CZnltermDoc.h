@@ -59,6 +59,8 @@ public:
     virtual void OnSessionConnected() = 0;
     // An open connection is about to close.
     virtual void OnSessionDisconnecting() = 0;
+    // The screen may have changed since the DDE clients last heard (the program went idle).
+    virtual void OnScreenChangedWhenIdle() {}
     // The "Link" clipboard data naming copied screen cells (right and bottom exclusive); "" for none.
     virtual CString LinkFormatData(const RECT& cells, BOOL block) = 0;
     // A controlling application (organiser) is attached through the control interface.
@@ -184,6 +186,11 @@ public:
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
     void StoreSession(CArchive& ar);
+    // The main window's place: the stored one, or the window's own when the session opens where it
+    // was last saved.
+    void StoreWindowPlacement(CArchive& ar) const;
+    // Into the values being loaded; they replace the session's only when the whole file was read.
+    static void LoadWindowPlacement(CArchive& ar, SessionValues& values);
     // Reads the whole session into the document; on an archive exception nothing has changed.
     void LoadSession(CArchive& ar);
     void CreateSessionObjects();
@@ -225,6 +232,30 @@ public:
     void SetHelpSequence(LPCSTR readable) { m_strHelpSequence = readable ? readable : ""; }
     DWORD GetFileVersion() const { return m_dwFileVersion; }
     SessionValues m_Session;
+    // The session values under the names the option sheets, automation and start-up use.
+    DWORD GetStartupOption() const { return m_Session.startupOption; }
+    void SetStartupOption(DWORD option) { m_Session.startupOption = option; }
+    const CString& GetStartupScript() const { return m_Session.startupScript; }
+    void SetStartupScript(const CString& script) { m_Session.startupScript = script; }
+    BOOL GetReportChangesWhenIdle() const { return m_Session.ddeReportWhenIdle ? TRUE : FALSE; }
+    void SetReportChangesWhenIdle(BOOL on) { m_Session.ddeReportWhenIdle = on ? 1 : 0; }
+    BOOL GetSuspendDdeUpdates() const { return m_Session.ddeSuspendUpdates ? TRUE : FALSE; }
+    void SetSuspendDdeUpdates(BOOL on) { m_Session.ddeSuspendUpdates = on ? 1 : 0; }
+    DWORD GetImageSupportSpeed() const { return m_Session.imageSupport; }
+    void SetImageSupportSpeed(DWORD speed) { m_Session.imageSupport = speed ? 1 : 0; }
+    BOOL GetMergeVerticalBorders() const { return m_Session.mergeBorders ? TRUE : FALSE; }
+    void SetMergeVerticalBorders(BOOL on) { m_Session.mergeBorders = on ? 1 : 0; }
+    const CString& GetRemoteCommand() const { return m_Session.remoteCommand; }
+    void SetRemoteCommand(const CString& command) { m_Session.remoteCommand = command; }
+    BOOL GetRunAsXClient() const { return m_Session.runAsXClient ? TRUE : FALSE; }
+    void SetRunAsXClient(BOOL on) { m_Session.runAsXClient = on ? 1 : 0; }
+    const CString& GetXClientPrefix() const { return m_Session.xClientPrefix; }
+    void SetXClientPrefix(const CString& prefix) { m_Session.xClientPrefix = prefix; }
+    const CString& GetXClientSuffix() const { return m_Session.xClientSuffix; }
+    void SetXClientSuffix(const CString& suffix) { m_Session.xClientSuffix = suffix; }
+    // Tells the DDE server that the screen changed, when the session reports changes when idle and its
+    // DDE updates are not suspended.
+    void NotifyDdeIdle();
 
     // ---- Connecting (the comms library unless a test gives another) ----
     void SetComms(ITeComms* comms);
@@ -369,6 +400,7 @@ public:
     // What the description file changes of the program besides the session.
     struct WizardStart {
         BOOL learnMode = FALSE;
+        BOOL faceLiftOffer = FALSE; // cleared for a host-support session
         CString personalFolder;
         // Out: the session file saved from the description, "" when it named none.
         CString savedPath;
@@ -431,6 +463,8 @@ public:
     afx_msg void OnUpdateStopPlayingScript(CCmdUI* command);
     // The session was started from the wizard's description file in learn mode.
     void SetLearningFromWizard(BOOL on) { m_bLearnFromWizard = on; }
+    const CString& GetPrintCommand() const { return m_strPrintCommand; }
+    BOOL IsInvokedThruHse() const { return m_bInvokedThruHse; }
 
     // ---- Automation ----
     // The window that shows the configurable toolbar: the in-place frame while the session is active in
@@ -569,6 +603,9 @@ private:
     std::unique_ptr<IScriptSession> m_pScriptSession;
     std::unique_ptr<CScriptEngine> m_pScriptEngine;
     BOOL m_bLearnFromWizard = FALSE;
+    // From the wizard's description file; neither is kept in the session file.
+    CString m_strPrintCommand;
+    BOOL m_bInvokedThruHse = FALSE;
     BOOL m_bScriptEndPending = FALSE; // the engine goes once its running call returns
     int m_nReaderHeld = 0;
     LPARAM m_heldBlock = 0;

@@ -230,19 +230,27 @@ void CZnltermDoc::ReadSessionExtension(CArchive& ar, SessionValues& values) {
     values.hostMayAskAddress = ReadDword(ar) ? 1 : 0;
 }
 
-void CZnltermDoc::StoreSession(CArchive& ar) {
-    if (auto* host = GetConfigToolbarHost())
-        host->SaveConfigToolBarPlacement();
-    const SessionValues& v = m_Session;
-    ar << kFileVersion << v.initialWindow;
-    std::array<BYTE, 44> placement = v.placement;
-    if (v.initialWindow == kWindowLastSaved)
+void CZnltermDoc::StoreWindowPlacement(CArchive& ar) const {
+    std::array<BYTE, 44> placement = m_Session.placement;
+    if (m_Session.initialWindow == kWindowLastSaved)
         if (CWnd* main = AfxGetMainWnd()) {
             WINDOWPLACEMENT now;
             if (main->GetWindowPlacement(&now))
                 std::memcpy(placement.data(), &now, sizeof now);
         }
     ar.Write(placement.data(), static_cast<UINT>(placement.size()));
+}
+
+void CZnltermDoc::LoadWindowPlacement(CArchive& ar, SessionValues& values) {
+    ReadRaw(ar, values.placement.data(), static_cast<UINT>(values.placement.size()));
+}
+
+void CZnltermDoc::StoreSession(CArchive& ar) {
+    if (auto* host = GetConfigToolbarHost())
+        host->SaveConfigToolBarPlacement();
+    const SessionValues& v = m_Session;
+    ar << kFileVersion << v.initialWindow;
+    StoreWindowPlacement(ar);
     ar << v.startupOption << v.ddeReportWhenIdle << v.ddeSuspendUpdates << v.readBufferSize
        << v.immediateUpdate << v.suspendWhenInactive << v.remoteCommand;
     ar.WriteObject(m_pConnectInfo.get());
@@ -297,7 +305,7 @@ void CZnltermDoc::ReadSession(CArchive& ar, LoadedSession& loaded) {
     loaded.version = version;
     CTeData::SetDocumentVersion(version);
     v.initialWindow = version >= kVersionInitialWindow ? ReadDword(ar) : kWindowLastSaved;
-    ReadRaw(ar, v.placement.data(), static_cast<UINT>(v.placement.size()));
+    LoadWindowPlacement(ar, v);
     v.startupOption = ReadDword(ar);
     v.ddeReportWhenIdle = ReadDword(ar);
     v.ddeSuspendUpdates = ReadDword(ar);

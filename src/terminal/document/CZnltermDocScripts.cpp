@@ -35,7 +35,7 @@ public:
             return values.xClientPrefix + " " + values.remoteCommand + " " + values.xClientSuffix;
         return values.remoteCommand;
     }
-    CString GetPrintCommand() override { return CString(); }
+    CString GetPrintCommand() override { return m_document.GetPrintCommand(); }
     CString GetTitle() override { return m_document.GetTitle(); }
     HWND GetMainWindow() override {
         CWnd* main = AfxGetMainWnd();
@@ -47,7 +47,7 @@ public:
     BOOL IsHostSupportLibraryPresent() override { return m_document.IsHostSupportLibraryPresent(); }
     BOOL IsHostSupportStarted() override { return m_document.m_bHostSupportStarted; }
     BOOL IsHostSupportMessageHidden() override { return FALSE; }
-    BOOL IsInvokedThroughHostSupport() override { return FALSE; }
+    BOOL IsInvokedThroughHostSupport() override { return m_document.IsInvokedThruHse(); }
     BOOL IsLearningFromWizard() override { return m_document.m_bLearnFromWizard; }
     BOOL IsThinClientAttached() override {
         return m_document.GetTeData() && m_document.GetTeData()->m_pThinClient != nullptr;

@@ -2,10 +2,9 @@
 // file named on the command line). The session is filled from it, saved as a session file, given the
 // desktop shortcut asked for, and the description file is deleted, whatever happened.
 //
-// The file comes from outside the program, so only the keys the wizard writes are obeyed (no start-up
-// script, no host-support settings), and every name in it is checked before use: the session file must
-// lie in an existing folder and may not replace anything but a regular file, the icon must be a regular
-// file, and the shortcut's name stays a name inside the desktop folder.
+// The file comes from outside the program, so every name in it is checked before use: the session file
+// must lie in an existing folder and may not replace anything but a regular file, the icon must be a
+// regular file, and the shortcut's name stays a name inside the desktop folder.
 #include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
@@ -141,22 +140,55 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
         m_pSessionRules->SetIfActiveChecking(ReadNumber(kConnection, "ActiveURL", 1, ini) != 0);
     start.learnMode = ReadNumber(kStartUp, "Learn", 0, ini) != 0;
 
+    if (ReadNumber(kConnection, "EnableHostSupport", 0, ini) == 1) {
+        start.faceLiftOffer = FALSE;
+        if (m_pConnectInfo && IsHostSupportLibraryPresent()) {
+            const DWORD autoDisconnect = static_cast<DWORD>(ReadNumber(kConnection, "HsAutoDisconnect", 1, ini));
+            const DWORD updateUtmp = static_cast<DWORD>(ReadNumber(kConnection, "HsUpdateUtmpFile", 1, ini));
+            const DWORD createPrinter = static_cast<DWORD>(ReadNumber(kConnection, "HsCreatePrinter", 0, ini));
+            CString printer = m_pConnectInfo->GetPrinterName() ? m_pConnectInfo->GetPrinterName() : "";
+            if (createPrinter == 1)
+                printer = ReadText(kConnection, "HsPrinterName", ini);
+            CString command;
+            m_pConnectInfo->GetDefaultHssCmd(command);
+            char value[MAX_PATH] = {};
+            GetPrivateProfileString(kConnection, "HSSCmd", command.c_str(), value, sizeof value, ini);
+            CConnectInfo& c = *m_pConnectInfo;
+            c.UpdateInfo(c.GetHostName(), c.GetUserNameA(), c.GetPassword(), c.GetProtocolName(),
+                         c.GetProtocolType(), c.IsPasswordRequired(), c.GetProtocolData(), c.GetConnectTimeout(),
+                         c.GetUserNameOption(), 1, value, autoDisconnect, updateUtmp, createPrinter,
+                         printer.c_str());
+        }
+    }
+    if (m_pConnectInfo)
+        m_pConnectInfo->SetConnectTimeout(static_cast<DWORD>(
+            ReadNumber(kConnection, "ConnectTimeout", static_cast<int>(m_pConnectInfo->GetConnectTimeout()), ini)));
+    m_bInvokedThruHse = ReadNumber(kStartUp, "InvokedThruHse", 0, ini) != 0;
+    BOOL play = FALSE;
+    if (!start.learnMode) {
+        play = ReadNumber(kStartUp, "Play", 0, ini) != 0;
+        if (play)
+            m_Session.startupScript = ReadText(kStartUp, "Script", ini);
+    }
+
     if (m_pConnectInfo) {
         const CString user = ReadText(kStartUp, "User", ini);
         if (!user.empty()) {
             m_pConnectInfo->SetUserName(user.c_str());
             m_pConnectInfo->SetUserNameOption(1);
         }
+        m_pConnectInfo->SetPasswordRequired(ReadNumber(kStartUp, "PasswordRequired", 0, ini) != 0 ? 1 : 0);
         CString password = DecodePassword(ReadText(kStartUp, "Password", ini));
         m_pConnectInfo->SetPassword(password.c_str());
         std::fill(password.begin(), password.end(), '\0');
     }
     m_Session.remoteCommand = ReadText(kStartUp, "Application", ini);
+    m_strPrintCommand = ReadText(kStartUp, "PrintCommand", ini);
     m_Session.runAsXClient = ReadNumber(kStartUp, "XServer", 0, ini) != 0 ? 1 : 0;
     if (m_pClosureInfo)
         m_pClosureInfo->SetCloseOnDisconnect(TRUE);
     if (!start.learnMode)
-        m_Session.startupOption = kStartupAutoConnect;
+        m_Session.startupOption = play ? kStartupAutoReplay : kStartupAutoConnect;
 
     CString saved = ReadText(kShortcut, "Filename", ini);
     if (!saved.empty()) {

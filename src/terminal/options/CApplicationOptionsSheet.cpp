@@ -375,12 +375,11 @@ IMPLEMENT_DYNAMIC(CApplicationOptionsSheet, CHelpPropertySheet)
 CApplicationOptionsSheet::CApplicationOptionsSheet(CZnltermDoc* document, CWnd* parent, UINT startPage)
     : CHelpPropertySheet(OptionsText(IDS_APPLICATION_PROPERTIES).c_str(), parent, startPage),
       m_pDocument(document), m_pData(document->GetTeData()) {
-    const CZnltermDoc::SessionValues& v = document->m_Session;
     m_applicationPage.m_strHelpSequence = document->GetHelpSequence();
-    m_applicationPage.m_strRemoteCommand = v.remoteCommand;
-    m_applicationPage.m_bRunAsXClient = v.runAsXClient ? 1 : 0;
-    m_applicationPage.m_strXPrefix = v.xClientPrefix;
-    m_applicationPage.m_strXSuffix = v.xClientSuffix;
+    m_applicationPage.m_strRemoteCommand = document->GetRemoteCommand();
+    m_applicationPage.m_bRunAsXClient = document->GetRunAsXClient();
+    m_applicationPage.m_strXPrefix = document->GetXClientPrefix();
+    m_applicationPage.m_strXSuffix = document->GetXClientSuffix();
     if (const CClosureInfo* closure = document->GetClosureInfo()) {
         m_closurePage.m_bCloseOnDisconnect = closure->GetCloseOnDisconnect();
         m_closurePage.m_nAction = closure->GetSendSequence() ? 1 : 0;
@@ -408,17 +407,16 @@ void CApplicationOptionsSheet::StoreIntoDocument() {
             system->EnableMenuItem(
                 SC_CLOSE,
                 MF_BYCOMMAND | (send && m_closurePage.m_strSequence.empty() ? MF_GRAYED : MF_ENABLED));
-    CZnltermDoc::SessionValues& v = m_pDocument->m_Session;
     m_pDocument->SetHelpSequence(m_applicationPage.m_strHelpSequence.c_str());
-    v.remoteCommand = m_applicationPage.m_strRemoteCommand;
-    v.runAsXClient = static_cast<DWORD>(m_applicationPage.m_bRunAsXClient);
-    v.xClientPrefix = m_applicationPage.m_strXPrefix;
-    v.xClientSuffix = m_applicationPage.m_strXSuffix;
+    m_pDocument->SetRemoteCommand(m_applicationPage.m_strRemoteCommand);
+    m_pDocument->SetRunAsXClient(m_applicationPage.m_bRunAsXClient);
+    m_pDocument->SetXClientPrefix(m_applicationPage.m_strXPrefix);
+    m_pDocument->SetXClientSuffix(m_applicationPage.m_strXSuffix);
     if (IsXInstalled()) {
         SetRegValue(HKEY_LOCAL_MACHINE, "Common\\Emulators", "X Client Prefix", REG_SZ + REG_CSTRING,
-                    &v.xClientPrefix, 0, 1);
+                    &m_pDocument->GetXClientPrefix(), 0, 1);
         SetRegValue(HKEY_LOCAL_MACHINE, "Common\\Emulators", "X Client Suffix", REG_SZ + REG_CSTRING,
-                    &v.xClientSuffix, 0, 1);
+                    &m_pDocument->GetXClientSuffix(), 0, 1);
     }
     if (m_pData) {
         m_pData->m_MouseMappings = m_mousePage.m_Mappings;
@@ -439,7 +437,7 @@ void AddApplicationPageFactory(ApplicationPageFactory factory) {
     PageFactories().push_back(std::move(factory));
 }
 
-BOOL ConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage) {
+BOOL OnConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     if (!document)
         return FALSE;
     CApplicationOptionsSheet sheet(document, parent, startPage);

@@ -138,7 +138,7 @@ private:
 };
 
 // The document command; TRUE when accepted.
-BOOL ConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage);
+BOOL OnConfigureApplication(CZnltermDoc* document, CWnd* parent, UINT startPage);
 
 // Pages that other parts of the program add after the sheet's own (the popup-menu page, the toolbar
 // page), made afresh for each run of the sheet in the order they were added; each page stores its own

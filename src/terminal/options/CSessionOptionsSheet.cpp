@@ -124,16 +124,16 @@ CSessionOptionsSheet::CSessionOptionsSheet(CZnltermDoc* document, CWnd* parent, 
     : CHelpPropertySheet(OptionsText(IDS_SESSION_PROPERTIES).c_str(), parent, startPage),
       m_pDocument(document), m_pData(document->GetTeData()) {
     const CZnltermDoc::SessionValues& v = document->m_Session;
-    m_startupPage.m_nStartupOption = static_cast<int>(v.startupOption);
-    m_startupPage.m_strScript = v.startupScript;
+    m_startupPage.m_nStartupOption = static_cast<int>(document->GetStartupOption());
+    m_startupPage.m_strScript = document->GetStartupScript();
     m_startupPage.m_nWindowMode = v.initialWindow;
     m_generalPage.m_bImmediateUpdate = v.immediateUpdate ? 1 : 0;
     m_generalPage.m_bSuspendInactive = v.suspendWhenInactive ? 1 : 0;
     m_generalPage.m_nBufferSize = static_cast<int>(v.readBufferSize);
-    m_generalPage.m_bReportWhenIdle = v.ddeReportWhenIdle ? 1 : 0;
-    m_generalPage.m_bSuspendDde = v.ddeSuspendUpdates ? 1 : 0;
-    m_generalPage.m_nImageSupport = v.imageSupport ? 1 : 0;
-    m_generalPage.m_bMergeBorders = v.mergeBorders ? 1 : 0;
+    m_generalPage.m_bReportWhenIdle = document->GetReportChangesWhenIdle();
+    m_generalPage.m_bSuspendDde = document->GetSuspendDdeUpdates();
+    m_generalPage.m_nImageSupport = document->GetImageSupportSpeed() ? 1 : 0;
+    m_generalPage.m_bMergeBorders = document->GetMergeVerticalBorders();
     m_generalPage.m_strHostUrlSchemes = v.hostUrlSchemes;
     m_generalPage.m_bHostMayAskAddress = v.hostMayAskAddress ? 1 : 0;
     m_capturePage.LoadFromDocument(document);
@@ -144,17 +144,18 @@ CSessionOptionsSheet::CSessionOptionsSheet(CZnltermDoc* document, CWnd* parent, 
 
 void CSessionOptionsSheet::StoreIntoDocument() {
     CZnltermDoc::SessionValues& v = m_pDocument->m_Session;
-    v.startupOption =
-        static_cast<DWORD>(m_startupPage.m_nStartupOption < 0 ? 0 : m_startupPage.m_nStartupOption);
-    v.startupScript =
-        v.startupOption == CZnltermDoc::kStartupAutoReplay ? m_startupPage.m_strScript : CString();
+    m_pDocument->SetStartupOption(
+        static_cast<DWORD>(m_startupPage.m_nStartupOption < 0 ? 0 : m_startupPage.m_nStartupOption));
+    m_pDocument->SetStartupScript(m_pDocument->GetStartupOption() == CZnltermDoc::kStartupAutoReplay
+                                      ? m_startupPage.m_strScript
+                                      : CString());
     m_pDocument->SetReadBufferSize(static_cast<DWORD>(m_generalPage.m_nBufferSize));
     v.immediateUpdate = static_cast<DWORD>(m_generalPage.m_bImmediateUpdate);
     v.suspendWhenInactive = static_cast<DWORD>(m_generalPage.m_bSuspendInactive);
-    v.ddeReportWhenIdle = static_cast<DWORD>(m_generalPage.m_bReportWhenIdle);
-    v.ddeSuspendUpdates = static_cast<DWORD>(m_generalPage.m_bSuspendDde);
-    v.imageSupport = static_cast<DWORD>(m_generalPage.m_nImageSupport);
-    v.mergeBorders = static_cast<DWORD>(m_generalPage.m_bMergeBorders);
+    m_pDocument->SetReportChangesWhenIdle(m_generalPage.m_bReportWhenIdle);
+    m_pDocument->SetSuspendDdeUpdates(m_generalPage.m_bSuspendDde);
+    m_pDocument->SetImageSupportSpeed(static_cast<DWORD>(m_generalPage.m_nImageSupport));
+    m_pDocument->SetMergeVerticalBorders(m_generalPage.m_bMergeBorders);
     v.hostUrlSchemes = m_generalPage.m_strHostUrlSchemes;
     v.hostMayAskAddress = static_cast<DWORD>(m_generalPage.m_bHostMayAskAddress);
     m_pDocument->ApplyHostRequestSettings();
@@ -183,7 +184,7 @@ BOOL EditConnection(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     return accepted;
 }
 
-BOOL ConfigureSession(CZnltermDoc* document, CWnd* parent, UINT startPage) {
+BOOL OnConfigureSession(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     if (!document)
         return FALSE;
     CSessionOptionsSheet sheet(document, parent, startPage);

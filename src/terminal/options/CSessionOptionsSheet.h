@@ -86,6 +86,6 @@ BOOL EditConnection(CZnltermDoc* document, CWnd* parent, UINT startPage);
 
 // The document command: Session Properties on its first page (0), the Capture page (2) or the first
 // connection page (3); TRUE when accepted.
-BOOL ConfigureSession(CZnltermDoc* document, CWnd* parent, UINT startPage);
+BOOL OnConfigureSession(CZnltermDoc* document, CWnd* parent, UINT startPage);
 
 } // namespace qrt::term::options

@@ -293,7 +293,7 @@ void CTESettingsSheet::Store() {
 
 // ---- The command ----
 
-BOOL ConfigureTerminal(CZnltermDoc* document, CWnd* parent, UINT startPage) {
+BOOL OpenTerminalOptions(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     if (!document || !document->GetTeData())
         return FALSE;
     CTerminalOptionsSheet sheet(document, parent, startPage);

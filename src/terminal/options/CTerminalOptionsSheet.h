@@ -5,7 +5,7 @@
 // when Terminal Properties is closed with OK. The key-map library adds its Keyboard page to the sheet.
 //
 // Usage rules:
-// - ConfigureTerminal is the document command: it builds the sheet on the stack, runs it modally and
+// - OpenTerminalOptions is the document command: it builds the sheet on the stack, runs it modally and
 //   applies the result; everything runs on the user-interface thread.
 // - The sheet owns its working copy of the key map for its whole life.
 #pragma once
@@ -115,6 +115,6 @@ TerminalSettingsPages PagesForEmulator(const CString& emulatorName);
 
 // The document command: opens Terminal Properties on the Terminal page (0) or the Keyboard page (1),
 // applies an accepted sheet to the session and tells the views. TRUE when accepted.
-BOOL ConfigureTerminal(CZnltermDoc* document, CWnd* parent, UINT startPage);
+BOOL OpenTerminalOptions(CZnltermDoc* document, CWnd* parent, UINT startPage);
 
 } // namespace qrt::term::options

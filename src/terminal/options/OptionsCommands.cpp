@@ -24,18 +24,18 @@ BOOL RunOptionsCommand(CZnltermDoc* document, CWnd* parent, UINT command) {
     switch (command) {
     case ID_CONFIGURE_TERMINAL:
     case ID_TERMINAL_PROPERTIES:
-        return ConfigureTerminal(document, parent, 0);
+        return OpenTerminalOptions(document, parent, 0);
     case ID_KEYBOARD_PROPERTIES:
-        return ConfigureTerminal(document, parent, 1);
+        return OpenTerminalOptions(document, parent, 1);
     case ID_CONFIGURE_APPLICATION:
     case ID_APPLICATION_PROPERTIES:
-        return ConfigureApplication(document, parent, 0);
+        return OnConfigureApplication(document, parent, 0);
     case ID_CONFIGURE_SESSION:
-        return ConfigureSession(document, parent, 0);
+        return OnConfigureSession(document, parent, 0);
     case ID_CAPTURE_PROPERTIES:
-        return ConfigureSession(document, parent, 2);
+        return OnConfigureSession(document, parent, 2);
     case ID_CONNECTION_PROPERTIES:
-        return ConfigureSession(document, parent, 3);
+        return OnConfigureSession(document, parent, 3);
     default:
         return FALSE;
     }

@@ -125,7 +125,7 @@ TEST_F(PopupMenuPageTest, TheApplicationSheetShowsThePage) {
         EXPECT_EQ(w.PageCaption(4), "Configurable Toolbar");
         w.Press(IDCANCEL);
     });
-    EXPECT_FALSE(options::ConfigureApplication(&m_document, nullptr, 0));
+    EXPECT_FALSE(options::OnConfigureApplication(&m_document, nullptr, 0));
 }
 
 } // namespace

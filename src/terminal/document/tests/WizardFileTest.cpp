@@ -81,6 +81,52 @@ TEST_F(WizardFileTest, AHostAloneGivesAnAutoConnectSessionThatClosesOnDisconnect
     EXPECT_EQ(std::string(list), "pluto.example");
 }
 
+TEST_F(WizardFileTest, ConnectionStartUpAndHostSupportKeysReachTheSession) {
+    Write("Connection", "Host", "io");
+    Write("Connection", "ConnectTimeout", "42");
+    Write("Connection", "EnableHostSupport", "1");
+    Write("Connection", "HsCreatePrinter", "1");
+    Write("Connection", "HsPrinterName", "hsprn");
+    Write("Start-Up", "InvokedThruHse", "1");
+    Write("Start-Up", "Play", "1");
+    Write("Start-Up", "Script", m_folder + "/login.scr");
+    Write("Start-Up", "PasswordRequired", "1");
+    Write("Start-Up", "PrintCommand", "lp -d hall");
+    CZnltermDoc::WizardStart start;
+    start.faceLiftOffer = TRUE;
+    m_document.ReadWizardFile(m_file.c_str(), start);
+    CConnectInfo* settings = m_document.GetConnectInfo();
+    EXPECT_EQ(settings->GetConnectTimeout(), 42u);
+    EXPECT_TRUE(settings->IsPasswordRequired());
+    EXPECT_EQ(m_document.GetPrintCommand(), "lp -d hall");
+    EXPECT_TRUE(m_document.IsInvokedThruHse());
+    EXPECT_FALSE(start.faceLiftOffer) << "a host-support session is offered no face-lift";
+    // Without the host-support library the host-support settings stay off.
+    EXPECT_FALSE(settings->IsHostSupportEnabled());
+    EXPECT_EQ(m_document.m_Session.startupOption, CZnltermDoc::kStartupAutoReplay);
+    EXPECT_EQ(m_document.m_Session.startupScript, m_folder + "/login.scr");
+
+    // Learning, the play keys are not read; absent keys keep their defaults.
+    CZnltermDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    const DWORD timeout = other.GetConnectInfo()->GetConnectTimeout();
+    Write("Connection", "Host", "io");
+    Write("Start-Up", "Learn", "1");
+    Write("Start-Up", "Play", "1");
+    Write("Start-Up", "Script", m_folder + "/login.scr");
+    CZnltermDoc::WizardStart learning;
+    learning.learnMode = TRUE;
+    learning.faceLiftOffer = TRUE;
+    other.ReadWizardFile(m_file.c_str(), learning);
+    EXPECT_EQ(other.GetConnectInfo()->GetConnectTimeout(), timeout);
+    EXPECT_FALSE(other.GetConnectInfo()->IsPasswordRequired());
+    EXPECT_TRUE(learning.faceLiftOffer);
+    EXPECT_FALSE(other.IsInvokedThruHse());
+    EXPECT_EQ(other.m_Session.startupOption, CZnltermDoc::kStartupNone);
+    EXPECT_EQ(other.m_Session.startupScript, "");
+    EXPECT_EQ(other.GetPrintCommand(), "");
+}
+
 TEST_F(WizardFileTest, EveryWizardKeyReachesTheSessionAndTheSessionIsSaved) {
     const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, 2323, {0, 0}, 0};
     Write("Connection", "Transport", "telnet");

@@ -104,7 +104,7 @@ TEST_F(OptionsTest, CancelledApplicationSheetChangesNothing) {
         w.SetText(IDC_REMOTE_COMMAND, "top");
         w.Press(IDCANCEL);
     });
-    EXPECT_FALSE(ConfigureApplication(&m_document, nullptr, 0));
+    EXPECT_FALSE(OnConfigureApplication(&m_document, nullptr, 0));
     EXPECT_EQ(m_document.m_Session.remoteCommand, "");
     EXPECT_FALSE(m_document.IsModified());
 }

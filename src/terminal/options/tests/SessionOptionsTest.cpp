@@ -89,7 +89,7 @@ TEST_F(OptionsTest, RefusedSessionValuesKeepTheSheetOpen) {
         w.SetText(IDC_READ_BUFFER, "100000");
         w.Press(IDOK);
     });
-    EXPECT_TRUE(ConfigureSession(&m_document, nullptr, 0));
+    EXPECT_TRUE(OnConfigureSession(&m_document, nullptr, 0));
     EXPECT_EQ(scriptMessage, "Please enter the name of a script file");
     EXPECT_EQ(m_document.m_Session.startupScript, "/tmp/start.zzs");
     EXPECT_EQ(m_document.m_Session.readBufferSize, 100000u);

@@ -57,7 +57,7 @@ TEST_F(OptionsTest, SettingsChangedInBothSheetsReachTheSession) {
         EXPECT_EQ(session->m_nLines, 24);
         w.Press(IDOK);
     });
-    EXPECT_TRUE(ConfigureTerminal(&m_document, nullptr, 0));
+    EXPECT_TRUE(OpenTerminalOptions(&m_document, nullptr, 0));
     EXPECT_EQ(session->m_nLines, 30);
     EXPECT_EQ(session->m_nColumns, 100);
     EXPECT_EQ(session->GetCurrentPage()->m_nRows, 30);
@@ -82,7 +82,7 @@ TEST_F(OptionsTest, CancelAfterAnAcceptedSettingsSheetLeavesTheSessionAlone) {
         w.Press(IDC_TERMINAL_CONFIGURE);
         w.Press(IDCANCEL);
     });
-    EXPECT_FALSE(ConfigureTerminal(&m_document, nullptr, 0));
+    EXPECT_FALSE(OpenTerminalOptions(&m_document, nullptr, 0));
     EXPECT_EQ(session->m_nLines, 24);
     EXPECT_FALSE(m_document.IsModified());
 }
@@ -119,7 +119,7 @@ TEST_F(OptionsTest, DisplayFieldsOutsideTheirRangesKeepThePage) {
             w.Press(IDC_TERMINAL_CONFIGURE);
             w.Press(IDOK);
         });
-        ConfigureTerminal(&m_document, nullptr, 0);
+        OpenTerminalOptions(&m_document, nullptr, 0);
         EXPECT_EQ(shown, c.message);
         EXPECT_EQ(m_document.GetTeData()->m_nLines, 100);
     }
@@ -144,7 +144,7 @@ TEST_F(OptionsTest, AnotherEmulationBringsItsOwnPagesAndCharacterSet) {
         w.Press(IDC_TERMINAL_CONFIGURE);
         w.Press(IDOK);
     });
-    EXPECT_TRUE(ConfigureTerminal(&m_document, nullptr, 0));
+    EXPECT_TRUE(OpenTerminalOptions(&m_document, nullptr, 0));
     EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetEmulatorName(), "SCOANSI");
     EXPECT_EQ(session->GetTerminalType(), "scoansi");
     EXPECT_EQ(session->m_strNationalSet, "Code Page 850 - MS-DOS Latin-1");
@@ -265,7 +265,7 @@ TEST_F(OptionsTest, WyseNationalCharactersFollowTheLayoutAndReachTheSession) {
         w.Press(IDC_TERMINAL_CONFIGURE);
         w.Press(IDOK);
     });
-    EXPECT_TRUE(ConfigureTerminal(&m_document, nullptr, 0));
+    EXPECT_TRUE(OpenTerminalOptions(&m_document, nullptr, 0));
     unsetenv("QRT_KEYBOARD_LAYOUT");
     EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetEmulatorName(), "WY60");
     EXPECT_EQ(m_document.GetTeData()->m_bUseNationalReplacement, 1);
