@@ -1,6 +1,8 @@
 // The server's settings; see LpdSettings.h.
 #include "lpd/LpdSettings.h"
 
+#include <algorithm>
+
 #include "platform/Process.h"
 #include "platform/SpecialFolders.h"
 #include "utils/RegistryHelpers.h"
@@ -46,9 +48,14 @@ NetworkSettings ReadNetworkSettings() {
     s.maxJobBytes = ReadDword("MaxJobSize", static_cast<DWORD>(s.maxJobBytes >> 10)) * 1024ull;
     s.maxControlBytes =
         ReadDword("MaxControlFileSize", static_cast<DWORD>(s.maxControlBytes >> 10)) * 1024ull;
-    s.maxConnections = static_cast<int>(ReadDword("MaxConnections", static_cast<DWORD>(s.maxConnections)));
-    if (s.maxConnections < 1)
-        s.maxConnections = 1;
+    DWORD connections = ReadDword("MaxConnections", static_cast<DWORD>(s.maxConnections));
+    s.maxConnections = static_cast<int>(std::clamp<DWORD>(connections, 1, 4096));
+    // A limit of 0 would refuse every job: such values fall back to the defaults.
+    NetworkSettings defaults;
+    if (s.maxJobBytes == 0)
+        s.maxJobBytes = defaults.maxJobBytes;
+    if (s.maxControlBytes == 0)
+        s.maxControlBytes = defaults.maxControlBytes;
     return s;
 }
 

@@ -70,6 +70,16 @@ TEST_F(LpdFixture, JobInterruptedByShutdownPrintsAtTheNextStart) {
     EXPECT_EQ(SpoolFiles(), 0u);
 }
 
+TEST_F(LpdFixture, StoredLimitsThatWouldRefuseEveryJobFallBack) {
+    for (const char* value : {"MaxJobSize", "MaxControlFileSize", "MaxConnections"})
+        WriteDword(value, 0);
+    NetworkSettings read = ReadNetworkSettings();
+    NetworkSettings defaults;
+    EXPECT_EQ(read.maxJobBytes, defaults.maxJobBytes);
+    EXPECT_EQ(read.maxControlBytes, defaults.maxControlBytes);
+    EXPECT_EQ(read.maxConnections, 1);
+}
+
 TEST_F(LpdFixture, JobNumbersSkipFilesStillInTheSpoolFolder) {
     // Jobs 10000 and 1 still wait; a stale data file of number 2 lies about.
     fs::create_directories(spool);
