@@ -7,6 +7,7 @@
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
+#include "platform/ui/Beep.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ BYTE ByteAt(const _IOSEQUEUNCE& row, int k) {
     return static_cast<BYTE>(row.sequence[k]);
 }
 
-// The platform layer has no system beep; without a thin client a BEL is silent.
-void SoundBell() {}
+void SoundBell() {
+    MessageBeep(0);
+}
 
 } // namespace
 
@@ -255,7 +257,8 @@ bool CGenTerminal::AbsorbIntoKeptSequence(const BYTE* block, int length) {
         case PendingSequence::HostText:
             if (pending.terminator >= 0)
                 return b != pending.terminator;
-            return b != 0x1B && (b != 0x9C || pending.sevenBitOnly);
+            return b != 0x1B && (b != 0x9C || pending.sevenBitOnly) && (b != 0x07 || !pending.bellEnds) &&
+                   b != 0x18 && b != 0x1A;
         default:
             return false;
         }

@@ -94,6 +94,7 @@ protected:
         Kind kind = None;
         int terminator = -1;       // HostText: a packet's own terminator byte; -1 for ST
         bool sevenBitOnly = false; // HostText: only ESC and a backslash end the text
+        bool bellEnds = false;     // HostText with ST: BEL ends the text too
         int scanned = 0;           // HostText: bytes from the parser's start known to hold no end
     };
 

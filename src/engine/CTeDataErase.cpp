@@ -129,6 +129,8 @@ void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, 
 
 void CTeData::ClearCurrentLine(ClearMode mode, WCHAR fill, int skipProtected, int doNotStop,
                                int makeProtected, int currentAttributes, int keepProtected) {
+    // Erasing, like every editing function, cancels a wrap pending in the last column.
+    m_pCurrentPage->m_bPendingWrap = 0;
     ClearLine(m_pCurrentPage->m_nCursorRow, mode, fill, skipProtected, doNotStop, makeProtected,
               currentAttributes, keepProtected);
 }
@@ -138,6 +140,7 @@ void CTeData::ClearChar(int count, WCHAR fill, int skipProtected, int doNotStop,
     CGenTePage* page = m_pCurrentPage;
     const int row = page->m_nCursorRow;
     const int column = page->m_nCursorCol;
+    page->m_bPendingWrap = 0;
     // Erasing stops at the end of the line, the last cell included.
     const int n = std::min(CellsForCharacters(page, count), page->m_nColumns - column);
     if (n <= 0)
@@ -175,6 +178,7 @@ void CTeData::ClearScreen(ClearMode mode, WCHAR fill, int homeCursor, int skipPr
     int first = 0;
     int last = 0;
     ScreenRows(page, mode, &first, &last);
+    page->m_bPendingWrap = 0;
     m_bWholeScreenClearing = 1;
     if (mode == CLEAR_ALL && page->m_nScrollbackLines + page->m_nScrollbackFree > 0 && last >= first) {
         // Keep what was on the screen: push its lines into the scroll-back.

@@ -347,6 +347,8 @@ void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute
 }
 
 void CTeData::DoLineFeed(CGenTePage* page) {
+    // A wrap left pending in the last column is cancelled by a move to the next line, as by any motion.
+    page->m_bPendingWrap = 0;
     if (page->m_nCursorRow < page->m_nBottomMargin) {
         ++page->m_nCursorRow;
         return;
@@ -535,6 +537,8 @@ void CTeData::InsertChar(int count, int withAttributes, int endColumn) {
     CGenTePage* page = m_pCurrentPage;
     const int column = page->m_nCursorCol;
     // Up to the end of the line: the cursor's own cell is among those the insertion may push out.
+    // Editing at the cursor cancels a pending wrap even where it changes no cell.
+    page->m_bPendingWrap = 0;
     const int n = std::min(CellsForCharacters(page, count), page->m_nColumns - column);
     if (n <= 0)
         return;
@@ -554,6 +558,7 @@ void CTeData::InsertChar(int count, int withAttributes, int endColumn) {
 void CTeData::DeleteChar(int count, int withAttributes, int startColumn) {
     CGenTePage* page = m_pCurrentPage;
     const int column = page->m_nCursorCol;
+    page->m_bPendingWrap = 0;
     const int n = std::min(CellsForCharacters(page, count), page->m_nColumns - column);
     if (n <= 0)
         return;
@@ -582,6 +587,7 @@ void CTeData::ShiftRegionLines(int count, int withAttributes, bool insert) {
     CGenTePage* page = m_pCurrentPage;
     const int row = page->m_nCursorRow;
     const int bottom = page->m_nBottomMargin;
+    page->m_bPendingWrap = 0;
     if (row > bottom)
         return;
     const int n = std::min(count, bottom - row + 1);

@@ -4,6 +4,7 @@
 #include <alsa/asoundlib.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -173,6 +174,32 @@ BOOL PlaySound(LPCSTR sound, HMODULE, DWORD flags) {
     }
     Background().Stop();
     return qrt::PlayPcm(decoded.samples.data(), frames, decoded.sampleRate, decoded.channels, nullptr);
+}
+
+BOOL Beep(DWORD frequency, DWORD duration) {
+    if (frequency < 37 || frequency > 32767 || duration == 0 || duration > 5000 || waveOutGetNumDevs() == 0)
+        return FALSE;
+    constexpr int kRate = 22050;
+    DecodedSound tone;
+    tone.sampleRate = kRate;
+    tone.channels = 1;
+    const std::size_t frames = static_cast<std::size_t>(kRate) * duration / 1000;
+    tone.samples.resize(frames);
+    // A square wave at a third of full scale, its ends faded over 5 ms against clicks.
+    const std::size_t half = std::max<std::size_t>(static_cast<std::size_t>(kRate) / (2 * frequency), 1);
+    const std::size_t fade = static_cast<std::size_t>(kRate) / 200;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t edge = std::min(i, frames - 1 - i);
+        const double gain = edge < fade ? static_cast<double>(edge) / static_cast<double>(fade) : 1.0;
+        const double level = (i / half) % 2 == 0 ? 10000.0 : -10000.0;
+        tone.samples[i] = static_cast<std::int16_t>(level * gain);
+    }
+    if (CaptureActive()) {
+        Background().Stop();
+        return qrt::PlayPcm(tone.samples.data(), frames, kRate, 1, nullptr);
+    }
+    Background().Start(std::move(tone));
+    return TRUE;
 }
 
 UINT waveOutGetNumDevs() {

@@ -30,6 +30,11 @@ enum : DWORD {
 // sound to fall back on. SND_NOWAIT and SND_NODEFAULT change nothing.
 BOOL PlaySound(LPCSTR sound, HMODULE module, DWORD flags);
 
+// A tone of that frequency (37 to 32767 Hz) and length (ms, at most 5 s) on the wave-out device, played
+// in the background, replacing a sound still playing: a host ringing the bell many times never holds up
+// its caller. FALSE without a wave-out device or for values outside those ranges.
+BOOL Beep(DWORD frequency, DWORD duration);
+
 // The number of wave-out devices: the sound cards ALSA knows (1 while a capture file is set).
 UINT waveOutGetNumDevs();
 

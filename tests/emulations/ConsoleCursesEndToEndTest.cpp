@@ -135,4 +135,20 @@ TEST(CursesOnTVI955, DialogInfoBoxWithGraphicsSetAndReverseField) {
     ExpectSameInBlocks(recorded, whole);
 }
 
+// Hosts address the TVI955's cursor from 1, as its terminal description says: tput's corners land on
+// the screen's corners, and nothing lands one row and one column further in.
+TEST(HostProgramsOnTVI955, CursorAddressingCountsFromOne) {
+    if (!OnPath("script") || !OnPath("timeout") || !OnPath("tput") || !HasTerminfo("tvi955"))
+        GTEST_SKIP() << "script, tput or the tvi955 terminfo entry is missing (scripts/setup installs them)";
+    const std::string recorded =
+        Record("tvi955", "tput clear; tput cup 0 0; printf TL; tput cup 23 70; printf BR; tput cup 5 10");
+    ASSERT_NE(recorded.find("\x1b[1;1H"), std::string::npos) << "tput addresses from 1";
+    qrt::test::ConsoleTerminal<CTVI955TE> t;
+    t.Feed(recorded);
+    EXPECT_EQ(t.Row(0), "TL") << t.Screen();
+    EXPECT_EQ(t.Row(23), std::string(70, ' ') + "BR") << t.Screen();
+    EXPECT_EQ(t.Row(1), "") << t.Screen();
+    EXPECT_EQ(t.Cursor(), std::make_pair(5, 10));
+}
+
 } // namespace

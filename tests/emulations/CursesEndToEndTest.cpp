@@ -3,6 +3,7 @@
 // of several sizes and the screen must show what the program drew.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,40 @@ TEST(CursesOnVT100, DialogInfoBoxIsDrawnWithLineGraphicsInReverse) {
         qrt::test::VT100Terminal t;
         t.FeedInBlocks(recorded, block);
         EXPECT_EQ(qrt::test::Snapshot(t.Page()), qrt::test::Snapshot(whole.Page())) << "blocks of " << block;
+    }
+}
+
+// The VT100 carries out the editing functions with a count (CSI 1 L); a host that describes the
+// terminal as the VT102 (its editing functions) sends the bare forms that terminfo gives, which must do
+// the same, as ECMA-48's default count of 1 says.
+TEST(HostProgramsOnVT100, BareEditingSequencesActAsWithACountOfOne) {
+    if (!OnPath("tput") || !qrt::test::HasTerminfo("vt102"))
+        GTEST_SKIP() << "tput or the vt102 terminfo entry is missing (scripts/setup installs them)";
+    struct Case {
+        const char* capability;
+        const char* counted;
+        const char* row0;
+        const char* row1;
+    } cases[] = {
+        {"il1", "\033[1L", "", "abc"},
+        {"dl1", "\033[1M", "def", ""},
+        {"dch1", "\033[1P", "bc", "def"},
+    };
+    for (const Case& c : cases) {
+        std::string bare;
+        FILE* tput = popen(("tput -T vt102 " + std::string(c.capability)).c_str(), "r");
+        ASSERT_NE(tput, nullptr);
+        for (int ch; (ch = std::fgetc(tput)) != EOF;)
+            bare += static_cast<char>(ch);
+        ASSERT_EQ(pclose(tput), 0) << c.capability;
+        ASSERT_EQ(bare.substr(0, 2), "\033[") << c.capability;
+        qrt::test::VT100Terminal withBare;
+        qrt::test::VT100Terminal withCount;
+        withBare.Feed("abc\r\ndef\033[H" + bare);
+        withCount.Feed("abc\r\ndef\033[H" + std::string(c.counted));
+        EXPECT_EQ(withBare.Row(0), c.row0) << c.capability;
+        EXPECT_EQ(withBare.Row(1), c.row1) << c.capability;
+        EXPECT_EQ(withBare.Screen(), withCount.Screen()) << c.capability;
     }
 }
 

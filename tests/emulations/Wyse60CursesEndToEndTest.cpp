@@ -4,6 +4,7 @@
 // dialog drew on must show its box. The screen-dump tool binds the emulation by its terminal type.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,49 @@ TEST_P(CursesOnWyse60, DialogInfoBoxIsDrawnWithLineGraphicsInReverse) {
         EXPECT_EQ(a.chars, b.chars) << "blocks of " << block;
         EXPECT_EQ(a.attrs, b.attrs) << "blocks of " << block;
         EXPECT_TRUE(a == b) << "blocks of " << block;
+    }
+}
+
+// A host's ZMODEM receiver (rz, run by accident or with nothing to receive) sends headers that begin
+// with ZDLE, a CAN byte, and ends with a cancel string of CANs. Were a CAN to start pass-through
+// printing from the start, everything after it, the shell's output included, would go to the printer
+// and the screen would stay as it was: CAN starts printing only once the host enables it (ESC ~ !).
+TEST(HostProgramsOnWyse60, AZmodemReceiverLeavesTheScreenShowingOutput) {
+    if (!OnPath("rz"))
+        GTEST_SKIP() << "rz is not installed (scripts/setup installs lrzsz)";
+    std::string recorded;
+    FILE* host = popen("rz </dev/null 2>/dev/null; echo after rz", "r");
+    ASSERT_NE(host, nullptr);
+    for (int c; (c = std::fgetc(host)) != EOF;)
+        recorded += static_cast<char>(c);
+    pclose(host);
+    ASSERT_NE(recorded.find("**\x18"
+                            "B01"),
+              std::string::npos)
+        << "rz sent no ZMODEM header";
+    qrt::test::Wyse60Terminal t;
+    t.Feed(recorded);
+    EXPECT_NE(t.Screen().find("after rz"), std::string::npos) << t.Screen();
+    EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF);
+    qrt::test::Wyse60Terminal printing;
+    printing.Feed("\x1b~!" + recorded);
+    EXPECT_EQ(printing.Screen().find("after rz"), std::string::npos) << "the output went to the printer";
+}
+
+// tput labels a function key as terminfo describes it; the shell's output after it is on the screen.
+TEST(HostProgramsOnWyse60, FunctionKeyLabelFollowedByOutput) {
+    if (!OnPath("script") || !OnPath("timeout") || !OnPath("tput") || !HasTerminfo("wy60"))
+        GTEST_SKIP() << "script, tput or the wy60 terminfo entry is missing (scripts/setup installs them)";
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "labels";
+    fs::create_directories(folder);
+    const std::string recorded = Record("wy60", 24, "tput pln 1 Help; echo after label", folder);
+    ASSERT_NE(recorded.find("\x1bz0Help\r"), std::string::npos) << recorded;
+    for (std::size_t block : {recorded.size(), std::size_t{1}}) {
+        qrt::test::Wyse60Terminal t;
+        t.FeedInBlocks(recorded, block);
+        EXPECT_NE(t.Screen().find("after label"), std::string::npos) << "blocks of " << block << "\n"
+                                                                     << t.Screen();
+        EXPECT_EQ(t.Row(25).substr(0, 4), "Help") << "blocks of " << block;
     }
 }
 

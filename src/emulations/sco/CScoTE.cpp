@@ -7,6 +7,7 @@
 
 #include "charsets/CharacterSets.h"
 #include "engine/CGenTePage.h"
+#include "platform/ui/Beep.h"
 #include "utils/KeyboardLanguageNames.h"
 
 namespace {
@@ -20,9 +21,6 @@ constexpr int kPaletteEntries[16] = {1, 16, 10, 13, 4, 19, 7, 22, 2, 17, 11, 14,
 DWORD Palette(int entry) {
     return TE_COLOUR_PALETTE | static_cast<DWORD>(entry);
 }
-
-// The platform layer has no system beep yet.
-void Beep() {}
 
 CString DefaultLanguageName() {
     CString name;
@@ -97,7 +95,7 @@ void CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out)
         // layer uses as the system's ANSI code page.
         const BYTE key = Uni2Key(character, nullptr);
         if (key == 0) {
-            Beep();
+            MessageBeep(0xFFFFFFFF);
             continue;
         }
         out[k++] = key;

@@ -10,11 +10,9 @@
 
 #include "charsets/CharacterSets.h"
 #include "engine/CGenTePage.h"
+#include "platform/ui/Beep.h"
 
 namespace {
-
-// The plug-in has no sound of its own; the platform layer has no system beep yet.
-void Beep() {}
 
 // Printer-controller mode hands the host's data to the session's terminal printer; a job that cannot
 // open reports it there and the data is dropped, but the screen stays as the host expects.
@@ -631,8 +629,8 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
         data->WriteConnection("\033[0n");
         break;
     case 22: {
-        // In origin mode the host addresses rows from the top margin, and so does the report.
-        const int row = page->m_nCursorRow - (page->m_bOriginMode ? page->m_nTopMargin : 0);
+        // The page's own row, in origin mode too.
+        const int row = page->m_nCursorRow;
         const int column =
             page->Is_Dblwidthline(page->m_nCursorRow) ? page->m_nCursorCol / 2 : page->m_nCursorCol;
         char reply[32];
@@ -846,7 +844,7 @@ void CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         if (key == 0 && m_bEightBit && m_pFallbackKeyboard != nullptr)
             key = m_pFallbackKeyboard->Uni2Key(static_cast<SHORT>(character));
         if (key == 0) {
-            Beep();
+            MessageBeep(0xFFFFFFFF);
             continue;
         }
         out[k++] = key;

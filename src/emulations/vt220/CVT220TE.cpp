@@ -7,6 +7,7 @@
 
 #include "charsets/CharacterSets.h"
 #include "engine/CGenTePage.h"
+#include "platform/ui/Beep.h"
 
 namespace {
 
@@ -500,8 +501,10 @@ void CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         if (data->m_nLanguageValue != 0)
             ConvertUnicodeIfRequired(data->m_szLanguageCode.data(), &character);
         const BYTE key = m_pGL != nullptr ? m_pGL->Uni2Key(static_cast<SHORT>(character)) : 0;
-        if (key == 0)
-            continue; // no terminal byte for it: dropped
+        if (key == 0) {
+            MessageBeep(0xFFFFFFFF); // no terminal byte for it: dropped
+            continue;
+        }
         out[k++] = key;
     }
     out[k] = 0;

@@ -140,7 +140,11 @@ protected:
     int ProcessDeviceControlString(CTeData* data, BYTE** position, int* remaining);
     // Where the string starting at bytes ends: the offset just past its terminator, or -1 when the bytes
     // run out first. *terminatorLength is 0 when the string was cut by a new ESC sequence.
-    static int FindStringEnd(const BYTE* bytes, int count, int* terminatorLength);
+    // With bellEnds, BEL ends the string too.
+    static int FindStringEnd(const BYTE* bytes, int count, int* terminatorLength, bool bellEnds = false);
+    // A string introduced by ESC ] (bellEnds), ESC ^ or ESC _ (position at that byte): skipped with its
+    // terminator, or held until the terminator arrives.
+    int SkipControlString(BYTE** position, int* remaining, bool bellEnds);
     // A complete string: its intermediate byte (0 for none), final byte, parameters and data without
     // the terminator.
     virtual int HandleDeviceControlString(CTeData* data, BYTE intermediate, BYTE final, int* parameters,

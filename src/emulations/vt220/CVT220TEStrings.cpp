@@ -81,7 +81,12 @@ void CSoftFontChar::SetRows(const std::array<WORD, kRows>& rows, int width) {
 // ---- Device control strings ----
 
 int CVT220TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
-    if (*remaining <= 0 || (*position)[0] != 'P')
+    if (*remaining <= 0)
+        return CVT100TE::ProcessEscape(data, position, remaining);
+    const BYTE first = (*position)[0];
+    if (first == ']' || first == '^' || first == '_')
+        return SkipControlString(position, remaining, first == ']');
+    if (first != 'P')
         return CVT100TE::ProcessEscape(data, position, remaining);
     // Whole strings the table knows (requests answered or ignored) keep their rows.
     int length = *remaining;
@@ -97,10 +102,29 @@ int CVT220TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     return ProcessDeviceControlString(data, position, remaining);
 }
 
-int CVT220TE::FindStringEnd(const BYTE* bytes, int count, int* terminatorLength) {
+// Operating-system commands (window titles and the like), privacy messages and application program
+// commands mean nothing to this terminal: nothing of them is drawn. An operating-system command may also
+// end with BEL, as hosts that set window titles send it.
+int CVT220TE::SkipControlString(BYTE** position, int* remaining, bool bellEnds) {
+    int terminator = 0;
+    const int end = FindStringEnd(*position + 1, *remaining - 1, &terminator, bellEnds);
+    if (end < 0) {
+        m_Pending.kind = PendingSequence::HostText;
+        m_Pending.terminator = -1;
+        m_Pending.sevenBitOnly = false;
+        m_Pending.bellEnds = bellEnds;
+        m_Pending.scanned = std::max(*remaining - 2, 0);
+        return TE_ESC_INCOMPLETE;
+    }
+    *position += end + 1;
+    *remaining -= end + 1;
+    return TE_ESC_HANDLED;
+}
+
+int CVT220TE::FindStringEnd(const BYTE* bytes, int count, int* terminatorLength, bool bellEnds) {
     for (int i = 0; i < count; ++i) {
         const BYTE b = bytes[i];
-        if (b == 0x9C) {
+        if (b == 0x9C || (b == 0x07 && bellEnds)) {
             *terminatorLength = 1;
             return i + 1;
         }
@@ -185,15 +209,17 @@ int CVT220TE::HandleDeviceControlString(CTeData* data, BYTE intermediate, BYTE f
     return TE_ESC_UNKNOWN;
 }
 
-// DECUDK. Definitions are applied one by one; an error refuses the rest of the string. While the keys
-// are locked the whole string is refused, its clearing included: only the user unlocks them.
+// DECUDK. Definitions are applied one by one; an error refuses the rest of the string. Only an explicit
+// clear parameter of 0 empties the keys, and it lifts the lock too; while the keys are locked the
+// definitions are refused. Only an explicit lock parameter of 0 locks them after the string.
 int CVT220TE::ProcessFunctionKeys(CTeData* data, BYTE* bytes, int* count, int clear, int lock, int) {
-    if (m_bUDKLock)
-        return TE_ESC_UNKNOWN;
-    if (clear == 0 || clear == -1) {
+    if (clear == 0) {
         for (const UserKey& key : kUserKeys)
             ProgramKey(data, key.name, "");
+        m_bUDKLock = 0;
     }
+    if (m_bUDKLock)
+        return TE_ESC_UNKNOWN;
     const int length = *count;
     int k = 0;
     int result = 1;
@@ -240,7 +266,7 @@ int CVT220TE::ProcessFunctionKeys(CTeData* data, BYTE* bytes, int* count, int cl
         if (k < length)
             ++k; // ';'
     }
-    if (lock == 0 || lock == -1)
+    if (lock == 0)
         m_bUDKLock = 1;
     *count = length - k;
     return result;

@@ -138,10 +138,10 @@ void CVT420TE::InvokeMacro(CTeData* data, int macro) {
 }
 
 int CVT420TE::ProcessFunctionKeys(CTeData* data, BYTE* bytes, int* count, int clear, int lock, int modifier) {
-    if (m_bUDKLock)
-        return TE_ESC_UNKNOWN; // only the user unlocks the keys
     const bool pc = data->m_pKeyMap != nullptr && data->m_pKeyMap->IsPCKeyboardStyle();
-    if (clear == 0 || clear == -1) {
+    // Only an explicit clear-all empties the keys, and it also lifts the lock; an absent parameter
+    // clears nothing.
+    if (clear == 0) {
         std::vector<std::string> names;
         for (int i = 1; i <= 12; ++i)
             names.push_back("F" + std::to_string(i));
@@ -160,7 +160,10 @@ int CVT420TE::ProcessFunctionKeys(CTeData* data, BYTE* bytes, int* count, int cl
         }
         for (const std::string& name : names)
             ProgramKey(data, name.c_str(), "");
+        m_bUDKLock = 0;
     }
+    if (m_bUDKLock)
+        return TE_ESC_UNKNOWN; // definitions refused while locked
     std::string prefix;
     if (pc)
         prefix = modifier == 1 ? "" : modifier == 3 ? "ALT-" : modifier == 4 ? "ALT-SHIFT-" : "SHIFT-";
@@ -209,7 +212,8 @@ int CVT420TE::ProcessFunctionKeys(CTeData* data, BYTE* bytes, int* count, int cl
         if (k < length)
             ++k;
     }
-    if (lock == 0 || lock == -1)
+    // Only an explicit lock parameter of 0 locks the keys.
+    if (lock == 0)
         m_bUDKLock = 1;
     *count = length - k;
     return result;

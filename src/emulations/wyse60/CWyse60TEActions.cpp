@@ -662,6 +662,15 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
     return 1;
 }
 
+namespace {
+
+// The key bytes of function-key labels: "0" to "?" unshifted, "P" to "^" and "-" shifted.
+bool IsLabelKey(BYTE key) {
+    return (key >= '0' && key <= '?') || (key >= 'P' && key <= '^') || key == '-';
+}
+
+} // namespace
+
 int CWyse60TE::ProgramKeySequence(CTeData* data, BYTE* position, int* count, int available, int mode,
                                   bool labelAllowed) {
     // The designator and the bytes up to DEL; a CR that an ESC follows before any DEL ends a label. A
@@ -684,7 +693,12 @@ int CWyse60TE::ProgramKeySequence(CTeData* data, BYTE* position, int* count, int
             return 1;
         }
         if (b == '\r') {
-            const BYTE stop = nextStop[static_cast<std::size_t>(i) + 1];
+            BYTE stop = nextStop[static_cast<std::size_t>(i) + 1];
+            // The look-ahead ends with the received block: a host that labels a key sends what follows
+            // the CR (its prompt, an echo) without an ESC, and waiting for one would hide it. A key
+            // that can take a label takes it here; any other waits for its DEL.
+            if (stop == 0 && labelAllowed && IsLabelKey(position[0]))
+                stop = 0x1B;
             if (stop == 0)
                 return 0;
             if (stop == 0x1B) {

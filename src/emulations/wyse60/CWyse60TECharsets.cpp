@@ -5,6 +5,7 @@
 #include "charsets/CharacterSets.h"
 #include "emulations/wyse60/CWyse60TE.h"
 #include "engine/CGenTePage.h"
+#include "platform/ui/Beep.h"
 
 bool CWyse60TE::AttributeValues(BYTE code, bool fieldAttribute, std::vector<int>& values) {
     const bool dim = code >= 'p' && code <= 0x7F;
@@ -346,8 +347,10 @@ void CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* o
         }
         if (sent == 0)
             sent = ascii->Uni2Key(static_cast<SHORT>(character));
-        if (sent == 0)
-            continue; // no set can send it: dropped
+        if (sent == 0) {
+            MessageBeep(0xFFFFFFFF); // no set can send it: dropped
+            continue;
+        }
         out[n++] = sent;
     }
     out[n] = 0;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "VT100TestSupport.h"
+#include "platform/Sound.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -264,7 +266,7 @@ TEST(VT100Reports, DeviceAttributesStatusAndCursorPosition) {
         {CSI + ">c", ""}, // a VT220 request
         {CSI + "5n", CSI + "0n"},
         {CSI + "7;12H" + CSI + "6n", CSI + "7;12R"},
-        {CSI + "5;10r" + CSI + "?6h" + CSI + "2;3H" + CSI + "6n", CSI + "2;3R"},
+        {CSI + "5;10r" + CSI + "?6h" + CSI + "2;3H" + CSI + "6n", CSI + "6;3R"}, // the page's row
         {"\x9b" + std::string("6n"), CSI + "1;1R"},
     };
     for (const Case& c : cases) {
@@ -407,11 +409,20 @@ TEST(VT100Output, ZmodemStartAsksTheDocument) {
 TEST(VT100Input, TypedCharacters) {
     VT100Terminal t;
     BYTE out[16] = {};
+    // Sounds go to a file standing in for the sound device.
+    SetWaveOutCapture((qrt::test::TestHome() + "/bell.wav").c_str());
     t.emulator.CheckInput(t.data.get(), "aZ\r\x1b\x7f", 5, out);
     EXPECT_STREQ(reinterpret_cast<char*>(out), "aZ\r\x1b\x7f");
-    // A character the keyboard's set has no byte for is dropped.
+    EXPECT_EQ(GetWaveOutCaptureCount(), 0);
+    // A character the keyboard's set has no byte for is dropped, with a beep.
     t.emulator.CheckInput(t.data.get(), "a\xe9z", 3, out);
     EXPECT_STREQ(reinterpret_cast<char*>(out), "az");
+    EXPECT_EQ(GetWaveOutCaptureCount(), 1);
+    // The host's BEL rings the bell and takes no cell.
+    t.Feed("a\ab");
+    EXPECT_EQ(GetWaveOutCaptureCount(), 2);
+    EXPECT_EQ(t.Row(0), "ab");
+    SetWaveOutCapture(nullptr);
 }
 
 TEST(VT100Output, EightBitTextShowsItsSevenBitCharactersAndDelTakesNoCell) {

@@ -3,6 +3,7 @@
 // and soft fonts, and strings split across reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "emulations/vt220/CVT220TE.h"
@@ -170,11 +171,21 @@ TEST(VT220Keys, UserDefinedKeysProgramTheSessionsKeysAndLock) {
     t.ClearReplies();
     t.Feed(CSI + "?25n");
     EXPECT_EQ(t.Replies(), CSI + "?21n");
-    // Locked: neither definitions nor the clearing get through, and the text after the string shows.
+    // Locked: definitions do not get through, and the text after the string shows.
     const std::size_t before = t.keys.programmed.size();
-    t.Feed(ESC + "P0;1|17/43" + ST + "x");
+    t.Feed(ESC + "P1;1|17/43" + ST + "x");
     EXPECT_EQ(t.keys.programmed.size(), before);
     EXPECT_EQ(t.Row(0), "x");
+    // A string that clears all keys lifts the lock; its definitions are taken.
+    t.Feed(ESC + "P0;1|17/43" + ST);
+    EXPECT_EQ(t.keys.Last("F6"), "C");
+    EXPECT_EQ(t.keys.Last("F8"), "");
+    EXPECT_EQ(t.emulator.GetUDKLock(), 0);
+    // Absent parameters neither clear nor lock.
+    t.Feed(ESC + "P;|18/44" + ST);
+    EXPECT_EQ(t.keys.Last("F6"), "C");
+    EXPECT_EQ(t.keys.Last("F7"), "D");
+    EXPECT_EQ(t.emulator.GetUDKLock(), 0);
 }
 
 TEST(VT220Keys, BadDefinitionsRefuseTheRestOfTheString) {
@@ -261,6 +272,74 @@ TEST(VT220Output, StringsSplitAtEveryByteGiveTheSameResult) {
     Terminal bytewise;
     bytewise.FeedInBlocks(stream, 1);
     EXPECT_EQ(bytewise.Row(0), whole.Row(0));
+}
+
+// Operating-system commands (window titles), privacy messages and application program commands are
+// consumed to their terminator, BEL included for the first; nothing of them is drawn, wherever the
+// host's writes split them.
+TEST(VT220Output, ControlStringsAreConsumedAndNotDrawn) {
+    const std::string strings[] = {
+        ESC + "]0;user@host:~\x07",
+        ESC + "]2;title" + ST,
+        "\x9d" + std::string("0;title\x9c"),
+        "\x9d" + std::string("0;title\x07"),
+        ESC + "^private" + ST,
+        ESC + "_command" + ST,
+        ESC + "]0;cancelled\x18",
+    };
+    for (const std::string& string : strings) {
+        const std::string stream = "a" + string + "$ ";
+        Terminal whole;
+        whole.Feed(stream);
+        EXPECT_EQ(whole.Row(0), "a$") << testing::PrintToString(string);
+        for (std::size_t split = 1; split < stream.size(); ++split) {
+            Terminal t;
+            t.Feed(stream.substr(0, split));
+            t.Feed(stream.substr(split));
+            EXPECT_EQ(t.Row(0), "a$") << testing::PrintToString(string) << " split at " << split;
+        }
+    }
+    // A new escape sequence ends an unterminated string and is carried out.
+    Terminal t;
+    t.Feed("a" + ESC + "]0;title" + CSI + "5Cb");
+    EXPECT_EQ(t.Row(0), "a     b");
+}
+
+// A character written in the last column leaves the wrap pending; every cursor motion and editing
+// function cancels it, so the next character lands in the last column of the line it is on.
+TEST(VT220Output, MotionAndEditingCancelAPendingWrap) {
+    struct Case {
+        const char* name;
+        std::string between;
+        int row;
+        int column;
+    } cases[] = {
+        {"nothing: the wrap happens", "", 2, 0},
+        {"LF", "\n", 2, 79},
+        {"VT", "\v", 2, 79},
+        {"FF", "\f", 2, 79},
+        {"IND", ESC + "D", 2, 79},
+        {"RI", ESC + "M", 0, 79},
+        {"NEL", ESC + "E", 2, 0},
+        {"CR", "\r", 1, 0},
+        {"BS", "\b", 1, 78},
+        {"CUF", CSI + "C", 1, 79},
+        {"ICH", CSI + "@", 1, 79},
+        {"DCH", CSI + "P", 1, 79},
+        {"ECH", CSI + "X", 1, 79},
+        {"EL", CSI + "K", 1, 79},
+        {"ED", CSI + "J", 1, 79},
+        {"DECSEL", CSI + "?K", 1, 79},
+        {"IL", CSI + "L", 1, 79},
+        {"DL", CSI + "M", 1, 79},
+        {"SGR, no motion: the wrap stays pending", CSI + "m", 2, 0},
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.Feed(CSI + "2H" + std::string(80, 'a') + c.between + "Z");
+        EXPECT_EQ(t.Char(c.row, c.column), 'Z') << c.name << "\n" << t.Screen();
+        EXPECT_EQ(t.Cursor(), std::make_pair(c.row, std::min(c.column + 1, 79))) << c.name;
+    }
 }
 
 TEST(VT220Input, TypedCharactersFollowTheEightBitFlag) {

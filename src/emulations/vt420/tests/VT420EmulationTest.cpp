@@ -198,6 +198,15 @@ TEST(VT420Keys, UserDefinedKeysWithModifiers) {
     EXPECT_EQ(t.emulator.GetUDKLock(), 1);
     t.Feed(ESC + "P1;1;1|17/44" + ST);
     EXPECT_EQ(t.keys.Last("F6"), "(none)");
+    // Clearing all keys lifts the lock; absent parameters neither clear nor lock.
+    t.Feed(ESC + "P0;1;1|17/44" + ST);
+    EXPECT_EQ(t.keys.Last("F6"), "D");
+    EXPECT_EQ(t.keys.Last("SHIFT-F6"), "");
+    EXPECT_EQ(t.emulator.GetUDKLock(), 0);
+    t.Feed(ESC + "P;;1|18/45" + ST);
+    EXPECT_EQ(t.keys.Last("F6"), "D");
+    EXPECT_EQ(t.keys.Last("F7"), "E");
+    EXPECT_EQ(t.emulator.GetUDKLock(), 0);
     Terminal u;
     u.Feed(ESC + "P1;1;1|11/61;16/62;12/63" + ST + "z");
     EXPECT_EQ(u.keys.Last("F1"), "a");

@@ -375,6 +375,34 @@ TEST(Wyse60Emulation, LabelLines) {
     EXPECT_EQ(w.emulator.GetLabelAttribute(0), r.emulator.GetLabelAttribute(0)) << "q reads as r";
 }
 
+// A label is told from a key's text by what follows its CR, but only as far as the received block goes:
+// the prompt and echo a host sends after labelling a key show at once.
+TEST(Wyse60Emulation, ALabelDoesNotHideTheTextAfterIt) {
+    Wyse60Terminal t;
+    t.Feed(E("z0") + "Help\r" + "$ ");
+    EXPECT_EQ(t.Row(25).substr(0, 4), "Help");
+    EXPECT_EQ(t.Row(1), "$");
+    t.Feed("ls");
+    EXPECT_EQ(t.Row(1), "$ ls");
+    // Ending a block, the CR ends the label too.
+    t.Feed(E("z1") + "Quit\r");
+    t.Feed("\r\n$ ");
+    EXPECT_EQ(t.Row(25).substr(0, 14), "Help      Quit");
+    EXPECT_EQ(t.Row(2), "$");
+    EXPECT_TRUE(t.keys.programmed.empty());
+    // The same key with a DEL after the CR in the block is programmed, CR included.
+    t.Feed(E("z0") + "ls\r\x7f" + "x");
+    ASSERT_EQ(t.keys.programmed.size(), 1u);
+    EXPECT_EQ(t.keys.programmed[0], "0ls\r\x7f");
+    EXPECT_EQ(t.Row(2), "$ x");
+    // A key that takes no label waits for its DEL across blocks.
+    t.Feed(E("z@") + "cd\r");
+    t.Feed("\x7fy");
+    ASSERT_EQ(t.keys.programmed.size(), 2u);
+    EXPECT_EQ(t.keys.programmed[1], "@cd\r\x7f");
+    EXPECT_EQ(t.Row(2), "$ xy");
+}
+
 TEST(Wyse60Emulation, LabelAndMessageTextsAreBounded) {
     Wyse60Terminal t;
     const std::string longText(5000, 'L');
