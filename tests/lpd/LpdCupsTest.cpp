@@ -93,22 +93,28 @@ public:
                   "out='" + output + "'/job-$1\n"
                   "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi >\"$out.part\" && mv \"$out.part\" \"$out\"\n",
                   0700);
-        m_port = FreeLoopbackPort();
-        WriteText(folder + "/root/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(m_port) +
-                                                   "\nBrowsing No\nLogLevel info\nWebInterface No\n"
-                                                   "<Policy default>\n<Limit All>\nOrder deny,allow\n"
-                                                   "</Limit>\n</Policy>\n");
-        WriteText(folder + "/root/cups-files.conf",
-                  "ServerRoot " + folder + "/root\nServerBin " + folder + "/bin\nRequestRoot " + folder +
-                      "/spool\nTempDir " + folder + "/spool/tmp\nCacheDir " + folder + "/cache\nStateDir " +
-                      folder + "/state\nErrorLog stderr\nAccessLog " + folder + "/log/access\nPageLog " +
-                      folder + "/log/page\nPrintcap " + folder + "/printcap\n");
-        WriteText(folder + "/root/printers.conf",
-                  "<Printer lpdcups>\nDeviceURI capture:/ok\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
-                  "<Printer lpdheld>\nDeviceURI capture:/held\nState Stopped\nAccepting Yes\nShared No\n"
-                  "</Printer>\n",
-                  0600);
-        Start();
+        // A port found free may be taken again before cupsd binds it: a few tries.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_port = FreeLoopbackPort();
+            WriteText(folder + "/root/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(m_port) +
+                                                       "\nBrowsing No\nLogLevel info\nWebInterface No\n"
+                                                       "<Policy default>\n<Limit All>\nOrder deny,allow\n"
+                                                       "</Limit>\n</Policy>\n");
+            WriteText(folder + "/root/cups-files.conf",
+                      "ServerRoot " + folder + "/root\nServerBin " + folder + "/bin\nRequestRoot " + folder +
+                          "/spool\nTempDir " + folder + "/spool/tmp\nCacheDir " + folder + "/cache\nStateDir " +
+                          folder + "/state\nErrorLog stderr\nAccessLog " + folder + "/log/access\nPageLog " +
+                          folder + "/log/page\nPrintcap " + folder + "/printcap\n");
+            WriteText(folder + "/root/printers.conf",
+                      "<Printer lpdcups>\nDeviceURI capture:/ok\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
+                      "<Printer lpdheld>\nDeviceURI capture:/held\nState Stopped\nAccepting Yes\nShared No\n"
+                      "</Printer>\n",
+                      0600);
+            if (Start())
+                return;
+            Stop();
+        }
+        m_port = 0;
     }
     ~CupsdPeer() { Stop(); }
     bool Start() {
@@ -130,8 +136,9 @@ public:
         ::posix_spawn(&m_pid, kCupsd, &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
-        // Ready when it answers on its port.
-        return WaitFor([&] {
+        // Ready when it answers on its port; over when it ended (its port was taken).
+        bool ended = false;
+        bool ready = WaitFor([&] {
             SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
             SOCKADDR_IN address{};
             address.sin_family = AF_INET;
@@ -139,8 +146,12 @@ public:
             address.sin_addr.s_addr = inet_addr("127.0.0.1");
             bool ok = connect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == 0;
             closesocket(s);
-            return ok;
+            ended = !ok && ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+            return ok || ended;
         });
+        if (ended)
+            m_pid = -1;
+        return ready && !ended;
     }
     void Stop() {
         if (m_pid <= 0)
