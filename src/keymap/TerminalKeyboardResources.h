@@ -62,6 +62,36 @@ std::vector<ArchiveHotSpot> GridHotSpots(const int (*rows)[Columns], std::size_t
     return hotSpots;
 }
 
+// One key of a keyboard picture's row: its key id (0: a gap) and its width in quarters of a key.
+struct PictureKey {
+    int id;
+    int quarters;
+};
+
+// Hot spots from a picture drawn row by row like a PC keyboard (keys of 36 pixels, rows of 38); a row
+// ends at its first entry of width 0. Terminal layouts carry no scan codes in the flags.
+template <std::size_t Rows, std::size_t Columns>
+std::vector<ArchiveHotSpot> PictureRowHotSpots(const PictureKey (&rows)[Rows][Columns]) {
+    constexpr int kQuarterPixels = 9;
+    constexpr int kRowPixels = 38;
+    std::vector<ArchiveHotSpot> hotSpots;
+    int top = 4;
+    for (const auto& row : rows) {
+        int left = 4;
+        for (const PictureKey& key : row) {
+            if (key.quarters == 0)
+                break;
+            const int width = key.quarters * kQuarterPixels;
+            if (key.id != 0)
+                hotSpots.push_back(
+                    {static_cast<std::uint32_t>(key.id), 0, left, top, left + width - 2, top + kRowPixels - 2});
+            left += width;
+        }
+        top += kRowPixels;
+    }
+    return hotSpots;
+}
+
 // One hot spot per named key of a string table (the ids below 1000, which come first), perRow a row.
 inline std::vector<ArchiveHotSpot> NamedKeyHotSpots(const ResourceString* strings, std::size_t count,
                                                     int perRow) {

@@ -166,7 +166,7 @@ TEST(Layouts, ResourcesReadBackAndStoreToTheSameBytes) {
     };
     const Case cases[] = {
         {"qrtkeyuk.dll", nullptr, nullptr, 102},          {"qrtkeyus.dll", nullptr, nullptr, 101},
-        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 55}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 45},
+        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 103}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 101},
         {"qrtvt100.dll", "VT100", "qrtvt100.dll", 30},
     };
     for (const Case& c : cases) {

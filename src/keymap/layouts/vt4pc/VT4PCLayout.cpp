@@ -62,6 +62,17 @@ const ResourceString kStrings[] = {
     {122, "Hme\nKeypad Home"},
     {123, "\"IDB_UP\"\nKeypad Up"},
     {124, "PgUp\nKeypad Prior"},
+    // The keys of the picture that type what they show.
+    {201, "Num\nNum Lock"}, {202, "Scroll\nScroll Lock"}, {203, "Pause"}, {204, "`\nGrave"}, {205, "1"},
+    {206, "2"}, {207, "3"}, {208, "4"}, {209, "5"}, {210, "6"}, {211, "7"}, {212, "8"}, {213, "9"},
+    {214, "0"}, {215, "-\nMinus"}, {216, "=\nEquals"}, {217, "Tab"}, {218, "Q"}, {219, "W"}, {220, "E"},
+    {221, "R"}, {222, "T"}, {223, "Y"}, {224, "U"}, {225, "I"}, {226, "O"}, {227, "P"},
+    {228, "[\nLeft Bracket"}, {229, "]\nRight Bracket"}, {230, "Caps\nCaps Lock"}, {231, "A"}, {232, "S"},
+    {233, "D"}, {234, "F"}, {235, "G"}, {236, "H"}, {237, "J"}, {238, "K"}, {239, "L"},
+    {240, ";\nSemicolon"}, {241, "'\nApostrophe"}, {242, "#\nHash"}, {243, "\\\nBack Slash"}, {244, "Z"},
+    {245, "X"}, {246, "C"}, {247, "V"}, {248, "B"}, {249, "N"}, {250, "M"}, {251, ",\nComma"},
+    {252, ".\nPeriod"}, {253, "/\nSlash"}, {254, "Shift\nRight Shift"}, {255, "Space"},
+    {256, "Ctrl\nRight Ctrl"}, {257, ",\nKeypad ,"},
     {500, "PrtSc\nPrint Screen"},
     {501, "Alt Gr"},
     {1001, "\033"},
@@ -137,10 +148,27 @@ const DefaultKey kDefaultKeys[] = {
 const std::string kDefaultMap = qrt::keymap::BuildDefaultKeyMap("VT420 PC", "qrtvt420.dll", "qrtkeyuk.dll",
                                                                 kDefaultKeys, std::size(kDefaultKeys));
 
-// The keyboard picture's hot spots: the keys of the string table on a grid (the picture is drawn by
-// the keyboard mapping program from these rectangles); it has no lights.
-const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList =
-    qrt::keymap::NamedKeyHotSpots(kStrings, std::size(kStrings), 18);
+// The keyboard picture: a UK PC keyboard with the VT keys in their places (the keypad's top row is
+// Num Lock and the VT keypad's / * -, and the VT keypad's comma sits beside 6 where the PC has the lower
+// half of its tall +): 103 keys. It has no lights.
+using qrt::keymap::PictureKey;
+// clang-format off
+const PictureKey kPictureRows[][22] = {
+    {{1, 4}, {0, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}, {10, 4}, {11, 4},
+     {12, 4}, {13, 4}, {500, 4}, {202, 4}, {203, 4}},
+    {{204, 4}, {205, 4}, {206, 4}, {207, 4}, {208, 4}, {209, 4}, {210, 4}, {211, 4}, {212, 4}, {213, 4},
+     {214, 4}, {215, 4}, {216, 4}, {27, 8}, {28, 4}, {29, 4}, {30, 4}, {201, 4}, {32, 4}, {33, 4}, {34, 4}},
+    {{217, 6}, {218, 4}, {219, 4}, {220, 4}, {221, 4}, {222, 4}, {223, 4}, {224, 4}, {225, 4}, {226, 4},
+     {227, 4}, {228, 4}, {229, 4}, {43, 6}, {115, 4}, {51, 4}, {50, 4}, {52, 4}, {53, 4}, {54, 4}, {55, 4}},
+    {{230, 7}, {231, 4}, {232, 4}, {233, 4}, {234, 4}, {235, 4}, {236, 4}, {237, 4}, {238, 4}, {239, 4},
+     {240, 4}, {241, 4}, {242, 4}, {0, 17}, {69, 4}, {70, 4}, {71, 4}, {257, 4}},
+    {{16, 5}, {243, 4}, {244, 4}, {245, 4}, {246, 4}, {247, 4}, {248, 4}, {249, 4}, {250, 4}, {251, 4},
+     {252, 4}, {253, 4}, {254, 11}, {0, 4}, {85, 4}, {0, 4}, {86, 4}, {87, 4}, {88, 4}, {89, 4}},
+    {{17, 6}, {0, 4}, {18, 6}, {255, 28}, {501, 6}, {0, 4}, {256, 6}, {95, 4}, {96, 4}, {97, 4}, {98, 8},
+     {99, 4}},
+};
+// clang-format on
+const std::vector<qrt::keymap::ArchiveHotSpot> kHotSpotList = qrt::keymap::PictureRowHotSpots(kPictureRows);
 const std::string kHotSpots = qrt::keymap::HotSpotArchive(kHotSpotList);
 const std::vector<ResourceEntry> kEntries = qrt::keymap::TerminalKeyboardEntries(
     kHotSpotList, qrt::keymap::kWithBackspace | qrt::keymap::kWithKeypad, kDefaultMap, kHotSpots);
