@@ -19,11 +19,12 @@ pid_t Spawn(const std::vector<std::string>& args, int outputFd) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, 5);
+    // The quiet descriptor may itself be 5 (in a program with few files open): it is copied first.
     const int quiet = open("/dev/null", O_WRONLY);
     posix_spawn_file_actions_adddup2(&actions, quiet, 1);
     posix_spawn_file_actions_adddup2(&actions, quiet, 2);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 5);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
