@@ -1,4 +1,5 @@
-// Reading 64 MiB of terminal output from a loopback server through the Telnet plug-in's ReadTransport
+// How often an idle session's reads come back, with and without the read thread's wake-up; and reading
+// 64 MiB of terminal output from a loopback server through the Telnet plug-in's ReadTransport
 // (receive, socket wait only when nothing has arrived, command filter, CR NUL filter), beside the same
 // transfer read with plain recv calls, in one run; prints the plug-in's share of the plain read's rate.
 //
@@ -9,6 +10,7 @@
 #include "support/PrivateHome.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include "connections/telnet/TelnetPlugin.h"
+#include "platform/ReadWake.h"
 
 namespace {
 
@@ -123,11 +126,10 @@ void BM_PlainSocketRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 
-void BM_TelnetPluginRead(benchmark::State& state) {
-    std::string buffer(kReadBuffer, '\0');
+// The plug-in's connection to a loopback port, or -1.
+int OpenTelnet(unsigned short port, int connectionState) {
     str_transport_functions table;
     InitTransport(&table, 0);
-
     const std::string host = "127.0.0.1";
     std::string block(sizeof(str_connect_info) + host.size() + 1 + sizeof(str_telnet_data), '\0');
     str_connect_info info{};
@@ -137,15 +139,19 @@ void BM_TelnetPluginRead(benchmark::State& state) {
     info.stringBytes = static_cast<DWORD>(host.size() + 1);
     info.protocolDataOffset = CONNECT_INFO_HEADER_SIZE + info.stringBytes;
     info.connectTimeout = 10;
-    str_telnet_data data{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, Server().Port(), {0, 0}, 0};
+    str_telnet_data data{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
     std::memcpy(block.data(), &info, sizeof info);
     std::memcpy(block.data() + sizeof info, host.c_str(), host.size() + 1);
     std::memcpy(block.data() + info.protocolDataOffset, &data, sizeof data);
+    str_open_transport request{reinterpret_cast<str_connect_info*>(block.data()), "vt100", "", connectionState};
+    return OpenTransport(&request);
+}
 
+void BM_TelnetPluginRead(benchmark::State& state) {
+    std::string buffer(kReadBuffer, '\0');
     size_t total = 0;
     for (auto _ : state) {
-        str_open_transport request{reinterpret_cast<str_connect_info*>(block.data()), "vt100", "", 1};
-        int id = OpenTransport(&request);
+        int id = OpenTelnet(Server().Port(), 1);
         if (id < 0) {
             state.SkipWithError("open failed");
             return;
@@ -157,6 +163,53 @@ void BM_TelnetPluginRead(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(total));
 }
+
+// An idle session: a thread reads a connection whose host says nothing for one second, and the reads
+// that come back (with nothing) are counted. The terminal's read thread installs a read wake-up and
+// should come back never; a read without one (a transfer's, a script's) keeps its brief wait.
+void IdleReads(benchmark::State& state, bool withWake) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ::listen(listener, 4);
+    double perSecond = 0;
+    for (auto _ : state) {
+        const int id = OpenTelnet(ntohs(address.sin_port), 0);
+        if (id < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        const int host = ::accept(listener, nullptr, nullptr); // says nothing
+        std::atomic<long> returns{0};
+        CReadWake wake;
+        std::thread reader([&] {
+            if (withWake)
+                wake.Install();
+            char buffer[256];
+            DWORD count = 0;
+            while (ReadTransport(id, buffer, sizeof buffer, &count, 0))
+                ++returns;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long seen = returns.load();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        CloseTransport(id); // wakes the reader
+        reader.join();
+        ::close(host);
+        perSecond = static_cast<double>(seen) / seconds;
+    }
+    ::close(listener);
+    state.counters["wakeups_per_second"] = perSecond;
+}
+
+BENCHMARK_CAPTURE(IdleReads, ReadThread, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(IdleReads, OtherCaller, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Loopback rates swing with the machine's load: the medians of several runs are compared.
 BENCHMARK(BM_PlainSocketRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);

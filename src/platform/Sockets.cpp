@@ -4,14 +4,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include "platform/PosixSockets.h"
 
@@ -20,7 +16,6 @@ namespace ps = qrt::posixsockets;
 namespace {
 
 thread_local int t_socketError = 0;
-thread_local int t_readWake = -1;
 
 int Fd(SOCKET s) {
     return s > static_cast<SOCKET>(INT32_MAX) ? -1 : static_cast<int>(s);
@@ -401,33 +396,4 @@ const std::vector<SOCKADDR_STORAGE>& CHostLookup::Addresses() const {
     static const std::vector<SOCKADDR_STORAGE> none;
     std::lock_guard lock(m_state->guard);
     return m_state->done ? m_state->addresses : none;
-}
-
-CReadWake::CReadWake() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-CReadWake::~CReadWake() {
-    if (t_readWake == m_fd)
-        t_readWake = -1;
-    if (m_fd >= 0)
-        close(m_fd);
-}
-
-void CReadWake::Signal() {
-    const uint64_t one = 1;
-    if (m_fd >= 0)
-        (void)!write(m_fd, &one, sizeof one);
-}
-
-void CReadWake::Install() {
-    t_readWake = m_fd;
-}
-
-int CReadWake::ThreadDescriptor() {
-    return t_readWake;
-}
-
-void CReadWake::Take(int descriptor) {
-    uint64_t value = 0;
-    if (descriptor >= 0)
-        (void)!read(descriptor, &value, sizeof value);
 }

@@ -14,7 +14,7 @@
 #include "TelnetPeer.h"
 #include "platform/Comms.h"
 #include "platform/MessageQueue.h"
-#include "platform/Sockets.h"
+#include "platform/ReadWake.h"
 #include "platform/Threads.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "connections/telnet/NetworkTrace.h"
+#include "platform/ReadWake.h"
 #include "platform/Transport.h"
 #include "utils/ErrorValue.h"
 

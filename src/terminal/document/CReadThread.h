@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "platform/Handles.h"
-#include "platform/Sockets.h"
+#include "platform/ReadWake.h"
 #include "platform/Types.h"
 
 class ITeComms;
