@@ -130,6 +130,33 @@ protected:
     CString folder;
 };
 
+// The terminal layouts' pictures hold the whole keyboard, typing keys included, each with its legend.
+TEST_F(KeyMapProgram, TheVTOnPCLayoutShowsItsWholeKeyboard) {
+    CKeyMapInfo defaults;
+    ASSERT_TRUE(defaults.OpenDefaults("qrtvt420.dll", "VT420 PC"));
+    const CString path = folder + "/vt420 pc.zzk";
+    ASSERT_TRUE(defaults.SaveToFile(path.c_str()));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->m_pTermHotSpots.size(), 103u);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, PicturePath("kmap-vt420pc.png").c_str()));
+}
+
+TEST_F(KeyMapProgram, TheWyseLayoutShowsItsWholeKeyboard) {
+    CKeyMapInfo defaults;
+    ASSERT_TRUE(defaults.OpenDefaults("qrtwy60.dll", "Wyse ASCII"));
+    const CString path = folder + "/wyse.zzk";
+    ASSERT_TRUE(defaults.SaveToFile(path.c_str()));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->m_pTermHotSpots.size(), 101u);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, PicturePath("kmap-wyse.png").c_str()));
+}
+
 TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     const CString path = DefaultVT220File("vt220 default.zzk");
     CMainFrame* frame = Start({path});
