@@ -20,6 +20,7 @@ namespace {
 
 // The most that reads gathered while the session is busy make into one block.
 constexpr std::size_t kMaxJoinedBlock = 64 * 1024;
+constexpr DWORD kFirstPassWaitMilliseconds = 10000;
 
 bool IsSignalled(HANDLE event) {
     return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
@@ -53,6 +54,11 @@ DWORD ReadThreadProc(LPVOID parameter) {
     std::shared_ptr<ReaderShared> owned(*static_cast<std::shared_ptr<ReaderShared>*>(parameter));
     delete static_cast<std::shared_ptr<ReaderShared>*>(parameter);
     ReaderShared& shared = *owned;
+    // Whatever way the thread goes, a hold waiting for its first pass is let go.
+    struct FirstPassOnExit {
+        HANDLE event;
+        ~FirstPassOnExit() { SetEvent(event); }
+    } firstPassOnExit{shared.firstPassEvent};
     if (!shared.connection || !shared.comms || !IsWindow(shared.window) || shared.bufferSize.load() <= 1) {
         shared.state = ReaderShared::State::Ended;
         return static_cast<DWORD>(-1);
@@ -88,6 +94,7 @@ DWORD ReadThreadProc(LPVOID parameter) {
             }
         }
         shared.state = ReaderShared::State::Reading;
+        SetEvent(shared.firstPassEvent);
         unsigned long count = 0;
         // One byte is kept for the NUL that ends every block.
         if (!shared.comms->ReadConnection(shared.connection, buffer.data(),
@@ -183,7 +190,7 @@ CString ClosedEventName(HWND window, int counter) {
 }
 
 ReaderShared::~ReaderShared() {
-    for (HANDLE event : {sizeEvent, holdEvent, resumeEvent, restartEvent, closedEvent})
+    for (HANDLE event : {sizeEvent, holdEvent, resumeEvent, restartEvent, closedEvent, firstPassEvent})
         if (event)
             CloseHandle(event);
 }
@@ -207,6 +214,7 @@ CReadThread::CReadThread(ITeComms* comms, DWORD connection, HWND window, UINT me
         CreateEvent(nullptr, FALSE, TRUE, ReaderEventName(kRestartReadEvent, eventWindow).c_str());
     shared.closedEvent =
         CreateEvent(nullptr, FALSE, FALSE, ClosedEventName(eventWindow, connectionCounter).c_str());
+    shared.firstPassEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     // A previous connection's reader may still hold same-named events: start them in their initial state.
     ResetEvent(shared.sizeEvent);
     SetEvent(shared.holdEvent);
@@ -241,6 +249,11 @@ void CReadThread::Restart() {
 }
 
 void CReadThread::Hold() {
+    // The first pass takes the hold and resume events that start signalled; a hold set before it would
+    // merge with the initial one and the reader would never pause. The first pass needs nothing from
+    // this thread, so the wait is short; its bound only keeps a thread that never runs from blocking.
+    if (m_thread)
+        WaitForSingleObject(m_shared->firstPassEvent, kFirstPassWaitMilliseconds);
     SetEvent(m_shared->holdEvent);
     m_shared->readWake.Signal();
 }

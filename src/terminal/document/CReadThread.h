@@ -63,6 +63,9 @@ struct ReaderShared {
     HANDLE closedEvent = nullptr;
     // Ends the thread's wait inside a read that waits for data without a limit.
     CReadWake readWake;
+    // Set once the first pass has taken the initial hold and resume (or the thread has ended): a hold
+    // asked for before then would be taken for the initial one and lost.
+    HANDLE firstPassEvent = nullptr;
     ~ReaderShared();
 };
 
@@ -82,6 +85,8 @@ public:
     void SetBufferSize(DWORD size);
     // The previous block has been handed on: the next may come.
     void Restart();
+    // Pauses the thread at the top of its next pass; a thread that has not yet made its first pass is
+    // waited for (bounded) so that the hold is not taken for the initial one.
     void Hold();
     void Resume();
     // Wakes the thread out of every wait and makes it end at its next safe point.

@@ -129,6 +129,21 @@ TEST_F(ReaderTest, HoldAndResumeLetReadingGoOn) {
     ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("ab", 0) == 0; }));
 }
 
+// A transfer started at once after connecting holds a reader that may not have made its first pass yet,
+// whose hold and resume events still hold their initial signals: the hold must not be lost to them.
+TEST_F(ReaderTest, AHoldRightAfterConnectingPausesTheReader) {
+    Connect();
+    CReadThread* reader = m_document.GetReadThread();
+    reader->Hold();
+    m_comms.HostSends("x");
+    ASSERT_TRUE(PumpUntil([&] {
+        return reader->State() == State::Paused && ScreenText(m_document.GetTeData()).rfind("x", 0) == 0;
+    }));
+    reader->Resume();
+    m_comms.HostSends("y");
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("xy", 0) == 0; }));
+}
+
 TEST_F(ReaderTest, StreamModePausesTheReaderAndEndingItStartsOne) {
     m_document.SetStreamMode();
     Connect(false);
