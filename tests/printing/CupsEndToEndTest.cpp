@@ -463,8 +463,9 @@ struct BackendRun {
 };
 
 BackendRun RunBackend(const std::string& settings, const std::vector<std::string>& args,
-                      const std::string& uri = "quorbis:/laser") {
-    std::vector<std::string> arguments = {qrt::test::BinaryDir() + "/qrtcupsbackend"};
+                      const std::string& uri = "quorbis:/laser",
+                      const std::string& program = "qrtcupsbackend") {
+    std::vector<std::string> arguments = {qrt::test::BinaryDir() + "/" + program};
     arguments.insert(arguments.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : arguments)
@@ -581,6 +582,12 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
     EXPECT_NE(listing.output.find("network quorbis:/laser%202 \"Unknown\""), std::string::npos)
         << listing.output;
     EXPECT_TRUE(RunBackend(empty, {}).output.empty());
+
+    // qrtports lists what the backend offers, from the same settings.
+    const BackendRun ports = RunBackend(Settings(), {}, "", "qrtports");
+    EXPECT_EQ(ports.status, 0) << ports.errors;
+    EXPECT_NE(ports.output.find("laser\tOutputs to Remote Printer\n"), std::string::npos) << ports.output;
+    EXPECT_NE(ports.output.find("laser 2\tOutputs to Remote Printer\n"), std::string::npos) << ports.output;
 }
 
 } // namespace
