@@ -132,7 +132,7 @@ struct CLPDListenSocket::Connection : ILpdLink {
     SOCKET socket = INVALID_SOCKET;
     CString address;
     std::shared_ptr<PeerLookup> lookup; // until the look-ups are done
-    ULONGLONG deadline = 0; // 0: no timer
+    ULONGLONG deadline = 0;             // 0: no timer
     std::unique_ptr<CWinsockJobWnd> receiver;
     bool failed = false;
 
@@ -238,8 +238,9 @@ void CLPDListenSocket::Run() {
     std::vector<std::unique_ptr<Connection>> connections;
     std::vector<WSAPOLLFD> records;
     std::vector<BYTE> buffer(kReadSize);
-    CWinsockJobWnd::Limits limits{m_settings.maxJobBytes, m_settings.maxControlBytes, m_settings.lineTimeoutMs,
-                                  m_settings.dataWindowMs, m_settings.minWindowBytes};
+    CWinsockJobWnd::Limits limits{m_settings.maxJobBytes, m_settings.maxControlBytes,
+                                  m_settings.lineTimeoutMs, m_settings.dataWindowMs,
+                                  m_settings.minWindowBytes};
     // One host may hold this many connections; more only while the server is less than half full, so
     // that no host can take every connection from the others.
     const int hostShare = std::max(1, m_settings.maxConnections * m_settings.hostSharePercent / 100);

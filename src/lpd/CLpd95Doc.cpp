@@ -10,10 +10,10 @@
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
-#include "utils/LibraryStartup.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/Printing.h"
+#include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
 namespace qrt::lpd {

@@ -19,8 +19,8 @@ HRESULT CreateDocumentObject(IUnknown* outer, REFIID riid, void** object) {
     return CreateComInstance<CLpdDocDispatch>(outer, riid, object);
 }
 
-const ComClassInfo kDocumentClass{CLSID_Lpd95Doc, "QrtLpd.Document", "QrtLpd.Document", "QrtLpd Document",
-                                  "apartment", &CreateDocumentObject};
+const ComClassInfo kDocumentClass{CLSID_Lpd95Doc,    "QrtLpd.Document", "QrtLpd.Document",
+                                  "QrtLpd Document", "apartment",       &CreateDocumentObject};
 const ComClassRegistration kDocumentRegistration(kDocumentClass);
 
 // A new data file's path, "DF" + the next job number + ".000"; no file is made.

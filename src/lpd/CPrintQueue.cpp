@@ -274,8 +274,8 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
         m_spooled[id] = identity;
     if (outcome == CPrintThread::Outcome::kFailed) {
         // Acknowledged to the host, so never dropped: kept (files and record) and tried again.
-        TraceLog(2, "Job %s from %s kept : %s (%s)\r\n", worker.JobName().c_str(), worker.RemoteHost().c_str(),
-                 worker.Error().c_str(), m_printer.c_str());
+        TraceLog(2, "Job %s from %s kept : %s (%s)\r\n", worker.JobName().c_str(),
+                 worker.RemoteHost().c_str(), worker.Error().c_str(), m_printer.c_str());
         m_held.push_back({worker.ControlFile(), identity, worker.Error()});
     } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown)) {
         // A job cancelled by the server's shutdown stays recorded and is printed at the next start; a

@@ -81,7 +81,7 @@ CWinsockJobWnd::~CWinsockJobWnd() {
 }
 
 void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
-    // Any bytes stop the spec'd timers: the silent-peer one for good, the job-complete one until the
+    // Any bytes stop the two protocol timers: the silent-peer one for good, the job-complete one until the
     // next complete file.
     m_idleDeadline = 0;
     m_jobCompleteDeadline = 0;
@@ -361,7 +361,8 @@ size_t CWinsockJobWnd::FileBytes(const BYTE* data, size_t size) {
         // RFC 1179 ends every counted file with one 0x00 byte, which is not part of the file; anything
         // else there means the host sent more than it announced.
         if (data[0] != 0) {
-            TraceLog(2, "File from %s is longer than announced : refused\r\n", Printable(m_remoteHost).c_str());
+            TraceLog(2, "File from %s is longer than announced : refused\r\n",
+                     Printable(m_remoteHost).c_str());
             static const BYTE longer = 0x02;
             m_link.Send(&longer, 1);
             m_state = CLOSING;

@@ -90,8 +90,11 @@ public:
         // A backend only its owner may run is run as that owner, so it may write the test's folder.
         WriteText(folder + "/bin/backend/capture",
                   "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct capture \"Capture\" \"Capture\"'; exit 0; }\n"
-                  "out='" + output + "'/job-$1\n"
-                  "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi >\"$out.part\" && mv \"$out.part\" \"$out\"\n",
+                  "out='" +
+                      output +
+                      "'/job-$1\n"
+                      "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi >\"$out.part\" && mv \"$out.part\" "
+                      "\"$out\"\n",
                   0700);
         // A port found free may be taken again before cupsd binds it: a few tries.
         for (int attempt = 0; attempt < 5; ++attempt) {
@@ -102,14 +105,15 @@ public:
                                                        "</Limit>\n</Policy>\n");
             WriteText(folder + "/root/cups-files.conf",
                       "ServerRoot " + folder + "/root\nServerBin " + folder + "/bin\nRequestRoot " + folder +
-                          "/spool\nTempDir " + folder + "/spool/tmp\nCacheDir " + folder + "/cache\nStateDir " +
-                          folder + "/state\nErrorLog stderr\nAccessLog " + folder + "/log/access\nPageLog " +
-                          folder + "/log/page\nPrintcap " + folder + "/printcap\n");
-            WriteText(folder + "/root/printers.conf",
-                      "<Printer lpdcups>\nDeviceURI capture:/ok\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
-                      "<Printer lpdheld>\nDeviceURI capture:/held\nState Stopped\nAccepting Yes\nShared No\n"
-                      "</Printer>\n",
-                      0600);
+                          "/spool\nTempDir " + folder + "/spool/tmp\nCacheDir " + folder +
+                          "/cache\nStateDir " + folder + "/state\nErrorLog stderr\nAccessLog " + folder +
+                          "/log/access\nPageLog " + folder + "/log/page\nPrintcap " + folder + "/printcap\n");
+            WriteText(
+                folder + "/root/printers.conf",
+                "<Printer lpdcups>\nDeviceURI capture:/ok\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
+                "<Printer lpdheld>\nDeviceURI capture:/held\nState Stopped\nAccepting Yes\nShared No\n"
+                "</Printer>\n",
+                0600);
             if (Start())
                 return;
             Stop();
@@ -118,8 +122,8 @@ public:
     }
     ~CupsdPeer() { Stop(); }
     bool Start() {
-        std::vector<std::string> args = {kCupsd, "-f", "-c", m_folder + "/root/cupsd.conf", "-s",
-                                         m_folder + "/root/cups-files.conf"};
+        std::vector<std::string> args = {
+            kCupsd, "-f", "-c", m_folder + "/root/cupsd.conf", "-s", m_folder + "/root/cups-files.conf"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -266,10 +270,13 @@ TEST_F(LpdCups, JobArrivingWhileCupsIsDownPrintsWhenItIsBackAcrossARestart) {
 TEST_F(LpdCups, LpqShowsJobsHandedToCupsAndLprmRemovesThem) {
     Lpr("lpdheld", "held", "waits in CUPS\n");
     std::string lpq;
-    ASSERT_TRUE(WaitFor([&] {
-        lpq = Shell("timeout 60 lpq -P " + Queue("lpdheld") + " 2>&1");
-        return lpq.find("Pending") != std::string::npos || lpq.find("Stopped") != std::string::npos;
-    }, 100)) << lpq;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            lpq = Shell("timeout 60 lpq -P " + Queue("lpdheld") + " 2>&1");
+            return lpq.find("Pending") != std::string::npos || lpq.find("Stopped") != std::string::npos;
+        },
+        100))
+        << lpq;
     auto listing = document->Listing("lpdheld");
     ASSERT_EQ(listing.size(), 1u);
     std::string job = listing[0].job.substr(0, listing[0].job.find('\t'));

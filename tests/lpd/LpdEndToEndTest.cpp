@@ -143,7 +143,8 @@ TEST_F(LpdEndToEnd, StreamedJobWithoutItsSizePrints) {
     // lpr -k sends standard input as it comes, without knowing the size: a data file of count 0.
     Listen();
     int status = -1;
-    std::string out = Shell("printf 'streamed job\\n' | timeout 60 lpr -k -l -P " + Printer() + " 2>&1", &status);
+    std::string out =
+        Shell("printf 'streamed job\\n' | timeout 60 lpr -k -l -P " + Printer() + " 2>&1", &status);
     ASSERT_EQ(status, 0) << out;
     WaitForJobs(1);
     EXPECT_EQ(Printed(), std::multiset<std::string>{Digest("streamed job\n")});
@@ -225,13 +226,14 @@ TEST_F(LpdEndToEnd, HostsOutsideTheAllowedListAreTurnedAway) {
     EXPECT_TRUE(CLPDListenSocket::IsHostAllowed("localhost", "127.0.0.1"));
     EXPECT_FALSE(CLPDListenSocket::IsHostAllowed("", "127.0.0.1"));
     // Names made of hexadecimal letters and dots are names, not addresses.
-    HostNameResolver previous = SetHostNameResolver([](bool reverse, const CString& query, HostNameEntry* entry) {
-        if (reverse || (query != "cafe" && query != "bad.face"))
-            return FALSE;
-        entry->officialName = query;
-        entry->addresses = {query == "cafe" ? "10.9.8.7" : "10.9.8.6"};
-        return TRUE;
-    });
+    HostNameResolver previous =
+        SetHostNameResolver([](bool reverse, const CString& query, HostNameEntry* entry) {
+            if (reverse || (query != "cafe" && query != "bad.face"))
+                return FALSE;
+            entry->officialName = query;
+            entry->addresses = {query == "cafe" ? "10.9.8.7" : "10.9.8.6"};
+            return TRUE;
+        });
     EXPECT_TRUE(CLPDListenSocket::IsHostAllowed("cafe", "10.9.8.7"));
     EXPECT_TRUE(CLPDListenSocket::IsHostAllowed("1.2.3.4 bad.face", "10.9.8.6"));
     EXPECT_FALSE(CLPDListenSocket::IsHostAllowed("cafe", "10.9.8.6"));
@@ -267,8 +269,8 @@ TEST_F(LpdEndToEnd, SlowPeersAndASlowNameServiceLockNobodyOut) {
     }
     // A real client from another host is served while they hang on.
     int status = -1;
-    std::string out = Shell("timeout 60 lpr -l -P " + Printer() + " " + InputFile("real", "served") + " 2>&1",
-                            &status);
+    std::string out =
+        Shell("timeout 60 lpr -l -P " + Printer() + " " + InputFile("real", "served") + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     WaitForJobs(1);
     // The slow host got no more than half of the connections: the rest were closed at once.

@@ -323,7 +323,8 @@ BOOL CNetworkPage::OnKillActive() {
     s.port = ParseNumber(trimmed(IDC_PORT), 1, 65535, &value) ? static_cast<int>(value) : 0;
     s.maxJobBytes = ParseNumber(trimmed(IDC_MAX_JOB), 1, 4194303, &value) ? value * 1024 : 0;
     s.maxControlBytes = ParseNumber(trimmed(IDC_MAX_CONTROL), 1, 65535, &value) ? value * 1024 : 0;
-    s.maxConnections = ParseNumber(trimmed(IDC_MAX_CONNECTIONS), 1, 4096, &value) ? static_cast<int>(value) : 0;
+    s.maxConnections =
+        ParseNumber(trimmed(IDC_MAX_CONNECTIONS), 1, 4096, &value) ? static_cast<int>(value) : 0;
     if (unsigned message = CheckSettings(s)) {
         AfxMessageBox(Text(message), MB_OK);
         return FALSE;
@@ -366,10 +367,10 @@ void CConfigSheet::Save() {
     if (m_network.m_shown) {
         NetworkSettings before = ReadNetworkSettings();
         const NetworkSettings& after = m_network.m_settings;
-        m_networkChanged = before.listenAddress != after.listenAddress || before.port != after.port ||
-                           before.allowedHosts != after.allowedHosts || before.maxJobBytes != after.maxJobBytes ||
-                           before.maxControlBytes != after.maxControlBytes ||
-                           before.maxConnections != after.maxConnections;
+        m_networkChanged =
+            before.listenAddress != after.listenAddress || before.port != after.port ||
+            before.allowedHosts != after.allowedHosts || before.maxJobBytes != after.maxJobBytes ||
+            before.maxControlBytes != after.maxControlBytes || before.maxConnections != after.maxConnections;
         if (m_networkChanged)
             WriteNetworkSettings(after);
     }

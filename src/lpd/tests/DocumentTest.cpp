@@ -4,10 +4,10 @@
 
 #include "lpd/CControlFile.h"
 #include "lpd/CLpdDocDispatch.h"
-#include "platform/COleDispatchDriver.h"
 #include "lpd/CTextLayout.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
+#include "platform/COleDispatchDriver.h"
 #include "platform/Synchronization.h"
 
 namespace qrt::lpd::test {
@@ -101,7 +101,8 @@ TEST_F(LpdFixture, JobThePrinterCannotTakeIsKeptListedAndPrintedLater) {
     auto send = [&](const std::string& job, const std::string& user, const std::string& data) {
         MemoryLink link;
         auto receiver = Receiver(link, "client.example");
-        Feed(*receiver, Job("lp", Control("client", user, {"ldfA" + job + "client"}), {{"dfA" + job + "client", data}}));
+        Feed(*receiver,
+             Job("lp", Control("client", user, {"ldfA" + job + "client"}), {{"dfA" + job + "client", data}}));
         receiver->PeerClosed();
         receiver.reset();
         ASSERT_TRUE(document->WaitUntilIdle(30000));

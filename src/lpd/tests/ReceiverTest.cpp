@@ -63,7 +63,8 @@ TEST_F(LpdFixture, CountedFileEndsAtItsTerminatorEvenInALaterRead) {
 // reads, the clock moved between them where the case needs time, and the peer closing at the end.
 TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
     const std::string control = Control("client", "joe", {"ldfA123client"});
-    const std::string head = "\x02lp\n\x02" + std::to_string(control.size()) + " cfA123client\n" + control + '\0';
+    const std::string head =
+        "\x02lp\n\x02" + std::to_string(control.size()) + " cfA123client\n" + control + '\0';
     const std::string z(1, '\0');
     struct Read {
         std::string bytes;
@@ -72,38 +73,84 @@ TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
     struct Case {
         const char* what;
         std::vector<Read> reads;
-        std::string sent;        // every reply byte
-        bool finished;           // the receiver has ended the connection before the peer closed
+        std::string sent; // every reply byte
+        bool finished;    // the receiver has ended the connection before the peer closed
         std::vector<std::string> printed;
     };
     CWinsockJobWnd::Limits limits;
     const std::string troff = Control("client", "joe", {"vdfA123client", "UdfA123client"});
     const Case cases[] = {
         {"count 0 ends at a read whose last byte is 0x00, which is not kept; a 0x00 inside is data",
-         {{head}, {"\x03" "0 dfA123client\n"}, {std::string("ab\0cd", 5)}, {std::string("ef\0", 3)}},
-         std::string(5, '\0'), false, {std::string("ab\0cdef", 7)}},
+         {{head},
+          {"\x03"
+           "0 dfA123client\n"},
+          {std::string("ab\0cd", 5)},
+          {std::string("ef\0", 3)}},
+         std::string(5, '\0'),
+         false,
+         {std::string("ab\0cdef", 7)}},
         {"count 0 without its 0x00 runs to the end of the connection",
-         {{head}, {"\x03" "0 dfA123client\n" + std::string("ab\0cd", 5)}},
-         std::string(4, '\0'), false, {std::string("ab\0cd", 5)}},
+         {{head},
+          {"\x03"
+           "0 dfA123client\n" +
+           std::string("ab\0cd", 5)}},
+         std::string(4, '\0'),
+         false,
+         {std::string("ab\0cd", 5)}},
         {"a count after a blank is that count",
-         {{head}, {"\x03 3 dfA123client\nxyz" + z}}, std::string(5, '\0'), false, {"xyz"}},
+         {{head}, {"\x03 3 dfA123client\nxyz" + z}},
+         std::string(5, '\0'),
+         false,
+         {"xyz"}},
         {"a count after a blank above the job limit is refused",
-         {{head}, {"\x03 268435457 dfA001h\n"}}, std::string("\0\0\0\x01", 4), true, {}},
+         {{head}, {"\x03 268435457 dfA001h\n"}},
+         std::string("\0\0\0\x01", 4),
+         true,
+         {}},
         {"a subcommand line longer than the limit is refused, not cut",
-         {{head}, {"\x03" "3 dfA" + std::string(CWinsockJobWnd::kMaxLine, 'x') + "\nxyz" + z}},
-         std::string("\0\0\0\x01", 4), true, {}},
+         {{head},
+          {"\x03"
+           "3 dfA" +
+           std::string(CWinsockJobWnd::kMaxLine, 'x') + "\nxyz" + z}},
+         std::string("\0\0\0\x01", 4),
+         true,
+         {}},
         {"more bytes than the count announced are refused with 0x02",
-         {{head}, {"\x03" "3 dfA123client\nwxyz" + z}}, std::string("\0\0\0\0\x02", 5), true, {}},
+         {{head},
+          {"\x03"
+           "3 dfA123client\nwxyz" +
+           z}},
+         std::string("\0\0\0\0\x02", 5),
+         true,
+         {}},
         {"the time from the connection is not renewed by each byte of a command line",
-         {{"\x02", 10000}, {"l", 9000}, {"p", 2000}}, "", true, {}},
+         {{"\x02", 10000}, {"l", 9000}, {"p", 2000}},
+         "",
+         true,
+         {}},
         {"file data trickling below the minimum rate is dropped",
-         {{head}, {"\x03" "100 dfA123client\n"}, {"a", 30000}, {"b", 31000}}, std::string(4, '\0'), true, {}},
+         {{head},
+          {"\x03"
+           "100 dfA123client\n"},
+          {"a", 30000},
+          {"b", 31000}},
+         std::string(4, '\0'),
+         true,
+         {}},
         {"a live transfer that pauses for 25 s still prints",
-         {{head}, {"\x03" "0 dfA123client\n"}, {std::string(2000, 'p')}, {"q" + z, 25000}},
-         std::string(5, '\0'), false, {std::string(2000, 'p') + "q"}},
+         {{head},
+          {"\x03"
+           "0 dfA123client\n"},
+          {std::string(2000, 'p')},
+          {"q" + z, 25000}},
+         std::string(5, '\0'),
+         false,
+         {std::string(2000, 'p') + "q"}},
         {"a format the server does not print refuses the control file",
          {{"\x02lp\n\x02" + std::to_string(troff.size()) + " cfA123client\n" + troff + z}},
-         std::string("\0\0\x01", 3), true, {}},
+         std::string("\0\0\x01", 3),
+         true,
+         {}},
     };
     // The trace says why a control file was refused.
     std::string trace = (root / "trace.log").string();
