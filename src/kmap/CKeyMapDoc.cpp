@@ -194,10 +194,7 @@ BOOL CKeyMapDoc::BindPictures() {
     }
     m_sizeTermPicture = CBitmap::FromHandle(m_hTermPicture)->GetSize();
     m_sizePCPicture = CBitmap::FromHandle(m_hPCPicture)->GetSize();
-    if (!LoadHotSpots(m_hPCLibrary, m_pPCHotSpots, m_rcPCLeds, IDS_PC_HOTSPOTS_FAILED, true) ||
-        !LoadHotSpots(m_hKeyboardLibrary, m_pTermHotSpots, m_rcTermLeds, IDS_TERMINAL_HOTSPOTS_FAILED,
-                      false) ||
-        !LoadDefaultMaps())
+    if (!LoadPCHotSpots() || !LoadTermHotSpots() || !LoadDefaultMaps())
         return FALSE;
     for (auto* maps : {&m_pMaps, &m_pDefaultMaps})
         for (const auto& map : *maps)
@@ -230,6 +227,14 @@ void CKeyMapDoc::FitKeyRectangles(CMapData& map) const {
         if (match)
             key->SetHotspotRect(match->GetHotspotRect());
     }
+}
+
+BOOL CKeyMapDoc::LoadPCHotSpots() {
+    return LoadHotSpots(m_hPCLibrary, m_pPCHotSpots, m_rcPCLeds, IDS_PC_HOTSPOTS_FAILED, true);
+}
+
+BOOL CKeyMapDoc::LoadTermHotSpots() {
+    return LoadHotSpots(m_hKeyboardLibrary, m_pTermHotSpots, m_rcTermLeds, IDS_TERMINAL_HOTSPOTS_FAILED, false);
 }
 
 BOOL CKeyMapDoc::LoadHotSpots(HMODULE library, std::vector<std::unique_ptr<CHotSpot>>& spots, RECT* leds,

@@ -121,6 +121,9 @@ private:
     static HMODULE LoadPlugIn(const CString& name);
     CString ChoosePCLibrary() const;
     BOOL BindPictures();
+    // The "Hotspot" "IDR_HOTSPOT" resource of the PC library and of the terminal keyboard library.
+    BOOL LoadPCHotSpots();
+    BOOL LoadTermHotSpots();
     BOOL LoadHotSpots(HMODULE library, std::vector<std::unique_ptr<CHotSpot>>& spots, RECT* leds,
                       UINT missingMessage, bool pc);
     BOOL LoadDefaultMaps();

@@ -413,7 +413,7 @@ void CKeyMapView::ShowContextMenu(POINT screen) {
     if (!document || !frame)
         return;
     const bool mapping = document->m_nMode == 1;
-    const bool listEmpty = frame->m_wndMapBar.m_wndList.GetCount() == 0;
+    const bool listEmpty = frame->m_wndMapBar.m_wndItemList.GetCount() == 0;
     CMenu menu;
     menu.CreatePopupMenu();
     menu.AppendMenu(MF_STRING | (mapping && listEmpty ? 0 : MF_GRAYED), ID_CONTEXT_SCRIPT,

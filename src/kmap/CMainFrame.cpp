@@ -306,7 +306,7 @@ void CMainFrame::OnUpdateMappingOnly(CCmdUI* ui) {
 
 void CMainFrame::OnUpdateScript(CCmdUI* ui) {
     CKeyMapDoc* document = GetKeyMapDocument();
-    ui->Enable(document && document->m_nMode == 1 && m_wndMapBar.m_wndList.GetCount() == 0);
+    ui->Enable(document && document->m_nMode == 1 && m_wndMapBar.m_wndItemList.GetCount() == 0);
 }
 
 void CMainFrame::OnUpdateAddItem(CCmdUI* ui) {
@@ -328,7 +328,7 @@ void CMainFrame::EditSelectedItem() {
     if (!document || selected < 0)
         return;
     CKeyMapApp::SetInDialog(TRUE);
-    auto* item = static_cast<CMapItem*>(m_wndMapBar.m_wndList.GetItemDataPtr(selected));
+    auto* item = static_cast<CMapItem*>(m_wndMapBar.m_wndItemList.GetItemDataPtr(selected));
     switch (item->GetType()) {
     case CMapItem::typeScript:
     case CMapItem::typeFile: {

@@ -132,19 +132,19 @@ BOOL CMapBar::Create(CWnd* parent) {
     // The list fills the bar between the key text at the left and the buttons at the right.
     const RECT area{client.left + 89, client.top + 35, std::max(client.left + 89 + 40, client.right - 96),
                     std::max(client.top + 35 + 20, client.bottom - 5)};
-    return m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
+    return m_wndItemList.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
                                 LBS_MULTIPLESEL | LBS_NOTIFY,
                             area, this, IDC_MAP_ITEMS);
 }
 
 void CMapBar::ClearList() {
-    m_wndList.ResetContent();
-    m_wndList.SetHorizontalExtent(0);
-    m_wndList.m_nMaxTextLength = 0;
+    m_wndItemList.ResetContent();
+    m_wndItemList.SetHorizontalExtent(0);
+    m_wndItemList.m_nMaxTextLength = 0;
 }
 
 BOOL CMapBar::ConfirmClear(BOOL noQuestion) {
-    if (m_wndList.GetCount() == 0)
+    if (m_wndItemList.GetCount() == 0)
         return TRUE;
     if (!noQuestion && AfxMessageBox(KeyMapProgramString(IDS_CONFIRM_CLEAR), MB_YESNO) != IDYES)
         return FALSE;
@@ -154,7 +154,7 @@ BOOL CMapBar::ConfirmClear(BOOL noQuestion) {
 
 int CMapBar::GetFirstSelected() const {
     int selected[kMaxSelected];
-    return m_wndList.GetSelItems(kMaxSelected, selected) > 0 ? selected[0] : -1;
+    return m_wndItemList.GetSelItems(kMaxSelected, selected) > 0 ? selected[0] : -1;
 }
 
 void CMapBar::ShowCloseButton(BOOL handOff) {
@@ -167,23 +167,23 @@ void CMapBar::SetKeyText(const CString& text) {
 }
 
 void CMapBar::InsertItem(int index, CMapItem* item) {
-    m_wndList.AddItemAt(index, item);
+    m_wndItemList.AddItemAt(index, item);
 }
 
 void CMapBar::RedrawList() {
-    for (int i = 0; i < m_wndList.GetCount(); ++i) {
-        auto* item = static_cast<CMapItem*>(m_wndList.GetItemDataPtr(i));
-        const BOOL selected = m_wndList.GetSel(i) > 0;
-        m_wndList.DeleteString(static_cast<UINT>(i));
-        m_wndList.AddItemAt(i, item);
+    for (int i = 0; i < m_wndItemList.GetCount(); ++i) {
+        auto* item = static_cast<CMapItem*>(m_wndItemList.GetItemDataPtr(i));
+        const BOOL selected = m_wndItemList.GetSel(i) > 0;
+        m_wndItemList.DeleteString(static_cast<UINT>(i));
+        m_wndItemList.AddItemAt(i, item);
         if (selected)
-            m_wndList.SetSel(i, TRUE);
+            m_wndItemList.SetSel(i, TRUE);
     }
 }
 
 BOOL CMapBar::ListHasFocus() const {
     const CWnd* focus = CWnd::GetFocus();
-    return m_wndList.m_hWnd && focus && focus->m_hWnd == m_wndList.m_hWnd;
+    return m_wndItemList.m_hWnd && focus && focus->m_hWnd == m_wndItemList.m_hWnd;
 }
 
 BEGIN_MESSAGE_MAP(CMappingDlg, CHelpDialog)

@@ -41,7 +41,7 @@ public:
     void RedrawList();
     BOOL ListHasFocus() const;
 
-    CMapDataCtrl m_wndList;
+    CMapDataCtrl m_wndItemList;
 };
 
 // "Current Mappings": every entry of the document with its key combination and items.

@@ -209,7 +209,7 @@ TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     EXPECT_EQ(document->m_pCurrentItems[1]->GetType(), CMapItem::typeSequence);
     EXPECT_EQ(document->m_pCurrentItems[2]->GetType(), CMapItem::typeTerminalKey);
     const CString termText = document->m_pCurrentItems[2]->GetText();
-    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), 3);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 3);
     EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, PicturePath("kmap-mapping.png").c_str()));
 
     // Clicking the held key again stores the entry and leaves mapping mode.
@@ -239,17 +239,17 @@ TEST_F(KeyMapProgram, EscapeCancelsAnEntryAndAChangedOneAsksFirst) {
     ASSERT_NE(document, nullptr);
     const size_t entries = document->m_pMaps.size();
     Click(PCView(document), *PCKey(document, 88));
-    const int shown = frame->m_wndMapBar.m_wndList.GetCount();
+    const int shown = frame->m_wndMapBar.m_wndItemList.GetCount();
     document->AddApplicationItem("/usr/bin/true");
     // No: the entry and the held key stay.
     qrt::ui::ExpectMessageBox(IDNO);
     EXPECT_FALSE(document->CancelMapping());
     EXPECT_EQ(document->m_nMode, 1);
-    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), shown + 1);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), shown + 1);
     qrt::ui::ExpectMessageBox(IDYES);
     EXPECT_EQ(document->ProcessKeyDown(1, VK_ESCAPE), nullptr);
     EXPECT_EQ(document->m_nMode, 0);
-    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 0);
     EXPECT_EQ(document->m_pMaps.size(), entries);
 }
 
@@ -368,7 +368,7 @@ TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {
     const std::size_t items = document->m_pCurrentItems.size();
     ASSERT_GT(items, 0u);
 
-    CMapDataCtrl& list = frame->m_wndMapBar.m_wndList;
+    CMapDataCtrl& list = frame->m_wndMapBar.m_wndItemList;
     list.SetFocus();
     qrt::ui::ProcessPendingEvents();
     ASSERT_TRUE(frame->m_wndMapBar.ListHasFocus());
@@ -402,7 +402,7 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
 
     // The context menu of a held key offers the entry's commands; Delete Map empties the entry.
     Click(pc, *PCKey(document, 88));
-    ASSERT_GT(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    ASSERT_GT(frame->m_wndMapBar.m_wndItemList.GetCount(), 0);
     CString menu;
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu), [&](ModalWindow& w) {
         menu = w.Text();
@@ -415,7 +415,7 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
     qrt::ui::ProcessPendingEvents();
     EXPECT_NE(menu.find("Sequence..."), CString::npos);
     EXPECT_NE(menu.find("Delete Map"), CString::npos);
-    EXPECT_EQ(frame->m_wndMapBar.m_wndList.GetCount(), 0);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 0);
     EXPECT_TRUE(document->m_pCurrentItems.empty());
     EXPECT_TRUE(document->m_bEntryChanged);
 }
@@ -636,7 +636,7 @@ TEST_F(KeyMapProgram, TheItemListScrollsAsFarAsItsLongestItem) {
     CKeyMapDoc* document = frame->GetKeyMapDocument();
     ASSERT_NE(document, nullptr);
     Click(PCView(document), *PCKey(document, 87));
-    CMapDataCtrl& list = frame->m_wndMapBar.m_wndList;
+    CMapDataCtrl& list = frame->m_wndMapBar.m_wndItemList;
     list.SetSel(-1, FALSE);
     const int before = list.GetHorizontalExtent();
     document->AddSequenceItem(CRemoteSequence(std::string(120, 'x').c_str(), TRUE, FALSE));
