@@ -90,9 +90,12 @@ TEST(VttestOnVT220, ProtectedAreasWithSelectiveErase) {
 TEST(VttestOnVT220, ReportingFunctions) {
     if (!OnPath("vttest"))
         GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
-    const std::string expected[] = {"[ ? 2 7 ; 1 n  North American/ASCII",
-                                    "[ 0 n  Terminal is in good operating", "[ ? 1 0 n  Printer ready",
-                                    "[ ? 2 0 n  UDKs unlocked"};
+    // The VT220 answers with 8-bit controls, which vttest shows as <155>; the status report is the
+    // VT100's, always 7-bit. vttest judges the UDK report only in the DEC form with "?": the plain
+    // ESC [ 2 0 n it calls failed.
+    const std::string expected[] = {"<155> ? 2 7 ; 1 n  North American/ASCII",
+                                    "<27> [ 0 n  Terminal is in good operating",
+                                    "<155> ? 1 0 n  Printer ready", "<155> ? 2 0 n  UDKs unlocked"};
     for (const char* status : {"1", "2", "3", "4"}) {
         const std::vector<std::string> screens = RunVT220Test({"11", "1", "1", "1", status});
         ASSERT_EQ(screens.size(), 1u) << status;

@@ -216,7 +216,7 @@ void CVT220TE::InitialiseTerminal(CTeData* data) {
     data->m_bDeferredWrap = 1;
     // A key lock set by another session's host does not bind this one.
     m_bUDKLock = 0;
-    m_bEightBitReplies = 0;
+    m_bEightBitReplies = m_bEightBit;
 }
 
 void CVT220TE::ResetTerminal(CTeData* data, int hard) {

@@ -87,7 +87,7 @@ void CVT320TE::InitialiseTerminal(CTeData* data) {
     m_dwMainFore = CodedColour(25);
     m_dwMainBack = CodedColour(27);
     m_bUDKLock = 0;
-    m_bEightBitReplies = 0;
+    m_bEightBitReplies = m_bEightBit;
 }
 
 void CVT320TE::ResetTerminal(CTeData* data, int hard) {

@@ -17,25 +17,22 @@ const std::string ESC = "\033";
 const std::string CSI = "\033[";
 const std::string ST = "\033\\";
 
-TEST(VT220Reports, AnswerByteExactIn7BitUntilTheHostAsksFor8Bit) {
+TEST(VT220Reports, AnswerByteExactIn8BitUntilTheHostAsksFor7Bit) {
     struct Case {
         std::string request;
         std::string reply;
     } cases[] = {
-        {CSI + "c", CSI + "?62;1;2;6;7;9c"},
-        {CSI + ">c", CSI + ">1;23;0c"},
-        {CSI + "?15n", CSI + "?10n"},
-        {CSI + "?25n", CSI + "?20n"},
-        {CSI + "?26n", CSI + "?27;1n"},
-        {CSI + "6n", CSI + "1;1R"},
-        {ESC + " G" + CSI + "c", "\x9b?62;1;2;6;7;9c"},
-        {ESC + " G" + CSI + ">c", "\x9b>1;23;0c"},
-        {ESC + " G" + ESC + " F" + CSI + "c", CSI + "?62;1;2;6;7;9c"},
-        {CSI + "62;2\"p" + CSI + "c", "\x9b?62;1;2;6;7;9c"},
+        {CSI + "c", "\x9b?62;1;2;6;7;9c"},
+        {CSI + ">c", "\x9b>1;23;0c"},
+        {CSI + "?15n", "\x9b?10n"},
+        {CSI + "?25n", "\x9b?20n"},
+        {CSI + "?26n", "\x9b?27;1n"},
+        {CSI + "6n", CSI + "1;1R"}, // the VT100's report, always 7-bit
+        {ESC + " F" + CSI + "c", CSI + "?62;1;2;6;7;9c"},
+        {ESC + " F" + CSI + ">c", CSI + ">1;23;0c"},
+        {ESC + " F" + ESC + " G" + CSI + "c", "\x9b?62;1;2;6;7;9c"},
         {CSI + "62;1\"p" + CSI + "c", CSI + "?62;1;2;6;7;9c"},
-        {"\x9b"
-         "c",
-         CSI + "?62;1;2;6;7;9c"}, // an 8-bit request still gets the 7-bit reply
+        {CSI + "62;1\"p" + CSI + "62;2\"p" + CSI + "c", "\x9b?62;1;2;6;7;9c"},
     };
     for (const Case& c : cases) {
         Terminal t;
@@ -170,7 +167,7 @@ TEST(VT220Keys, UserDefinedKeysProgramTheSessionsKeysAndLock) {
     EXPECT_EQ(t.emulator.GetUDKLock(), 1);
     t.ClearReplies();
     t.Feed(CSI + "?25n");
-    EXPECT_EQ(t.Replies(), CSI + "?21n");
+    EXPECT_EQ(t.Replies(), "\x9b?21n");
     // Locked: definitions do not get through, and the text after the string shows.
     const std::size_t before = t.keys.programmed.size();
     t.Feed(ESC + "P1;1|17/43" + ST + "x");

@@ -116,9 +116,13 @@ TEST(VT320Reports, AnswerByteExact) {
         {CSI + "1\"q", ESC + "P$q\"q" + ST, ESC + "P1$r1\"q" + ST},
         {"", ESC + "P$qx" + ST, ESC + "P0$r" + ST}, // not reported; the request is not echoed
     };
+    // The terminal starts with 8-bit controls; the cases ask for 7-bit ones first (S7C1T).
+    Terminal fresh;
+    fresh.Feed(CSI + "c");
+    EXPECT_EQ(fresh.Replies(), "\x9b?63;1;2;6;7;8;9c");
     for (const Case& c : cases) {
         Terminal t;
-        t.Feed(c.setup);
+        t.Feed(ESC + " F" + c.setup);
         t.ClearReplies();
         t.Feed(c.request);
         EXPECT_EQ(t.Replies(), c.reply) << testing::PrintToString(c.setup + c.request);

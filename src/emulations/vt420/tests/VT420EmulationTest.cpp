@@ -157,7 +157,7 @@ TEST(VT420Rectangles, SelectiveEraseAndAttributes) {
     EXPECT_EQ(t.Attr(1, 1) & TE_ATTR_BLINKING, 0u);
     // The checksum covers characters and attributes; a blank page sums spaces only.
     Terminal blank;
-    blank.Feed(CSI + "5;1;1;1;1;2*y");
+    blank.Feed(ESC + " F" + CSI + "5;1;1;1;1;2*y");
     EXPECT_EQ(blank.Replies(), ESC + "P5!~FFC0" + ST);
     FillCorner(blank);
     blank.ClearReplies();
@@ -233,9 +233,13 @@ TEST(VT420Output, ApplicationProgramCommandIsSkippedAndRepliesAreExact) {
         {CSI + "36t" + ESC + "P$qt" + ST, ESC + "P1$r36t" + ST},
         {ESC + "P$qm" + ST, ESC + "P1$r0m" + ST},
     };
+    // The terminal starts with 8-bit controls; the cases ask for 7-bit ones first (S7C1T).
+    Terminal fresh;
+    fresh.Feed(CSI + "c");
+    EXPECT_EQ(fresh.Replies(), "\x9b?64;1;2;6;7;8;9;18;21c");
     for (const Case& c : cases) {
         Terminal r;
-        r.Feed(c.request);
+        r.Feed(ESC + " F" + c.request);
         EXPECT_EQ(r.Replies(), c.reply) << testing::PrintToString(c.request);
     }
 }
