@@ -1,6 +1,7 @@
 // A window's own scroll bars: Qt scroll bars at the right and bottom edges of the window's widget,
 // keeping the range, page and position the program set.
 #include <algorithm>
+#include <cstdlib>
 
 #include <QScrollBar>
 
@@ -133,6 +134,29 @@ void WindowWidget::PlaceBars() {
         v->widget->setGeometry(area.right() + 1, area.top(), v->widget->sizeHint().width(), area.height());
     if (ScrollBar* hb = bars[SB_HORZ])
         hb->widget->setGeometry(0, area.bottom() + 1, area.width(), hb->widget->sizeHint().height());
+}
+
+bool ScrollByWheel(HWND window, int delta) {
+    WindowWidget* w = WindowOf(window);
+    WindowWidget::ScrollBar* bar = w ? w->Bar(SB_VERT, false) : nullptr;
+    if (!bar || !bar->widget->isVisibleTo(w) || !bar->widget->isEnabled())
+        return false;
+    constexpr int kLinesPerNotch = 3;
+    // Fine-grained wheels send parts of a notch: they add up until they make a line.
+    static HWND s_window = nullptr;
+    static int s_rest = 0;
+    if (s_window != window)
+        s_rest = 0;
+    s_window = window;
+    s_rest += delta * kLinesPerNotch;
+    constexpr int kNotch = 120; // the wheel turn of one notch
+    const int lines = s_rest / kNotch;
+    s_rest -= lines * kNotch;
+    for (int i = 0; i < std::abs(lines); ++i)
+        Send(window, WM_VSCROLL, MAKEWPARAM(static_cast<WORD>(lines > 0 ? SB_LINEUP : SB_LINEDOWN), 0), 0);
+    if (lines != 0)
+        Send(window, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    return true;
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* event) {

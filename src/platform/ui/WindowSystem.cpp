@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "platform/MessageBroadcast.h"
@@ -329,9 +331,13 @@ public:
             return !DeliverFromQt(h, WM_MOUSEMOVE, MouseKeyState(e->buttons(), e->modifiers()),
                                   PointParam(toWindow(e->position().toPoint())));
         }
+        case QEvent::ShortcutOverride:
+            return HandleShortcutOverride(h, static_cast<QKeyEvent*>(event));
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             return HandleKey(h, static_cast<QKeyEvent*>(event));
+        case QEvent::Wheel:
+            return HandleWheel(h, static_cast<QWheelEvent*>(event));
         case QEvent::FocusIn:
             DeliverFromQt(h, WM_SETFOCUS, 0, 0);
             return false;
@@ -394,41 +400,118 @@ public:
     }
 
 private:
-    bool HandleKey(HWND h, QKeyEvent* e) {
-        UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
-        bool down = e->type() == QEvent::KeyPress;
-        bool alt = e->modifiers() & Qt::AltModifier;
-        LPARAM lParam =
-            1 | (static_cast<LPARAM>(KeyDataFromQt(vk, e->modifiers(), e->nativeScanCode())) << 16);
+    // The key message a key event makes: Alt without Ctrl gives the system key messages, whose
+    // default (the menu bar's mnemonic) belongs to the frame.
+    struct KeyMessage {
+        UINT vk = 0;
+        UINT message = 0;
+        LPARAM lParam = 0;
+        bool system = false;
+    };
+    static KeyMessage MessageOf(const QKeyEvent* e, bool down) {
+        KeyMessage k;
+        k.vk = VirtualKeyFromQt(e->key(), e->modifiers());
+        k.system = (e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::ControlModifier);
+        k.lParam = 1 | (static_cast<LPARAM>(KeyDataFromQt(k.vk, e->modifiers(), e->nativeScanCode())) << 16);
         if (e->isAutoRepeat())
-            lParam |= static_cast<LPARAM>(0x40000000u);
+            k.lParam |= static_cast<LPARAM>(0x40000000u);
         if (!down)
-            lParam |= static_cast<LPARAM>(0xC0000000u);
-        if (vk == VK_F1 && down && !alt) {
-            if (PreTranslate(h, WM_KEYDOWN, vk, lParam))
-                return true;
-            // F1 asks the focused window for help; children pass it up to their dialog.
-            WindowRecord* r = FindRecord(h);
-            AskForHelp(h, r ? r->id : 0, QCursor::pos());
+            k.lParam |= static_cast<LPARAM>(0xC0000000u);
+        k.message = k.system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        return k;
+    }
+
+    // Offers a key-down to the windows; true when one of them consumed it (no default handling).
+    static bool DeliverKeyDown(HWND h, const KeyMessage& k) {
+        if (PreTranslate(h, k.message, k.vk, k.lParam))
             return true;
-        }
-        UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-        if (vk) {
-            if (PreTranslate(h, message, vk, lParam))
+        return !DeliverFromQt(h, k.message, k.vk, k.lParam);
+    }
+
+    // Qt tries its shortcuts (the menu bar's Alt mnemonics) before the key press reaches the window, so
+    // an Alt key goes to the window here first: a window that takes it (a terminal whose key map binds
+    // the combination) keeps it from the menu bar.
+    bool HandleShortcutOverride(HWND h, QKeyEvent* e) {
+        m_early = {};
+        KeyMessage k = MessageOf(e, true);
+        if (!k.system || !k.vk || k.vk == VK_MENU || k.vk == VK_SHIFT || k.vk == VK_CONTROL)
+            return false;
+        m_early.window = h;
+        m_early.vk = k.vk;
+        m_early.timestamp = e->timestamp();
+        m_early.consumed = DeliverKeyDown(h, k);
+        if (!m_early.consumed)
+            return false;
+        e->accept();
+        return true;
+    }
+
+    bool HandleKey(HWND h, QKeyEvent* e) {
+        bool down = e->type() == QEvent::KeyPress;
+        KeyMessage k = MessageOf(e, down);
+        const Early early = std::exchange(m_early, Early{});
+        if (down && early.window == h && early.vk == k.vk && early.timestamp == e->timestamp()) {
+            // The key-down went to the window with the shortcut check; its character may follow.
+            if (early.consumed)
                 return true;
-            if (!DeliverFromQt(h, message, vk, lParam))
+        } else if (k.vk) {
+            if (down && k.vk == VK_F1 && !k.system) {
+                // F1 goes to the window as a key; then, unless a window takes the help request itself
+                // (a terminal keeps F1 for its host), it asks the focused window for help. Children
+                // pass it up to their dialog.
+                if (PreTranslate(h, k.message, k.vk, k.lParam))
+                    return true;
+                DeliverFromQt(h, k.message, k.vk, k.lParam);
+                if (!PreTranslate(h, kKeyF1Message, 0, 0)) {
+                    WindowRecord* r = FindRecord(h);
+                    AskForHelp(h, r ? r->id : 0, QCursor::pos());
+                }
                 return true;
+            }
+            if (down) {
+                if (DeliverKeyDown(h, k))
+                    return true;
+            } else {
+                if (PreTranslate(h, k.message, k.vk, k.lParam))
+                    return true;
+                if (!DeliverFromQt(h, k.message, k.vk, k.lParam))
+                    return true;
+            }
         }
         if (down && !e->text().isEmpty()) {
+            const UINT charMessage = k.system ? WM_SYSCHAR : WM_CHAR;
             bool qtDefault = true;
             for (QChar c : e->text()) {
-                if (!DeliverFromQt(h, WM_CHAR, c.unicode(), lParam))
+                if (!DeliverFromQt(h, charMessage, c.unicode(), k.lParam))
                     qtDefault = false;
             }
             return !qtDefault;
         }
         return false;
     }
+
+    bool HandleWheel(HWND h, QWheelEvent* e) {
+        const int delta = e->angleDelta().y();
+        if (delta == 0)
+            return false;
+        const QPoint global = e->globalPosition().toPoint();
+        const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(MouseKeyState(e->buttons(), e->modifiers())),
+                                         static_cast<WORD>(static_cast<short>(delta)));
+        if (PreTranslate(h, WM_MOUSEWHEEL, wParam, PointParam(global)))
+            return true;
+        // Unanswered, Qt carries on: a control scrolls itself, other windows pass the wheel to their parent.
+        return !DeliverFromQt(h, WM_MOUSEWHEEL, wParam, PointParam(global));
+    }
+
+    static constexpr UINT kKeyF1Message = 0x4D; // the help request an F1 key-down makes
+
+    struct Early {
+        HWND window = nullptr;
+        UINT vk = 0;
+        quint64 timestamp = 0;
+        bool consumed = false;
+    };
+    Early m_early;
 };
 
 EventBridge* Bridge() {
@@ -705,6 +788,9 @@ LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, L
 }
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEWHEEL &&
+        ScrollByWheel(window, static_cast<short>(HIWORD(static_cast<DWORD>(wParam)))))
+        return 0;
     // A message made from a Qt event: let Qt carry on with the event.
     if (!t_qtFrames.empty()) {
         QtEventFrame* frame = t_qtFrames.back();

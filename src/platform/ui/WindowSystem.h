@@ -154,6 +154,10 @@ LRESULT StaticIconMessage(HWND control, UINT message, WPARAM wParam);
 // items change, and open popups are updated in place.
 void RefreshMenuBar(HWND window);
 
+// The default wheel handling of a window with a vertical scroll bar (WindowScrollBars.cpp): three lines
+// a notch as WM_VSCROLL requests; false when the window has no such bar (the wheel goes to the parent).
+bool ScrollByWheel(HWND window, int delta);
+
 // Registers the dialog class "#32770" (CDialog.cpp).
 void RegisterDialogClasses();
 // Builds the controls of a template into a dialog window (CDialog.cpp).

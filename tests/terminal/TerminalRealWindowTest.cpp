@@ -1,0 +1,411 @@
+// The terminal program as a person reaches it: Xvfb with a window manager (openbox), the program's
+// window on it, and only real X pointer and key events from xdotool. Every top-level menu opens by a
+// click and by its mnemonic, a command is chosen from a popup, keys reach a loopback host as the key map
+// says, and the wheel scrolls the scroll-back. Screenshots of the menus are kept in the build folder's
+// artefacts.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+
+#include "TerminalTestSupport.h"
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowSystem.h"
+#include "support/QuietProcess.h"
+#include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+#include "utils/CMapItem.h"
+
+using namespace qrt::term::testing;
+using qrt::test::Installed;
+using qrt::test::Spawn;
+using qrt::test::VirtualDisplay;
+
+namespace {
+
+// A Telnet host on loopback that negotiates nothing and keeps every data byte the terminal sends; it can
+// send lines of its own.
+class RecordingHost {
+public:
+    RecordingHost() {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_listener, 1) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~RecordingHost() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_client >= 0)
+            close(m_client);
+        close(m_listener);
+    }
+    unsigned short Port() const { return m_port; }
+    bool Connected() const { return m_client >= 0; }
+    std::string Data() {
+        std::lock_guard lock(m_guard);
+        return m_data;
+    }
+    void Clear() {
+        std::lock_guard lock(m_guard);
+        m_data.clear();
+    }
+    void Send(const std::string& text) {
+        for (std::size_t sent = 0; m_client >= 0 && sent < text.size();) {
+            const ssize_t n = write(m_client, text.data() + sent, text.size() - sent);
+            if (n <= 0)
+                return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    void Serve() {
+        pollfd ready{m_listener, POLLIN, 0};
+        while (!m_stop && poll(&ready, 1, 50) <= 0) {
+        }
+        if (m_stop)
+            return;
+        m_client = accept(m_listener, nullptr, nullptr);
+        pollfd input{m_client, POLLIN, 0};
+        enum { kData, kCommand, kOption, kSub, kSubCommand } state = kData;
+        while (!m_stop) {
+            if (poll(&input, 1, 50) <= 0)
+                continue;
+            unsigned char buffer[512];
+            const ssize_t n = read(m_client, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            std::lock_guard lock(m_guard);
+            // Telnet commands are the protocol's, not the keys'.
+            for (ssize_t i = 0; i < n; ++i) {
+                const unsigned char c = buffer[i];
+                switch (state) {
+                case kData:
+                    if (c == 255)
+                        state = kCommand;
+                    else
+                        m_data += static_cast<char>(c);
+                    break;
+                case kCommand:
+                    state = c == 255 ? (m_data += static_cast<char>(c), kData)
+                            : c == 250 ? kSub
+                            : c >= 251 ? kOption
+                                       : kData;
+                    break;
+                case kOption:
+                    state = kData;
+                    break;
+                case kSub:
+                    if (c == 255)
+                        state = kSubCommand;
+                    break;
+                case kSubCommand:
+                    state = c == 240 ? kData : kSub;
+                    break;
+                }
+            }
+        }
+    }
+
+    int m_listener = -1;
+    std::atomic<int> m_client{-1};
+    unsigned short m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_guard;
+    std::string m_data; // guarded by m_guard
+};
+
+// Runs xdotool with the arguments to its end while this process keeps answering its own events.
+bool Xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"/usr/bin/xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(command);
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    const bool ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ClickAt(QPoint global) {
+    return Xdo({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click", "1"});
+}
+
+QMenu* OpenPopup() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() && !menu->actions().isEmpty() ? menu : nullptr;
+}
+
+void Shoot(const std::string& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        screen->grabWindow(0).save(QString::fromStdString(std::string(QRT_TEST_ARTEFACTS) + "/" + name + ".png"));
+}
+
+char Mnemonic(const QString& text) {
+    const qsizetype at = text.indexOf('&');
+    return at >= 0 && at + 1 < text.size() ? static_cast<char>(text.at(at + 1).toLower().toLatin1()) : 0;
+}
+
+// What the session's key map sends for a key (its key data) with the modifiers; empty when unbound.
+std::string Expected(CZnltermDoc* document, UINT keyData, int shift, int ctrl, int alt, bool* bound) {
+    std::string sequence;
+    int more = 0;
+    *bound = false;
+    while (CMapItem* item = document->GetKeyMap()->LookUpKey(keyData, shift, ctrl, alt, 0, 0, &more)) {
+        *bound = true;
+        if ((item->GetType() == CMapItem::typeSequence || item->GetType() == CMapItem::typeTerminalKey) &&
+            item->GetDirection() != CMapItem::directionTerminal)
+            sequence += item->GetRealSequence();
+    }
+    return sequence;
+}
+
+std::string Visible(const std::string& bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+        char buffer[8];
+        if (c < 0x20 || c >= 0x7F)
+            snprintf(buffer, sizeof buffer, "\\x%02X", c);
+        else
+            snprintf(buffer, sizeof buffer, "%c", c);
+        text += buffer;
+    }
+    return text;
+}
+
+QRT_TEST_CHILD(RealWindowTerminal) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    RecordingHost host;
+    if (host.Port() == 0)
+        return 9;
+    const std::string session = args.at(1);
+    WriteLoopbackSession(session, host.Port());
+    RunningTerminal terminal("\"" + session + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
+        return 11;
+    auto* frame = dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd);
+    auto* window = dynamic_cast<qrt::ui::WindowWidget*>(qrt::ui::WidgetOf(frame->GetSafeHwnd()));
+    auto* bar = window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
+    if (!bar)
+        return 12;
+    if (!PumpUntil([&] { return window->isActiveWindow() && bar->isVisible(); }))
+        return 13;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+
+    // Every title opens its popup when clicked.
+    const QList<QAction*> titles = bar->actions();
+    for (int i = 0; i < titles.size(); ++i) {
+        const std::string title = titles[i]->text().toStdString();
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(titles[i]).center()));
+        if (!PumpUntil([&] { return OpenPopup() != nullptr; }, 5000)) {
+            fail("clicking " + title + " opened nothing");
+            continue;
+        }
+        PumpUntil([] { return false; }, 50); // the popup's first frame
+        Shoot("terminal-menu-" + std::to_string(i));
+        Xdo({"key", "Escape"});
+        PumpUntil([&] { return OpenPopup() == nullptr; }, 5000);
+    }
+
+    // ... and by its mnemonic, with the keyboard focus in the terminal.
+    CZnltermView* view = terminal.View();
+    RECT client;
+    view->GetClientRect(&client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    view->ClientToScreen(&centre);
+    ClickAt(QPoint(centre.x, centre.y));
+    for (QAction* title : titles) {
+        const char letter = Mnemonic(title->text());
+        bool bound = false;
+        Expected(terminal.Document(), qrt::ui::KeyDataFromQt(static_cast<UINT>(toupper(letter)), 0, 0) & 0x1FF, 0, 0,
+                 1, &bound);
+        if (!letter || bound)
+            continue; // a combination the key map binds belongs to the host
+        Xdo({"key", std::string("alt+") + letter});
+        if (!PumpUntil([&] { return OpenPopup() == title->menu(); }, 5000))
+            fail("Alt+" + std::string(1, letter) + " opened nothing");
+        Xdo({"key", "Escape"});
+        PumpUntil([&] { return OpenPopup() == nullptr; }, 5000);
+        Xdo({"key", "Escape"}); // leaves the bar's keyboard mode
+    }
+
+    // A command chosen with the pointer: View, Status Bar.
+    CControlBar* status = frame->GetControlBar(AFX_IDW_STATUS_BAR);
+    const bool statusShown = status && status->IsWindowVisible();
+    for (QAction* title : titles) {
+        if (title->text() != "&View")
+            continue;
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(title).center()));
+        if (!PumpUntil([&] { return OpenPopup() != nullptr; }, 5000))
+            break;
+        QMenu* popup = OpenPopup();
+        for (QAction* item : popup->actions())
+            if (item->text() == "&Status Bar")
+                ClickAt(popup->mapToGlobal(popup->actionGeometry(item).center()));
+    }
+    if (!status || !PumpUntil([&] { return status->IsWindowVisible() != statusShown; }, 5000))
+        fail("View, Status Bar did not change the status bar");
+
+    // Keys reach the host as the key map says; a marker after each key tells where its bytes end.
+    ClickAt(QPoint(centre.x, centre.y));
+    PumpUntil([&] { return ::GetFocus() == view->GetSafeHwnd(); }, 5000);
+    struct Key {
+        const char* name; // xdotool's
+        UINT vk;
+        int shift, ctrl, alt;
+        const char* plain; // sent when the key map does not bind the key
+    };
+    const Key keys[] = {
+        {"a", 'A', 0, 0, 0, "a"},          {"F1", VK_F1, 0, 0, 0, ""},     {"Delete", VK_DELETE, 0, 0, 0, ""},
+        {"Up", VK_UP, 0, 0, 0, ""},        {"F5", VK_F1 + 4, 0, 0, 0, ""},     {"Home", VK_HOME, 0, 0, 0, ""},
+        {"alt+x", 'X', 0, 0, 1, ""},       {"ctrl+c", 'C', 0, 1, 0, "\x03"}, {"shift+b", 'B', 1, 0, 0, "B"},
+        {"BackSpace", VK_BACK, 0, 0, 0, ""},
+    };
+    host.Clear();
+    std::vector<std::string> typing{"key", "--delay", "20"};
+    std::string expected;
+    std::vector<std::string> wanted;
+    for (const Key& key : keys) {
+        bool bound = false;
+        const UINT keyData = qrt::ui::KeyDataFromQt(key.vk, 0, 0) & 0x1FF;
+        std::string sequence = Expected(terminal.Document(), keyData, key.shift, key.ctrl, key.alt, &bound);
+        if (!bound)
+            sequence = key.plain;
+        wanted.push_back(sequence);
+        expected += sequence + "z";
+        typing.push_back(key.name);
+        typing.push_back("z");
+    }
+    Xdo(typing);
+    PumpUntil([&] { return host.Data().size() >= expected.size(); }, 10000);
+    const std::string got = host.Data();
+    if (got != expected) {
+        // Per key: what came before its marker.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+            const std::size_t end = got.find('z', at + wanted[i].size() > got.size() ? at : at + wanted[i].size());
+            const std::string sent = got.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (sent != wanted[i])
+                fail(std::string(keys[i].name) + ": the host got \"" + Visible(sent) + "\", the key map says \"" +
+                     Visible(wanted[i]) + "\"");
+            at = end == std::string::npos ? got.size() : end + 1;
+        }
+    }
+    Shoot("terminal-typed");
+
+    // The wheel scrolls the scroll-back, three lines a notch.
+    std::string lines;
+    for (int i = 0; i < 80; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    terminal.TeData()->SetScrollbackSize(200);
+    host.Send(lines);
+    CGenTePage* page = terminal.TeData()->GetCurrentPage();
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "line 79") >= 0 && page->m_nScrollbackLines > 6; })) {
+        fail("the host's lines did not fill the scroll-back (" + std::to_string(page->m_nScrollbackLines) +
+             " lines):\n" + ScreenText(terminal.TeData()));
+    } else {
+        const int bottom = page->m_nViewTop;
+        Xdo({"mousemove", "--sync", std::to_string(centre.x), std::to_string(centre.y), "click", "4"});
+        if (!PumpUntil([&] { return page->m_nViewTop == bottom - 3; }, 5000))
+            fail("a wheel notch up moved the view from " + std::to_string(bottom) + " to " +
+                 std::to_string(page->m_nViewTop));
+        Shoot("terminal-wheel");
+        Xdo({"click", "5"});
+        if (!PumpUntil([&] { return page->m_nViewTop == bottom; }, 5000))
+            fail("a wheel notch down did not come back");
+    }
+    return failures == 0 ? 0 : 20;
+}
+
+// The window manager on the display, ready once it has announced itself on the root window.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display) : m_log(qrt::test::TestHome() + "/openbox.log") {
+        setenv("DISPLAY", display.c_str(), 1);
+        m_pid = Spawn({"/bin/sh", "-c", "exec /usr/bin/openbox --sm-disable 2>\"$0\"", m_log});
+        for (int i = 0; m_pid > 0 && i < 200 && !m_ready; ++i) {
+            FILE* query = popen("/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+            char line[256] = {};
+            m_ready = query && fgets(line, sizeof line, query) && std::string(line).find("window id") != std::string::npos;
+            if (query)
+                pclose(query);
+            if (!m_ready)
+                usleep(25000); // a bounded retry: the manager has not announced itself yet
+        }
+    }
+    ~WindowManager() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Ready() const { return m_ready; }
+    std::string Log() const { return qrt::test::ReadFile(m_log); }
+
+private:
+    std::string m_log;
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool") || !Installed("/usr/bin/openbox") ||
+        !Installed("/usr/bin/xprop"))
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    WindowManager manager(display.Name());
+    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
+    const std::string session = qrt::test::TestHome() + "/realwindow.zzt";
+    const std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (!sanitizer.empty())
+        setenv("ASAN_OPTIONS", (sanitizer + ":strict_string_checks=0").c_str(), 1);
+    EXPECT_EQ(qrt::test::RunChild("RealWindowTerminal", {display.Name(), session}, 90000), 0);
+    if (!sanitizer.empty())
+        setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+}
+
+} // namespace
