@@ -13,7 +13,10 @@ VirtualDisplay::VirtualDisplay(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    m_pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", screen, "-nolisten", "tcp"}, fds[1]);
+    // Without -noreset the server starts afresh whenever its last client leaves: a client connecting then
+    // (a window manager after a short-lived query) is cut off.
+    m_pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                  fds[1]);
     close(fds[1]);
     std::string number;
     pollfd ready{fds[0], POLLIN, 0};
