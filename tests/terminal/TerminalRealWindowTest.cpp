@@ -395,6 +395,10 @@ TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {
     if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool") || !Installed("/usr/bin/openbox") ||
         !Installed("/usr/bin/xprop"))
         GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    // The desktop of a person: the system's configuration and data folders (the window manager's
+    // configuration, the keyboard's tables), whatever another test of this process chose.
+    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+    setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
     VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     WindowManager manager(display.Name());
