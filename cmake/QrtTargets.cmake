@@ -41,6 +41,7 @@ endfunction()
 # some plug-ins extend others (an emulation links the emulation it derives from).
 function(qrt_plugin name)
     qrt_library(${name} ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY QRT_PLUGINS ${name})
 endfunction()
 
 # qrt_program(name ...): a program of the suite.
