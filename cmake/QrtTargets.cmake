@@ -74,6 +74,11 @@ function(qrt_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()
+    # Sanitized code runs several times slower (RSA and the like most of all): the limits grow with it,
+    # so that a test's own bounded waits, not CTest's limit, decide when it has failed.
+    if(QRT_SANITIZE)
+        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+    endif()
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
