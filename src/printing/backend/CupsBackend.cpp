@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,7 +330,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "STATE: +connecting-to-device\n");
     const BOOL printed =
         host.PrintDocument(port.c_str(), printer.c_str(), jobId, [input](char* buffer, size_t capacity) {
-            return std::fread(buffer, 1, capacity, input);
+            // A cancel while the data still comes must not queue the part read so far: the document
+            // is never ended, so the spooler never sees it. The input is waited for in short steps, as
+            // the blocked SIGTERM would not interrupt a read.
+            const int fd = ::fileno(input);
+            for (;;) {
+                sigset_t pending;
+                if (::sigpending(&pending) == 0 && sigismember(&pending, SIGTERM)) {
+                    std::fprintf(stderr, "INFO: Job cancelled before it was queued\n");
+                    std::fflush(stderr);
+                    ::_exit(kBackendOk);
+                }
+                pollfd ready{fd, POLLIN, 0};
+                if (::poll(&ready, 1, 200) == 0)
+                    continue;
+                const ssize_t n = ::read(fd, buffer, capacity);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                return n > 0 ? static_cast<size_t>(n) : size_t{0};
+            }
         });
     if (input != stdin)
         std::fclose(input);
