@@ -16,10 +16,10 @@ constexpr COLORREF kTransparent = 0x00FF00FF;
 
 BEGIN_MESSAGE_MAP(CdlgFileComponents, CHelpDialog)
 ON_NOTIFY(TVN_SELCHANGED, IDC_COMPONENT_TREE, OnSelchangedTreeComponent)
-ON_BN_CLICKED(IDC_OPEN, OnOpen)
-ON_BN_CLICKED(IDC_SAVE, OnSave)
-ON_BN_CLICKED(IDC_SAVE_AS, OnSaveAs)
-ON_BN_CLICKED(IDC_EMBED, OnEmbed)
+ON_BN_CLICKED(IDC_OPEN, OnOpenComponent)
+ON_BN_CLICKED(IDC_SAVE, OnSaveComponent)
+ON_BN_CLICKED(IDC_SAVE_AS, OnSaveComponentAs)
+ON_BN_CLICKED(IDC_EMBED, OnEmbedComponent)
 END_MESSAGE_MAP()
 
 CdlgFileComponents::CdlgFileComponents(CWnd* parent) : CHelpDialog(static_cast<UINT>(IDD), parent) {

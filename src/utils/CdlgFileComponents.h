@@ -44,10 +44,10 @@ protected:
     CString ComponentTitle(UINT component) const;
 
     afx_msg void OnSelchangedTreeComponent(NMHDR* header, LRESULT* result);
-    afx_msg virtual void OnOpen() {}
-    afx_msg virtual void OnSave() {}
-    afx_msg virtual void OnSaveAs() {}
-    afx_msg virtual void OnEmbed() {}
+    afx_msg virtual void OnOpenComponent() {}
+    afx_msg virtual void OnSaveComponent() {}
+    afx_msg virtual void OnSaveComponentAs() {}
+    afx_msg virtual void OnEmbedComponent() {}
 
     CTreeCtrl m_treeComponents;
     CImageList m_imageList;

@@ -124,10 +124,10 @@ int Cpage1Intro1::ActiveSparkles() const {
 
 void Cpage1Intro1::OnTimer(UINT_PTR id) {
     if (id == kSparkleTimer)
-        IntroSparkleTick();
+        IntroSparkleTimerProc();
 }
 
-void Cpage1Intro1::IntroSparkleTick() {
+void Cpage1Intro1::IntroSparkleTimerProc() {
     if (!m_sparkleBitmap)
         return;
     CDC memory;

@@ -51,7 +51,7 @@ public:
 
     void StartIntroSparkle();
     void StopIntroSparkle();
-    void IntroSparkleTick();
+    void IntroSparkleTimerProc();
     bool IsSparkling() const { return m_sparkleBitmap != nullptr; }
     int ActiveSparkles() const;
 

@@ -4,6 +4,8 @@
 // learned file holds the password token, never the password.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "ConnectBlock.h"
@@ -197,7 +199,18 @@ TEST_F(ScriptEndToEnd, LearnedLoginReplaysWithoutThePasswordInTheFile) {
     EXPECT_EQ(learned.find(kPassword), std::string::npos) << learned;
     EXPECT_NE(learned.find("send=\"$PASSWORD\"\r\n"), std::string::npos) << learned;
     EXPECT_EQ(learned.rfind("connect\r\nreceive=\"loopb\", wait=", 0), 0u) << learned;
-    EXPECT_NE(learned.find("send=\"alice\\r\"\r\n"), std::string::npos) << learned;
+    // One send a typed key; the host's echoes may come between them as receives.
+    std::string sends;
+    for (std::size_t at = 0; at < learned.size();) {
+        const std::size_t end = std::min(learned.find("\r\n", at), learned.size());
+        const std::string line = learned.substr(at, end - at);
+        if (line.rfind("send=", 0) == 0)
+            sends += line + "\n";
+        at = end + 2;
+    }
+    EXPECT_NE(sends.find("send=\"a\"\nsend=\"l\"\nsend=\"i\"\nsend=\"c\"\nsend=\"e\"\nsend=\"\\r\"\n"),
+              std::string::npos)
+        << learned;
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -148,7 +148,7 @@ bool CdlgTEFileComponents::ChooseFile(UINT index, BOOL open, CString& path) {
     return true;
 }
 
-void CdlgTEFileComponents::OnOpen() {
+void CdlgTEFileComponents::OnOpenComponent() {
     const UINT index = m_nSelected;
     CString path;
     if (!ChooseFile(index, TRUE, path))
@@ -256,7 +256,7 @@ void CdlgTEFileComponents::WriteComponent(UINT index, const CString& path, BOOL 
     }
 }
 
-void CdlgTEFileComponents::OnSaveAs() {
+void CdlgTEFileComponents::OnSaveComponentAs() {
     const UINT index = m_nSelected;
     CString path;
     if (!ChooseFile(index, FALSE, path))
@@ -266,18 +266,18 @@ void CdlgTEFileComponents::OnSaveAs() {
     FillComponentTree();
 }
 
-void CdlgTEFileComponents::OnSave() {
+void CdlgTEFileComponents::OnSaveComponent() {
     const UINT index = m_nSelected;
     if (!m_table[index].pComponent)
         return;
     if (IsEmbedded(index)) {
-        OnSaveAs();
+        OnSaveComponentAs();
         return;
     }
     WriteComponent(index, GetComponentFileName(index), FALSE);
 }
 
-void CdlgTEFileComponents::OnEmbed() {
+void CdlgTEFileComponents::OnEmbedComponent() {
     const UINT index = m_nSelected;
     switch (index) {
     case kConnection:

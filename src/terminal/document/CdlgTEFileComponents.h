@@ -24,10 +24,10 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOpen() override;
-    void OnSave() override;
-    void OnSaveAs() override;
-    void OnEmbed() override;
+    void OnOpenComponent() override;
+    void OnSaveComponent() override;
+    void OnSaveComponentAs() override;
+    void OnEmbedComponent() override;
 
 private:
     void FillComponentTree();

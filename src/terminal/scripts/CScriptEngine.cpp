@@ -334,7 +334,7 @@ void CScriptEngine::ArmTimer() {
         }
     }
     const UINT period = std::max<UINT>(m_dwTimeout, USER_TIMER_MINIMUM);
-    if (SetTimer(m_hTimerWindow, kScriptTimer, period, &CScriptEngine::TimerProcedure))
+    if (SetTimer(m_hTimerWindow, kScriptTimer, period, &CScriptEngine::ScriptTimerProc))
         g_timedEngine = this;
 }
 
@@ -345,7 +345,7 @@ void CScriptEngine::KillScriptTimer() {
     }
 }
 
-void CScriptEngine::TimerProcedure(HWND, UINT, UINT_PTR id, DWORD) {
+void CScriptEngine::ScriptTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
     if (id == kScriptTimer && g_timedEngine)
         g_timedEngine->m_pSession->OnScriptTimer();
 }

@@ -129,7 +129,7 @@ private:
     BOOL SaveRecording();
     void SaveForHostSupport();
 
-    static void TimerProcedure(HWND window, UINT message, UINT_PTR id, DWORD tick);
+    static void ScriptTimerProc(HWND window, UINT message, UINT_PTR id, DWORD tick);
 
     // Fields.
     BOOL m_bLearnerStopping = FALSE;

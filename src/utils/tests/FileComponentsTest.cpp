@@ -28,7 +28,7 @@ protected:
         }
         return TRUE;
     }
-    void OnOpen() override { m_bChanged = TRUE; }
+    void OnOpenComponent() override { m_bChanged = TRUE; }
 };
 
 class FileComponents : public UtilsUiTest {
