@@ -81,12 +81,15 @@ public:
         Stop();
         std::lock_guard lock(m_guard);
         m_stop = false;
+        m_playing = true;
         m_thread = std::thread([this, sound = std::move(sound)] {
             qrt::PlayPcm(sound.samples.data(),
                          sound.samples.size() / static_cast<std::size_t>(sound.channels), sound.sampleRate,
                          sound.channels, &m_stop);
+            m_playing = false;
         });
     }
+    bool Playing() const { return m_playing; }
     void Stop() {
         std::lock_guard lock(m_guard);
         m_stop = true;
@@ -98,6 +101,7 @@ private:
     std::mutex m_guard; // guards m_thread
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_playing{false};
 };
 
 BackgroundSound& Background() {
@@ -198,6 +202,9 @@ BOOL Beep(DWORD frequency, DWORD duration) {
         Background().Stop();
         return qrt::PlayPcm(tone.samples.data(), frames, kRate, 1, nullptr);
     }
+    // A flood of bells (binary output) sounds as one tone instead of restarting the device each time.
+    if (Background().Playing())
+        return TRUE;
     Background().Start(std::move(tone));
     return TRUE;
 }

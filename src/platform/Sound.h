@@ -31,8 +31,9 @@ enum : DWORD {
 BOOL PlaySound(LPCSTR sound, HMODULE module, DWORD flags);
 
 // A tone of that frequency (37 to 32767 Hz) and length (ms, at most 5 s) on the wave-out device, played
-// in the background, replacing a sound still playing: a host ringing the bell many times never holds up
-// its caller. FALSE without a wave-out device or for values outside those ranges.
+// in the background: a host ringing the bell many times never holds up its caller, and a tone asked for
+// while a sound still plays is not played. FALSE without a wave-out device or for values outside those
+// ranges.
 BOOL Beep(DWORD frequency, DWORD duration);
 
 // The number of wave-out devices: the sound cards ALSA knows (1 while a capture file is set).
