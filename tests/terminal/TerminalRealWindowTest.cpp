@@ -115,9 +115,10 @@ private:
                 const unsigned char c = buffer[i];
                 switch (state) {
                 case kData:
+                    // A carriage return travels as CR NUL: the NUL is the protocol's.
                     if (c == 255)
                         state = kCommand;
-                    else
+                    else if (c != 0 || m_data.empty() || m_data.back() != '\r')
                         m_data += static_cast<char>(c);
                     break;
                 case kCommand:
@@ -207,6 +208,15 @@ std::string Visible(const std::string& bytes) {
         text += buffer;
     }
     return text;
+}
+
+// What the host got between the markers that followed each key (no key sends the marker itself).
+std::vector<std::string> SplitAtMarkers(const std::string& got) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (std::size_t end; (end = got.find('z', at)) != std::string::npos; at = end + 1)
+        parts.push_back(got.substr(at, end - at));
+    return parts;
 }
 
 QRT_TEST_CHILD(RealWindowTerminal) {
@@ -306,7 +316,6 @@ QRT_TEST_CHILD(RealWindowTerminal) {
     };
     host.Clear();
     std::vector<std::string> typing{"key", "--delay", "20"};
-    std::string expected;
     std::vector<std::string> wanted;
     for (const Key& key : keys) {
         bool bound = false;
@@ -315,24 +324,18 @@ QRT_TEST_CHILD(RealWindowTerminal) {
         if (!bound)
             sequence = key.plain;
         wanted.push_back(sequence);
-        expected += sequence + "z";
         typing.push_back(key.name);
         typing.push_back("z");
     }
     Xdo(typing);
-    PumpUntil([&] { return host.Data().size() >= expected.size(); }, 10000);
+    PumpUntil([&] { return SplitAtMarkers(host.Data()).size() >= std::size(keys); }, 10000);
     const std::string got = host.Data();
-    if (got != expected) {
-        // Per key: what came before its marker.
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < std::size(keys); ++i) {
-            const std::size_t end = got.find('z', at + wanted[i].size() > got.size() ? at : at + wanted[i].size());
-            const std::string sent = got.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (sent != wanted[i])
-                fail(std::string(keys[i].name) + ": the host got \"" + Visible(sent) + "\", the key map says \"" +
-                     Visible(wanted[i]) + "\"");
-            at = end == std::string::npos ? got.size() : end + 1;
-        }
+    const std::vector<std::string> parts = SplitAtMarkers(got);
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const std::string sent = i < parts.size() ? parts[i] : "(nothing: no marker)";
+        if (sent != wanted[i])
+            fail(std::string(keys[i].name) + ": the host got \"" + Visible(sent) + "\", the key map says \"" +
+                 Visible(wanted[i]) + "\"");
     }
     Shoot("terminal-typed");
 
@@ -356,6 +359,110 @@ QRT_TEST_CHILD(RealWindowTerminal) {
         Xdo({"click", "5"});
         if (!PumpUntil([&] { return page->m_nViewTop == bottom; }, 5000))
             fail("a wheel notch down did not come back");
+    }
+    return failures == 0 ? 0 : 20;
+}
+
+// Every key of a PC keyboard's main blocks, pressed through real X key events in a connected session of
+// one terminal type, against what the session's key map says; the keys that depart are listed.
+QRT_TEST_CHILD(RealWindowKeyTable) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string type = args.at(2);
+    const std::string keyboard = args.at(3);
+    RecordingHost host;
+    if (host.Port() == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), host.Port());
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
+        return 11;
+    CZnltermDoc* document = terminal.Document();
+    document->LoadEmulator(type.c_str(), nullptr);
+    if (!document->GetKeyMap()->OpenDefaults(CZnltermDoc::GetEmulatorDllName(type.c_str()).c_str(),
+                                             keyboard.c_str()))
+        return 12;
+    CZnltermView* view = terminal.View();
+    if (!PumpUntil([&] { return view->GetParentFrame()->IsWindowVisible() != FALSE; }))
+        return 13;
+    RECT client;
+    view->GetClientRect(&client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    view->ClientToScreen(&centre);
+    ClickAt(QPoint(centre.x, centre.y));
+    PumpUntil([&] { return ::GetFocus() == view->GetSafeHwnd(); }, 5000);
+
+    struct Key {
+        std::string name; // xdotool's
+        UINT vk;
+        std::string text; // the key's character, sent when the key map does not bind the key
+    };
+    std::vector<Key> base;
+    for (int i = 1; i <= 12; ++i)
+        base.push_back({"F" + std::to_string(i), VK_F1 + static_cast<UINT>(i) - 1, ""});
+    const Key editing[] = {
+        {"Insert", VK_INSERT, ""}, {"Delete", VK_DELETE, "\x7F"}, {"Home", VK_HOME, ""},
+        {"End", VK_END, ""},       {"Prior", VK_PRIOR, ""},       {"Next", VK_NEXT, ""},
+        {"Up", VK_UP, ""},         {"Down", VK_DOWN, ""},         {"Left", VK_LEFT, ""},
+        {"Right", VK_RIGHT, ""},   {"BackSpace", VK_BACK, "\x08"}, {"Tab", VK_TAB, "\t"},
+        {"Return", VK_RETURN, "\r"}, {"Escape", VK_ESCAPE, "\x1B"}, {"KP_Enter", VK_RETURN, "\r"},
+        {"KP_Add", VK_ADD, "+"},   {"KP_Subtract", VK_SUBTRACT, "-"}, {"KP_Multiply", VK_MULTIPLY, "*"},
+        {"KP_Divide", VK_DIVIDE, "/"}, {"a", 'A', "a"},          {"1", '1', "1"},
+    };
+    base.insert(base.end(), std::begin(editing), std::end(editing));
+    struct Pressed {
+        std::string name;
+        std::string wanted;
+    };
+    std::vector<Pressed> pressed;
+    std::vector<std::string> typing{"key", "--delay", "15"};
+    const struct {
+        const char* prefix;
+        int shift, ctrl;
+    } modifiers[] = {{"", 0, 0}, {"shift+", 1, 0}, {"ctrl+", 0, 1}};
+    for (const auto& modifier : modifiers) {
+        for (const Key& key : base) {
+            // Keys whose X name differs from their Windows key by the keypad: the key data tells them apart.
+            UINT keyData = qrt::ui::KeyDataFromQt(key.vk, key.name.rfind("KP_", 0) == 0 ? unsigned{Qt::KeypadModifier} : 0u, 0);
+            if (key.name == "KP_Enter")
+                keyData = 0x11C;
+            else if (key.name == "KP_Divide")
+                keyData = 0x135;
+            bool bound = false;
+            std::string wanted =
+                Expected(document, keyData & 0x1FF, modifier.shift, modifier.ctrl, 0, &bound);
+            if (!bound) {
+                wanted = key.text;
+                if (modifier.ctrl && wanted.size() == 1 && isalpha(static_cast<unsigned char>(wanted[0])))
+                    wanted = std::string(1, static_cast<char>(wanted[0] & 0x1F));
+                else if (modifier.ctrl && !wanted.empty())
+                    continue; // what Ctrl makes of another key's character is the platform's, not the map's
+                else if (modifier.shift && wanted == "a")
+                    wanted = "A";
+                else if (modifier.shift && wanted == "1")
+                    wanted = "!";
+            }
+            pressed.push_back({modifier.prefix + key.name, wanted});
+            typing.push_back(modifier.prefix + key.name);
+            typing.push_back("z");
+        }
+    }
+    host.Clear();
+    Xdo(typing);
+    PumpUntil([&] { return SplitAtMarkers(host.Data()).size() >= pressed.size(); }, 20000);
+    const std::string got = host.Data();
+    int failures = 0;
+    const std::vector<std::string> parts = SplitAtMarkers(got);
+    for (std::size_t i = 0; i < pressed.size(); ++i) {
+        const Pressed& key = pressed[i];
+        const std::string sent = i < parts.size() ? parts[i] : "(nothing: no marker)";
+        if (sent != key.wanted) {
+            fprintf(stderr, "%s %s: the host got \"%s\", the key map says \"%s\"\n", type.c_str(), key.name.c_str(),
+                    Visible(sent).c_str(), Visible(key.wanted).c_str());
+            ++failures;
+        }
     }
     return failures == 0 ? 0 : 20;
 }
@@ -411,5 +518,41 @@ TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {
     if (!sanitizer.empty())
         setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
 }
+
+} // namespace
+
+namespace {
+
+struct TerminalType {
+    const char* emulator;
+    const char* keyboard;
+};
+
+class TerminalKeyTable : public ::testing::TestWithParam<TerminalType> {};
+
+TEST_P(TerminalKeyTable, RealKeysReachTheHostAsTheKeyMapSays) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool") || !Installed("/usr/bin/openbox") ||
+        !Installed("/usr/bin/xprop"))
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+    setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    WindowManager manager(display.Name());
+    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
+    const std::string session = qrt::test::TestHome() + "/keytable.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowKeyTable",
+                                  {display.Name(), session, GetParam().emulator, GetParam().keyboard}, 90000),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalKeyTable,
+                         ::testing::Values(TerminalType{"VT220", "VT220"}, TerminalType{"VT320", "VT320"},
+                                           TerminalType{"VT420", "VT420"}, TerminalType{"WY60", "Wyse ASCII"},
+                                           TerminalType{"SCOANSI", "SCO ANSI"}, TerminalType{"AT386", "AT386"}),
+                         [](const auto& info) {
+                             std::string name = info.param.emulator;
+                             return name;
+                         });
 
 } // namespace

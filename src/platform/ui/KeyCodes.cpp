@@ -1,7 +1,10 @@
 // Mapping of Qt key codes to virtual keys and the keyboard-state calls.
 #include "platform/ui/KeyCodes.h"
 
+#include <optional>
+
 #include <QGuiApplication>
+#include <QKeyEvent>
 
 #include "platform/ui/WindowSystem.h"
 
@@ -161,11 +164,42 @@ UINT KeyDataFromQt(UINT vk, unsigned modifiers, unsigned nativeScanCode) {
     return 0;
 }
 
+namespace {
+// The modifiers of the input event being handled; unset outside one.
+thread_local std::optional<Qt::KeyboardModifiers> t_inputModifiers;
+} // namespace
+
+InputModifiersScope::InputModifiersScope(const QKeyEvent* event) : m_previous(t_inputModifiers) {
+    Qt::KeyboardModifiers mods = event->modifiers();
+    // A modifier key's own event carries the state before it.
+    Qt::KeyboardModifier own = Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_Shift:
+        own = Qt::ShiftModifier;
+        break;
+    case Qt::Key_Control:
+        own = Qt::ControlModifier;
+        break;
+    case Qt::Key_Alt:
+        own = Qt::AltModifier;
+        break;
+    default:
+        break;
+    }
+    if (own != Qt::NoModifier)
+        mods.setFlag(own, event->type() != QEvent::KeyRelease);
+    t_inputModifiers = mods;
+}
+
+InputModifiersScope::~InputModifiersScope() {
+    t_inputModifiers = m_previous;
+}
+
 } // namespace qrt::ui
 
-SHORT GetKeyState(int virtualKey) {
-    qrt::ui::EnsureApplication();
-    Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+namespace {
+
+SHORT KeyState(Qt::KeyboardModifiers mods, int virtualKey) {
     bool down = false;
     switch (virtualKey) {
     case VK_SHIFT:
@@ -195,6 +229,18 @@ SHORT GetKeyState(int virtualKey) {
     return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
+} // namespace
+
+// While a key message is handled, the state it was made in (keys typed ahead must not change it);
+// otherwise the keyboard's state now.
+SHORT GetKeyState(int virtualKey) {
+    qrt::ui::EnsureApplication();
+    if (qrt::ui::t_inputModifiers)
+        return KeyState(*qrt::ui::t_inputModifiers, virtualKey);
+    return KeyState(QGuiApplication::queryKeyboardModifiers(), virtualKey);
+}
+
 SHORT GetAsyncKeyState(int virtualKey) {
-    return GetKeyState(virtualKey);
+    qrt::ui::EnsureApplication();
+    return KeyState(QGuiApplication::queryKeyboardModifiers(), virtualKey);
 }

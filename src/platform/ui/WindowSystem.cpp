@@ -433,6 +433,7 @@ private:
     // the combination) keeps it from the menu bar.
     bool HandleShortcutOverride(HWND h, QKeyEvent* e) {
         m_early = {};
+        InputModifiersScope modifiers(e);
         KeyMessage k = MessageOf(e, true);
         if (!k.system || !k.vk || k.vk == VK_MENU || k.vk == VK_SHIFT || k.vk == VK_CONTROL)
             return false;
@@ -447,6 +448,7 @@ private:
     }
 
     bool HandleKey(HWND h, QKeyEvent* e) {
+        InputModifiersScope modifiers(e);
         bool down = e->type() == QEvent::KeyPress;
         KeyMessage k = MessageOf(e, down);
         const Early early = std::exchange(m_early, Early{});
@@ -478,10 +480,12 @@ private:
                     return true;
             }
         }
-        if (down && !e->text().isEmpty()) {
+        // Shift+Tab types a tab as Tab does.
+        const QString text = e->key() == Qt::Key_Backtab && e->text().isEmpty() ? QStringLiteral("\t") : e->text();
+        if (down && !text.isEmpty()) {
             const UINT charMessage = k.system ? WM_SYSCHAR : WM_CHAR;
             bool qtDefault = true;
-            for (QChar c : e->text()) {
+            for (QChar c : text) {
                 if (!DeliverFromQt(h, charMessage, c.unicode(), k.lParam))
                     qtDefault = false;
             }

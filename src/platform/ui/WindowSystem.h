@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class CDC;
 class QIcon;
+class QKeyEvent;
 class QPainter;
 class QTimer;
 
@@ -157,6 +159,18 @@ void RefreshMenuBar(HWND window);
 // The default wheel handling of a window with a vertical scroll bar (WindowScrollBars.cpp): three lines
 // a notch as WM_VSCROLL requests; false when the window has no such bar (the wheel goes to the parent).
 bool ScrollByWheel(HWND window, int delta);
+
+// While it lives, GetKeyState answers with the modifiers of the key event being handled (KeyCodes.cpp).
+class InputModifiersScope {
+public:
+    explicit InputModifiersScope(const QKeyEvent* event);
+    ~InputModifiersScope();
+    InputModifiersScope(const InputModifiersScope&) = delete;
+    InputModifiersScope& operator=(const InputModifiersScope&) = delete;
+
+private:
+    std::optional<Qt::KeyboardModifiers> m_previous;
+};
 
 // Registers the dialog class "#32770" (CDialog.cpp).
 void RegisterDialogClasses();
