@@ -23,21 +23,21 @@ namespace {
 
 class MemoryLink : public IThinClientLink {
 public:
-    explicit MemoryLink(std::deque<BYTE>& in) : m_in(in) {}
+    MemoryLink(std::deque<BYTE>& in, const bool& closed) : m_in(in), m_closed(closed) {}
     int Write(const BYTE*, size_t length) override { return static_cast<int>(length); }
     int Read(BYTE* buffer, size_t size) override {
         if (m_in.empty())
-            return closed ? 0 : LINK_WOULD_BLOCK;
+            return m_closed ? 0 : LINK_WOULD_BLOCK;
         const size_t n = std::min(size, m_in.size());
         std::copy_n(m_in.begin(), n, buffer);
         m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(n));
         return static_cast<int>(n);
     }
     std::string PeerAddress() const override { return "127.0.0.1"; }
-    bool closed = false;
 
 private:
     std::deque<BYTE>& m_in;
+    const bool& m_closed; // the client has closed: reads report the end (the session may drop the link)
 };
 
 HWND g_window = nullptr;
@@ -64,14 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
 
     std::deque<BYTE> in;
+    bool closed = false;
     ThinClientSession* object = new ThinClientSession();
     object->AddRef();
     {
         IThinClientSession session(static_cast<IDispatch*>(object));
         object->AddRef(); // the wrapper releases the one it was given
-        auto owned = std::make_unique<MemoryLink>(in);
-        MemoryLink* link = owned.get();
-        object->AttachLink(std::move(owned), nullptr);
+        object->AttachLink(std::make_unique<MemoryLink>(in, closed), nullptr);
         session.SetServerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(g_window)));
         if (logIn) {
             CCredentialCipher cipher(CCredentialCipher::CurrentKey());
@@ -87,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at += n;
             object->ServiceLink();
         }
-        link->closed = true;
+        closed = true;
         object->ServiceLink();
         // Messages the session posted to itself (a later service of the link, a close) run now.
         MSG msg;
