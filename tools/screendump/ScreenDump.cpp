@@ -19,6 +19,7 @@
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ToolkitMessages.h"
 #include "utils/RegistryHelpers.h"
 
@@ -274,6 +275,9 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return Fail(error);
     }
+    // Text alone needs no fonts: the windowing toolkit then never starts.
+    if (options.png.empty())
+        qrt::ui::EnumerateNoFonts();
 
     // Read block by block as the emulation takes it: memory stays bounded by the page and its scroll-back
     // whatever the input's size.

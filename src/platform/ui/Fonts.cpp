@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -20,6 +21,8 @@
 using namespace qrt::gdi;
 
 namespace {
+
+std::atomic<bool> g_enumerateNoFonts{false};
 
 // Faces the suite asks for and the installed families that draw them when the face itself is not
 // installed. A prefix entry covers every face that starts with it (the product's terminal faces come
@@ -242,6 +245,8 @@ int Report(const CString& family, const EnumStyle& style, FONTENUMPROCA callback
 int Enumerate(const CString& family, FONTENUMPROCA callback, LPARAM data) {
     if (!callback)
         return 0;
+    if (g_enumerateNoFonts.load())
+        return 1;
     EnsureGui();
     const auto& installed = InstalledFamilies();
     int result = 1;
@@ -289,6 +294,10 @@ int Enumerate(const CString& family, FONTENUMPROCA callback, LPARAM data) {
 }
 
 } // namespace
+
+void qrt::ui::EnumerateNoFonts() {
+    g_enumerateNoFonts = true;
+}
 
 namespace qrt::gdi {
 

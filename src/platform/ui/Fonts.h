@@ -152,6 +152,12 @@ int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROCA callback, LPARAM data)
 // The same with the family in the record's face name (empty face: every family).
 int EnumFontFamiliesEx(HDC dc, const LOGFONTA* font, FONTENUMPROCA callback, LPARAM data, DWORD flags);
 
+namespace qrt::ui {
+// For a program that paints nothing (a dump tool's text output): font enumerations find no font, so
+// that preparing a session's font never starts the windowing toolkit. Fonts can still be created.
+void EnumerateNoFonts();
+} // namespace qrt::ui
+
 class CFont : public CGdiObject {
     DECLARE_DYNAMIC(CFont)
 
