@@ -35,6 +35,7 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/QuietProcess.h"
+#include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "terminal/app/CZnltermApp.h"
@@ -43,9 +44,13 @@
 #include "utils/CMapItem.h"
 
 using namespace qrt::term::testing;
+using qrt::test::CheckEveryMenuOpens;
+using qrt::test::ClickAt;
 using qrt::test::Installed;
-using qrt::test::Spawn;
+using qrt::test::OpenPopup;
 using qrt::test::VirtualDisplay;
+using qrt::test::WindowManager;
+using qrt::test::Xdo;
 
 namespace {
 
@@ -151,36 +156,8 @@ private:
     std::string m_data; // guarded by m_guard
 };
 
-// Runs xdotool with the arguments to its end while this process keeps answering its own events.
-bool Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> command{"/usr/bin/xdotool"};
-    command.insert(command.end(), args.begin(), args.end());
-    const pid_t pid = Spawn(command);
-    if (pid <= 0)
-        return false;
-    int status = 0;
-    const bool ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool ClickAt(QPoint global) {
-    return Xdo({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click", "1"});
-}
-
-QMenu* OpenPopup() {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible() && !menu->actions().isEmpty() ? menu : nullptr;
-}
-
 void Shoot(const std::string& name) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        screen->grabWindow(0).save(QString::fromStdString(std::string(QRT_TEST_ARTEFACTS) + "/" + name + ".png"));
-}
-
-char Mnemonic(const QString& text) {
-    const qsizetype at = text.indexOf('&');
-    return at >= 0 && at + 1 < text.size() ? static_cast<char>(text.at(at + 1).toLower().toLatin1()) : 0;
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
 }
 
 // What the session's key map sends for a key (its key data) with the modifiers; empty when unbound.
@@ -245,57 +222,25 @@ QRT_TEST_CHILD(RealWindowTerminal) {
         ++failures;
     };
 
-    // Every title opens its popup when clicked.
-    const QList<QAction*> titles = bar->actions();
-    for (int i = 0; i < titles.size(); ++i) {
-        const std::string title = titles[i]->text().toStdString();
-        ClickAt(bar->mapToGlobal(bar->actionGeometry(titles[i]).center()));
-        if (!PumpUntil([&] { return OpenPopup() != nullptr; }, 5000)) {
-            fail("clicking " + title + " opened nothing");
-            continue;
-        }
-        PumpUntil([] { return false; }, 50); // the popup's first frame
-        Shoot("terminal-menu-" + std::to_string(i));
-        Xdo({"key", "Escape"});
-        PumpUntil([&] { return OpenPopup() == nullptr; }, 5000);
-    }
-
-    // ... and by its mnemonic, with the keyboard focus in the terminal.
+    // Every title opens its popup when clicked, and by its mnemonic with the keyboard focus in the
+    // terminal; a combination the key map binds belongs to the host.
     CZnltermView* view = terminal.View();
     RECT client;
     view->GetClientRect(&client);
     POINT centre{client.right / 2, client.bottom / 2};
     view->ClientToScreen(&centre);
     ClickAt(QPoint(centre.x, centre.y));
-    for (QAction* title : titles) {
-        const char letter = Mnemonic(title->text());
+    failures += CheckEveryMenuOpens(bar, QRT_TEST_ARTEFACTS, "terminal", [&](char letter) {
         bool bound = false;
         Expected(terminal.Document(), qrt::ui::KeyDataFromQt(static_cast<UINT>(toupper(letter)), 0, 0) & 0x1FF, 0, 0,
                  1, &bound);
-        if (!letter || bound)
-            continue; // a combination the key map binds belongs to the host
-        Xdo({"key", std::string("alt+") + letter});
-        if (!PumpUntil([&] { return OpenPopup() == title->menu(); }, 5000))
-            fail("Alt+" + std::string(1, letter) + " opened nothing");
-        Xdo({"key", "Escape"});
-        PumpUntil([&] { return OpenPopup() == nullptr; }, 5000);
-        Xdo({"key", "Escape"}); // leaves the bar's keyboard mode
-    }
+        return bound;
+    });
 
     // A command chosen with the pointer: View, Status Bar.
     CControlBar* status = frame->GetControlBar(AFX_IDW_STATUS_BAR);
     const bool statusShown = status && status->IsWindowVisible();
-    for (QAction* title : titles) {
-        if (title->text() != "&View")
-            continue;
-        ClickAt(bar->mapToGlobal(bar->actionGeometry(title).center()));
-        if (!PumpUntil([&] { return OpenPopup() != nullptr; }, 5000))
-            break;
-        QMenu* popup = OpenPopup();
-        for (QAction* item : popup->actions())
-            if (item->text() == "&Status Bar")
-                ClickAt(popup->mapToGlobal(popup->actionGeometry(item).center()));
-    }
+    qrt::test::ChooseFromMenu(bar, "&View", "&Status Bar");
     if (!status || !PumpUntil([&] { return status->IsWindowVisible() != statusShown; }, 5000))
         fail("View, Status Bar did not change the status bar");
 
@@ -466,37 +411,6 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
     }
     return failures == 0 ? 0 : 20;
 }
-
-// The window manager on the display, ready once it has announced itself on the root window.
-class WindowManager {
-public:
-    explicit WindowManager(const std::string& display) : m_log(qrt::test::TestHome() + "/openbox.log") {
-        setenv("DISPLAY", display.c_str(), 1);
-        m_pid = Spawn({"/bin/sh", "-c", "exec /usr/bin/openbox --sm-disable 2>\"$0\"", m_log});
-        for (int i = 0; m_pid > 0 && i < 200 && !m_ready; ++i) {
-            FILE* query = popen("/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
-            char line[256] = {};
-            m_ready = query && fgets(line, sizeof line, query) && std::string(line).find("window id") != std::string::npos;
-            if (query)
-                pclose(query);
-            if (!m_ready)
-                usleep(25000); // a bounded retry: the manager has not announced itself yet
-        }
-    }
-    ~WindowManager() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Ready() const { return m_ready; }
-    std::string Log() const { return qrt::test::ReadFile(m_log); }
-
-private:
-    std::string m_log;
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
 
 TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {
     if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool") || !Installed("/usr/bin/openbox") ||

@@ -1,0 +1,75 @@
+// The keyboard mapping program as a person runs it: Xvfb with openbox, the program's window on a key
+// map, and only real X pointer and key events from xdotool. Every top-level menu opens by a click and by
+// its mnemonic, and a command chosen from a popup does its work. Screenshots are kept in the build
+// folder's artefacts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <QApplication>
+#include <QMenuBar>
+
+#include "kmap/CKeyMapApp.h"
+#include "kmap/CMainFrame.h"
+#include "platform/ui/Automation.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
+#include "keymap/CKeyMapInfo.h"
+
+namespace qrt::test {
+namespace {
+
+const std::string kArtefacts = QRT_TEST_ARTEFACTS;
+
+QRT_TEST_CHILD(RealWindowKeyMap) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CKeyMapInfo defaults;
+    const std::string file = TestHome() + "/real window.zzk";
+    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+        return 9;
+    CKeyMapApp app;
+    app.m_arguments = {file};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!frame || !bar || !frame->GetKeyMapDocument())
+        return 11;
+    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+        return 12;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+
+    failures += CheckEveryMenuOpens(bar, kArtefacts, "kmap");
+
+    // A command chosen with the pointer: View, Mapped Keys.
+    const BOOL shown = frame->m_bShowMappedKeys;
+    if (!ChooseFromMenu(bar, "&View", "&Mapped Keys") ||
+        !PumpEvents([&] { return frame->m_bShowMappedKeys != shown; }, 5000))
+        fail("View, Mapped Keys did not change what the pictures show");
+    PumpEvents([] { return false; }, 100); // the pictures' repaint
+    Shoot(kArtefacts, "kmap-mapped-keys");
+
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(KeyMapRealWindow, MenusAndACommandWorkWithRealEvents) {
+    if (!RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    WindowManager manager(display.Name());
+    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
+    EXPECT_EQ(RunChild("RealWindowKeyMap", {display.Name()}, 90000), 0);
+}
+
+} // namespace
+} // namespace qrt::test

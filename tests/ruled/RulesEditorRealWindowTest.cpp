@@ -1,0 +1,118 @@
+// The rules editor as a person runs it: Xvfb with openbox, the editor's window, and only real X pointer
+// and key events from xdotool. Every top-level menu opens by a click and by its mnemonic, a command
+// chosen from a popup does its work, and the wheel scrolls the rules list. Screenshots are kept in the
+// build folder's artefacts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QMenuBar>
+
+#include "platform/ui/Automation.h"
+#include "platform/ui/Controls.h"
+#include "ruled/CMainFrame.h"
+#include "ruled/CRuleCategoryView.h"
+#include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorView.h"
+#include "rules/CParseDetails.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
+
+namespace qrt::test {
+namespace {
+
+const std::string kArtefacts = QRT_TEST_ARTEFACTS;
+
+// A rules file of many rules before the pages, more than the list shows at once.
+std::string ManyRules() {
+    CParseDetails model;
+    model.ClearRules();
+    model.SetToSystemWide(FALSE);
+    model.SetIfAddSystemAdvanced(FALSE);
+    for (int i = 0; i < 80; ++i) {
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText = "rule " + std::to_string(i);
+        rule->RuleType = RULE_TYPE_BEFORE_PAGES;
+        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+        rule->Appearance.SetToDefault();
+        model.Rules.push_back(std::move(rule));
+    }
+    const std::string path = TestHome() + "/many rules.zzr";
+    model.ArchiveToFile(path.c_str());
+    return path;
+}
+
+QRT_TEST_CHILD(RealWindowRulesEditor) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CRulesEditorApp app;
+    app.m_arguments = {ManyRules()};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!frame || !bar || !frame->GetRulesView())
+        return 11;
+    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+        return 12;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+
+    // The rules list, full of rules, has the keyboard focus.
+    if (!frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE))
+        fail("the category of the rules could not be chosen");
+    CListCtrl& list = frame->GetRulesView()->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 80; }, 5000))
+        fail("the list shows " + std::to_string(list.GetItemCount()) + " rules, not 80");
+    RECT area;
+    list.GetWindowRect(&area);
+    const QPoint inList((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    ClickAt(inList);
+
+    failures += CheckEveryMenuOpens(bar, kArtefacts, "ruled");
+
+    // A command chosen with the pointer: View, Status Bar.
+    const bool statusShown = frame->m_wndStatusBar.IsWindowVisible();
+    if (!ChooseFromMenu(bar, "&View", "&Status Bar") ||
+        !PumpEvents([&] { return frame->m_wndStatusBar.IsWindowVisible() != statusShown; }, 5000))
+        fail("View, Status Bar did not change the status bar");
+    Shoot(kArtefacts, "ruled-status-bar");
+
+    // The wheel over the list scrolls it, and back.
+    const int top = list.GetTopIndex();
+    Xdo({"mousemove", "--sync", std::to_string(inList.x()), std::to_string(inList.y()), "click", "5"});
+    if (!PumpEvents([&] { return list.GetTopIndex() > top; }, 5000))
+        fail("a wheel notch down left the list's top row at " + std::to_string(list.GetTopIndex()));
+    Shoot(kArtefacts, "ruled-wheel");
+    Xdo({"click", "4"});
+    if (!PumpEvents([&] { return list.GetTopIndex() == top; }, 5000))
+        fail("a wheel notch up took the list's top row to " + std::to_string(list.GetTopIndex()) + ", not " +
+             std::to_string(top));
+
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, MenusACommandAndTheWheelWorkWithRealEvents) {
+    if (!RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    WindowManager manager(display.Name());
+    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
+    EXPECT_EQ(RunChild("RealWindowRulesEditor", {display.Name()}, 90000), 0);
+}
+
+} // namespace
+} // namespace qrt::test

@@ -1,0 +1,167 @@
+#include "RealWindow.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+
+#include "platform/MessageQueue.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/WindowSystem.h"
+#include "support/QuietProcess.h"
+#include "support/TestSupport.h"
+
+namespace qrt::test {
+
+bool RealWindowToolsInstalled() {
+    return Installed("/usr/bin/Xvfb") && Installed("/usr/bin/xdotool") && Installed("/usr/bin/openbox") &&
+           Installed("/usr/bin/xprop");
+}
+
+bool PumpEvents(const std::function<bool()>& condition, unsigned timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return condition();
+        qrt::ui::ProcessPendingEvents();
+        // Nothing to do: wait until something is posted, or a short while for timers and Qt's events.
+        pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+        if (poll(&wake, 1, 5) > 0)
+            qrt::AcknowledgeMessageQueueWake();
+    }
+    return true;
+}
+
+bool Xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"/usr/bin/xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(command);
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    const bool ended = PumpEvents([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+    if (!ended) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ClickAt(QPoint global) {
+    return Xdo({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click", "1"});
+}
+
+QMenu* OpenPopup() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() && !menu->actions().isEmpty() ? menu : nullptr;
+}
+
+QMenuBar* MenuBarOf(CWnd* frame) {
+    auto* window = frame ? dynamic_cast<qrt::ui::WindowWidget*>(qrt::ui::WidgetOf(frame->GetSafeHwnd())) : nullptr;
+    return window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
+}
+
+char Mnemonic(const std::string& text) {
+    const std::size_t at = text.find('&');
+    return at != std::string::npos && at + 1 < text.size()
+               ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + 1])))
+               : 0;
+}
+
+void Shoot(const std::string& folder, const std::string& name) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QString::fromStdString(folder + "/" + name + ".png"));
+}
+
+int CheckEveryMenuOpens(QMenuBar* bar, const std::string& folder, const std::string& prefix,
+                        const std::function<bool(char)>& skip) {
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s: %s\n", prefix.c_str(), what.c_str());
+        ++failures;
+    };
+    const QList<QAction*> titles = bar->actions();
+    for (int i = 0; i < titles.size(); ++i) {
+        const std::string title = titles[i]->text().toStdString();
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(titles[i]).center()));
+        if (!PumpEvents([&] { return OpenPopup() == titles[i]->menu(); }, 5000)) {
+            fail("clicking " + title + " opened nothing");
+            continue;
+        }
+        PumpEvents([] { return false; }, 50); // the popup's first frame
+        Shoot(folder, prefix + "-menu-" + std::to_string(i));
+        Xdo({"key", "Escape"});
+        PumpEvents([&] { return OpenPopup() == nullptr; }, 5000);
+    }
+    for (QAction* title : titles) {
+        const char letter = Mnemonic(title->text().toStdString());
+        if (!letter || (skip && skip(letter)))
+            continue;
+        Xdo({"key", std::string("alt+") + letter});
+        if (!PumpEvents([&] { return OpenPopup() == title->menu(); }, 5000))
+            fail("Alt+" + std::string(1, letter) + " did not open " + title->text().toStdString());
+        Xdo({"key", "Escape"});
+        PumpEvents([&] { return OpenPopup() == nullptr; }, 5000);
+        Xdo({"key", "Escape"}); // leaves the bar's keyboard mode
+    }
+    return failures;
+}
+
+bool ChooseFromMenu(QMenuBar* bar, const std::string& title, const std::string& item) {
+    for (QAction* heading : bar->actions()) {
+        if (heading->text().toStdString() != title)
+            continue;
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+        if (!PumpEvents([&] { return OpenPopup() != nullptr; }, 5000))
+            return false;
+        QMenu* popup = OpenPopup();
+        for (QAction* entry : popup->actions()) {
+            if (entry->text().toStdString() == item)
+                return ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+        }
+        Xdo({"key", "Escape"});
+        return false;
+    }
+    return false;
+}
+
+WindowManager::WindowManager(const std::string& display) : m_log(TestHome() + "/openbox.log") {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+    setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+    m_pid = Spawn({"/bin/sh", "-c", "exec /usr/bin/openbox --sm-disable 2>\"$0\"", m_log});
+    for (int i = 0; m_pid > 0 && i < 200 && !m_ready; ++i) {
+        FILE* query = popen("/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+        char line[256] = {};
+        m_ready = query && fgets(line, sizeof line, query) && std::string(line).find("window id") != std::string::npos;
+        if (query)
+            pclose(query);
+        if (!m_ready)
+            usleep(25000); // a bounded retry: the manager has not announced itself yet
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::string WindowManager::Log() const {
+    return ReadFile(m_log);
+}
+
+} // namespace qrt::test

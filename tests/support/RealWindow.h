@@ -1,0 +1,62 @@
+// Running a program as a person does: Xvfb with a window manager (openbox), the program in this process
+// on it, driven only by real X pointer and key events from xdotool, with screenshots kept as artefacts.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QPoint>
+
+class QMenu;
+class QMenuBar;
+class CWnd;
+
+namespace qrt::test {
+
+// Whether Xvfb, openbox, xdotool and xprop are installed (tests skip otherwise).
+bool RealWindowToolsInstalled();
+
+// Answers this process's own events until the condition holds or the time is out; whether it held.
+bool PumpEvents(const std::function<bool()>& condition, unsigned timeoutMs = 15000);
+
+// Runs xdotool with the arguments to its end while this process keeps answering its events.
+bool Xdo(const std::vector<std::string>& args);
+bool ClickAt(QPoint global);
+
+// The popup menu open in this process with its items, or null.
+QMenu* OpenPopup();
+// The menu bar of a frame window, or null.
+QMenuBar* MenuBarOf(CWnd* frame);
+// The letter after '&' in a menu text, lower case; 0 when there is none.
+char Mnemonic(const std::string& text);
+
+// A picture of the whole screen saved as folder/name.png.
+void Shoot(const std::string& folder, const std::string& name);
+
+// Opens every title of the bar by a click, then by Alt and its mnemonic with the keyboard focus where
+// it is; every popup is pictured as folder/prefix-menu-N.png. A mnemonic that skip answers true for is
+// left alone. Each failure is written out and counted.
+int CheckEveryMenuOpens(QMenuBar* bar, const std::string& folder, const std::string& prefix,
+                        const std::function<bool(char)>& skip = {});
+// Clicks the title, then the item of its popup; whether both were found.
+bool ChooseFromMenu(QMenuBar* bar, const std::string& title, const std::string& item);
+
+// The window manager on the display, ready once it has announced itself on the root window. Also sets
+// $DISPLAY and the desktop's configuration and data folders (the manager's configuration, keyboards).
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    bool Ready() const { return m_ready; }
+    std::string Log() const;
+
+private:
+    std::string m_log;
+    int m_pid = -1;
+    bool m_ready = false;
+};
+
+} // namespace qrt::test
