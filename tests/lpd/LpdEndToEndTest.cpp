@@ -33,22 +33,6 @@ bool HaveLprng() {
            fs::exists("/etc/printcap");
 }
 
-// Runs a shell command line; its standard output, and the exit status in *status.
-std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int rc = pclose(pipe);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return output;
-}
-
 class LpdEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -130,9 +114,9 @@ TEST_F(LpdEndToEnd, LprJobsPrintByteForByte) {
         std::string bytes = Bytes(size, static_cast<int>(size));
         sent.insert(Digest(bytes));
         int status = -1;
-        std::string out = Shell("timeout 60 lpr -l -P " + Printer() + " " +
-                                    InputFile("job" + std::to_string(size), bytes) + " 2>&1",
-                                &status);
+        std::string out = qrt::test::Shell("timeout 60 lpr -l -P " + Printer() + " " +
+                                               InputFile("job" + std::to_string(size), bytes) + " 2>&1",
+                                           &status);
         ASSERT_EQ(status, 0) << out;
     }
     WaitForJobs(sent.size());
@@ -143,8 +127,8 @@ TEST_F(LpdEndToEnd, StreamedJobWithoutItsSizePrints) {
     // lpr -k sends standard input as it comes, without knowing the size: a data file of count 0.
     Listen();
     int status = -1;
-    std::string out =
-        Shell("printf 'streamed job\\n' | timeout 60 lpr -k -l -P " + Printer() + " 2>&1", &status);
+    std::string out = qrt::test::Shell(
+        "printf 'streamed job\\n' | timeout 60 lpr -k -l -P " + Printer() + " 2>&1", &status);
     ASSERT_EQ(status, 0) << out;
     WaitForJobs(1);
     EXPECT_EQ(Printed(), std::multiset<std::string>{Digest("streamed job\n")});
@@ -158,7 +142,7 @@ TEST_F(LpdEndToEnd, TextJobsAreLaidOutOnPages) {
     // Bytes above 0x7F are the PC's code page: "\xE9" is é.
     std::string text = "first line\r\nsecond line caf\xE9\n\tindented\fnext page\n";
     int status = -1;
-    Shell("timeout 60 lpr -P " + Printer() + " " + InputFile("text", text) + " 2>&1", &status);
+    qrt::test::Shell("timeout 60 lpr -P " + Printer() + " " + InputFile("text", text) + " 2>&1", &status);
     ASSERT_EQ(status, 0);
     WaitForJobs(1);
     ASSERT_TRUE(document->WaitUntilIdle(60000));
@@ -166,7 +150,7 @@ TEST_F(LpdEndToEnd, TextJobsAreLaidOutOnPages) {
     for (auto& entry : fs::directory_iterator(root / "out"))
         pdfs.push_back(entry.path());
     ASSERT_EQ(pdfs.size(), 1u);
-    std::string pages = Shell("pdftotext -layout " + pdfs[0].string() + " - 2>&1");
+    std::string pages = qrt::test::Shell("pdftotext -layout " + pdfs[0].string() + " - 2>&1");
     EXPECT_NE(pages.find("first line"), std::string::npos) << pages;
     EXPECT_NE(pages.find("second line caf\xC3\xA9"), std::string::npos) << pages;
     EXPECT_NE(pages.find("indented"), std::string::npos) << pages;
@@ -182,21 +166,22 @@ TEST_F(LpdEndToEnd, LpqListsWaitingJobsAndLprmRemovesOne) {
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
     ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
     int status = -1;
-    Shell("timeout 60 lpr -l -J first -P " + Printer() + " " + InputFile("a", "first job") + " 2>&1",
-          &status);
+    qrt::test::Shell(
+        "timeout 60 lpr -l -J first -P " + Printer() + " " + InputFile("a", "first job") + " 2>&1", &status);
     ASSERT_EQ(status, 0);
-    Shell("timeout 60 lpr -l -J second -P " + Printer() + " " + InputFile("b", "second job") + " 2>&1",
-          &status);
+    qrt::test::Shell("timeout 60 lpr -l -J second -P " + Printer() + " " + InputFile("b", "second job") +
+                         " 2>&1",
+                     &status);
     ASSERT_EQ(status, 0);
     WaitForJobs(2);
     auto listing = document->Listing("Host Printer");
     ASSERT_EQ(listing.size(), 2u);
-    std::string lpq = Shell("timeout 60 lpq -P " + Printer() + " 2>&1");
+    std::string lpq = qrt::test::Shell("timeout 60 lpq -P " + Printer() + " 2>&1");
     EXPECT_NE(lpq.find("Spooling"), std::string::npos) << lpq;
 
     // lprm names the job by its number; it comes from the job's own host and user.
     std::string first = listing[0].job.substr(0, listing[0].job.find('\t'));
-    Shell("timeout 60 lprm -P " + Printer() + " " + first + " 2>&1");
+    qrt::test::Shell("timeout 60 lprm -P " + Printer() + " " + first + " 2>&1");
     for (int i = 0; i < 200 && document->Listing("Host Printer").size() != 1; ++i)
         WaitForSingleObject(idle, 50);
     EXPECT_EQ(document->Listing("Host Printer").size(), 1u);
@@ -269,8 +254,8 @@ TEST_F(LpdEndToEnd, SlowPeersAndASlowNameServiceLockNobodyOut) {
     }
     // A real client from another host is served while they hang on.
     int status = -1;
-    std::string out =
-        Shell("timeout 60 lpr -l -P " + Printer() + " " + InputFile("real", "served") + " 2>&1", &status);
+    std::string out = qrt::test::Shell(
+        "timeout 60 lpr -l -P " + Printer() + " " + InputFile("real", "served") + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     WaitForJobs(1);
     // The slow host got no more than half of the connections: the rest were closed at once.
@@ -311,7 +296,7 @@ TEST_F(LpdEndToEnd, HundredClientsAtOnceLoseNothing) {
               "/log*; exit $rc";
     int status = -1;
     std::ofstream(root / "clients.sh") << script;
-    std::string failures = Shell("bash " + (root / "clients.sh").string(), &status);
+    std::string failures = qrt::test::Shell("bash " + (root / "clients.sh").string(), &status);
     EXPECT_EQ(status, 0) << failures;
     WaitForJobs(sent.size());
     EXPECT_EQ(Printed(), sent);

@@ -14,6 +14,7 @@
 
 #include "lpd/LpdSettings.h"
 #include "platform/Sockets.h"
+#include "support/LoopbackPort.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -40,19 +41,6 @@ bool Accepts(int port) {
     bool ok = connect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == 0;
     closesocket(s);
     return ok;
-}
-
-// A free loopback port: bound by the system, then let go.
-int FreePort() {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address);
-    int length = sizeof address;
-    getsockname(s, reinterpret_cast<SOCKADDR*>(&address), &length);
-    closesocket(s);
-    return ntohs(address.sin_port);
 }
 
 // Waits for a condition with bounded retries, each waiting on a poll of nothing for 50 ms.
@@ -89,7 +77,7 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
         GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
     fs::path root = fs::path(qrt::test::TestHome()) / "program";
     fs::create_directories(root / "out");
-    int port = FreePort();
+    int port = qrt::test::FreeLoopbackPort();
     NetworkSettings network;
     network.listenAddress = "127.0.0.1";
     network.port = port;

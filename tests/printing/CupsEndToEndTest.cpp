@@ -27,6 +27,7 @@
 #include "TestLpd.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
+#include "support/PrivateCupsd.h"
 #include "support/TestSupport.h"
 #include "utils/RegistryHelpers.h"
 
@@ -34,130 +35,29 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kCupsd = "/usr/sbin/cupsd";
-
-void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
-    std::ofstream(path, std::ios::binary) << text;
-    ::chmod(path.c_str(), mode);
-}
-
-// cupsd in the foreground; ready once it logs its listening socket.
-class CupsdPeer {
+// A private cupsd whose printers' devices are the suite's backend; every printer aborts a job whose
+// backend failed. The backend reads its settings from settings and sends to the daemon on lpdPort.
+class CupsdPeer : public qrt::test::PrivateCupsd {
 public:
-    // printers: name and device URI of each; every printer aborts a job whose backend failed. The
-    // backend reads its settings from settings and sends to the daemon on lpdPort.
     CupsdPeer(const std::string& folder, const std::string& backend,
               const std::vector<std::pair<std::string, std::string>>& printers, const std::string& settings,
-              unsigned short lpdPort) {
-        namespace fs = std::filesystem;
-        for (const char* sub : {"root", "bin/backend", "bin/filter", "spool/tmp", "cache", "state", "log"})
-            fs::create_directories(folder + "/" + sub);
-        ::chmod(folder.c_str(), 0755);
-        // CUPS runs a backend that only its owner may execute as root, as it does its network backends.
-        // cupsd starts backends through its helper cups-exec in ServerBin's daemon folder.
-        std::error_code ignored;
-        fs::create_directory_symlink("/usr/lib/cups/daemon", folder + "/bin/daemon", ignored);
-        WriteText(folder + "/bin/backend/quorbis", "#!/bin/sh\nexec '" + backend + "' \"$@\"\n", 0700);
-        std::string printersConf;
-        for (const auto& [name, uri] : printers)
-            printersConf += "<Printer " + name + ">\nDeviceURI " + uri +
-                            "\nState Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n";
-        for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
-            const unsigned short port = FreeLoopbackPort();
-            WriteText(folder + "/root/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port) +
-                                                       "\nBrowsing No\nLogLevel debug\nWebInterface No\n"
-                                                       "<Policy default>\n<Limit All>\nOrder deny,allow\n"
-                                                       "</Limit>\n</Policy>\n");
-            WriteText(folder + "/root/cups-files.conf",
-                      "ServerRoot " + folder + "/root\nServerBin " + folder + "/bin\nRequestRoot " + folder +
-                          "/spool\nTempDir " + folder + "/spool/tmp\nCacheDir " + folder +
-                          "/cache\nStateDir " + folder + "/state\nErrorLog stderr\nAccessLog " + folder +
-                          "/log/access\nPageLog " + folder + "/log/page\nSetEnv QRT_SYSTEM_HOME " + settings +
-                          "\nSetEnv QRT_LPD_PORT " + std::to_string(lpdPort) + "\n");
-            WriteText(folder + "/root/printers.conf", printersConf, 0600);
-            Start(folder, port);
-        }
-    }
-    ~CupsdPeer() {
-        if (m_pid > 0) {
-            ::kill(-m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_drain.joinable())
-            m_drain.join();
-        if (m_output >= 0)
-            ::close(m_output);
-    }
-    unsigned short Port() const { return m_port; }
-    std::string Log() const {
-        std::lock_guard lock(m_logGuard);
-        return m_log;
-    }
+              unsigned short lpdPort)
+        : PrivateCupsd(folder, Configuration(backend, printers, settings, lpdPort)) {}
 
 private:
-    void Start(const std::string& folder, unsigned short port) {
-        std::vector<std::string> args = {
-            kCupsd, "-f", "-c", folder + "/root/cupsd.conf", "-s", folder + "/root/cups-files.conf"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        ::pipe2(fds, O_CLOEXEC);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        pid_t pid = -1;
-        ::posix_spawn(&pid, kCupsd, &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(fds[1]);
-        m_pid = pid;
-        m_output = fds[0];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (m_log.find("Listening to 127.0.0.1") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{m_output, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                break;
-            char buffer[4096];
-            const ssize_t n = ::read(m_output, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            m_log.append(buffer, static_cast<size_t>(n));
-        }
-        if (m_log.find("Listening to 127.0.0.1") != std::string::npos) {
-            m_port = port;
-            // cupsd keeps logging (the backend's messages among them): read on, so it never blocks.
-            m_drain = std::thread([this] {
-                char buffer[4096];
-                for (ssize_t n; (n = ::read(m_output, buffer, sizeof buffer)) > 0;) {
-                    std::lock_guard lock(m_logGuard);
-                    if (m_log.size() < (1u << 20))
-                        m_log.append(buffer, static_cast<size_t>(n));
-                }
-            });
-            return;
-        }
-        ::kill(-m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        ::close(m_output);
-        m_output = -1;
-        m_pid = -1;
+    static Options Configuration(const std::string& backend,
+                                 const std::vector<std::pair<std::string, std::string>>& printers,
+                                 const std::string& settings, unsigned short lpdPort) {
+        Options options;
+        for (const auto& [name, uri] : printers)
+            options.printers += "<Printer " + name + ">\nDeviceURI " + uri +
+                                "\nState Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n";
+        options.backends = {{"quorbis", "#!/bin/sh\nexec '" + backend + "' \"$@\"\n"}};
+        options.filesExtra =
+            "SetEnv QRT_SYSTEM_HOME " + settings + "\nSetEnv QRT_LPD_PORT " + std::to_string(lpdPort) + "\n";
+        options.logLevel = "debug";
+        return options;
     }
-
-    int m_pid = -1;
-    int m_output = -1;
-    unsigned short m_port = 0;
-    mutable std::mutex m_logGuard; // guards m_log once the drain runs
-    std::string m_log;
-    std::thread m_drain;
 };
 
 // Waits (bounded) for a data file in the queue's spool folder whose content is complete.
@@ -309,7 +209,7 @@ std::string CupsFolder() {
 }
 
 bool CupsdInstalled() {
-    return ::access(kCupsd, X_OK) == 0;
+    return qrt::test::PrivateCupsd::Installed();
 }
 
 TEST(CupsBackend, JobPrintedThroughCupsReachesTheLprngQueueByteExact) {

@@ -65,20 +65,6 @@ int Spawn(const std::vector<std::string>& args, int& output, bool ownGroup) {
 
 } // namespace
 
-unsigned short FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    unsigned short port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 std::string LprngPeer::Unavailable() {
     if (::access(kLpd, X_OK) != 0)
         return "LPRng's lpd is not installed";
@@ -113,7 +99,7 @@ LprngPeer::LprngPeer(const std::string& base, const std::vector<std::string>& qu
     WriteText(m_folder + "/etc/lpd.perms", "REJECT NOT REMOTEIP=127.0.0.1/32\nDEFAULT ACCEPT\n");
 
     for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
-        const unsigned short port = FreeLoopbackPort();
+        const unsigned short port = qrt::test::FreeLoopbackPort();
         WriteText(m_folder + "/etc/lpd.conf", "lpd_port=" + std::to_string(port) +
                                                   "\nprintcap_path=/etc/lprng/printcap"
                                                   "\nlpd_printcap_path=/etc/lprng/printcap"

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/LoopbackPort.h"
+
 class LprngPeer {
 public:
     // Queues to create in a new folder below base, each with a spool folder of its own. Held queues keep
@@ -41,5 +43,4 @@ private:
     std::thread m_drain; // reads lpd's debugging output to its end, so that lpd never blocks on it
 };
 
-// A loopback port on which nothing listens at the moment.
-unsigned short FreeLoopbackPort();
+using qrt::test::FreeLoopbackPort;

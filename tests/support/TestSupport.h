@@ -18,9 +18,9 @@ struct ChildRegistration {
     ChildRegistration(const char* name, ChildMain main);
 };
 
-#define QRT_TEST_CHILD(name)                                                                            \
-    static int qrtChild_##name(const std::vector<std::string>& args);                                   \
-    static ::qrt::test::ChildRegistration qrtChildReg_##name(#name, qrtChild_##name);                   \
+#define QRT_TEST_CHILD(name)                                                                                 \
+    static int qrtChild_##name(const std::vector<std::string>& args);                                        \
+    static ::qrt::test::ChildRegistration qrtChildReg_##name(#name, qrtChild_##name);                        \
     static int qrtChild_##name(const std::vector<std::string>& args)
 
 // Starts this executable as a child running the named function; returns its process id.
@@ -38,5 +38,8 @@ std::string LibraryDir();
 // Reads and writes whole files (test fixtures).
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// Runs a shell command line; its standard output, and its exit status in *status (-1 for a signal).
+std::string Shell(const std::string& command, int* status = nullptr);
 
 } // namespace qrt::test
