@@ -1650,6 +1650,40 @@ BOOL CDC::ExtTextOutW(int x, int y, UINT options, LPCRECT rect, const WCHAR* tex
         }
     }
     scope->setPen(colour);
+    // A proportional font placed in the cells of a grid (a terminal screen) keeps its glyphs' own shapes:
+    // each is centred in its cell and clipped to it, instead of being squeezed to the font's width.
+    if (advances && (tm.tmPitchAndFamily & TMPF_FIXED_PITCH) && !(options & ETO_GLYPH_INDEX)) {
+        for (std::size_t i = 0; i < layout.chars.size(); ++i) {
+            const PlacedChar& c = layout.chars[i];
+            const double next = i + 1 < layout.chars.size() ? layout.chars[i + 1].x : layout.total;
+            const double cellLeft = left + c.x;
+            const double cellWidth = next - c.x;
+            if (cellWidth <= 0 || c.codePoint < 0x20 || c.codePoint == 0x7F)
+                continue;
+            QFont unstretched = font.font;
+            unstretched.setStretch(QFont::Unstretched);
+            const QString fallback = c.glyph ? QString() : QString::fromUcs4(&c.codePoint, 1);
+            const double natural =
+                c.glyph ? font.raw.advancesForGlyphIndexes(QList<quint32>{c.glyph}).value(0).x()
+                        : QFontMetricsF(unstretched).horizontalAdvance(fallback);
+            scope->save();
+            scope->setClipRect(QRectF(cellLeft, top, cellWidth, tm.tmHeight), Qt::IntersectClip);
+            const QPointF origin(cellLeft + (cellWidth - natural) / 2, baseline);
+            if (c.glyph) {
+                QGlyphRun run;
+                run.setRawFont(font.raw);
+                run.setGlyphIndexes(QList<quint32>{c.glyph});
+                run.setPositions(QList<QPointF>{QPointF(0, 0)});
+                scope->drawGlyphRun(origin, run);
+            } else {
+                scope->setFont(unstretched);
+                scope->drawText(origin, fallback);
+            }
+            scope->restore();
+        }
+        glyphs.clear();
+        layout.chars.clear();
+    }
     if (!glyphs.isEmpty()) {
         QGlyphRun run;
         run.setRawFont(font.raw);

@@ -38,6 +38,23 @@ struct CPropertySheet::Ui {
 
 namespace {
 
+// A tab bar whose labels may take two lines; the style measures a tab for one.
+class SheetTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.rheight() += static_cast<int>(tabText(index).count('\n')) * fontMetrics().lineSpacing();
+        return size;
+    }
+};
+
+} // namespace
+
+namespace {
+
 CString CaptionFromTemplate(const CPropertyPage& page) {
     const DialogTemplate* t = page.m_lpDialogTemplate ? page.m_lpDialogTemplate
                                                       : FindDialogTemplate(nullptr, page.m_lpszTemplateName);
@@ -359,9 +376,10 @@ BOOL CPropertySheet::CreateSheetWindow(CWnd* owner) {
     m_ui = new Ui;
     auto* layout = new QVBoxLayout(sheet);
     if (!IsWizard()) {
-        m_ui->tabs = new QTabBar(sheet);
+        m_ui->tabs = new SheetTabBar(sheet);
         m_ui->tabs->setExpanding(false);
         m_ui->tabs->setDrawBase(true);
+
         for (CPropertyPage* page : m_pages)
             m_ui->tabs->addTab(ToQt(page->m_strCaption));
         QObject::connect(m_ui->tabs, &QTabBar::currentChanged, [this](int index) {
@@ -415,8 +433,29 @@ BOOL CPropertySheet::CreateSheetWindow(CWnd* owner) {
         m_psh.pfnCallback(h, PSCB_INITIALIZED, 0);
     OnInitDialog();
     UpdateButtons();
+    FitTabsToPages();
     sheet->adjustSize();
     return ::IsWindow(h);
+}
+
+void CPropertySheet::FitTabsToPages() {
+    if (!m_ui || !m_ui->tabs || !m_ui->stack)
+        return;
+    // The pages give the sheet its width where they can: labels of several words that make the tabs
+    // wider than the pages take two lines (tabs are never hidden behind scroll arrows).
+    QTabBar* tabs = m_ui->tabs;
+    const int pages = m_ui->stack->sizeHint().width();
+    if (tabs->sizeHint().width() <= pages)
+        return;
+    for (int i = 0; i < tabs->count(); ++i) {
+        QString label = tabs->tabText(i);
+        qsizetype best = -1;
+        for (qsizetype at = label.indexOf(' '); at >= 0; at = label.indexOf(' ', at + 1))
+            if (best < 0 || std::abs(label.size() - 2 * at) < std::abs(label.size() - 2 * best))
+                best = at;
+        if (best > 0)
+            tabs->setTabText(i, label.left(best) + '\n' + label.mid(best + 1));
+    }
 }
 
 BOOL CPropertySheet::CreatePageWindow(CPropertyPage* page) {

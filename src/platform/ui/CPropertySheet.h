@@ -176,6 +176,7 @@ private:
     BOOL CreateSheetWindow(CWnd* owner);
     BOOL ChangePage(int index, int direction);
     BOOL CreatePageWindow(CPropertyPage* page);
+    void FitTabsToPages();
     void UpdateButtons();
     void OnButtonOK();
     void OnButtonCancel();

@@ -235,7 +235,13 @@ void CWinApp::SetHelpFilePath(const CString& path) {
 
 int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
     CWnd* owner = CWnd::GetSafeOwner(nullptr);
-    return ::MessageBox(owner ? owner->m_hWnd : nullptr, prompt, AfxGetAppName(), type);
+    // A program that names itself nowhere but in its main frame's title has its boxes titled with that,
+    // not with its file name.
+    CString caption = AfxGetAppName();
+    if (caption == m_exeName)
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd); frame && !frame->GetTitle().empty())
+            caption = frame->GetTitle();
+    return ::MessageBox(owner ? owner->m_hWnd : nullptr, prompt, caption.c_str(), type);
 }
 
 void CWinApp::WinHelp(DWORD_PTR data, UINT command) {

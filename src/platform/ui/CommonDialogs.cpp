@@ -9,7 +9,9 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTreeView>
 
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
@@ -133,6 +135,15 @@ INT_PTR CFileDialog::DoModal() {
                         ? CString(m_ofn.lpstrTitle)
                         : LoadResourceString(nullptr, m_open ? AFX_IDS_OPENFILE : AFX_IDS_SAVEFILE);
     dialog->setWindowTitle(ToQt(title));
+    // The detail view's size, type and date columns take the width of what they show (its default
+    // widths cut sizes in the dialog font); the name takes the rest.
+    for (QTreeView* view : dialog->findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     CommonAnswer answer;
     int result = RunCommon(dialog, ModalKind::FileDialog, m_ofn.hwndOwner, answer);
     m_chosen.clear();

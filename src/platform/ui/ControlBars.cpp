@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,10 +63,30 @@ private:
     int m_index;
 };
 
+// A toolbar's button hint stays in the status bar only while the pointer is on the bar: leaving it
+// brings back the idle message.
+class ToolBarLeaveFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Leave) {
+            auto* bar = dynamic_cast<CControlBar*>(
+                CWnd::FromHandlePermanent(HandleOf(static_cast<QWidget*>(watched))));
+            if (bar && (bar->GetBarStyle() & CBRS_FLYBY))
+                if (CFrameWnd* frame = bar->GetDockingFrame())
+                    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+        }
+        return false;
+    }
+};
+
 QWidget* MakeToolBarWidget(const CREATESTRUCT&, QWidget* parent) {
     auto* bar = new QToolBar(parent);
     bar->setMovable(false);
     bar->setFloatable(false);
+    bar->installEventFilter(new ToolBarLeaveFilter(bar));
     return bar;
 }
 
@@ -439,7 +460,8 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
             pane.style = SBPS_NOBORDERS | SBPS_STRETCH;
             pane.text = LoadResourceString(nullptr, AFX_IDS_IDLEMESSAGE);
         } else {
-            pane.text = LoadResourceString(nullptr, pane.id);
+            // An indicator's string is its text and, after a line break, its tip: only the text shows.
+            pane.text = PromptAndTip(pane.id).first;
         }
         m_panes.push_back(pane);
     }

@@ -673,12 +673,12 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
     if (dialog->isWindow()) {
         // Not adjustSize: it gives any window that can grow at least 200 by 100 pixels.
         if (initial)
-            dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSizeHint()));
+            ResizeWindowWidget(dialog, dialog->sizeHint().expandedTo(dialog->minimumSizeHint()));
         QSize size = dialog->size().expandedTo(dialog->minimumSizeHint());
         if (layout->hasHeightForWidth())
             size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
         if (size != dialog->size())
-            dialog->resize(size);
+            ResizeWindowWidget(dialog, size);
     }
     QCoreApplication::removePostedEvents(dialog, QEvent::LayoutRequest);
     for (const auto& grid : state->grids)

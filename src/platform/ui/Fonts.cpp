@@ -154,7 +154,20 @@ void BuildFont(const LOGFONTA& logFont, ResolvedFont& out) {
     tm.tmInternalLeading = std::max(0, ascent + descent - em);
     tm.tmExternalLeading = std::max(0, metrics.leading());
     tm.tmAveCharWidth = width > 0 ? width : static_cast<LONG>(std::lround(naturalWidth));
-    tm.tmMaxCharWidth = static_cast<LONG>(std::lround(metrics.maxWidth() * out.xScale));
+    // The widest of the characters the metrics declare (first to last character): a font's maximum over
+    // all its glyphs is often several times that, which would make a grid of its cells unreadable.
+    double widest = 0;
+    QString declared;
+    for (char16_t c = 0x20; c <= 0xFF; ++c)
+        if (c < 0x7F || c > 0x9F)
+            declared += QChar(c);
+    QList<quint32> present = out.raw.glyphIndexesForString(declared);
+    present.removeAll(0u);
+    for (const QPointF& advance : out.raw.advancesForGlyphIndexes(present))
+        widest = std::max(widest, advance.x());
+    if (widest <= 0)
+        widest = metrics.maxWidth();
+    tm.tmMaxCharWidth = static_cast<LONG>(std::lround(widest * out.xScale));
     tm.tmWeight = weight;
     tm.tmDigitizedAspectX = kScreenDpi;
     tm.tmDigitizedAspectY = kScreenDpi;

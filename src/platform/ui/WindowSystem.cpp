@@ -530,6 +530,61 @@ void RaiseWidget(QWidget* widget) {
         widget->raise();
 }
 
+namespace {
+
+bool HasFixedFrame(QWidget* w) {
+    if (!w->isWindow() || (w->windowFlags() & Qt::FramelessWindowHint))
+        return false;
+    HWND h = HandleOf(w);
+    return h && !(::GetWindowLongPtr(h, GWL_STYLE) & WS_THICKFRAME);
+}
+
+// The limits go to the window system only (the widget's own stay free for its layout and its code):
+// set to the window's size whenever it is shown or sized.
+void FixFrame(QWidget* w) {
+    if (QWindow* handle = w->windowHandle()) {
+        handle->setMinimumSize(w->size());
+        handle->setMaximumSize(w->size());
+    }
+}
+
+class FixedFrameFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (HasFixedFrame(w))
+                FixFrame(w);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void KeepFrameSize(QWidget* window) {
+    window->installEventFilter(new FixedFrameFilter(window));
+}
+
+void SetWindowGeometry(QWidget* widget, const QRect& geometry) {
+    // The window system is told the widget's own limits before the new size, then the new size as limit.
+    QWindow* handle = widget->isWindow() && HasFixedFrame(widget) ? widget->windowHandle() : nullptr;
+    if (handle) {
+        handle->setMinimumSize(widget->minimumSize());
+        handle->setMaximumSize(widget->maximumSize());
+    }
+    widget->setGeometry(geometry);
+    if (handle)
+        FixFrame(widget);
+}
+
+void ResizeWindowWidget(QWidget* widget, const QSize& size) {
+    SetWindowGeometry(widget, QRect(widget->pos(), size));
+}
+
 void InstallEventBridge(QWidget* widget) {
     widget->installEventFilter(Bridge());
 }
@@ -721,6 +776,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     HWND h = RegisterWidget(widget, cls->name, cls->wc.lpfnWndProc ? cls->wc.lpfnWndProc : &::DefWindowProc,
                             child ? parent : nullptr, child ? nullptr : parent,
                             child ? static_cast<int>(menuOrId) : 0, style, exStyle);
+    if (!child)
+        KeepFrameSize(widget);
     if (CWnd* object = t_creatingObject) {
         t_creatingObject = nullptr;
         object->Attach(h);
@@ -865,6 +922,19 @@ BOOL ShowWindow(HWND window, int command) {
         Send(window, WM_SHOWWINDOW, show, 0);
     if (!::IsWindow(window))
         return wasVisible;
+    // A window that comes up while a modal window of another owner waits for an answer (a progress box
+    // whose delay ran out during a question) stays beneath it: the question keeps the top and the focus.
+    QWidget* modal = w->isWindow() && show ? QApplication::activeModalWidget() : nullptr;
+    for (QWidget* owner = w; modal && owner; owner = owner->parentWidget())
+        if (owner == modal)
+            modal = nullptr;
+    if (modal) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->show();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        RaiseWidget(modal);
+        return wasVisible;
+    }
     switch (command) {
     case SW_HIDE:
         w->hide();
@@ -948,7 +1018,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     QWidget* w = WidgetOf(window);
     if (!w)
         return FALSE;
-    w->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    SetWindowGeometry(w, QRect(x, y, std::max(width, 0), std::max(height, 0)));
     return TRUE;
 }
 
@@ -959,7 +1029,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!(flags & SWP_NOMOVE))
         w->move(x, y);
     if (!(flags & SWP_NOSIZE))
-        w->resize(std::max(cx, 0), std::max(cy, 0));
+        ResizeWindowWidget(w, QSize(std::max(cx, 0), std::max(cy, 0)));
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST)
             RaiseWidget(w);
@@ -1062,7 +1132,8 @@ BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement) {
     const RECT& r = placement->rcNormalPosition;
     if (w->isWindow() && (w->isMaximized() || w->isMinimized()))
         w->showNormal();
-    w->setGeometry(r.left, r.top, std::max<LONG>(r.right - r.left, 0), std::max<LONG>(r.bottom - r.top, 0));
+    SetWindowGeometry(w, QRect(r.left, r.top, std::max<LONG>(r.right - r.left, 0),
+                               std::max<LONG>(r.bottom - r.top, 0)));
     switch (placement->showCmd) {
     case SW_HIDE:
         w->hide();

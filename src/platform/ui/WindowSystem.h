@@ -226,6 +226,13 @@ protected:
 // Raises a widget in its stack (top-level windows only where the platform can).
 void RaiseWidget(QWidget* widget);
 
+// A top-level window without a sizing border (WS_THICKFRAME) has a fixed size once shown, so that the
+// window manager gives it no resize handle and no maximise button. Its own code still sizes it:
+// through these calls, which lift the limit, apply the geometry and fix the new size.
+void KeepFrameSize(QWidget* window);
+void SetWindowGeometry(QWidget* widget, const QRect& geometry);
+void ResizeWindowWidget(QWidget* widget, const QSize& size);
+
 // Installs the event bridge (input, focus, context menu, help, size and close) on a window's widget.
 void InstallEventBridge(QWidget* widget);
 
