@@ -27,6 +27,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 #include "utils/CHelpDialog.h"
 
 extern char** environ;
@@ -40,16 +41,14 @@ bool Installed(const char* path) {
     return access(path, X_OK) == 0;
 }
 
-// Starts a program with its output discarded (fd 5 may carry a pipe to it); its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& args, int fd5 = -1) {
+// Starts a program with its output discarded; its pid, or -1.
+pid_t Spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (fd5 >= 0)
-        posix_spawn_file_actions_adddup2(&actions, fd5, 5);
     const int quiet = open("/dev/null", O_WRONLY);
     posix_spawn_file_actions_adddup2(&actions, quiet, 1);
     posix_spawn_file_actions_adddup2(&actions, quiet, 2);
@@ -67,37 +66,6 @@ void Stop(pid_t pid) {
         waitpid(pid, nullptr, 0);
     }
 }
-
-// An X server of its own, on the first free display it finds itself.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = Spawn(
-            {"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        // The server writes its display number once it accepts clients.
-        while (m_pid > 0 && poll(&ready, 1, 30000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~VirtualDisplay() { Stop(m_pid); }
-    const std::string& Name() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 // Handles the sheet's messages until the condition holds; false when a generous bound passes first.
 bool PumpUntil(const std::function<bool()>& condition) {
