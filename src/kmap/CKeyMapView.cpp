@@ -11,6 +11,7 @@
 #include "kmap/CMapBar.h"
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/SystemColors.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CImageList.h"
 #include "platform/ui/CMenu.h"
@@ -207,8 +208,11 @@ void CKeyMapView::OnPaint() {
 void CKeyMapView::OnDraw(CDC* dc) {
     RECT client;
     GetClientRect(&client);
-    if (!m_hPicture || !m_hMask)
+    if (!m_hPicture || !m_hMask) {
+        // No map open: the place stands empty, as a document area does without a document.
+        dc->FillSolidRect(&client, GetSysColor(COLOR_APPWORKSPACE));
         return;
+    }
     const SIZE picture = BitmapSize(m_hPicture);
     m_ptOrigin.x = std::max(0, static_cast<int>((client.right - client.left) / 2 - picture.cx / 2));
     m_ptOrigin.y = std::max(0, static_cast<int>((client.bottom - client.top) / 2 - picture.cy / 2));

@@ -124,17 +124,72 @@ BOOL CMapDataCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
+BEGIN_MESSAGE_MAP(CMapBar, CDialogBar)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+namespace {
+
+// In the bar's dialog units, as its template places the other controls: the list fills the bar
+// between the key text at the left and the buttons, which keep to the right edge.
+constexpr int kBarWidth = 306;
+constexpr int kListLeft = 54;
+constexpr int kListTop = 18;
+constexpr int kListRightGap = kBarWidth - 244;
+constexpr int kListBottomGap = 4;
+constexpr int kButtonsRightGap = kBarWidth - 248;
+
+int DialogUnitsX(HWND bar, int units) {
+    RECT rect{0, 0, units, 0};
+    MapDialogRect(bar, &rect);
+    return static_cast<int>(rect.right);
+}
+
+int DialogUnitsY(HWND bar, int units) {
+    RECT rect{0, 0, 0, units};
+    MapDialogRect(bar, &rect);
+    return static_cast<int>(rect.bottom);
+}
+
+} // namespace
+
 BOOL CMapBar::Create(CWnd* parent) {
     if (!CDialogBar::Create(parent, IDD_MAP_BAR, WS_VISIBLE | CBRS_BOTTOM | CBRS_TOOLTIPS, IDW_MAP_BAR))
         return FALSE;
+    if (!m_wndItemList.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
+                                  LBS_MULTIPLESEL | LBS_NOTIFY,
+                              RECT{0, 0, 40, 20}, this, IDC_MAP_ITEMS))
+        return FALSE;
+    PlaceControls();
+    return TRUE;
+}
+
+void CMapBar::PlaceControls() {
+    if (!m_wndItemList.m_hWnd)
+        return;
     RECT client;
     GetClientRect(&client);
-    // The list fills the bar between the key text at the left and the buttons at the right.
-    const RECT area{client.left + 89, client.top + 35, std::max(client.left + 89 + 40, client.right - 96),
-                    std::max(client.top + 35 + 20, client.bottom - 5)};
-    return m_wndItemList.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
-                                LBS_MULTIPLESEL | LBS_NOTIFY,
-                            area, this, IDC_MAP_ITEMS);
+    const int left = DialogUnitsX(m_hWnd, kListLeft);
+    const int top = DialogUnitsY(m_hWnd, kListTop);
+    const int right = std::max(left + 40, static_cast<int>(client.right) - DialogUnitsX(m_hWnd, kListRightGap));
+    const int bottom =
+        std::max(top + 20, static_cast<int>(client.bottom) - DialogUnitsY(m_hWnd, kListBottomGap));
+    m_wndItemList.MoveWindow(left, top, right - left, bottom - top);
+    const int buttonsLeft = static_cast<int>(client.right) - DialogUnitsX(m_hWnd, kButtonsRightGap);
+    for (UINT id : {ID_MAP_SCRIPT, ID_MAP_SEQUENCE, ID_MAP_APPLICATION}) {
+        CWnd* button = GetDlgItem(id);
+        if (!button)
+            continue;
+        RECT place;
+        button->GetWindowRect(&place);
+        ScreenToClient(&place);
+        button->MoveWindow(buttonsLeft, place.top, place.right - place.left, place.bottom - place.top);
+    }
+}
+
+void CMapBar::OnSize(UINT type, int cx, int cy) {
+    CDialogBar::OnSize(type, cx, cy);
+    PlaceControls();
 }
 
 void CMapBar::ClearList() {

@@ -42,6 +42,12 @@ public:
     BOOL ListHasFocus() const;
 
     CMapDataCtrl m_wndItemList;
+
+protected:
+    void PlaceControls();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // "Current Mappings": every entry of the document with its key combination and items.
