@@ -1,6 +1,8 @@
 // The map bar, its item list and the mapping list dialog.
 #include "kmap/CMapBar.h"
 
+#include <limits>
+
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CMainFrame.h"
 #include "kmap/KeyMapProgramResources.h"
@@ -185,6 +187,12 @@ void CMapBar::PlaceControls() {
         ScreenToClient(&place);
         button->MoveWindow(buttonsLeft, place.top, place.right - place.left, place.bottom - place.top);
     }
+}
+
+SIZE CMapBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+    SIZE size = CDialogBar::CalcFixedLayout(stretch, horizontal);
+    size.cx = std::numeric_limits<short>::max();
+    return size;
 }
 
 void CMapBar::OnSize(UINT type, int cx, int cy) {

@@ -40,6 +40,8 @@ public:
     void InsertItem(int index, CMapItem* item);
     void RedrawList();
     BOOL ListHasFocus() const;
+    // Docked at the bottom, the bar spans the whole width of the frame.
+    SIZE CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
 
     CMapDataCtrl m_wndItemList;
 
