@@ -50,8 +50,8 @@ const DialogItem kAppearanceItems[] = {
     {DialogControl::PushButton, 22382, "Configure...", 0, 175, 53, 60, 14},
     {DialogControl::CheckBox, 22383, "Te&xt Substitute", BS_3STATE, 165, 70, 80, 10, true},
     {DialogControl::PushButton, 22384, "Configure...", 0, 175, 81, 60, 14, true},
-    {DialogControl::PushButton, 20187, "Ad&vanced...", 0, 198, 152, 55, 14},
-    {DialogControl::PushButton, 20183, "&Default...", 0, 198, 134, 55, 14},
+    {DialogControl::PushButton, 20187, "Ad&vanced...", 0, 160, 152, 50, 14},
+    {DialogControl::PushButton, 20183, "&Default...", 0, 160, 134, 50, 14},
     {DialogControl::CheckBox, 20175, "Bold", BS_3STATE, 165, 104, 30, 10, true},
     {DialogControl::CheckBox, 20176, "Italic", BS_3STATE, 200, 104, 30, 10, true},
 };
