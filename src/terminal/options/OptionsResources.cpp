@@ -336,8 +336,8 @@ const DialogItem kFontItems[] = {
     {DialogControl::ComboBox, IDC_FONT_SIZE, nullptr, CBS_DROPDOWN | WS_VSCROLL},
     {DialogControl::RadioButton, IDC_FONT_SUPPORTED, "S&how only supported fonts"},
     {DialogControl::RadioButton, IDC_FONT_ALL, "Show all True &Type fonts"},
-    // The sample draws itself: the lines of its text only give it the height of a large font.
-    {DialogControl::PushButton, IDC_FONT_SAMPLE, "AaBbCc \u2500\u2502\u2518\u250C\u2551\u2524\n \n ",
+    // The sample draws itself: the width and lines of its text only give it the size of a large font.
+    {DialogControl::PushButton, IDC_FONT_SAMPLE, "MMMMMMMMMMMMMMMMMMMMMMMMMMMM\n \n ",
      BS_OWNERDRAW, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
     {DialogControl::CheckBox, IDC_FONT_PRESERVE_ASPECT, "&Preserve font aspect ratio"},
     {DialogControl::CheckBox, IDC_FONT_DEFAULT_WIDTH_ONLY, "Apply &only to default column width"},
