@@ -177,25 +177,8 @@ std::vector<CString> CLpd95Doc::RecordedJobFiles(const CString& spoolFolder) {
         DWORD keySize = sizeof keyName;
         if (RegEnumKeyEx(settings, k, keyName, &keySize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        HKEY printer = nullptr;
-        if (RegOpenKeyEx(settings, keyName, 0, KEY_QUERY_VALUE, &printer) != ERROR_SUCCESS)
-            continue;
-        for (DWORD v = 0;; ++v) {
-            char name[261];
-            BYTE data[1024];
-            DWORD nameSize = sizeof name;
-            DWORD dataSize = sizeof data - 1;
-            DWORD type = 0;
-            LONG result = RegEnumValue(printer, v, name, &nameSize, nullptr, &type, data, &dataSize);
-            if (result == ERROR_NO_MORE_ITEMS)
-                break;
-            if (result != ERROR_SUCCESS || type != REG_SZ || nameSize < 4 ||
-                std::tolower(static_cast<unsigned char>(name[0])) != 'j' ||
-                std::tolower(static_cast<unsigned char>(name[1])) != 'o' ||
-                std::tolower(static_cast<unsigned char>(name[2])) != 'b' || name[3] != ' ')
-                continue;
-            data[dataSize] = 0;
-            CString control(reinterpret_cast<char*>(data));
+        for (const auto& [record, control] :
+             CPrintQueue::RecordedJobs(CString(kSettingsKey) + "\\" + keyName)) {
             if (control.compare(0, folder.size() + 1, folder + "/") != 0)
                 continue;
             files.push_back(control);
@@ -203,7 +186,6 @@ std::vector<CString> CLpd95Doc::RecordedJobFiles(const CString& spoolFolder) {
             for (const CString& file : CControlFile::MappedFiles(control, folder))
                 files.push_back(file);
         }
-        RegCloseKey(printer);
     }
     RegCloseKey(settings);
     return files;

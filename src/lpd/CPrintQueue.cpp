@@ -102,15 +102,15 @@ void CPrintQueue::RecordJob(const CString& printer, const CString& controlFile, 
     WriteString(RecordName(jobName, remoteHost).c_str(), controlFile, PrinterKey(printer));
 }
 
-void CPrintQueue::Resubmit() {
-    HKEY key = nullptr;
-    CString path = GetRegistryRoot() + PrinterKey(m_printer);
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return;
+std::vector<std::pair<CString, CString>> CPrintQueue::RecordedJobs(const CString& printerKey) {
     std::vector<std::pair<CString, CString>> jobs;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + printerKey).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return jobs;
     for (DWORD index = 0;; ++index) {
         char name[261];
-        BYTE data[262];
+        BYTE data[4096]; // a control file's full path
         DWORD nameSize = sizeof name;
         DWORD dataSize = sizeof data - 1;
         DWORD type = 0;
@@ -122,15 +122,18 @@ void CPrintQueue::Resubmit() {
         CString valueName(name, nameSize);
         if (valueName.size() < 4 || !EqualNoCase(valueName.substr(0, 4), "Job "))
             continue;
-        size_t second = valueName.find(' ', 4);
-        if (second == CString::npos)
-            continue;
         data[dataSize] = 0;
         jobs.emplace_back(valueName, CString(reinterpret_cast<char*>(data)));
     }
     RegCloseKey(key);
-    for (const auto& [valueName, controlFile] : jobs) {
+    return jobs;
+}
+
+void CPrintQueue::Resubmit() {
+    for (const auto& [valueName, controlFile] : RecordedJobs(PrinterKey(m_printer))) {
         size_t second = valueName.find(' ', 4);
+        if (second == CString::npos)
+            continue;
         // A record names a control file of this server only: anything else is dropped unread.
         CString spool = m_document.GetSpoolDirectoryLocked();
         CString base = controlFile.substr(std::min(controlFile.size(), spool.size() + 1));

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "lpd/CPrintThread.h"
@@ -47,6 +48,9 @@ public:
     // Records a job for a printer that has no queue now: it starts when the printer's queue comes back.
     static void RecordJob(const CString& printer, const CString& controlFile, const CString& jobName,
                           const CString& remoteHost);
+    // The job records below a printer's key (relative to the registry root): record name ("Job NAME
+    // HOST") and control file of each.
+    static std::vector<std::pair<CString, CString>> RecordedJobs(const CString& printerKey);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();
