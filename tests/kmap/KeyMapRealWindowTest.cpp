@@ -10,13 +10,13 @@
 #include <QApplication>
 #include <QMenuBar>
 
+#include "keymap/CKeyMapInfo.h"
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CMainFrame.h"
 #include "platform/ui/Automation.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
-#include "keymap/CKeyMapInfo.h"
 
 namespace qrt::test {
 namespace {
@@ -62,13 +62,8 @@ QRT_TEST_CHILD(RealWindowKeyMap) {
 }
 
 TEST(KeyMapRealWindow, MenusAndACommandWorkWithRealEvents) {
-    if (!RealWindowToolsInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    WindowManager manager(display.Name());
-    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
-    EXPECT_EQ(RunChild("RealWindowKeyMap", {display.Name()}, 90000), 0);
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMap", {desktop.Display()}, 90000), 0);
 }
 
 } // namespace

@@ -30,9 +30,9 @@ QRT_TEST_CHILD(RealWindowPing) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     CZNpingDlg dialog("", "");
     // The dialog runs its own loop: a watch within it sees the typing arrive, then has Alt+X pressed.
-    const pid_t typist = Spawn({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                std::to_string(getpid()), "--name", ".", "windowactivate", "--sync", "%1", "type",
-                                "--delay", "20", "127.0.0.1"});
+    const pid_t typist =
+        Spawn({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(getpid()),
+               "--name", ".", "windowactivate", "--sync", "%1", "type", "--delay", "20", "127.0.0.1"});
     if (typist <= 0)
         return 9;
     bool pingDisabledFirst = false, enabledByTyping = false;
@@ -77,13 +77,8 @@ QRT_TEST_CHILD(RealWindowPing) {
 }
 
 TEST(PingRealWindow, ATypedHostEnablesPingAndExitsMnemonicEndsTheDialog) {
-    if (!RealWindowToolsInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    WindowManager manager(display.Name());
-    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
-    EXPECT_EQ(RunChild("RealWindowPing", {display.Name()}, 60000), 0);
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowPing", {desktop.Display()}, 60000), 0);
 }
 
 } // namespace

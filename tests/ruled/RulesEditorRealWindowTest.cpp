@@ -105,13 +105,8 @@ QRT_TEST_CHILD(RealWindowRulesEditor) {
 }
 
 TEST(RulesEditorRealWindow, MenusACommandAndTheWheelWorkWithRealEvents) {
-    if (!RealWindowToolsInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    WindowManager manager(display.Name());
-    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
-    EXPECT_EQ(RunChild("RealWindowRulesEditor", {display.Name()}, 90000), 0);
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditor", {desktop.Display()}, 90000), 0);
 }
 
 } // namespace

@@ -69,7 +69,8 @@ QMenu* OpenPopup() {
 }
 
 QMenuBar* MenuBarOf(CWnd* frame) {
-    auto* window = frame ? dynamic_cast<qrt::ui::WindowWidget*>(qrt::ui::WidgetOf(frame->GetSafeHwnd())) : nullptr;
+    auto* window =
+        frame ? dynamic_cast<qrt::ui::WindowWidget*>(qrt::ui::WidgetOf(frame->GetSafeHwnd())) : nullptr;
     return window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
 }
 
@@ -145,7 +146,8 @@ WindowManager::WindowManager(const std::string& display) : m_log(TestHome() + "/
     for (int i = 0; m_pid > 0 && i < 200 && !m_ready; ++i) {
         FILE* query = popen("/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
         char line[256] = {};
-        m_ready = query && fgets(line, sizeof line, query) && std::string(line).find("window id") != std::string::npos;
+        m_ready = query && fgets(line, sizeof line, query) &&
+                  std::string(line).find("window id") != std::string::npos;
         if (query)
             pclose(query);
         if (!m_ready)
@@ -162,6 +164,17 @@ WindowManager::~WindowManager() {
 
 std::string WindowManager::Log() const {
     return ReadFile(m_log);
+}
+
+RealDesktop::RealDesktop() {
+    if (!m_display.Name().empty())
+        m_manager = std::make_unique<WindowManager>(m_display.Name());
+}
+
+std::string RealDesktop::Problem() const {
+    if (!m_manager)
+        return "Xvfb did not start";
+    return m_manager->Ready() ? "" : "openbox did not start: " + m_manager->Log();
 }
 
 } // namespace qrt::test

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QPoint>
+
+#include "support/VirtualDisplay.h"
 
 class QMenu;
 class QMenuBar;
@@ -58,5 +61,24 @@ private:
     int m_pid = -1;
     bool m_ready = false;
 };
+
+// A private desktop for one test: Xvfb with the window manager. Usable when Problem() is empty.
+class RealDesktop {
+public:
+    RealDesktop();
+    const std::string& Display() const { return m_display.Name(); }
+    std::string Problem() const;
+
+private:
+    VirtualDisplay m_display;
+    std::unique_ptr<WindowManager> m_manager;
+};
+
+// Skips the test when the desktop's tools are missing, fails it when the desktop does not come up.
+#define QRT_REAL_DESKTOP(desktop)                                                                            \
+    if (!::qrt::test::RealWindowToolsInstalled())                                                            \
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";                                  \
+    ::qrt::test::RealDesktop desktop;                                                                        \
+    ASSERT_EQ(desktop.Problem(), "")
 
 } // namespace qrt::test

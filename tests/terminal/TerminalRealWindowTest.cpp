@@ -64,7 +64,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_listener, 1) != 0 ||
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(m_listener, 1) != 0 ||
             getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
@@ -127,7 +128,7 @@ private:
                         m_data += static_cast<char>(c);
                     break;
                 case kCommand:
-                    state = c == 255 ? (m_data += static_cast<char>(c), kData)
+                    state = c == 255   ? (m_data += static_cast<char>(c), kData)
                             : c == 250 ? kSub
                             : c >= 251 ? kOption
                                        : kData;
@@ -232,8 +233,8 @@ QRT_TEST_CHILD(RealWindowTerminal) {
     ClickAt(QPoint(centre.x, centre.y));
     failures += CheckEveryMenuOpens(bar, QRT_TEST_ARTEFACTS, "terminal", [&](char letter) {
         bool bound = false;
-        Expected(terminal.Document(), qrt::ui::KeyDataFromQt(static_cast<UINT>(toupper(letter)), 0, 0) & 0x1FF, 0, 0,
-                 1, &bound);
+        Expected(terminal.Document(),
+                 qrt::ui::KeyDataFromQt(static_cast<UINT>(toupper(letter)), 0, 0) & 0x1FF, 0, 0, 1, &bound);
         return bound;
     });
 
@@ -254,10 +255,11 @@ QRT_TEST_CHILD(RealWindowTerminal) {
         const char* plain; // sent when the key map does not bind the key
     };
     const Key keys[] = {
-        {"a", 'A', 0, 0, 0, "a"},          {"F1", VK_F1, 0, 0, 0, ""},     {"Delete", VK_DELETE, 0, 0, 0, ""},
-        {"Up", VK_UP, 0, 0, 0, ""},        {"F5", VK_F1 + 4, 0, 0, 0, ""},     {"Home", VK_HOME, 0, 0, 0, ""},
-        {"alt+x", 'X', 0, 0, 1, ""},       {"ctrl+c", 'C', 0, 1, 0, "\x03"}, {"shift+b", 'B', 1, 0, 0, "B"},
-        {"BackSpace", VK_BACK, 0, 0, 0, ""},
+        {"a", 'A', 0, 0, 0, "a"},           {"F1", VK_F1, 0, 0, 0, ""},
+        {"Delete", VK_DELETE, 0, 0, 0, ""}, {"Up", VK_UP, 0, 0, 0, ""},
+        {"F5", VK_F1 + 4, 0, 0, 0, ""},     {"Home", VK_HOME, 0, 0, 0, ""},
+        {"alt+x", 'X', 0, 0, 1, ""},        {"ctrl+c", 'C', 0, 1, 0, "\x03"},
+        {"shift+b", 'B', 1, 0, 0, "B"},     {"BackSpace", VK_BACK, 0, 0, 0, ""},
     };
     host.Clear();
     std::vector<std::string> typing{"key", "--delay", "20"};
@@ -291,7 +293,8 @@ QRT_TEST_CHILD(RealWindowTerminal) {
     terminal.TeData()->SetScrollbackSize(200);
     host.Send(lines);
     CGenTePage* page = terminal.TeData()->GetCurrentPage();
-    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "line 79") >= 0 && page->m_nScrollbackLines > 6; })) {
+    if (!PumpUntil(
+            [&] { return FindRow(terminal.TeData(), "line 79") >= 0 && page->m_nScrollbackLines > 6; })) {
         fail("the host's lines did not fill the scroll-back (" + std::to_string(page->m_nScrollbackLines) +
              " lines):\n" + ScreenText(terminal.TeData()));
     } else {
@@ -348,13 +351,27 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
     for (int i = 1; i <= 12; ++i)
         base.push_back({"F" + std::to_string(i), VK_F1 + static_cast<UINT>(i) - 1, ""});
     const Key editing[] = {
-        {"Insert", VK_INSERT, ""}, {"Delete", VK_DELETE, "\x7F"}, {"Home", VK_HOME, ""},
-        {"End", VK_END, ""},       {"Prior", VK_PRIOR, ""},       {"Next", VK_NEXT, ""},
-        {"Up", VK_UP, ""},         {"Down", VK_DOWN, ""},         {"Left", VK_LEFT, ""},
-        {"Right", VK_RIGHT, ""},   {"BackSpace", VK_BACK, "\x08"}, {"Tab", VK_TAB, "\t"},
-        {"Return", VK_RETURN, "\r"}, {"Escape", VK_ESCAPE, "\x1B"}, {"KP_Enter", VK_RETURN, "\r"},
-        {"KP_Add", VK_ADD, "+"},   {"KP_Subtract", VK_SUBTRACT, "-"}, {"KP_Multiply", VK_MULTIPLY, "*"},
-        {"KP_Divide", VK_DIVIDE, "/"}, {"a", 'A', "a"},          {"1", '1', "1"},
+        {"Insert", VK_INSERT, ""},
+        {"Delete", VK_DELETE, "\x7F"},
+        {"Home", VK_HOME, ""},
+        {"End", VK_END, ""},
+        {"Prior", VK_PRIOR, ""},
+        {"Next", VK_NEXT, ""},
+        {"Up", VK_UP, ""},
+        {"Down", VK_DOWN, ""},
+        {"Left", VK_LEFT, ""},
+        {"Right", VK_RIGHT, ""},
+        {"BackSpace", VK_BACK, "\x08"},
+        {"Tab", VK_TAB, "\t"},
+        {"Return", VK_RETURN, "\r"},
+        {"Escape", VK_ESCAPE, "\x1B"},
+        {"KP_Enter", VK_RETURN, "\r"},
+        {"KP_Add", VK_ADD, "+"},
+        {"KP_Subtract", VK_SUBTRACT, "-"},
+        {"KP_Multiply", VK_MULTIPLY, "*"},
+        {"KP_Divide", VK_DIVIDE, "/"},
+        {"a", 'A', "a"},
+        {"1", '1', "1"},
     };
     base.insert(base.end(), std::begin(editing), std::end(editing));
     struct Pressed {
@@ -370,7 +387,8 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
     for (const auto& modifier : modifiers) {
         for (const Key& key : base) {
             // Keys whose X name differs from their Windows key by the keypad: the key data tells them apart.
-            UINT keyData = qrt::ui::KeyDataFromQt(key.vk, key.name.rfind("KP_", 0) == 0 ? unsigned{Qt::KeypadModifier} : 0u, 0);
+            UINT keyData = qrt::ui::KeyDataFromQt(
+                key.vk, key.name.rfind("KP_", 0) == 0 ? unsigned{Qt::KeypadModifier} : 0u, 0);
             if (key.name == "KP_Enter")
                 keyData = 0x11C;
             else if (key.name == "KP_Divide")
@@ -404,8 +422,8 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
         const Pressed& key = pressed[i];
         const std::string sent = i < parts.size() ? parts[i] : "(nothing: no marker)";
         if (sent != key.wanted) {
-            fprintf(stderr, "%s %s: the host got \"%s\", the key map says \"%s\"\n", type.c_str(), key.name.c_str(),
-                    Visible(sent).c_str(), Visible(key.wanted).c_str());
+            fprintf(stderr, "%s %s: the host got \"%s\", the key map says \"%s\"\n", type.c_str(),
+                    key.name.c_str(), Visible(sent).c_str(), Visible(key.wanted).c_str());
             ++failures;
         }
     }
@@ -413,22 +431,12 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
 }
 
 TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {
-    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool") || !Installed("/usr/bin/openbox") ||
-        !Installed("/usr/bin/xprop"))
-        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
-    // The desktop of a person: the system's configuration and data folders (the window manager's
-    // configuration, the keyboard's tables), whatever another test of this process chose.
-    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
-    setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    WindowManager manager(display.Name());
-    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
+    QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/realwindow.zzt";
     const std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     if (!sanitizer.empty())
         setenv("ASAN_OPTIONS", (sanitizer + ":strict_string_checks=0").c_str(), 1);
-    EXPECT_EQ(qrt::test::RunChild("RealWindowTerminal", {display.Name(), session}, 90000), 0);
+    EXPECT_EQ(qrt::test::RunChild("RealWindowTerminal", {desktop.Display(), session}, 90000), 0);
     if (!sanitizer.empty())
         setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
 }
@@ -445,25 +453,19 @@ struct TerminalType {
 class TerminalKeyTable : public ::testing::TestWithParam<TerminalType> {};
 
 TEST_P(TerminalKeyTable, RealKeysReachTheHostAsTheKeyMapSays) {
-    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool") || !Installed("/usr/bin/openbox") ||
-        !Installed("/usr/bin/xprop"))
-        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
-    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
-    setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    WindowManager manager(display.Name());
-    ASSERT_TRUE(manager.Ready()) << "openbox did not start: " << manager.Log();
+    QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/keytable.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowKeyTable",
-                                  {display.Name(), session, GetParam().emulator, GetParam().keyboard}, 90000),
+                                  {desktop.Display(), session, GetParam().emulator, GetParam().keyboard},
+                                  90000),
               0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalKeyTable,
                          ::testing::Values(TerminalType{"VT220", "VT220"}, TerminalType{"VT320", "VT320"},
                                            TerminalType{"VT420", "VT420"}, TerminalType{"WY60", "Wyse ASCII"},
-                                           TerminalType{"SCOANSI", "SCO ANSI"}, TerminalType{"AT386", "AT386"}),
+                                           TerminalType{"SCOANSI", "SCO ANSI"},
+                                           TerminalType{"AT386", "AT386"}),
                          [](const auto& info) {
                              std::string name = info.param.emulator;
                              return name;

@@ -40,20 +40,6 @@ void WriteLoopbackSession(const std::string& path, unsigned short port,
     document.OnSaveDocument(path.c_str());
 }
 
-bool PumpUntil(const std::function<bool()>& condition, unsigned timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        qrt::ui::ProcessPendingEvents();
-        // Nothing to do: wait until something is posted, or a short while for timers and Qt's events.
-        pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
-        if (poll(&wake, 1, 5) > 0)
-            qrt::AcknowledgeMessageQueueWake();
-    }
-    return true;
-}
-
 namespace {
 
 std::string RowText(CGenTePage* page, int row) {

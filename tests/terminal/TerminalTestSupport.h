@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Types.h"
+#include "support/RealWindow.h"
 
 class CTeData;
 class CZnltermApp;
@@ -23,7 +24,9 @@ void WriteLoopbackSession(const std::string& path, unsigned short port,
 
 // Dispatches Qt's events, posted messages and timers until the condition holds or the time is up; the
 // condition's last value.
-bool PumpUntil(const std::function<bool()>& condition, unsigned timeoutMs = 15000);
+inline bool PumpUntil(const std::function<bool()>& condition, unsigned timeoutMs = 15000) {
+    return qrt::test::PumpEvents(condition, timeoutMs);
+}
 
 // The current page's rows, trailing blanks removed, one a line.
 std::string ScreenText(CTeData* data);
