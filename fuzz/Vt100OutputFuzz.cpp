@@ -1,11 +1,13 @@
-// libFuzzer target for the engine's output loop with the VT family's emulations: the host's bytes, cut
+// libFuzzer target for the engine's output loop with every emulation: the host's bytes, cut
 // into blocks of a size the input chooses, go through CheckOutput as the terminal feeds them. Whatever
 // the bytes, nothing may read or write outside the page, and the page must stay whole.
 // The first byte chooses the block size (1 to 64) and, with its high bits, 132 columns and scroll-back;
-// the second the emulation (VT100, VT220, VT320, VT420: their character conversion differs).
+// the second the emulation (the VT family, whose character conversion differs between its members, the
+// Wyse 60 with its label look-ahead, the SCO and AT386 consoles, the TI928 and the TVI955).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "FuzzHome.h"
@@ -66,10 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool scrollback = (data[0] & 0x80) != 0;
     ++data;
     --size;
-    static const char* const kEmulations[] = {"qrtvt100.dll", "qrtvt220.dll", "qrtvt320.dll", "qrtvt420.dll"};
+    static const char* const kEmulations[] = {"qrtvt100.dll", "qrtvt220.dll", "qrtvt320.dll",
+                                              "qrtvt420.dll", "qrtwy60.dll",  "qrtsco.dll",
+                                              "qrtat386.dll", "qrtti928.dll", "qrttvi95.dll"};
     const char* emulation = kEmulations[0];
     if (size > 0) {
-        emulation = kEmulations[data[0] & 3];
+        emulation = kEmulations[data[0] % std::size(kEmulations)];
         ++data;
         --size;
     }
