@@ -1,7 +1,21 @@
 // The rules editor's question dialog.
 #include "ruled/CdlgQuestion.h"
 
+#include "platform/ui/DialogGallery.h"
 #include "ruled/RulesEditorResources.h"
+
+namespace {
+
+// For the gallery: the question of a switching rule whose page is gone, as the document asks it.
+const qrt::ui::GallerySample kGallerySample(IDD_QUESTION, [] {
+    CdlgQuestion question;
+    question.m_strQuestion = RulesEditorString(IDS_SWITCH_RULE_NO_PAGE);
+    question.m_strButton[0] = RulesEditorString(IDS_BUTTON_DELETE);
+    question.m_strButton[1] = RulesEditorString(IDS_BUTTON_NO_PAGE);
+    question.DoModal();
+});
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CdlgQuestion, CDialog)
 ON_COMMAND_RANGE(IDC_QUESTION_BUTTON1, IDC_QUESTION_BUTTON4, OnButton)

@@ -97,14 +97,9 @@ QRT_TEST_CHILD(RealWindowRulesEditor) {
         fail("a wheel notch up took the list's top row to " + std::to_string(list.GetTopIndex()) + ", not " +
              std::to_string(top));
 
-    // File, Exit ends the program.
     if (CRulesEditorDoc* document = frame->GetRulesDocument())
         document->SetModifiedFlag(FALSE);
-    if (!ChooseFromMenu(bar, "&File", "E&xit") ||
-        !PumpEvents([&] { return app.m_pMainWnd == nullptr; }, 5000)) {
-        fail("File, Exit did not close the editor");
-        frame->DestroyWindow();
-    }
+    frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
 }

@@ -1,7 +1,7 @@
 // qrtgallery over every module of the build: every dialog and property sheet comes up, is saved as a
 // picture listed in the index page, and its checks report nothing. A program shows its own dialogs for
-// the gallery instead of starting. Over a module of faulty dialogs it reports each fault and ends with
-// status 1.
+// the gallery instead of starting. Over a module of faulty windows it reports each fault, and nothing
+// else, and ends with status 1.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -64,17 +64,22 @@ TEST(Gallery, AProgramShowsItsOwnDialogsWithoutStarting) {
     EXPECT_NE(run.out.find("2 windows"), std::string::npos) << run.out;
 }
 
-TEST(Gallery, ReportsOverlappingClippedAndMisplacedControls) {
+TEST(Gallery, ReportsEveryFaultThatAPersonSees) {
     const GalleryRun run = Gallery("faults", std::string("'") + QRT_GALLERY_FAULTS + "'");
     EXPECT_EQ(run.status, 1) << run.out;
-    for (const char* report : {"control 301 \"First\": overlaps control 302 \"Second\"",
-                               "control 303 \"A check box whose text is far too long for it\": clipped",
-                               "control 304 \"Beyond\": lies partly outside its window"})
+    for (const char* report :
+         {"control 301 \"First\": overlaps control 302 \"Second\"",
+          "control 303 \"A check box whose text is far too long for it\": clipped",
+          "control 304 \"Beyond\": lies partly outside its window", "330 \"\": tab 1 has no label",
+          "control 345: its list has no column headings", "control 346: a button without a text",
+          "control 344: out of line with control 342 by", "350 \"Empty\": mostly empty",
+          "control 362: an empty text"})
         EXPECT_NE(run.out.find(report), std::string::npos) << report << "\n" << run.out;
     // Only the faulty dialog has problems; the sound one is shown too.
     EXPECT_EQ(run.out.find("310 \"Sound\""), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(run.folder / "qrtgalleryfaults-310.png"));
-    EXPECT_NE(run.out.find("3 windows"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("7 windows in"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", 9 problems"), std::string::npos) << run.out;
 
     EXPECT_EQ(Gallery("missing", "/nonexistent/module.so").status, 1);
     const std::string bare = "'" +

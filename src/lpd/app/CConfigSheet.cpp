@@ -12,9 +12,24 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogGallery.h"
 
 namespace qrt::lpd {
 namespace {
+
+// For the gallery: the configuration sheet at its printers, with two printers as a document lists them.
+const qrt::ui::GallerySample kPrintersSample(IDD_PRINTERS, [] {
+    CHelpPropertySheet sheet(IDS_CONFIG_CAPTION, nullptr, 1);
+    CSpoolDirPage general;
+    CQueueNamePage printers;
+    CLoggingPage logging;
+    CNetworkPage network;
+    printers.m_queues = {{"Laser Printer on the Second Floor", "laser2", false},
+                         {"Label Printer", "labels", true}};
+    for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{&general, &printers, &logging, &network})
+        sheet.AddPage(page);
+    sheet.DoModal();
+});
 
 CString Format1(unsigned id, const CString& argument) {
     CString text = LoadResourceString(nullptr, id);

@@ -2,11 +2,16 @@
 // saves the picture, runs the checks and closes the window.
 #include "platform/ui/DialogGallery.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <QFontMetrics>
+#include <QWidget>
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -14,6 +19,7 @@
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
 
@@ -30,38 +36,109 @@ BOOL CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
     return TRUE;
 }
 
-// Texts and lists that a program fills at run time are empty in its template. In a template laid out
-// automatically they get samples, so that the picture shows the filled window (which grows to them as
-// it would for the program); a template placed by dialog units keeps its rectangles as they are. They
-// are filled while the window initialises, as a program fills its windows, so that a property sheet is
-// sized for them too.
+struct Sample {
+    const GallerySample* owner;
+    UINT templateId;
+    const void* module; // the base address of the module that defines it
+    std::function<void()> show;
+};
+
+std::vector<Sample>& Samples() {
+    static std::vector<Sample> samples;
+    return samples;
+}
+
+const void* ModuleBase(const void* address) {
+    Dl_info info{};
+    return dladdr(address, &info) ? info.dli_fbase : nullptr;
+}
+
+// The module's own way to show template `name`, when it has one.
+const Sample* SampleFor(const DialogTemplate& t, LPCSTR name) {
+    if (!IS_INTRESOURCE(name))
+        return nullptr;
+    const auto id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
+    const void* module = ModuleBase(&t);
+    for (const Sample& sample : Samples())
+        if (sample.templateId == id && sample.module == module)
+            return &sample;
+    return nullptr;
+}
+
+// The words of `words` from the start that fit `width` pixels in `lines` lines of `control`'s font.
+CString Fitting(HWND control, const char* words, int width, int lines) {
+    QWidget* w = WidgetOf(control);
+    if (!w)
+        return words;
+    const QFontMetrics metrics = w->fontMetrics();
+    const QString all = QString::fromUtf8(words);
+    QString fitting;
+    for (qsizetype end = all.indexOf(' ');; end = all.indexOf(' ', end + 1)) {
+        const QString candidate = all.left(end < 0 ? all.size() : end);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, candidate);
+        if (needed.width() > width || needed.height() > lines * metrics.lineSpacing())
+            break;
+        fitting = candidate;
+        if (end < 0)
+            break;
+    }
+    return fitting.isEmpty() ? CString("1") : fitting.toStdString();
+}
+
+bool Blank(HWND control) {
+    char text[256] = {};
+    ::GetWindowText(control, text, static_cast<int>(sizeof text));
+    return QString::fromUtf8(text).trimmed().isEmpty();
+}
+
+// Texts, lists and combo boxes that a program fills at run time are empty in its template. They get
+// samples, so that the picture shows the filled window: in a template laid out automatically the window
+// grows to them as it would for the program; in a template placed by dialog units they are as long as
+// the control holds, since the program fits its texts to the places it gave them. They are filled
+// while the window initialises, as a program fills its windows, so that a property sheet is sized for
+// them too.
 void FillSamples(HWND dialog, const DialogTemplate& t) {
     static const char kText[] = "A text that the program sets when it shows this window, as long as a "
                                 "sentence or two of an explanation.";
     static const char kChoice[] = "A choice of ordinary length";
     static const char kColumns[] = "First\tThe second column\tThe third column, the longest of all";
-    if (t.cx != 0 || t.cy != 0)
-        return;
+    const bool placed = t.cx != 0 || t.cy != 0;
     for (std::size_t i = 0; i < t.itemCount; ++i) {
         const DialogItem& item = t.items[i];
         HWND control = item.id == IDC_STATIC ? nullptr : ::GetDlgItem(dialog, item.id);
         if (!control)
             continue;
         const int id = item.id;
-        bool text = item.kind == DialogControl::Static && (item.style & SS_TYPEMASK) <= SS_RIGHT;
-        if (text && ::GetWindowTextLength(control) == 0)
-            ::SendDlgItemMessage(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kText));
+        RECT r{};
+        ::GetClientRect(control, &r);
+        QWidget* widget = WidgetOf(control);
+        const int lineSpacing = widget ? widget->fontMetrics().lineSpacing() : 1;
+        const DWORD type = item.style & SS_TYPEMASK;
+        const bool text =
+            item.kind == DialogControl::Static && (type <= SS_RIGHT || type == SS_LEFTNOWORDWRAP);
+        if (text && Blank(control)) {
+            // In a template placed by dialog units a text is as long as its place holds; one that does
+            // not wrap is a word or two.
+            const CString sample =
+                placed ? Fitting(control, kText, r.right - 4, std::max<int>(1, r.bottom / lineSpacing))
+                : type == SS_LEFTNOWORDWRAP ? CString("A text")
+                                            : CString(kText);
+            ::SetWindowText(control, sample.c_str());
+        }
+        // Room for the arrow and the frame of a combo box.
+        const CString choice =
+            placed ? Fitting(control, kChoice, r.right - 4 * lineSpacing, 1) : CString(kChoice);
         if (item.kind == DialogControl::ComboBox &&
             ::SendDlgItemMessage(dialog, id, CB_GETCOUNT, 0, 0) == 0) {
             for (int n = 0; n < 3; ++n)
-                ::SendDlgItemMessage(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kChoice));
+                ::SendDlgItemMessage(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.c_str()));
             ::SendDlgItemMessage(dialog, id, CB_SETCURSEL, 0, 0);
         }
-        if (item.kind == DialogControl::ListBox && ::SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0) == 0)
+        if (item.kind == DialogControl::ListBox && ::SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0) == 0) {
+            const CString row = (item.style & LBS_USETABSTOPS) && !placed ? CString(kColumns) : choice;
             for (int n = 0; n < 3; ++n)
-                ::SendDlgItemMessage(
-                    dialog, id, LB_ADDSTRING, 0,
-                    reinterpret_cast<LPARAM>((item.style & LBS_USETABSTOPS) ? kColumns : kChoice));
+                ::SendDlgItemMessage(dialog, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+        }
     }
 }
 
@@ -95,6 +172,42 @@ private:
     const DialogTemplate& m_template;
 };
 
+// A bar or a form (a child template without a title) alone in a plain window, as big as the bar.
+class BarHost : public CDialog {
+public:
+    BarHost(LPCSTR name, const DialogTemplate& bar)
+        : m_bar(bar), m_host{bar.caption,
+                             0,
+                             std::max<short>(bar.cx, 8),
+                             std::max<short>(bar.cy, 8),
+                             nullptr,
+                             0,
+                             bar.fontName,
+                             bar.pointSize} {
+        m_lpDialogTemplate = &m_host;
+        m_child.m_lpszTemplateName = name;
+    }
+    BOOL OnInitDialog() override {
+        BOOL result = CDialog::OnInitDialog();
+        if (m_child.CreateIndirect(&m_bar, this)) {
+            FillSamples(m_child.m_hWnd, m_bar);
+            m_child.ShowWindow(SW_SHOW);
+            ProcessPendingEvents();
+            RECT r{};
+            m_child.GetWindowRect(&r);
+            m_child.MoveWindow(0, 0, r.right - r.left, r.bottom - r.top);
+            if (QWidget* host = WidgetOf(m_hWnd))
+                host->setFixedSize(r.right - r.left, r.bottom - r.top);
+        }
+        return result;
+    }
+
+private:
+    const DialogTemplate& m_bar;
+    DialogTemplate m_host;
+    CDialog m_child;
+};
+
 // The script that records a window once its loop runs, then closes it.
 ModalScript Recorder(GalleryWindow& shown, const CString& folder) {
     return [&shown, folder](ModalWindow& w) {
@@ -109,6 +222,8 @@ ModalScript Recorder(GalleryWindow& shown, const CString& folder) {
         if (!w.SaveImage((fs::path(folder) / shown.picture).string()))
             shown.problems.push_back("the picture cannot be saved");
         for (const CString& problem : CheckWindowLayout(w.Handle()))
+            shown.problems.push_back(problem);
+        for (const CString& problem : CheckWindowLooks(w.Handle()))
             shown.problems.push_back(problem);
         w.End(IDCANCEL);
     };
@@ -125,7 +240,12 @@ void Finish(GalleryWindow& shown) {
 void Show(const DialogTemplate& t, LPCSTR name, GalleryWindow& shown, const CString& folder) {
     ResetAutomation();
     ExpectModal(ModalMatch::Any(), Recorder(shown, folder));
-    if (t.style & WS_CHILD) {
+    if (const Sample* sample = SampleFor(t, name)) {
+        sample->show();
+    } else if ((t.style & WS_CHILD) && !t.caption) {
+        BarHost host(name, t);
+        host.DoModal();
+    } else if (t.style & WS_CHILD) {
         SamplePage page(name, t);
         CPropertySheet sheet((t.caption ? CString(t.caption) : shown.name).c_str());
         sheet.AddPage(&page);
@@ -148,6 +268,14 @@ CString Field(const CString& text) {
 }
 
 } // namespace
+
+GallerySample::GallerySample(UINT templateId, std::function<void()> show) {
+    Samples().push_back({this, templateId, ModuleBase(this), std::move(show)});
+}
+
+GallerySample::~GallerySample() {
+    std::erase_if(Samples(), [this](const Sample& sample) { return sample.owner == this; });
+}
 
 std::vector<GalleryWindow> ShowModuleDialogs(HMODULE module, const CString& folder) {
     std::vector<GalleryWindow> windows;

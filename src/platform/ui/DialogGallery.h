@@ -1,14 +1,18 @@
 // Pictures of dialog templates, for the developer's gallery of every window of the suite (qrtgallery).
-// Each template of a module is shown headless as the layer builds it: a popup template as a modal
-// dialog, a page template in a property sheet of its own. Texts and lists that a program fills at run
-// time get samples in a template laid out automatically, so the picture shows the filled window. Each
-// window is saved as a PNG file and checked (CheckDialogTemplate, CheckWindowLayout).
+// Each template of a module is shown headless as the program shows it: a template for which the module
+// registers a GallerySample by the program's own code (with sample contents); otherwise a popup template
+// as a modal dialog, a page template (a child with a title) in a property sheet of its own, a bar or form
+// (a child without a title) alone in a plain window. Texts, lists and combo boxes that a program fills
+// at run time and that its template leaves empty get samples, so that the picture shows the filled
+// window. Each window is saved as a PNG file and checked (CheckDialogTemplate, CheckWindowLayout,
+// CheckWindowLooks).
 //
 // Programs keep their templates in the program itself, which no other process can load: a program
 // started with QRT_GALLERY set to a folder shows its own templates there from AfxWinMain, writes them
 // as FormatGalleryWindows text to "<program>.gallery" in the folder and ends, without starting.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/Module.h"
@@ -23,6 +27,17 @@ struct GalleryWindow {
     int width = 0;
     int height = 0;
     CStringArray problems;
+};
+
+// How a module shows one of its windows for the gallery: `show` runs the window modally as the program
+// does (its own class, filled with samples of what the program puts in it). Defined as a static object
+// beside the window's class; it stands for the template `templateId` of the module that defines it.
+class GallerySample {
+public:
+    GallerySample(UINT templateId, std::function<void()> show);
+    GallerySample(const GallerySample&) = delete;
+    GallerySample& operator=(const GallerySample&) = delete;
+    ~GallerySample();
 };
 
 // Shows every dialog template of `module`; the pictures are named "<module>-<template>.png".

@@ -6,6 +6,8 @@
 #include <strings.h>
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -21,8 +24,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTreeView>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
@@ -207,7 +212,140 @@ bool SpinAndBuddy(const Control& a, const Control& b) {
     return buddyOf(a.handle) == b.handle || buddyOf(b.handle) == a.handle;
 }
 
+bool IsClass(HWND h, const char* name) {
+    const WindowRecord* r = FindRecord(h);
+    return r && strcasecmp(r->className.c_str(), name) == 0;
+}
+
+// A field of a form: an edit field, a combo box or a list, whose left edges make a column.
+bool IsField(const Control& c) {
+    return IsClass(c.handle, "Edit") || IsClass(c.handle, "ComboBox") || IsClass(c.handle, "ListBox");
+}
+
+// A text static that names the control after it.
+bool IsTextLabel(const Control& c) {
+    auto* label = qobject_cast<QLabel*>(c.widget);
+    return label && IsClass(c.handle, "Static") && label->pixmap().isNull() &&
+           !label->text().trimmed().isEmpty() && (StyleOf(c.handle) & SS_TYPEMASK) <= SS_RIGHT;
+}
+
 } // namespace
+
+CStringArray CheckWindowLooks(HWND window) {
+    CStringArray problems;
+    QWidget* top = WidgetOf(window);
+    if (!top)
+        return problems;
+    top->ensurePolished();
+    if (QLayout* layout = top->layout())
+        layout->activate();
+    for (QTabBar* tabs : top->findChildren<QTabBar*>()) {
+        if (!tabs->isVisibleTo(top))
+            continue;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (Drawn(tabs->tabText(i)).trimmed().isEmpty() && tabs->tabIcon(i).isNull())
+                problems.push_back("tab " + std::to_string(i + 1) + " has no label");
+    }
+    std::vector<Control> controls;
+    Collect(window, top, controls);
+    for (const Control& c : controls) {
+        if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
+            const DWORD type = StyleOf(c.handle) & BS_TYPEMASK;
+            if (type != BS_OWNERDRAW && button->icon().isNull() && Drawn(button->text()).trimmed().isEmpty())
+                problems.push_back(Describe(c.handle) + ": a button without a text");
+        }
+        if (auto* label = qobject_cast<QLabel*>(c.widget); label && IsClass(c.handle, "Static")) {
+            const DWORD type = StyleOf(c.handle) & SS_TYPEMASK;
+            if ((type <= SS_RIGHT || type == SS_LEFTNOWORDWRAP) && label->pixmap().isNull() &&
+                label->text().trimmed().isEmpty())
+                problems.push_back(Describe(c.handle) + ": an empty text");
+        }
+        if (auto* tree = qobject_cast<QTreeView*>(c.widget);
+            tree && !tree->isHeaderHidden() && tree->model()) {
+            const int columns = tree->model()->columnCount();
+            bool numbered = columns > 0;
+            for (int i = 0; i < columns && numbered; ++i) {
+                const QString heading = tree->model()->headerData(i, Qt::Horizontal).toString();
+                numbered = heading.isEmpty() || heading == QString::number(i + 1);
+            }
+            if (numbered)
+                problems.push_back(Describe(c.handle) + ": its list has no column headings");
+        }
+    }
+    // A field that starts a few pixels beside the field above or below it was meant to line up with it.
+    constexpr int kNearMiss = 8;
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = 0; j < controls.size(); ++j) {
+            const Control& a = controls[i];
+            const Control& b = controls[j];
+            if (i == j || !IsField(a) || !IsField(b) || a.widget->parentWidget() != b.widget->parentWidget())
+                continue;
+            const int offset = a.rect.left() - b.rect.left();
+            const bool stacked =
+                a.rect.top() > b.rect.bottom() && a.rect.top() - b.rect.bottom() < 4 * a.rect.height();
+            if (stacked && offset != 0 && std::abs(offset) <= kNearMiss)
+                problems.push_back(Describe(a.handle) + ": out of line with " + Describe(b.handle) + " by " +
+                                   std::to_string(offset) + " pixels");
+        }
+    // Rows of a form: a label and the field right after it. Labels of one column (one left edge) have
+    // their fields in one column too, whose right edge they share.
+    struct Row {
+        const Control* label;
+        const Control* field;
+    };
+    std::vector<Row> rows;
+    for (const Control& label : controls) {
+        if (!IsTextLabel(label))
+            continue;
+        const Control* next = nullptr;
+        for (const Control& c : controls) {
+            const bool sameRow =
+                c.rect.top() < label.rect.center().y() && c.rect.bottom() > label.rect.center().y();
+            if (&c != &label && !c.frame && sameRow && c.rect.left() >= label.rect.right() &&
+                c.widget->parentWidget() == label.widget->parentWidget() &&
+                (!next || c.rect.left() < next->rect.left()))
+                next = &c;
+        }
+        if (next && IsField(*next))
+            rows.push_back({&label, next});
+    }
+    for (const Row& a : rows)
+        for (const Row& b : rows) {
+            const bool above = b.field->rect.bottom() < a.field->rect.top();
+            if (above && a.label->rect.left() == b.label->rect.left() &&
+                std::abs(a.field->rect.right() - b.field->rect.right()) <= 2 &&
+                a.field->rect.left() != b.field->rect.left()) {
+                problems.push_back(Describe(a.field->handle) + ": out of line with " +
+                                   Describe(b.field->handle) + " by " +
+                                   std::to_string(a.field->rect.left() - b.field->rect.left()) + " pixels");
+                break;
+            }
+        }
+    // Controls that leave a third of the window blank along one side. Beside the controls of the window
+    // system, whatever the toolkit draws counts: a sheet's tabs, a message box's text and buttons.
+    QRect used;
+    for (const Control& c : controls)
+        used |= c.rect;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        const bool drawn = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                           qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+                           qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                           qobject_cast<QProgressBar*>(w) || qobject_cast<QGroupBox*>(w);
+        if (drawn && w->isVisibleTo(top) && !w->size().isEmpty())
+            used |= QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+    }
+    const QRect client = top->rect();
+    if (!used.isEmpty() && client.width() > 200 && client.height() > 100) {
+        const int blankWidth = client.width() - used.width();
+        const int blankHeight = client.height() - used.height();
+        if (blankWidth * 3 > client.width() || blankHeight * 3 > client.height())
+            problems.push_back("mostly empty: its controls take " + std::to_string(used.width()) + "x" +
+                               std::to_string(used.height()) + " of " + std::to_string(client.width()) + "x" +
+                               std::to_string(client.height()) + " pixels");
+    }
+    return problems;
+}
 
 CStringArray CheckWindowLayout(HWND window) {
     CStringArray problems;

@@ -12,4 +12,10 @@ namespace qrt::ui {
 // sound. `window` is a top-level window (dialog, property sheet, message box).
 CStringArray CheckWindowLayout(HWND window);
 
+// What a person notices at a glance beside the layout, for the gallery: a tab or a push button without a
+// label, a list whose header shows the toolkit's default column numbers, a text that is empty, a field
+// a few pixels out of line with the fields of its column, and a window that its controls mostly leave
+// empty.
+CStringArray CheckWindowLooks(HWND window);
+
 } // namespace qrt::ui
