@@ -642,9 +642,6 @@ void CSplitterWnd::SetColumnInfo(int column, int ideal, int minimum) {
     for (int r = 0; grid && r < m_rows; ++r)
         if (QSplitter* line = RowSplitter(grid, r); line && column < line->count()) {
             QList<int> sizes = line->sizes();
-            int total = 0;
-            for (int s : sizes)
-                total += s;
             sizes[column] = ideal;
             line->setSizes(sizes);
             if (QWidget* pane = line->widget(column))
