@@ -4,9 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QThread>
 
 #include "platform/Resources.h"
@@ -80,6 +83,21 @@ LRESULT BoxButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProc(h, message, wParam, lParam);
 }
 
+// A box as wide as its title needs beside the window manager's buttons, so that the title is not cut
+// short, but never wider than the screen. The box sizes itself to its layout, so the room is a spacer.
+void MakeRoomForTitle(QMessageBox& box, const QString& title) {
+    // Title bars draw in a bold face, with an icon at one end and three buttons at the other.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int width = metrics.horizontalAdvance(title) * 11 / 10 + 10 * metrics.height();
+    if (QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+}
+
 } // namespace
 
 int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type) {
@@ -99,6 +117,7 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     box->setTextFormat(Qt::PlainText);
     box->setIcon(IconOf(type));
     box->setWindowModality(Qt::ApplicationModal);
+    MakeRoomForTitle(*box, ToQt(caption));
     std::vector<ButtonSpec> buttons = ButtonsOf(type);
     int defaultIndex = static_cast<int>((type & MB_DEFMASK) >> 8);
     if (defaultIndex >= static_cast<int>(buttons.size()))

@@ -387,3 +387,22 @@ TEST_F(DialogLayoutTest, DialogsSheetsAndMessageBoxesShareOneFont) {
 }
 
 } // namespace
+
+namespace {
+
+// A short text under a long title: the box is as wide as the title bar needs, so that the window
+// manager need not cut the title.
+TEST_F(DialogLayoutTest, AMessageBoxIsWideEnoughForItsTitle) {
+    const char kTitle[] = "Session - A Program with a Title Much Longer than Its Message";
+    int width = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](ModalWindow& w) {
+        width = qrt::ui::WidgetOf(w.Handle())->width();
+        w.Press(IDOK);
+    });
+    ::MessageBox(nullptr, "Not found.", kTitle, MB_OK);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(kTitle)) << width;
+}
+
+} // namespace
