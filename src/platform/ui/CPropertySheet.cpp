@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -357,6 +358,24 @@ void CPropertySheet::ApplyTitle() {
     ::SetWindowText(m_hWnd, title.c_str());
 }
 
+namespace {
+
+// The sheet at its natural size, narrowed only where the screen is narrower (adjustSize would narrow
+// it to two thirds of the screen); wrapped texts of its pages take the lines they need at that width.
+void FitToScreen(QWidget* sheet) {
+    QSize size = sheet->sizeHint().expandedTo(sheet->minimumSizeHint());
+    if (QScreen* screen = sheet->screen()) {
+        // Room for the window manager's frame.
+        const int room = screen->availableGeometry().width() - 2 * sheet->fontMetrics().height();
+        size.setWidth(std::max(std::min(size.width(), room), sheet->minimumSizeHint().width()));
+    }
+    if (QLayout* layout = sheet->layout(); layout && layout->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+    qrt::ui::ResizeWindowWidget(sheet, size);
+}
+
+} // namespace
+
 BOOL CPropertySheet::CreateSheetWindow(CWnd* owner) {
     EnsureApplication();
     if (m_psh.dwFlags & PSH_USECALLBACK && m_psh.pfnCallback)
@@ -434,7 +453,7 @@ BOOL CPropertySheet::CreateSheetWindow(CWnd* owner) {
     OnInitDialog();
     UpdateButtons();
     FitTabsToPages();
-    sheet->adjustSize();
+    FitToScreen(sheet);
     return ::IsWindow(h);
 }
 

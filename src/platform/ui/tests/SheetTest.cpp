@@ -3,10 +3,15 @@
 // PropertySheet call with dialog procedures.
 #include <vector>
 
+#include <QLabel>
+#include <QScreen>
+
 #include "platform/Resources.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -345,6 +350,52 @@ TEST_F(SheetTest, PlainWizardRunsDialogProcedures) {
     EXPECT_EQ(PropertySheet(&header), 1);
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [](ModalWindow& w) { w.Press(IDCANCEL); });
     EXPECT_EQ(PropertySheet(&header), 0);
+}
+
+} // namespace
+
+namespace {
+
+const DialogItem kParagraphItems[] = {
+    {DialogControl::Static, 901,
+     "This wizard adds a port through which a printer prints on a remote system: over LPR/LPD to a "
+     "print queue of the host, or through host support.\n\nClick Next to continue."},
+};
+const DialogTemplate kParagraphPage = MakeDialogTemplate("Welcome", WS_CHILD, 0, 0, kParagraphItems);
+
+// At twice the scale two thirds of the screen are narrower than the page would like: the sheet is as
+// wide as the screen allows, and a text that wraps keeps all its lines at the width the sheet gets.
+QRT_TEST_CHILD(NarrowedWizard) {
+    (void)args;
+    setenv("QT_SCALE_FACTOR", "2", 1);
+    CPropertyPage page(MAKEINTRESOURCE(900));
+    page.m_lpDialogTemplate = &kParagraphPage;
+    CPropertySheet wizard("Add Port");
+    wizard.AddPage(&page);
+    wizard.SetWizardMode();
+    int failures = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](ModalWindow& w) {
+        auto* text = qobject_cast<QLabel*>(qrt::ui::WidgetOf(::GetDlgItem(page.m_hWnd, 901)));
+        QWidget* sheet = qrt::ui::WidgetOf(w.Handle());
+        if (!text || text->height() < text->heightForWidth(text->width())) {
+            fprintf(stderr, "the text is cut: %d pixels high, needs %d\n", text ? text->height() : 0,
+                    text ? text->heightForWidth(text->width()) : 0);
+            ++failures;
+        }
+        if (sheet->width() > sheet->screen()->availableGeometry().width()) {
+            fprintf(stderr, "the sheet is %d pixels wide, the screen %d\n", sheet->width(),
+                    sheet->screen()->availableGeometry().width());
+            ++failures;
+        }
+        w.Press(IDCANCEL);
+    });
+    wizard.DoModal();
+    wizard.RemovePage(&page);
+    return failures;
+}
+
+TEST_F(SheetTest, AWizardNarrowedToTheScreenKeepsEveryLineOfItsTexts) {
+    EXPECT_EQ(qrt::test::RunChild("NarrowedWizard"), 0);
 }
 
 } // namespace
