@@ -3,6 +3,7 @@
 // cancel. The map bar mirrors the entry's items and shows the combination.
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CKeyMapDoc.h"
+#include "kmap/CMainFrame.h"
 #include "kmap/CMapBar.h"
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/KeyCodes.h"
@@ -196,15 +197,13 @@ BOOL CKeyMapDoc::CancelMapping() {
 }
 
 void CKeyMapDoc::InsertCurrentItem(std::unique_ptr<CMapItem> item) {
-    CMapBar* bar = MapBar();
-    const int selected = bar && bar->m_hWnd ? bar->GetFirstSelected() : -1;
-    const std::size_t at = selected >= 0 && static_cast<std::size_t>(selected) < m_pCurrentItems.size()
-                               ? static_cast<std::size_t>(selected) + 1
+    // The bar's list shows the entry's items in order: the item goes where the list puts it.
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    const int listed = frame ? frame->InsertListItem(item.get()) : -1;
+    const std::size_t at = listed >= 0 && static_cast<std::size_t>(listed) < m_pCurrentItems.size()
+                               ? static_cast<std::size_t>(listed)
                                : m_pCurrentItems.size();
-    CMapItem* shown = item.get();
     m_pCurrentItems.insert(m_pCurrentItems.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-    if (bar && bar->m_hWnd)
-        bar->InsertItem(static_cast<int>(at), shown);
 }
 
 void CKeyMapDoc::AddScriptItem(const CString& path) {

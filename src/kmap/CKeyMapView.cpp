@@ -134,9 +134,9 @@ void CKeyMapView::Detach() {
         *bitmap = nullptr;
     }
     m_hPicture = nullptr;
-    if (m_wndToolTip.m_hWnd)
+    if (m_pToolTip->m_hWnd)
         for (int id = 1; id <= m_nTools; ++id)
-            m_wndToolTip.DelTool(this, static_cast<UINT_PTR>(id));
+            m_pToolTip->DelTool(this, static_cast<UINT_PTR>(id));
     m_nTools = 0;
     if (m_hWnd)
         Invalidate(TRUE);
@@ -347,18 +347,18 @@ void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
 }
 
 BOOL CKeyMapView::PreTranslateMessage(MSG* msg) {
-    if (m_wndToolTip.m_hWnd && msg->message >= WM_MOUSEMOVE && msg->message <= WM_RBUTTONDBLCLK)
-        m_wndToolTip.RelayEvent(msg);
+    if (m_pToolTip->m_hWnd && msg->message >= WM_MOUSEMOVE && msg->message <= WM_RBUTTONDBLCLK)
+        m_pToolTip->RelayEvent(msg);
     return CView::PreTranslateMessage(msg);
 }
 
 void CKeyMapView::UpdateToolTips(const std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc) {
     if (m_ptToolOrigin.x == m_ptOrigin.x && m_ptToolOrigin.y == m_ptOrigin.y && m_nTools > 0)
         return;
-    if (!m_wndToolTip.m_hWnd && !m_wndToolTip.Create(this))
+    if (!m_pToolTip->m_hWnd && !m_pToolTip->Create(this))
         return;
     for (int id = 1; id <= m_nTools; ++id)
-        m_wndToolTip.DelTool(this, static_cast<UINT_PTR>(id));
+        m_pToolTip->DelTool(this, static_cast<UINT_PTR>(id));
     const CKeyMapDoc* document = GetDocument();
     m_nTools = static_cast<int>(spots.size());
     m_ptToolOrigin = m_ptOrigin;
@@ -370,9 +370,9 @@ void CKeyMapView::UpdateToolTips(const std::vector<std::unique_ptr<CHotSpot>>& s
         if (text == " " || text.empty())
             continue;
         const RECT rect = Moved(spot.GetHotspotRect(), m_ptOrigin);
-        m_wndToolTip.AddTool(this, text.c_str(), &rect, i + 1);
+        m_pToolTip->AddTool(this, text.c_str(), &rect, i + 1);
     }
-    m_wndToolTip.Activate(TRUE);
+    m_pToolTip->Activate(TRUE);
 }
 
 void CKeyMapView::ReleaseKeys(std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc) {

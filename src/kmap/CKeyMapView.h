@@ -5,6 +5,7 @@
 // that have an entry.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/ui/CView.h"
@@ -40,7 +41,8 @@ public:
 
     BOOL m_bKeysEnabled = TRUE;
     POINT m_ptOrigin{0, 0};
-    CToolTipCtrl m_wndToolTip;
+    // One tool per hot spot, tool id = the hot spot's index + 1.
+    std::unique_ptr<CToolTipCtrl> m_pToolTip = std::make_unique<CToolTipCtrl>();
 
 protected:
     ~CKeyMapView() override;

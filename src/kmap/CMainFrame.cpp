@@ -322,6 +322,16 @@ void CMainFrame::OnUpdateMappedKeys(CCmdUI* ui) {
     ui->SetCheck(m_bShowMappedKeys ? 1 : 0);
 }
 
+int CMainFrame::InsertListItem(CMapItem* item) {
+    if (!m_wndMapBar.m_hWnd)
+        return -1;
+    const int count = m_wndMapBar.m_wndItemList.GetCount();
+    const int selected = m_wndMapBar.GetFirstSelected();
+    const int at = selected >= 0 && selected < count ? selected + 1 : count;
+    m_wndMapBar.InsertItem(at, item);
+    return at;
+}
+
 void CMainFrame::EditSelectedItem() {
     CKeyMapDoc* document = GetKeyMapDocument();
     const int selected = m_wndMapBar.GetFirstSelected();

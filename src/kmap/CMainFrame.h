@@ -27,6 +27,9 @@ public:
     // Sends the lock-light hints for a lock key (Num Lock: HINT_NUMLOCK unless the document maps it).
     void NotifyKeyState(BOOL numLock);
     void EditSelectedItem();
+    // Shows an item of the entry in the map bar's list after its first selected entry, at the end when
+    // none is selected; the index it got, -1 without the bar.
+    int InsertListItem(CMapItem* item);
     // Script and program paths chosen by the user; empty when cancelled.
     CString ChooseFile(UINT filterId, const CString& initial);
 

@@ -264,7 +264,11 @@ LRESULT CMappingDlg::OnListHelp(WPARAM wParam, LPARAM lParam) {
 CMappingDlg::CMappingDlg(CKeyMapDoc* document)
     : CHelpDialog(IDD_MAPPING_LIST, nullptr), m_pDocument(document) {}
 
-CString CMappingDlg::GetMapKeyText(const CKeyMapDoc& document, const CMapData& map) {
+CString CMapList::GetPCKeyLegend(const CKeyMapDoc& document, DWORD scanCode) {
+    return CKeyMapDoc::SelectKeyLegend(document.GetPCKeyText(scanCode, document.IsPCKeypadKey(scanCode)));
+}
+
+CString CMapList::GetMapKeyText(const CKeyMapDoc& document, const CMapData& map) {
     BOOL shift = FALSE, ctrl = FALSE, alt = FALSE, altGr = FALSE;
     CString main;
     for (int i = 0; i < map.GetPCHotSpotArraySize(); ++i) {
@@ -283,8 +287,7 @@ CString CMappingDlg::GetMapKeyText(const CKeyMapDoc& document, const CMapData& m
             altGr = TRUE;
             break;
         default:
-            main = CKeyMapDoc::SelectKeyLegend(
-                document.GetPCKeyText(spot->GetScanCode(), document.IsPCKeypadKey(spot->GetScanCode())));
+            main = GetPCKeyLegend(document, spot->GetScanCode());
         }
     }
     CString text;
@@ -295,37 +298,41 @@ CString CMappingDlg::GetMapKeyText(const CKeyMapDoc& document, const CMapData& m
             continue;
         if (!text.empty())
             text += "-";
-        const DWORD scan = document.ModifierScanCode(code);
-        text += CKeyMapDoc::SelectKeyLegend(document.GetPCKeyText(scan, document.IsPCKeypadKey(scan)));
+        text += GetPCKeyLegend(document, document.ModifierScanCode(code));
     }
     if (!text.empty())
         text += "-";
     return text + main;
 }
 
+void CMapList::UpdateExtent(const CString& text, int x) {
+    if (static_cast<int>(text.size()) <= m_nMaxTextLength)
+        return;
+    m_nMaxTextLength = static_cast<int>(text.size());
+    SetHorizontalExtent(TextWidth(this, text) + x + kExtentMargin);
+}
+
+void CMapList::AddMap(const CKeyMapDoc& document, CMapData* map) {
+    CString items;
+    for (int i = 0; i < map->GetMapItemArraySize(); ++i)
+        items += (i ? ", " : "") + CMapDataCtrl::ItemText(map->GetMapItem(i));
+    const int entry = AddString((GetMapKeyText(document, *map) + "\t" + items).c_str());
+    SetItemDataPtr(entry, map);
+    UpdateExtent(items, m_nItemColumn);
+}
+
 BOOL CMappingDlg::OnInitDialog() {
     CenterWindow();
     CHelpDialog::OnInitDialog();
-    auto* list = static_cast<CListBox*>(GetDlgItem(IDC_MAPPING_LIST));
-    if (!list || !m_pDocument)
+    if (!m_pDocument || !m_wndMapList.SubclassDlgItem(IDC_MAPPING_LIST, this))
         return TRUE;
-    // One line per entry: its key combination, then its items after a tab, under the "Map" label.
+    // The items stand under the "Map" label.
     const int mapColumn = 128;
-    list->SetTabStops(1, &mapColumn);
+    m_wndMapList.SetTabStops(1, &mapColumn);
     RECT column{0, 0, mapColumn, 0};
     MapDialogRect(&column);
-    // The list scrolls sideways as far as its longest line of items, measured from the items' column.
-    std::size_t longest = 0;
-    for (const auto& map : m_pDocument->m_pMaps) {
-        CString items;
-        for (int i = 0; i < map->GetMapItemArraySize(); ++i)
-            items += (i ? ", " : "") + CMapDataCtrl::ItemText(map->GetMapItem(i));
-        const int entry = list->AddString((GetMapKeyText(*m_pDocument, *map) + "\t" + items).c_str());
-        list->SetItemDataPtr(entry, map.get());
-        if (items.size() > longest) {
-            longest = items.size();
-            list->SetHorizontalExtent(column.right + TextWidth(list, items) + kExtentMargin);
-        }
-    }
+    m_wndMapList.m_nItemColumn = column.right;
+    for (const auto& map : m_pDocument->m_pMaps)
+        m_wndMapList.AddMap(*m_pDocument, map.get());
     return TRUE;
 }

@@ -52,16 +52,32 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// The list of "Current Mappings": one line per entry of the document, its key combination and, after a
+// tab, its items; the entry's CMapData as item data.
+class CMapList : public CListBox {
+public:
+    // The key combination of an entry: its modifiers' legends (Ctrl, Alt, Shift, Alt Gr) and then its
+    // key's, joined by "-".
+    static CString GetMapKeyText(const CKeyMapDoc& document, const CMapData& map);
+    // The legend of one PC key, as the PC keyboard library names it.
+    static CString GetPCKeyLegend(const CKeyMapDoc& document, DWORD scanCode);
+    void AddMap(const CKeyMapDoc& document, CMapData* map);
+    // Items are measured from the items' column x: the list scrolls sideways as far as the longest.
+    void UpdateExtent(const CString& text, int x);
+    int m_nMaxTextLength = 0;
+    int m_nItemColumn = 0; // pixels
+};
+
 // "Current Mappings": every entry of the document with its key combination and items.
 class CMappingDlg : public CHelpDialog {
 public:
     explicit CMappingDlg(CKeyMapDoc* document);
-    static CString GetMapKeyText(const CKeyMapDoc& document, const CMapData& map);
 
 protected:
     BOOL OnInitDialog() override;
     // Context help on the list opens its pop-up topic; other requests go the usual way.
     afx_msg LRESULT OnListHelp(WPARAM wParam, LPARAM lParam);
+    CMapList m_wndMapList;
     CKeyMapDoc* m_pDocument;
 
     DECLARE_MESSAGE_MAP()

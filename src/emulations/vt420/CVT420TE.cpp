@@ -312,11 +312,32 @@ void CVT420TE::DecodeIntermediateSequence(CTeData* data, BYTE intermediate, BYTE
     case '*':
         DecodeAsteriskDelimiter(data, *final, parameters, lastIndex);
         break;
+    case '\'':
+        DecodeApostropheDelimiter(data, *final, parameters, lastIndex);
+        break;
+    case '+':
+        DecodePlusDelimiter(data, *final, parameters, lastIndex);
+        break;
+    case '!':
+        DecodeExclamationMarkDelimiter(data, *final, parameters, lastIndex);
+        break;
+    case '"':
+        DecodeQuotationMarkDelimiter(data, *final, parameters, lastIndex);
+        break;
     default:
-        // The quotation-mark, apostrophe, plus and exclamation-mark forms are consumed and ignored.
         break;
     }
 }
+
+// The apostrophe, plus, exclamation-mark and quotation-mark forms (locator, keyboard and conformance
+// settings of the VT420 this emulation does not keep) are consumed and ignored.
+void CVT420TE::DecodeApostropheDelimiter(CTeData*, BYTE, int*, int) {}
+
+void CVT420TE::DecodePlusDelimiter(CTeData*, BYTE, int*, int) {}
+
+void CVT420TE::DecodeExclamationMarkDelimiter(CTeData*, BYTE, int*, int) {}
+
+void CVT420TE::DecodeQuotationMarkDelimiter(CTeData*, BYTE, int*, int) {}
 
 void CVT420TE::DecodeAsteriskDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex) {
     if (final == 'z')

@@ -62,6 +62,10 @@ protected:
     void DecodeSpaceDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
     void DecodeDollarDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
     void DecodeAsteriskDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
+    void DecodeApostropheDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
+    void DecodePlusDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
+    void DecodeExclamationMarkDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
+    void DecodeQuotationMarkDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
 
     // ---- Rectangular areas ----
     struct Area {

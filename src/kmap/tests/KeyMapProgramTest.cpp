@@ -175,7 +175,7 @@ TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     const auto toolOf = [&](DWORD scan) {
         for (std::size_t i = 0; i < document->m_pPCHotSpots.size(); ++i)
             if (document->m_pPCHotSpots[i]->GetScanCode() == scan)
-                return pc->m_wndToolTip.GetToolText(pc, i + 1);
+                return pc->m_pToolTip->GetToolText(pc, i + 1);
         return CString();
     };
     EXPECT_EQ(toolOf(1), "Escape");
@@ -347,7 +347,7 @@ TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
     CMapData ctrlAlt;
     for (DWORD scan : {29u, 56u})
         ctrlAlt.AddPCHotSpot(*PCKey(document, scan));
-    EXPECT_EQ(CMappingDlg::GetMapKeyText(*document, ctrlAlt), "Ctrl-Alt-");
+    EXPECT_EQ(CMapList::GetMapKeyText(*document, ctrlAlt), "Ctrl-Alt-");
 }
 
 TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {

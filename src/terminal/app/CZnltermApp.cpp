@@ -663,18 +663,27 @@ void CZnltermApp::OnFileNew() {
     RefreshUserLevel();
 }
 
-void CZnltermApp::OnFileOpen() {
-    // The open dialog starts in the personal folder, and the folder the user ends in becomes it.
+void CZnltermApp::EnterPersonalFolder() {
     char saved[4096] = {};
-    const bool haveSaved = ::getcwd(saved, sizeof saved) != nullptr;
+    m_strSavedFolder = ::getcwd(saved, sizeof saved) ? saved : "";
     if (!m_strPersonalFolder.empty() && ::chdir(m_strPersonalFolder.c_str()) != 0)
         m_strPersonalFolder.clear();
-    CWinApp::OnFileOpen();
+}
+
+void CZnltermApp::LeavePersonalFolder() {
     char now[4096] = {};
     if (::getcwd(now, sizeof now))
         m_strPersonalFolder = now;
-    if (haveSaved && ::chdir(saved) != 0)
+    if (!m_strSavedFolder.empty() && ::chdir(m_strSavedFolder.c_str()) != 0)
         m_strPersonalFolder.clear();
+    m_strSavedFolder.clear();
+}
+
+void CZnltermApp::OnFileOpen() {
+    // The open dialog starts in the personal folder, and the folder the user ends in becomes it.
+    EnterPersonalFolder();
+    CWinApp::OnFileOpen();
+    LeavePersonalFolder();
 }
 
 LRESULT CZnltermApp::OnCloseTerminalRequest(WPARAM, LPARAM) {

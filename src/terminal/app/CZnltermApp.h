@@ -43,6 +43,10 @@ public:
     void OpenWizardFile();
     // The active session's brightness, contrast and restricted colours for the screen and the bar.
     void ApplySessionColourIntensity();
+    // Around a file dialog: into the personal folder (the current one saved), and back, keeping the
+    // folder the user ended in as the personal folder.
+    void EnterPersonalFolder();
+    void LeavePersonalFolder();
 
     // The first three letters of the program's file name, upper-cased.
     static CString GetProgramPrefix();
@@ -81,6 +85,7 @@ private:
     int OfferSessionWizard();
     // Other programs of the user reach the session's automation and DDE through it.
     std::unique_ptr<qrt::term::CAutomationServer> m_pAutomationServer;
+    CString m_strSavedFolder; // the current folder before EnterPersonalFolder; empty when unknown
 };
 
 // Takes the framework's own switches ("-Embedding", "-Automation", also with "/") out of the command

@@ -76,6 +76,7 @@ void CAppearanceOptionsSheet::Apply() {
     m_pData->m_dwBorderBackground = m_pData->GetAttributeMap(0)->BackgroundStyle == COLOUR_STYLE_CUSTOM
                                         ? kExplicitBackgroundEntry
                                         : m_pData->m_dwDefaultBackground;
+    m_pDocument->UpdateViewPalette();
 
     session.iconFile = m_iconTitle.m_strIconFile;
     session.customCaption = m_iconTitle.m_strCustomCaption;

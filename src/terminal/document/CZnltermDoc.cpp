@@ -291,8 +291,12 @@ void CZnltermDoc::CreateSessionObjects() {
                                 keyboard.c_str());
         m_bNewKeyMap = FALSE;
     }
-    UpdateAllViews(nullptr, kHintSessionColours, nullptr);
+    UpdateViewPalette();
     SetProtocolFamilyValues();
+}
+
+void CZnltermDoc::UpdateViewPalette() {
+    UpdateAllViews(nullptr, kHintSessionColours, nullptr);
 }
 
 void CZnltermDoc::SetProtocolFamilyValues() {

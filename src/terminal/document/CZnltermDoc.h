@@ -279,6 +279,8 @@ public:
     enum : int { kHintConnectionStarted = 1001, kHintConnectionEnded = 1002 };
     // The session's terminal data was made anew: views take its explicit colours.
     enum : int { kHintSessionColours = 1003 };
+    // The views' palettes take the terminal data's explicit foreground and background colours.
+    void UpdateViewPalette();
     // A rule page switched the configurable toolbar: a thin client gets the new one.
     enum : int { kHintToolbarSwitched = 1004 };
 

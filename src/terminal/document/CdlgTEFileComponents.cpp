@@ -119,13 +119,17 @@ void CdlgTEFileComponents::FillComponentTree() {
     EnableOptions(m_bHasSelection ? m_nSelected : 0);
 }
 
-void CdlgTEFileComponents::EnableOptions(UINT index) {
-    m_bHasSelection = TRUE;
-    m_nSelected = index;
+void CdlgTEFileComponents::OnSelectComponent(UINT index) {
     const BOOL embedded = IsEmbedded(index);
     SetDlgItemText(IDC_LOCATION, embedded ? "Embedded" : GetComponentFileName(index).c_str());
     if (CWnd* button = GetDlgItem(IDC_EMBED))
         button->EnableWindow(!embedded);
+}
+
+void CdlgTEFileComponents::EnableOptions(UINT index) {
+    m_bHasSelection = TRUE;
+    m_nSelected = index;
+    OnSelectComponent(index);
     // Without the key-map library the key map has no file form.
     for (int id : {22316, 22317, 22318})
         if (CWnd* button = GetDlgItem(id))

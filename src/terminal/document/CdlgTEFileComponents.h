@@ -20,6 +20,8 @@ public:
     BOOL IsToolbarReloaded() const { return m_bToolbarReloaded; }
 
     void EnableOptions(UINT index) override;
+    // The location field shows "Embedded" or the component's file; Embed is for an external one.
+    void OnSelectComponent(UINT index);
     int GetImageIndex(UINT index) override { return IsEmbedded(index); }
 
 protected:

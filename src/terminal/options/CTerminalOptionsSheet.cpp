@@ -315,4 +315,16 @@ BOOL OpenTerminalOptions(CZnltermDoc* document, CWnd* parent, UINT startPage) {
     return accepted;
 }
 
+BOOL OnConfigureTerminal(CZnltermDoc* document, CWnd* parent, UINT command) {
+    switch (command) {
+    case ID_CONFIGURE_TERMINAL:
+    case ID_TERMINAL_PROPERTIES:
+        return OpenTerminalOptions(document, parent, 0);
+    case ID_KEYBOARD_PROPERTIES:
+        return OpenTerminalOptions(document, parent, 1);
+    default:
+        return FALSE;
+    }
+}
+
 } // namespace qrt::term::options

@@ -116,5 +116,8 @@ TerminalSettingsPages PagesForEmulator(const CString& emulatorName);
 // The document command: opens Terminal Properties on the Terminal page (0) or the Keyboard page (1),
 // applies an accepted sheet to the session and tells the views. TRUE when accepted.
 BOOL OpenTerminalOptions(CZnltermDoc* document, CWnd* parent, UINT startPage);
+// The commands that open it: Terminal... and Terminal Properties on the Terminal page, Keyboard
+// Properties on the Keyboard page. FALSE for another command.
+BOOL OnConfigureTerminal(CZnltermDoc* document, CWnd* parent, UINT command);
 
 } // namespace qrt::term::options

@@ -24,9 +24,8 @@ BOOL RunOptionsCommand(CZnltermDoc* document, CWnd* parent, UINT command) {
     switch (command) {
     case ID_CONFIGURE_TERMINAL:
     case ID_TERMINAL_PROPERTIES:
-        return OpenTerminalOptions(document, parent, 0);
     case ID_KEYBOARD_PROPERTIES:
-        return OpenTerminalOptions(document, parent, 1);
+        return OnConfigureTerminal(document, parent, command);
     case ID_CONFIGURE_APPLICATION:
     case ID_APPLICATION_PROPERTIES:
         return OnConfigureApplication(document, parent, 0);

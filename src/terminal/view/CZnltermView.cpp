@@ -309,6 +309,19 @@ void CZnltermView::FlushRepaint() {
     m_rectPending = RECT{};
 }
 
+void CZnltermView::ScrollPending(CGenTePage* page, int lines) {
+    CTeData* data = GetTeData();
+    if (!page || !data || lines <= 0)
+        return;
+    // The scrolled band moves on screen with the next frame.
+    if (data->m_pThinClient)
+        ScrollThinClient(-lines);
+    QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
+                                  page->m_nBottomMargin - page->m_nTopMargin + 1));
+    // Lines that left the top went into the scroll-back: the bar shows them.
+    SetUpScrollBar(data, page);
+}
+
 // ---------------------------------------------------------------- hints
 
 void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
@@ -316,7 +329,7 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     CGenTePage* page = GetCurrentPage(data);
     switch (hint) {
     case CZnltermDoc::kHintConnectionStarted:
-        OnConnectionStarted();
+        OnConnectionStart();
         break;
     case CZnltermDoc::kHintConnectionEnded:
         OnConnectionClosed();
@@ -332,14 +345,8 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
         break;
     case TE_HINT_LINE_SCROLLED:
         if (page) {
-            // The scrolled band moves on screen with the next frame.
             page->m_nScrolledLines = 0;
-            if (data->m_pThinClient)
-                ScrollThinClient(-1);
-            QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
-                                          page->m_nBottomMargin - page->m_nTopMargin + 1));
-            // Lines that left the top went into the scroll-back: the bar shows them.
-            SetUpScrollBar(data, page);
+            ScrollPending(page, 1);
         }
         break;
     case TE_HINT_SCROLL_TO_BOTTOM:
@@ -561,7 +568,7 @@ LRESULT CZnltermView::OnReadThread(WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-void CZnltermView::OnConnectionStarted() {
+void CZnltermView::OnConnectionStart() {
     // The emulation's own timer (answer-back and other timed duties) and the blinking.
     SetTimer(kEmulatorTimer, 60000);
     if (!m_bBlinkTimer || !m_bCursorBlinkTimer)

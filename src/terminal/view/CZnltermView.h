@@ -163,8 +163,10 @@ public:
     BOOL FitToWindow(int width, int height);
     void UpdateNow();
     // A connection started: the emulation's timer and, with the focus, the blink timers run.
-    void OnConnectionStarted();
+    void OnConnectionStart();
     void OnConnectionClosed();
+    // Lines the emulator scrolled on the page: moved on screen with the next frame.
+    void ScrollPending(CGenTePage* page, int lines);
 
     // ---- Fonts, fitting and caret ----
     void StepFont(int step);
@@ -236,7 +238,7 @@ public:
     // ---- Tool tips over hot spots (CZnltermViewHotSpots.cpp) ----
     // -1 when the point is over no hot spot or off the screen; else 1, with the found item's tip text and
     // the rectangle of its text on the row when it has a tip (text stays empty otherwise).
-    int HotSpotToolHitTest(POINT point, CString& text, RECT& rect) const;
+    int OnToolHitTest(POINT point, CString& text, RECT& rect) const;
     // The tip now offered at the view (empty when none).
     CString GetShownToolTip() const;
 
@@ -415,7 +417,11 @@ private:
     void SelectRange(BOOL all);
     // The clipboard's text, checked (CleanPastedText); empty when there is none.
     std::u16string ReadClipboardText();
-    CString GetSelectionAnsi() const;
+    // The selection's text; empty when there is none.
+    CString GetSelectionString() const;
+    // The parameters of a popup entry's "<Pn>" tokens: the hot spot's when the menu came from one (the
+    // result is their number less one), else the selection's text as the second (1; 0 without text).
+    int GetPopupParameters(CStringArray& parameters) const;
     class CceBase* PopupEntry(UINT id) const;
     class CceBase* ToolbarEntry(UINT id) const;
     // While the character properties bar is shown: the cell under the pointer at a client point, or

@@ -68,7 +68,17 @@ void ShowExecuteError(const CString& text) {
 
 } // namespace
 
-CString CZnltermView::GetSelectionAnsi() const {
+int CZnltermView::GetPopupParameters(CStringArray& parameters) const {
+    if (!m_HotSpotParameters.empty()) {
+        parameters = m_HotSpotParameters;
+        return static_cast<int>(parameters.size()) - 1;
+    }
+    parameters.assign(2, CString());
+    parameters[1] = GetSelectionString();
+    return parameters[1].empty() ? 0 : 1;
+}
+
+CString CZnltermView::GetSelectionString() const {
     std::string ansi;
     GetSelectionText(&ansi);
     return CString(ansi);
@@ -132,7 +142,7 @@ void CZnltermView::OnOpenURL() {
         CancelSelection();
         return;
     }
-    const CString text = Trimmed(GetSelectionAnsi());
+    const CString text = Trimmed(GetSelectionString());
     if (!text.empty() && !OpenURL(text.c_str(), GetSafeHwnd(), 0))
         ShowExecuteError(text);
     CancelSelection();
@@ -157,7 +167,7 @@ void CZnltermView::SplitLocalFile(const CString& marked, CString& file, CString&
 }
 
 void CZnltermView::OnOpenLocalFile() {
-    const CString marked = GetSelectionAnsi();
+    const CString marked = GetSelectionString();
     CString file;
     CString arguments;
     SplitLocalFile(marked, file, arguments);
@@ -182,7 +192,7 @@ CStringArray CZnltermView::RemoteFileArguments(const CString& host, const CStrin
 void CZnltermView::OnOpenRemoteFile() {
     CZnltermDoc* document = GetDocument();
     CConnectInfo* info = document ? document->GetConnectInfo() : nullptr;
-    const CString marked = GetSelectionAnsi();
+    const CString marked = GetSelectionString();
     if (info && info->GetHostName() && *info->GetHostName() && !Trimmed(marked).empty()) {
         const CString user = info->GetUserNameA() ? info->GetUserNameA() : "";
         if (LaunchProgram(RemoteFileArguments(info->GetHostName(), marked, user)) <= 32)
@@ -192,7 +202,7 @@ void CZnltermView::OnOpenRemoteFile() {
 }
 
 void CZnltermView::OnPing() {
-    const CString text = Trimmed(GetSelectionAnsi());
+    const CString text = Trimmed(GetSelectionString());
     if (!text.empty() && LaunchProgram(CStringArray{"qrtping", text}) <= 32)
         AfxMessageBox(kPingError, MB_OK | MB_ICONEXCLAMATION);
 }
@@ -211,7 +221,7 @@ void CZnltermView::OnAddToOrganiser(UINT id) {
             return;
         }
     }
-    const CString text = Trimmed(GetSelectionAnsi());
+    const CString text = Trimmed(GetSelectionString());
     watcher->AddToOrganiser(briefcase, text, text);
 }
 
@@ -266,7 +276,7 @@ CceBase* CZnltermView::PopupEntry(UINT id) const {
 void CZnltermView::OnPopupEntry(UINT id) {
     CZnltermDoc* document = GetDocument();
     CceBase* entry = PopupEntry(id);
-    const CString marked = GetThinClientText(Trimmed(GetSelectionAnsi()));
+    const CString marked = GetThinClientText(Trimmed(GetSelectionString()));
     // A hot spot's menu fills in the hot spot's parameters; the session's menu the marked text.
     const auto fill = [&](const CString& text) {
         return m_HotSpotParameters.empty() ? WithMarkedText(text, marked) : WithHotSpotParameters(text);
@@ -294,9 +304,10 @@ void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
     // A hot spot's menu needs the parameters its entries name; an entry that takes the marked text waits
     // for some.
     if (!m_HotSpotParameters.empty()) {
+        CStringArray parameters;
+        const int count = GetPopupParameters(parameters);
         CString filled;
-        ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, m_HotSpotParameters.data(),
-                                                   static_cast<int>(m_HotSpotParameters.size())) != 0);
+        ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, parameters.data(), count + 1) != 0);
         return;
     }
     // A thin client gives the text for "<P1>" itself when the entry runs.
@@ -308,5 +319,6 @@ void CZnltermView::OnUpdatePopupEntry(CCmdUI* ui) {
         ui->Enable(entry && ReplaceParameterTokens(text.c_str(), filled, parameters, count + 1) != 0);
         return;
     }
-    ui->Enable(entry && (text.find("<P1>") == CString::npos || !GetSelectionText().empty()));
+    CStringArray parameters;
+    ui->Enable(entry && (text.find("<P1>") == CString::npos || GetPopupParameters(parameters) == 1));
 }

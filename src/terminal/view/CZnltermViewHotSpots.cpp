@@ -144,7 +144,7 @@ LRESULT CZnltermView::OnRuleClick(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-int CZnltermView::HotSpotToolHitTest(POINT point, CString& text, RECT& rect) const {
+int CZnltermView::OnToolHitTest(POINT point, CString& text, RECT& rect) const {
     text.clear();
     CParsedURL item;
     POINT cell{0, 0};

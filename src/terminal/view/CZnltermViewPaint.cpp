@@ -489,7 +489,7 @@ void CZnltermView::UpdateHotSpotCursor(const POINT* point) {
     // The hot spot's tip follows the pointer: each tip is a tool of its own.
     CString tip;
     RECT area{};
-    const bool showTip = HotSpotToolHitTest(at, tip, area) == 1 && !tip.empty();
+    const bool showTip = OnToolHitTest(at, tip, area) == 1 && !tip.empty();
     if (m_ToolTip.m_hWnd && (!showTip || tip != GetShownToolTip())) {
         static UINT_PTR s_nextToolId = 0;
         if (m_nToolTipId)

@@ -38,7 +38,7 @@ void CZnltermView::OnRuleMarkupCommand(UINT id) {
         return;
     switch (id) {
     case kCommandCreatePage:
-        document->CreateRulePage(cells, GetSelectionAnsi().c_str());
+        document->CreateRulePage(cells, GetSelectionString().c_str());
         break;
     case kCommandDeleteRule:
         document->DeleteNonConditionalRule(cells);
@@ -51,7 +51,7 @@ void CZnltermView::OnRuleMarkupCommand(UINT id) {
         document->MoveRule(cells.left, cells.top, id == kCommandMoveRuleUp ? -1 : 1);
         break;
     default:
-        document->AddNonConditionalRule(cells, id, GetSelectionAnsi().c_str());
+        document->AddNonConditionalRule(cells, id, GetSelectionString().c_str());
         break;
     }
 }

@@ -49,7 +49,7 @@ CString WriteMailFile(const CString& text) {
 } // namespace
 
 void CZnltermView::OnSendTo() {
-    const CString text = GetSelectionAnsi();
+    const CString text = GetSelectionString();
     const CString& program = MailProgram();
     if (!program.empty() && IsExecutableFile(program)) {
         const CString file = WriteMailFile(text);

@@ -62,7 +62,7 @@ void CZnltermView::OnToolbarEntry(UINT id) {
     CceBase* entry = ToolbarEntry(id);
     if (!document || !entry)
         return;
-    const CString marked = GetSelectionAnsi();
+    const CString marked = GetSelectionString();
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
         const CString url = WithMarkedText(action->GetURL(), marked);
         if (!url.empty() && !ExecuteURL(url.c_str(), GetSafeHwnd(), 0)) {

@@ -318,4 +318,25 @@ TEST_F(StartUpTest, HandedUrlOpensThroughTheSessionAndANonHostIsRefused) {
     document->CloseConnection(TRUE);
 }
 
+// A file dialog runs in the personal folder; the folder the user ends in becomes the personal folder and
+// the program's own current folder comes back.
+TEST_F(StartUpTest, FileDialogsRunInThePersonalFolderWhichFollowsTheUser) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(qrt::test::TestHome()) / "personal-folders";
+    const fs::path start = base / "start", personal = base / "personal", chosen = base / "chosen";
+    for (const fs::path& folder : {start, personal, chosen})
+        fs::create_directories(folder);
+    const fs::path before = fs::current_path();
+    fs::current_path(start);
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strPersonalFolder = personal.string();
+    m_app->EnterPersonalFolder();
+    EXPECT_EQ(fs::current_path(), fs::canonical(personal));
+    fs::current_path(chosen); // where the user's dialog ended
+    m_app->LeavePersonalFolder();
+    EXPECT_EQ(fs::current_path(), fs::canonical(start));
+    EXPECT_EQ(fs::path(m_app->m_strPersonalFolder), fs::canonical(chosen));
+    fs::current_path(before);
+}
+
 } // namespace

@@ -209,9 +209,9 @@ TEST_F(HotSpotTest, AHotSpotsTipCoversItsTextAndOnlyAHotSpotWithATipShowsOne) {
     ShowRule("example.org", OPERATION_APPLICATION, "http://example.org/");
     CString tip;
     RECT area{};
-    EXPECT_EQ(m_view->HotSpotToolHitTest(CellCentre(2, 1), tip, area), -1);
+    EXPECT_EQ(m_view->OnToolHitTest(CellCentre(2, 1), tip, area), -1);
     const POINT over = CellCentre(9, 1);
-    ASSERT_EQ(m_view->HotSpotToolHitTest(over, tip, area), 1);
+    ASSERT_EQ(m_view->OnToolHitTest(over, tip, area), 1);
     EXPECT_EQ(tip, "http://example.org/");
     const POINT origin = m_view->GetScreenOrigin();
     EXPECT_EQ(area.left, origin.x + 5 * m_view->GetCellWidth());
@@ -225,7 +225,7 @@ TEST_F(HotSpotTest, AHotSpotsTipCoversItsTextAndOnlyAHotSpotWithATipShowsOne) {
     EXPECT_EQ(m_view->GetShownToolTip(), "");
 
     ShowRule("README", OPERATION_SEQUENCE, "cat README\\r");
-    EXPECT_EQ(m_view->HotSpotToolHitTest(CellCentre(7, 1), tip, area), 1);
+    EXPECT_EQ(m_view->OnToolHitTest(CellCentre(7, 1), tip, area), 1);
     EXPECT_EQ(tip, "");
 }
 
