@@ -372,6 +372,7 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
         {"KP_Divide", VK_DIVIDE, "/"},
         {"a", 'A', "a"},
         {"1", '1', "1"},
+        {"space", VK_SPACE, " "},
     };
     base.insert(base.end(), std::begin(editing), std::end(editing));
     struct Pressed {
@@ -463,11 +464,14 @@ TEST_P(TerminalKeyTable, RealKeysReachTheHostAsTheKeyMapSays) {
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalKeyTable,
                          ::testing::Values(TerminalType{"VT220", "VT220"}, TerminalType{"VT320", "VT320"},
-                                           TerminalType{"VT420", "VT420"}, TerminalType{"WY60", "Wyse ASCII"},
+                                           TerminalType{"VT420", "VT420"}, TerminalType{"VT420", "VT420 PC"},
+                                           TerminalType{"WY60", "Wyse ASCII"},
                                            TerminalType{"SCOANSI", "SCO ANSI"},
                                            TerminalType{"AT386", "AT386"}),
                          [](const auto& info) {
                              std::string name = info.param.emulator;
+                             if (std::string(info.param.keyboard).find(" PC") != std::string::npos)
+                                 name += "PC";
                              return name;
                          });
 

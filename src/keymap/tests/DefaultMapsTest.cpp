@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "KeyMapTestSupport.h"
 #include "emulations/vt100/CVT100TE.h"
@@ -152,6 +154,75 @@ TEST(DefaultMaps, TheHostsProgrammingIsNeverStored) {
     // Reading a map again drops what the host programmed.
     ReadInto(session.keys, before);
     EXPECT_EQ(Sends(session.keys, 0x148), "\x1b[A");
+}
+
+// What a PC key hands out in the default maps, NumLock on unless told.
+struct PCKey {
+    const char* name;
+    UINT scanCode;
+    int shift, ctrl, alt;
+    std::string bytes;
+    int numLock = 1;
+};
+
+void ExpectKeys(CKeyMapInfo& map, const std::vector<PCKey>& keys) {
+    for (const PCKey& key : keys)
+        EXPECT_EQ(Sends(map, key.scanCode, key.shift, key.ctrl, key.alt, key.numLock), key.bytes) << key.name;
+}
+
+TEST(DefaultMaps, EveryTerminalKeyIsReachedFromAPCKey) {
+    CKeyMapInfo vt;
+    ASSERT_TRUE(vt.OpenDefaults("qrtvt420.dll", "VT420 PC"));
+    ExpectKeys(vt, {
+                       {"F1 is PF1", 59, 0, 0, 0, "\x1bOP"},
+                       {"F5 is Break", 63, 0, 0, 0, ""},
+                       {"Shift+F1 is F11", 59, 1, 0, 0, "\x1b[23~"},
+                       {"Shift+F2 is F12", 60, 1, 0, 0, "\x1b[24~"},
+                       {"Alt+F3 is F13", 61, 0, 0, 1, "\x1b[25~"},
+                       {"Alt+Shift+F10 is F20", 68, 1, 0, 1, "\x1b[34~"},
+                       {"Shift+F12 is F12", 88, 1, 0, 0, "\x1b[24~"},
+                       {"Ctrl+F6 is not mapped", 64, 0, 1, 0, "(not mapped)"},
+                       {"Shift+Up", 0x148, 1, 0, 0, "\x1b[A"},
+                       {"Ctrl+Left", 0x14B, 0, 1, 0, "\x1b[D"},
+                       {"Shift+Backspace", 14, 1, 0, 0, "\b"},
+                       {"keypad 7", 71, 0, 0, 0, "7"},
+                       {"keypad 5 without NumLock", 76, 0, 0, 0, "5", 0},
+                       {"keypad . without NumLock", 83, 0, 0, 0, "\x1b[3~", 0},
+                       {"Alt+keypad -", 74, 0, 0, 1, "-"},
+                       {"Ctrl+Space", 57, 0, 1, 0, std::string(1, '\0')},
+                       {"Ctrl+3 is ESC", 4, 0, 1, 0, "\x1b"},
+                       {"Ctrl+6 is RS", 7, 0, 1, 0, "\x1e"},
+                       {"Ctrl+8 is DEL", 9, 0, 1, 0, "\x7f"},
+                   });
+
+    const auto wy60 = Terminfo("wy60");
+    ASSERT_FALSE(wy60.empty()) << "infocmp (ncurses-bin) is needed";
+    CKeyMapInfo wyse;
+    ASSERT_TRUE(wyse.OpenDefaults("qrtwy60.dll", "Wyse ASCII"));
+    struct TerminfoKey {
+        UINT scanCode;
+        int shift, ctrl;
+        const char* capability;
+    };
+    const TerminfoKey keys[] = {
+        {59, 0, 0, "kf1"},      {68, 0, 0, "kf10"},     {88, 0, 0, "kf12"},     {59, 0, 1, "kf13"},
+        {62, 0, 1, "kf16"},     {0x148, 0, 0, "kcuu1"}, {0x150, 0, 0, "kcud1"}, {0x14B, 0, 0, "kcub1"},
+        {0x14D, 0, 0, "kcuf1"}, {0x147, 0, 0, "khome"}, {0x147, 1, 0, "kHOM"},  {0x149, 0, 0, "kpp"},
+        {0x151, 0, 0, "knp"},   {0x14F, 0, 0, "kel"},   {0x14F, 1, 0, "ked"},   {0x153, 0, 0, "kdch1"},
+        {0x153, 1, 0, "kdl1"},  {0x152, 0, 1, "kich1"}, {0x152, 1, 1, "kil1"},  {0x152, 1, 0, "krpl"},
+        {15, 1, 0, "kcbt"},     {0x135, 0, 0, "kent"},  {55, 0, 0, "kprt"},     {72, 0, 0, "kcuu1"},
+    };
+    for (const TerminfoKey& key : keys)
+        EXPECT_EQ(Sends(wyse, key.scanCode, key.shift, key.ctrl, 0, key.scanCode < 0x100 ? 0 : 1),
+                  wy60.at(key.capability))
+            << "scan code " << key.scanCode << " as " << key.capability;
+    ExpectKeys(wyse, {
+                         {"Shift+F1", 59, 1, 0, 0, "\x01`\r"},
+                         {"Ctrl+Shift+F4 is shifted F16", 62, 1, 1, 0, "\x01o\r"},
+                         {"Insert", 0x152, 0, 0, 0, "\x1bq"},
+                         {"keypad Enter", 0x11C, 0, 0, 0, "\r"},
+                         {"keypad . without NumLock", 83, 0, 0, 0, "\x1bW", 0},
+                     });
 }
 
 } // namespace

@@ -163,10 +163,13 @@ TEST(Layouts, ResourcesReadBackAndStoreToTheSameBytes) {
         const char* type;        // the default map's keyboard type, or null for none
         const char* terminalLib; // its terminal library
         size_t hotSpots;
+        int records = 0; // the default map's records, where they are counted
     };
     const Case cases[] = {
-        {"qrtkeyuk.dll", nullptr, nullptr, 102},          {"qrtkeyus.dll", nullptr, nullptr, 101},
-        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 103}, {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 101},
+        {"qrtkeyuk.dll", nullptr, nullptr, 102},
+        {"qrtkeyus.dll", nullptr, nullptr, 101},
+        {"qrtvt4pc.dll", "VT420 PC", "qrtvt420.dll", 103, 105},
+        {"znlwykb.dll", "Wyse ASCII", "qrtwy60.dll", 101, 68},
         {"qrtvt100.dll", "VT100", "qrtvt100.dll", 30},
     };
     for (const Case& c : cases) {
@@ -200,7 +203,10 @@ TEST(Layouts, ResourcesReadBackAndStoreToTheSameBytes) {
         EXPECT_EQ(map.GetTermKeyboardTypeName(), c.type);
         EXPECT_EQ(map.GetTermDLLName(), c.terminalLib);
         EXPECT_EQ(map.GetPCDLLName(), "qrtkeyuk.dll");
-        EXPECT_GT(map.GetNumberOfMapItems(), 10);
+        if (c.records)
+            EXPECT_EQ(map.GetNumberOfMapItems(), c.records);
+        else
+            EXPECT_GT(map.GetNumberOfMapItems(), 10);
         EXPECT_EQ(Store([&](CArchive& ar) { map.Serialize(ar); }), keymap);
     }
 }

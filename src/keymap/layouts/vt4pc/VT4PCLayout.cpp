@@ -1,9 +1,7 @@
 // The terminal keyboard layout plug-in qrtvt4pc: the VT keyboard laid out on a PC keyboard (keyboard
 // type "VT420 PC"). Its string table names the VT keys (id = the layout's key number) and gives their
 // sequences per modifier block (id + 1000 plain, + 2000 Shift, ...); its default map sends those keys
-// from the PC keys in their places: F1-F4 are PF1-PF4, F6-F12 and Shift-F3 to Shift-F10 the VT function
-// keys F6 to F20, the six editing keys Insert Here, Find, Prev Screen, Remove, Select and Next Screen.
-// No exception leaves an export.
+// from the PC keys in their places (see kDefaultKeys). No exception leaves an export.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -33,6 +31,7 @@ const ResourceString kStrings[] = {
     {33, "*\nKeypad *"},
     {34, "-\nKeypad -"},
     {43, "Ret\nReturn\n\"IDB_ENTER\""},
+    {49, "Rem\nRemove"},
     {50, "Nxt\nNext Screen"},
     {51, "Sel\nSelect"},
     {52, "7\nKeypad 7"},
@@ -52,7 +51,7 @@ const ResourceString kStrings[] = {
     {97, "\"IDB_RIGHT\"\nRight"},
     {98, "0\nKeypad 0"},
     {99, ".\nKeypad ."},
-    {115, "Rem\nRemove"},
+    {115, "Del\nKeypad Delete"},
     {116, "Ins\nKeypad Insert"},
     {117, "End\nKeypad End"},
     {118, "\"IDB_DOWN\"\nKeypad Down"},
@@ -83,6 +82,7 @@ const ResourceString kStrings[] = {
     {1028, "\033[2~"}, {1029, "\033[1~"}, {1030, "\033[5~"},
     {1032, "/"}, {1033, "*"}, {1034, "-"},
     {1043, "\r"},
+    {1049, "\033[3~"},
     {1050, "\033[6~"}, {1051, "\033[4~"},
     {1052, "7"}, {1053, "8"}, {1054, "9"}, {1055, "+"},
     {1069, "4"}, {1070, "5"}, {1071, "6"},
@@ -92,56 +92,104 @@ const ResourceString kStrings[] = {
     {1098, "0"}, {1099, "."},
     {1115, "\033[3~"}, {1116, "\033[2~"}, {1117, "\033[4~"}, {1118, "\033[B"}, {1119, "\033[6~"},
     {1120, "\033[D"}, {1121, "\033[C"}, {1122, "\033[1~"}, {1123, "\033[A"}, {1124, "\033[5~"},
-    // Shift-F3 to Shift-F10 are the VT function keys F13, F14, Help, Do and F17 to F20.
-    {2004, "\033[25~"}, {2005, "\033[26~"}, {2006, "\033[28~"}, {2007, "\033[29~"}, {2008, "\033[31~"},
-    {2009, "\033[32~"}, {2010, "\033[33~"}, {2011, "\033[34~"},
+    // With Shift, Alt or both, F1 to F10 are the VT function keys F11 to F20 (F13, F14, Help, Do, F17 to
+    // F20 from F3 on); F11 and F12 stay themselves.
+    {2002, "\033[23~"}, {2003, "\033[24~"}, {2004, "\033[25~"}, {2005, "\033[26~"}, {2006, "\033[28~"},
+    {2007, "\033[29~"}, {2008, "\033[31~"}, {2009, "\033[32~"}, {2010, "\033[33~"}, {2011, "\033[34~"},
+    {2012, "\033[23~"}, {2013, "\033[24~"},
     {2027, "<BS>"},
     {2085, "\033[A"}, {2095, "\033[D"}, {2096, "\033[B"}, {2097, "\033[C"},
     {3027, "<BS>"},
     {3085, "\033[A"}, {3095, "\033[D"}, {3096, "\033[B"}, {3097, "\033[C"},
+    {4002, "\033[23~"}, {4003, "\033[24~"}, {4004, "\033[25~"}, {4005, "\033[26~"}, {4006, "\033[28~"},
+    {4007, "\033[29~"}, {4008, "\033[31~"}, {4009, "\033[32~"}, {4010, "\033[33~"}, {4011, "\033[34~"},
+    {4012, "\033[23~"}, {4013, "\033[24~"},
+    {4034, "-"},
+    {6002, "\033[23~"}, {6003, "\033[24~"}, {6004, "\033[25~"}, {6005, "\033[26~"}, {6006, "\033[28~"},
+    {6007, "\033[29~"}, {6008, "\033[31~"}, {6009, "\033[32~"}, {6010, "\033[33~"}, {6011, "\033[34~"},
+    {6012, "\033[23~"}, {6013, "\033[24~"},
 };
 // clang-format on
 
 using qrt::keymap::DefaultKey;
+using qrt::keymap::kNumLockStateBit;
+using qrt::keymap::kWithAlt;
+using qrt::keymap::kWithCtrl;
 using qrt::keymap::kWithShift;
 
+// The default map, 105 records: every VT key from the PC key in its place.
+// - F1 to F12 plain and with Shift, Alt and Alt+Shift: the 48 combinations that the host's user-defined
+//   keys name on a PC keyboard. F1-F4 are PF1-PF4, F5 is Break (it sends nothing), F6-F12 themselves;
+//   with a modifier F1-F10 are F11-F20 (Shift+F3 is F13, Shift+F5 Help, Shift+F6 Do) and F11, F12 stay
+//   themselves. Alt combinations reach the map once the session processes the terminal's Alt key.
+// - The editing keypad (Insert Here, Find, Prev Screen, Remove, Select, Next Screen) on the six PC
+//   editing keys; the arrows, also with Shift and Ctrl, which a VT arrow ignores (so the host's cursor-key
+//   mode reaches all three); Backspace is the VT's DEL key, with Shift or Ctrl BS.
+// - The keypad with NumLock on and off, named as the host's keypad modes program them; / * - + and
+//   Enter, and Alt with - for the VT keypad's minus.
+// - The control codes that a VT keyboard gives with Ctrl and Space or the digits 2 to 8.
 // clang-format off
 const DefaultKey kDefaultKeys[] = {
-    // scan code, virtual key, modifiers, VT key, sequence, keypad
+    // scan code, virtual key, modifiers, VT key, sequence
     {59, 0x70, 0, "F1", "\\EOP"}, {60, 0x71, 0, "F2", "\\EOQ"}, {61, 0x72, 0, "F3", "\\EOR"},
-    {62, 0x73, 0, "F4", "\\EOS"},
-    {64, 0x75, 0, "F6", "\\E[17~"}, {65, 0x76, 0, "F7", "\\E[18~"}, {66, 0x77, 0, "F8", "\\E[19~"},
-    {67, 0x78, 0, "F9", "\\E[20~"}, {68, 0x79, 0, "F10", "\\E[21~"}, {87, 0x7A, 0, "F11", "\\E[23~"},
-    {88, 0x7B, 0, "F12", "\\E[24~"},
+    {62, 0x73, 0, "F4", "\\EOS"}, {63, 0x74, 0, "F5", ""}, {64, 0x75, 0, "F6", "\\E[17~"},
+    {65, 0x76, 0, "F7", "\\E[18~"}, {66, 0x77, 0, "F8", "\\E[19~"}, {67, 0x78, 0, "F9", "\\E[20~"},
+    {68, 0x79, 0, "F10", "\\E[21~"}, {87, 0x7A, 0, "F11", "\\E[23~"}, {88, 0x7B, 0, "F12", "\\E[24~"},
+    {59, 0x70, kWithShift, "Shift-F1", "\\E[23~"}, {60, 0x71, kWithShift, "Shift-F2", "\\E[24~"},
     {61, 0x72, kWithShift, "Shift-F3", "\\E[25~"}, {62, 0x73, kWithShift, "Shift-F4", "\\E[26~"},
     {63, 0x74, kWithShift, "Shift-F5", "\\E[28~"}, {64, 0x75, kWithShift, "Shift-F6", "\\E[29~"},
     {65, 0x76, kWithShift, "Shift-F7", "\\E[31~"}, {66, 0x77, kWithShift, "Shift-F8", "\\E[32~"},
     {67, 0x78, kWithShift, "Shift-F9", "\\E[33~"}, {68, 0x79, kWithShift, "Shift-F10", "\\E[34~"},
-    {0x148, 0x26, 0, "Up", "\\E[A"}, {0x150, 0x28, 0, "Down", "\\E[B"},
-    {0x14B, 0x25, 0, "Left", "\\E[D"}, {0x14D, 0x27, 0, "Right", "\\E[C"},
+    {87, 0x7A, kWithShift, "Shift-F11", "\\E[23~"}, {88, 0x7B, kWithShift, "Shift-F12", "\\E[24~"},
+    {59, 0x70, kWithAlt, "Alt-F1", "\\E[23~"}, {60, 0x71, kWithAlt, "Alt-F2", "\\E[24~"},
+    {61, 0x72, kWithAlt, "Alt-F3", "\\E[25~"}, {62, 0x73, kWithAlt, "Alt-F4", "\\E[26~"},
+    {63, 0x74, kWithAlt, "Alt-F5", "\\E[28~"}, {64, 0x75, kWithAlt, "Alt-F6", "\\E[29~"},
+    {65, 0x76, kWithAlt, "Alt-F7", "\\E[31~"}, {66, 0x77, kWithAlt, "Alt-F8", "\\E[32~"},
+    {67, 0x78, kWithAlt, "Alt-F9", "\\E[33~"}, {68, 0x79, kWithAlt, "Alt-F10", "\\E[34~"},
+    {87, 0x7A, kWithAlt, "Alt-F11", "\\E[23~"}, {88, 0x7B, kWithAlt, "Alt-F12", "\\E[24~"},
+    {59, 0x70, kWithAlt | kWithShift, "Alt-Shift-F1", "\\E[23~"},
+    {60, 0x71, kWithAlt | kWithShift, "Alt-Shift-F2", "\\E[24~"},
+    {61, 0x72, kWithAlt | kWithShift, "Alt-Shift-F3", "\\E[25~"},
+    {62, 0x73, kWithAlt | kWithShift, "Alt-Shift-F4", "\\E[26~"},
+    {63, 0x74, kWithAlt | kWithShift, "Alt-Shift-F5", "\\E[28~"},
+    {64, 0x75, kWithAlt | kWithShift, "Alt-Shift-F6", "\\E[29~"},
+    {65, 0x76, kWithAlt | kWithShift, "Alt-Shift-F7", "\\E[31~"},
+    {66, 0x77, kWithAlt | kWithShift, "Alt-Shift-F8", "\\E[32~"},
+    {67, 0x78, kWithAlt | kWithShift, "Alt-Shift-F9", "\\E[33~"},
+    {68, 0x79, kWithAlt | kWithShift, "Alt-Shift-F10", "\\E[34~"},
+    {87, 0x7A, kWithAlt | kWithShift, "Alt-Shift-F11", "\\E[23~"},
+    {88, 0x7B, kWithAlt | kWithShift, "Alt-Shift-F12", "\\E[24~"},
     {0x152, 0x2D, 0, "Insert Here", "\\E[2~"}, {0x147, 0x24, 0, "Find", "\\E[1~"},
     {0x149, 0x21, 0, "Prev Screen", "\\E[5~"}, {0x153, 0x2E, 0, "Remove", "\\E[3~"},
     {0x14F, 0x23, 0, "Select", "\\E[4~"}, {0x151, 0x22, 0, "Next Screen", "\\E[6~"},
-    {14, 0x08, 0, "Backspace", "\\0177"},
-    {0x135, 0x6F, 0, "Keypad /", "/"}, {55, 0x6A, 0, "Keypad *", "*"}, {74, 0x6D, 0, "Keypad -", "-"},
-    {78, 0x6B, 0, "Keypad +", "+"}, {0x11C, 0x0D, 0, "Keypad Enter", "\\r"},
+    {0x148, 0x26, 0, "Up", "\\E[A"}, {0x150, 0x28, 0, "Down", "\\E[B"},
+    {0x14B, 0x25, 0, "Left", "\\E[D"}, {0x14D, 0x27, 0, "Right", "\\E[C"},
+    {0x148, 0x26, kWithShift, "Up", "\\E[A"}, {0x150, 0x28, kWithShift, "Down", "\\E[B"},
+    {0x14B, 0x25, kWithShift, "Left", "\\E[D"}, {0x14D, 0x27, kWithShift, "Right", "\\E[C"},
+    {0x148, 0x26, kWithCtrl, "Up", "\\E[A"}, {0x150, 0x28, kWithCtrl, "Down", "\\E[B"},
+    {0x14B, 0x25, kWithCtrl, "Left", "\\E[D"}, {0x14D, 0x27, kWithCtrl, "Right", "\\E[C"},
+    {14, 0x08, 0, "Backspace", "\\0177"}, {14, 0x08, kWithShift, "Shift-Backspace", "\\b"},
+    {14, 0x08, kWithCtrl, "Ctrl-Backspace", "\\b"},
     // The keypad with NumLock on: its digits; with NumLock off: the cursor and editing keys.
-    {71 | qrt::keymap::kNumLockStateBit, 0x67, 0, "Keypad 7", "7"},
-    {72 | qrt::keymap::kNumLockStateBit, 0x68, 0, "Keypad 8", "8"},
-    {73 | qrt::keymap::kNumLockStateBit, 0x69, 0, "Keypad 9", "9"},
-    {75 | qrt::keymap::kNumLockStateBit, 0x64, 0, "Keypad 4", "4"},
-    {76 | qrt::keymap::kNumLockStateBit, 0x65, 0, "Keypad 5", "5"},
-    {77 | qrt::keymap::kNumLockStateBit, 0x66, 0, "Keypad 6", "6"},
-    {79 | qrt::keymap::kNumLockStateBit, 0x61, 0, "Keypad 1", "1"},
-    {80 | qrt::keymap::kNumLockStateBit, 0x62, 0, "Keypad 2", "2"},
-    {81 | qrt::keymap::kNumLockStateBit, 0x63, 0, "Keypad 3", "3"},
-    {82 | qrt::keymap::kNumLockStateBit, 0x60, 0, "Keypad 0", "0"},
-    {83 | qrt::keymap::kNumLockStateBit, 0x6E, 0, "Keypad .", "."},
+    {71 | kNumLockStateBit, 0x67, 0, "Keypad 7", "7"}, {72 | kNumLockStateBit, 0x68, 0, "Keypad 8", "8"},
+    {73 | kNumLockStateBit, 0x69, 0, "Keypad 9", "9"}, {75 | kNumLockStateBit, 0x64, 0, "Keypad 4", "4"},
+    {76 | kNumLockStateBit, 0x65, 0, "Keypad 5", "5"}, {77 | kNumLockStateBit, 0x66, 0, "Keypad 6", "6"},
+    {79 | kNumLockStateBit, 0x61, 0, "Keypad 1", "1"}, {80 | kNumLockStateBit, 0x62, 0, "Keypad 2", "2"},
+    {81 | kNumLockStateBit, 0x63, 0, "Keypad 3", "3"}, {82 | kNumLockStateBit, 0x60, 0, "Keypad 0", "0"},
+    {83 | kNumLockStateBit, 0x6E, 0, "Keypad .", "."},
     {71, 0x24, 0, "Keypad Home", "\\E[1~"}, {72, 0x26, 0, "Up", "\\E[A"},
     {73, 0x21, 0, "Keypad Prior", "\\E[5~"}, {75, 0x25, 0, "Left", "\\E[D"},
-    {77, 0x27, 0, "Right", "\\E[C"}, {79, 0x23, 0, "Keypad End", "\\E[4~"},
-    {80, 0x28, 0, "Down", "\\E[B"}, {81, 0x22, 0, "Keypad Next", "\\E[6~"},
-    {82, 0x2D, 0, "Keypad Insert", "\\E[2~"}, {83, 0x2E, 0, "Keypad Delete", "\\E[3~"},
+    {76, 0x0C, 0, "Keypad 5", "5"}, {77, 0x27, 0, "Right", "\\E[C"},
+    {79, 0x23, 0, "Keypad End", "\\E[4~"}, {80, 0x28, 0, "Down", "\\E[B"},
+    {81, 0x22, 0, "Keypad Next", "\\E[6~"}, {82, 0x2D, 0, "Keypad Insert", "\\E[2~"},
+    {83, 0x2E, 0, "Keypad Delete", "\\E[3~"},
+    {0x135, 0x6F, 0, "Keypad /", "/"}, {55, 0x6A, 0, "Keypad *", "*"}, {74, 0x6D, 0, "Keypad -", "-"},
+    {78, 0x6B, 0, "Keypad +", "+"}, {0x11C, 0x0D, 0, "Keypad Enter", "\\r"},
+    {74, 0x6D, kWithAlt, "Alt-Keypad -", "-"},
+    {57, 0x20, kWithCtrl, "Ctrl-Space", "\\0"}, {3, 0x32, kWithCtrl, "Ctrl-2", "\\0"},
+    {4, 0x33, kWithCtrl, "Ctrl-3", "\\E"}, {5, 0x34, kWithCtrl, "Ctrl-4", "^\\"},
+    {6, 0x35, kWithCtrl, "Ctrl-5", "^]"}, {7, 0x36, kWithCtrl, "Ctrl-6", "^^"},
+    {8, 0x37, kWithCtrl, "Ctrl-7", "^_"}, {9, 0x38, kWithCtrl, "Ctrl-8", "\\0177"},
 };
 // clang-format on
 
@@ -159,7 +207,7 @@ const PictureKey kPictureRows[][22] = {
     {{204, 4}, {205, 4}, {206, 4}, {207, 4}, {208, 4}, {209, 4}, {210, 4}, {211, 4}, {212, 4}, {213, 4},
      {214, 4}, {215, 4}, {216, 4}, {27, 8}, {28, 4}, {29, 4}, {30, 4}, {201, 4}, {32, 4}, {33, 4}, {34, 4}},
     {{217, 6}, {218, 4}, {219, 4}, {220, 4}, {221, 4}, {222, 4}, {223, 4}, {224, 4}, {225, 4}, {226, 4},
-     {227, 4}, {228, 4}, {229, 4}, {43, 6}, {115, 4}, {51, 4}, {50, 4}, {52, 4}, {53, 4}, {54, 4}, {55, 4}},
+     {227, 4}, {228, 4}, {229, 4}, {43, 6}, {49, 4}, {51, 4}, {50, 4}, {52, 4}, {53, 4}, {54, 4}, {55, 4}},
     {{230, 7}, {231, 4}, {232, 4}, {233, 4}, {234, 4}, {235, 4}, {236, 4}, {237, 4}, {238, 4}, {239, 4},
      {240, 4}, {241, 4}, {242, 4}, {0, 17}, {69, 4}, {70, 4}, {71, 4}, {257, 4}},
     {{16, 5}, {243, 4}, {244, 4}, {245, 4}, {246, 4}, {247, 4}, {248, 4}, {249, 4}, {250, 4}, {251, 4},

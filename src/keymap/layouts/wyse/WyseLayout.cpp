@@ -1,8 +1,7 @@
 // The terminal keyboard layout plug-in znlwykb: the Wyse ASCII keyboard (keyboard type "Wyse ASCII").
 // Its string table names the Wyse keys and their default sequences per modifier block; its default map
-// sends the Wyse function keys from the PC's F1 to F12 (shifted as well) and the Wyse editing and cursor
-// keys from the PC keys in their places. The host's function-key programs (a key character, the value,
-// a terminator) arrive through ProgramTerminalKey. No exception leaves an export.
+// sends them from the PC keys (see kDefaultKeys). The host's function-key programs (a key character, the
+// value, a terminator) arrive through ProgramTerminalKey. No exception leaves an export.
 #include <algorithm>
 #include <cstring>
 
@@ -31,8 +30,8 @@ const ResourceString kStrings[] = {
     {35, "Tab"},
     {48, "Ret\nReturn"},
     {49, "Del\nDelete"},
-    {50, "PDn\nPage Down"},
-    {51, "End"},
+    {50, "Clr\nClear Line"},
+    {51, "Page"},
     {52, "7\nKeypad 7"}, {53, "8\nKeypad 8"}, {54, "9\nKeypad 9"},
     {69, "4\nKeypad 4"}, {70, "5\nKeypad 5"}, {71, "6\nKeypad 6"},
     {85, "\"IDB_UP\"\nUp"},
@@ -63,23 +62,32 @@ const ResourceString kStrings[] = {
     {1007, "\001E\r"}, {1008, "\001F\r"}, {1009, "\001G\r"}, {1010, "\001H\r"}, {1011, "\001I\r"},
     {1012, "\001J\r"}, {1013, "\001K\r"},
     {1027, "<BS>"}, {1028, "\033q"}, {1029, "\036"}, {1030, "\033J"}, {1035, "\t"}, {1048, "\n"},
-    {1049, "\0177"}, {1050, "\033K"}, {1051, "\033T"},
+    {1049, "\0177"}, {1050, "\033T"}, {1051, "\033K"},
     {1085, "<VT>"}, {1089, "\r"}, {1095, "<BS>"}, {1096, "\n"}, {1097, "<FF>"}, {1099, "\033W"},
-    {1600, "\001L\r"}, {1601, "\001M\r"}, {1602, "\001N\r"}, {1603, "\001O\r"},
-    {1610, "\033T"},
+    {1600, "\001L\r"}, {1601, "\001M\r"}, {1602, "\001N\r"}, {1603, "\001O\r"}, {1604, "\0337"},
+    {1608, "\033Q"}, {1609, "\033W"}, {1610, "\033T"},
     {2002, "\001`\r"}, {2003, "\001a\r"}, {2004, "\001b\r"}, {2005, "\001c\r"}, {2006, "\001d\r"},
     {2007, "\001e\r"}, {2008, "\001f\r"}, {2009, "\001g\r"}, {2010, "\001h\r"}, {2011, "\001i\r"},
     {2012, "\001j\r"}, {2013, "\001k\r"},
     {2028, "\033r"}, {2029, "\033{"}, {2035, "\033I"}, {2048, "\r"}, {2049, "\0177"}, {2050, "\033Y"},
-    {2051, "\033Y"},
+    {2051, "\033J"}, {2085, "<VT>"}, {2095, "<BS>"}, {2096, "\n"}, {2097, "<FF>"},
     {2600, "\001l\r"}, {2601, "\001m\r"}, {2602, "\001n\r"}, {2603, "\001o\r"},
-    {2610, "\033Y"},
+    {2608, "\033E"}, {2609, "\033R"}, {2610, "\033Y"},
 };
 // clang-format on
 
 using qrt::keymap::DefaultKey;
+using qrt::keymap::kWithCtrl;
 using qrt::keymap::kWithShift;
 
+// The default map: every Wyse key that sends to the host, from a PC key.
+// - F1 to F12 and with Shift the shifted F1 to F12; Ctrl with F1 to F4 gives F13 to F16, Ctrl+Shift
+//   their shifted forms.
+// - The arrows, plain and shifted; on the editing keys Ins/Repl (Insert), Home, Prev Page (Page Up), Page
+//   (next page, Page Down), Clr Line/Clr Scrn (End) and Del Char/Del Line (Delete), each shifted as on the
+//   Wyse; Ctrl+Insert is Ins Char/Ins Line.
+// - Back Tab on Shift+Tab, Send on the keypad's /, Print on its *, Enter, and the keypad's editing and
+//   cursor keys with NumLock off.
 // clang-format off
 const DefaultKey kDefaultKeys[] = {
     {59, 0x70, 0, "F1", "^A@\\r"}, {60, 0x71, 0, "F2", "^AA\\r"}, {61, 0x72, 0, "F3", "^AB\\r"},
@@ -92,12 +100,32 @@ const DefaultKey kDefaultKeys[] = {
     {65, 0x76, kWithShift, "Shift-F7", "^Af\\r"}, {66, 0x77, kWithShift, "Shift-F8", "^Ag\\r"},
     {67, 0x78, kWithShift, "Shift-F9", "^Ah\\r"}, {68, 0x79, kWithShift, "Shift-F10", "^Ai\\r"},
     {87, 0x7A, kWithShift, "Shift-F11", "^Aj\\r"}, {88, 0x7B, kWithShift, "Shift-F12", "^Ak\\r"},
+    {59, 0x70, kWithCtrl, "F13", "^AL\\r"}, {60, 0x71, kWithCtrl, "F14", "^AM\\r"},
+    {61, 0x72, kWithCtrl, "F15", "^AN\\r"}, {62, 0x73, kWithCtrl, "F16", "^AO\\r"},
+    {59, 0x70, kWithCtrl | kWithShift, "Shift-F13", "^Al\\r"},
+    {60, 0x71, kWithCtrl | kWithShift, "Shift-F14", "^Am\\r"},
+    {61, 0x72, kWithCtrl | kWithShift, "Shift-F15", "^An\\r"},
+    {62, 0x73, kWithCtrl | kWithShift, "Shift-F16", "^Ao\\r"},
     {0x148, 0x26, 0, "Up", "^K"}, {0x150, 0x28, 0, "Down", "\\n"},
     {0x14B, 0x25, 0, "Left", "\\b"}, {0x14D, 0x27, 0, "Right", "^L"},
-    {0x152, 0x2D, 0, "Insert", "\\Eq"}, {0x147, 0x24, 0, "Home", "^^"},
-    {0x149, 0x21, 0, "Page Up", "\\EJ"}, {0x151, 0x22, 0, "Page Down", "\\EK"},
-    {0x14F, 0x23, 0, "End", "\\ET"}, {0x153, 0x2E, 0, "Delete", "\\EW"},
+    {0x148, 0x26, kWithShift, "Shift-Up", "^K"}, {0x150, 0x28, kWithShift, "Shift-Down", "\\n"},
+    {0x14B, 0x25, kWithShift, "Shift-Left", "\\b"}, {0x14D, 0x27, kWithShift, "Shift-Right", "^L"},
+    {0x152, 0x2D, 0, "Insert", "\\Eq"}, {0x152, 0x2D, kWithShift, "Shift-Insert", "\\Er"},
+    {0x152, 0x2D, kWithCtrl, "Line INS Char", "\\EQ"},
+    {0x152, 0x2D, kWithCtrl | kWithShift, "Shift-Line INS Char", "\\EE"},
+    {0x147, 0x24, 0, "Home", "^^"}, {0x147, 0x24, kWithShift, "Shift-Home", "\\E{"},
+    {0x149, 0x21, 0, "Page Up", "\\EJ"}, {0x149, 0x21, kWithShift, "Shift-Page Up", "\\EJ"},
+    {0x151, 0x22, 0, "Page", "\\EK"}, {0x151, 0x22, kWithShift, "Shift-Page", "\\EJ"},
+    {0x14F, 0x23, 0, "Clear Line", "\\ET"}, {0x14F, 0x23, kWithShift, "Shift-Clear Line", "\\EY"},
+    {0x153, 0x2E, 0, "Line DEL Char", "\\EW"}, {0x153, 0x2E, kWithShift, "Shift-Line DEL Char", "\\ER"},
+    {15, 0x09, kWithShift, "Shift-Tab", "\\EI"},
+    {0x135, 0x6F, 0, "Send", "\\E7"}, {55, 0x6A, 0, "Print", "\\EP"},
     {0x11C, 0x0D, 0, "Keypad Enter", "\\r"},
+    // The keypad with NumLock off: the keys of the same places.
+    {71, 0x24, 0, "Home", "^^"}, {72, 0x26, 0, "Up", "^K"}, {73, 0x21, 0, "Page Up", "\\EJ"},
+    {75, 0x25, 0, "Left", "\\b"}, {77, 0x27, 0, "Right", "^L"}, {79, 0x23, 0, "Clear Line", "\\ET"},
+    {80, 0x28, 0, "Down", "\\n"}, {81, 0x22, 0, "Page", "\\EK"}, {82, 0x2D, 0, "Insert", "\\Eq"},
+    {83, 0x2E, 0, "Keypad Delete", "\\EW"},
 };
 // clang-format on
 
