@@ -174,6 +174,8 @@ BOOL CQueueNamePage::OnSetActive() {
             int width = client.right - client.left > 100 ? client.right - client.left - 4 : 210;
             list->InsertColumn(0, Text(IDS_PRINTER_NAME).c_str(), LVCFMT_LEFT, width * 3 / 5);
             list->InsertColumn(1, Text(IDS_QUEUE).c_str(), LVCFMT_LEFT, width - width * 3 / 5);
+            // The page may still grow with its sheet: the queue column takes what the list gains.
+            list->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
         }
         m_listReady = true;
         Fill();

@@ -371,10 +371,14 @@ BOOL CListCtrl::SetColumnWidth(int column, int width) {
     ListWidget* list = ListOf(m_hWnd);
     if (!list || column < 0 || column >= std::max(list->columns, 1))
         return FALSE;
-    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER)
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
         list->resizeColumnToContents(column);
-    else
+        // The last column sized to its header fills the rest of the list, as the list grows too.
+        if (width == LVSCW_AUTOSIZE_USEHEADER && column == std::max(list->columns, 1) - 1)
+            list->header()->setStretchLastSection(true);
+    } else {
         list->setColumnWidth(column, width);
+    }
     return TRUE;
 }
 

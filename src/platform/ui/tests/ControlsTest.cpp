@@ -310,6 +310,16 @@ TEST_F(ControlsTest, ListViewColumnsSelectionSortingAndSearch) {
     }
     EXPECT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(list->GetItemText(0, 1), "root");
+    // The last column sized to its header fills the rest of the list, and keeps filling it as it grows.
+    EXPECT_TRUE(list->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER));
+    std::vector<int> filled;
+    for (int width : {260, 320}) {
+        list->SetWindowPos(nullptr, 0, 0, width, 120, SWP_NOMOVE | SWP_NOZORDER);
+        qrt::ui::ProcessPendingEvents();
+        filled.push_back(list->GetColumnWidth(0) + list->GetColumnWidth(1));
+        EXPECT_GT(filled.back(), width - 8) << width;
+    }
+    EXPECT_EQ(filled[1] - filled[0], 60);
     host.heard.clear();
     list->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EXPECT_TRUE(host.Heard(WM_NOTIFY, LVN_ITEMCHANGED, IDC_LIST));
