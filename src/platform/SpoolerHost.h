@@ -7,6 +7,8 @@
 // - A host loads one monitor; its table is valid until Unload (or the host's end).
 // - The monitor reports a job as handed over with SetJob(JOB_CONTROL_SENT_TO_PRINTER); the host keeps
 //   that state per printer and job for GetJobControl.
+// - A job deleted while its document is open (SetJob(JOB_CONTROL_DELETE), then the document's end) is
+//   discarded by the monitor: nothing of it is queued.
 // - Texts are 8-bit (UTF-8): the monitor is given the 8-bit table's entries.
 #pragma once
 
@@ -26,10 +28,11 @@ struct PORT_INFO_2 {
     DWORD Reserved;
 };
 constexpr DWORD PORT_TYPE_WRITE = 0x0001;
+constexpr DWORD JOB_CONTROL_DELETE = 5;
 constexpr DWORD JOB_CONTROL_SENT_TO_PRINTER = 6;
 
 struct MONITOR {
-    BOOL (*pfnEnumPorts)
+    BOOL(*pfnEnumPorts)
     (LPSTR server, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed, LPDWORD returned);
     BOOL (*pfnOpenPort)(LPSTR name, HANDLE* port);
     void* pfnOpenPortEx;

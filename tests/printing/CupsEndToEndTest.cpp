@@ -298,9 +298,11 @@ TEST(CupsBackend, EveryJobEndsAndIsDeliveredOnceWhileAHostRefuses) {
     ASSERT_TRUE(client.Cancel("stuck", stalled));
     EXPECT_EQ(client.WaitForEnd(refused), IPP_JSTATE_CANCELED);
     EXPECT_EQ(client.WaitForEnd(stalled), IPP_JSTATE_CANCELED);
-    EXPECT_TRUE(
-        WaitForLog(cupsd, "[Job " + std::to_string(stalled) + "] Job cancelled and removed from the queue"))
-        << cupsd.Log();
+    // CUPS shows a job cancelled once it has told the backend; the backend then removes its files.
+    for (const int cancelled : {refused, stalled})
+        EXPECT_TRUE(WaitForLog(cupsd, "[Job " + std::to_string(cancelled) +
+                                          "] Job cancelled and removed from the queue"))
+            << cupsd.Log();
     EXPECT_EQ(QueuedJobs(), 0u);
     EXPECT_TRUE(FilesIn(spool).empty());
 

@@ -126,19 +126,22 @@ void TestLpd::Serve(int fd) {
         if (!in.Bytes(size + 1, bytes) || bytes.back() != '\0')
             return;
         bytes.pop_back();
-        ::write(fd, "", 1);
-        if (kind == '\3') {
-            job.data += bytes;
-        } else if (kind == '\2') {
+        if (kind == '\2') {
+            // Kept before the acknowledgement, as a daemon stores a job before saying it has it: the
+            // client (and whoever waits on it) may look for the job the moment the answer arrives.
             job.control = bytes;
-            break;
+            {
+                std::lock_guard lock(m_lock);
+                m_jobs.push_back(job);
+                m_changed.notify_all();
+            }
+            ::write(fd, "", 1);
+            return;
         }
+        ::write(fd, "", 1);
+        if (kind == '\3')
+            job.data += bytes;
     }
-    if (job.control.empty())
-        return;
-    std::lock_guard lock(m_lock);
-    m_jobs.push_back(job);
-    m_changed.notify_all();
 }
 
 std::vector<TestLpd::Job> TestLpd::Jobs() const {

@@ -97,9 +97,14 @@ QRT_TEST_CHILD(RealWindowRulesEditor) {
         fail("a wheel notch up took the list's top row to " + std::to_string(list.GetTopIndex()) + ", not " +
              std::to_string(top));
 
+    // File, Exit ends the program.
     if (CRulesEditorDoc* document = frame->GetRulesDocument())
         document->SetModifiedFlag(FALSE);
-    frame->DestroyWindow();
+    if (!ChooseFromMenu(bar, "&File", "E&xit") ||
+        !PumpEvents([&] { return app.m_pMainWnd == nullptr; }, 5000)) {
+        fail("File, Exit did not close the editor");
+        frame->DestroyWindow();
+    }
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,24 @@ TEST(KeyMapHandOff, TheKeyboardPageStartsTheRealProgramAndReadsBackWhatItChanged
         const auto at = [](POINT p) {
             return std::vector<std::string>{std::to_string(p.x), std::to_string(p.y)};
         };
+        // The window shows before it grows to fit the pictures; the server routes a click by the window's
+        // size at that moment, so the clicks wait (as a person's eyes do) until every point lies inside.
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::string geometry =
+                Shell("/usr/bin/xdotool search --onlyvisible --name 'Keyboard Mapping' "
+                      "getwindowgeometry --shell 2>/dev/null");
+            const auto value = [&](const char* key) {
+                const size_t at = geometry.find(key);
+                return at == std::string::npos
+                           ? 0L
+                           : std::strtol(geometry.c_str() + at + std::strlen(key), nullptr, 10);
+            };
+            const long width = value("WIDTH="), height = value("HEIGHT=");
+            for (POINT point : {clicks.pcKey, clicks.termKey, clicks.close})
+                if (point.x >= width || point.y >= height)
+                    return false;
+            return true;
+        })) << "the program's window did not come up at its full size";
         std::vector<std::string> args{"/usr/bin/xdotool", "search", "--sync",
                                       "--onlyvisible",    "--name", "Keyboard Mapping",
                                       "windowfocus",      "--sync", "%1"};

@@ -329,17 +329,17 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "STATE: +connecting-to-device\n");
     const BOOL printed =
-        host.PrintDocument(port.c_str(), printer.c_str(), jobId, [input](char* buffer, size_t capacity) {
-            // A cancel while the data still comes must not queue the part read so far: the document
-            // is never ended, so the spooler never sees it. The input is waited for in short steps, as
-            // the blocked SIGTERM would not interrupt a read.
+        host.PrintDocument(port.c_str(), printer.c_str(), jobId, [&](char* buffer, size_t capacity) {
+            // A cancel while the data still comes must not queue the part read so far: the job is
+            // deleted before its document ends, so the monitor discards the spool file. The input is
+            // waited for in short steps, as the blocked SIGTERM would not interrupt a read.
             const int fd = ::fileno(input);
             for (;;) {
                 sigset_t pending;
                 if (::sigpending(&pending) == 0 && sigismember(&pending, SIGTERM)) {
-                    std::fprintf(stderr, "INFO: Job cancelled before it was queued\n");
-                    std::fflush(stderr);
-                    ::_exit(kBackendOk);
+                    if (SetJob(printer.c_str(), jobId, JOB_CONTROL_DELETE))
+                        return size_t{0};
+                    ::_exit(kBackendOk); // no job to delete: the document is never ended
                 }
                 pollfd ready{fd, POLLIN, 0};
                 if (::poll(&ready, 1, 200) == 0)
@@ -352,6 +352,12 @@ int main(int argc, char** argv) {
         });
     if (input != stdin)
         std::fclose(input);
+    if (GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE) {
+        std::fprintf(stderr, "INFO: Job cancelled before it was queued\n");
+        std::fflush(stderr);
+        // The spooler may be sending another job: ending here leaves it to the next spooler.
+        ::_exit(kBackendOk);
+    }
     if (!printed || GetJobControl(printer.c_str(), jobId) != JOB_CONTROL_SENT_TO_PRINTER) {
         std::fprintf(stderr, "ERROR: The job could not be spooled through port %s\n", port.c_str());
         return kBackendFailed;

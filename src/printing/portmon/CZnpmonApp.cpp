@@ -13,6 +13,7 @@
 #include "platform/ProcessLaunch.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
+#include "platform/SpoolerHost.h"
 #include "platform/Synchronization.h"
 #include "platform/TempFiles.h"
 #include "utils/LibraryStartup.h"
@@ -209,7 +210,12 @@ int CZnpmonApp::EndDoc(CPrinterPort& port) {
         port.m_spoolFile.reset();
         std::error_code error;
         const auto size = std::filesystem::file_size(port.m_spoolFileName, error);
-        if (!written || error) {
+        if (GetJobControl(port.m_printerName.c_str(), port.m_jobId) == JOB_CONTROL_DELETE) {
+            // The spooler deleted the job while its output still came: what arrived is not a job.
+            Trace("  Job deleted, discarding its file\r\n");
+            DeleteFile(port.m_spoolFileName.c_str());
+            result = 1;
+        } else if (!written || error) {
             // Output that did not all reach the spool file is never queued as a whole job.
             DeleteFile(port.m_spoolFileName.c_str());
         } else if (size == 0) {

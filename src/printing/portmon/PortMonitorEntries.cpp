@@ -172,6 +172,8 @@ BOOL MonEndDocPort(HANDLE handle) {
                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return FALSE;
     }
+    if (GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE)
+        return TRUE; // discarded, nothing was sent
     if (!SetJob(printer.c_str(), jobId, JOB_CONTROL_SENT_TO_PRINTER))
         theApp.Trace("\tFAILED (%0X)\r\n", static_cast<unsigned>(GetLastError()));
     return TRUE;

@@ -130,6 +130,23 @@ TEST_F(PortMonitorTest, EmptyDocumentQueuesNothingYetCountsAsSent) {
     EXPECT_TRUE(Files(spool).empty());
 }
 
+TEST_F(PortMonitorTest, JobDeletedWhileItsOutputComesLeavesNothingBehind) {
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    int calls = 0;
+    EXPECT_TRUE(host.PrintDocument("laser", "Office Laser", 9, [&](char* buffer, size_t capacity) {
+        if (++calls == 1) {
+            std::memset(buffer, 'x', capacity);
+            return capacity;
+        }
+        SetJob("Office Laser", 9, JOB_CONTROL_DELETE);
+        return size_t{0};
+    }));
+    EXPECT_EQ(GetJobControl("Office Laser", 9), JOB_CONTROL_DELETE);
+    host.Unload();
+    EXPECT_EQ(QueuedJobs(), nullptr);
+    EXPECT_TRUE(Files(spool).empty());
+}
+
 TEST_F(PortMonitorTest, PortEntriesRefuseWhatDoesNotFitTheDocumentState) {
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
     const MONITOR& m = host.Monitor();
