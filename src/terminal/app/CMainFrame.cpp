@@ -603,6 +603,6 @@ LRESULT CMainFrame::OnIconDragDrop(WPARAM wParam, LPARAM) {
 LRESULT CMainFrame::OnRulesAgentParent(WPARAM, LPARAM lParam) {
     // The rules-editor link of the session records the editor's window; without one nothing changes.
     if (CZnltermDoc* document = GetSessionDocument())
-        document->SetRulesEditorWindow(reinterpret_cast<HWND>(lParam));
+        document->OnRulesEditorWindow(reinterpret_cast<HWND>(lParam));
     return 0;
 }

@@ -335,11 +335,17 @@ public:
     void CloseRulesEditor();
     // The rules editor's main window once the editor has announced it; a second Rules Editor command
     // brings it to the front instead of starting another editor.
-    void SetRulesEditorWindow(HWND window) { m_hRulesEditorWindow = m_pRulesEditor ? window : nullptr; }
+    LRESULT OnRulesEditorWindow(HWND window) {
+        m_hRulesEditorWindow = m_pRulesEditor ? window : nullptr;
+        return 0;
+    }
     HWND GetRulesEditorWindow() const { return m_hRulesEditorWindow; }
     // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
     // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
     void ToggleRuleMarkup();
+    // Shows (emptied) or hides the main frame's rules bars while the user has control; the rules pass
+    // starts again at the first line.
+    void ShowRulesBar(BOOL show);
     void ToggleSwitches();
     void SetRulesBarPage(LPCSTR page) { m_strRulesBarPage = page ? page : ""; }
     // The page chosen on the main frame's rules bar while it is shown, else the one set above.

@@ -317,9 +317,13 @@ void CZnltermDoc::ToggleRuleMarkup() {
     if (state == 1)
         return;
     m_pScreenRules->SetMarkupState(state == 0 ? 2 : 0);
+    ShowRulesBar(state == 0);
+}
+
+void CZnltermDoc::ShowRulesBar(BOOL show) {
     m_bRulesBarFilled = FALSE;
     if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()))
-        host->ShowRulesBars(state == 0 && AfxOleGetUserCtrl());
+        host->ShowRulesBars(show && AfxOleGetUserCtrl());
     m_pScreenRules->Restart();
 }
 

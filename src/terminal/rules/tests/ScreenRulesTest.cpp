@@ -407,7 +407,7 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
         return command.m_bEnabled;
     };
     EXPECT_FALSE(commandEnabled()); // until the editor has announced its window
-    m_document->SetRulesEditorWindow(editor);
+    m_document->OnRulesEditorWindow(editor);
     EXPECT_TRUE(commandEnabled());
     ASSERT_FALSE(::IsWindowVisible(editor));
     m_document->OnRulesEditor();
