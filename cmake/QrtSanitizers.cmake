@@ -12,6 +12,14 @@ if(QRT_FUZZ)
     set(QRT_SANITIZE ON)
 endif()
 
+if(QRT_SANITIZE AND NOT QRT_FUZZ)
+    # The sanitized suite has to build on two cores within CI's budget. -O1 is the level the sanitizers
+    # are made for, and line tables are all their reports need; full debug information and -O2 doubled
+    # the compile time of every object.
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+endif()
+
 if(QRT_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
