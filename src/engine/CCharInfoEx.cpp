@@ -45,15 +45,6 @@ CCharInfoEx::~CCharInfoEx() {
     ReInitialize();
 }
 
-void CCharInfoEx::ReInitialize() {
-    m_pRulesAppearance = nullptr;
-    m_dwFlags = 0;
-    m_dwLastInvisibleReverse = 0;
-    m_dwVisualAttribute = 0;
-    if (m_pParsedURL != nullptr)
-        SetRulesAgentParsedURL(nullptr);
-}
-
 void CCharInfoEx::SetAppearanceRulesAgent(CAttributeMap* map) {
     m_pRulesAppearance = map;
     if (map == nullptr)

@@ -29,8 +29,15 @@ public:
     CCharInfoEx& operator=(CCharInfoEx&& other) noexcept;
     ~CCharInfoEx() override;
 
-    // Back to a plain cell; releases the found item.
-    void ReInitialize();
+    // Back to a plain cell; releases the found item. Every cell of a line that scrolls in takes it.
+    void ReInitialize() {
+        m_pRulesAppearance = nullptr;
+        m_dwFlags = 0;
+        m_dwLastInvisibleReverse = 0;
+        m_dwVisualAttribute = 0;
+        if (m_pParsedURL != nullptr)
+            SetRulesAgentParsedURL(nullptr);
+    }
 
     // A null appearance also clears the clickable and editable marks.
     void SetAppearanceRulesAgent(CAttributeMap* map);

@@ -1,7 +1,9 @@
 // What a page says and how it is coloured: text of rows, rectangles and selections, the colours new
 // characters take, the appearance an attribute selects, and the colours the painter derives for a run.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
@@ -249,10 +251,31 @@ void CGenTePage::ChangedAttribs(int changed) {
 }
 
 bool CGenTePage::IsOnlyDefault(const CAttributeMap* map) const {
-    CAttributeMap fresh;
-    fresh.AttributeKey = map->AttributeKey;
-    fresh.SetToDefault();
-    return fresh.IsEqualTo(map, 0) != 0;
+    // Asked at every line that scrolls in; a key's default never changes, so the few keys met lately
+    // keep theirs.
+    struct Default {
+        int key = 0;
+        std::unique_ptr<CAttributeMap> map;
+    };
+    thread_local std::array<Default, 8> defaults;
+    thread_local std::size_t next = 0;
+    const CAttributeMap* fresh = nullptr;
+    for (const Default& d : defaults) {
+        if (d.map != nullptr && d.key == map->AttributeKey) {
+            fresh = d.map.get();
+            break;
+        }
+    }
+    if (fresh == nullptr) {
+        Default& d = defaults[next];
+        next = (next + 1) % defaults.size();
+        d.key = map->AttributeKey;
+        d.map = std::make_unique<CAttributeMap>();
+        d.map->AttributeKey = map->AttributeKey;
+        d.map->SetToDefault();
+        fresh = d.map.get();
+    }
+    return fresh->IsEqualTo(map, 0) != 0;
 }
 
 CAttributeMap* CGenTePage::GetAttributeMapping(DWORD attr) {
@@ -268,7 +291,7 @@ CAttributeMap* CGenTePage::GetAttributeMapping(DWORD attr) {
     CAttributeMap* entry = find(attr & TE_ATTR_MAPKEY_MASK);
     if (entry == nullptr)
         entry = m_pTeData->GetAttributeMap(0);
-    if (IsOnlyDefault(entry) && m_dwDefaultFore > 0xFFFFFF) {
+    if (m_dwDefaultFore > 0xFFFFFF && IsOnlyDefault(entry)) {
         if (CAttributeMap* byFore = find(m_dwDefaultFore | 0x4000)) {
             if (!IsOnlyDefault(byFore)) {
                 entry = byFore;

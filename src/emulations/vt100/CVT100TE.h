@@ -183,15 +183,16 @@ protected:
     void ChangeLineSize(CTeData* data, int lineType);
     // The control sequence after ESC [: parses it and, when complete, carries it out.
     int ParseControlSequence(CTeData* data, BYTE** position, int* remaining);
-    // Carries out ESC [ Pn H or ESC [ Pn ; Pn H (or f) found whole by the output loop (escape at the ESC,
-    // remaining to the end of the block) and answers its length, unless it is another form, the escape
-    // table or the printer claims it: then 0, touching nothing.
-    int PositionCursorDirectly(CTeData* data, const BYTE* escape, int remaining);
+    // Carries out ESC [ Pn ; ... ; Pn F (a number first, no marker or intermediate) found whole by the
+    // output loop (escape at the ESC, remaining to the end of the block) and answers its length, unless
+    // the escape table, the engine or the printer claims it: then 0, touching nothing.
+    int ControlSequenceDirectly(CTeData* data, BYTE* escape, int remaining);
     bool IsOwned(const CUnicodeMapping* table) const;
 
-    // The output loop carries out ESC [ Pn ; Pn H (and f) found whole in the block itself, straight to
-    // MoveCursorTo, without the round trip through ProcessEscape and DecodeDelimiter: full-screen programs
-    // send one per cell they change. A class that gives these sequences another meaning clears it.
+    // The output loop carries out numbered control sequences found whole in the block itself, straight to
+    // DecodeDelimiter (cursor positions to MoveCursorTo), without the round trip through ProcessEscape:
+    // full-screen programs send a position or a rendition per cell they change. A class that reads these
+    // sequences otherwise than through DecodeDelimiter clears it.
     bool m_bDirectCursorPosition = true;
     int m_bEightBit = 0;
     int m_bReverseScreen = 0;

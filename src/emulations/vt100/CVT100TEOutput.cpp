@@ -63,7 +63,7 @@ struct ControlSequenceBlocks {
             else
                 Add(third[static_cast<std::size_t>(slot)][row[2]], i);
         }
-        IndexCursorPositions();
+        IndexShortNumbers();
     }
     static void Add(Block& block, int row) {
         if (block.end == 0)
@@ -124,22 +124,22 @@ struct ControlSequenceBlocks {
             ++end;
         return BeginsNoNumberedRow(bytes, available, end);
     }
-    // The same for a cursor position, whose first number is followed by ';', 'H' or 'f': one or two
-    // digits are answered from a table made once.
-    bool CursorPositionBeginsNoRow(const BYTE* bytes, int available, int digitsEnd) const {
-        if (digitsEnd > 3 || !numberedUsable)
+    // The same for a sequence whose first number, of one or two digits, is followed by ';' or a final
+    // byte (a cursor position, a rendition): answered from a table made once.
+    static constexpr int kShortNumbers = 110; // one digit d at d, two digits dd at 10 + dd
+    static constexpr BYTE kFirstAfter = ';';  // ';' and the final bytes 0x40-0x7E, with "<=>?" between
+    static constexpr int kAfters = 0x7E - kFirstAfter + 1;
+    bool ShortNumberBeginsNoRow(const BYTE* bytes, int available, int digitsEnd) const {
+        const BYTE after = bytes[digitsEnd];
+        if (digitsEnd > 3 || !numberedUsable || after < kFirstAfter || after > 0x7E)
             return BeginsNoNumberedRow(bytes, available, digitsEnd);
         const int number = digitsEnd == 2 ? bytes[1] - '0' : 10 + (bytes[1] - '0') * 10 + (bytes[2] - '0');
-        const BYTE after = bytes[digitsEnd];
-        const int kind = after == ';' ? 0 : after == 'H' ? 1 : 2;
-        return cursorNoRow[static_cast<std::size_t>(number * 3 + kind)];
+        return shortNoRow[static_cast<std::size_t>(number * kAfters + (after - kFirstAfter))];
     }
-    // By the first number's digits (one digit d at d, two digits dd at 10 + dd) and the byte after them.
-    std::array<bool, 110 * 3> cursorNoRow{};
-    void IndexCursorPositions() {
-        static constexpr BYTE kAfter[3] = {';', 'H', 'f'};
-        for (int number = 0; number < 110; ++number) {
-            for (int kind = 0; kind < 3; ++kind) {
+    std::array<bool, kShortNumbers * kAfters> shortNoRow{};
+    void IndexShortNumbers() {
+        for (int number = 0; number < kShortNumbers; ++number) {
+            for (int after = kFirstAfter; after <= 0x7E; ++after) {
                 BYTE key[8] = {'[', 0, 0, 0, 0, 0, 0, 0};
                 int digitsEnd = 1;
                 if (number < 10) {
@@ -148,8 +148,8 @@ struct ControlSequenceBlocks {
                     key[digitsEnd++] = static_cast<BYTE>('0' + (number - 10) / 10);
                     key[digitsEnd++] = static_cast<BYTE>('0' + (number - 10) % 10);
                 }
-                key[digitsEnd] = kAfter[kind];
-                cursorNoRow[static_cast<std::size_t>(number * 3 + kind)] =
+                key[digitsEnd] = static_cast<BYTE>(after);
+                shortNoRow[static_cast<std::size_t>(number * kAfters + (after - kFirstAfter))] =
                     BeginsNoNumberedRow(key, static_cast<int>(sizeof key), digitsEnd);
             }
         }
@@ -309,10 +309,11 @@ int CVT100TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     return TE_ESC_UNKNOWN;
 }
 
-int CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int remaining) {
-    // One or two numbers, read as the numbered path reads them (a value stops growing at its limit); any
-    // other form goes the long way.
-    const BYTE* const p = escape + 1; // at '['
+int CVT100TE::ControlSequenceDirectly(CTeData* data, BYTE* escape, int remaining) {
+    // Numbers and ';' straight to the final byte, read as the parser's numbered path reads them (a value
+    // stops growing at its limit); any other form, a sequence the escape table may claim, the engine's own
+    // "[0~" and anything the printer takes go the long way.
+    BYTE* const p = escape + 1; // at '['
     const BYTE* const end = escape + remaining;
     const BYTE* q = p + 1;
     auto readNumber = [&q, end] {
@@ -323,23 +324,51 @@ int CVT100TE::PositionCursorDirectly(CTeData* data, const BYTE* escape, int rema
         }
         return value;
     };
-    const int row = readNumber();
+    // Nearly every sequence of a full-screen program has one or two numbers: read into two values.
+    const int first = readNumber();
     const int digitsEnd = static_cast<int>(q - p);
-    int column = 1;
+    int second = 0;
+    int index = 0;
     if (q < end && *q == ';') {
         ++q;
-        column = readNumber();
+        second = readNumber();
+        index = 1;
     }
-    if (q >= end || (*q != 'H' && *q != 'f'))
+    if (q >= end || data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
         return 0;
-    // The rest of the block, not only the sequence: the row test then reads its bytes in one load.
-    if (!Blocks().CursorPositionBeginsNoRow(p, remaining - 1, digitsEnd) ||
-        data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
+    BYTE last = *q;
+    // A cursor position goes to MoveCursorTo without the dispatch: such programs send one for nearly
+    // every cell they change. The rest of the block, not only the sequence, is handed to the row tests:
+    // they then read its bytes in one load.
+    if (last == 'H' || last == 'f') {
+        if (!Blocks().ShortNumberBeginsNoRow(p, remaining - 1, digitsEnd))
+            return 0;
+        m_Pending = PendingSequence(); // as after any sequence the parser reads
+        m_nResumeScan = 0;
+        MoveCursorTo(data, first - 1, index == 1 ? second - 1 : 0);
+        return static_cast<int>(q - escape) + 1;
+    }
+    int parameters[kMaxParameters] = {first, second};
+    if (last == ';') {
+        // More numbers: the rest as the parser keeps them, those past the last place dropped.
+        int value = 0;
+        do {
+            ++q;
+            index = std::min(index + 1, kMaxParameters);
+            value = readNumber();
+            if (index < kMaxParameters)
+                parameters[index] = value;
+        } while (q < end && *q == ';');
+        if (q >= end)
+            return 0;
+        last = *q;
+    }
+    if (last < 0x40 || last > 0x7E || !Blocks().ShortNumberBeginsNoRow(p, remaining - 1, digitsEnd) ||
+        (p[1] == '0' && p[2] == '~'))
         return 0;
-    // As after any sequence the parser reads: nothing is pending.
     m_Pending = PendingSequence();
     m_nResumeScan = 0;
-    MoveCursorTo(data, row - 1, column - 1);
+    DecodeDelimiter(data, p + (q - p), parameters, std::min(index, kMaxParameters - 1), 0);
     return static_cast<int>(q - escape) + 1;
 }
 
@@ -687,7 +716,7 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
 
         if (b == 0x1B && m_bDirectCursorPosition && remaining >= 4 && position[1] == '[' &&
             ControlSequenceBlocks::IsDigit(position[2])) {
-            const int length = PositionCursorDirectly(data, position, remaining);
+            const int length = ControlSequenceDirectly(data, position, remaining);
             if (length > 0) {
                 position += length;
                 remaining -= length;

@@ -3,6 +3,7 @@
 #include "emulations/vt320/CVT320TE.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -17,7 +18,7 @@ constexpr int kNormalShades[8] = {1, 16, 10, 13, 4, 19, 7, 22};
 constexpr int kSecondShades[8] = {2, 17, 11, 14, 5, 20, 8, 23};
 
 // SGR colour parameters x0-x7 in the internal numbering.
-int ExchangeColour(int parameter) {
+constexpr int ExchangeColour(int parameter) {
     const int base = parameter / 10 * 10;
     switch (parameter - base) {
     case 1:
@@ -259,7 +260,9 @@ void CVT320TE::HandleControlChar(BYTE character, CTeData* data, CGenTePage* page
 
 // ---- Attributes and colours ----
 
-int CVT320TE::MapSgrParameter(int parameter) {
+namespace {
+
+constexpr int MapSgrParameterOnce(int parameter) {
     switch (parameter) {
     case 0:
         return 1;
@@ -273,9 +276,9 @@ int CVT320TE::MapSgrParameter(int parameter) {
         return 2;
     // SGR 8 makes characters invisible and 28 visible again; 24 ends underlining.
     case 8:
-        return kInvisibleOn;
+        return CVT320TE::kInvisibleOn;
     case 28:
-        return kInvisibleOff;
+        return CVT320TE::kInvisibleOff;
     case 24:
         return 8;
     case 10:
@@ -298,6 +301,21 @@ int CVT320TE::MapSgrParameter(int parameter) {
         (parameter >= 50 && parameter <= 57) || (parameter >= 60 && parameter <= 67))
         return ExchangeColour(parameter);
     return -1;
+}
+
+// A rendition comes with nearly every character a host colours: its codes are looked up.
+constexpr int kSgrTableSize = 68;
+constexpr auto kSgrCodes = [] {
+    std::array<signed char, kSgrTableSize> codes{};
+    for (int i = 0; i < kSgrTableSize; ++i)
+        codes[static_cast<std::size_t>(i)] = static_cast<signed char>(MapSgrParameterOnce(i));
+    return codes;
+}();
+
+} // namespace
+
+int CVT320TE::MapSgrParameter(int parameter) {
+    return parameter >= 0 && parameter < kSgrTableSize ? kSgrCodes[static_cast<std::size_t>(parameter)] : -1;
 }
 
 int CVT320TE::MapSgr(const int* parameters, int lastIndex, int* codes) {
