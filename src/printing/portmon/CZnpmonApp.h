@@ -35,6 +35,8 @@ public:
     void End();
 
     bool IsHarlow() const { return m_prefix == "ZNL"; }
+    // Whether the host-support library was found when the monitor started.
+    bool IsHostSupportInstalled() const { return m_hostSupportInstalled; }
     void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // A product-relative registry path.
     CString ProductKey(const CString& path) const { return m_registryRoot + path; }

@@ -190,7 +190,7 @@ BOOL MonAddPort(LPSTR /*server*/, HWND owner, LPSTR /*monitorName*/) {
         return FALSE;
     }
     // The wizard runs modally on the calling thread, whose loop keeps dispatching its messages.
-    CAddWizard wizard({theApp.IsHarlow(), theApp.m_hostSupportInstalled});
+    CAddWizard wizard({theApp.IsHarlow(), theApp.IsHostSupportInstalled()});
     if (!wizard.CreateWizard(owner) || !wizard.Port())
         return FALSE;
     AddRemoteSystem(wizard.Port()->m_host, wizard.Port()->m_user);
@@ -216,7 +216,7 @@ BOOL MonConfigurePort(LPSTR /*server*/, HWND /*owner*/, LPSTR portName) {
         if (!port)
             return FALSE;
         sheet = std::make_unique<CConfigPropSheet>(
-            *port, RemoteSystemVariant{theApp.IsHarlow(), theApp.m_hostSupportInstalled});
+            *port, RemoteSystemVariant{theApp.IsHarlow(), theApp.IsHostSupportInstalled()});
     }
     // The sheet edits a copy; the listed port changes only when the edit is accepted and stored.
     if (!sheet->Run())
