@@ -17,13 +17,16 @@
 namespace qrt::lpd {
 namespace {
 
-// For the gallery: the configuration sheet at its printers, with two printers as a document lists them.
-const qrt::ui::GallerySample kPrintersSample(IDD_PRINTERS, [] {
-    CHelpPropertySheet sheet(IDS_CONFIG_CAPTION, nullptr, 1);
+// For the gallery: the configuration sheet, with a spool folder and two printers as a document lists
+// them.
+const qrt::ui::GallerySample kConfigSample({IDD_GENERAL, IDD_PRINTERS, IDD_LOGGING, IDD_NETWORK}, [] {
+    CHelpPropertySheet sheet(IDS_CONFIG_CAPTION, nullptr, 0);
     CSpoolDirPage general;
     CQueueNamePage printers;
     CLoggingPage logging;
     CNetworkPage network;
+    // A folder that exists, so that the general page lets the other pages come up.
+    general.m_spoolPath = std::filesystem::temp_directory_path().string();
     printers.m_queues = {{"Laser Printer on the Second Floor", "laser2", false},
                          {"Label Printer", "labels", true}};
     for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{&general, &printers, &logging, &network})

@@ -41,6 +41,7 @@ struct Sample {
     UINT templateId;
     const void* module; // the base address of the module that defines it
     std::function<void()> show;
+    int page = -1; // the page of a sheet, selected by its tab before the picture
 };
 
 std::vector<Sample>& Samples() {
@@ -239,8 +240,17 @@ void Finish(GalleryWindow& shown) {
 
 void Show(const DialogTemplate& t, LPCSTR name, GalleryWindow& shown, const CString& folder) {
     ResetAutomation();
-    ExpectModal(ModalMatch::Any(), Recorder(shown, folder));
-    if (const Sample* sample = SampleFor(t, name)) {
+    const Sample* sample = SampleFor(t, name);
+    ModalScript record = Recorder(shown, folder);
+    if (sample && sample->page >= 0)
+        ExpectModal(ModalMatch::Any(), [&shown, record, page = sample->page](ModalWindow& w) {
+            if (!w.SelectPage(page))
+                shown.problems.push_back("its tab cannot be selected");
+            record(w);
+        });
+    else
+        ExpectModal(ModalMatch::Any(), record);
+    if (sample) {
         sample->show();
     } else if ((t.style & WS_CHILD) && !t.caption) {
         BarHost host(name, t);
@@ -271,6 +281,12 @@ CString Field(const CString& text) {
 
 GallerySample::GallerySample(UINT templateId, std::function<void()> show) {
     Samples().push_back({this, templateId, ModuleBase(this), std::move(show)});
+}
+
+GallerySample::GallerySample(std::initializer_list<UINT> pageIds, const std::function<void()>& show) {
+    int page = 0;
+    for (UINT id : pageIds)
+        Samples().push_back({this, id, ModuleBase(this), show, page++});
 }
 
 GallerySample::~GallerySample() {

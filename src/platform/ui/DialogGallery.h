@@ -1,11 +1,11 @@
 // Pictures of dialog templates, for the developer's gallery of every window of the suite (qrtgallery).
 // Each template of a module is shown headless as the program shows it: a template for which the module
-// registers a GallerySample by the program's own code (with sample contents); otherwise a popup template
-// as a modal dialog, a page template (a child with a title) in a property sheet of its own, a bar or form
-// (a child without a title) alone in a plain window. Texts, lists and combo boxes that a program fills
-// at run time and that its template leaves empty get samples, so that the picture shows the filled
-// window. Each window is saved as a PNG file and checked (CheckDialogTemplate, CheckWindowLayout,
-// CheckWindowLooks).
+// registers a GallerySample by the program's own code (with sample contents; a page in its whole sheet);
+// otherwise a popup template as a modal dialog, a page template (a child with a title) in a property
+// sheet of its own, a bar or form (a child without a title) alone in a plain window. Texts, lists and
+// combo boxes that a program fills at run time and that its template leaves empty get samples, so that
+// the picture shows the filled window. Each window is saved as a PNG file and checked
+// (CheckDialogTemplate, CheckWindowLayout, CheckWindowLooks).
 //
 // Programs keep their templates in the program itself, which no other process can load: a program
 // started with QRT_GALLERY set to a folder shows its own templates there from AfxWinMain, writes them
@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/Module.h"
@@ -35,6 +36,10 @@ struct GalleryWindow {
 class GallerySample {
 public:
     GallerySample(UINT templateId, std::function<void()> show);
+    // A property sheet as its program builds it, for the templates of its pages in the order of its tabs:
+    // `show` runs the whole sheet modally at its first page, and each page is pictured and checked in it
+    // after a click on its tab.
+    GallerySample(std::initializer_list<UINT> pageIds, const std::function<void()>& show);
     GallerySample(const GallerySample&) = delete;
     GallerySample& operator=(const GallerySample&) = delete;
     ~GallerySample();

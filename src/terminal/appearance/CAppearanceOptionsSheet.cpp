@@ -4,11 +4,14 @@
 #include "engine/CTeData.h"
 #include "engine/TeDefs.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/DialogGallery.h"
+#include "rules/RulesResources.h"
 #include "terminal/appearance/AppearanceResources.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/CTeFontPropertyPage.h"
+#include "terminal/options/OptionsResources.h"
 #include "terminal/view/CZnltermView.h"
 
 namespace qrt::term::appearance {
@@ -30,6 +33,16 @@ CString EmulatorName(const CZnltermDoc& document) {
     document.GetTerminalSettings(settings);
     return settings.GetEmulatorName();
 }
+
+// For the gallery: the sheet of a new session with the font page that the command adds.
+const qrt::ui::GallerySample kAppearanceSample({options::IDD_LINE_DRAWING_PAGE, IDD_PATTERNED_BORDER,
+                                                options::IDD_COLOUR_INTENSITY, IDD_APPEARANCE, IDD_ICON_TITLE,
+                                                options::IDD_FONT_PAGE},
+                                               [] {
+                                                   CZnltermDoc document;
+                                                   if (document.OnNewDocument())
+                                                       ConfigureAppearance(&document, nullptr, 0);
+                                               });
 
 } // namespace
 

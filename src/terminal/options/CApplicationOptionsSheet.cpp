@@ -12,6 +12,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/DialogGallery.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -430,6 +431,13 @@ std::vector<ApplicationPageFactory>& PageFactories() {
     static std::vector<ApplicationPageFactory> factories;
     return factories;
 }
+
+// For the gallery: the sheet of a new session with the pages other modules add and the toolbar page.
+const qrt::ui::GallerySample kApplicationSample({IDD_APPLICATION_PAGE, IDD_CLOSURE_PAGE, IDD_MOUSE_PAGE}, [] {
+    CZnltermDoc document;
+    if (document.OnNewDocument())
+        OnConfigureApplication(&document, nullptr, 0);
+});
 
 } // namespace
 

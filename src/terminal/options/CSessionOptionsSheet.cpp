@@ -7,6 +7,7 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/DialogGallery.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
 #include "utils/RegistryHelpers.h"
@@ -117,6 +118,17 @@ void CConnectionSettingsPage::OnHScroll(UINT code, UINT, CScrollBar*) {
 }
 
 // ---- Session Properties ----
+
+namespace {
+
+// For the gallery: the sheet of a new session, its connection's pages after its own.
+const qrt::ui::GallerySample kSessionSample({IDD_STARTUP_PAGE, IDD_GENERAL_PAGE, IDD_CAPTURE_PAGE}, [] {
+    CZnltermDoc document;
+    if (document.OnNewDocument())
+        OnConfigureSession(&document, nullptr, 0);
+});
+
+} // namespace
 
 IMPLEMENT_DYNAMIC(CSessionOptionsSheet, CHelpPropertySheet)
 

@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/DialogGallery.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/CTETypeAdvancedOptions.h"
@@ -38,6 +39,13 @@ bool IsOneOf(const CString& name, std::initializer_list<const char*> names, bool
             return true;
     return false;
 }
+
+// For the gallery: the sheet of a new session with the keyboard pages of its key map.
+const qrt::ui::GallerySample kTerminalSample({IDD_TERMINAL_PAGE}, [] {
+    CZnltermDoc document;
+    if (document.OnNewDocument())
+        OpenTerminalOptions(&document, nullptr, 0);
+});
 
 } // namespace
 
