@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "platform/ui/CMenu.h"
+#include "platform/ui/KeyCodes.h"
 #include "ruled/CPaneSwitcher.h"
 #include "ruled/CRuleCategoryView.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorInPlace.h"
 #include "ruled/CRulesEditorView.h"
 #include "ruled/RulesEditorResources.h"
 #include "utils/Policy.h"
@@ -128,7 +130,9 @@ void CMainFrame::OnShowWindow(BOOL show, UINT status) {
 
 void CMainFrame::OnClose() {
     SaveBarState(kToolbars);
-    if (CWinApp* app = AfxGetApp()) {
+    // A frame inside a container's window has no place of its own on the desktop to remember.
+    const CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current();
+    if (CWinApp* app = AfxGetApp(); app && !(inPlace && inPlace->IsInPlace())) {
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
         if (GetWindowPlacement(&placement)) {
@@ -184,6 +188,12 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
             msg->message == WM_SYSKEYDOWN)
             return FALSE;
     }
+    // Escape leaves editing in place: the container takes its own menus back.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        if (CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current(); inPlace && inPlace->IsInPlace()) {
+            inPlace->RequestDeactivate();
+            return TRUE;
+        }
     return CFrameWnd::PreTranslateMessage(msg);
 }
 

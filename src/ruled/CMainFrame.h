@@ -28,6 +28,8 @@ public:
     CRuleCategoryView* GetCategoryView() const;
     CPaneSwitcher* GetPaneSwitcher() const;
     CRulesEditorView* GetRulesView() const;
+    // The frame's own menu, also while it is not shown (editing in place).
+    CMenu* GetFrameMenu() { return m_menu.m_hMenu ? &m_menu : nullptr; }
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;

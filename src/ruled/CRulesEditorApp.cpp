@@ -9,8 +9,10 @@
 #include "platform/MessageBroadcast.h"
 #include "platform/Module.h"
 #include "platform/ui/CDocTemplate.h"
+#include "platform/ui/OleInPlace.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorInPlace.h"
 #include "ruled/CRulesEditorSrvrItem.h"
 #include "ruled/CRulesEditorView.h"
 #include "ruled/CdlgUpgradeRules.h"
@@ -29,6 +31,8 @@ ON_UPDATE_COMMAND_UI(ID_TOOLS_BUILD_SYSTEM_WIDE, OnUpdateBuildDefaultSystemWide)
 END_MESSAGE_MAP()
 
 CRulesEditorApp::CRulesEditorApp() : CWinApp(nullptr) {}
+
+CRulesEditorApp::~CRulesEditorApp() = default;
 
 CRulesEditorApp* RulesEditorApp() {
     return dynamic_cast<CRulesEditorApp*>(AfxGetApp());
@@ -55,7 +59,12 @@ BOOL CRulesEditorApp::InitInstance() {
     // The command line: a rules file to open (one argument, so a path with blanks stays whole) and the
     // "/SETUP" switch in any letter case.
     CString file;
-    for (const CString& argument : m_arguments) {
+    for (size_t i = 0; i < m_arguments.size(); ++i) {
+        const CString& argument = m_arguments[i];
+        if (argument == qrt::ui::kEmbeddingSwitch && i + 1 < m_arguments.size()) {
+            m_strEmbedding = m_arguments[++i];
+            continue;
+        }
         CString upper = argument;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
@@ -111,6 +120,14 @@ BOOL CRulesEditorApp::InitInstance() {
         }
     }
     m_bStartingUp = FALSE;
+    // Asked to edit in place, the frame waits for the container's site; it shows itself only when the
+    // container cannot be reached.
+    if (!m_strEmbedding.empty()) {
+        m_pInPlace = std::make_unique<CRulesEditorInPlace>();
+        if (m_pInPlace->Start(m_strEmbedding, dynamic_cast<CMainFrame*>(m_pMainWnd)))
+            return TRUE;
+        m_pInPlace.reset();
+    }
     if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) {
         frame->ActivateFrame(m_nCmdShow);
         frame->UpdateWindow();
@@ -118,7 +135,14 @@ BOOL CRulesEditorApp::InitInstance() {
     return TRUE;
 }
 
+BOOL CRulesEditorApp::OnIdle(LONG count) {
+    if (count == 0 && m_pInPlace)
+        m_pInPlace->UpdateStates();
+    return CWinApp::OnIdle(count);
+}
+
 int CRulesEditorApp::ExitInstance() {
+    m_pInPlace.reset();
     TerminateSoundActions();
     qrt::LeaveMessageBroadcasts();
     return CWinApp::ExitInstance();

@@ -4,17 +4,23 @@
 // (the session then refers to the chosen file), the recent-file rule and help routing.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/CWinApp.h"
+
+class CRulesEditorInPlace;
 
 class CRulesEditorApp : public CWinApp {
 public:
     CRulesEditorApp();
+    ~CRulesEditorApp() override;
 
     BOOL InitInstance() override;
     int ExitInstance() override;
     CDocument* OpenDocumentFile(LPCSTR path) override;
     void AddToRecentFileList(LPCSTR path) override;
     void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
+    BOOL OnIdle(LONG count) override;
 
     CString m_strAppDataFolder;
     CString m_strPersonalFolder;
@@ -25,6 +31,9 @@ public:
     CString m_strFirstDocument;
     // The program's arguments after its name, as main() received them (a path with blanks stays one).
     CStringArray m_arguments;
+    // The container's channel when the editor was started to edit in place ("/Embedding <channel>").
+    CString m_strEmbedding;
+    std::unique_ptr<CRulesEditorInPlace> m_pInPlace;
 
 protected:
     afx_msg void OnAppAbout();

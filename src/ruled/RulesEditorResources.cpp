@@ -238,6 +238,36 @@ const MenuItemTemplate kMainMenu[] = {
 };
 const MenuTemplate kMainMenuTemplate = MakeMenuTemplate(kMainMenu);
 
+// The editor's groups of a container's menu while it edits in place there.
+const MenuItemTemplate kInPlaceMenu[] = {
+    {MF_POPUP, 0, "&Edit"},
+    {MF_STRING, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
+    {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {MF_POPUP, 0, "&View"},
+    {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
+    {MF_STRING, ID_VIEW_RULE_TOOLBAR, "&Rule Toolbar"},
+    {MF_STRING | MF_END, ID_VIEW_GRIDLINES, "&Grid Lines"},
+    {MF_POPUP, 0, "&Rule"},
+    {MF_STRING, ID_RULE_ADD, "&Add...\tIns"},
+    {MF_STRING, ID_RULE_DELETE, "&Delete\tDel"},
+    {MF_STRING, ID_RULE_MOVE_UP, "Move &Up"},
+    {MF_STRING, ID_RULE_MOVE_DOWN, "Move D&own"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_PAGE_ADD, "Add &Page..."},
+    {MF_STRING | MF_END, ID_PAGE_DELETE, "D&elete Page"},
+    {MF_POPUP, 0, "&Tools"},
+    {MF_STRING, ID_TOOLS_BUILD_SYSTEM_WIDE, "Build Default &System Wide File"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_TOOLS_DEFAULT_APPEARANCES, "Default &Appearances..."},
+    {MF_STRING | MF_END, ID_TOOLS_DEFINABLE_TOKENS, "&Definable Set Tokens..."},
+    {MF_POPUP, 0, "&Help"},
+    {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_APP_ABOUT, "&About RulesEditor..."},
+};
+const MenuTemplate kInPlaceMenuTemplate = MakeMenuTemplate(kInPlaceMenu);
+
 // The cell editor's menus, one popup per editing situation (see CeditSpecial).
 #define QRT_EDITING_ENTRIES                                                                                  \
     {MF_STRING, ID_TOKEN_UNDO, "&Undo"}, {MF_SEPARATOR, 0, nullptr}, {MF_STRING, ID_TOKEN_CUT, "Cu&t"},      \
@@ -594,6 +624,7 @@ const DialogTemplate kPageDetailsForm = MakeDialogTemplate(nullptr, WS_CHILD, 0,
 
 const ResourceEntry kEntries[] = {
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kMainMenuTemplate, sizeof kMainMenuTemplate},
+    {RT_MENU, MAKEINTRESOURCE(IDR_SRVR_INPLACE), &kInPlaceMenuTemplate, sizeof kInPlaceMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_TOKEN_MENUS), &kTokenMenusTemplate, sizeof kTokenMenusTemplate},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_MAINFRAME), &kMainBar, sizeof kMainBar},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULETOOLBAR), &kRuleBar, sizeof kRuleBar},

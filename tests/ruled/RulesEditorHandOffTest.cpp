@@ -1,6 +1,7 @@
 // The rules editor as the terminal hands it a session's rules, run as a person runs it: a real X server
-// (Xvfb), the terminal's document starting the real qrtruled on its private rules file, and real X key
-// events from xdotool adding a rule, saving it and leaving the editor. The session takes the saved rules
+// (Xvfb), the terminal's document starting the real qrtruled on its private rules file (in place in the
+// view, then in its own window on request), and real X key events from xdotool adding a rule, saving it
+// and leaving the editor. The session takes the saved rules
 // at idle time and lets go of the file when the editor ends.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "terminal/TerminalTestSupport.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 
 using namespace qrt::term::testing;
@@ -112,6 +114,14 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
     // The editor, another process, announces its window; the session gets a stand-in it can bring up.
     if (!PumpUntil([&] { return document->GetRulesEditorWindow() != nullptr; }, 20000))
         return 18;
+    // On X the editor starts in place in the session's view; asked, it goes into a window of its own.
+    if (CZnltermCntrItem* item = document->GetRulesEditorItem()) {
+        if (!PumpUntil([&] { return item->IsUIActive(); }, 20000))
+            return 23;
+        item->OpenOwnWindow();
+        if (!PumpUntil([&] { return item->IsOpenInOwnWindow(); }, 20000))
+            return 24;
+    }
     DWORD editorProcess = 0;
     GetWindowThreadProcessId(document->GetRulesEditorWindow(), &editorProcess);
     if (editorProcess == 0 || editorProcess == static_cast<DWORD>(getpid()))

@@ -115,6 +115,8 @@ protected:
 
 private:
     CZnltermDoc* GetSessionDocument();
+    // The rules editor in place in the view has the first say on commands (CMainFrameInPlace.cpp).
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
     BOOL ClosureBlocksFileCommands();
     void SetMainToolBarButtons();
 

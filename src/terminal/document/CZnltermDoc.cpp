@@ -28,6 +28,7 @@
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/rules/CRulesEditorLink.h"
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"

@@ -23,6 +23,7 @@
 #include "terminal/rules/IRulesSession.h"
 
 class CClosureInfo;
+class CZnltermCntrItem;
 class CKeyMapInfo;
 class CConnectInfo;
 class CMenuCustomData;
@@ -340,6 +341,11 @@ public:
         return 0;
     }
     HWND GetRulesEditorWindow() const { return m_hRulesEditorWindow; }
+    // The item that shows the rules editor in place in the view, while the editor edits there (or was
+    // asked into its own window from there); null when the editor runs in a window of its own only.
+    CZnltermCntrItem* GetRulesEditorItem() const { return m_pRulesEditorItem.get(); }
+    // The view changed size: an editor in place follows.
+    void OnViewSized();
     // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
     // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
     void ToggleRuleMarkup();
@@ -599,6 +605,7 @@ private:
     std::unique_ptr<qrt::term::CRulesEditorLink> m_pRulesEditor;
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
     HWND m_hRulesEditorWindow = nullptr;
+    std::unique_ptr<CZnltermCntrItem> m_pRulesEditorItem;
     CString m_strRulesBarPage;
     std::vector<CString> m_RulesBarTitles; // what the rules bar was last given
     BOOL m_bRulesBarFilled = FALSE;

@@ -12,6 +12,8 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/OleInPlace.h"
+#include "platform/ui/OleServer.h"
 #include "rules/CActiveRulePage.h"
 #include "rules/CPPCharacterEffects.h"
 #include "rules/CParseDetails.h"
@@ -20,6 +22,7 @@
 #include "rules/CdlgPageName.h"
 #include "rules/RulesResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/IRulesBarsHost.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/rules/CRuleMarkup.h"
@@ -204,6 +207,10 @@ void CZnltermDoc::SmartCursorStep(int step) {
 
 void CZnltermDoc::OnRulesEditor() {
     if (m_pRulesEditor) {
+        if (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() && !m_pRulesEditorItem->IsOpenInOwnWindow()) {
+            m_pRulesEditorItem->ActivateUI();
+            return;
+        }
         if (m_hRulesEditorWindow && ::IsWindow(m_hRulesEditorWindow)) {
             ::ShowWindow(m_hRulesEditorWindow, SW_RESTORE);
             ::SetForegroundWindow(m_hRulesEditorWindow);
@@ -220,18 +227,53 @@ void CZnltermDoc::OnRulesEditor() {
         AfxMessageBox(text.data(), MB_OK);
         return;
     }
+    // Where windows of two programs can be one inside the other, the editor edits in place in the view;
+    // elsewhere, and in a session that is itself embedded in a container, it has a window of its own.
+    CStringArray command{kRulesEditorProgram};
+    std::unique_ptr<CZnltermCntrItem> item;
+    POSITION position = GetFirstViewPosition();
+    CView* view = position ? GetNextView(position) : nullptr;
+    CFrameWnd* viewFrame = view && view->GetSafeHwnd() ? view->GetParentFrame() : nullptr;
+    if (viewFrame && !viewFrame->IsKindOf(RUNTIME_CLASS(COleDocIPFrameWnd))) {
+        if (qrt::ui::CanEmbedBetweenPrograms()) {
+            item = std::make_unique<CZnltermCntrItem>(view, CZnltermCntrItem::kRulesEditorLink);
+            CString channel;
+            if (item->Listen(channel)) {
+                command.push_back(qrt::ui::kEmbeddingSwitch);
+                command.push_back(channel);
+            } else {
+                item.reset();
+            }
+        } else if (qrt::ui::IsWaylandWithoutX()) {
+            static bool told = false;
+            if (!told) {
+                told = true;
+                AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_NO_EMBEDDING_HERE).c_str(),
+                              MB_OK | MB_ICONINFORMATION);
+            }
+        }
+    }
+    command.push_back(link->GetFileName());
     // The editor gets the file as one argument of its own: no shell reads the name.
     HANDLE ended = nullptr;
-    if (LaunchWatchedProgram(CStringArray{kRulesEditorProgram, link->GetFileName()}, &ended) <= 32) {
+    if (LaunchWatchedProgram(command, &ended) <= 32) {
         AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_RULES_EDITOR_MISSING).c_str(),
                       MB_OK | MB_ICONSTOP);
         return;
     }
     m_hRulesEditorEnded = ended;
     m_pRulesEditor = std::move(link);
+    m_pRulesEditorItem = std::move(item);
+    if (m_pRulesEditorItem)
+        m_pRulesEditorItem->ActivateUI();
     m_pScreenRules->SetMarkupState(1);
     m_pScreenRules->Restart();
     SetModifiedFlag(modified);
+}
+
+void CZnltermDoc::OnViewSized() {
+    if (m_pRulesEditorItem)
+        m_pRulesEditorItem->OnViewSized();
 }
 
 void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
@@ -294,6 +336,7 @@ void CZnltermDoc::CloseRulesEditor() {
         m_hRulesEditorEnded = nullptr;
     }
     m_hRulesEditorWindow = nullptr;
+    m_pRulesEditorItem.reset();
     if (!m_pRulesEditor)
         return;
     m_pRulesEditor.reset();

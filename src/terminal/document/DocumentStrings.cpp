@@ -50,6 +50,8 @@ const DocumentString kStrings[] = {
           "operation can be performed."},
     {268, "Failed to create temporary file in\n \"%s\""},
     {269, "zzb"},
+    {270, "The rules editor cannot edit in place in this window: this desktop (Wayland without an X server) "
+          "does not let one program's window live inside another's. It opens in a window of its own."},
     {1462, "Failed to load Patterned Border style."},
     {1463,
      "This configuration file is set up to use Host Support which is not installed on this machine and is "

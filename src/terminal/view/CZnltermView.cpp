@@ -558,6 +558,8 @@ void CZnltermView::OnSize(UINT type, int cx, int cy) {
     ComputeTextArea();
     CView::OnSize(type, cx, cy);
     QueueRepaintAll();
+    if (CZnltermDoc* document = GetDocument())
+        document->OnViewSized();
 }
 
 LRESULT CZnltermView::OnReadThread(WPARAM wParam, LPARAM lParam) {

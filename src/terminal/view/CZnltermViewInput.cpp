@@ -8,6 +8,7 @@
 #include "keymap/CKeyMapInfo.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 
@@ -155,6 +156,12 @@ void CZnltermView::OnTimer(UINT_PTR id) {
 // ---------------------------------------------------------------- mouse
 
 void CZnltermView::OnLButtonDown(UINT flags, POINT point) {
+    // A click on the view ends the rules editor's turn in place.
+    if (CZnltermDoc* document = GetDocument())
+        if (CZnltermCntrItem* item = document->GetRulesEditorItem(); item && item->IsUIActive()) {
+            item->DeactivateUI();
+            return;
+        }
     SetFocus();
     DispatchMouse(kMouseLeftDown, point.x, point.y, flags);
 }

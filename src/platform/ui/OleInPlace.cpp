@@ -1,0 +1,374 @@
+// In-place activation between programs (OleInPlace.h).
+#include "platform/ui/OleInPlace.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#if defined(QRT_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
+
+#include "platform/IpcSocket.h"
+#include "platform/ui/WindowSystem.h"
+
+namespace qrt::ui {
+
+bool CanEmbedBetweenPrograms() {
+    EnsureApplication();
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool IsWaylandWithoutX() {
+    EnsureApplication();
+    const char* display = std::getenv("DISPLAY");
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && (!display || !*display);
+}
+
+// ---------------------------------------------------------------- the channel
+
+struct InPlaceChannel::State {
+    Handler handler;
+    std::mutex lock;
+    std::unique_ptr<IpcListener> listener;
+    std::unique_ptr<IpcConnection> connection;
+    std::atomic<bool> stop{false};
+    std::thread reader;
+    QPointer<QObject> relay;
+};
+
+namespace {
+
+// Short waits, so that the reader notices a stop soon and a send never waits long for the lock.
+constexpr DWORD kAcceptSlice = 200;
+constexpr DWORD kReceiveSlice = 50;
+// The conversation is of short messages; a menu or a bar's picture strip is the longest.
+constexpr size_t kMaxInPlaceMessage = 1024 * 1024;
+
+void Deliver(const std::weak_ptr<InPlaceChannel::State>& weak, QObject* relay, IpcFields message) {
+    QMetaObject::invokeMethod(
+        relay,
+        [weak, message = std::move(message)] {
+            if (auto state = weak.lock()) {
+                if (state->stop)
+                    return;
+                // A copy: the handler may end the channel.
+                const InPlaceChannel::Handler handler = state->handler;
+                handler(message);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void Read(std::weak_ptr<InPlaceChannel::State> weak, InPlaceChannel::State* state) {
+    QObject* relay = state->relay;
+    if (state->listener) {
+        while (!state->stop) {
+            std::unique_ptr<IpcConnection> accepted = state->listener->Accept(kAcceptSlice);
+            if (accepted) {
+                accepted->SetMaxMessage(kMaxInPlaceMessage);
+                std::lock_guard<std::mutex> hold(state->lock);
+                state->connection = std::move(accepted);
+                break;
+            }
+        }
+    }
+    while (!state->stop) {
+        std::vector<BYTE> bytes;
+        BOOL received = FALSE;
+        DWORD error = 0;
+        {
+            std::lock_guard<std::mutex> hold(state->lock);
+            if (!state->connection)
+                break;
+            received = state->connection->Receive(bytes, kReceiveSlice);
+            error = received ? 0 : GetLastError();
+        }
+        if (received) {
+            IpcFields fields;
+            if (DecodeIpcFields(bytes, fields) && !fields.empty())
+                Deliver(weak, relay, std::move(fields));
+            continue;
+        }
+        if (error == ERROR_TIMEOUT) {
+            // Let a waiting send have the connection.
+            std::this_thread::yield();
+            continue;
+        }
+        std::lock_guard<std::mutex> hold(state->lock);
+        state->connection.reset();
+        break;
+    }
+    if (!state->stop)
+        Deliver(weak, relay, IpcFields{});
+}
+
+void Start(const std::shared_ptr<InPlaceChannel::State>& state) {
+    state->relay = new QObject();
+    std::weak_ptr<InPlaceChannel::State> weak = state;
+    state->reader = std::thread(Read, weak, state.get());
+}
+
+} // namespace
+
+std::unique_ptr<InPlaceChannel> InPlaceChannel::Listen(CString& name, Handler handler) {
+    EnsureApplication();
+    static std::atomic<unsigned> counter{0};
+    auto state = std::make_shared<State>();
+    state->handler = std::move(handler);
+    name = "qrtole." + std::to_string(getpid()) + "." + std::to_string(++counter);
+    state->listener = IpcListener::Create(name);
+    if (!state->listener)
+        return nullptr;
+    Start(state);
+    return std::unique_ptr<InPlaceChannel>(new InPlaceChannel(state));
+}
+
+std::unique_ptr<InPlaceChannel> InPlaceChannel::Connect(const CString& name, Handler handler) {
+    EnsureApplication();
+    auto state = std::make_shared<State>();
+    state->handler = std::move(handler);
+    state->connection = IpcConnection::Connect(name);
+    if (!state->connection)
+        return nullptr;
+    state->connection->SetMaxMessage(kMaxInPlaceMessage);
+    Start(state);
+    return std::unique_ptr<InPlaceChannel>(new InPlaceChannel(state));
+}
+
+InPlaceChannel::~InPlaceChannel() {
+    m_state->stop = true;
+    if (m_state->reader.joinable())
+        m_state->reader.join();
+    {
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->connection.reset();
+        m_state->listener.reset();
+    }
+    // Later: this may run inside a message the relay delivers.
+    if (m_state->relay)
+        m_state->relay->deleteLater();
+}
+
+BOOL InPlaceChannel::Send(const IpcFields& message) {
+    const std::vector<BYTE> bytes = EncodeIpcFields(message);
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    return m_state->connection && m_state->connection->Send(bytes);
+}
+
+// ---------------------------------------------------------------- windows
+
+namespace {
+
+QWidget* TopLevelWidget(CWnd* window) {
+    QWidget* widget = window ? WidgetOf(window->GetSafeHwnd()) : nullptr;
+    return widget ? widget->window() : nullptr;
+}
+
+// The foreign windows that hold windows of this process, by the window they hold.
+std::map<QWidget*, QPointer<QWindow>>& ForeignParents() {
+    static std::map<QWidget*, QPointer<QWindow>> parents;
+    return parents;
+}
+
+void FocusEmbedded(QWidget* widget);
+
+// A press in a window that lives in another program's window takes the keyboard there: the desktop's
+// manager gives the focus to top-level windows only.
+class FocusOnPress : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            QWidget* top = static_cast<QWidget*>(watched)->window();
+            if (ForeignParents().count(top))
+                FocusEmbedded(top);
+        }
+        return false;
+    }
+};
+
+void WatchPresses() {
+    static FocusOnPress* filter = nullptr;
+    if (!filter) {
+        filter = new FocusOnPress();
+        qApp->installEventFilter(filter);
+    }
+}
+
+void FocusEmbedded(QWidget* widget) {
+#if defined(QRT_HAVE_XCB)
+    // The focus moves between the two programs' windows by the user's doing in the other program, whose
+    // event times this one has not seen: asked with the last time it knows, the X server would refuse.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        if (xcb_connection_t* connection = x11->connection()) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT,
+                                static_cast<xcb_window_t>(widget->winId()), XCB_CURRENT_TIME);
+            xcb_flush(connection);
+        }
+    }
+#else
+    if (QWindow* handle = widget->windowHandle())
+        handle->requestActivate();
+#endif
+}
+
+} // namespace
+
+unsigned long long NativeWindowOf(CWnd* window) {
+    QWidget* widget = window ? WidgetOf(window->GetSafeHwnd()) : nullptr;
+    if (!widget)
+        return 0;
+    if (!widget->isWindow()) {
+        // Its ancestors need not become native for it.
+        widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        widget->setAttribute(Qt::WA_NativeWindow);
+    }
+    return static_cast<unsigned long long>(widget->winId());
+}
+
+BOOL PutIntoForeignWindow(CWnd* window, unsigned long long foreignParent, int width, int height) {
+    QWidget* widget = TopLevelWidget(window);
+    if (!widget || !foreignParent || !CanEmbedBetweenPrograms())
+        return FALSE;
+    QWindow* foreign = QWindow::fromWinId(static_cast<WId>(foreignParent));
+    if (!foreign)
+        return FALSE;
+    widget->hide();
+    widget->winId();
+    QWindow* handle = widget->windowHandle();
+    if (!handle) {
+        delete foreign;
+        return FALSE;
+    }
+    QPointer<QWindow>& previous = ForeignParents()[widget];
+    handle->setParent(foreign);
+    if (previous && previous != foreign)
+        delete previous.data();
+    previous = foreign;
+    widget->setGeometry(0, 0, width, height);
+    widget->show();
+    WatchPresses();
+    return TRUE;
+}
+
+void TakeOutOfForeignWindow(CWnd* window) {
+    QWidget* widget = TopLevelWidget(window);
+    if (!widget)
+        return;
+    auto found = ForeignParents().find(widget);
+    if (found == ForeignParents().end())
+        return;
+    widget->hide();
+    // A window that was a child to the desktop's manager gets a native window of its own anew, so that the
+    // manager takes it in and frames it as any other.
+    if (QWindow* handle = widget->windowHandle()) {
+        handle->setParent(nullptr);
+        handle->destroy();
+    }
+    if (found->second)
+        delete found->second.data();
+    ForeignParents().erase(found);
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+}
+
+bool IsInForeignWindow(CWnd* window) {
+    QWidget* widget = TopLevelWidget(window);
+    return widget && ForeignParents().count(widget) != 0;
+}
+
+void ActivateTopLevel(CWnd* window) {
+    QWidget* widget = TopLevelWidget(window);
+    if (!widget || !widget->windowHandle())
+        return;
+    if (!ForeignParents().count(widget))
+        widget->windowHandle()->requestActivate();
+    // Also a top-level window: the focus may come back to it from a window of another program inside it.
+    FocusEmbedded(widget);
+}
+
+// ---------------------------------------------------------------- menus
+
+void AppendMenuTemplate(const MenuTemplate& menu, IpcFields& fields) {
+    for (std::size_t i = 0; i < menu.count; ++i) {
+        const MenuItemTemplate& line = menu.items[i];
+        fields.push_back(std::to_string(line.flags));
+        fields.push_back(std::to_string(line.id));
+        fields.push_back(line.text ? line.text : "");
+    }
+}
+
+bool MenuLinesFromFields(const IpcFields& fields, size_t first, const std::function<UINT(UINT)>& mapId,
+                         std::vector<MenuLine>& lines) {
+    lines.clear();
+    if (first > fields.size() || (fields.size() - first) % 3 != 0)
+        return false;
+    for (size_t i = first; i < fields.size(); i += 3) {
+        char* end = nullptr;
+        const unsigned long flags = std::strtoul(fields[i].c_str(), &end, 10);
+        if (fields[i].empty() || !end || *end || flags > 0xFFFF)
+            return false;
+        const unsigned long id = std::strtoul(fields[i + 1].c_str(), &end, 10);
+        if (fields[i + 1].empty() || !end || *end || id > 0xFFFF)
+            return false;
+        MenuLine line;
+        line.flags = static_cast<UINT>(flags);
+        line.id = (line.flags & (MF_POPUP | MF_SEPARATOR)) || id == 0 ? static_cast<UINT>(id)
+                                                                      : mapId(static_cast<UINT>(id));
+        line.text = fields[i + 2];
+        lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+void AppendPopupLines(HMENU menu, int position, std::vector<MenuLine>& lines) {
+    HMENU popup = ::GetSubMenu(menu, position);
+    if (!popup)
+        return;
+    CMenu* owner = CMenu::FromHandle(menu);
+    MenuLine title;
+    title.flags = MF_POPUP;
+    owner->GetMenuString(static_cast<UINT>(position), title.text, MF_BYPOSITION);
+    lines.push_back(title);
+    const int count = ::GetMenuItemCount(popup);
+    CMenu* items = CMenu::FromHandle(popup);
+    for (int i = 0; i < count; ++i) {
+        const UINT state = ::GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_POPUP) {
+            AppendPopupLines(popup, i, lines);
+            continue;
+        }
+        MenuLine line;
+        line.flags = state & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_CHECKED);
+        line.id = (state & MF_SEPARATOR) ? 0 : ::GetMenuItemID(popup, i);
+        items->GetMenuString(static_cast<UINT>(i), line.text, MF_BYPOSITION);
+        lines.push_back(line);
+    }
+    lines.push_back(MenuLine{MF_END, 0, {}});
+}
+
+BOOL LoadMenuLines(CMenu& menu, const std::vector<MenuLine>& lines) {
+    std::vector<MenuItemTemplate> items;
+    items.reserve(lines.size());
+    // A template's separators and popup ends have no text at all.
+    for (const MenuLine& line : lines)
+        items.push_back(
+            MenuItemTemplate{line.flags, line.id, line.text.empty() ? nullptr : line.text.c_str()});
+    const MenuTemplate menuTemplate{items.data(), items.size()};
+    return menu.LoadMenuIndirect(&menuTemplate);
+}
+
+} // namespace qrt::ui

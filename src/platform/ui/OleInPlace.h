@@ -1,0 +1,108 @@
+// In-place activation between two programs of the suite: a server program's window put into a window of
+// a container program, and the conversation between the two (the server's window, its menus and bar,
+// the commands chosen in the container, sizes, activation) over a private IPC connection.
+//
+// Usage rules:
+// - Only where the windowing system lets one program's window live in another's: X11 (also XWayland).
+//   CanEmbedBetweenPrograms tells; elsewhere the server shows its own window.
+// - The container opens the channel (InPlaceChannel::Listen), starts the server with the channel's name
+//   after kEmbeddingSwitch, and the server connects (InPlaceChannel::Connect). Each message is a field
+//   list whose first field is its verb. The handler runs on the user-interface thread; an empty list
+//   tells that the peer went (or never came). Destroying the channel stops its thread and closes it.
+// - The server puts its frame into the container's site with PutIntoForeignWindow (the site's id comes
+//   from the container's NativeWindowOf) and takes it back into a window of its own with
+//   TakeOutOfForeignWindow.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/IpcFields.h"
+#include "platform/ui/CMenu.h"
+
+class CWnd;
+
+namespace qrt::ui {
+
+// The server's command-line switch; the channel's name follows it as the next argument.
+inline constexpr char kEmbeddingSwitch[] = "/Embedding";
+
+// Verbs of the conversation. Server to container: its menu ("menu", then
+// flags, id, text for each template line), its bar ("toolbar", the packed picture strip, then id and
+// tip for each button, id 0 a separator), command states ("states", then id and state bits: 1 enabled,
+// 2 checked), "activate" (the server took the focus), "deactivate" (the user asked to leave it),
+// "opened" (now in a window of its own). Container to server: "inplace" (the site's native id, width,
+// height: go into it, or take the focus there), "size" (width, height), "command" (id), "deactivated",
+// "open" (into a window of its own).
+namespace inplace {
+inline constexpr char kMenu[] = "menu";
+inline constexpr char kToolbar[] = "toolbar";
+inline constexpr char kStates[] = "states";
+inline constexpr char kActivate[] = "activate";
+inline constexpr char kDeactivate[] = "deactivate";
+inline constexpr char kOpened[] = "opened";
+inline constexpr char kSize[] = "size";
+inline constexpr char kCommand[] = "command";
+inline constexpr char kDeactivated[] = "deactivated";
+inline constexpr char kOpen[] = "open";
+inline constexpr char kInPlace[] = "inplace";
+inline constexpr UINT kStateEnabled = 1;
+inline constexpr UINT kStateChecked = 2;
+} // namespace inplace
+
+// Whether this program runs where windows of two programs can be put one into the other.
+bool CanEmbedBetweenPrograms();
+// Whether it runs on Wayland without an X server to fall back to (the case a person is told about).
+bool IsWaylandWithoutX();
+
+class InPlaceChannel {
+public:
+    using Handler = std::function<void(const IpcFields& message)>;
+    // Opens a new channel of this process; name gives out the name the server is to connect to.
+    static std::unique_ptr<InPlaceChannel> Listen(CString& name, Handler handler);
+    static std::unique_ptr<InPlaceChannel> Connect(const CString& name, Handler handler);
+    ~InPlaceChannel();
+    InPlaceChannel(const InPlaceChannel&) = delete;
+    InPlaceChannel& operator=(const InPlaceChannel&) = delete;
+
+    // FALSE while no peer is connected or when it has gone.
+    BOOL Send(const IpcFields& message);
+
+    struct State;
+
+private:
+    explicit InPlaceChannel(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    std::shared_ptr<State> m_state;
+};
+
+// The native id of a window (made native on the way), to hand to another program; 0 when it has none.
+unsigned long long NativeWindowOf(CWnd* window);
+// Puts a top-level window into a window of another program, at its top left corner and of the size
+// given, and shows it there; FALSE when the windowing system cannot.
+BOOL PutIntoForeignWindow(CWnd* window, unsigned long long foreignParent, int width, int height);
+// Gives the window back to the desktop as a top-level window of its own, shown.
+void TakeOutOfForeignWindow(CWnd* window);
+// Whether the window lives in another program's window now.
+bool IsInForeignWindow(CWnd* window);
+// Gives the keyboard focus to the window's top-level window (also one that lives in a foreign window).
+void ActivateTopLevel(CWnd* window);
+
+// One line of a menu template whose text it keeps.
+struct MenuLine {
+    UINT flags = 0;
+    UINT id = 0;
+    CString text;
+};
+// A menu's template lines as the "menu" message carries them (flags, id, text each), and back: FALSE for
+// fields from fields[first] on that are not such lines. Each item's id passes through mapId.
+void AppendMenuTemplate(const MenuTemplate& menu, IpcFields& fields);
+bool MenuLinesFromFields(const IpcFields& fields, size_t first, const std::function<UINT(UINT)>& mapId,
+                         std::vector<MenuLine>& lines);
+// The lines of a menu's popup at a position (the popup's own line, its items, its end), as a template
+// would hold them; nothing when there is no popup there.
+void AppendPopupLines(HMENU menu, int position, std::vector<MenuLine>& lines);
+// A menu made from template lines; FALSE when it cannot be made.
+BOOL LoadMenuLines(CMenu& menu, const std::vector<MenuLine>& lines);
+
+} // namespace qrt::ui

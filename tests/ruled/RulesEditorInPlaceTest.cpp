@@ -1,0 +1,238 @@
+// The rules editor editing a session's rules in place inside the terminal's window, as a person uses it:
+// Xvfb with openbox, the terminal in this process, the real qrtruled put into the terminal's view, and
+// only real X events from xdotool. The editor's menus join the terminal's frame while it is active, a
+// rule added there through the merged Rule menu reaches the session, Escape and a click on the view give
+// the terminal its own menus back, and the editor goes into a window of its own on request.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/OleInPlace.h"
+#include "rules/CParseDetails.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "terminal/TerminalTestSupport.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CZnltermCntrItem.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+
+using namespace qrt::term::testing;
+using qrt::test::ClickAt;
+using qrt::test::MenuBarOf;
+using qrt::test::OpenPopup;
+using qrt::test::PumpEvents;
+using qrt::test::Xdo;
+
+namespace {
+
+std::vector<std::string> Titles(CWnd* frame) {
+    std::vector<std::string> titles;
+    if (QMenuBar* bar = MenuBarOf(frame))
+        for (QAction* heading : bar->actions())
+            titles.push_back(heading->text().toStdString());
+    return titles;
+}
+
+bool HasTitle(CWnd* frame, const std::string& title) {
+    for (const std::string& t : Titles(frame))
+        if (t == title)
+            return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& titles) {
+    std::string text;
+    for (const std::string& t : titles)
+        text += (text.empty() ? "" : " ") + t;
+    return text;
+}
+
+// Where the frame's menu bar stands once laid out.
+QPoint g_barOrigin;
+
+// Clicks a title of the frame's menu bar and the item whose text starts with item (an accelerator's text
+// may follow it).
+bool Choose(CWnd* frame, const std::string& title, const std::string& item) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!bar)
+        return false;
+    for (QAction* heading : bar->actions()) {
+        if (heading->text().toStdString() != title)
+            continue;
+        // A bar just given new menus is laid out in its place first.
+        PumpEvents(
+            [&] {
+                return bar->isVisible() && !bar->actionGeometry(heading).isEmpty() &&
+                       bar->mapToGlobal(QPoint(0, 0)) == g_barOrigin;
+            },
+            5000);
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+        if (!PumpEvents([&] { return OpenPopup() != nullptr; }, 5000)) {
+            fprintf(stderr, "  %s did not open\n", title.c_str());
+            return false;
+        }
+        QMenu* popup = OpenPopup();
+        for (QAction* entry : popup->actions())
+            if (entry->text().toStdString().rfind(item, 0) == 0 && entry->isEnabled())
+                return ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+        for (QAction* entry : popup->actions())
+            fprintf(stderr, "  %s: \"%s\"%s\n", title.c_str(), entry->text().toStdString().c_str(),
+                    entry->isEnabled() ? "" : " (disabled)");
+        Xdo({"key", "Escape"});
+        return false;
+    }
+    return false;
+}
+
+// The X window that has the keyboard focus, as xdotool reports it; 0 when it cannot tell.
+unsigned long FocusedWindow() {
+    std::FILE* pipe = popen("/usr/bin/xdotool getwindowfocus -f 2>/dev/null", "r");
+    if (!pipe)
+        return 0;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::strtoul(line, nullptr, 10) : 0;
+}
+
+// Waits until the keyboard focus has gone from the terminal's own window to the editor's inside it.
+bool EditorHasFocus(CWnd* frame) {
+    const unsigned long own = static_cast<unsigned long>(qrt::ui::NativeWindowOf(frame));
+    return PumpEvents(
+        [&] {
+            const unsigned long focus = FocusedWindow();
+            return focus != 0 && focus != own;
+        },
+        10000);
+}
+
+void Shoot(const std::string& name) {
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
+}
+
+QRT_TEST_CHILD(RulesEditorInPlace) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.Document() || !terminal.View())
+        return 10;
+    CZnltermDoc* document = terminal.Document();
+    CZnltermView* view = terminal.View();
+    CWnd* frame = terminal.App().m_pMainWnd;
+    if (!qrt::ui::CanEmbedBetweenPrograms())
+        return 11;
+    // Room for the editor's tree and list.
+    frame->MoveWindow(20, 20, 1000, 760, TRUE);
+    if (!PumpEvents([&] {
+            QMenuBar* bar = MenuBarOf(frame);
+            return HasTitle(frame, "&Connection") && bar->isVisible() && bar->window()->isActiveWindow();
+        }))
+        return 12;
+    g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
+    const int rulesBefore = document->GetSessionRules().GetNoRules();
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+
+    // The Rules Editor command opens the editor in the view, its menus merged into the terminal's bar.
+    document->OnRulesEditor();
+    CZnltermCntrItem* item = document->GetRulesEditorItem();
+    if (!item)
+        return 13;
+    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000)) {
+        fprintf(stderr, "not active in place; menus: %s\n", Joined(Titles(frame)).c_str());
+        return 14;
+    }
+    if (HasTitle(frame, "&Connection") || !HasTitle(frame, "&File") || !HasTitle(frame, "&Tools"))
+        fail("merged menus: " + Joined(Titles(frame)));
+    // The editor paints itself in the site before anything is pressed.
+    PumpEvents([] { return false; }, 1500);
+    Shoot("inplace-open");
+
+    // A click in the empty part of the tree and Down choose "Conditional before Page"; after a click in
+    // its rules list the merged Rule menu's Add adds a rule, whose Find cell takes "hello"; Ctrl+S saves.
+    RECT client{};
+    view->GetClientRect(&client);
+    POINT tree{CZnltermCntrItem::kSiteMargin + 60, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
+    POINT list{client.right - 200, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
+    view->ClientToScreen(&tree);
+    view->ClientToScreen(&list);
+    Xdo({"mousemove", "--sync", std::to_string(tree.x), std::to_string(tree.y), "click", "1"});
+    if (!EditorHasFocus(frame))
+        fail("a click did not give the editor the focus in place");
+    Xdo({"key", "Down", "mousemove", "--sync", std::to_string(list.x), std::to_string(list.y), "click", "1"});
+    if (!EditorHasFocus(frame))
+        fail("the editor did not take the focus in place");
+    if (!Choose(frame, "&Rule", "&Add"))
+        fail("the merged Rule menu has no Add");
+    // The editor carries out the command and takes the keyboard back.
+    if (!EditorHasFocus(frame))
+        fail("the editor did not take the focus back after a merged command");
+    Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
+         "Return", "ctrl+s"});
+    if (!PumpEvents(
+            [&] {
+                document->CheckRulesEditorFile();
+                return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
+            },
+            20000)) {
+        fail("the rule added in place did not reach the session");
+    } else if (document->GetSessionRules().Rules.back()->FindText != "hello") {
+        fail("the session got the rule \"" + document->GetSessionRules().Rules.back()->FindText + "\"");
+    }
+    Shoot("inplace-rule-added");
+
+    // Escape in the editor gives the terminal its own menus back.
+    Xdo({"key", "Escape"});
+    if (!PumpEvents([&] { return !item->IsUIActive() && HasTitle(frame, "&Connection"); }, 10000))
+        fail("Escape left the menus: " + Joined(Titles(frame)));
+    Shoot("inplace-escape");
+
+    // The Rules Editor command brings it back in place; a click on the view ends its turn again.
+    document->OnRulesEditor();
+    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 10000))
+        fail("the editor did not come back in place");
+    POINT margin{3, 3};
+    view->ClientToScreen(&margin);
+    ClickAt(QPoint(margin.x, margin.y));
+    if (!PumpEvents([&] { return !item->IsUIActive() && HasTitle(frame, "&Connection"); }, 10000))
+        fail("a click on the view left the menus: " + Joined(Titles(frame)));
+
+    // On request it goes into a window of its own, and the terminal keeps its own menus.
+    document->OnRulesEditor();
+    if (!PumpEvents([&] { return item->IsUIActive(); }, 10000))
+        fail("the editor did not come back in place a second time");
+    if (!EditorHasFocus(frame))
+        fail("the editor did not take the focus when it came back");
+    if (!Choose(frame, "&File", "Open Rules Editor in Its Own"))
+        fail("File has no way to the editor's own window");
+    if (!PumpEvents([&] { return item->IsOpenInOwnWindow() && HasTitle(frame, "&Connection"); }, 10000))
+        fail("the editor did not go into its own window");
+    PumpEvents([] { return false; }, 1500);
+    Shoot("inplace-own-window");
+    document->CloseRulesEditor();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorInPlace, TheEditorEditsTheSessionsRulesInsideTheTerminalsWindow) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/rules in place.zzt";
+    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    });
+    EXPECT_EQ(qrt::test::RunChild("RulesEditorInPlace", {desktop.Display(), session}, 100000), 0);
+}
+
+} // namespace
