@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -280,6 +281,12 @@ void TakeOutOfForeignWindow(CWnd* window) {
     if (found->second)
         delete found->second.data();
     ForeignParents().erase(found);
+    // Its place was the site's corner; on the desktop it comes up in the middle of the screen, its frame
+    // in sight.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        widget->move(area.center() - QPoint(widget->width() / 2, widget->height() / 2));
+    }
     widget->show();
     widget->raise();
     widget->activateWindow();
