@@ -16,12 +16,18 @@ constexpr const char* kOpenOwnWindowText = "Open Rules Editor in Its Own &Window
 
 } // namespace
 
-CZnltermCntrItem::CZnltermCntrItem(CView* view, Kind kind) : m_pView(view), m_kind(kind) {}
+CZnltermCntrItem::CZnltermCntrItem(CView* view, Kind kind)
+    : m_pView(view), m_hView(view ? view->GetSafeHwnd() : nullptr), m_kind(kind) {}
+
+CView* CZnltermCntrItem::View() const {
+    // The view may have gone before the item (the program ending): its window tells.
+    return m_hView && ::IsWindow(m_hView) ? m_pView : nullptr;
+}
 
 CZnltermCntrItem::~CZnltermCntrItem() {
     RestoreMenus();
     m_channel.reset();
-    if (m_pSite && m_pSite->GetSafeHwnd())
+    if (View() && m_pSite && m_pSite->GetSafeHwnd())
         m_pSite->DestroyWindow();
 }
 
@@ -32,7 +38,8 @@ BOOL CZnltermCntrItem::Listen(CString& name) {
 }
 
 CFrameWnd* CZnltermCntrItem::Frame() const {
-    return m_pView && m_pView->GetSafeHwnd() ? m_pView->GetParentFrame() : nullptr;
+    CView* view = View();
+    return view ? view->GetParentFrame() : nullptr;
 }
 
 void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
@@ -95,7 +102,7 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
 BOOL CZnltermCntrItem::MakeSite() {
     if (m_pSite && m_pSite->GetSafeHwnd())
         return TRUE;
-    if (!m_pView || !m_pView->GetSafeHwnd())
+    if (!View())
         return FALSE;
     m_pSite = std::make_unique<CWnd>();
     if (!m_pSite->CreateEx(0, "AfxFrameOrView", "", WS_CHILD, RECT{0, 0, 1, 1}, m_pView, 0, nullptr)) {
@@ -106,7 +113,7 @@ BOOL CZnltermCntrItem::MakeSite() {
 }
 
 void CZnltermCntrItem::PlaceSite() {
-    if (!m_pSite || !m_pSite->GetSafeHwnd())
+    if (!View() || !m_pSite || !m_pSite->GetSafeHwnd())
         return;
     RECT client{};
     m_pView->GetClientRect(&client);
@@ -151,7 +158,7 @@ void CZnltermCntrItem::DeactivateUI() {
         m_pSite->ShowWindow(SW_HIDE);
     if (m_channel)
         m_channel->Send({verb::kDeactivated});
-    if (m_pView && m_pView->GetSafeHwnd()) {
+    if (View()) {
         qrt::ui::ActivateTopLevel(m_pView);
         m_pView->SetFocus();
     }

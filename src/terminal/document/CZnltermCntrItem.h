@@ -67,8 +67,10 @@ private:
     void MergeMenus();
     void RestoreMenus();
     CFrameWnd* Frame() const;
+    CView* View() const;
 
     CView* m_pView;
+    HWND m_hView;
     Kind m_kind;
     std::unique_ptr<qrt::ui::InPlaceChannel> m_channel;
     std::unique_ptr<CWnd> m_pSite;
