@@ -229,16 +229,24 @@ bool IsTextLabel(const Control& c) {
            !label->text().trimmed().isEmpty() && (StyleOf(c.handle) & SS_TYPEMASK) <= SS_RIGHT;
 }
 
+// The window's widget with its layout settled, so that what is checked is what would show; null when none.
+QWidget* LaidOutWidget(HWND window) {
+    QWidget* top = WidgetOf(window);
+    if (!top)
+        return nullptr;
+    top->ensurePolished();
+    if (QLayout* layout = top->layout())
+        layout->activate();
+    return top;
+}
+
 } // namespace
 
 CStringArray CheckWindowLooks(HWND window) {
     CStringArray problems;
-    QWidget* top = WidgetOf(window);
+    QWidget* top = LaidOutWidget(window);
     if (!top)
         return problems;
-    top->ensurePolished();
-    if (QLayout* layout = top->layout())
-        layout->activate();
     for (QTabBar* tabs : top->findChildren<QTabBar*>()) {
         if (!tabs->isVisibleTo(top))
             continue;
@@ -349,12 +357,9 @@ CStringArray CheckWindowLooks(HWND window) {
 
 CStringArray CheckWindowLayout(HWND window) {
     CStringArray problems;
-    QWidget* top = WidgetOf(window);
+    QWidget* top = LaidOutWidget(window);
     if (!top)
         return problems;
-    top->ensurePolished();
-    if (QLayout* layout = top->layout())
-        layout->activate();
     std::vector<Control> controls;
     Collect(window, top, controls);
 
