@@ -25,9 +25,11 @@ struct HINSTANCE__ {
 namespace {
 
 std::mutex g_modulesGuard; // guards g_modules
+// Never destroyed: a library's own destructors run at exit after this file's statics may have gone, and
+// they still free the handles they hold (a utility library its resource library).
 std::map<const void*, std::unique_ptr<HINSTANCE__>>& Modules() {
-    static std::map<const void*, std::unique_ptr<HINSTANCE__>> modules;
-    return modules;
+    static auto* modules = new std::map<const void*, std::unique_ptr<HINSTANCE__>>;
+    return *modules;
 }
 
 CString Lower(CString text) {

@@ -216,7 +216,8 @@ void CppTextToSpeech::OnDefault() {
 void CppTextToSpeech::OnVScroll(UINT code, UINT, CScrollBar* bar) {
     if (code == TB_ENDTRACK || !bar)
         return;
-    const HWND source = bar->GetSafeHwnd();
+    // The sliders come as the message's scroll bar: only their window part is used.
+    const HWND source = reinterpret_cast<CWnd*>(bar)->GetSafeHwnd();
     if (source == m_sliderPitch.GetSafeHwnd())
         SetDlgItemText(IDC_PITCH_VALUE, std::to_string(ValueOf(m_sliderPitch)));
     else if (source == m_sliderSpeed.GetSafeHwnd())

@@ -127,7 +127,9 @@ MessageMapEntry::Handler ContextMenuCracker(std::function<void(CCmdTarget&, CWnd
 
 MessageMapEntry::Handler ScrollCracker(std::function<void(CCmdTarget&, UINT, UINT, CScrollBar*)> call) {
     return [call](CCmdTarget& t, WPARAM w, LPARAM l, LRESULT& r) {
-        auto* bar = static_cast<CScrollBar*>(l ? CWnd::FromHandle(reinterpret_cast<HWND>(l)) : nullptr);
+        // Sliders send the same message: the control comes as the "scroll bar" whatever its class, as the
+        // platform's message has it. Handlers use only its window part.
+        auto* bar = reinterpret_cast<CScrollBar*>(l ? CWnd::FromHandle(reinterpret_cast<HWND>(l)) : nullptr);
         call(t, LOWORD(static_cast<DWORD>(w)), HIWORD(static_cast<DWORD>(w)), bar);
         r = 0;
         return true;

@@ -57,7 +57,8 @@ void CDialogbarBrightness::SetContrast(double contrast) {
 void CDialogbarBrightness::OnHScroll(UINT code, UINT position, CScrollBar* bar) {
     if (code == TB_ENDTRACK || !bar)
         return;
-    const int id = bar->GetDlgCtrlID();
+    // The sliders come as the message's scroll bar: only their window part is used.
+    const int id = reinterpret_cast<CWnd*>(bar)->GetDlgCtrlID();
     if (id != IDC_BAR_BRIGHTNESS && id != IDC_BAR_CONTRAST)
         return;
     // The screen follows the slider while it is dragged, not only when it is let go.
