@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,13 +11,17 @@
 namespace qrt::test {
 
 VirtualDisplay::VirtualDisplay(const char* screen) {
+    if (const char* options = std::getenv("ASAN_OPTIONS"); options && *options) {
+        m_sanitizerOptions = options;
+        setenv("ASAN_OPTIONS", (m_sanitizerOptions + ":strict_string_checks=0").c_str(), 1);
+    }
     int fds[2];
     if (pipe(fds) != 0)
         return;
     // Without -noreset the server starts afresh whenever its last client leaves: a client connecting then
     // (a window manager after a short-lived query) is cut off.
-    m_pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                  fds[1]);
+    m_pid = Spawn(
+        {"/usr/bin/Xvfb", "-displayfd", "5", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd ready{fds[0], POLLIN, 0};
@@ -33,6 +38,8 @@ VirtualDisplay::VirtualDisplay(const char* screen) {
 }
 
 VirtualDisplay::~VirtualDisplay() {
+    if (!m_sanitizerOptions.empty())
+        setenv("ASAN_OPTIONS", m_sanitizerOptions.c_str(), 1);
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);

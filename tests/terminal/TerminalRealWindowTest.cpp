@@ -434,12 +434,7 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
 TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/realwindow.zzt";
-    const std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (!sanitizer.empty())
-        setenv("ASAN_OPTIONS", (sanitizer + ":strict_string_checks=0").c_str(), 1);
     EXPECT_EQ(qrt::test::RunChild("RealWindowTerminal", {desktop.Display(), session}, 90000), 0);
-    if (!sanitizer.empty())
-        setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
 }
 
 } // namespace

@@ -103,14 +103,7 @@ TEST(TerminalWindow, RealKeyEventsReachTheShellAndTheAnswerIsShown) {
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string session = qrt::test::TestHome() + "/xvfb.zzt";
     WriteLoopbackSession(session, peer.Port());
-    // Under AddressSanitizer, the X keyboard library's strndup of a counted, unterminated name is not a
-    // fault of the terminal; the strict string check would stop the child there.
-    const std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (!sanitizer.empty())
-        setenv("ASAN_OPTIONS", (sanitizer + ":strict_string_checks=0").c_str(), 1);
     EXPECT_EQ(qrt::test::RunChild("XvfbTerminal", {display.Name(), session}, 60000), 0);
-    if (!sanitizer.empty())
-        setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
 }
 
 } // namespace

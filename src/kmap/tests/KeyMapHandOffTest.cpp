@@ -169,11 +169,6 @@ TEST(KeyMapHandOff, TheKeyboardPageStartsTheRealProgramAndReadsBackWhatItChanged
     const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
     setenv("DISPLAY", display.Name().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // Under AddressSanitizer, the X keyboard library's strndup of a counted, unterminated name is not a
-    // fault of this program; the strict string check would stop the program there.
-    const std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (!sanitizer.empty())
-        setenv("ASAN_OPTIONS", (sanitizer + ":strict_string_checks=0").c_str(), 1);
 
     CKeyMapInfo workingCopy;
     workingCopy.LoadContents(session);
@@ -230,8 +225,6 @@ TEST(KeyMapHandOff, TheKeyboardPageStartsTheRealProgramAndReadsBackWhatItChanged
         unsetenv("QT_QPA_PLATFORM");
     else
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    if (!sanitizer.empty())
-        setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(ItemsOf(session, 87), before + (before.empty() ? "" : "+") + "PF1");
     for (const CString& failure : qrt::ui::AutomationFailures())
