@@ -34,6 +34,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/LoopbackPort.h"
 #include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -59,16 +60,9 @@ namespace {
 class RecordingHost {
 public:
     RecordingHost() {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(m_listener, 1) != 0 ||
-            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        m_listener = qrt::test::ListenOnLoopback(m_port);
+        if (m_listener < 0)
             return;
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~RecordingHost() {

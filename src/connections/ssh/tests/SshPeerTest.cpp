@@ -30,6 +30,7 @@
 #include "platform/Threads.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
+#include "support/LoopbackPort.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"
 
@@ -46,16 +47,9 @@ class RawServer {
 public:
     // onAccept runs on the server's thread once the client is connected.
     RawServer(std::string bytes, bool hold, std::function<void()> onAccept = {}) {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(m_listener, 1) != 0 ||
-            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        m_listener = qrt::test::ListenOnLoopback(m_port);
+        if (m_listener < 0)
             return;
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this, bytes = std::move(bytes), hold, onAccept = std::move(onAccept)] {
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
