@@ -1,4 +1,4 @@
-// Sound output through ALSA and libsndfile (see Sound.h).
+// Sound output through ALSA and libsndfile (see Sound.h), both opened at the first sound.
 #include "platform/Sound.h"
 
 #include <alsa/asoundlib.h>
@@ -10,32 +10,69 @@
 #include <thread>
 #include <vector>
 
+#include "platform/SystemLibrary.h"
+
 namespace {
+
+#define QRT_ALSA_CALLS(X)                                                                                  \
+    X(snd_card_next) X(snd_lib_error_set_handler) X(snd_pcm_open) X(snd_pcm_set_params) X(snd_pcm_writei) \
+    X(snd_pcm_recover) X(snd_pcm_drop) X(snd_pcm_drain) X(snd_pcm_close)
+#define QRT_SNDFILE_CALLS(X) X(sf_open) X(sf_close) X(sf_readf_short) X(sf_writef_short)
+#define QRT_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+#define QRT_BIND_CALL(name) &&library.Bind(calls.name, #name)
+
+struct AlsaCalls {
+    QRT_ALSA_CALLS(QRT_DECLARE_CALL)
+};
+struct SndfileCalls {
+    QRT_SNDFILE_CALLS(QRT_DECLARE_CALL)
+};
+
+// ALSA prints every failed open to standard error; here a missing card is an ordinary answer.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's calls, or null when the library cannot be loaded (no sound devices then).
+const AlsaCalls* Alsa() {
+    static const AlsaCalls* const alsa = []() -> const AlsaCalls* {
+        static const qrt::SystemLibrary library("libasound.so.2");
+        static AlsaCalls calls;
+        if (!(true QRT_ALSA_CALLS(QRT_BIND_CALL)))
+            return nullptr;
+        calls.snd_lib_error_set_handler(IgnoreAlsaError);
+        return &calls;
+    }();
+    return alsa;
+}
+
+// libsndfile's calls, or null when the library cannot be loaded (no wave files read or written then).
+const SndfileCalls* Sndfile() {
+    static const SndfileCalls* const sndfile = []() -> const SndfileCalls* {
+        static const qrt::SystemLibrary library("libsndfile.so.1");
+        static SndfileCalls calls;
+        return (true QRT_SNDFILE_CALLS(QRT_BIND_CALL)) ? &calls : nullptr;
+    }();
+    return sndfile;
+}
 
 std::mutex g_captureGuard; // guards g_capturePath and g_captureCount
 CString g_capturePath;
 int g_captureCount = 0;
 std::atomic<bool> g_devicesHidden{false};
 
-// ALSA prints every failed open to standard error; here a missing card is an ordinary answer.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-void SilenceAlsa() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
-}
-
 bool WriteCapture(const std::int16_t* samples, std::size_t frameCount, int sampleRate, int channels) {
     std::lock_guard lock(g_captureGuard);
+    const SndfileCalls* sndfile = Sndfile();
+    if (!sndfile)
+        return false;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(g_capturePath.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = sndfile->sf_open(g_capturePath.c_str(), SFM_WRITE, &info);
     if (!file)
         return false;
-    const sf_count_t written = sf_writef_short(file, samples, static_cast<sf_count_t>(frameCount));
-    sf_close(file);
+    const sf_count_t written = sndfile->sf_writef_short(file, samples, static_cast<sf_count_t>(frameCount));
+    sndfile->sf_close(file);
     if (written != static_cast<sf_count_t>(frameCount))
         return false;
     ++g_captureCount;
@@ -54,8 +91,11 @@ struct DecodedSound {
 };
 
 bool DecodeFile(LPCSTR path, DecodedSound& sound) {
+    const SndfileCalls* sndfile = Sndfile();
+    if (!sndfile)
+        return false;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    SNDFILE* file = sndfile->sf_open(path, SFM_READ, &info);
     if (!file)
         return false;
     // Wave files of rule actions are short cues; refuse anything absurd rather than allocate it.
@@ -66,10 +106,10 @@ bool DecodeFile(LPCSTR path, DecodedSound& sound) {
         sound.sampleRate = info.samplerate;
         sound.channels = info.channels;
         sound.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-        const sf_count_t read = sf_readf_short(file, sound.samples.data(), info.frames);
+        const sf_count_t read = sndfile->sf_readf_short(file, sound.samples.data(), info.frames);
         sound.samples.resize(static_cast<std::size_t>(read) * static_cast<std::size_t>(info.channels));
     }
-    sf_close(file);
+    sndfile->sf_close(file);
     return ok;
 }
 
@@ -123,14 +163,14 @@ BOOL PlayPcm(const std::int16_t* samples, std::size_t frameCount, int sampleRate
         return WriteCapture(samples, frameCount, sampleRate, channels) ? TRUE : FALSE;
     if (waveOutGetNumDevs() == 0)
         return FALSE;
-    SilenceAlsa();
+    const AlsaCalls* alsa = Alsa(); // present: there are devices
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    if (alsa->snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return FALSE;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+    if (alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
                            static_cast<unsigned>(channels), static_cast<unsigned>(sampleRate), 1,
                            100000) < 0) {
-        snd_pcm_close(pcm);
+        alsa->snd_pcm_close(pcm);
         return FALSE;
     }
     // Short pieces, so that a stop request is seen within a fraction of a second.
@@ -144,18 +184,18 @@ BOOL PlayPcm(const std::int16_t* samples, std::size_t frameCount, int sampleRate
         }
         const std::size_t count = std::min(piece, frameCount - done);
         snd_pcm_sframes_t written =
-            snd_pcm_writei(pcm, samples + done * static_cast<std::size_t>(channels), count);
+            alsa->snd_pcm_writei(pcm, samples + done * static_cast<std::size_t>(channels), count);
         if (written < 0)
-            written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
+            written = alsa->snd_pcm_recover(pcm, static_cast<int>(written), 1);
         if (written < 0)
             break;
         done += static_cast<std::size_t>(written);
     }
     if (stopped)
-        snd_pcm_drop(pcm);
+        alsa->snd_pcm_drop(pcm);
     else
-        snd_pcm_drain(pcm);
-    snd_pcm_close(pcm);
+        alsa->snd_pcm_drain(pcm);
+    alsa->snd_pcm_close(pcm);
     return TRUE;
 }
 
@@ -214,10 +254,12 @@ UINT waveOutGetNumDevs() {
         return 0;
     if (CaptureActive())
         return 1;
-    SilenceAlsa();
+    const AlsaCalls* alsa = Alsa();
+    if (!alsa)
+        return 0;
     UINT count = 0;
     int card = -1;
-    while (snd_card_next(&card) == 0 && card >= 0)
+    while (alsa->snd_card_next(&card) == 0 && card >= 0)
         ++count;
     return count;
 }

@@ -1,4 +1,4 @@
-// Text-to-speech through espeak-ng (see Speech.h).
+// Text-to-speech through espeak-ng, opened at the first use (see Speech.h).
 #include "platform/Speech.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -7,8 +7,29 @@
 #include <cstring>
 
 #include "platform/Sound.h"
+#include "platform/SystemLibrary.h"
 
 namespace {
+
+#define QRT_ESPEAK_CALLS(X)                                                                                \
+    X(espeak_Initialize) X(espeak_SetSynthCallback) X(espeak_ListVoices) X(espeak_GetParameter)          \
+    X(espeak_SetParameter) X(espeak_SetVoiceByName) X(espeak_Synth) X(espeak_Info)
+#define QRT_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+#define QRT_BIND_CALL(name) &&library.Bind(calls.name, #name)
+
+struct EspeakCalls {
+    QRT_ESPEAK_CALLS(QRT_DECLARE_CALL)
+};
+
+// espeak-ng's calls, or null when the library cannot be loaded (no speech then).
+const EspeakCalls* Espeak() {
+    static const EspeakCalls* const espeak = []() -> const EspeakCalls* {
+        static const qrt::SystemLibrary library("libespeak-ng.so.1");
+        static EspeakCalls calls;
+        return (true QRT_ESPEAK_CALLS(QRT_BIND_CALL)) ? &calls : nullptr;
+    }();
+    return espeak;
+}
 
 std::mutex g_espeakGuard; // guards every espeak-ng call and g_samples, g_cut
 int g_sampleRate = 0;     // 0 before the first start, -1 when espeak-ng cannot start
@@ -25,9 +46,9 @@ int CollectSamples(short* wave, int count, espeak_EVENT*) {
 // thread and played by the caller, so espeak-ng never opens the sound device itself.
 bool StartEngine() {
     if (g_sampleRate == 0) {
-        g_sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        g_sampleRate = !Espeak() ? -1 : Espeak()->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (g_sampleRate > 0)
-            espeak_SetSynthCallback(CollectSamples);
+            Espeak()->espeak_SetSynthCallback(CollectSamples);
         else
             g_sampleRate = -1;
     }
@@ -53,7 +74,7 @@ std::vector<SpeechVoice> ListSpeechVoices() {
     std::vector<SpeechVoice> voices;
     if (!StartEngine())
         return voices;
-    const espeak_VOICE** list = espeak_ListVoices(nullptr);
+    const espeak_VOICE** list = Espeak()->espeak_ListVoices(nullptr);
     for (; list && *list; ++list) {
         SpeechVoice voice{};
         voice.name = (*list)->name ? (*list)->name : "";
@@ -68,9 +89,9 @@ std::vector<SpeechVoice> ListSpeechVoices() {
 CTextToSpeech::CTextToSpeech() {
     std::lock_guard lock(g_espeakGuard);
     if (StartEngine()) {
-        m_settings.pitch = espeak_GetParameter(espeakPITCH, 0);
-        m_settings.rate = espeak_GetParameter(espeakRATE, 0);
-        m_settings.volume = espeak_GetParameter(espeakVOLUME, 0);
+        m_settings.pitch = Espeak()->espeak_GetParameter(espeakPITCH, 0);
+        m_settings.rate = Espeak()->espeak_GetParameter(espeakRATE, 0);
+        m_settings.volume = Espeak()->espeak_GetParameter(espeakVOLUME, 0);
     }
 }
 
@@ -154,13 +175,13 @@ BOOL CTextToSpeech::SayNow(const CString& text, const Settings& settings) {
         if (!StartEngine())
             return FALSE;
         if (!settings.voice.empty())
-            espeak_SetVoiceByName(settings.voice.c_str());
-        espeak_SetParameter(espeakPITCH, settings.pitch, 0);
-        espeak_SetParameter(espeakRATE, settings.rate, 0);
-        espeak_SetParameter(espeakVOLUME, settings.volume, 0);
+            Espeak()->espeak_SetVoiceByName(settings.voice.c_str());
+        Espeak()->espeak_SetParameter(espeakPITCH, settings.pitch, 0);
+        Espeak()->espeak_SetParameter(espeakRATE, settings.rate, 0);
+        Espeak()->espeak_SetParameter(espeakVOLUME, settings.volume, 0);
         g_samples.clear();
         g_cut = &m_cut;
-        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        Espeak()->espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
         g_cut = nullptr;
         samples.swap(g_samples);
         sampleRate = g_sampleRate;
@@ -204,13 +225,13 @@ void CTextToSpeech::InjectControl(const CString& text) {
     if (!StartEngine())
         return;
     std::lock_guard lock(m_guard);
-    m_settings.pitch = espeak_GetParameter(espeakPITCH, 0);
-    m_settings.rate = espeak_GetParameter(espeakRATE, 0);
-    m_settings.volume = espeak_GetParameter(espeakVOLUME, 0);
+    m_settings.pitch = Espeak()->espeak_GetParameter(espeakPITCH, 0);
+    m_settings.rate = Espeak()->espeak_GetParameter(espeakRATE, 0);
+    m_settings.volume = Espeak()->espeak_GetParameter(espeakVOLUME, 0);
 }
 
 CString CTextToSpeech::EngineDescription() {
     std::lock_guard lock(g_espeakGuard);
-    const char* version = espeak_Info(nullptr);
+    const char* version = Espeak() ? Espeak()->espeak_Info(nullptr) : nullptr;
     return CString("eSpeak NG text-to-speech ") + (version ? version : "");
 }
