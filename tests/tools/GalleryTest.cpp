@@ -46,22 +46,29 @@ TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
     EXPECT_NE(run.out.find(", 0 problems"), std::string::npos) << run.out;
     const std::string index = ReadFile(run.folder / "index.html");
     // Dialogs of the shared resources, of a plug-in and of the layer itself, a page in its sheet, the
-    // terminal's option page, button dialog and wizard page kept in further tables of the program, and
-    // the sample message box.
+    // terminal's option page, button dialog and wizard page kept in further tables of the program, the
+    // programs' main windows and the sample message box.
     for (const char* picture :
          {"qrtres-20106.png", "qrttlnet-22000.png", "qrtplatformui-57760.png", "qrtres-22399.png",
-          "qrtterm-2111.png", "qrtterm-103.png", "qrtterm-2129.png", "layer-messagebox.png"}) {
+          "qrtterm-2111.png", "qrtterm-103.png", "qrtterm-2129.png", "qrtterm-main.png", "qrtruled-main.png",
+          "qrtkmap-main.png", "qrtkmap-main-map.png", "layer-messagebox.png"}) {
         EXPECT_NE(index.find(picture), std::string::npos) << picture;
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     }
 }
 
-TEST(Gallery, AProgramShowsItsOwnDialogsWithoutStarting) {
+TEST(Gallery, AProgramShowsItsOwnDialogsAndMainWindowsWithoutStarting) {
     const GalleryRun run = Gallery("program", std::string("'") + QRT_GALLERY_PROGRAM + "'");
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(ReadFile(run.folder / "qrtgalleryprogram-320.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_NE(ReadFile(run.folder / "index.html").find("Program's Own"), std::string::npos);
-    EXPECT_NE(run.out.find("2 windows"), std::string::npos) << run.out;
+    // The one problem: the main window that asks on its way up.
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("asking \"Program's Asking\": no script for"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("4 windows"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", 1 problems"), std::string::npos) << run.out;
+    for (const char* picture : {"qrtgalleryprogram-320.png", "qrtgalleryprogram-main.png"})
+        EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
+    const std::string index = ReadFile(run.folder / "index.html");
+    EXPECT_NE(index.find("Program's Own"), std::string::npos);
+    EXPECT_NE(index.find("Program's Main"), std::string::npos);
 }
 
 TEST(Gallery, ReportsEveryFaultThatAPersonSees) {

@@ -19,6 +19,7 @@
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/MainWindowGallery.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
@@ -366,6 +367,8 @@ std::vector<GalleryWindow> ParseGalleryWindows(const CString& text) {
 
 int RunProgramGallery(const CString& folder) {
     std::vector<GalleryWindow> windows = ShowModuleDialogs(GetModuleHandle(nullptr), folder);
+    for (GalleryWindow& w : ShowMainWindows(folder))
+        windows.push_back(std::move(w));
     const fs::path file =
         fs::path(folder) / (fs::path(GetModuleFilePath(nullptr)).stem().string() + ".gallery");
     std::ofstream out(file, std::ios::binary);

@@ -8,8 +8,9 @@
 // (CheckDialogTemplate, CheckWindowLayout, CheckWindowLooks).
 //
 // Programs keep their templates in the program itself, which no other process can load: a program
-// started with QRT_GALLERY set to a folder shows its own templates there from AfxWinMain, writes them
-// as FormatGalleryWindows text to "<program>.gallery" in the folder and ends, without starting.
+// started with QRT_GALLERY set to a folder shows its own templates and main windows (MainWindowGallery.h)
+// there from AfxWinMain, writes them as FormatGalleryWindows text to "<program>.gallery" in the folder and
+// ends, without starting.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,14 @@
-// A program for the gallery's own test: one dialog template among its own resources, and a start that
-// must not run when the gallery asks the program for its pictures.
+// A program for the gallery's own test: one dialog template among its own resources, a main window, one
+// that asks a question on its way up, and a start that must not run when the gallery asks the program for
+// its pictures.
 #include <cstdio>
 
 #include "platform/Resources.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/MainWindowGallery.h"
 
 namespace {
 
@@ -17,6 +21,22 @@ const DialogItem kItems[] = {
 const DialogTemplate kDialog = MakeDialogTemplate("Program's Own", 0, 0, 0, kItems);
 const ResourceEntry kEntries[] = {{RT_DIALOG, MAKEINTRESOURCE(320), &kDialog, sizeof kDialog}};
 const ModuleResources kResources{nullptr, 0, kEntries, std::size(kEntries)};
+
+CWnd* Frame(const char* title) {
+    auto* frame = new CFrameWnd;
+    RECT rect{0, 0, 400, 300};
+    if (!frame->Create(nullptr, title, WS_OVERLAPPEDWINDOW, rect)) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+const qrt::ui::GalleryMainWindow kMain("main", [](const CString&) { return Frame("Program's Main"); });
+const qrt::ui::GalleryMainWindow kAsking("asking", [](const CString&) {
+    AfxMessageBox("Connect to the host now?", MB_YESNO);
+    return Frame("Program's Asking");
+});
 
 class CGalleryProgramApp : public CWinApp {
 public:
