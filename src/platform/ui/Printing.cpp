@@ -1,5 +1,7 @@
 // Printers from CUPS and file printers, the spooler's printer lists in their buffer form, and raw print
-// jobs. A job's content is spooled to a private file and handed over whole when its document ends.
+// jobs. A job's content is spooled to a private file and handed over whole when its document ends. CUPS
+// is opened at the first use: it and its network, security and directory libraries would otherwise be
+// loaded at every start of every program with windows, most of which never print.
 #include "platform/ui/Printing.h"
 
 #include <cups/cups.h>
@@ -18,9 +20,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SystemLibrary.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// The CUPS calls used here. Without the library every call answers as a system without a print server
+// does: no printers, no jobs, and jobs to a printer of its fail.
+struct CupsCalls {
+    decltype(&::cupsGetOption) cupsGetOption = [](const char*, int, cups_option_t*) -> const char* {
+        return nullptr;
+    };
+    decltype(&::cupsGetDests2) cupsGetDests2 = [](http_t*, cups_dest_t** dests) {
+        *dests = nullptr;
+        return 0;
+    };
+    decltype(&::cupsGetNamedDest) cupsGetNamedDest = [](http_t*, const char*, const char*) -> cups_dest_t* {
+        return nullptr;
+    };
+    decltype(&::cupsFreeDests) cupsFreeDests = [](int, cups_dest_t*) {};
+    decltype(&::cupsGetJobs2) cupsGetJobs2 = [](http_t*, cups_job_t** jobs, const char*, int, int) {
+        *jobs = nullptr;
+        return -1;
+    };
+    decltype(&::cupsFreeJobs) cupsFreeJobs = [](int, cups_job_t*) {};
+    decltype(&::cupsCreateJob) cupsCreateJob = [](http_t*, const char*, const char*, int, cups_option_t*) {
+        return 0;
+    };
+    decltype(&::cupsCancelJob2) cupsCancelJob2 = [](http_t*, const char*, int, int) {
+        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    };
+    decltype(&::cupsStartDocument) cupsStartDocument = [](http_t*, const char*, int, const char*, const char*,
+                                                          int) { return HTTP_STATUS_SERVICE_UNAVAILABLE; };
+    decltype(&::cupsWriteRequestData) cupsWriteRequestData = [](http_t*, const char*, size_t) {
+        return HTTP_STATUS_SERVICE_UNAVAILABLE;
+    };
+    decltype(&::cupsFinishDocument) cupsFinishDocument = [](http_t*, const char*) {
+        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    };
+};
+
+#define QRT_CUPS_CALLS(X)                                                                                   \
+    X(cupsGetOption) X(cupsGetDests2) X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetJobs2) X(cupsFreeJobs) \
+    X(cupsCreateJob) X(cupsCancelJob2) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument)
+#define QRT_BIND_CUPS_CALL(name) &&library.Bind(bound.name, #name)
+
+const CupsCalls& Cups() {
+    static const CupsCalls calls = [] {
+        const qrt::SystemLibrary library("libcups.so.2");
+        CupsCalls bound;
+        return (true QRT_CUPS_CALLS(QRT_BIND_CUPS_CALL)) ? bound : CupsCalls();
+    }();
+    return calls;
+}
 
 constexpr DWORD ERROR_INVALID_LEVEL = 124;
 constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
@@ -91,11 +144,11 @@ std::vector<FilePrinter> AllFilePrinters() {
 qrt::printing::PrinterEntry FromDest(const cups_dest_t& dest) {
     qrt::printing::PrinterEntry entry;
     entry.name = dest.name;
-    if (const char* info = cupsGetOption("printer-info", dest.num_options, dest.options))
+    if (const char* info = Cups().cupsGetOption("printer-info", dest.num_options, dest.options))
         entry.description = info;
-    if (const char* location = cupsGetOption("printer-location", dest.num_options, dest.options))
+    if (const char* location = Cups().cupsGetOption("printer-location", dest.num_options, dest.options))
         entry.location = location;
-    if (const char* media = cupsGetOption("media", dest.num_options, dest.options))
+    if (const char* media = Cups().cupsGetOption("media", dest.num_options, dest.options))
         entry.media = media;
     entry.isDefault = dest.is_default != 0;
     return entry;
@@ -162,9 +215,9 @@ PrinterHandle* FindHandle(HANDLE handle) {
 
 int ActiveCupsJobs(const CString& printer) {
     cups_job_t* jobs = nullptr;
-    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    int count = Cups().cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
     if (jobs)
-        cupsFreeJobs(count, jobs);
+        Cups().cupsFreeJobs(count, jobs);
     return std::max(count, 0);
 }
 
@@ -318,11 +371,11 @@ CString DefaultPrinterName() {
     }
     if (const char* name = std::getenv("QRT_DEFAULT_PRINTER"); name && *name)
         return name;
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    cups_dest_t* dest = Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!dest)
         return {};
     CString name = dest->name;
-    cupsFreeDests(1, dest);
+    Cups().cupsFreeDests(1, dest);
     return name;
 }
 
@@ -338,7 +391,7 @@ std::vector<PrinterEntry> ListPrinters() {
         list.push_back(std::move(entry));
     }
     cups_dest_t* dests = nullptr;
-    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int count = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
         if (dests[i].instance)
             continue;
@@ -346,7 +399,7 @@ std::vector<PrinterEntry> ListPrinters() {
         entry.isDefault = SameName(entry.name, defaultName);
         list.push_back(std::move(entry));
     }
-    cupsFreeDests(count, dests);
+    Cups().cupsFreeDests(count, dests);
     return list;
 }
 
@@ -369,11 +422,11 @@ bool FindPrinter(const CString& name, PrinterEntry* entry) {
             }
         }
         if (!known) {
-            cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+            cups_dest_t* dest = Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
             if (!dest)
                 return false;
             found = FromDest(*dest);
-            cupsFreeDests(1, dest);
+            Cups().cupsFreeDests(1, dest);
         }
     }
     found.isDefault = SameName(found.name, DefaultPrinterName());
@@ -441,7 +494,7 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     }
     job->m_fd = fd;
     job->m_spoolPath = pattern;
-    int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.name.c_str(),
+    int id = Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, printer.name.c_str(),
                            title.empty() ? "Untitled" : title.c_str(), 0, nullptr);
     if (id <= 0) {
         job->Abort();
@@ -458,7 +511,7 @@ std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer) {
     if (!FindPrinter(printer, &entry) || !entry.outputPath.empty())
         return result;
     cups_job_t* jobs = nullptr;
-    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    int count = Cups().cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
     for (int i = 0; i < count; ++i) {
         SpoolerJobEntry job;
         job.id = static_cast<DWORD>(jobs[i].id);
@@ -489,12 +542,12 @@ std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer) {
         result.push_back(job);
     }
     if (jobs)
-        cupsFreeJobs(count, jobs);
+        Cups().cupsFreeJobs(count, jobs);
     return result;
 }
 
 bool CancelSpoolerJob(const CString& printer, DWORD id) {
-    return cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), static_cast<int>(id), 0) == IPP_STATUS_OK;
+    return Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), static_cast<int>(id), 0) == IPP_STATUS_OK;
 }
 
 SpoolJob::~SpoolJob() {
@@ -539,13 +592,13 @@ bool SpoolJob::Finish() {
     const char* title = m_title.empty() ? "Untitled" : m_title.c_str();
     bool ok = false;
     int fd = ::open(m_spoolPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && cupsStartDocument(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), title,
+    if (fd >= 0 && Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), title,
                                      format, 1) == HTTP_STATUS_CONTINUE) {
         ok = true;
         char buffer[8192];
         ssize_t got;
         while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0 && cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, static_cast<size_t>(got)) !=
+            if (got > 0 && Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, static_cast<size_t>(got)) !=
                                HTTP_STATUS_CONTINUE) {
                 ok = false;
                 break;
@@ -553,13 +606,13 @@ bool SpoolJob::Finish() {
         }
         if (got < 0)
             ok = false;
-        ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, m_printer.name.c_str()) == IPP_STATUS_OK && ok;
+        ok = Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, m_printer.name.c_str()) == IPP_STATUS_OK && ok;
     }
     if (fd >= 0)
         ::close(fd);
     ::unlink(m_spoolPath.c_str());
     if (!ok) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), 0);
+        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), 0);
         SetLastError(ERROR_WRITE_FAULT);
     }
     return ok;
@@ -572,7 +625,7 @@ void SpoolJob::Abort() {
     if (!m_spoolPath.empty())
         ::unlink(m_spoolPath.c_str());
     if (!m_done && m_printer.outputPath.empty() && m_output.empty() && m_id > 0)
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), 0);
+        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), 0);
     m_done = true;
 }
 
