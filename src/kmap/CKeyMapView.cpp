@@ -278,6 +278,31 @@ void CKeyMapView::DrawPressedOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
     }
 }
 
+CFont* CKeyMapView::SelectLegendFont(CDC* dc, const CString& legend, int room, CFont& smaller) {
+    SIZE extent = dc->GetTextExtent(legend);
+    LOGFONTA font{};
+    CFont* current = dc->GetCurrentFont();
+    if (room <= 0 || extent.cx <= room || !current || !current->GetLogFont(&font))
+        return nullptr;
+    // Glyph widths do not shrink in proportion to the size: each smaller size is measured.
+    int height = font.lfHeight != 0 ? std::abs(font.lfHeight) : static_cast<int>(extent.cy);
+    height = std::max(6, std::min(height - 1, height * room / static_cast<int>(extent.cx)));
+    font.lfWidth = 0;
+    CFont* previous = nullptr;
+    for (;; --height) {
+        font.lfHeight = -height;
+        smaller.DeleteObject();
+        if (!smaller.CreateFontIndirect(&font))
+            return previous;
+        CFont* replaced = dc->SelectObject(&smaller);
+        if (!previous)
+            previous = replaced;
+        if (dc->GetTextExtent(legend).cx <= room || height <= 6)
+            return previous;
+        dc->SelectObject(previous);
+    }
+}
+
 void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotSpot>>& spots, HMODULE library,
                                 bool pc) const {
     const CKeyMapDoc* document = GetDocument();
@@ -324,20 +349,8 @@ void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
             colour = kGreyText;
         dc->SetTextColor(colour);
         const CString legend = text.substr(0, text.find('\n'));
-        // Long names on narrow keys ("PrtSc", "Remove") are drawn smaller rather than cut off.
         CFont smaller;
-        CFont* previous = nullptr;
-        const int room = rect.right - rect.left - 2;
-        const SIZE extent = dc->GetTextExtent(legend);
-        LOGFONTA font{};
-        CFont* current = dc->GetCurrentFont();
-        if (room > 0 && extent.cx > room && current && current->GetLogFont(&font)) {
-            const int height = font.lfHeight != 0 ? std::abs(font.lfHeight) : static_cast<int>(extent.cy);
-            font.lfHeight = -std::max(6, height * room / static_cast<int>(extent.cx));
-            font.lfWidth = 0;
-            if (smaller.CreateFontIndirect(&font))
-                previous = dc->SelectObject(&smaller);
-        }
+        CFont* previous = SelectLegendFont(dc, legend, rect.right - rect.left - 4, smaller);
         dc->DrawText(legend, &rect, DT_CENTER | DT_SINGLELINE);
         if (previous)
             dc->SelectObject(previous);

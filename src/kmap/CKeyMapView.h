@@ -39,6 +39,12 @@ public:
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
+    // A key's legend on a narrow key ("PrtSc", "PgUp", "Remove") is drawn smaller rather than cut off by
+    // the key's edges: selects into `dc` the largest size of its current font (6 at least) at which
+    // `legend` fits `room` pixels, made in `smaller`. Returns the font it replaced; null when the current
+    // font fits and stays.
+    static CFont* SelectLegendFont(CDC* dc, const CString& legend, int room, CFont& smaller);
+
     BOOL m_bKeysEnabled = TRUE;
     POINT m_ptOrigin{0, 0};
     // One tool per hot spot, tool id = the hot spot's index + 1.

@@ -502,6 +502,34 @@ TEST_F(KeyMapProgram, FileNewAsksForTheKeyboard) {
     EXPECT_TRUE(document->m_pMaps.empty());
 }
 
+// Names too long for their keys are drawn smaller, measured at each size until they fit between the key's
+// edges (one proportional step left "PrtSc" and "PgUp" cut); a name that fits keeps the font.
+TEST(KeyMapLegends, ALongNameIsDrawnSmallerUntilItFitsItsKey) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CFont* original = dc.GetCurrentFont();
+    ASSERT_NE(original, nullptr);
+    CFont kept;
+    EXPECT_EQ(CKeyMapView::SelectLegendFont(&dc, "F1", 26, kept), nullptr);
+    EXPECT_EQ(dc.GetCurrentFont(), original);
+    for (const char* legend : {"PrtSc", "Scroll", "Pause", "PgUp", "PgDn", "Remove", "Select"})
+        for (int room : {20, 26, 30}) {
+            if (dc.GetTextExtent(legend).cx <= room)
+                continue;
+            CFont smaller;
+            CFont* previous = CKeyMapView::SelectLegendFont(&dc, legend, room, smaller);
+            EXPECT_EQ(previous, original) << legend;
+            // Below 6 pixels no name is readable: a name that needs less stays at 6.
+            LOGFONTA font{};
+            ASSERT_TRUE(smaller.GetLogFont(&font));
+            if (std::abs(font.lfHeight) > 6) {
+                EXPECT_LE(dc.GetTextExtent(legend).cx, room) << legend << " in " << room << " pixels";
+            }
+            if (previous)
+                dc.SelectObject(previous);
+        }
+}
+
 TEST(KeyMapDialogs, ControlButtonsReplaceTheSelectionAtTheCaret) {
     qrt::ui::ResetAutomation();
     CWinApp app{"Escape"};
