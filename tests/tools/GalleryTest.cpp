@@ -51,7 +51,7 @@ TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
     for (const char* picture :
          {"qrtres-20106.png", "qrttlnet-22000.png", "qrtplatformui-57760.png", "qrtres-22399.png",
           "qrtterm-2111.png", "qrtterm-103.png", "qrtterm-2129.png", "qrtterm-main.png", "qrtruled-main.png",
-          "qrtkmap-main.png", "qrtkmap-main-map.png", "layer-messagebox.png"}) {
+          "qrtkmap-main.png", "qrtkmap-main-map.png", "qrtwizte-main.png", "layer-messagebox.png"}) {
         EXPECT_NE(index.find(picture), std::string::npos) << picture;
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     }
@@ -62,9 +62,10 @@ TEST(Gallery, AProgramShowsItsOwnDialogsAndMainWindowsWithoutStarting) {
     // The one problem: the main window that asks on its way up.
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("asking \"Program's Asking\": no script for"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("4 windows"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("5 windows"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(", 1 problems"), std::string::npos) << run.out;
-    for (const char* picture : {"qrtgalleryprogram-320.png", "qrtgalleryprogram-main.png"})
+    for (const char* picture :
+         {"qrtgalleryprogram-320.png", "qrtgalleryprogram-main.png", "qrtgalleryprogram-dialog.png"})
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     const std::string index = ReadFile(run.folder / "index.html");
     EXPECT_NE(index.find("Program's Own"), std::string::npos);

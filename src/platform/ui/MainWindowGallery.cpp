@@ -19,6 +19,7 @@ struct MainWindowSample {
     const GalleryMainWindow* owner;
     CString name;
     std::function<CWnd*(const CString&)> build;
+    std::function<void(const CString&)> run; // a modal one
 };
 
 std::vector<MainWindowSample>& MainWindowSamples() {
@@ -29,12 +30,67 @@ std::vector<MainWindowSample>& MainWindowSamples() {
 } // namespace
 
 GalleryMainWindow::GalleryMainWindow(const char* name, std::function<CWnd*(const CString&)> build) {
-    MainWindowSamples().push_back({this, name, std::move(build)});
+    MainWindowSamples().push_back({this, name, std::move(build), {}});
+}
+
+GalleryMainWindow::GalleryMainWindow(const char* name, Modal, std::function<void(const CString&)> run) {
+    MainWindowSamples().push_back({this, name, {}, std::move(run)});
 }
 
 GalleryMainWindow::~GalleryMainWindow() {
     std::erase_if(MainWindowSamples(), [this](const MainWindowSample& sample) { return sample.owner == this; });
 }
+
+namespace {
+
+// Pictures and checks a window that is up and settled.
+void Record(HWND window, GalleryWindow& shown, const CString& folder) {
+    char caption[256] = {};
+    ::GetWindowText(window, caption, static_cast<int>(sizeof caption));
+    shown.caption = caption;
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    shown.width = r.right - r.left;
+    shown.height = r.bottom - r.top;
+    shown.picture = shown.module + "-" + shown.name + ".png";
+    if (!SaveWindowImage(window, (fs::path(folder) / shown.picture).string()))
+        shown.problems.push_back("the picture cannot be saved");
+    for (const CString& problem : CheckWindowLayout(window))
+        shown.problems.push_back(problem);
+    for (const CString& problem : CheckWindowLooks(window))
+        shown.problems.push_back(problem);
+}
+
+// Builds the window, shows it with its bars updated as when the program is idle, records it and
+// destroys it.
+void ShowFrame(const MainWindowSample& sample, GalleryWindow& shown, const CString& folder) {
+    CWnd* window = sample.build(folder);
+    if (window && window->m_hWnd) {
+        window->ShowWindow(SW_SHOW);
+        window->UpdateWindow();
+        ProcessPendingEvents();
+        if (CWinApp* app = AfxGetApp())
+            for (LONG count = 0; app->OnIdle(count); ++count) {
+            }
+        ProcessPendingEvents();
+        Record(window->m_hWnd, shown, folder);
+        window->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    if (CWinApp* app = AfxGetApp(); app && window && app->m_pMainWnd == window)
+        app->m_pMainWnd = nullptr;
+}
+
+void ShowModal(const MainWindowSample& sample, GalleryWindow& shown, const CString& folder) {
+    ExpectModal(ModalMatch::Any(), [&shown, folder](ModalWindow& w) {
+        ProcessPendingEvents();
+        Record(w.Handle(), shown, folder);
+        w.End(IDCANCEL);
+    });
+    sample.run(folder);
+}
+
+} // namespace
 
 std::vector<GalleryWindow> ShowMainWindows(const CString& folder) {
     std::vector<GalleryWindow> windows;
@@ -44,37 +100,12 @@ std::vector<GalleryWindow> ShowMainWindows(const CString& folder) {
         shown.module = program;
         shown.name = sample.name;
         ResetAutomation();
-        CWnd* window = sample.build(folder);
-        if (window && window->m_hWnd) {
-            window->ShowWindow(SW_SHOW);
-            window->UpdateWindow();
-            // The bars' buttons and panes take their states when the program is idle.
-            ProcessPendingEvents();
-            if (CWinApp* app = AfxGetApp())
-                for (LONG count = 0; app->OnIdle(count); ++count) {
-                }
-            ProcessPendingEvents();
-            char caption[256] = {};
-            ::GetWindowText(window->m_hWnd, caption, static_cast<int>(sizeof caption));
-            shown.caption = caption;
-            RECT r{};
-            ::GetWindowRect(window->m_hWnd, &r);
-            shown.width = r.right - r.left;
-            shown.height = r.bottom - r.top;
-            shown.picture = shown.module + "-" + shown.name + ".png";
-            if (!SaveWindowImage(window->m_hWnd, (fs::path(folder) / shown.picture).string()))
-                shown.problems.push_back("the picture cannot be saved");
-            for (const CString& problem : CheckWindowLayout(window->m_hWnd))
-                shown.problems.push_back(problem);
-            for (const CString& problem : CheckWindowLooks(window->m_hWnd))
-                shown.problems.push_back(problem);
-            window->DestroyWindow();
-            ProcessPendingEvents();
-        } else {
+        if (sample.run)
+            ShowModal(sample, shown, folder);
+        else
+            ShowFrame(sample, shown, folder);
+        if (shown.picture.empty())
             shown.problems.push_back("the window does not come up");
-        }
-        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == window)
-            app->m_pMainWnd = nullptr;
         for (const CString& failure : AutomationFailures())
             shown.problems.push_back(failure);
         ResetAutomation();

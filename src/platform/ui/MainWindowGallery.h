@@ -20,6 +20,10 @@ public:
     // `build` makes the window and returns it (the program's main window, not yet shown); null when it
     // cannot be made. Sample files it needs go into `folder`, the gallery's own.
     GalleryMainWindow(const char* name, std::function<CWnd*(const CString& folder)> build);
+    // A main window that runs modally (a dialog, a wizard): `run` shows it as the program does; it is
+    // pictured and checked once its loop runs, then cancelled.
+    struct Modal {};
+    GalleryMainWindow(const char* name, Modal, std::function<void(const CString& folder)> run);
     GalleryMainWindow(const GalleryMainWindow&) = delete;
     GalleryMainWindow& operator=(const GalleryMainWindow&) = delete;
     ~GalleryMainWindow();

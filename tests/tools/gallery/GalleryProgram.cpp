@@ -1,10 +1,11 @@
 // A program for the gallery's own test: one dialog template among its own resources, a main window, one
-// that asks a question on its way up, and a start that must not run when the gallery asks the program for
-// its pictures.
+// that is a modal dialog, one that asks a question on its way up, and a start that must not run when the
+// gallery asks the program for its pictures.
 #include <cstdio>
 
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DialogTemplate.h"
@@ -33,6 +34,11 @@ CWnd* Frame(const char* title) {
 }
 
 const qrt::ui::GalleryMainWindow kMain("main", [](const CString&) { return Frame("Program's Main"); });
+// A program whose main window is its dialog.
+const qrt::ui::GalleryMainWindow kDialogMain("dialog", qrt::ui::GalleryMainWindow::Modal{}, [](const CString&) {
+    CDialog dialog(320);
+    dialog.DoModal();
+});
 const qrt::ui::GalleryMainWindow kAsking("asking", [](const CString&) {
     AfxMessageBox("Connect to the host now?", MB_YESNO);
     return Frame("Program's Asking");
