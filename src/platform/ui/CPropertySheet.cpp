@@ -489,6 +489,17 @@ BOOL CPropertySheet::CreatePageWindow(CPropertyPage* page) {
     return TRUE;
 }
 
+namespace {
+void FocusDefaultButton(HWND sheet) {
+    DWORD def = static_cast<DWORD>(Send(sheet, DM_GETDEFID, 0, 0));
+    if (HIWORD(def) != DC_HASDEFID)
+        return;
+    HWND button = ::GetDlgItem(sheet, LOWORD(def));
+    if (button && ::IsWindowVisible(button) && ::IsWindowEnabled(button))
+        ::SetFocus(button);
+}
+} // namespace
+
 BOOL CPropertySheet::ChangePage(int index, int direction) {
     if (index < 0 || index >= GetPageCount())
         return FALSE;
@@ -529,10 +540,15 @@ BOOL CPropertySheet::ChangePage(int index, int direction) {
         QSignalBlocker block(m_ui->tabs);
         m_ui->tabs->setCurrentIndex(target);
     }
-    if (HWND first = ::GetNextDlgTabItem(page->m_hWnd, nullptr, FALSE))
+    HWND first = ::GetNextDlgTabItem(page->m_hWnd, nullptr, FALSE);
+    if (first)
         SetInitialFocus(page->m_hWnd, first);
     ApplyTitle();
     UpdateButtons();
+    // The old page took the focus away with it; with nothing to type into on this page it would drift
+    // to Back, and Return would go back a page.
+    if (!first && IsWizard())
+        FocusDefaultButton(m_hWnd);
     return TRUE;
 }
 

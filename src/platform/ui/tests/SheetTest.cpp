@@ -270,11 +270,14 @@ TEST_F(SheetTest, WizardNavigatesJumpsSkipsAndFinishes) {
         EXPECT_TRUE(w.Press(ID_WIZNEXT));
         EXPECT_EQ(w.ActivePage(), 1);
         // Next passes over a page that refuses activation.
+        ::SetFocus(w.Item(ID_WIZNEXT));
         EXPECT_TRUE(w.Press(ID_WIZNEXT));
         EXPECT_TRUE(journal.Has("active 222"));
         EXPECT_EQ(w.ActivePage(), 3);
         EXPECT_TRUE(w.IsVisible(ID_WIZFINISH));
         EXPECT_FALSE(w.IsVisible(ID_WIZNEXT));
+        // A page with nothing to type into gives the focus to Finish, not to Back: Return finishes.
+        EXPECT_TRUE(w.HasFocus(ID_WIZFINISH));
         // Back passes over it too.
         EXPECT_TRUE(w.Press(ID_WIZBACK));
         EXPECT_EQ(w.ActivePage(), 1);
