@@ -51,7 +51,8 @@ TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
     for (const char* picture :
          {"qrtres-20106.png", "qrttlnet-22000.png", "qrtplatformui-57760.png", "qrtres-22399.png",
           "qrtterm-2111.png", "qrtterm-103.png", "qrtterm-2129.png", "qrtterm-main.png", "qrtruled-main.png",
-          "qrtkmap-main.png", "qrtkmap-main-map.png", "qrtwizte-main.png", "layer-messagebox.png"}) {
+          "qrtkmap-main.png", "qrtkmap-main-map.png", "qrtwizte-main.png", "qrtwizte-main-2.png",
+          "layer-messagebox.png"}) {
         EXPECT_NE(index.find(picture), std::string::npos) << picture;
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/Module.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CPropertySheet.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/LayoutCheck.h"
@@ -81,13 +82,30 @@ void ShowFrame(const MainWindowSample& sample, GalleryWindow& shown, const CStri
         app->m_pMainWnd = nullptr;
 }
 
-void ShowModal(const MainWindowSample& sample, GalleryWindow& shown, const CString& folder) {
+// The window as it comes up; a wizard or sheet also on each further page, as "<name>-<page number>".
+std::vector<GalleryWindow> ShowModal(const MainWindowSample& sample, const GalleryWindow& first,
+                                     const CString& folder) {
+    std::vector<GalleryWindow> shown{first};
     ExpectModal(ModalMatch::Any(), [&shown, folder](ModalWindow& w) {
         ProcessPendingEvents();
-        Record(w.Handle(), shown, folder);
+        Record(w.Handle(), shown.front(), folder);
+        auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(w.Handle()));
+        for (int page = 1; sheet && page < sheet->GetPageCount(); ++page) {
+            GalleryWindow next = shown.front();
+            next.name += "-" + std::to_string(page + 1);
+            next.problems.clear();
+            if (!w.SelectPage(page)) {
+                next.problems.push_back("its page cannot be shown");
+            } else {
+                ProcessPendingEvents();
+                Record(w.Handle(), next, folder);
+            }
+            shown.push_back(std::move(next));
+        }
         w.End(IDCANCEL);
     });
     sample.run(folder);
+    return shown;
 }
 
 } // namespace
@@ -100,16 +118,21 @@ std::vector<GalleryWindow> ShowMainWindows(const CString& folder) {
         shown.module = program;
         shown.name = sample.name;
         ResetAutomation();
-        if (sample.run)
-            ShowModal(sample, shown, folder);
-        else
+        std::vector<GalleryWindow> shownWindows;
+        if (sample.run) {
+            shownWindows = ShowModal(sample, shown, folder);
+        } else {
             ShowFrame(sample, shown, folder);
-        if (shown.picture.empty())
-            shown.problems.push_back("the window does not come up");
+            shownWindows.push_back(std::move(shown));
+        }
+        for (GalleryWindow& w : shownWindows)
+            if (w.picture.empty())
+                w.problems.push_back("the window does not come up");
         for (const CString& failure : AutomationFailures())
-            shown.problems.push_back(failure);
+            shownWindows.front().problems.push_back(failure);
         ResetAutomation();
-        windows.push_back(std::move(shown));
+        for (GalleryWindow& w : shownWindows)
+            windows.push_back(std::move(w));
     }
     return windows;
 }

@@ -21,7 +21,8 @@ public:
     // cannot be made. Sample files it needs go into `folder`, the gallery's own.
     GalleryMainWindow(const char* name, std::function<CWnd*(const CString& folder)> build);
     // A main window that runs modally (a dialog, a wizard): `run` shows it as the program does; it is
-    // pictured and checked once its loop runs, then cancelled.
+    // pictured and checked once its loop runs (a wizard or sheet on each of its pages, the further ones as
+    // "<name>-<page number>"), then cancelled.
     struct Modal {};
     GalleryMainWindow(const char* name, Modal, std::function<void(const CString& folder)> run);
     GalleryMainWindow(const GalleryMainWindow&) = delete;
