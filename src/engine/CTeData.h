@@ -8,6 +8,7 @@
 // Everything runs on the terminal program's user-interface thread; nothing here is locked.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -205,6 +206,29 @@ public:
     // On a double-width row a count of characters covers two cells each.
     int CellsForCharacters(const CGenTePage* page, int count) const;
     void DoCursorMotion(CGenTePage* page, int row, int column, int absolute);
+    // DoCursorMotion(page, row, column, 1), inline: full-screen programs place the cursor before nearly
+    // every cell they write. Without cursor wrap and protected fields such a move is a clamp into the page
+    // (from the top margin in origin mode), a double-width row's column doubled and the pending wrap
+    // dropped.
+    void DoAbsoluteCursorMotion(CGenTePage* page, int row, int column) {
+        if (m_bCursorWrap || page != m_pCurrentPage || page->m_bProtectMode) {
+            DoCursorMotion(page, row, column, 1);
+            return;
+        }
+        const int last = page->m_nRows - 1;
+        const int floor = page->m_bOriginMode ? page->m_nTopMargin : page->m_nReservedTop;
+        const int r = std::min(std::max(std::min(row, last), floor), last);
+        const bool wide = page->Is_Dblwidthline(r) != 0;
+        const int c = wide ? std::clamp(2 * column, 0, std::max(page->m_nColumns - 2, 0))
+                           : std::clamp(column, 0, page->m_nColumns - 1);
+        const int oldRow = page->m_nCursorRow;
+        const int oldColumn = page->m_nCursorCol;
+        page->m_nCursorRow = r;
+        page->m_nCursorCol = c;
+        page->m_bPendingWrap = 0;
+        if (m_pDocument != nullptr)
+            InvalidateMotion(page, oldRow, oldColumn, wide);
+    }
     void DoLineFeed(CGenTePage* page);
     void DoCarriageReturn(CGenTePage* page);
     void ForwardTab(int count);
@@ -417,6 +441,8 @@ private:
     void Initialise(ITeViewUpdates* document, ITeKeyMap* keyMap);
     void SendHint(int hint, const RECT* cells = nullptr);
     void InvalidateCells(int row, int column, int width, int height);
+    // The cells a cursor motion leaves and reaches, the reached one at the cursor.
+    void InvalidateMotion(CGenTePage* page, int oldRow, int oldColumn, bool wideNow);
     // TextAction's shorter path for one character: false, having changed nothing, where it does not apply.
     bool WriteOneCell(WORD character, BYTE raw);
     // TextAction's general loop.

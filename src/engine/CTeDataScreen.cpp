@@ -86,9 +86,11 @@ bool CTeData::WriteOneCell(WORD character, BYTE raw) {
     CLineInfo* line = page->GetCurrentLineInfo(row);
     if (IsDoubleWidth(line->m_nLineType))
         return false;
-    DWORD fore = 0;
-    DWORD back = 0;
-    ModifyUsingColourMapAndAttributes(&fore, &back);
+    DWORD fore = page->m_dwCurrentFore;
+    DWORD back = page->m_dwCurrentBack;
+    // Only line graphics and reversed cells may take other colours.
+    if ((page->m_dwInUseAttr & (TE_ATTR_GRAPHICS | TE_ATTR_REVERSED)) != 0)
+        ModifyUsingColourMapAndAttributes(&fore, &back);
     if (page->HaveAttribsChanged())
         page->ChangedAttribs(0);
     if (!StickyFaceLifting)
@@ -343,6 +345,11 @@ void CTeData::DoCursorMotion(CGenTePage* page, int row, int column, int absolute
     InvalidateCharRect(oldRow, oldColumn, oldWide ? 2 : 1, 1);
     // SkippedOver may have moved the cursor on to another row.
     const bool wideNow = page->m_nCursorRow == r ? newWide : page->Is_Dblwidthline(page->m_nCursorRow) != 0;
+    InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol, wideNow ? 2 : 1, 1);
+}
+
+void CTeData::InvalidateMotion(CGenTePage* page, int oldRow, int oldColumn, bool wideNow) {
+    InvalidateCharRect(oldRow, oldColumn, page->Is_Dblwidthline(oldRow) ? 2 : 1, 1);
     InvalidateCharRect(page->m_nCursorRow, page->m_nCursorCol, wideNow ? 2 : 1, 1);
 }
 

@@ -510,16 +510,6 @@ void CVT100TE::MoveCursorColumns(CTeData* data, int columns) {
     data->DoCursorMotion(page, page->m_nCursorRow, target, 0);
 }
 
-void CVT100TE::MoveCursorTo(CTeData* data, int row, int column) {
-    CGenTePage* page = data->GetCurrentPage();
-    int r = std::max(row, 0);
-    if (page->m_bOriginMode)
-        r = std::min(page->m_nTopMargin + r, page->m_nBottomMargin);
-    // Reserved status lines at the bottom are the host's only through their own controls.
-    r = std::min(r, page->m_nRows - page->m_nReservedBottom - 1);
-    data->DoCursorMotion(page, r, std::max(column, 0), 1);
-}
-
 void CVT100TE::SetScrollingRegion(CTeData* data, int top, int bottom) {
     CGenTePage* page = data->GetCurrentPage();
     // A region of fewer than two lines is refused and changes nothing, the cursor included.

@@ -14,6 +14,7 @@
 // before handing the rest to this class.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "charsets/CUnicodeMapping.h"
@@ -133,6 +134,16 @@ protected:
     int ConvertRun(RunRules rules, const BYTE* p, const BYTE* end, WORD* text, BYTE* raw,
                    const BYTE** stop) const {
         const WORD* const left = m_pGL != nullptr ? m_pGL->GetTable() : nullptr;
+        // One printable character before a control: a cell after a cursor position or a rendition.
+        if (end - p >= 1 && static_cast<BYTE>(p[0] - 0x20) < 0x5F && (end - p == 1 || p[1] < 0x20)) {
+            const BYTE b = p[0];
+            text[0] = left != nullptr && left[b] != 0 ? left[b] : static_cast<WORD>(b);
+            raw[0] = b;
+            text[1] = 0;
+            raw[1] = 0;
+            *stop = p + 1;
+            return 1;
+        }
         int count = 0;
         for (; p < end; ++p) {
             const BYTE b = *p;
@@ -177,7 +188,16 @@ protected:
     // they start inside it; absolute rows count from the top margin in origin mode.
     void MoveCursorRows(CTeData* data, int rows);
     void MoveCursorColumns(CTeData* data, int columns);
-    void MoveCursorTo(CTeData* data, int row, int column);
+    // Inline: the output loop places the cursor with it for nearly every cell a full-screen program writes.
+    void MoveCursorTo(CTeData* data, int row, int column) {
+        CGenTePage* page = data->GetCurrentPage();
+        int r = std::max(row, 0);
+        if (page->m_bOriginMode)
+            r = std::min(page->m_nTopMargin + r, page->m_nBottomMargin);
+        // Reserved status lines at the bottom are the host's only through their own controls.
+        r = std::min(r, page->m_nRows - page->m_nReservedBottom - 1);
+        data->DoAbsoluteCursorMotion(page, r, std::max(column, 0));
+    }
     void SetScrollingRegion(CTeData* data, int top, int bottom);
     void ChangeColumnMode(CTeData* data, eTEColumnMode mode);
     void ChangeLineSize(CTeData* data, int lineType);

@@ -208,6 +208,29 @@ int ReadNumbered(const BYTE* p, int available, int* parameters, int* index, int*
     return k;
 }
 
+// ESC [ row ; column H (or f) with numbers of one or two digits, what full-screen programs send before
+// nearly every cell they write: its length from the ESC, or 0 for any other form. p[2] is a digit.
+// *digitsEnd becomes the offset of the ';' from the '['.
+int ReadShortCursorPosition(const BYTE* p, const BYTE* end, int* row, int* column, int* digitsEnd) {
+    const BYTE* q = p + 2;
+    int r = *q++ - '0';
+    if (q < end && ControlSequenceBlocks::IsDigit(*q))
+        r = r * 10 + (*q++ - '0');
+    if (q >= end || *q != ';')
+        return 0;
+    *digitsEnd = static_cast<int>(q - (p + 1));
+    if (++q >= end || !ControlSequenceBlocks::IsDigit(*q))
+        return 0;
+    int c = *q++ - '0';
+    if (q < end && ControlSequenceBlocks::IsDigit(*q))
+        c = c * 10 + (*q++ - '0');
+    if (q >= end || (*q != 'H' && *q != 'f'))
+        return 0;
+    *row = r;
+    *column = c;
+    return static_cast<int>(q - p) + 1;
+}
+
 } // namespace
 
 int CVT100TE::ParseOutputTable(BYTE* bytes, int* length) {
@@ -716,7 +739,18 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
 
         if (b == 0x1B && m_bDirectCursorPosition && remaining >= 4 && position[1] == '[' &&
             ControlSequenceBlocks::IsDigit(position[2])) {
-            const int length = ControlSequenceDirectly(data, position, remaining);
+            int row = 0;
+            int column = 0;
+            int digitsEnd = 0;
+            int length = ReadShortCursorPosition(position, position + remaining, &row, &column, &digitsEnd);
+            if (length > 0 && data->m_Printer.GetTEPrintingMode() == TE_PRINTING_OFF &&
+                Blocks().ShortNumberBeginsNoRow(position + 1, remaining - 1, digitsEnd)) {
+                m_Pending = PendingSequence(); // as after any sequence the parser reads
+                m_nResumeScan = 0;
+                MoveCursorTo(data, row - 1, column - 1);
+            } else {
+                length = ControlSequenceDirectly(data, position, remaining);
+            }
             if (length > 0) {
                 position += length;
                 remaining -= length;

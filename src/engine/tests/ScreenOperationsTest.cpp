@@ -126,6 +126,71 @@ TEST(ScreenOperations, CursorMotionClampsOrWraps) {
     EXPECT_EQ(page->m_bPendingWrap, 0);
 }
 
+TEST(ScreenOperations, AbsoluteMotionLandsAndRepaintsAsTheGeneralMotion) {
+    struct State {
+        const char* name;
+        int origin;
+        int top;
+        int bottom;
+        int reservedTop;
+        int wideRow; // -1: none
+        int cursorWrap;
+        int protect;
+    };
+    const State states[] = {
+        {"plain", 0, 0, 23, 0, -1, 0, 0},       {"origin", 1, 4, 19, 0, -1, 0, 0},
+        {"reserved top", 0, 0, 23, 1, -1, 0, 0}, {"origin reserved", 1, 0, 23, 2, -1, 0, 0},
+        {"double width", 0, 0, 23, 0, 5, 0, 0},  {"origin double", 1, 5, 9, 0, 5, 0, 0},
+        {"cursor wrap", 0, 0, 23, 0, 5, 1, 0},   {"protect", 0, 0, 23, 0, -1, 0, 1},
+    };
+    const int rows[] = {-5, 0, 1, 3, 5, 9, 22, 23, 24, 9999};
+    const int columns[] = {-3, 0, 1, 39, 40, 78, 79, 80, 200};
+    const int starts[][2] = {{0, 0}, {5, 10}, {12, 79}};
+    for (const State& s : states) {
+        Terminal general;
+        Terminal inlined;
+        for (Terminal* t : {&general, &inlined}) {
+            CGenTePage* page = t->Page();
+            page->SetScrollingRegion(s.top, s.bottom);
+            page->m_bOriginMode = s.origin;
+            page->m_nReservedTop = s.reservedTop;
+            if (s.wideRow >= 0)
+                page->UpdateLineForDoubleWidthHeight(s.wideRow, TE_LINE_DOUBLE_WIDTH);
+            t->data->m_bCursorWrap = s.cursorWrap;
+            page->m_bProtectMode = s.protect;
+        }
+        for (const auto& start : starts) {
+            for (int row : rows) {
+                for (int column : columns) {
+                    for (Terminal* t : {&general, &inlined}) {
+                        t->Page()->m_nCursorRow = start[0];
+                        t->Page()->m_nCursorCol = start[1];
+                        t->Page()->m_bPendingWrap = 1;
+                        t->views.hints.clear();
+                    }
+                    general.data->DoCursorMotion(general.Page(), row, column, 1);
+                    inlined.data->DoAbsoluteCursorMotion(inlined.Page(), row, column);
+                    const std::string where = std::string(s.name) + " from " + std::to_string(start[0]) +
+                                              "," + std::to_string(start[1]) + " to " +
+                                              std::to_string(row) + "," + std::to_string(column);
+                    ASSERT_EQ(inlined.Page()->m_nCursorRow, general.Page()->m_nCursorRow) << where;
+                    ASSERT_EQ(inlined.Page()->m_nCursorCol, general.Page()->m_nCursorCol) << where;
+                    ASSERT_EQ(inlined.Page()->m_bPendingWrap, 0) << where;
+                    const std::vector<RECT> expected = general.views.Rects();
+                    const std::vector<RECT> actual = inlined.views.Rects();
+                    ASSERT_EQ(actual.size(), expected.size()) << where;
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        ASSERT_EQ(actual[i].left, expected[i].left) << where;
+                        ASSERT_EQ(actual[i].top, expected[i].top) << where;
+                        ASSERT_EQ(actual[i].right, expected[i].right) << where;
+                        ASSERT_EQ(actual[i].bottom, expected[i].bottom) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ScreenOperations, DoubleWidthRowsWriteBothHalves) {
     Terminal t;
     t.Page()->GetCurrentLineInfo(0)->m_nLineType = TE_LINE_DOUBLE_WIDTH;
