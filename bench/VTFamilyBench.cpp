@@ -3,7 +3,8 @@
 // blocks to the emulator through the engine's output entry and to a libvterm screen with a scroll-back
 // of the same size, in the same run. Prints, per stream, our throughput over libvterm's. Built once for
 // the VT100 plug-in (with a long control sequence fed a byte per read, whose cost must grow linearly)
-// and once, with QRT_BENCH_VT420, for the VT420, every class of the family on the VT100 output loop.
+// and once each, with QRT_BENCH_VT220, QRT_BENCH_VT320 or QRT_BENCH_VT420, for the family's other
+// classes on the VT100 output loop (the VT420 with every class of the family).
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -17,11 +18,20 @@
 
 #include "HostStreams.h"
 #include "engine/CTeData.h"
-#ifdef QRT_BENCH_VT420
+#if defined(QRT_BENCH_VT420)
 #include "emulations/vt420/CVT420TE.h"
 using Emulator = CVT420TE;
 constexpr const char* kEmulatorName = "VT420";
+#elif defined(QRT_BENCH_VT320)
+#include "emulations/vt320/CVT320TE.h"
+using Emulator = CVT320TE;
+constexpr const char* kEmulatorName = "VT320";
+#elif defined(QRT_BENCH_VT220)
+#include "emulations/vt220/CVT220TE.h"
+using Emulator = CVT220TE;
+constexpr const char* kEmulatorName = "VT220";
 #else
+#define QRT_BENCH_VT100
 #include "emulations/vt100/CVT100TE.h"
 using Emulator = CVT100TE;
 constexpr const char* kEmulatorName = "VT100";
@@ -102,7 +112,7 @@ void BM_Libvterm(benchmark::State& state) {
     Count(state, stream);
 }
 
-#ifndef QRT_BENCH_VT420
+#ifdef QRT_BENCH_VT100
 // A control sequence with a long parameter string arriving a byte per read: linear in its length.
 void BM_VT100LongSequenceAByteAtATime(benchmark::State& state) {
     std::string sequence = "\x1b[";

@@ -136,6 +136,10 @@ struct ControlSequenceBlocks {
         const int number = digitsEnd == 2 ? bytes[1] - '0' : 10 + (bytes[1] - '0') * 10 + (bytes[2] - '0');
         return shortNoRow[static_cast<std::size_t>(number * kAfters + (after - kFirstAfter))];
     }
+    // The same for a cursor position's "[12;", its number at the place above.
+    bool PositionBeginsNoRow(int number) const {
+        return shortNoRow[static_cast<std::size_t>(number * kAfters + (';' - kFirstAfter))];
+    }
     std::array<bool, kShortNumbers * kAfters> shortNoRow{};
     void IndexShortNumbers() {
         for (int number = 0; number < kShortNumbers; ++number) {
@@ -210,15 +214,18 @@ int ReadNumbered(const BYTE* p, int available, int* parameters, int* index, int*
 
 // ESC [ row ; column H (or f) with numbers of one or two digits, what full-screen programs send before
 // nearly every cell they write: its length from the ESC, or 0 for any other form. p[2] is a digit.
-// *digitsEnd becomes the offset of the ';' from the '['.
-int ReadShortCursorPosition(const BYTE* p, const BYTE* end, int* row, int* column, int* digitsEnd) {
+// *shortNumber becomes the row's place in the table of short numbers (one digit d at d, two at 10 + dd).
+int ReadShortCursorPosition(const BYTE* p, const BYTE* end, int* row, int* column, int* shortNumber) {
     const BYTE* q = p + 2;
     int r = *q++ - '0';
-    if (q < end && ControlSequenceBlocks::IsDigit(*q))
+    int number = r;
+    if (q < end && ControlSequenceBlocks::IsDigit(*q)) {
         r = r * 10 + (*q++ - '0');
+        number = 10 + r;
+    }
     if (q >= end || *q != ';')
         return 0;
-    *digitsEnd = static_cast<int>(q - (p + 1));
+    *shortNumber = number;
     if (++q >= end || !ControlSequenceBlocks::IsDigit(*q))
         return 0;
     int c = *q++ - '0';
@@ -671,6 +678,7 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
     std::unique_ptr<BYTE[]> runRaw;
 
     BeginOutput(data, page);
+    const ControlSequenceBlocks& blocks = Blocks();
     std::vector<BYTE> joined;
     int total = 0;
     BYTE* buffer = JoinSavedBytes(block, length, joined, total);
@@ -741,10 +749,10 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             ControlSequenceBlocks::IsDigit(position[2])) {
             int row = 0;
             int column = 0;
-            int digitsEnd = 0;
-            int length = ReadShortCursorPosition(position, position + remaining, &row, &column, &digitsEnd);
+            int number = 0;
+            int length = ReadShortCursorPosition(position, position + remaining, &row, &column, &number);
             if (length > 0 && data->m_Printer.GetTEPrintingMode() == TE_PRINTING_OFF &&
-                Blocks().ShortNumberBeginsNoRow(position + 1, remaining - 1, digitsEnd)) {
+                blocks.PositionBeginsNoRow(number)) {
                 m_Pending = PendingSequence(); // as after any sequence the parser reads
                 m_nResumeScan = 0;
                 MoveCursorTo(data, row - 1, column - 1);
