@@ -136,9 +136,9 @@ struct ControlSequenceBlocks {
         const int number = digitsEnd == 2 ? bytes[1] - '0' : 10 + (bytes[1] - '0') * 10 + (bytes[2] - '0');
         return shortNoRow[static_cast<std::size_t>(number * kAfters + (after - kFirstAfter))];
     }
-    // The same for a cursor position's "[12;", its number at the place above.
-    bool PositionBeginsNoRow(int number) const {
-        return shortNoRow[static_cast<std::size_t>(number * kAfters + (';' - kFirstAfter))];
+    // The same by the number's place above and the byte after it.
+    bool ShortNumberBeginsNoRow(int number, BYTE after) const {
+        return shortNoRow[static_cast<std::size_t>(number * kAfters + (after - kFirstAfter))];
     }
     std::array<bool, kShortNumbers * kAfters> shortNoRow{};
     void IndexShortNumbers() {
@@ -212,29 +212,45 @@ int ReadNumbered(const BYTE* p, int available, int* parameters, int* index, int*
     return k;
 }
 
-// ESC [ row ; column H (or f) with numbers of one or two digits, what full-screen programs send before
-// nearly every cell they write: its length from the ESC, or 0 for any other form. p[2] is a digit.
-// *shortNumber becomes the row's place in the table of short numbers (one digit d at d, two at 10 + dd).
-int ReadShortCursorPosition(const BYTE* p, const BYTE* end, int* row, int* column, int* shortNumber) {
+// The two forms full-screen programs send before nearly every cell they write, with numbers of one or two
+// digits: ESC [ row ; column H (or f), and ESC [ number and a final byte (a rendition). Read whole from
+// the ESC (p[2] is a digit): the length, or 0 for any other form.
+struct ShortSequence {
+    int first = 0;
+    int second = 0; // the column of a cursor position
+    bool position = false;
+    // The first number's place in the table of short numbers (one digit d at d, two at 10 + dd) and the
+    // byte after it.
+    int number = 0;
+    BYTE after = 0;
+};
+int ReadShortSequence(const BYTE* p, const BYTE* end, ShortSequence* s) {
     const BYTE* q = p + 2;
-    int r = *q++ - '0';
-    int number = r;
+    int first = *q++ - '0';
+    int number = first;
     if (q < end && ControlSequenceBlocks::IsDigit(*q)) {
-        r = r * 10 + (*q++ - '0');
-        number = 10 + r;
+        first = first * 10 + (*q++ - '0');
+        number = 10 + first;
     }
-    if (q >= end || *q != ';')
+    if (q >= end)
         return 0;
-    *shortNumber = number;
+    s->first = first;
+    s->number = number;
+    s->after = *q;
+    if (*q != ';') {
+        if (*q < 0x40 || *q > 0x7E)
+            return 0;
+        return static_cast<int>(q - p) + 1;
+    }
     if (++q >= end || !ControlSequenceBlocks::IsDigit(*q))
         return 0;
-    int c = *q++ - '0';
+    int second = *q++ - '0';
     if (q < end && ControlSequenceBlocks::IsDigit(*q))
-        c = c * 10 + (*q++ - '0');
+        second = second * 10 + (*q++ - '0');
     if (q >= end || (*q != 'H' && *q != 'f'))
         return 0;
-    *row = r;
-    *column = c;
+    s->second = second;
+    s->position = true;
     return static_cast<int>(q - p) + 1;
 }
 
@@ -747,15 +763,20 @@ void CVT100TE::CheckOutput(CTeData* data, BYTE* block, int length) {
 
         if (b == 0x1B && m_bDirectCursorPosition && remaining >= 4 && position[1] == '[' &&
             ControlSequenceBlocks::IsDigit(position[2])) {
-            int row = 0;
-            int column = 0;
-            int number = 0;
-            int length = ReadShortCursorPosition(position, position + remaining, &row, &column, &number);
+            ShortSequence sequence;
+            int length = ReadShortSequence(position, position + remaining, &sequence);
+            // The engine's own sequences begin "[0~".
             if (length > 0 && data->m_Printer.GetTEPrintingMode() == TE_PRINTING_OFF &&
-                blocks.PositionBeginsNoRow(number)) {
+                blocks.ShortNumberBeginsNoRow(sequence.number, sequence.after) &&
+                (sequence.number != 0 || sequence.after != '~')) {
                 m_Pending = PendingSequence(); // as after any sequence the parser reads
                 m_nResumeScan = 0;
-                MoveCursorTo(data, row - 1, column - 1);
+                if (sequence.position) {
+                    MoveCursorTo(data, sequence.first - 1, sequence.second - 1);
+                } else {
+                    int parameters[kMaxParameters] = {sequence.first};
+                    DecodeDelimiter(data, position + length - 1, parameters, 0, 0);
+                }
             } else {
                 length = ControlSequenceDirectly(data, position, remaining);
             }

@@ -29,7 +29,7 @@ std::string Piece(std::mt19937& random) {
                                                "64", "80", "81", "132", "0007", "9999", "10000", "123456789"};
         return std::string(kNumbers[random() % std::size(kNumbers)]);
     };
-    switch (random() % 20) {
+    switch (random() % 22) {
     case 0:
         return CSI + number() + "H";
     case 1:
@@ -64,6 +64,9 @@ std::string Piece(std::mt19937& random) {
         return std::string("\033") + "78"[random() % 2];
     case 16:
         return CSI + "?3" + (random() % 2 ? "h" : "l"); // 132 columns
+    case 17:
+    case 18: // one number and a final: renditions, erasures, edits, moves, reports, the engine's "[0~"
+        return CSI + number() + "mmmJKABCDHLMP@Xcgnx~r"[random() % 21] + static_cast<char>('a' + random() % 26);
     default: {
         std::string text;
         for (std::size_t n = random() % 6; n > 0; --n)
