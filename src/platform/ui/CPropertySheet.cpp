@@ -28,6 +28,7 @@ using namespace qrt::ui;
 struct CPropertySheet::Ui {
     QPointer<QTabBar> tabs;
     QPointer<QStackedWidget> stack;
+    QPointer<QWidget> room; // in the stack, as large as the largest page measured
     HWND ok = nullptr;
     HWND cancel = nullptr;
     HWND apply = nullptr;
@@ -50,6 +51,23 @@ protected:
         size.rheight() += static_cast<int>(tabText(index).count('\n')) * fontMetrics().lineSpacing();
         return size;
     }
+};
+
+// Never shown: it holds the stack open at the size of the largest page, so that the sheet keeps its size
+// when a page is first made or chosen.
+class PageRoom : public QWidget {
+public:
+    using QWidget::QWidget;
+    void Include(QSize hint, QSize minimum) {
+        m_hint = m_hint.expandedTo(hint);
+        setMinimumSize(minimumSize().expandedTo(minimum));
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+
+private:
+    QSize m_hint{0, 0};
 };
 
 } // namespace
@@ -209,6 +227,8 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
         QSignalBlocker block(m_ui->tabs);
         m_ui->tabs->addTab(ToQt(page->m_strCaption));
     }
+    if (m_hWnd)
+        MakeRoomForPage(page);
     if (m_hWnd && m_active < 0)
         ChangePage(0, 0);
 }
@@ -414,6 +434,10 @@ BOOL CPropertySheet::CreateSheetWindow(CWnd* owner) {
     m_ui->stack = new QStackedWidget(sheet);
     m_ui->stack->setFrameShape(IsWizard() ? QFrame::NoFrame : QFrame::StyledPanel);
     layout->addWidget(m_ui->stack, 1);
+    m_ui->room = new PageRoom(m_ui->stack);
+    m_ui->stack->addWidget(m_ui->room);
+    for (CPropertyPage* page : m_pages)
+        MakeRoomForPage(page);
     if (IsWizard()) {
         auto* line = new QFrame(sheet);
         line->setFrameShape(QFrame::HLine);
@@ -475,6 +499,22 @@ void CPropertySheet::FitTabsToPages() {
         if (best > 0)
             tabs->setTabText(i, label.left(best) + '\n' + label.mid(best + 1));
     }
+}
+
+void CPropertySheet::MakeRoomForPage(CPropertyPage* page) {
+    auto* room = m_ui ? dynamic_cast<PageRoom*>(m_ui->room.data()) : nullptr;
+    const DialogTemplate* t = page->m_hWnd ? nullptr : page->ResolveTemplate();
+    if (!room || !t)
+        return;
+    // Pages are made when first chosen, and their programs' code runs then: the page is measured on a
+    // bare copy of its template, laid out as the page will be before its program fills it.
+    const DWORD style = (t->style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)) | WS_CHILD;
+    HWND copy = CreateTemplateWindow(nullptr, *t, style, m_hWnd, 0);
+    if (!copy)
+        return;
+    if (QWidget* w = WidgetOf(copy))
+        room->Include(w->sizeHint().expandedTo(w->minimumSizeHint()), w->minimumSizeHint());
+    ::DestroyWindow(copy);
 }
 
 BOOL CPropertySheet::CreatePageWindow(CPropertyPage* page) {

@@ -1,11 +1,13 @@
 // Property sheets and their pages, tabbed or as a wizard. A page is a child dialog made from its
-// template the first time it becomes active; the sheet asks the active page before it may be left
-// (OnKillActive) and tells each page when it becomes active (OnSetActive, FALSE skips it in a wizard).
-// OK asks the active page, then lets every page that has a window apply (OnApply, which calls OnOK);
-// Apply does the same without closing; Cancel asks OnQueryCancel, then every page's OnCancel. In a
-// wizard, Back and Next ask OnWizardBack/OnWizardNext, which answer 0 (the neighbour), -1 (stay) or the
-// template number of the page to go to; Finish asks OnWizardFinish. DoModal returns IDOK, IDCANCEL or
-// ID_WIZFINISH. The plain PropertySheet call runs pages with dialog procedures and PSN_ notifications.
+// template the first time it becomes active; the sheet is as large as its largest page from the start
+// (each page's template is measured when the sheet is made or the page added). The sheet asks the active
+// page before it may be left (OnKillActive) and tells each page when it becomes active (OnSetActive,
+// FALSE skips it in a wizard). OK asks the active page, then lets every page that has a window apply
+// (OnApply, which calls OnOK); Apply does the same without closing; Cancel asks OnQueryCancel, then every
+// page's OnCancel. In a wizard, Back and Next ask OnWizardBack/OnWizardNext, which answer 0 (the
+// neighbour), -1 (stay) or the template number of the page to go to; Finish asks OnWizardFinish. DoModal
+// returns IDOK, IDCANCEL or ID_WIZFINISH. The plain PropertySheet call runs pages with dialog procedures
+// and PSN_ notifications.
 #pragma once
 
 #include <vector>
@@ -176,6 +178,7 @@ private:
     BOOL CreateSheetWindow(CWnd* owner);
     BOOL ChangePage(int index, int direction);
     BOOL CreatePageWindow(CPropertyPage* page);
+    void MakeRoomForPage(CPropertyPage* page);
     void FitTabsToPages();
     void UpdateButtons();
     void OnButtonOK();

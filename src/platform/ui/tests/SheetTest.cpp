@@ -1,6 +1,6 @@
 // Property sheets and wizards: page activation and the refusal to leave a page, OK/Cancel/Apply, pages
 // added and removed while the sheet runs, wizard navigation with jumps and skipped pages, and the plain
-// PropertySheet call with dialog procedures.
+// PropertySheet call with dialog procedures; a sheet has the size of its largest page from the start.
 #include <vector>
 
 #include <QLabel>
@@ -28,6 +28,8 @@ enum : int {
     IDD_STEP4 = 223,
     IDC_STEP_TEXT = 230,
     IDS_DISPLAY_TITLE = 240,
+    IDD_COLOURS = 250,
+    IDC_COLOUR_LIST = 251,
 };
 
 const DialogItem kDisplayItems[] = {
@@ -44,6 +46,14 @@ const DialogItem kKeyboardItems[] = {
 const DialogItem kStepItems[] = {
     {DialogControl::Static, IDC_STEP_TEXT, "Step", 0, 7, 7, 186, 8},
 };
+const DialogItem kColourItems[] = {
+    {DialogControl::Static, IDC_STATIC, "Colours of the screen's &elements, each shown as it is drawn:"},
+    {DialogControl::ListBox, IDC_COLOUR_LIST, nullptr, LBS_NOTIFY | WS_VSCROLL},
+    {DialogControl::CheckBox, IDC_STATIC, "Use the &bold colours for bright text"},
+    {DialogControl::CheckBox, IDC_STATIC, "Draw the &cursor in the text's colour"},
+    {DialogControl::CheckBox, IDC_STATIC, "Show &underlined text in its own colour"},
+};
+const DialogTemplate kColours = MakeDialogTemplate("Colours", WS_CHILD, 0, 0, kColourItems);
 const DialogTemplate kDisplay = MakeDialogTemplate("Display", WS_CHILD, 0, 0, kDisplayItems);
 const DialogTemplate kKeyboard = MakeDialogTemplate("Keyboard", WS_CHILD, 0, 0, kKeyboardItems);
 const DialogTemplate kStep1 = MakeDialogTemplate("Welcome", WS_CHILD, 200, 100, kStepItems);
@@ -55,6 +65,7 @@ const ResourceString kStrings[] = {{IDS_DISPLAY_TITLE, "Screen"}};
 const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_DISPLAY), &kDisplay, sizeof kDisplay},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_KEYBOARD), &kKeyboard, sizeof kKeyboard},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_COLOURS), &kColours, sizeof kColours},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_STEP1), &kStep1, sizeof kStep1},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_STEP2), &kStep2, sizeof kStep2},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_STEP3), &kStep3, sizeof kStep3},
@@ -225,6 +236,35 @@ TEST_F(SheetTest, PagesComeAndGoWhileTheSheetRuns) {
     });
     EXPECT_EQ(sheet.DoModal(), IDOK);
     EXPECT_FALSE(journal.Has("keyboard ok"));
+}
+
+TEST_F(SheetTest, ASheetOpensAtTheSizeOfItsLargestPageAndKeepsIt) {
+    Journal journal;
+    CKeyboardPage keyboard(journal);
+    CPropertyPage colours(IDD_COLOURS);
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&keyboard);
+    sheet.AddPage(&colours);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](ModalWindow& w) {
+        qrt::ui::ProcessPendingEvents();
+        RECT opened{};
+        ::GetWindowRect(w.Handle(), &opened);
+        EXPECT_FALSE(colours.m_hWnd);
+        ASSERT_TRUE(w.SelectPage(1));
+        qrt::ui::ProcessPendingEvents();
+        RECT chosen{};
+        ::GetWindowRect(w.Handle(), &chosen);
+        EXPECT_EQ(chosen.right - chosen.left, opened.right - opened.left);
+        EXPECT_EQ(chosen.bottom - chosen.top, opened.bottom - opened.top);
+        // The large page is whole in it.
+        QWidget* page = qrt::ui::WidgetOf(colours.m_hWnd);
+        ASSERT_TRUE(page);
+        EXPECT_GE(page->width(), page->sizeHint().width());
+        EXPECT_GE(page->height(), page->sizeHint().height());
+        w.Press(IDCANCEL);
+    });
+    sheet.DoModal();
+    sheet.RemovePage(&colours);
 }
 
 // A wizard page that sets its buttons, may skip itself and may jump.
