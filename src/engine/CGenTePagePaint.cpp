@@ -13,8 +13,8 @@
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
 #include "engine/PageImages.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
-#include "platform/ui/SystemColors.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/CTeData.h"
 #include "platform/CException.h"
 #include "platform/GlobalMemory.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
-#include "platform/ui/SystemColors.h"
 #include "rules/CAttributeMap.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
-#include "platform/ui/Beep.h"
+#include "platform/Beep.h"
 
 namespace {
 

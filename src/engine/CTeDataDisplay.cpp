@@ -10,8 +10,8 @@
 #include "engine/IThinClientSession.h"
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/SystemColors.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {

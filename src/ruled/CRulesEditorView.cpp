@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/ui/SystemColors.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/RulesEditorResources.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/SystemColors.h"
 #include "platform/Variant.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Palette.h"
-#include "platform/ui/SystemColors.h"
 #include "utils/CDib.h"
 #include "utils/LibraryStartup.h"
 

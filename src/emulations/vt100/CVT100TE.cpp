@@ -10,7 +10,7 @@
 
 #include "charsets/CharacterSets.h"
 #include "engine/CGenTePage.h"
-#include "platform/ui/Beep.h"
+#include "platform/Beep.h"
 
 namespace {
 

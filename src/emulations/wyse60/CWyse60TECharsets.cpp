@@ -5,7 +5,7 @@
 #include "charsets/CharacterSets.h"
 #include "emulations/wyse60/CWyse60TE.h"
 #include "engine/CGenTePage.h"
-#include "platform/ui/Beep.h"
+#include "platform/Beep.h"
 
 bool CWyse60TE::AttributeValues(BYTE code, bool fieldAttribute, std::vector<int>& values) {
     const bool dim = code >= 'p' && code <= 0x7F;

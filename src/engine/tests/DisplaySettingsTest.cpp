@@ -10,7 +10,7 @@
 #include "IThinClientFake.h"
 #include "engine/ITeMainWindow.h"
 #include "platform/SpecialFolders.h"
-#include "platform/ui/SystemColors.h"
+#include "platform/SystemColors.h"
 #include "support/TestSupport.h"
 #include "utils/RegistryHelpers.h"
 

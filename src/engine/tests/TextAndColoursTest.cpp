@@ -6,7 +6,7 @@
 #include "EngineTestSupport.h"
 #include "IThinClientFake.h"
 #include "platform/GlobalMemory.h"
-#include "platform/ui/SystemColors.h"
+#include "platform/SystemColors.h"
 
 using qrt::test::Terminal;
 

@@ -1,30 +1,22 @@
-// The system beep (see Beep.h).
-#include "platform/ui/Beep.h"
+// The desktop's bell for MessageBeep (platform/Beep.h), installed when the windowing layer loads.
+#include "platform/Beep.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 
-#include "platform/Sound.h"
-
 namespace {
 
-constexpr DWORD kToneFrequency = 880; // Hz
-constexpr DWORD kToneDuration = 120;  // ms
-
 // The toolkit's bell reaches the desktop only on a windowing system of its own.
-bool DesktopBellAvailable() {
+bool RingDesktopBell() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return false;
     const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+        return false;
+    QApplication::beep();
+    return true;
 }
+
+[[maybe_unused]] const bool g_bellInstalled = (SetDesktopBell(&RingDesktopBell), true);
 
 } // namespace
-
-BOOL MessageBeep(UINT) {
-    if (DesktopBellAvailable()) {
-        QApplication::beep();
-        return TRUE;
-    }
-    return Beep(kToneFrequency, kToneDuration);
-}

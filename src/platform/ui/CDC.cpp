@@ -5,9 +5,9 @@
 // read the destination are drawn as plain copies.
 #include "platform/ui/CDC.h"
 
+#include "platform/SystemColors.h"
 #include "platform/ui/GdiInternal.h"
 #include "platform/ui/Printing.h"
-#include "platform/ui/SystemColors.h"
 
 #include <QFile>
 #include <QGlyphRun>

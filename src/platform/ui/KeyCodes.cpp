@@ -229,18 +229,22 @@ SHORT KeyState(Qt::KeyboardModifiers mods, int virtualKey) {
     return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
-} // namespace
-
 // While a key message is handled, the state it was made in (keys typed ahead must not change it);
 // otherwise the keyboard's state now.
-SHORT GetKeyState(int virtualKey) {
+SHORT WindowSystemKeyState(int virtualKey) {
     qrt::ui::EnsureApplication();
     if (qrt::ui::t_inputModifiers)
         return KeyState(*qrt::ui::t_inputModifiers, virtualKey);
     return KeyState(QGuiApplication::queryKeyboardModifiers(), virtualKey);
 }
 
-SHORT GetAsyncKeyState(int virtualKey) {
+SHORT WindowSystemAsyncKeyState(int virtualKey) {
     qrt::ui::EnsureApplication();
     return KeyState(QGuiApplication::queryKeyboardModifiers(), virtualKey);
 }
+
+// The window system answers the keyboard-state calls of every process with windows.
+[[maybe_unused]] const bool g_keyStateInstalled =
+    (SetKeyStateSource(&WindowSystemKeyState, &WindowSystemAsyncKeyState), true);
+
+} // namespace

@@ -2,6 +2,7 @@
 // maps and the terminal's keyboard handling are written against these numbers.
 #pragma once
 
+#include "platform/KeyState.h"
 #include "platform/Types.h"
 
 inline constexpr UINT VK_LBUTTON = 0x01;
@@ -67,11 +68,6 @@ inline constexpr UINT VK_OEM_5 = 0xDC;
 inline constexpr UINT VK_OEM_6 = 0xDD;
 inline constexpr UINT VK_OEM_7 = 0xDE;
 inline constexpr UINT VK_OEM_102 = 0xE2;
-
-// The state of a key as the last input message left it: bit 15 set while down (modifier keys only, as
-// the window system reports them), bit 0 set while a toggle key is on (not known here: always 0).
-SHORT GetKeyState(int virtualKey);
-SHORT GetAsyncKeyState(int virtualKey);
 
 namespace qrt::ui {
 // The virtual key of a Qt key code (0 when it has none); the keypad modifier selects the number pad.

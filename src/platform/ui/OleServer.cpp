@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
-#include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowDC.h"
 
 #include "platform/CArchive.h"

@@ -11,9 +11,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Resources.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/SystemColors.h"
 #include "rules/CPPCharacterEffects.h"
 #include "rules/CParseDetails.h"
 #include "rules/CSampleText.h"

@@ -4,13 +4,13 @@
 #include <cctype>
 
 #include "platform/FileSystem.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Icons.h"
-#include "platform/ui/SystemColors.h"
 #include "terminal/appearance/AppearanceResources.h"
 #include "utils/IconFromFile.h"
 #include "utils/Policy.h"

@@ -6,10 +6,10 @@
 
 #include "engine/CTeData.h"
 #include "engine/TeDefs.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/SystemColors.h"
 #include "terminal/appearance/AppearanceResources.h"
 #include "terminal/document/CZnltermDoc.h"
 

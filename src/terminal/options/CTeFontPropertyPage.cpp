@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "charsets/CharacterSets.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowDC.h"
 #include "terminal/document/CZnltermDoc.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/SystemColors.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/toolbars/ToolbarImages.h"

@@ -1,8 +1,8 @@
 // Device-context drawing checked on the pixels of memory bitmaps and window painters: text in cells,
 // per-cell advances, clipping, bit blocks and raster operations, monochrome bitmaps, lines, mapping,
 // saved states, palette colours and device-independent bitmaps.
+#include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
-#include "platform/ui/SystemColors.h"
 
 #include "support/TestSupport.h"
 
@@ -395,7 +395,7 @@ TEST(CDCObjects, SelectionReturnsPreviousObjectsAndOutlivesWrappers) {
 TEST(CDCWindow, DrawsThroughAWindowPainter) {
     // On a painter into an image the raster operations work pixel by pixel; on other devices they map
     // to the painter's raster composition.
-    Canvas source(10, 10, kRed);  // first: the layer starts Qt's GUI, which a pixmap needs
+    Canvas source(10, 10, kRed); // first: the layer starts Qt's GUI, which a pixmap needs
     QImage image(10, 10, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPixmap pixmap(10, 10);

@@ -1,5 +1,5 @@
 // The system-colour table: the classic desktop scheme, indexed by the COLOR_* numbers.
-#include "platform/ui/SystemColors.h"
+#include "platform/SystemColors.h"
 
 #include <array>
 
