@@ -2,8 +2,8 @@
 // each run as a child process with its output thrown away: plain lines that scroll, "ls -l" output, one
 // SGR-coloured character per cell and one cursor move per cell, on an 80 x 24 screen. Prints, per file,
 // unterm's time over ours (above 1: we are faster); targets at least 2 on plain lines and ls output, at
-// least 1 on the SGR and cursor files. Also times qrtscreendump's start on an empty file (target: under
-// 50 ms), against unterm's.
+// least 1 on the SGR and cursor files. Also times qrtscreendump's start on an empty file against unterm's
+// (target: at least 0.5, within twice unterm's time).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -108,7 +108,8 @@ public:
     }
     void PrintRatios() const {
         std::printf("\nqrtscreendump against unterm (unterm's time over ours; targets: at least 2 on plain "
-                    "lines and ls output, at least 1 on the SGR and cursor files; start under 50 ms):\n");
+                    "lines and ls output, at least 1 on the SGR and cursor files, at least 0.5 on the empty "
+                    "file's start):\n");
         for (int i = 0; i < kFileCount; ++i) {
             const std::string suffix = "/" + std::to_string(i) + "/manual_time";
             const auto ours = seconds.find("BM_ScreenDump" + suffix);
