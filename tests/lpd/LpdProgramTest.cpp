@@ -1,7 +1,9 @@
-// The qrtlpd program itself, headless: it listens on the configured port, prints what LPRng's lpr
-// sends, writes its trace, and a second copy for the same user ends at once.
+// The qrtlpd program itself: it listens on the configured port, prints what LPRng's lpr sends, writes
+// its trace, and a second copy for the same user ends at once; on a desktop without a notification
+// area a person still reaches its menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "lpd/LpdSettings.h"
 #include "platform/Sockets.h"
 #include "support/LoopbackPort.h"
+#include "support/RealWindow.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -161,6 +164,53 @@ TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {
     EXPECT_EQ(waitpid(server.pid, &status, WNOHANG), 0) << "the server keeps running without its port";
     server.Stop();
     closesocket(holder);
+}
+
+// openbox has no notification area: the server's icon gets a window of its own, whose right-click
+// menu and double-click do what the icon's would.
+TEST(LpdProgram, WithoutANotificationAreaAWindowStandsInForTheIcon) {
+    QRT_REAL_DESKTOP(desktop);
+    fs::path root = fs::path(qrt::test::TestHome()) / "standin";
+    fs::create_directories(root);
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", (root / "spool").string());
+    WriteDword("RunMinimized", 1);
+
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    ASSERT_GT(server.pid, 0);
+    const auto shown = [](const char* title) {
+        return qrt::test::Shell(std::string("timeout 10 xdotool search --onlyvisible --name '") + title +
+                                "' 2>/dev/null") != "";
+    };
+    ASSERT_TRUE(WaitFor([&] { return shown("Remote Printer Server is idle"); }, 600))
+        << "no window stands in for the icon";
+    const std::string onStandIn = "timeout 20 xdotool search --onlyvisible --name 'Remote Printer Server is idle' "
+                                  "windowactivate --sync %1 mousemove --window %1 20 20 ";
+    qrt::test::Shell(onStandIn + "click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitFor([&] { return shown("Remote Print Server Configuration"); }, 600))
+        << "a double-click did not open the configuration";
+    qrt::test::Shell("timeout 20 xdotool search --onlyvisible --name 'Remote Print Server Configuration' "
+                     "windowactivate --sync %1 key --clearmodifiers Escape");
+    ASSERT_TRUE(WaitFor([&] { return !shown("Remote Print Server Configuration"); }, 600));
+    // The right-click menu's Exit ends the server.
+    const auto windows = [] {
+        const std::string list =
+            qrt::test::Shell("timeout 10 xdotool search --onlyvisible --classname qrtlpd 2>/dev/null");
+        return std::count(list.begin(), list.end(), '\n');
+    };
+    qrt::test::Shell(onStandIn + "click 3");
+    ASSERT_TRUE(WaitFor([&] { return windows() == 2; }, 600)) << "the right-click menu did not open";
+    qrt::test::Shell("timeout 10 xdotool key x");
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; }, 600))
+        << "Exit from the menu did not end the server";
+    server.pid = -1;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Icons in the notification area of the desktop's panel (the system tray), Shell_NotifyIcon-shaped.
 // A mouse action on an icon posts the icon's callback message to its owner window with wParam = the
 // icon's identifier and lParam = WM_LBUTTONDBLCLK or WM_RBUTTONDOWN. Where the desktop has no
-// notification area (headless), the icons are kept and reported by NotifyIconState but not shown.
+// notification area, a small window stands in for each icon (double-click or Return, right-click or
+// the menu key); headless, the icons are kept and reported by NotifyIconState but not shown.
 #pragma once
 
 #include "platform/ui/WindowTypes.h"
