@@ -56,6 +56,9 @@ TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
         EXPECT_NE(index.find(picture), std::string::npos) << picture;
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     }
+    // The wizard's pages are pictured in the wizard, not alone in sheets of their own from its resource
+    // library.
+    EXPECT_EQ(index.find("qrttwizr-107.png"), std::string::npos);
 }
 
 TEST(Gallery, AProgramShowsItsOwnDialogsAndMainWindowsWithoutStarting) {

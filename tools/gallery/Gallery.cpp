@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,15 @@ int main(int argc, char** argv) {
             windows.push_back(std::move(w));
     }
     windows.push_back(qrt::ui::ShowSampleMessageBox(folder.string()));
+    // A program that pictures a template of its resource library as it shows it (a wizard's page in the
+    // wizard) replaces the library's own picture of that template.
+    std::set<std::string> pictured;
+    for (const GalleryWindow& w : windows)
+        if (!w.shows.empty())
+            pictured.insert(w.shows);
+    std::erase_if(windows, [&pictured](const GalleryWindow& w) {
+        return w.shows.empty() && pictured.count(w.module + " " + w.name) != 0;
+    });
 
     for (const GalleryWindow& w : windows)
         for (const CString& problem : w.problems) {

@@ -336,6 +336,8 @@ CString FormatGalleryWindows(const std::vector<GalleryWindow>& windows) {
             << Field(w.picture) << '\t' << w.width << '\t' << w.height << '\n';
         for (const CString& problem : w.problems)
             out << "problem\t" << Field(problem) << '\n';
+        if (!w.shows.empty())
+            out << "shows\t" << Field(w.shows) << '\n';
     }
     return out.str();
 }
@@ -360,6 +362,8 @@ std::vector<GalleryWindow> ParseGalleryWindows(const CString& text) {
             windows.push_back(std::move(w));
         } else if (fields.size() == 2 && fields[0] == "problem" && !windows.empty()) {
             windows.back().problems.push_back(fields[1]);
+        } else if (fields.size() == 2 && fields[0] == "shows" && !windows.empty()) {
+            windows.back().shows = fields[1];
         }
     }
     return windows;

@@ -29,6 +29,9 @@ struct GalleryWindow {
     int width = 0;
     int height = 0;
     CStringArray problems;
+    // A template of another module (a program's resource library) that this window pictures as its
+    // program shows it, as "<module> <template>"; the gallery leaves out that module's own picture of it.
+    CString shows;
 };
 
 // How a module shows one of its windows for the gallery: `show` runs the window modally as the program

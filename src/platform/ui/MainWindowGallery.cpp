@@ -1,10 +1,14 @@
 // The gallery's main windows: built by the program's own code, shown, pictured, checked and destroyed.
 #include "platform/ui/MainWindowGallery.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 
 #include "platform/Module.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -82,6 +86,21 @@ void ShowFrame(const MainWindowSample& sample, GalleryWindow& shown, const CStri
         app->m_pMainWnd = nullptr;
 }
 
+// "<module> <template>" of a page whose template lives in another module than the program; else empty.
+CString TemplateOf(const CPropertyPage* page) {
+    if (!page || !page->m_lpszTemplateName || !IS_INTRESOURCE(page->m_lpszTemplateName))
+        return {};
+    const DialogTemplate* t = FindDialogTemplate(nullptr, page->m_lpszTemplateName);
+    Dl_info info{};
+    if (!t || !dladdr(t, &info) || !info.dli_fname)
+        return {};
+    const fs::path module(info.dli_fname);
+    if (module.extension() != ".so")
+        return {};
+    return module.stem().string() + " " +
+           std::to_string(reinterpret_cast<UINT_PTR>(page->m_lpszTemplateName));
+}
+
 // The window as it comes up; a wizard or sheet also on each further page, as "<name>-<page number>".
 std::vector<GalleryWindow> ShowModal(const MainWindowSample& sample, const GalleryWindow& first,
                                      const CString& folder) {
@@ -90,10 +109,13 @@ std::vector<GalleryWindow> ShowModal(const MainWindowSample& sample, const Galle
         ProcessPendingEvents();
         Record(w.Handle(), shown.front(), folder);
         auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(w.Handle()));
+        if (sheet)
+            shown.front().shows = TemplateOf(sheet->GetPage(0));
         for (int page = 1; sheet && page < sheet->GetPageCount(); ++page) {
             GalleryWindow next = shown.front();
             next.name += "-" + std::to_string(page + 1);
             next.problems.clear();
+            next.shows = TemplateOf(sheet->GetPage(page));
             if (!w.SelectPage(page)) {
                 next.problems.push_back("its page cannot be shown");
             } else {
