@@ -15,6 +15,8 @@ constexpr const char* kParents[] = {"Emulators", "Keyboards", "protocols"};
 // Programs that others start by their Windows name, as an installer registers them.
 constexpr const char* kAppPaths = "App Paths";
 constexpr const char* kAppPathsRoot = "Software\\Microsoft\\Windows\\CurrentVersion";
+// The classes part: file types and the servers containers insert objects of ("Classes\CLSID\{...}").
+constexpr const char* kClasses = "Classes";
 // What the installation gives the default user, so that new users start where a person expects: the
 // VT100 emulation and a Telnet connection. Installed emulations and protocols enumerate by name (AT386
 // before VT100, "modem" before "telnet"), and the first would be taken otherwise.
@@ -94,11 +96,13 @@ CString MarkerValue() {
 bool WriteKey(const CString& path, const std::vector<InstalledComponentValue>& values) {
     HKEY key = nullptr;
     const bool appPath = path.compare(0, std::strlen(kAppPaths) + 1, CString(kAppPaths) + "\\") == 0;
-    CString full = appPath        ? CString(kAppPathsRoot) + "\\" + path
+    const bool classes = path.compare(0, std::strlen(kClasses) + 1, CString(kClasses) + "\\") == 0;
+    CString full = classes        ? path.substr(std::strlen(kClasses) + 1)
+                   : appPath      ? CString(kAppPathsRoot) + "\\" + path
                    : path.empty() ? CString(kInstalledComponentsRoot)
                                   : CString(kInstalledComponentsRoot) + "\\" + path;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, full.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                       nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyEx(classes ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE, full.c_str(), 0, nullptr,
+                       REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     bool ok = true;
     for (const auto& v : values)
@@ -159,11 +163,14 @@ bool ParseInstalledComponents(const CString& text, std::vector<InstalledComponen
                     canonical = p;
             if (EqualNoCase(parent, kAppPaths))
                 canonical = kAppPaths;
+            if (EqualNoCase(parent, kClasses))
+                canonical = kClasses;
             if (!canonical)
                 return fail(
                     "a section names Emulators\\, Keyboards\\, protocols\\ or App Paths\\ and a component");
             CString component = path.substr(slash + 1);
-            if (component.find('\\') != CString::npos)
+            // A class's keys lie deeper: "CLSID\{...}\LocalServer32".
+            if (canonical != kClasses && component.find('\\') != CString::npos)
                 return fail("a component name holds no backslash");
             keys.push_back({CString(canonical) + "\\" + component, {}});
             continue;

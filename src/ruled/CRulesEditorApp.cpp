@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/stat.h>
+
 #include "platform/CException.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBroadcast.h"
 #include "platform/Module.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/OleInPlace.h"
+#include "platform/ui/OleObjects.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorInPlace.h"
@@ -37,6 +40,15 @@ CRulesEditorApp::~CRulesEditorApp() = default;
 CRulesEditorApp* RulesEditorApp() {
     return dynamic_cast<CRulesEditorApp*>(AfxGetApp());
 }
+
+namespace {
+
+bool FileIsEmpty(const CString& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
+} // namespace
 
 BOOL CRulesEditorApp::InitInstance() {
     CString product;
@@ -75,27 +87,23 @@ BOOL CRulesEditorApp::InitInstance() {
     }
     m_bAddToRecentList = !m_bSessionRules;
 
-    // The rules files' type, as an installer registers it; a user who may not write the classes keeps
-    // what is there.
+    // The rules files' type and the editor as a server whose rules objects containers insert, as an
+    // installer registers them; a user who may not write the classes keeps what is there.
     if (IsRegistryWriteable(HKEY_CLASSES_ROOT)) {
-        struct Registration {
-            const char* key;
-            const char* value;
-        };
-        static const Registration kRegistrations[] = {
-            {".zzr", "QRTrules.Document"},
-            {"QRTrules.Document", "Quorbis 2007 Active Rules File"},
-            {"QRTrules.Document\\CLSID", "{273C2D44-F87D-11D0-80A6-00608CEC144A}"},
-            {"CLSID\\{273C2D44-F87D-11D0-80A6-00608CEC144A}", "Quorbis 2007 Active Rules File"},
-            {"CLSID\\{273C2D44-F87D-11D0-80A6-00608CEC144A}\\ProgID", "QRTrules.Document"},
-        };
-        for (const Registration& entry : kRegistrations)
-            SetRegValue(HKEY_CLASSES_ROOT, entry.key, "", REG_SZ, entry.value, 0, 0);
+        SetRegValue(HKEY_CLASSES_ROOT, ".zzr", "", REG_SZ, "QRTrules.Document", 0, 0);
+        qrt::ui::RegisterInsertableServer(qrt::ui::InsertableServer{"{273C2D44-F87D-11D0-80A6-00608CEC144A}",
+                                                                    "QRTrules.Document",
+                                                                    "Quorbis 2007 Active Rules File",
+                                                                    "qrtruled", ".zzr"});
     }
 
     m_bStartingUp = TRUE;
-    CDocument* document = file.empty() ? m_templates.front()->OpenDocumentFile(nullptr)
-                                       : m_templates.front()->OpenDocumentFile(file.c_str());
+    // A container that inserts a new rules object hands an empty file: a new document is saved into it.
+    const bool newObject = !m_strEmbedding.empty() && !file.empty() && FileIsEmpty(file);
+    CDocument* document = file.empty() || newObject ? m_templates.front()->OpenDocumentFile(nullptr)
+                                                    : m_templates.front()->OpenDocumentFile(file.c_str());
+    if (document && newObject)
+        document->SetPathName(file.c_str(), FALSE);
     if (!document || !m_pMainWnd) {
         m_bStartingUp = FALSE;
         return FALSE;

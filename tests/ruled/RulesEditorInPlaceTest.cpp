@@ -1,8 +1,10 @@
-// The rules editor editing a session's rules in place inside the terminal's window, as a person uses it:
-// Xvfb with openbox, the terminal in this process, the real qrtruled put into the terminal's view, and
-// only real X events from xdotool. The editor's menus join the terminal's frame while it is active, a
-// rule added there through the merged Rule menu reaches the session, Escape and a click on the view give
-// the terminal its own menus back, and the editor goes into a window of its own on request.
+// The rules editor editing in place inside the terminal's window, as a person uses it: Xvfb with openbox,
+// the terminal in this process, the real qrtruled put into the terminal's view, and only real X events
+// from xdotool. Editing the session's rules: the editor's menus join the terminal's frame while it is
+// active, a rule added there through the merged Rule menu reaches the session, Escape and a click on the
+// view give the terminal its own menus back, and the editor goes into a window of its own on request.
+// A rules object inserted into the session (Insert New Object) keeps its rule through saving and
+// reopening the session file and comes back in place on a double-click on its picture.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
+#include "platform/CException.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/OleInPlace.h"
 #include "rules/CParseDetails.h"
@@ -224,6 +230,184 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     Shoot("inplace-own-window");
     document->CloseRulesEditor();
     return failures == 0 ? 0 : 20;
+}
+
+// Whether a rules object's data (a rules file) holds a rule that finds the text.
+bool ObjectHasRule(const std::vector<BYTE>& data, const std::string& find) {
+    const std::string file = qrt::test::TestHome() + "/object.zzr";
+    qrt::test::WriteFile(file, std::string(data.begin(), data.end()));
+    CParseDetails rules;
+    try {
+        if (!rules.ArchiveFromFile(file.c_str()))
+            return false;
+    } catch (const CException&) {
+        return false;
+    }
+    for (const auto& rule : rules.Rules)
+        if (rule->FindText == find)
+            return true;
+    return false;
+}
+
+QRT_TEST_CHILD(EmbeddedRulesObject) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string session = args.at(1);
+    RunningTerminal terminal("\"" + session + "\"");
+    if (!terminal.Started() || !terminal.Document() || !terminal.View())
+        return 10;
+    CZnltermDoc* document = terminal.Document();
+    CZnltermView* view = terminal.View();
+    CWnd* frame = terminal.App().m_pMainWnd;
+    if (!qrt::ui::CanEmbedBetweenPrograms())
+        return 11;
+    frame->MoveWindow(20, 20, 1000, 760, TRUE);
+    if (!PumpEvents([&] {
+            QMenuBar* bar = MenuBarOf(frame);
+            return HasTitle(frame, "&Connection") && bar->isVisible() && bar->window()->isActiveWindow();
+        }))
+        return 12;
+    g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+
+    // Edit > Insert New Object lists the suite's servers; a double-click chooses the rules editor's. The
+    // dialog runs its own loop inside the command: a timer of that loop does the choosing.
+    std::string types;
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
+        if (chosen || !list || list->count() == 0)
+            return;
+        chosen = true;
+        chooser.stop();
+        QListWidgetItem* rulesType = nullptr;
+        for (int row = 0; row < list->count(); ++row) {
+            types += list->item(row)->text().toStdString() + "; ";
+            if (list->item(row)->text() == "Quorbis 2007 Active Rules File")
+                rulesType = list->item(row);
+        }
+        Shoot("object-insert-dialog");
+        if (!rulesType) {
+            Xdo({"key", "Escape"});
+            return;
+        }
+        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(rulesType).center());
+        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click", "--repeat",
+             "2", "--delay", "80", "1"});
+    });
+    chooser.start(50);
+    if (!Choose(frame, "&Edit", "Insert &New Object"))
+        return 13;
+    if (!PumpEvents([&] { return chosen; }))
+        return 14;
+    if (types.find("Quorbis 2007 Active Rules File") == std::string::npos ||
+        types.find("Quorbis 2007 Terminal Session") == std::string::npos) {
+        fprintf(stderr, "the dialog lists: %s\n", types.c_str());
+        return 15;
+    }
+    if (!PumpEvents(
+            [&] {
+                return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive() &&
+                       HasTitle(frame, "&Rule");
+            },
+            30000)) {
+        fprintf(stderr, "the object is not active in place; menus: %s\n", Joined(Titles(frame)).c_str());
+        return 16;
+    }
+    CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
+
+    // A rule added in the editor in place and saved there reaches the object.
+    PumpEvents([] { return false; }, 1500);
+    RECT client{};
+    view->GetClientRect(&client);
+    POINT tree{CZnltermCntrItem::kSiteMargin + 60, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
+    POINT rows{client.right - 200, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
+    view->ClientToScreen(&tree);
+    view->ClientToScreen(&rows);
+    Xdo({"mousemove", "--sync", std::to_string(tree.x), std::to_string(tree.y), "click", "1"});
+    if (!EditorHasFocus(frame))
+        fail("a click did not give the editor the focus in place");
+    Xdo({"key", "Down", "mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
+    if (!EditorHasFocus(frame))
+        fail("the editor did not take the focus in place");
+    if (!Choose(frame, "&Rule", "&Add"))
+        fail("the merged Rule menu has no Add");
+    if (!EditorHasFocus(frame))
+        fail("the editor did not take the focus back after a merged command");
+    Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
+         "Return"});
+    // A click below the rows ends any cell's editing (a cell's own editor keeps the keys it is given);
+    // then Ctrl+S saves, asked again while nothing has arrived.
+    Xdo({"mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
+    bool saved = false;
+    for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+        EditorHasFocus(frame);
+        Xdo({"key", "ctrl+s"});
+        saved = PumpEvents(
+            [&] {
+                document->CheckEmbeddedItems();
+                return ObjectHasRule(item->GetData(), "hello");
+            },
+            8000);
+    }
+    if (!saved)
+        fail("the rule saved in place did not reach the object (" + std::to_string(item->GetData().size()) +
+             " bytes)");
+    if (!document->IsModified())
+        fail("the object's change left the session unmodified");
+    Shoot("object-rule-added");
+
+    // A click on the view's margin ends its turn: the terminal's menus and the object's picture.
+    POINT margin{3, 3};
+    view->ClientToScreen(&margin);
+    ClickAt(QPoint(margin.x, margin.y));
+    if (!PumpEvents([&] { return !item->IsUIActive() && HasTitle(frame, "&Connection"); }, 10000))
+        fail("a click on the view left the menus: " + Joined(Titles(frame)));
+
+    // File > Save writes the object into the session file; opening the file anew brings it back.
+    if (!Choose(frame, "&File", "&Save"))
+        fail("File has no Save");
+    if (!PumpEvents([&] { return !document->IsModified(); }, 10000))
+        fail("the session was not saved");
+    // A new session first, so nothing of the object stays in memory.
+    if (!document->OnNewDocument() || !document->GetEmbeddedItems().empty())
+        return 17;
+    if (!document->OnOpenDocument(session.c_str()))
+        return 17;
+    if (!PumpEvents([&] { return document->GetEmbeddedItems().size() == 1; }, 10000))
+        return 18;
+    item = document->GetEmbeddedItems()[0].get();
+    if (!ObjectHasRule(item->GetData(), "hello") || item->IsRunning())
+        fail("the reopened session's object lost its rule");
+    PumpEvents([] { return false; }, 1000);
+    Shoot("object-reopened");
+
+    // A double-click on its picture activates it in place again.
+    const RECT place = CZnltermCntrItem::OnGetItemPosition();
+    POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    view->ClientToScreen(&picture);
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",
+         "--delay", "80", "1"});
+    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
+        fail("a double-click did not activate the object; menus: " + Joined(Titles(frame)));
+    PumpEvents([] { return false; }, 1500);
+    Shoot("object-active-again");
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorInPlace, AnEmbeddedRulesObjectSurvivesSavingAndReopeningTheSession) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/embedded object.zzt";
+    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    });
+    EXPECT_EQ(qrt::test::RunChild("EmbeddedRulesObject", {desktop.Display(), session}, 120000), 0);
 }
 
 TEST(RulesEditorInPlace, TheEditorEditsTheSessionsRulesInsideTheTerminalsWindow) {

@@ -1,12 +1,13 @@
-// The main frame while the rules editor edits in place in the session's view: the editor's merged
-// commands go to it, and a command of the terminal's own takes the frame's menus back first.
+// The main frame while the rules editor or an embedded object is active in place in the session's view:
+// the server's merged commands go to it, and a command of the terminal's own takes the frame's menus back
+// first.
 #include "terminal/app/CMainFrame.h"
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 
 BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
     if (CZnltermDoc* document = GetSessionDocument())
-        if (CZnltermCntrItem* item = document->GetRulesEditorItem(); item && item->OnCmdMsg(id, code, extra))
+        if (CZnltermCntrItem* item = document->GetActiveItem(); item && item->OnCmdMsg(id, code, extra))
             return TRUE;
     return CFrameWnd::OnCmdMsg(id, code, extra);
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/OleObjects.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/automation/CAutomationServer.h"
@@ -337,6 +338,12 @@ BOOL CZnltermApp::InitInstance() {
     m_pAutomationServer->Start();
     AddDocTemplate(new CSingleDocTemplate(m_nTemplateResource, RUNTIME_CLASS(CZnltermDoc),
                                           RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CZnltermView)));
+    // The session as a server other containers can insert, as an installer registers it; a user who may
+    // not write the classes keeps what is there.
+    if (IsRegistryWriteable(HKEY_CLASSES_ROOT))
+        qrt::ui::RegisterInsertableServer(qrt::ui::InsertableServer{
+            "{9D42B724-BD33-11CE-857E-00608CBA09AE}", "QRTterm.Document", "Quorbis 2007 Terminal Session",
+            "qrtterm", ".zzt"});
 
     m_bCommandLineEmpty = m_strCmdLine.empty();
     if (m_bCommandLineEmpty && m_dwTelnetCheckOff == 0 && !m_bEmbedded)

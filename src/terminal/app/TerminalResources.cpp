@@ -79,6 +79,7 @@ const ResourceString kStrings[] = {
     {ID_FILE_SAVE, "Save the active session\nSave"},
     {ID_EDIT_COPY, "Copy the selection to the Clipboard\nCopy"},
     {ID_EDIT_PASTE, "Insert the Clipboard contents\nPaste"},
+    {57856, "Insert new embedded object\nNew Object"},
     {ID_INDICATOR_TERMINAL, "TERMINAL"},
 };
 
@@ -99,7 +100,9 @@ const MenuItemTemplate kFullMenu[] = {
     {MF_STRING, 32795, "&Quick Copy && Paste"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, 35053, "Select &All"},
-    {MF_STRING | MF_END, 35054, "Select &Visible"},
+    {MF_STRING, 35054, "Select &Visible"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, 57856, "Insert &New Object..."},
     {MF_POPUP, 0, "&View"},
     {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
     {MF_STRING, ID_VIEW_STATUS_BAR, "&Status Bar"},

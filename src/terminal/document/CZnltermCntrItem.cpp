@@ -4,20 +4,191 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/CArchive.h"
+#include "platform/CException.h"
+#include "platform/Handles.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/Synchronization.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleInPlace.h"
+#include "platform/ui/OleObjects.h"
+#include "terminal/rules/CRulesEditorLink.h"
 
 namespace {
 
 namespace verb = qrt::ui::inplace;
 
 constexpr const char* kOpenOwnWindowText = "Open Rules Editor in Its Own &Window";
+constexpr const char* kOpenObjectOwnWindowText = "Open Object in Its Own &Window";
+// The object's picture is of its content.
+constexpr DWORD kAspectContent = 1;
+// A server asked to end gets this long before it is stopped.
+constexpr DWORD kServerEndMilliseconds = 5000;
 
 } // namespace
 
+IMPLEMENT_SERIAL(CZnltermCntrItem, CObject, 1)
+
+CZnltermCntrItem::CZnltermCntrItem() : m_pView(nullptr), m_hView(nullptr), m_kind(kOther) {}
+
 CZnltermCntrItem::CZnltermCntrItem(CView* view, Kind kind)
     : m_pView(view), m_hView(view ? view->GetSafeHwnd() : nullptr), m_kind(kind) {}
+
+void CZnltermCntrItem::SetView(CView* view) {
+    m_pView = view;
+    m_hView = view ? view->GetSafeHwnd() : nullptr;
+}
+
+void CZnltermCntrItem::SetObject(const CString& progId, const CString& typeName, std::vector<BYTE> data) {
+    m_strProgId = progId;
+    m_strTypeName = typeName;
+    m_data = std::move(data);
+}
+
+void CZnltermCntrItem::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << m_strProgId << m_strTypeName << kAspectContent << static_cast<DWORD>(m_data.size());
+        if (!m_data.empty())
+            ar.Write(m_data.data(), static_cast<UINT>(m_data.size()));
+        return;
+    }
+    CString progId;
+    CString typeName;
+    DWORD aspect = 0;
+    DWORD size = 0;
+    ar >> progId >> typeName >> aspect >> size;
+    if (progId.empty() || aspect != kAspectContent || size > ar.GetBytesLeft())
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    std::vector<BYTE> data(size);
+    if (size && ar.Read(data.data(), size) != size)
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    SetObject(progId, typeName, std::move(data));
+}
+
+BOOL CZnltermCntrItem::Run() {
+    if (IsRunning()) {
+        if (!m_bOwnWindow)
+            ActivateUI();
+        return TRUE;
+    }
+    qrt::ui::InsertableServer server;
+    if (!qrt::ui::FindInsertableServer(m_strProgId, server))
+        return FALSE;
+    auto file = std::make_unique<qrt::term::CRulesEditorLink>();
+    CString folder;
+    if (!file->CreateWithData(m_data, server.extension.empty() ? CString(".tmp") : server.extension, folder))
+        return FALSE;
+    CStringArray command{server.program};
+    m_channel.reset();
+    m_bConnected = false;
+    m_bOwnWindow = false;
+    m_idToServer.clear();
+    m_serverStates.clear();
+    if (View() && qrt::ui::CanEmbedBetweenPrograms()) {
+        CString channel;
+        if (Listen(channel)) {
+            command.push_back(qrt::ui::kEmbeddingSwitch);
+            command.push_back(channel);
+        }
+    }
+    command.push_back(file->GetFileName());
+    HANDLE ended = nullptr;
+    if (LaunchWatchedProgram(command, &ended) <= 32) {
+        m_channel.reset();
+        return FALSE;
+    }
+    m_hServerEnded = ended;
+    m_pFile = std::move(file);
+    if (m_channel)
+        ActivateUI();
+    else
+        m_bOwnWindow = true;
+    return TRUE;
+}
+
+BOOL CZnltermCntrItem::CheckServer(BOOL* saved) {
+    if (saved)
+        *saved = FALSE;
+    if (!m_pFile)
+        return FALSE;
+    BOOL changed = FALSE;
+    if (m_pFile->HasChanged()) {
+        std::vector<BYTE> data;
+        if (m_pFile->ReadData(data) && data != m_data) {
+            m_data = std::move(data);
+            changed = TRUE;
+            if (saved)
+                *saved = TRUE;
+        }
+    }
+    if (m_hServerEnded && WaitForSingleObject(m_hServerEnded, 0) == WAIT_OBJECT_0) {
+        const std::vector<BYTE> before = m_data;
+        Close();
+        if (saved && m_data != before)
+            *saved = TRUE;
+        changed = TRUE; // the view shows the picture again
+    }
+    return changed;
+}
+
+void CZnltermCntrItem::Close() {
+    if (m_hServerEnded) {
+        EndWatchedProgram(m_hServerEnded, kServerEndMilliseconds);
+        CloseHandle(m_hServerEnded);
+        m_hServerEnded = nullptr;
+    }
+    if (m_pFile) {
+        // A last save just before the end.
+        if (m_pFile->HasChanged()) {
+            std::vector<BYTE> data;
+            if (m_pFile->ReadData(data))
+                m_data = std::move(data);
+        }
+        m_pFile.reset();
+    }
+    DeactivateUI();
+    m_channel.reset();
+    m_bConnected = false;
+    m_bOwnWindow = false;
+    m_bWantActive = false;
+    if (View() && m_pSite && m_pSite->GetSafeHwnd())
+        m_pSite->DestroyWindow();
+    m_pSite.reset();
+    if (View())
+        m_pView->Invalidate(FALSE);
+}
+
+void CZnltermCntrItem::Draw(CDC* dc) {
+    if (m_bUIActive || (m_pSite && m_pSite->GetSafeHwnd() && m_pSite->IsWindowVisible()))
+        return;
+    RECT place = OnGetItemPosition();
+    dc->FillSolidRect(&place, RGB(255, 255, 255));
+    CPen frame(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen* oldPen = dc->SelectObject(&frame);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&place);
+    RECT title{place.left + 1, place.top + 1, place.right - 1, place.top + 22};
+    dc->FillSolidRect(&title, IsRunning() ? RGB(128, 128, 128) : RGB(0, 0, 128));
+    if (oldBrush)
+        dc->SelectObject(oldBrush->GetSafeHandle());
+    dc->SelectObject(oldPen);
+    // The view's own font is the terminal's, of any size.
+    CGdiObject* oldFont = dc->SelectStockObject(DEFAULT_GUI_FONT);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(RGB(255, 255, 255));
+    RECT titleText{title.left + 4, title.top, title.right - 4, title.bottom};
+    dc->DrawText(m_strTypeName, &titleText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc->SetTextColor(RGB(0, 0, 0));
+    RECT body{place.left + 6, title.bottom + 6, place.right - 6, place.bottom - 6};
+    dc->DrawText(CString("Double-click to edit"), &body, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->SetTextColor(oldColour);
+    dc->SetBkMode(oldMode);
+    if (oldFont)
+        dc->SelectObject(oldFont->GetSafeHandle());
+}
 
 CView* CZnltermCntrItem::View() const {
     // The view may have gone before the item (the program ending): its window tells.
@@ -25,6 +196,12 @@ CView* CZnltermCntrItem::View() const {
 }
 
 CZnltermCntrItem::~CZnltermCntrItem() {
+    if (m_hServerEnded) {
+        EndWatchedProgram(m_hServerEnded, kServerEndMilliseconds);
+        CloseHandle(m_hServerEnded);
+        m_hServerEnded = nullptr;
+    }
+    m_pFile.reset();
     RestoreMenus();
     m_channel.reset();
     if (View() && m_pSite && m_pSite->GetSafeHwnd())
@@ -161,6 +338,9 @@ void CZnltermCntrItem::DeactivateUI() {
     if (View()) {
         qrt::ui::ActivateTopLevel(m_pView);
         m_pView->SetFocus();
+        // An embedded object shows its picture again.
+        if (m_kind == kOther)
+            m_pView->Invalidate(FALSE);
     }
 }
 
@@ -183,7 +363,9 @@ void CZnltermCntrItem::MergeMenus() {
     if (!lines.empty()) {
         lines.pop_back();
         lines.push_back(qrt::ui::MenuLine{MF_SEPARATOR, 0, {}});
-        lines.push_back(qrt::ui::MenuLine{MF_STRING, kOpenOwnWindowCommand, kOpenOwnWindowText});
+        lines.push_back(qrt::ui::MenuLine{MF_STRING, kOpenOwnWindowCommand,
+                                          m_kind == kRulesEditorLink ? kOpenOwnWindowText
+                                                                     : kOpenObjectOwnWindowText});
         lines.push_back(qrt::ui::MenuLine{MF_END, 0, {}});
     }
     lines.insert(lines.end(), m_serverLines.begin(), m_serverLines.end());

@@ -1,27 +1,40 @@
-// The session's container item for the rules editor editing the session's rules in place: a site window
-// in the terminal view that the editor program's window is put into, the editor's menus merged into the
-// terminal's frame while it is active, and the conversation with the editor (InPlaceChannel).
+// The session's container items: the link through which the rules editor edits the session's rules in
+// place, and the objects of the suite's servers embedded in the session. Either is a site window in the
+// terminal view that the server program's window is put into, the server's menus merged into the
+// terminal's frame while it is active, and the conversation with the server (InPlaceChannel).
 //
-// Usage rules: one item per rules-editor link, owned by the session document, on the user-interface
-// thread. Listen opens the channel whose name the editor is started with; the editor then asks for the
-// site and the item shows it. DeactivateUI (Escape in the editor, a click on the view, a command of the
-// terminal's own) hides the site and gives the frame its own menu back; ActivateUI shows it again.
-// OpenOwnWindow sends the editor back to a window of its own. Destroying the item restores the frame.
+// Usage rules: items are owned by the session document, on the user-interface thread. Listen opens the
+// channel whose name the server is started with; the server then asks for the site and the item shows it.
+// DeactivateUI (Escape in the server, a click on the view, a command of the terminal's own) hides the
+// site and gives the frame its own menu back; ActivateUI shows it again. OpenOwnWindow sends the server
+// back to a window of its own. Destroying the item restores the frame.
+// An embedded object keeps its server's ProgID, its type's name and its data (the server's file), which
+// the session file holds. Run starts the server on a temporary copy of the data and activates the object
+// in place; CheckServer, at idle time, takes in what the server saved and notices its end. While it does
+// not run, the object draws its picture at its place in the view.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/CObject.h"
 #include "platform/IpcFields.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/OleInPlace.h"
 
+class CArchive;
+class CDC;
 class CFrameWnd;
 class CView;
 class CWnd;
+namespace qrt::term {
+class CRulesEditorLink;
+}
 
-class CZnltermCntrItem {
+class CZnltermCntrItem : public CObject {
+    DECLARE_SERIAL(CZnltermCntrItem)
+
 public:
     // The kinds of item: the link through which the rules editor edits the session's rules, or another
     // object.
@@ -32,8 +45,10 @@ public:
     static constexpr UINT kMergedCommandLast = 0x6FFE;
     static constexpr UINT kOpenOwnWindowCommand = 0x6FFF;
 
+    // An embedded object (one read from a session file gets its view with SetView).
+    CZnltermCntrItem();
     CZnltermCntrItem(CView* view, Kind kind);
-    ~CZnltermCntrItem();
+    ~CZnltermCntrItem() override;
     CZnltermCntrItem(const CZnltermCntrItem&) = delete;
     CZnltermCntrItem& operator=(const CZnltermCntrItem&) = delete;
 
@@ -60,6 +75,28 @@ public:
     // The site's rectangle in the view: the view's client area less a margin a person can click.
     static constexpr int kSiteMargin = 10;
 
+    // ---- embedded objects
+    void Serialize(CArchive& ar) override;
+    void SetView(CView* view);
+    CView* GetView() const { return View(); }
+    void SetObject(const CString& progId, const CString& typeName, std::vector<BYTE> data);
+    const CString& GetProgId() const { return m_strProgId; }
+    const CString& GetTypeName() const { return m_strTypeName; }
+    const std::vector<BYTE>& GetData() const { return m_data; }
+    // Where the object's picture stands in the view.
+    static RECT OnGetItemPosition() { return RECT{10, 10, 210, 210}; }
+    // Starts the object's server and activates the object in place (again, when it runs). FALSE when
+    // the server is not registered or could not be started.
+    BOOL Run();
+    bool IsRunning() const { return m_hServerEnded != nullptr; }
+    // Takes in the server's saves (*saved TRUE when the data changed) and notices the server's end; TRUE
+    // when the view is to be drawn again.
+    BOOL CheckServer(BOOL* saved);
+    // Ends the server; the data stays as the server last saved it.
+    void Close();
+    // The object's picture while it is not active in place.
+    void Draw(CDC* dc);
+
 private:
     void OnMessage(const qrt::IpcFields& message);
     BOOL MakeSite();
@@ -84,4 +121,10 @@ private:
     bool m_bWantActive = false;
     std::map<UINT, UINT> m_idToServer;
     std::map<UINT, UINT> m_serverStates;
+
+    CString m_strProgId;
+    CString m_strTypeName;
+    std::vector<BYTE> m_data;
+    std::unique_ptr<qrt::term::CRulesEditorLink> m_pFile;
+    HANDLE m_hServerEnded = nullptr;
 };

@@ -218,6 +218,7 @@ void CZnltermDoc::PostStartupCommand() {
 
 void CZnltermDoc::DeleteContents() {
     CloseRulesEditor();
+    m_embeddedItems.clear();
     m_pScriptEngine.reset();
     if (m_pTeData) {
         CloseConnection(TRUE);

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/ITeViewUpdates.h"
 #include "platform/ui/CDocument.h"
@@ -346,6 +347,21 @@ public:
     CZnltermCntrItem* GetRulesEditorItem() const { return m_pRulesEditorItem.get(); }
     // The view changed size: an editor in place follows.
     void OnViewSized();
+    // The objects embedded in the session (CZnltermDocItems.cpp): saved in the session file, drawn in
+    // the view, activated in place one at a time.
+    const std::vector<std::unique_ptr<CZnltermCntrItem>>& GetEmbeddedItems() const { return m_embeddedItems; }
+    // Inserts a new object of a registered server into the session and activates it in place in the
+    // view; FALSE (message 102, no item kept) when it cannot be created.
+    BOOL InsertObject(const CString& progId, const CString& typeName, CView* view);
+    CZnltermCntrItem* AddEmbeddedItem(std::unique_ptr<CZnltermCntrItem> item);
+    // Runs an embedded object and activates it in place; any other item active in place leaves first.
+    BOOL ActivateItem(CZnltermCntrItem* item);
+    // The item whose menus the frame shows (the rules editor's or an embedded object's), if any.
+    CZnltermCntrItem* GetActiveItem() const;
+    // The embedded object whose picture is under a point of the view (the last drawn first).
+    CZnltermCntrItem* HitTestItems(POINT point) const;
+    // Idle time: the servers' saves reach the objects and mark the session modified.
+    BOOL CheckEmbeddedItems();
     // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
     // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
     void ToggleRuleMarkup();
@@ -512,7 +528,12 @@ private:
     struct LoadedSession;
     void ReadSession(CArchive& ar, LoadedSession& loaded);
     // The part after the framework's item count; an older file ends before it.
-    static void ReadSessionExtension(CArchive& ar, SessionValues& values);
+    // The embedded objects and then this program's own values after them; damaged objects are left out
+    // (loaded.itemsDamaged) and the values after them keep their defaults.
+    static void ReadSessionExtension(CArchive& ar, LoadedSession& loaded);
+    void StoreEmbeddedItems(CArchive& ar);
+    // Replaces the embedded objects with those read; damaged ones are told about once the session is in.
+    void AdoptEmbeddedItems(std::vector<std::unique_ptr<CZnltermCntrItem>> items, bool damaged);
     void AdoptSession(LoadedSession& loaded);
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();
@@ -606,6 +627,7 @@ private:
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
     HWND m_hRulesEditorWindow = nullptr;
     std::unique_ptr<CZnltermCntrItem> m_pRulesEditorItem;
+    std::vector<std::unique_ptr<CZnltermCntrItem>> m_embeddedItems;
     CString m_strRulesBarPage;
     std::vector<CString> m_RulesBarTitles; // what the rules bar was last given
     BOOL m_bRulesBarFilled = FALSE;

@@ -18,6 +18,7 @@
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/IConfigToolbarHost.h"
 #include "terminal/document/DocumentStrings.h"
 #include "utils/CMenuCustomData.h"
@@ -129,6 +130,8 @@ struct CZnltermDoc::LoadedSession {
     std::unique_ptr<CMenuCustomData> popupMenu;
     std::unique_ptr<CMenuCustomData> toolbar;
     BOOL allEmbedded = TRUE;
+    std::vector<std::unique_ptr<CZnltermCntrItem>> items;
+    bool itemsDamaged = false;
 };
 
 BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
@@ -144,7 +147,7 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
         try {
             CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
             ReadSession(ar, loaded);
-            ReadSessionExtension(ar, loaded.values);
+            ReadSessionExtension(ar, loaded);
             ar.Close();
             read = true;
         } catch (const CException&) {
@@ -208,22 +211,37 @@ void CZnltermDoc::Serialize(CArchive& ar) {
         StoreSession(ar);
     else
         LoadSession(ar);
-    // The framework's list of embedded items closes the file: this session keeps none, so it is an
-    // empty count; items a file brings are left unread.
+    // The framework's list of embedded items closes the file; this program's own values follow it.
     if (ar.IsStoring()) {
-        ar.WriteCount(0);
+        StoreEmbeddedItems(ar);
         ar << kExtensionTag << kExtensionVersion << m_Session.hostUrlSchemes << m_Session.hostMayAskAddress;
     }
 }
 
-void CZnltermDoc::ReadSessionExtension(CArchive& ar, SessionValues& values) {
+void CZnltermDoc::ReadSessionExtension(CArchive& ar, LoadedSession& loaded) {
+    SessionValues& values = loaded.values;
     const SessionValues fresh;
     values.hostUrlSchemes = fresh.hostUrlSchemes;
     values.hostMayAskAddress = fresh.hostMayAskAddress;
-    if (ar.GetBytesLeft() < sizeof(WORD) + 2 * sizeof(DWORD))
+    // Files written before objects could be embedded end here.
+    if (ar.GetBytesLeft() < sizeof(WORD))
         return;
-    if (ar.ReadCount() != 0 || ar.GetBytesLeft() < 2 * sizeof(DWORD))
-        return; // embedded items of another writer: nothing of ours follows them
+    // Damaged objects cost the objects, never the session read before them.
+    try {
+        const DWORD_PTR count = ar.ReadCount();
+        for (DWORD_PTR i = 0; i < count; ++i) {
+            CObject* object = ar.ReadNewObject(RUNTIME_CLASS(CZnltermCntrItem));
+            if (!object)
+                AfxThrowArchiveException(CArchiveException::badIndex);
+            loaded.items.emplace_back(static_cast<CZnltermCntrItem*>(object));
+        }
+    } catch (const CException&) {
+        loaded.items.clear();
+        loaded.itemsDamaged = true;
+        return;
+    }
+    if (ar.GetBytesLeft() < 2 * sizeof(DWORD))
+        return;
     if (ReadDword(ar) != kExtensionTag || ReadDword(ar) < kExtensionVersion)
         return;
     values.hostUrlSchemes = ReadString(ar);
@@ -289,7 +307,7 @@ void CZnltermDoc::StoreSession(CArchive& ar) {
 void CZnltermDoc::LoadSession(CArchive& ar) {
     LoadedSession loaded;
     ReadSession(ar, loaded);
-    ReadSessionExtension(ar, loaded.values);
+    ReadSessionExtension(ar, loaded);
     AdoptSession(loaded);
 }
 
@@ -463,4 +481,5 @@ void CZnltermDoc::AdoptSession(LoadedSession& loaded) {
     m_pCapturePrinter->m_bRawMode = m_Session.capturePrinterRaw ? 1 : 0;
     if (m_Session.captureFontSet)
         m_pCapturePrinter->SetFontBlock(m_Session.captureFont.data());
+    AdoptEmbeddedItems(std::move(loaded.items), loaded.itemsDamaged);
 }

@@ -126,8 +126,8 @@ BOOL CZnltermDoc::RulesPass(BOOL idle) {
         UpdateAllViews(nullptr, kHintFlushThinClient, nullptr);
     if (m_pScreenRules->GetMarkupState() != 0)
         FillRulesBarFromScreen();
-    // Idle time is also when the rules editor's saves are taken in.
-    if (idle && CheckRulesEditorFile())
+    // Idle time is also when the rules editor's and the embedded objects' saves are taken in.
+    if (idle && (CheckRulesEditorFile() | CheckEmbeddedItems()))
         return TRUE;
     return more;
 }
@@ -206,6 +206,9 @@ void CZnltermDoc::SmartCursorStep(int step) {
 // ---------------------------------------------------------------- the rules editor
 
 void CZnltermDoc::OnRulesEditor() {
+    // One item is active in place at a time.
+    if (CZnltermCntrItem* active = GetActiveItem(); active && active != m_pRulesEditorItem.get())
+        active->DeactivateUI();
     if (m_pRulesEditor) {
         if (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() && !m_pRulesEditorItem->IsOpenInOwnWindow()) {
             m_pRulesEditorItem->ActivateUI();
@@ -274,6 +277,8 @@ void CZnltermDoc::OnRulesEditor() {
 void CZnltermDoc::OnViewSized() {
     if (m_pRulesEditorItem)
         m_pRulesEditorItem->OnViewSized();
+    for (const auto& item : m_embeddedItems)
+        item->OnViewSized();
 }
 
 void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {

@@ -9,6 +9,7 @@ namespace {
 
 // Sorted by number.
 const DocumentString kStrings[] = {
+    {102, "Failed to create object.  Make sure the object is entered in the system registry."},
     {109, "Sending File(s)"},
     {110, "Receiving File(s)"},
     {114, "Connecting to "},
@@ -52,6 +53,8 @@ const DocumentString kStrings[] = {
     {269, "zzb"},
     {270, "The rules editor cannot edit in place in this window: this desktop (Wayland without an X server) "
           "does not let one program's window live inside another's. It opens in a window of its own."},
+    {271, "The session's embedded objects could not be read: their data in the file is damaged. The session "
+          "opens without them."},
     {1462, "Failed to load Patterned Border style."},
     {1463,
      "This configuration file is set up to use Host Support which is not installed on this machine and is "

@@ -82,6 +82,7 @@ public:
         kToolbarEntryLast = 35049,
         kCommandSelectAll = 35053,
         kCommandSelectVisible = 35054,
+        kCommandInsertObject = 57856,
         kCommandCreateEditField = 35057,
         kCommandCreateApplication = 35058,
         kCommandCreateButton = 35059,
@@ -318,6 +319,10 @@ public:
     afx_msg void OnUpdateAddToOrganiser(CCmdUI* ui);
     afx_msg void OnEditCopy();
     afx_msg void OnEditPaste();
+    // Insert New Object: an object of a registered server embedded in the session, active in place.
+    // The embedded objects' pictures where they meet an area of the view just painted.
+    void DrawEmbeddedItems(CDC* dc, const RECT& area);
+    afx_msg void OnInsertObject();
     afx_msg void OnQuickCopyPaste();
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();

@@ -6,10 +6,13 @@
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
 #include "keymap/CKeyMapInfo.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/OleObjects.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
 #include "terminal/view/CZnltermView.h"
 
 namespace {
@@ -156,9 +159,9 @@ void CZnltermView::OnTimer(UINT_PTR id) {
 // ---------------------------------------------------------------- mouse
 
 void CZnltermView::OnLButtonDown(UINT flags, POINT point) {
-    // A click on the view ends the rules editor's turn in place.
+    // A click on the view ends the turn in place of the rules editor or an embedded object.
     if (CZnltermDoc* document = GetDocument())
-        if (CZnltermCntrItem* item = document->GetRulesEditorItem(); item && item->IsUIActive()) {
+        if (CZnltermCntrItem* item = document->GetActiveItem()) {
             item->DeactivateUI();
             return;
         }
@@ -171,7 +174,25 @@ void CZnltermView::OnLButtonUp(UINT flags, POINT point) {
 }
 
 void CZnltermView::OnLButtonDblClk(UINT flags, POINT point) {
+    // A double-click on an embedded object's picture activates it in place.
+    if (CZnltermDoc* document = GetDocument())
+        if (CZnltermCntrItem* item = document->HitTestItems(point)) {
+            if (!document->ActivateItem(item))
+                AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_FAILED_TO_CREATE_OBJECT).c_str(), MB_OK);
+            return;
+        }
     DispatchMouse(1, point.x, point.y, flags);
+}
+
+void CZnltermView::OnInsertObject() {
+    CZnltermDoc* document = GetDocument();
+    if (!document)
+        return;
+    qrt::ui::COleInsertDialog dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const qrt::ui::InsertableServer& server = dialog.GetSelection();
+    document->InsertObject(server.progId, server.name, this);
 }
 
 void CZnltermView::OnRButtonDown(UINT flags, POINT point) {

@@ -16,6 +16,7 @@
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowDC.h"
 #include "rules/CParsedURL.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 
@@ -286,6 +287,21 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
         DitherRect(dc, pixels);
     m_TextColour = Resolve(m_Palette, page->m_dwDefaultFore);
     m_BackColour = Resolve(m_Palette, page->m_dwDefaultBack);
+    // Embedded objects stand over the text they cover.
+    if (!dc->IsPrinting())
+        DrawEmbeddedItems(dc, pixels);
+}
+
+void CZnltermView::DrawEmbeddedItems(CDC* dc, const RECT& area) {
+    CZnltermDoc* document = GetDocument();
+    if (!document || document->GetEmbeddedItems().empty())
+        return;
+    const RECT place = CZnltermCntrItem::OnGetItemPosition();
+    if (area.right <= place.left || area.left >= place.right || area.bottom <= place.top ||
+        area.top >= place.bottom)
+        return;
+    for (const auto& item : document->GetEmbeddedItems())
+        item->Draw(dc);
 }
 
 void CZnltermView::DrawCursor(CDC* dc, BOOL show) {
