@@ -11,6 +11,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/DialogGallery.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
@@ -937,19 +938,42 @@ BOOL CRulesEditorView::OnDrop(COleDataObject* data, DWORD effect, POINT point) {
 
 // ---------------------------------------------------------------- appearance and system-wide rules
 
-BOOL CRulesEditorView::EditRuleAppearance(CAttributeMap& appearance, BOOL conditional) {
-    KillTimer(107);
-    CHelpPropertySheet sheet(IDS_APPEARANCE_CAPTION, this);
+namespace {
+
+// The sheet that edits a rule's appearance: the rule's character effects, its sample in `fonts`.
+bool RunAppearanceSheet(CWnd* parent, CAttributeMap& appearance, BOOL conditional, const HFONT* fonts) {
+    CHelpPropertySheet sheet(IDS_APPEARANCE_CAPTION, parent);
     CPPCharacterEffects page(TRUE, conditional);
-    if (CRulesEditorDoc* document = GetDocument())
-        page.SetFontHandles(document->m_fontHandles.data());
+    if (fonts)
+        page.SetFontHandles(fonts);
     page.SetFromClass(appearance);
     page.SetTriStateAttrs(TRUE);
     page.SetBasedOnAttributeMapping(TRUE);
     sheet.AddPage(&page);
-    const bool ok = sheet.DoModal() == IDOK;
-    if (ok)
-        appearance = page.GetAppearance();
+    if (sheet.DoModal() != IDOK)
+        return false;
+    appearance = page.GetAppearance();
+    return true;
+}
+
+// For the gallery: the appearance of a new conditional rule, its sample in the view's font.
+const qrt::ui::GallerySample kAppearanceSample({"appearance"}, [] {
+    CFont font;
+    font.CreatePointFont(90, "Courier New");
+    const HFONT fonts[4] = {static_cast<HFONT>(font), nullptr, nullptr, nullptr};
+    CAttributeMap appearance;
+    appearance.AttributeKey = CAttributeMap::KeyRule;
+    appearance.SetToDefault();
+    RunAppearanceSheet(nullptr, appearance, TRUE, fonts);
+});
+
+} // namespace
+
+BOOL CRulesEditorView::EditRuleAppearance(CAttributeMap& appearance, BOOL conditional) {
+    KillTimer(107);
+    CRulesEditorDoc* document = GetDocument();
+    const bool ok = RunAppearanceSheet(this, appearance, conditional,
+                                       document ? document->m_fontHandles.data() : nullptr);
     SetTimer(107, 500);
     return ok ? TRUE : FALSE;
 }

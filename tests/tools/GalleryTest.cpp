@@ -46,13 +46,13 @@ TEST(Gallery, EveryDialogOfTheSuiteComesUpWithoutAProblem) {
     EXPECT_NE(run.out.find(", 0 problems"), std::string::npos) << run.out;
     const std::string index = ReadFile(run.folder / "index.html");
     // Dialogs of the shared resources, of a plug-in and of the layer itself, a page in its sheet, the
-    // terminal's option page, button dialog and wizard page kept in further tables of the program, the
-    // programs' main windows and the sample message box.
+    // terminal's option page, button dialog and wizard page kept in further tables of the program, a page
+    // that the program builds in code, the programs' main windows and the sample message box.
     for (const char* picture :
          {"qrtres-20106.png", "qrttlnet-22000.png", "qrtplatformui-57760.png", "qrtres-22399.png",
-          "qrtterm-2111.png", "qrtterm-103.png", "qrtterm-2129.png", "qrtterm-main.png", "qrtruled-main.png",
-          "qrtkmap-main.png", "qrtkmap-main-map.png", "qrtwizte-main.png", "qrtwizte-main-2.png",
-          "layer-messagebox.png"}) {
+          "qrtterm-2111.png", "qrtterm-103.png", "qrtterm-2129.png", "qrtterm-attribute-mapping.png",
+          "qrtterm-main.png", "qrtruled-main.png", "qrtkmap-main.png", "qrtkmap-main-map.png",
+          "qrtwizte-main.png", "qrtwizte-main-2.png", "layer-messagebox.png"}) {
         EXPECT_NE(index.find(picture), std::string::npos) << picture;
         EXPECT_EQ(ReadFile(run.folder / picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
     }

@@ -43,6 +43,8 @@ struct Sample {
     const void* module; // the base address of the module that defines it
     std::function<void()> show;
     int page = -1; // the page of a sheet, selected by its tab before the picture
+    CString name;  // a page built in code, without a template
+    GallerySample::Opener open;
 };
 
 std::vector<Sample>& Samples() {
@@ -62,7 +64,7 @@ const Sample* SampleFor(const DialogTemplate& t, LPCSTR name) {
     const auto id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
     const void* module = ModuleBase(&t);
     for (const Sample& sample : Samples())
-        if (sample.templateId == id && sample.module == module)
+        if (sample.templateId == id && sample.name.empty() && sample.module == module)
             return &sample;
     return nullptr;
 }
@@ -239,18 +241,34 @@ void Finish(GalleryWindow& shown) {
     ResetAutomation();
 }
 
+// The script for the sample's window: its page chosen by its tab, then recorded; reached through the
+// window the sample's program shows first when it has an opener.
+ModalScript SampleScript(const Sample& sample, GalleryWindow& shown, const CString& folder) {
+    ModalScript record = Recorder(shown, folder);
+    if (sample.page >= 0)
+        record = [&shown, record, page = sample.page](ModalWindow& w) {
+            if (!w.SelectPage(page))
+                shown.problems.push_back("its tab cannot be selected");
+            if (shown.caption.empty())
+                shown.caption = w.PageCaption(page);
+            record(w);
+        };
+    if (!sample.open)
+        return record;
+    return [&shown, record, open = sample.open](ModalWindow& w) {
+        ExpectModal(ModalMatch::Any(), record);
+        open(w);
+        if (w.IsOpen())
+            w.End(IDCANCEL);
+        if (shown.picture.empty())
+            shown.problems.push_back("the window that opens it does not open it");
+    };
+}
+
 void Show(const DialogTemplate& t, LPCSTR name, GalleryWindow& shown, const CString& folder) {
     ResetAutomation();
     const Sample* sample = SampleFor(t, name);
-    ModalScript record = Recorder(shown, folder);
-    if (sample && sample->page >= 0)
-        ExpectModal(ModalMatch::Any(), [&shown, record, page = sample->page](ModalWindow& w) {
-            if (!w.SelectPage(page))
-                shown.problems.push_back("its tab cannot be selected");
-            record(w);
-        });
-    else
-        ExpectModal(ModalMatch::Any(), record);
+    ExpectModal(ModalMatch::Any(), sample ? SampleScript(*sample, shown, folder) : Recorder(shown, folder));
     if (sample) {
         sample->show();
     } else if ((t.style & WS_CHILD) && !t.caption) {
@@ -281,13 +299,18 @@ CString Field(const CString& text) {
 } // namespace
 
 GallerySample::GallerySample(UINT templateId, std::function<void()> show) {
-    Samples().push_back({this, templateId, ModuleBase(this), std::move(show)});
+    Samples().push_back({this, templateId, ModuleBase(this), std::move(show), -1, CString(), {}});
 }
 
-GallerySample::GallerySample(std::initializer_list<UINT> pageIds, const std::function<void()>& show) {
+GallerySample::GallerySample(std::initializer_list<GalleryPage> pages, const std::function<void()>& show,
+                             const Opener& open) {
     int page = 0;
-    for (UINT id : pageIds)
-        Samples().push_back({this, id, ModuleBase(this), show, page++});
+    for (const GalleryPage& p : pages) {
+        if (p.templateId || p.name)
+            Samples().push_back({this, p.templateId, ModuleBase(this), show, page,
+                                 p.name ? CString(p.name) : CString(), open});
+        ++page;
+    }
 }
 
 GallerySample::~GallerySample() {
@@ -310,6 +333,21 @@ std::vector<GalleryWindow> ShowModuleDialogs(HMODULE module, const CString& fold
         for (const CString& problem : CheckDialogTemplate(*t))
             shown.problems.push_back("template: " + problem);
         Show(*t, name, shown, folder);
+        windows.push_back(std::move(shown));
+    }
+    // Pages that the module builds in code, without templates of their own.
+    const void* base =
+        names.empty() ? nullptr : ModuleBase(LockResource(FindResource(module, names[0], RT_DIALOG)));
+    for (const Sample& sample : std::vector<Sample>(Samples())) {
+        if (sample.name.empty() || !base || sample.module != base)
+            continue;
+        GalleryWindow shown;
+        shown.module = fs::path(GetModuleFilePath(module)).stem().string();
+        shown.name = sample.name;
+        ResetAutomation();
+        ExpectModal(ModalMatch::Any(), SampleScript(sample, shown, folder));
+        sample.show();
+        Finish(shown);
         windows.push_back(std::move(shown));
     }
     return windows;

@@ -1,8 +1,9 @@
 // Pictures of dialog templates, for the developer's gallery of every window of the suite (qrtgallery).
 // Each template of a module is shown headless as the program shows it: a template for which the module
-// registers a GallerySample by the program's own code (with sample contents; a page in its whole sheet);
-// otherwise a popup template as a modal dialog, a page template (a child with a title) in a property
-// sheet of its own, a bar or form (a child without a title) alone in a plain window. Texts, lists and
+// registers a GallerySample by the program's own code (with sample contents; a page in its whole sheet;
+// pages built in code named); otherwise a popup template as a modal dialog, a page template (a child
+// with a title) in a property sheet of its own, a bar or form (a child without a title) alone in a plain
+// window. Texts, lists and
 // combo boxes that a program fills at run time and that its template leaves empty get samples, so that
 // the picture shows the filled window. Each window is saved as a PNG file and checked
 // (CheckDialogTemplate, CheckWindowLayout, CheckWindowLooks).
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/Module.h"
+#include "platform/ui/Automation.h"
 
 namespace qrt::ui {
 
@@ -34,16 +36,31 @@ struct GalleryWindow {
     CString shows;
 };
 
+// A page of a sheet for the gallery: its template, or a name for a page that its program builds in code
+// (pictured as "<module>-<name>.png"), or neither for a page pictured in another sheet.
+struct GalleryPage {
+    constexpr GalleryPage() = default;
+    constexpr GalleryPage(UINT id) : templateId(id) {}
+    constexpr GalleryPage(const char* pageName) : name(pageName) {}
+    UINT templateId = 0;
+    const char* name = nullptr;
+};
+inline constexpr GalleryPage kPageShownElsewhere{};
+
 // How a module shows one of its windows for the gallery: `show` runs the window modally as the program
 // does (its own class, filled with samples of what the program puts in it). Defined as a static object
 // beside the window's class; it stands for the template `templateId` of the module that defines it.
 class GallerySample {
 public:
+    // What a person does in the window `show` brings up to open the window pictured (a button pressed).
+    using Opener = std::function<void(ModalWindow&)>;
+
     GallerySample(UINT templateId, std::function<void()> show);
-    // A property sheet as its program builds it, for the templates of its pages in the order of its tabs:
-    // `show` runs the whole sheet modally at its first page, and each page is pictured and checked in it
-    // after a click on its tab.
-    GallerySample(std::initializer_list<UINT> pageIds, const std::function<void()>& show);
+    // A property sheet as its program builds it, for its pages in the order of its tabs: `show` runs the
+    // whole sheet modally at its first page (or, with `open`, a window from which `open` opens it), and
+    // each page is pictured and checked in it after a click on its tab.
+    GallerySample(std::initializer_list<GalleryPage> pages, const std::function<void()>& show,
+                  const Opener& open = {});
     GallerySample(const GallerySample&) = delete;
     GallerySample& operator=(const GallerySample&) = delete;
     ~GallerySample();

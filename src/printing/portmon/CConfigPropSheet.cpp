@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/MessageBox.h"
+#include "platform/ui/DialogGallery.h"
 #include "platform/ui/WindowApi.h"
 #include "printing/portmon/PmonResources.h"
 
@@ -16,6 +17,23 @@ BOOL Refuse(CWnd& page, int field, const char* message) {
         ::SetFocus(item);
     return FALSE;
 }
+
+// For the gallery: the sheet of a port that prints over LPR/LPD, and of one that prints through host
+// support where host support is installed.
+void ConfigureSamplePort(CPrinterPort::Type type) {
+    CPrinterPort port("LAB1:");
+    port.m_host = "printhost";
+    port.m_type = type;
+    port.m_user = "operator";
+    port.m_queue = "lab1";
+    port.m_hssCommand = "lp -d lab1";
+    CConfigPropSheet sheet(port, {false, type == CPrinterPort::HSS});
+    sheet.Run();
+}
+const qrt::ui::GallerySample kLprSample({IDD_CFG_REMOTE, IDD_CFG_LPR},
+                                        [] { ConfigureSamplePort(CPrinterPort::LPR); });
+const qrt::ui::GallerySample kHssSample({qrt::ui::kPageShownElsewhere, IDD_CFG_HSS},
+                                        [] { ConfigureSamplePort(CPrinterPort::HSS); });
 
 } // namespace
 

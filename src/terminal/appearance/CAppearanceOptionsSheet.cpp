@@ -5,7 +5,6 @@
 #include "engine/TeDefs.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DialogGallery.h"
-#include "rules/RulesResources.h"
 #include "terminal/appearance/AppearanceResources.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CTerminalSettings.h"
@@ -36,8 +35,8 @@ CString EmulatorName(const CZnltermDoc& document) {
 
 // For the gallery: the sheet of a new session with the font page that the command adds.
 const qrt::ui::GallerySample kAppearanceSample({options::IDD_LINE_DRAWING_PAGE, IDD_PATTERNED_BORDER,
-                                                options::IDD_COLOUR_INTENSITY, IDD_APPEARANCE, IDD_ICON_TITLE,
-                                                options::IDD_FONT_PAGE},
+                                                options::IDD_COLOUR_INTENSITY, "attribute-mapping",
+                                                IDD_ICON_TITLE, options::IDD_FONT_PAGE},
                                                [] {
                                                    CZnltermDoc document;
                                                    if (document.OnNewDocument())

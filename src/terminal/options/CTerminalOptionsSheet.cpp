@@ -41,11 +41,29 @@ bool IsOneOf(const CString& name, std::initializer_list<const char*> names, bool
 }
 
 // For the gallery: the sheet of a new session with the keyboard pages of its key map.
-const qrt::ui::GallerySample kTerminalSample({IDD_TERMINAL_PAGE}, [] {
+void OpenSampleTerminalOptions() {
     CZnltermDoc document;
     if (document.OnNewDocument())
         OpenTerminalOptions(&document, nullptr, 0);
-});
+}
+const qrt::ui::GallerySample kTerminalSample({IDD_TERMINAL_PAGE}, &OpenSampleTerminalOptions);
+
+// The Terminal Settings sheet as its Configure... button opens it for an emulation chosen on the
+// Terminal page: its pages follow the emulation.
+qrt::ui::GallerySample::Opener ConfigureEmulation(const char* name) {
+    return [name](qrt::ui::ModalWindow& w) {
+        w.SelectText(IDC_TERMINAL_TYPE, name);
+        w.Press(IDC_TERMINAL_CONFIGURE);
+    };
+}
+const qrt::ui::GallerySample kVT220Sample({IDD_DISPLAY_PAGE, IDD_ANSWERBACK_PAGE, IDD_DEC_CHARSET_PAGE,
+                                           IDD_PRINTING_PAGE, IDD_ADVANCED_PAGE},
+                                          &OpenSampleTerminalOptions, ConfigureEmulation("VT220"));
+const qrt::ui::GallerySample kScoSample({qrt::ui::kPageShownElsewhere, IDD_SCO_CHARSET_PAGE},
+                                        &OpenSampleTerminalOptions, ConfigureEmulation("SCOANSI"));
+const qrt::ui::GallerySample kWyseSample({qrt::ui::kPageShownElsewhere, qrt::ui::kPageShownElsewhere,
+                                          IDD_WYSE_CHARSET_PAGE},
+                                         &OpenSampleTerminalOptions, ConfigureEmulation("WY60"));
 
 } // namespace
 
