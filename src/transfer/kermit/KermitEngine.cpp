@@ -418,6 +418,7 @@ TransferResult KermitEngine::Receive() {
 
     enum { FileState, DataState } state = FileState;
     bool complete = false;
+    bool stopAsked = false;
     for (int failures = 0; !complete;) {
         KermitPacket packet;
         int got = KermitReadPacket(packet, m_checkType);
@@ -426,8 +427,16 @@ TransferResult KermitEngine::Receive() {
             break;
         }
         if (got == KermitPacketReader::NoPacket) {
-            if (!m_events.Continue())
-                break;
+            if (!m_events.Continue()) {
+                // The cancel interrupted the wait: the sender still has to hear the request to stop
+                // (the answer to its next packet), or it goes on sending into the terminal. Its packet
+                // is asked for once more; a sender that stays silent after that is left.
+                if (stopAsked)
+                    break;
+                stopAsked = true;
+                KermitSendPacket('N', expected, "", m_checkType);
+                continue;
+            }
             if (++failures > m_own.retryLimit) {
                 Abort(KermitMessage(KT_RETRIES));
                 break;

@@ -273,7 +273,8 @@ TEST_F(KermitObject, CancelledReceiveEndsWithTheUsersReasonAndNoPartialFile) {
     {
         Host host([&](RecordingEvents& events) {
             GatedLink link(*session.pair.b, 200, open); // a few acknowledgements in
-            KermitEngine engine(link, hostClock, events, KermitSettings());
+            // Short waits: a host left without the request to stop gives up soon and the test fails.
+            KermitEngine engine(link, hostClock, events, {.timeoutSeconds = 2, .retryLimit = 2});
             hostResult = engine.Send(files);
         });
         CKermitFileTransfer transfer(&session.data, &names);
@@ -288,10 +289,11 @@ TEST_F(KermitObject, CancelledReceiveEndsWithTheUsersReasonAndNoPartialFile) {
         };
         ASSERT_EQ(transfer.RecvFiles(), 1);
         EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_ABORT));
-        session.pair.a->Close(); // the host stops asking once the line is gone
-        host.Stop();
+        host.Stop(); // the host ends by itself: it was told to stop
+        session.pair.a->Close();
     }
     EXPECT_FALSE(hostResult.ok);
+    EXPECT_EQ(hostResult.reason, "Transfer aborted.") << "the host was not asked to stop";
     EXPECT_EQ(progress.Texts(WM_XFER_ABORT), CStringArray{"Transfer aborted at user request"});
     EXPECT_TRUE(names.empty()) << "a partial file is not presented as received";
 }
