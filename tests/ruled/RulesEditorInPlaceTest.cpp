@@ -82,8 +82,13 @@ bool Choose(CWnd* frame, const std::string& title, const std::string& item) {
                        bar->mapToGlobal(QPoint(0, 0)) == g_barOrigin;
             },
             5000);
-        ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
-        if (!PumpEvents([&] { return OpenPopup() != nullptr; }, 5000)) {
+        // A click that comes while the window is still settling may be lost: it is given again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+            opened = PumpEvents([&] { return OpenPopup() != nullptr; }, 3000);
+        }
+        if (!opened) {
             fprintf(stderr, "  %s did not open\n", title.c_str());
             return false;
         }
@@ -187,13 +192,22 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     if (!EditorHasFocus(frame))
         fail("the editor did not take the focus back after a merged command");
     Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
-         "Return", "ctrl+s"});
-    if (!PumpEvents(
+         "Return"});
+    // A click below the rows ends any cell's editing (a cell's own editor keeps the keys it is given);
+    // then Ctrl+S saves, asked again while nothing has arrived.
+    Xdo({"mousemove", "--sync", std::to_string(list.x), std::to_string(list.y), "click", "1"});
+    bool saved = false;
+    for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+        EditorHasFocus(frame);
+        Xdo({"key", "ctrl+s"});
+        saved = PumpEvents(
             [&] {
                 document->CheckRulesEditorFile();
                 return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
             },
-            20000)) {
+            8000);
+    }
+    if (!saved) {
         fail("the rule added in place did not reach the session");
     } else if (document->GetSessionRules().Rules.back()->FindText != "hello") {
         fail("the session got the rule \"" + document->GetSessionRules().Rules.back()->FindText + "\"");
@@ -389,7 +403,7 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
     Shoot("object-reopened");
 
     // A double-click on its picture activates it in place again.
-    const RECT place = CZnltermCntrItem::OnGetItemPosition();
+    const RECT place = item->OnGetItemPosition();
     POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     view->ClientToScreen(&picture);
     Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",

@@ -161,6 +161,11 @@ void CZnltermCntrItem::Close() {
         m_pView->Invalidate(FALSE);
 }
 
+RECT CZnltermCntrItem::OnGetItemPosition() const {
+    const LONG shift = static_cast<LONG>(std::min<size_t>(m_nPlace, 1000)) * 210;
+    return RECT{10 + shift, 10, 210 + shift, 210};
+}
+
 void CZnltermCntrItem::Draw(CDC* dc) {
     if (m_bUIActive || (m_pSite && m_pSite->GetSafeHwnd() && m_pSite->IsWindowVisible()))
         return;

@@ -83,8 +83,10 @@ public:
     const CString& GetProgId() const { return m_strProgId; }
     const CString& GetTypeName() const { return m_strTypeName; }
     const std::vector<BYTE>& GetData() const { return m_data; }
-    // Where the object's picture stands in the view.
-    static RECT OnGetItemPosition() { return RECT{10, 10, 210, 210}; }
+    // Where the object's picture stands in the view: (10, 10)-(210, 210) for the first object of a
+    // session, each further one beside the one before, so that every picture can be double-clicked.
+    RECT OnGetItemPosition() const;
+    void SetPlace(size_t index) { m_nPlace = index; }
     // Starts the object's server and activates the object in place (again, when it runs). FALSE when
     // the server is not registered or could not be started.
     BOOL Run();
@@ -125,6 +127,7 @@ private:
     CString m_strProgId;
     CString m_strTypeName;
     std::vector<BYTE> m_data;
+    size_t m_nPlace = 0;
     std::unique_ptr<qrt::term::CRulesEditorLink> m_pFile;
     HANDLE m_hServerEnded = nullptr;
 };

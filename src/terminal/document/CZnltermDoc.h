@@ -358,7 +358,7 @@ public:
     BOOL ActivateItem(CZnltermCntrItem* item);
     // The item whose menus the frame shows (the rules editor's or an embedded object's), if any.
     CZnltermCntrItem* GetActiveItem() const;
-    // The embedded object whose picture is under a point of the view (the last drawn first).
+    // The embedded object whose picture is under a point of the view.
     CZnltermCntrItem* HitTestItems(POINT point) const;
     // Idle time: the servers' saves reach the objects and mark the session modified.
     BOOL CheckEmbeddedItems();

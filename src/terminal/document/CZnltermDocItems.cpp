@@ -26,6 +26,7 @@ BOOL CZnltermDoc::InsertObject(const CString& progId, const CString& typeName, C
 }
 
 CZnltermCntrItem* CZnltermDoc::AddEmbeddedItem(std::unique_ptr<CZnltermCntrItem> item) {
+    item->SetPlace(m_embeddedItems.size());
     m_embeddedItems.push_back(std::move(item));
     return m_embeddedItems.back().get();
 }
@@ -52,10 +53,12 @@ CZnltermCntrItem* CZnltermDoc::GetActiveItem() const {
 }
 
 CZnltermCntrItem* CZnltermDoc::HitTestItems(POINT point) const {
-    const RECT place = CZnltermCntrItem::OnGetItemPosition();
-    if (point.x < place.left || point.x >= place.right || point.y < place.top || point.y >= place.bottom)
-        return nullptr;
-    return m_embeddedItems.empty() ? nullptr : m_embeddedItems.back().get();
+    for (auto item = m_embeddedItems.rbegin(); item != m_embeddedItems.rend(); ++item) {
+        const RECT place = (*item)->OnGetItemPosition();
+        if (point.x >= place.left && point.x < place.right && point.y >= place.top && point.y < place.bottom)
+            return item->get();
+    }
+    return nullptr;
 }
 
 BOOL CZnltermDoc::CheckEmbeddedItems() {
@@ -88,8 +91,10 @@ void CZnltermDoc::AdoptEmbeddedItems(std::vector<std::unique_ptr<CZnltermCntrIte
     m_embeddedItems = std::move(items);
     POSITION position = GetFirstViewPosition();
     CView* view = position ? GetNextView(position) : nullptr;
-    for (const auto& item : m_embeddedItems)
-        item->SetView(view);
+    for (size_t i = 0; i < m_embeddedItems.size(); ++i) {
+        m_embeddedItems[i]->SetView(view);
+        m_embeddedItems[i]->SetPlace(i);
+    }
     if (view && view->GetSafeHwnd())
         view->Invalidate(FALSE);
     if (damaged)

@@ -296,12 +296,12 @@ void CZnltermView::DrawEmbeddedItems(CDC* dc, const RECT& area) {
     CZnltermDoc* document = GetDocument();
     if (!document || document->GetEmbeddedItems().empty())
         return;
-    const RECT place = CZnltermCntrItem::OnGetItemPosition();
-    if (area.right <= place.left || area.left >= place.right || area.bottom <= place.top ||
-        area.top >= place.bottom)
-        return;
-    for (const auto& item : document->GetEmbeddedItems())
-        item->Draw(dc);
+    for (const auto& item : document->GetEmbeddedItems()) {
+        const RECT place = item->OnGetItemPosition();
+        if (area.right > place.left && area.left < place.right && area.bottom > place.top &&
+            area.top < place.bottom)
+            item->Draw(dc);
+    }
 }
 
 void CZnltermView::DrawCursor(CDC* dc, BOOL show) {

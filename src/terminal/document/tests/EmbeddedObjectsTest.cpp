@@ -65,6 +65,11 @@ TEST_F(EmbeddedObjectsTest, ObjectsComeBackFromTheSessionFileAsTheyWereSaved) {
     EXPECT_EQ(items[0]->GetData(), kRulesData);
     EXPECT_EQ(items[1]->GetProgId(), "QRTterm.Document");
     EXPECT_TRUE(items[1]->GetData().empty());
+    // Each picture has a place of its own, where a double-click finds its object.
+    EXPECT_EQ(reread.HitTestItems(POINT{50, 50}), items[0].get());
+    EXPECT_EQ(reread.HitTestItems(POINT{300, 100}), items[1].get());
+    EXPECT_EQ(reread.HitTestItems(POINT{5, 5}), nullptr);
+    EXPECT_EQ(reread.HitTestItems(POINT{50, 215}), nullptr);
     // What follows the objects is read too.
     EXPECT_EQ(reread.m_Session.hostUrlSchemes, "ssh");
     EXPECT_EQ(reread.m_Session.customCaption, "With objects");
