@@ -507,9 +507,15 @@ void CPropertySheet::MakeRoomForPage(CPropertyPage* page) {
     if (!room || !t)
         return;
     // Pages are made when first chosen, and their programs' code runs then: the page is measured on a
-    // bare copy of its template, laid out as the page will be before its program fills it.
+    // bare copy of its template, laid out as the page will be before its program fills it. Items that the
+    // template hides are measured too, since programs show them as their pages come up.
+    std::vector<DialogItem> items(t->items, t->items + t->itemCount);
+    for (DialogItem& item : items)
+        item.hidden = false;
+    DialogTemplate measured = *t;
+    measured.items = items.data();
     const DWORD style = (t->style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)) | WS_CHILD;
-    HWND copy = CreateTemplateWindow(nullptr, *t, style, m_hWnd, 0);
+    HWND copy = CreateTemplateWindow(nullptr, measured, style, m_hWnd, 0);
     if (!copy)
         return;
     if (QWidget* w = WidgetOf(copy))

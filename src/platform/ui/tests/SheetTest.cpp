@@ -30,6 +30,7 @@ enum : int {
     IDS_DISPLAY_TITLE = 240,
     IDD_COLOURS = 250,
     IDC_COLOUR_LIST = 251,
+    IDC_COLOUR_EXTRA = 252,
 };
 
 const DialogItem kDisplayItems[] = {
@@ -52,6 +53,10 @@ const DialogItem kColourItems[] = {
     {DialogControl::CheckBox, IDC_STATIC, "Use the &bold colours for bright text"},
     {DialogControl::CheckBox, IDC_STATIC, "Draw the &cursor in the text's colour"},
     {DialogControl::CheckBox, IDC_STATIC, "Show &underlined text in its own colour"},
+    {.kind = DialogControl::CheckBox,
+     .id = IDC_COLOUR_EXTRA,
+     .text = "Offer the e&xtra colours",
+     .hidden = true},
 };
 const DialogTemplate kColours = MakeDialogTemplate("Colours", WS_CHILD, 0, 0, kColourItems);
 const DialogTemplate kDisplay = MakeDialogTemplate("Display", WS_CHILD, 0, 0, kDisplayItems);
@@ -238,10 +243,21 @@ TEST_F(SheetTest, PagesComeAndGoWhileTheSheetRuns) {
     EXPECT_FALSE(journal.Has("keyboard ok"));
 }
 
+// Shows an item that its template hides, as programs do.
+class CColoursPage : public CPropertyPage {
+public:
+    CColoursPage() : CPropertyPage(IDD_COLOURS) {}
+    BOOL OnInitDialog() override {
+        CPropertyPage::OnInitDialog();
+        ::ShowWindow(::GetDlgItem(m_hWnd, IDC_COLOUR_EXTRA), SW_SHOW);
+        return TRUE;
+    }
+};
+
 TEST_F(SheetTest, ASheetOpensAtTheSizeOfItsLargestPageAndKeepsIt) {
     Journal journal;
     CKeyboardPage keyboard(journal);
-    CPropertyPage colours(IDD_COLOURS);
+    CColoursPage colours;
     CPropertySheet sheet("Settings");
     sheet.AddPage(&keyboard);
     sheet.AddPage(&colours);
