@@ -79,6 +79,25 @@ QRT_TEST_CHILD(RealWindowRulesEditor) {
 
     failures += CheckEveryMenuOpens(bar, kArtefacts, "ruled");
 
+    // The Caps Lock pane shows its text only while the key is on (the panes follow at idle time).
+    const auto capsShown = [&] {
+        app.OnIdle(0);
+        UINT id, style;
+        int width;
+        frame->m_wndStatusBar.GetPaneInfo(frame->m_wndStatusBar.CommandToIndex(ID_INDICATOR_CAPS), id, style,
+                                          width);
+        return (style & SBPS_DISABLED) == 0;
+    };
+    if (!PumpEvents([&] { return !capsShown(); }, 5000))
+        fail("the Caps Lock pane shows its text while the key is off");
+    Xdo({"key", "Caps_Lock"});
+    if (!PumpEvents(capsShown, 5000))
+        fail("the Caps Lock pane stays blank while the key is on");
+    Shoot(kArtefacts, "ruled-caps-lock");
+    Xdo({"key", "Caps_Lock"});
+    if (!PumpEvents([&] { return !capsShown(); }, 5000))
+        fail("the Caps Lock pane keeps its text after the key went off");
+
     // A command chosen with the pointer: View, Status Bar.
     const bool statusShown = frame->m_wndStatusBar.IsWindowVisible();
     if (!ChooseFromMenu(bar, "&View", "&Status Bar") ||

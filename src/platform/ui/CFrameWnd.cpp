@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "platform/Resources.h"
+#include "platform/KeyState.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -29,6 +31,9 @@ ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateMessage)
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 CFrameWnd* CWnd::GetParentFrame() const {
@@ -309,6 +314,12 @@ CWnd* CFrameWnd::GetMessageBar() {
 void CFrameWnd::OnBarCheck(UINT id) {
     if (CControlBar* bar = GetControlBar(id))
         ShowControlBar(bar, !bar->IsVisible(), FALSE);
+}
+
+// A lock key's pane shows its text only while the key is on.
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
+    UINT key = ui->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK : VK_SCROLL;
+    ui->Enable((::GetKeyState(static_cast<int>(key)) & 1) != 0);
 }
 
 void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* ui) {

@@ -86,6 +86,7 @@ public:
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     afx_msg void OnBarCheck(UINT id);
     afx_msg void OnUpdateControlBarMenu(CCmdUI* ui);
+    afx_msg void OnUpdateKeyIndicator(CCmdUI* ui);
 
 protected:
     friend class CControlBar;

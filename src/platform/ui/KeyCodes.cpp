@@ -1,10 +1,15 @@
 // Mapping of Qt key codes to virtual keys and the keyboard-state calls.
 #include "platform/ui/KeyCodes.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+
+#if defined(QRT_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/ui/WindowSystem.h"
 
@@ -199,9 +204,33 @@ InputModifiersScope::~InputModifiersScope() {
 
 namespace {
 
+// The lock keys' toggled state, from the keyboard's lights as the X server keeps them (bit 0 Caps
+// Lock, 1 Num Lock, 2 Scroll Lock); off where there is no X server.
+SHORT LockState(int virtualKey) {
+#if defined(QRT_HAVE_XCB)
+    int bit = virtualKey == VK_CAPITAL ? 0 : virtualKey == VK_NUMLOCK ? 1 : 2;
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        if (xcb_connection_t* connection = x11->connection()) {
+            xcb_get_keyboard_control_reply_t* reply =
+                xcb_get_keyboard_control_reply(connection, xcb_get_keyboard_control(connection), nullptr);
+            bool on = reply && (reply->led_mask & (1u << bit));
+            std::free(reply);
+            return on ? 1 : 0;
+        }
+    }
+#else
+    (void)virtualKey;
+#endif
+    return 0;
+}
+
 SHORT KeyState(Qt::KeyboardModifiers mods, int virtualKey) {
     bool down = false;
     switch (virtualKey) {
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+        return LockState(virtualKey);
     case VK_SHIFT:
     case VK_LSHIFT:
     case VK_RSHIFT:
