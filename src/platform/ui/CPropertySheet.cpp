@@ -21,6 +21,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/DialogLoopSupport.h"
+#include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -518,8 +519,16 @@ void CPropertySheet::MakeRoomForPage(CPropertyPage* page) {
     HWND copy = CreateTemplateWindow(nullptr, measured, style, m_hWnd, 0);
     if (!copy)
         return;
-    if (QWidget* w = WidgetOf(copy))
+    if (QWidget* w = WidgetOf(copy)) {
+        // An icon that the program sets takes the icon's size, as it will.
+        for (const DialogItem& item : items)
+            if (item.kind == DialogControl::Static && (item.style & SS_TYPEMASK) == SS_ICON)
+                if (QWidget* icon = WidgetOf(::GetDlgItem(copy, item.id)))
+                    icon->setMinimumSize(icon->minimumSize().expandedTo(
+                        QSize(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON))));
+        FitDialogLayout(w, false);
         room->Include(w->sizeHint().expandedTo(w->minimumSizeHint()), w->minimumSizeHint());
+    }
     ::DestroyWindow(copy);
 }
 

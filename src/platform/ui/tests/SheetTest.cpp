@@ -9,6 +9,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "support/TestSupport.h"
@@ -31,6 +32,7 @@ enum : int {
     IDD_COLOURS = 250,
     IDC_COLOUR_LIST = 251,
     IDC_COLOUR_EXTRA = 252,
+    IDC_COLOUR_ICON = 253,
 };
 
 const DialogItem kDisplayItems[] = {
@@ -48,6 +50,7 @@ const DialogItem kStepItems[] = {
     {DialogControl::Static, IDC_STEP_TEXT, "Step", 0, 7, 7, 186, 8},
 };
 const DialogItem kColourItems[] = {
+    {DialogControl::Static, IDC_COLOUR_ICON, nullptr, SS_ICON},
     {DialogControl::Static, IDC_STATIC, "Colours of the screen's &elements, each shown as it is drawn:"},
     {DialogControl::ListBox, IDC_COLOUR_LIST, nullptr, LBS_NOTIFY | WS_VSCROLL},
     {DialogControl::CheckBox, IDC_STATIC, "Use the &bold colours for bright text"},
@@ -243,13 +246,15 @@ TEST_F(SheetTest, PagesComeAndGoWhileTheSheetRuns) {
     EXPECT_FALSE(journal.Has("keyboard ok"));
 }
 
-// Shows an item that its template hides, as programs do.
+// Shows an item that its template hides and sets its icon, as programs do.
 class CColoursPage : public CPropertyPage {
 public:
     CColoursPage() : CPropertyPage(IDD_COLOURS) {}
     BOOL OnInitDialog() override {
         CPropertyPage::OnInitDialog();
         ::ShowWindow(::GetDlgItem(m_hWnd, IDC_COLOUR_EXTRA), SW_SHOW);
+        SendDlgItemMessage(IDC_COLOUR_ICON, STM_SETICON,
+                           reinterpret_cast<WPARAM>(::LoadIcon(nullptr, IDI_INFORMATION)));
         return TRUE;
     }
 };
