@@ -40,7 +40,9 @@
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/scripts/CScriptEngine.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMapItem.h"
 
@@ -302,6 +304,15 @@ QRT_TEST_CHILD(RealWindowTerminal) {
         if (!PumpUntil([&] { return page->m_nViewTop == bottom; }, 5000))
             fail("a wheel notch down did not come back");
     }
+
+    // Learn Script chosen with the pointer shows the learn bar: its button is the only way to stop.
+    CControlBar* learnBar = frame->GetControlBar(ID_BAR_LEARN);
+    qrt::test::ChooseFromMenu(bar, "&Connection", "&Learn Script");
+    if (!learnBar || !PumpUntil([&] { return learnBar->IsWindowVisible(); }, 5000))
+        fail("Learn Script did not show the learn bar with Stop Learning");
+    Shoot("terminal-learning");
+    if (CScriptEngine* engine = terminal.Document()->GetScriptEngine())
+        engine->StopLearning(TRUE);
     return failures == 0 ? 0 : 20;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/ui/CFrameWnd.h"
 #include "terminal/document/IConfigToolbarHost.h"
+#include "terminal/document/ILearnBarHost.h"
 #include "terminal/document/IRulesBarsHost.h"
 #include "terminal/app/CDialogbarBrightness.h"
 
@@ -16,7 +17,7 @@ class CConfigToolBar;
 class CToolbarCellProperties;
 class CToolbarRulesEditor;
 
-class CMainFrame : public CFrameWnd, public IConfigToolbarHost, public IRulesBarsHost {
+class CMainFrame : public CFrameWnd, public IConfigToolbarHost, public IRulesBarsHost, public ILearnBarHost {
     DECLARE_DYNCREATE(CMainFrame)
 
 public:
@@ -28,8 +29,8 @@ public:
     // The product's display name and " Terminal Emulator", else the first line of string 128.
     static CString GetDefaultTitle();
 
-    void ShowLearnBar();
-    void HideLearnBar();
+    void ShowLearnBar() override;
+    void HideLearnBar() override;
     // The status bar and main toolbar as the session's two flags say.
     void ShowStandardBars();
     void HideMainToolBar();

@@ -8,6 +8,7 @@
 #include "platform/ui/KeyCodes.h"
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/ILearnBarHost.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/scripts/IScriptSession.h"
 
@@ -101,6 +102,8 @@ void CZnltermDoc::OnLearnScript() {
     m_pScriptEngine = std::make_unique<CScriptEngine>(m_pScriptSession.get());
     // Without its temporary file the engine stays, not learning, until Stop Learning.
     m_pScriptEngine->StartLearning();
+    if (auto* host = dynamic_cast<ILearnBarHost*>(AfxGetMainWnd()))
+        host->ShowLearnBar();
     if (m_bLearnFromWizard)
         OpenConnection();
 }
@@ -156,6 +159,8 @@ void CZnltermDoc::DeleteScriptEngine() {
     }
     m_bScriptEndPending = FALSE;
     m_pScriptEngine.reset();
+    if (auto* host = dynamic_cast<ILearnBarHost*>(AfxGetMainWnd()))
+        host->HideLearnBar();
     DisconnectAfterScript();
 }
 
