@@ -129,9 +129,14 @@ void CMainFrame::OnShowWindow(BOOL show, UINT status) {
 }
 
 void CMainFrame::OnClose() {
+    CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current();
+    // In place its bars are hidden for the container's sake, not the user's.
+    if (inPlace && inPlace->IsInPlace())
+        inPlace->ShowOwnBars(true);
     SaveBarState(kToolbars);
+    if (inPlace && inPlace->IsInPlace())
+        inPlace->ShowOwnBars(false);
     // A frame inside a container's window has no place of its own on the desktop to remember.
-    const CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current();
     if (CWinApp* app = AfxGetApp(); app && !(inPlace && inPlace->IsInPlace())) {
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;

@@ -1,7 +1,9 @@
 // The editor editing in place inside a container program's window (the terminal's session window): the
 // main frame lives in the container's site without its own menu bar, the editor's in-place menu (4)
-// goes to the container to be merged into its frame's menus, the commands chosen there come back and
-// are carried out here, and the states of those commands are sent whenever they change. Escape asks the
+// goes to the container to be merged into its frame's menus and its two in-place toolbars to be built in
+// the container's frame (its own bars are hidden meanwhile), the commands chosen there come back and
+// are carried out here, and the states of those commands are sent whenever they change. View > Toolbar
+// and Rule Toolbar show and hide the bars in the container. Escape asks the
 // container to deactivate the editor; the container may ask for the editor's own window and back.
 //
 // Usage rules: started by the program when its command line names a channel after "/Embedding"; one per
@@ -11,14 +13,15 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/IpcFields.h"
 #include "platform/Types.h"
+#include "platform/ui/OleInPlace.h"
 
 class CMainFrame;
-namespace qrt::ui {
-class InPlaceChannel;
-}
+class CToolBar;
 
 class CRulesEditorInPlace {
 public:
@@ -33,6 +36,9 @@ public:
     void UpdateStates();
     // The user asked to leave in-place editing (Escape).
     void RequestDeactivate();
+    // Shows the frame's own bars as they were before it went in place, or hides them for the container's
+    // sake, remembering how they stood.
+    void ShowOwnBars(bool show);
 
     static CRulesEditorInPlace* Current();
 
@@ -41,10 +47,16 @@ private:
     void GoInPlace(unsigned long long site, int width, int height);
     void GoToOwnWindow();
     void TakeFocus();
+    void SendBars();
+    // The in-place bar that a View command shows and hides; nullptr for other commands.
+    qrt::ui::InPlaceToolBar* BarOfToggle(UINT id);
 
     std::unique_ptr<qrt::ui::InPlaceChannel> m_channel;
     CMainFrame* m_pFrame = nullptr;
     bool m_bInPlace = false;
     unsigned long long m_site = 0;
     std::map<UINT, UINT> m_states;
+    std::vector<qrt::ui::InPlaceToolBar> m_bars;
+    // Whether each of the frame's own bars was shown when it went in place.
+    std::vector<std::pair<CToolBar*, bool>> m_ownBars;
 };

@@ -421,6 +421,10 @@ const MenuTemplate kTokenMenusTemplate = MakeMenuTemplate(kTokenMenus);
 const UINT kMainButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR,
                              ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 const ToolBarTemplate kMainBar{16, 15, kMainButtons, sizeof kMainButtons / sizeof kMainButtons[0]};
+// The in-place main toolbar: the editing buttons alone.
+const UINT kInPlaceButtons[] = {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
+const ToolBarTemplate kInPlaceBar{16, 15, kInPlaceButtons,
+                                  sizeof kInPlaceButtons / sizeof kInPlaceButtons[0]};
 const UINT kRuleButtons[] = {ID_RULE_ADD,
                              ID_RULE_ADD_BUTTON,
                              ID_RULE_ADD_EDIT_FIELD,
@@ -438,6 +442,7 @@ const ToolBarTemplate kRuleBar{16, 15, kRuleButtons, sizeof kRuleButtons / sizeo
 using enum ToolbarPicture;
 const std::vector<unsigned char> kMainBitmap =
     MakeToolbarBitmap({NewPage, OpenFolder, Floppy, Scissors, CopyPages, Clipboard});
+const std::vector<unsigned char> kInPlaceBitmap = MakeToolbarBitmap({Scissors, CopyPages, Clipboard});
 const std::vector<unsigned char> kRuleBitmap =
     MakeToolbarBitmap({AddPlus, ButtonRule, EditField, Application, Highlight, DeleteCross, ArrowUp,
                        ArrowDown, AddPage, DeletePage});
@@ -630,6 +635,8 @@ const ResourceEntry kEntries[] = {
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULETOOLBAR), &kRuleBar, sizeof kRuleBar},
     {RT_BITMAP, MAKEINTRESOURCE(IDR_MAINFRAME), kMainBitmap.data(), kMainBitmap.size()},
     {RT_BITMAP, MAKEINTRESOURCE(IDR_RULETOOLBAR), kRuleBitmap.data(), kRuleBitmap.size()},
+    {RT_TOOLBAR, MAKEINTRESOURCE(IDR_SRVR_INPLACE), &kInPlaceBar, sizeof kInPlaceBar},
+    {RT_BITMAP, MAKEINTRESOURCE(IDR_SRVR_INPLACE), kInPlaceBitmap.data(), kInPlaceBitmap.size()},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_MAINFRAME), kMainKeys, sizeof kMainKeys},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_CELL_EDITING), kCellEditingKeys, sizeof kCellEditingKeys},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_UPGRADE_RULES), &kUpgradeDialog, sizeof kUpgradeDialog},

@@ -1,8 +1,9 @@
 // The rules editor editing in place inside the terminal's window, as a person uses it: Xvfb with openbox,
 // the terminal in this process, the real qrtruled put into the terminal's view, and only real X events
-// from xdotool. Editing the session's rules: the editor's menus join the terminal's frame while it is
-// active, a rule added there through the merged Rule menu reaches the session, Escape and a click on the
-// view give the terminal its own menus back, and the editor goes into a window of its own on request.
+// from xdotool. Editing the session's rules: the editor's menus and toolbars join the terminal's frame
+// while it is active, rules added there through the merged Rule menu and the merged rule toolbar reach
+// the session, Escape and a click on the view give the terminal its own menus and bars back, and the
+// editor goes into a window of its own on request.
 // A rules object inserted into the session (Insert New Object) keeps its rule through saving and
 // reopening the session file and comes back in place on a double-click on its picture.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include "platform/CException.h"
 #include "platform/ui/CFrameWnd.h"
@@ -101,6 +104,19 @@ bool Choose(CWnd* frame, const std::string& title, const std::string& item) {
                     entry->isEnabled() ? "" : " (disabled)");
         Xdo({"key", "Escape"});
         return false;
+    }
+    return false;
+}
+
+// Clicks the button of a bar that the given test picks out.
+bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick) {
+    auto* widget = bar ? qobject_cast<QToolBar*>(bar->GetWidget()) : nullptr;
+    if (!widget || !PumpEvents([&] { return widget->isVisible() && widget->width() > 0; }, 5000))
+        return false;
+    for (QAction* action : widget->actions()) {
+        QWidget* button = widget->widgetForAction(action);
+        if (!action->isSeparator() && button && pick(action))
+            return ClickAt(button->mapToGlobal(button->rect().center()));
     }
     return false;
 }
@@ -214,10 +230,45 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     }
     Shoot("inplace-rule-added");
 
+    // The editor's two bars stand in the terminal's frame with its pictures and tips; the merged rule
+    // toolbar's Create Rule button adds a rule as the menu does; View > Rule Toolbar hides that bar.
+    CToolBar* mainBar = item->GetMergedBar(0);
+    CToolBar* ruleBar = item->GetMergedBar(1);
+    if (!mainBar || !ruleBar || !mainBar->IsVisible() || !ruleBar->IsVisible()) {
+        fail("the editor's toolbars are not in the terminal's frame");
+    } else {
+        const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*ruleBar);
+        if (look.empty() || !look[0].picture || look[0].toolTip != "Create Rule")
+            fail("the merged rule toolbar has not the editor's pictures and tips");
+        if (!ClickButton(ruleBar, [](QAction* action) {
+                return action->isEnabled() && action->toolTip() == QLatin1String("Create Rule");
+            }))
+            fail("no enabled Create Rule button on the merged rule toolbar");
+        if (!EditorHasFocus(frame))
+            fail("the editor did not take the focus back after a merged button");
+        Xdo({"key", "ctrl+s"});
+        if (!PumpEvents(
+                [&] {
+                    document->CheckRulesEditorFile();
+                    return document->GetSessionRules().GetNoRules() == rulesBefore + 2;
+                },
+                20000))
+            fail("the rule added with the merged button did not reach the session");
+        Shoot("inplace-toolbar-rule-added");
+        if (!Choose(frame, "&View", "&Rule Toolbar") ||
+            !PumpEvents([&] { return !ruleBar->IsVisible(); }, 10000))
+            fail("View > Rule Toolbar did not hide the merged rule toolbar");
+        if (!EditorHasFocus(frame))
+            fail("the editor did not take the focus back after View > Rule Toolbar");
+    }
+
     // Escape in the editor gives the terminal its own menus back.
     Xdo({"key", "Escape"});
     if (!PumpEvents([&] { return !item->IsUIActive() && HasTitle(frame, "&Connection"); }, 10000))
         fail("Escape left the menus: " + Joined(Titles(frame)));
+    if (item->GetMergedBar(0) ||
+        dynamic_cast<CFrameWnd*>(frame)->GetControlBar(CZnltermCntrItem::kMergedBarFirst))
+        fail("the editor's toolbars stayed in the terminal's frame");
     Shoot("inplace-escape");
 
     // The Rules Editor command brings it back in place; a click on the view ends its turn again.

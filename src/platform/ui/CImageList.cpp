@@ -156,6 +156,13 @@ BOOL CBitmap::LoadBitmap(LPCSTR name) {
     return loaded && Attach(loaded);
 }
 
+BOOL CBitmap::LoadPackedBitmap(const BYTE* data, std::size_t size) {
+    if (m_hObject || !data)
+        return FALSE;
+    QImage image = DecodeBitmapResource(data, size);
+    return !image.isNull() && Attach(RegisterImage(image, false));
+}
+
 IMPLEMENT_DYNAMIC(CImageList, CObject)
 
 CImageList::CImageList() = default;

@@ -105,12 +105,15 @@ void RegisterBarClasses() {
 }
 
 // The prompt (before the line break) and the tip (after it) of a command's string.
-std::pair<CString, CString> PromptAndTip(UINT command) {
-    CString text = LoadResourceString(nullptr, command);
+std::pair<CString, CString> SplitPrompt(const CString& text) {
     std::size_t cut = text.find('\n');
     if (cut == CString::npos)
         return {text, CString()};
     return {text.substr(0, cut), text.substr(cut + 1)};
+}
+
+std::pair<CString, CString> PromptAndTip(UINT command) {
+    return SplitPrompt(LoadResourceString(nullptr, command));
 }
 
 class ButtonCmdUI : public CCmdUI {
@@ -287,6 +290,17 @@ BOOL CToolBar::LoadBitmap(UINT id) {
     return TRUE;
 }
 
+BOOL CToolBar::LoadBitmap(const BYTE* packed, std::size_t size) {
+    CBitmap bitmap;
+    if (!bitmap.LoadPackedBitmap(packed, size))
+        return FALSE;
+    m_images.DeleteImageList();
+    m_images.Create(m_imageSize.cx, m_imageSize.cy, ILC_COLOR24 | ILC_MASK, 0, 4);
+    m_images.Add(&bitmap, RGB(192, 192, 192));
+    Rebuild();
+    return TRUE;
+}
+
 BOOL CToolBar::SetButtons(const UINT* commands, int count) {
     m_buttons.clear();
     int image = 0;
@@ -322,7 +336,7 @@ void CToolBar::Rebuild() {
             bar->addSeparator();
             continue;
         }
-        auto [prompt, tip] = PromptAndTip(button.command);
+        auto [prompt, tip] = button.ownPrompt ? SplitPrompt(button.prompt) : PromptAndTip(button.command);
         QIcon icon = m_images.m_hImageList ? ImageListIcon(m_images.m_hImageList, button.image) : QIcon();
         QAction* action = bar->addAction(icon, ToQt(button.text.empty() ? tip : button.text));
         action->setData(button.command);
@@ -401,6 +415,16 @@ BOOL CToolBar::SetButtonText(int index, LPCSTR text) {
     if (index < 0 || index >= GetCount())
         return FALSE;
     m_buttons[static_cast<std::size_t>(index)].text = text ? text : "";
+    Rebuild();
+    return TRUE;
+}
+
+BOOL CToolBar::SetButtonPrompt(int index, LPCSTR promptAndTip) {
+    if (index < 0 || index >= GetCount())
+        return FALSE;
+    Button& button = m_buttons[static_cast<std::size_t>(index)];
+    button.ownPrompt = true;
+    button.prompt = promptAndTip ? promptAndTip : "";
     Rebuild();
     return TRUE;
 }

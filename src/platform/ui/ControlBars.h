@@ -116,6 +116,9 @@ public:
     BOOL LoadToolBar(UINT id);
     BOOL LoadToolBar(LPCSTR name);
     BOOL LoadBitmap(UINT id);
+    // The pictures from a bitmap resource's bytes (another program's, say); FALSE for bytes that are not
+    // a bitmap.
+    BOOL LoadBitmap(const BYTE* packed, std::size_t size);
     BOOL SetButtons(const UINT* commands, int count);
     void SetSizes(SIZE button, SIZE image);
     int GetCount() const;
@@ -126,6 +129,8 @@ public:
     void GetButtonInfo(int index, UINT& command, UINT& style, int& image) const;
     void SetButtonInfo(int index, UINT command, UINT style, int image);
     BOOL SetButtonText(int index, LPCSTR text);
+    // The button's status-bar prompt and tool tip ("prompt\ntip") in place of its command's string.
+    BOOL SetButtonPrompt(int index, LPCSTR promptAndTip);
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
 
 private:
@@ -135,6 +140,8 @@ private:
         UINT style = 0;
         int image = -1;
         CString text;
+        bool ownPrompt = false;
+        CString prompt;
     };
     std::vector<Button> m_buttons;
     CImageList m_images;

@@ -286,6 +286,9 @@ public:
     // A bitmap resource of the resource chain (CImageList.cpp).
     BOOL LoadBitmap(UINT id);
     BOOL LoadBitmap(LPCSTR name);
+    // A bitmap from the bytes a bitmap resource holds (a bitmap file or a packed DIB); FALSE for bytes that
+    // are not one.
+    BOOL LoadPackedBitmap(const BYTE* data, std::size_t size);
     int GetBitmap(BITMAP* bitmap) const;
     SIZE GetSize() const;
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }

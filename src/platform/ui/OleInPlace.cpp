@@ -23,6 +23,8 @@
 #endif
 
 #include "platform/IpcSocket.h"
+#include "platform/Resources.h"
+#include "platform/ui/ControlBars.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
@@ -376,6 +378,98 @@ BOOL LoadMenuLines(CMenu& menu, const std::vector<MenuLine>& lines) {
             MenuItemTemplate{line.flags, line.id, line.text.empty() ? nullptr : line.text.c_str()});
     const MenuTemplate menuTemplate{items.data(), items.size()};
     return menu.LoadMenuIndirect(&menuTemplate);
+}
+
+// ---------------------------------------------------------------- toolbars
+
+namespace {
+
+bool Number(const CString& field, unsigned long limit, UINT& value) {
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(field.c_str(), &end, 10);
+    if (field.empty() || !end || *end || number > limit)
+        return false;
+    value = static_cast<UINT>(number);
+    return true;
+}
+
+} // namespace
+
+bool ToolBarFromCommands(UINT bitmap, const UINT* commands, std::size_t count, InPlaceToolBar& bar) {
+    HRSRC found = FindResource(nullptr, MAKEINTRESOURCE(bitmap), RT_BITMAP);
+    if (!found)
+        return false;
+    const auto* bytes = static_cast<const char*>(LockResource(found));
+    bar.picture.assign(bytes, SizeofResource(nullptr, found));
+    bar.buttons.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        bar.buttons.push_back(
+            {commands[i], commands[i] ? LoadResourceString(nullptr, commands[i]) : CString()});
+    return true;
+}
+
+bool ToolBarFromResource(UINT resource, InPlaceToolBar& bar) {
+    HRSRC found = FindResource(nullptr, MAKEINTRESOURCE(resource), RT_TOOLBAR);
+    if (!found)
+        return false;
+    const auto* source = static_cast<const ToolBarTemplate*>(LockResource(found));
+    bar.buttonWidth = source->buttonWidth;
+    bar.buttonHeight = source->buttonHeight;
+    return ToolBarFromCommands(resource, source->commands, source->count, bar);
+}
+
+void AppendToolBar(const InPlaceToolBar& bar, IpcFields& fields) {
+    fields.push_back(std::to_string(bar.barId));
+    fields.push_back(bar.title);
+    fields.push_back(bar.shown ? "1" : "0");
+    fields.push_back(std::to_string(bar.buttonWidth));
+    fields.push_back(std::to_string(bar.buttonHeight));
+    fields.push_back(bar.picture);
+    for (const InPlaceToolBar::Button& button : bar.buttons) {
+        fields.push_back(std::to_string(button.command));
+        fields.push_back(button.prompt);
+    }
+}
+
+bool ToolBarFromFields(const IpcFields& fields, size_t first, const std::function<UINT(UINT)>& mapId,
+                       InPlaceToolBar& bar) {
+    bar = InPlaceToolBar{};
+    if (first > fields.size() || fields.size() - first < 6 || (fields.size() - first - 6) % 2 != 0)
+        return false;
+    UINT shown = 0;
+    // Pictures of a bar's buttons are small; a bar's own size keeps a wrong one off the screen.
+    if (!Number(fields[first], 0xFFFF, bar.barId) || !Number(fields[first + 2], 1, shown) ||
+        !Number(fields[first + 3], 256, bar.buttonWidth) ||
+        !Number(fields[first + 4], 256, bar.buttonHeight) || bar.buttonWidth == 0 || bar.buttonHeight == 0)
+        return false;
+    bar.title = fields[first + 1];
+    bar.shown = shown != 0;
+    bar.picture = fields[first + 5];
+    for (size_t i = first + 6; i < fields.size(); i += 2) {
+        UINT command = 0;
+        if (!Number(fields[i], 0xFFFF, command)) {
+            bar = InPlaceToolBar{};
+            return false;
+        }
+        bar.buttons.push_back({command ? mapId(command) : 0, fields[i + 1]});
+    }
+    return true;
+}
+
+BOOL LoadInPlaceToolBar(CToolBar& toolbar, const InPlaceToolBar& bar) {
+    std::vector<UINT> commands;
+    for (const InPlaceToolBar::Button& button : bar.buttons)
+        commands.push_back(button.command);
+    const SIZE image{static_cast<LONG>(bar.buttonWidth), static_cast<LONG>(bar.buttonHeight)};
+    toolbar.SetSizes(SIZE{image.cx + 7, image.cy + 7}, image);
+    if (!toolbar.SetButtons(commands.data(), static_cast<int>(commands.size())) ||
+        !toolbar.LoadBitmap(reinterpret_cast<const BYTE*>(bar.picture.data()), bar.picture.size()))
+        return FALSE;
+    for (std::size_t i = 0; i < bar.buttons.size(); ++i)
+        if (bar.buttons[i].command)
+            toolbar.SetButtonPrompt(static_cast<int>(i), bar.buttons[i].prompt.c_str());
+    toolbar.SetWindowText(bar.title.c_str());
+    return TRUE;
 }
 
 } // namespace qrt::ui

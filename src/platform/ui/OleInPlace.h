@@ -21,6 +21,7 @@
 #include "platform/IpcFields.h"
 #include "platform/ui/CMenu.h"
 
+class CToolBar;
 class CWnd;
 
 namespace qrt::ui {
@@ -29,15 +30,16 @@ namespace qrt::ui {
 inline constexpr char kEmbeddingSwitch[] = "/Embedding";
 
 // Verbs of the conversation. Server to container: its menu ("menu", then
-// flags, id, text for each template line), its bar ("toolbar", the packed picture strip, then id and
-// tip for each button, id 0 a separator), command states ("states", then id and state bits: 1 enabled,
-// 2 checked), "activate" (the server took the focus), "deactivate" (the user asked to leave it),
+// flags, id, text for each template line), each of its bars ("toolbar", see InPlaceToolBar), a bar
+// shown or hidden ("showbar", the bar's id, 1 or 0), command states ("states", then id and state bits: 1
+// enabled, 2 checked), "activate" (the server took the focus), "deactivate" (the user asked to leave it),
 // "opened" (now in a window of its own). Container to server: "inplace" (the site's native id, width,
 // height: go into it, or take the focus there), "size" (width, height), "command" (id), "deactivated",
 // "open" (into a window of its own).
 namespace inplace {
 inline constexpr char kMenu[] = "menu";
 inline constexpr char kToolbar[] = "toolbar";
+inline constexpr char kShowBar[] = "showbar";
 inline constexpr char kStates[] = "states";
 inline constexpr char kActivate[] = "activate";
 inline constexpr char kDeactivate[] = "deactivate";
@@ -104,5 +106,34 @@ bool MenuLinesFromFields(const IpcFields& fields, size_t first, const std::funct
 void AppendPopupLines(HMENU menu, int position, std::vector<MenuLine>& lines);
 // A menu made from template lines; FALSE when it cannot be made.
 BOOL LoadMenuLines(CMenu& menu, const std::vector<MenuLine>& lines);
+
+// One of the server's toolbars, built by the container in its own frame. The "toolbar" message carries
+// the bar's id, title, shown (1 or 0), button width and height, the bytes of its bitmap resource, then
+// the command (0 a separator) and "prompt\ntip" of each button.
+struct InPlaceToolBar {
+    struct Button {
+        UINT command = 0;
+        CString prompt;
+    };
+    UINT barId = 0;
+    CString title;
+    bool shown = true;
+    UINT buttonWidth = 16;
+    UINT buttonHeight = 15;
+    CString picture;
+    std::vector<Button> buttons;
+};
+// A bar of this program's resources: the buttons of the commands given, their pictures from the bitmap
+// resource and their prompts from the string table; FALSE without the bitmap.
+bool ToolBarFromCommands(UINT bitmap, const UINT* commands, std::size_t count, InPlaceToolBar& bar);
+// The same from a toolbar resource and its bitmap of the same number.
+bool ToolBarFromResource(UINT resource, InPlaceToolBar& bar);
+void AppendToolBar(const InPlaceToolBar& bar, IpcFields& fields);
+// FALSE for fields from fields[first] on that are not a bar. Each button's command passes through mapId.
+bool ToolBarFromFields(const IpcFields& fields, size_t first, const std::function<UINT(UINT)>& mapId,
+                       InPlaceToolBar& bar);
+// Gives a created toolbar the bar's buttons, pictures, prompts and title; FALSE for a picture that is not
+// a bitmap.
+BOOL LoadInPlaceToolBar(CToolBar& toolbar, const InPlaceToolBar& bar);
 
 } // namespace qrt::ui

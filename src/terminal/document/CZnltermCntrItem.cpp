@@ -12,6 +12,7 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/ControlBars.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/OleObjects.h"
@@ -237,29 +238,39 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
     const CString& what = message[0];
     if (what == verb::kMenu) {
         std::vector<qrt::ui::MenuLine> lines;
-        UINT next = kMergedCommandFirst + static_cast<UINT>(m_idToServer.size());
-        std::map<UINT, UINT> serverToMerged;
-        for (const auto& [merged, server] : m_idToServer)
-            serverToMerged[server] = merged;
-        const bool read = qrt::ui::MenuLinesFromFields(
-            message, 1,
-            [&](UINT server) -> UINT {
-                auto found = serverToMerged.find(server);
-                if (found != serverToMerged.end())
-                    return found->second;
-                if (next > kMergedCommandLast)
-                    return 0;
-                m_idToServer[next] = server;
-                serverToMerged[server] = next;
-                return next++;
-            },
-            lines);
-        if (!read)
+        if (!qrt::ui::MenuLinesFromFields(
+                message, 1, [this](UINT server) { return MergedId(server); }, lines))
             return;
         m_serverLines = std::move(lines);
         m_bConnected = true;
         if (m_bWantActive)
             ActivateUI();
+    } else if (what == verb::kToolbar) {
+        qrt::ui::InPlaceToolBar bar;
+        if (!qrt::ui::ToolBarFromFields(
+                message, 1, [this](UINT server) { return MergedId(server); }, bar))
+            return;
+        auto same =
+            std::find_if(m_serverBars.begin(), m_serverBars.end(),
+                         [&](const qrt::ui::InPlaceToolBar& known) { return known.barId == bar.barId; });
+        if (same != m_serverBars.end())
+            *same = std::move(bar);
+        else
+            m_serverBars.push_back(std::move(bar));
+        if (m_bMerged) {
+            RemoveBars();
+            MergeBars();
+        }
+    } else if (what == verb::kShowBar && message.size() >= 3) {
+        const UINT barId = static_cast<UINT>(std::strtoul(message[1].c_str(), nullptr, 10));
+        for (std::size_t i = 0; i < m_serverBars.size(); ++i) {
+            if (m_serverBars[i].barId != barId)
+                continue;
+            m_serverBars[i].shown = message[2] == "1";
+            CFrameWnd* frame = Frame();
+            if (frame && i < m_mergedBars.size())
+                frame->ShowControlBar(m_mergedBars[i].get(), m_serverBars[i].shown, FALSE);
+        }
     } else if (what == verb::kStates) {
         for (size_t i = 1; i + 1 < message.size(); i += 2)
             m_serverStates[static_cast<UINT>(std::strtoul(message[i].c_str(), nullptr, 10))] =
@@ -279,6 +290,17 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
         if (m_pSite && m_pSite->GetSafeHwnd())
             m_pSite->ShowWindow(SW_HIDE);
     }
+}
+
+UINT CZnltermCntrItem::MergedId(UINT server) {
+    for (const auto& [merged, known] : m_idToServer)
+        if (known == server)
+            return merged;
+    const UINT next = kMergedCommandFirst + static_cast<UINT>(m_idToServer.size());
+    if (next > kMergedCommandLast)
+        return 0;
+    m_idToServer[next] = server;
+    return next;
 }
 
 BOOL CZnltermCntrItem::MakeSite() {
@@ -379,14 +401,60 @@ void CZnltermCntrItem::MergeMenus() {
         return;
     m_hFrameMenu = own;
     frame->SetMenu(&m_mergedMenu);
-    frame->RecalcLayout();
     m_bMerged = true;
+    MergeBars();
+    frame->RecalcLayout();
+}
+
+void CZnltermCntrItem::MergeBars() {
+    CFrameWnd* frame = Frame();
+    if (!frame || !m_mergedBars.empty())
+        return;
+    // The editor's bars take a row of their own under the terminal's, side by side, as the editor's own
+    // frame docks them.
+    CToolBar* previous = nullptr;
+    for (std::size_t i = 0; i < m_serverBars.size(); ++i) {
+        const qrt::ui::InPlaceToolBar& source = m_serverBars[i];
+        auto bar = std::make_unique<CToolBar>();
+        if (!bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
+                         kMergedBarFirst + static_cast<UINT>(i)) ||
+            !qrt::ui::LoadInPlaceToolBar(*bar, source))
+            break;
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        frame->EnableDocking(CBRS_ALIGN_ANY);
+        if (previous) {
+            RECT beside{};
+            previous->GetWindowRect(&beside);
+            beside.left += 1;
+            beside.right += 1;
+            frame->DockControlBar(bar.get(), AFX_IDW_DOCKBAR_TOP, &beside);
+        } else {
+            frame->DockControlBar(bar.get(), AFX_IDW_DOCKBAR_TOP);
+        }
+        frame->ShowControlBar(bar.get(), source.shown, FALSE);
+        if (source.shown)
+            previous = bar.get();
+        m_mergedBars.push_back(std::move(bar));
+    }
+}
+
+void CZnltermCntrItem::RemoveBars() {
+    // Each bar leaves the frame's layout as it goes.
+    for (std::unique_ptr<CToolBar>& bar : m_mergedBars)
+        if (bar->GetSafeHwnd())
+            bar->DestroyWindow();
+    m_mergedBars.clear();
+}
+
+CToolBar* CZnltermCntrItem::GetMergedBar(std::size_t index) const {
+    return index < m_mergedBars.size() ? m_mergedBars[index].get() : nullptr;
 }
 
 void CZnltermCntrItem::RestoreMenus() {
     if (!m_bMerged)
         return;
     m_bMerged = false;
+    RemoveBars();
     if (CFrameWnd* frame = Frame()) {
         ::SetMenu(frame->m_hWnd, m_hFrameMenu);
         frame->RecalcLayout();

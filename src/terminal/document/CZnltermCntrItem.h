@@ -1,7 +1,8 @@
 // The session's container items: the link through which the rules editor edits the session's rules in
 // place, and the objects of the suite's servers embedded in the session. Either is a site window in the
 // terminal view that the server program's window is put into, the server's menus merged into the
-// terminal's frame while it is active, and the conversation with the server (InPlaceChannel).
+// terminal's frame and its toolbars built there (below the terminal's own) while it is active, and the
+// conversation with the server (InPlaceChannel).
 //
 // Usage rules: items are owned by the session document, on the user-interface thread. Listen opens the
 // channel whose name the server is started with; the server then asks for the site and the item shows it.
@@ -26,6 +27,7 @@
 class CArchive;
 class CDC;
 class CFrameWnd;
+class CToolBar;
 class CView;
 class CWnd;
 namespace qrt::term {
@@ -44,6 +46,8 @@ public:
     static constexpr UINT kMergedCommandFirst = 0x6F00;
     static constexpr UINT kMergedCommandLast = 0x6FFE;
     static constexpr UINT kOpenOwnWindowCommand = 0x6FFF;
+    // The editor's toolbars in the terminal's frame, in the order it sent them.
+    static constexpr UINT kMergedBarFirst = 0xE8F0;
 
     // An embedded object (one read from a session file gets its view with SetView).
     CZnltermCntrItem();
@@ -71,6 +75,9 @@ public:
     // The frame's command routing asks here first: the merged commands go to the editor, and a command
     // of the terminal's own ends the editor's activation before it runs.
     BOOL OnCmdMsg(UINT id, int code, void* extra);
+
+    // The editor's toolbar of the given position in the terminal's frame while merged; nullptr otherwise.
+    CToolBar* GetMergedBar(std::size_t index) const;
 
     // The site's rectangle in the view: the view's client area less a margin a person can click.
     static constexpr int kSiteMargin = 10;
@@ -105,6 +112,10 @@ private:
     void PlaceSite();
     void MergeMenus();
     void RestoreMenus();
+    void MergeBars();
+    void RemoveBars();
+    // The id in the terminal's frame of one of the editor's commands; 0 when there are no more ids.
+    UINT MergedId(UINT server);
     CFrameWnd* Frame() const;
     CView* View() const;
 
@@ -123,6 +134,8 @@ private:
     bool m_bWantActive = false;
     std::map<UINT, UINT> m_idToServer;
     std::map<UINT, UINT> m_serverStates;
+    std::vector<qrt::ui::InPlaceToolBar> m_serverBars;
+    std::vector<std::unique_ptr<CToolBar>> m_mergedBars;
 
     CString m_strProgId;
     CString m_strTypeName;

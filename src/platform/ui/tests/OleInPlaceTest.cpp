@@ -1,12 +1,18 @@
 // The conversation between a container and a server editing in place: menus travel as template lines and
-// come back as the same menu with the container's ids, damaged lines are refused, and messages cross a
-// channel both ways until one end goes, which the other is told.
+// come back as the same menu with the container's ids, toolbars travel with their pictures and tips and
+// are built in the container's frame, damaged lines and bars are refused, and messages cross a channel
+// both ways until one end goes, which the other is told.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cstdint>
+#include <cstring>
+
+#include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/ControlBars.h"
 #include "platform/ui/OleInPlace.h"
 
 namespace {
@@ -71,6 +77,84 @@ TEST(OleInPlaceMenus, DamagedLinesAreRefused) {
             fields, 1, [](UINT id) { return id; }, lines))
             << fields[2];
         EXPECT_TRUE(lines.empty());
+    }
+}
+
+// A bitmap file of `count` pictures of 16 x 15 pixels side by side, each filled with a colour of its own.
+CString PictureStrip(int count) {
+    const int width = 16 * count, height = 15, stride = (width * 3 + 3) / 4 * 4;
+    CString bytes(14 + 40 + static_cast<std::size_t>(stride * height), '\0');
+    auto put = [&](std::size_t at, uint32_t value, int size) { std::memcpy(&bytes[at], &value, size); };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<uint32_t>(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bytes[54 + static_cast<std::size_t>(y * stride + x * 3)] = static_cast<char>(40 + 80 * (x / 16));
+    return bytes;
+}
+
+TEST(OleInPlaceToolBars, ABarTravelsWithItsPicturesAndTipsAndIsBuiltInTheContainersFrame) {
+    qrt::ui::InPlaceToolBar sent;
+    sent.barId = 106;
+    sent.title = "Rules";
+    sent.shown = false;
+    sent.picture = PictureStrip(2);
+    sent.buttons = {{32772, "Create basic rule\nCreate Rule"}, {0, ""}, {32773, "Delete it\nDelete Rule"}};
+    IpcFields fields{qrt::ui::inplace::kToolbar};
+    qrt::ui::AppendToolBar(sent, fields);
+    qrt::ui::InPlaceToolBar got;
+    ASSERT_TRUE(qrt::ui::ToolBarFromFields(
+        fields, 1, [](UINT id) { return id + 0x6F00 - 32772; }, got));
+    EXPECT_EQ(got.barId, 106u);
+    EXPECT_EQ(got.title, "Rules");
+    EXPECT_FALSE(got.shown);
+    ASSERT_EQ(got.buttons.size(), 3u);
+    EXPECT_EQ((std::vector<UINT>{got.buttons[0].command, got.buttons[1].command, got.buttons[2].command}),
+              (std::vector<UINT>{0x6F00, 0, 0x6F01}));
+
+    auto* frame = new CFrameWnd; // a frame deletes itself when destroyed
+    ASSERT_TRUE(frame->Create(nullptr, "Container", WS_OVERLAPPEDWINDOW, RECT{0, 0, 400, 300}));
+    CToolBar bar;
+    ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, 0xE8F0));
+    ASSERT_TRUE(qrt::ui::LoadInPlaceToolBar(bar, got));
+    const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(bar);
+    ASSERT_EQ(look.size(), 2u);
+    EXPECT_TRUE(look[0].picture && look[1].picture);
+    EXPECT_EQ(look[0].toolTip, "Create Rule") << "the server's tip, not the container's string";
+    EXPECT_EQ(look[1].toolTip, "Delete Rule");
+    EXPECT_EQ(bar.GetItemID(2), 0x6F01u);
+
+    // A picture that is no bitmap leaves the bar refused, not half built.
+    got.picture = "BM not a bitmap";
+    CToolBar broken;
+    ASSERT_TRUE(broken.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE8F1));
+    EXPECT_FALSE(qrt::ui::LoadInPlaceToolBar(broken, got));
+    frame->DestroyWindow();
+}
+
+TEST(OleInPlaceToolBars, DamagedBarsAreRefused) {
+    const std::vector<IpcFields> damaged = {
+        {"toolbar", "106", "Rules", "1", "16", "15"},                    // no picture
+        {"toolbar", "106", "Rules", "1", "16", "15", "BM", "32772"},     // a button without its prompt
+        {"toolbar", "x", "Rules", "1", "16", "15", "BM"},                // a bar id that is no number
+        {"toolbar", "106", "Rules", "2", "16", "15", "BM"},              // shown neither 1 nor 0
+        {"toolbar", "106", "Rules", "1", "0", "15", "BM"},               // pictures of no width
+        {"toolbar", "106", "Rules", "1", "16", "99999", "BM"},           // pictures taller than any bar
+        {"toolbar", "106", "Rules", "1", "16", "15", "BM", "70000", ""}, // a command past 16 bits
+    };
+    for (const IpcFields& fields : damaged) {
+        qrt::ui::InPlaceToolBar bar;
+        EXPECT_FALSE(qrt::ui::ToolBarFromFields(
+            fields, 1, [](UINT id) { return id; }, bar))
+            << fields.size();
+        EXPECT_TRUE(bar.buttons.empty());
     }
 }
 
