@@ -147,6 +147,42 @@ void Shoot(const std::string& name) {
     qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
 }
 
+// In the editor active in the view: a click in the empty part of the tree and Down choose "Conditional
+// before Page"; after a click in its rules list the merged Rule menu's Add adds a rule, whose Find cell
+// takes "hello"; Ctrl+S saves. Whether `saved` came to hold.
+bool AddRuleInPlaceAndSave(CWnd* frame, CView* view, const std::function<void(const std::string&)>& fail,
+                           const std::function<bool()>& saved) {
+    RECT client{};
+    view->GetClientRect(&client);
+    POINT tree{CZnltermCntrItem::kSiteMargin + 60, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
+    POINT rows{client.right - 200, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
+    view->ClientToScreen(&tree);
+    view->ClientToScreen(&rows);
+    Xdo({"mousemove", "--sync", std::to_string(tree.x), std::to_string(tree.y), "click", "1"});
+    if (!EditorHasFocus(frame))
+        fail("a click did not give the editor the focus in place");
+    Xdo({"key", "Down", "mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
+    if (!EditorHasFocus(frame))
+        fail("the editor did not take the focus in place");
+    if (!Choose(frame, "&Rule", "&Add"))
+        fail("the merged Rule menu has no Add");
+    // The editor carries out the command and takes the keyboard back.
+    if (!EditorHasFocus(frame))
+        fail("the editor did not take the focus back after a merged command");
+    Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
+         "Return"});
+    // A click below the rows ends any cell's editing (a cell's own editor keeps the keys it is given);
+    // then Ctrl+S saves, asked again while nothing has arrived.
+    Xdo({"mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EditorHasFocus(frame);
+        Xdo({"key", "ctrl+s"});
+        if (PumpEvents(saved, 8000))
+            return true;
+    }
+    return false;
+}
+
 QRT_TEST_CHILD(RulesEditorInPlace) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -188,41 +224,10 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     PumpEvents([] { return false; }, 1500);
     Shoot("inplace-open");
 
-    // A click in the empty part of the tree and Down choose "Conditional before Page"; after a click in
-    // its rules list the merged Rule menu's Add adds a rule, whose Find cell takes "hello"; Ctrl+S saves.
-    RECT client{};
-    view->GetClientRect(&client);
-    POINT tree{CZnltermCntrItem::kSiteMargin + 60, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
-    POINT list{client.right - 200, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
-    view->ClientToScreen(&tree);
-    view->ClientToScreen(&list);
-    Xdo({"mousemove", "--sync", std::to_string(tree.x), std::to_string(tree.y), "click", "1"});
-    if (!EditorHasFocus(frame))
-        fail("a click did not give the editor the focus in place");
-    Xdo({"key", "Down", "mousemove", "--sync", std::to_string(list.x), std::to_string(list.y), "click", "1"});
-    if (!EditorHasFocus(frame))
-        fail("the editor did not take the focus in place");
-    if (!Choose(frame, "&Rule", "&Add"))
-        fail("the merged Rule menu has no Add");
-    // The editor carries out the command and takes the keyboard back.
-    if (!EditorHasFocus(frame))
-        fail("the editor did not take the focus back after a merged command");
-    Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
-         "Return"});
-    // A click below the rows ends any cell's editing (a cell's own editor keeps the keys it is given);
-    // then Ctrl+S saves, asked again while nothing has arrived.
-    Xdo({"mousemove", "--sync", std::to_string(list.x), std::to_string(list.y), "click", "1"});
-    bool saved = false;
-    for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
-        EditorHasFocus(frame);
-        Xdo({"key", "ctrl+s"});
-        saved = PumpEvents(
-            [&] {
-                document->CheckRulesEditorFile();
-                return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
-            },
-            8000);
-    }
+    const bool saved = AddRuleInPlaceAndSave(frame, view, fail, [&] {
+        document->CheckRulesEditorFile();
+        return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
+    });
     if (!saved) {
         fail("the rule added in place did not reach the session");
     } else if (document->GetSessionRules().Rules.back()->FindText != "hello") {
@@ -389,38 +394,10 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
 
     // A rule added in the editor in place and saved there reaches the object.
     PumpEvents([] { return false; }, 1500);
-    RECT client{};
-    view->GetClientRect(&client);
-    POINT tree{CZnltermCntrItem::kSiteMargin + 60, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
-    POINT rows{client.right - 200, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
-    view->ClientToScreen(&tree);
-    view->ClientToScreen(&rows);
-    Xdo({"mousemove", "--sync", std::to_string(tree.x), std::to_string(tree.y), "click", "1"});
-    if (!EditorHasFocus(frame))
-        fail("a click did not give the editor the focus in place");
-    Xdo({"key", "Down", "mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
-    if (!EditorHasFocus(frame))
-        fail("the editor did not take the focus in place");
-    if (!Choose(frame, "&Rule", "&Add"))
-        fail("the merged Rule menu has no Add");
-    if (!EditorHasFocus(frame))
-        fail("the editor did not take the focus back after a merged command");
-    Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
-         "Return"});
-    // A click below the rows ends any cell's editing (a cell's own editor keeps the keys it is given);
-    // then Ctrl+S saves, asked again while nothing has arrived.
-    Xdo({"mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
-    bool saved = false;
-    for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
-        EditorHasFocus(frame);
-        Xdo({"key", "ctrl+s"});
-        saved = PumpEvents(
-            [&] {
-                document->CheckEmbeddedItems();
-                return ObjectHasRule(item->GetData(), "hello");
-            },
-            8000);
-    }
+    const bool saved = AddRuleInPlaceAndSave(frame, view, fail, [&] {
+        document->CheckEmbeddedItems();
+        return ObjectHasRule(item->GetData(), "hello");
+    });
     if (!saved)
         fail("the rule saved in place did not reach the object (" + std::to_string(item->GetData().size()) +
              " bytes)");

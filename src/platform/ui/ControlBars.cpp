@@ -281,19 +281,16 @@ BOOL CToolBar::LoadToolBar(LPCSTR name) {
 
 BOOL CToolBar::LoadBitmap(UINT id) {
     CBitmap bitmap;
-    if (!bitmap.LoadBitmap(id))
-        return FALSE;
-    m_images.DeleteImageList();
-    m_images.Create(m_imageSize.cx, m_imageSize.cy, ILC_COLOR24 | ILC_MASK, 0, 4);
-    m_images.Add(&bitmap, RGB(192, 192, 192));
-    Rebuild();
-    return TRUE;
+    return bitmap.LoadBitmap(id) && UseBitmap(bitmap);
 }
 
 BOOL CToolBar::LoadBitmap(const BYTE* packed, std::size_t size) {
     CBitmap bitmap;
-    if (!bitmap.LoadPackedBitmap(packed, size))
-        return FALSE;
+    return bitmap.LoadPackedBitmap(packed, size) && UseBitmap(bitmap);
+}
+
+// The buttons' pictures side by side; light grey is transparent.
+BOOL CToolBar::UseBitmap(CBitmap& bitmap) {
     m_images.DeleteImageList();
     m_images.Create(m_imageSize.cx, m_imageSize.cy, ILC_COLOR24 | ILC_MASK, 0, 4);
     m_images.Add(&bitmap, RGB(192, 192, 192));

@@ -134,6 +134,7 @@ public:
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
 
 private:
+    BOOL UseBitmap(CBitmap& bitmap);
     void Rebuild();
     struct Button {
         UINT command = 0;
