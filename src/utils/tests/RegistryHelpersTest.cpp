@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "support/TestSupport.h"
 
 namespace {
@@ -232,8 +234,13 @@ TEST(RegistryHelpers, EnumerationDeletionAndSaving) {
     EXPECT_EQ(DeleteRegKey(HKEY_CURRENT_USER, "Common\\Enum\\A", 1), ERROR_FILE_NOT_FOUND);
 
     EXPECT_TRUE(IsRegistryWriteable(HKEY_CLASSES_ROOT));
+    // The probe key is gone again (the installation's own classes stay).
     names.reset(EnumRegKey(HKEY_CLASSES_ROOT, "", 0));
-    EXPECT_FALSE(names); // the probe key is gone again
+    const CString probe = "QRTTEST" + std::to_string(getpid());
+    if (names) {
+        for (const CString& name : *names)
+            EXPECT_NE(name, probe);
+    }
 }
 
 TEST(RegistryHelpers, UpgradeUserLevelTurnsTextIntoANumberOnce) {
