@@ -32,6 +32,7 @@ IMPLEMENT_DYNAMIC(CTETypeAdvancedOptions, CHelpPropertyPage)
 BEGIN_MESSAGE_MAP(CTETypeAdvancedOptions, CHelpPropertyPage)
 ON_NOTIFY(NM_CLICK, IDC_ADVANCED_TREE, OnClickTree)
 ON_NOTIFY(NM_DBLCLK, IDC_ADVANCED_TREE, OnClickTree)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CTETypeAdvancedOptions::CTETypeAdvancedOptions(CTeData* data, const CString& emulatorName)
@@ -91,6 +92,14 @@ void CTETypeAdvancedOptions::OnOK() {
 void CTETypeAdvancedOptions::OnCancel() {
     if (m_tree.GetSafeHwnd())
         m_engine.DeleteAllChildren(m_tree.GetRootItem());
+}
+
+// A sheet can go without OK or Cancel reaching this page (closed by its owner): the tree's records go
+// with the page; those OK or Cancel freed already are skipped.
+void CTETypeAdvancedOptions::OnDestroy() {
+    if (m_tree.GetSafeHwnd())
+        m_engine.DeleteAllChildren(m_tree.GetRootItem());
+    CHelpPropertyPage::OnDestroy();
 }
 
 } // namespace qrt::term::options

@@ -27,6 +27,7 @@ public:
 
 protected:
     afx_msg void OnClickTree(NMHDR* header, LRESULT* result);
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
