@@ -147,6 +147,21 @@ void Shoot(const std::string& name) {
     qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
 }
 
+// Embedding can work, the frame has room for the editor's tree and list and shows its own menus in the
+// active window; 0, or the child's exit code for what is missing.
+int ReadyForEmbedding(CWnd* frame) {
+    if (!qrt::ui::CanEmbedBetweenPrograms())
+        return 11;
+    frame->MoveWindow(20, 20, 1000, 760, TRUE);
+    if (!PumpEvents([&] {
+            QMenuBar* bar = MenuBarOf(frame);
+            return HasTitle(frame, "&Connection") && bar->isVisible() && bar->window()->isActiveWindow();
+        }))
+        return 12;
+    g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
+    return 0;
+}
+
 // In the editor active in the view: a click in the empty part of the tree and Down choose "Conditional
 // before Page"; after a click in its rules list the merged Rule menu's Add adds a rule, whose Find cell
 // takes "hello"; Ctrl+S saves. Whether `saved` came to hold.
@@ -192,16 +207,8 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     CZnltermDoc* document = terminal.Document();
     CZnltermView* view = terminal.View();
     CWnd* frame = terminal.App().m_pMainWnd;
-    if (!qrt::ui::CanEmbedBetweenPrograms())
-        return 11;
-    // Room for the editor's tree and list.
-    frame->MoveWindow(20, 20, 1000, 760, TRUE);
-    if (!PumpEvents([&] {
-            QMenuBar* bar = MenuBarOf(frame);
-            return HasTitle(frame, "&Connection") && bar->isVisible() && bar->window()->isActiveWindow();
-        }))
-        return 12;
-    g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
+    if (const int problem = ReadyForEmbedding(frame))
+        return problem;
     const int rulesBefore = document->GetSessionRules().GetNoRules();
     int failures = 0;
     auto fail = [&](const std::string& what) {
@@ -329,15 +336,8 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
     CZnltermDoc* document = terminal.Document();
     CZnltermView* view = terminal.View();
     CWnd* frame = terminal.App().m_pMainWnd;
-    if (!qrt::ui::CanEmbedBetweenPrograms())
-        return 11;
-    frame->MoveWindow(20, 20, 1000, 760, TRUE);
-    if (!PumpEvents([&] {
-            QMenuBar* bar = MenuBarOf(frame);
-            return HasTitle(frame, "&Connection") && bar->isVisible() && bar->window()->isActiveWindow();
-        }))
-        return 12;
-    g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
+    if (const int problem = ReadyForEmbedding(frame))
+        return problem;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());
