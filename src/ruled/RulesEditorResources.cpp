@@ -192,6 +192,14 @@ const ResourceString kStrings[] = {
     {IDS_OPTION_FIRST_LINE_IS_ONE, "The first terminal line is line one, top status line is zero"},
 };
 
+// The Tools and Help menus, the same in the editor's own window and in place in a container.
+#define QRT_TOOLS_AND_HELP_MENUS                                                                             \
+    {MF_POPUP, 0, "&Tools"}, {MF_STRING, ID_TOOLS_BUILD_SYSTEM_WIDE, "Build Default &System Wide File"},    \
+        {MF_SEPARATOR, 0, nullptr}, {MF_STRING, ID_TOOLS_DEFAULT_APPEARANCES, "Default &Appearances..."},   \
+        {MF_STRING | MF_END, ID_TOOLS_DEFINABLE_TOKENS, "&Definable Set Tokens..."},                         \
+        {MF_POPUP, 0, "&Help"}, {MF_STRING, ID_HELP_FINDER, "&Help Topics"}, {MF_SEPARATOR, 0, nullptr},   \
+        {MF_STRING | MF_END, ID_APP_ABOUT, "&About RulesEditor..."},
+
 const MenuItemTemplate kMainMenu[] = {
     {MF_POPUP, 0, "&File"},
     {MF_STRING, ID_FILE_NEW, "&New\tCtrl+N"},
@@ -226,15 +234,7 @@ const MenuItemTemplate kMainMenu[] = {
     {MF_STRING, ID_LINES_ADD_ONE, "&Add 1 to all line numbers"},
     {MF_STRING | MF_END, ID_LINES_SUBTRACT_ONE, "&Subtract 1 from all line numbers"},
     {MF_END, 0, nullptr},
-    {MF_POPUP, 0, "&Tools"},
-    {MF_STRING, ID_TOOLS_BUILD_SYSTEM_WIDE, "Build Default &System Wide File"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TOOLS_DEFAULT_APPEARANCES, "Default &Appearances..."},
-    {MF_STRING | MF_END, ID_TOOLS_DEFINABLE_TOKENS, "&Definable Set Tokens..."},
-    {MF_POPUP, 0, "&Help"},
-    {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, ID_APP_ABOUT, "&About RulesEditor..."},
+    QRT_TOOLS_AND_HELP_MENUS
 };
 const MenuTemplate kMainMenuTemplate = MakeMenuTemplate(kMainMenu);
 
@@ -256,15 +256,7 @@ const MenuItemTemplate kInPlaceMenu[] = {
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_PAGE_ADD, "Add &Page..."},
     {MF_STRING | MF_END, ID_PAGE_DELETE, "D&elete Page"},
-    {MF_POPUP, 0, "&Tools"},
-    {MF_STRING, ID_TOOLS_BUILD_SYSTEM_WIDE, "Build Default &System Wide File"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TOOLS_DEFAULT_APPEARANCES, "Default &Appearances..."},
-    {MF_STRING | MF_END, ID_TOOLS_DEFINABLE_TOKENS, "&Definable Set Tokens..."},
-    {MF_POPUP, 0, "&Help"},
-    {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, ID_APP_ABOUT, "&About RulesEditor..."},
+    QRT_TOOLS_AND_HELP_MENUS
 };
 const MenuTemplate kInPlaceMenuTemplate = MakeMenuTemplate(kInPlaceMenu);
 
