@@ -31,10 +31,6 @@ CActiveRulePage& CActiveRulePage::operator=(const CActiveRulePage& other) {
     return *this;
 }
 
-INT_PTR CActiveRulePage::ConfigureAudioAction(CWnd* parent) {
-    return SoundAction.Configure(parent, FALSE);
-}
-
 void CActiveRulePage::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << kStoreVersion << PageTitle << StylePopup << FilenamePopup << StyleToolbar << FilenameToolbar

@@ -2,7 +2,6 @@
 #include "rules/CMoveCursor.h"
 
 #include "platform/CArchive.h"
-#include "rules/CdlgMoveCursor.h"
 
 IMPLEMENT_SERIAL(CMoveCursor, CObject, 0)
 
@@ -23,24 +22,6 @@ CMoveCursor& CMoveCursor::operator=(const CMoveCursor& other) {
     GroupID = other.GroupID;
     SequenceFirstField = other.SequenceFirstField;
     return *this;
-}
-
-INT_PTR CMoveCursor::Configure(CWnd* parent) {
-    CdlgMoveCursor dialog(parent);
-    dialog.m_nFocusConditions = DetectFlags;
-    dialog.m_strNextField = SequenceNextField;
-    dialog.m_strFirstField = SequenceFirstField;
-    dialog.m_strCommand = SequenceCommand;
-    dialog.m_nGroupID = GroupID;
-    INT_PTR result = dialog.DoModal();
-    if (result == IDOK) {
-        DetectFlags = dialog.m_nFocusConditions;
-        SequenceNextField = dialog.m_strNextField;
-        SequenceFirstField = dialog.m_strFirstField;
-        SequenceCommand = dialog.m_strCommand;
-        GroupID = dialog.m_nGroupID;
-    }
-    return result;
 }
 
 void CMoveCursor::Serialize(CArchive& ar) {

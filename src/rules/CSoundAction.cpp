@@ -7,7 +7,6 @@
 #include "platform/CArchive.h"
 #include "platform/Sound.h"
 #include "rules/CSpeechEngine.h"
-#include "rules/CdlgSoundAction.h"
 #include "rules/RulesSettings.h"
 
 IMPLEMENT_SERIAL(CSoundAction, CObject, 0)
@@ -41,20 +40,6 @@ void CSoundAction::Serialize(CArchive& ar) {
     TextToSpeech.clear();
     if (version != 0)
         ar >> TextToSpeech;
-}
-
-INT_PTR CSoundAction::Configure(CWnd* parent, BOOL parametersAllowed) {
-    CdlgSoundAction dialog(parent, parametersAllowed);
-    dialog.m_nMode = SoundAction;
-    dialog.m_strWaveFile = WaveFile;
-    dialog.m_strSpeech = TextToSpeech;
-    INT_PTR result = dialog.DoModal();
-    if (result == IDOK) {
-        SoundAction = dialog.m_nMode;
-        WaveFile = dialog.m_strWaveFile;
-        TextToSpeech = dialog.m_strSpeech;
-    }
-    return result;
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // appearances and custom toolbar pictures, which users or installations supply. A CDib holds one
 // bitmap as a packed DIB in a global memory block (the file without its 14-byte file header) and paints
 // it with its own palette. Blocks made here are measured before they are kept, so the static helpers
-// that take a locked block may trust its header, colour table and bits.
+// that take a locked block may trust its header, colour table and bits. Reading and measuring are in
+// qrtutils; the palette and the painting need windows and are in qrtutilsui.
 #pragma once
 
 #include <memory>
@@ -50,7 +51,8 @@ public:
     static LPSTR FindDIBBits(LPSTR dib);
 
     HDIB GetHDIB() const { return m_hDIB; }
-    CPalette* GetPalette() const { return m_pPalette.get(); }
+    // The held bitmap's palette, built at the first call after each read; null before any read.
+    CPalette* GetPalette() const;
     LONG GetWidth() const { return m_nWidth; }
     LONG GetHeight() const { return m_nHeight; }
     const RECT& GetRect() const { return m_rect; }
@@ -59,7 +61,9 @@ private:
     void Free();
 
     HDIB m_hDIB = nullptr;
-    std::unique_ptr<CPalette> m_pPalette;
+    mutable std::unique_ptr<CPalette> m_pPalette;
+    // Set by a read until GetPalette builds the palette of the bitmap read.
+    mutable BOOL m_bPaletteDue = FALSE;
     LONG m_nWidth = 0;
     LONG m_nHeight = 0;
     RECT m_rect;

@@ -1,24 +1,11 @@
-// Quoted strings, numbers, rule-text escapes and parameter tokens.
+// Quoted strings, numbers, rule-text escapes and parameter tokens (inserting one into an edit box is in
+// TextTokensEdit.cpp).
 #include "utils/TextTokens.h"
-
-#include "platform/ui/Controls.h"
 
 #include <algorithm>
 #include <string>
 
 namespace {
-
-// The byte offset in UTF-8 text of a position that an edit box counts in UTF-16 units.
-size_t ByteOffsetOf(const CString& text, int units) {
-    size_t at = 0;
-    for (int counted = 0; at < text.size() && counted < units;) {
-        auto lead = static_cast<unsigned char>(text[at]);
-        size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        counted += length == 4 ? 2 : 1;
-        at = std::min(text.size(), at + length);
-    }
-    return at;
-}
 
 bool IsWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -101,16 +88,4 @@ int NextParameterTokenNumber(const CString& text) {
 CString FormatParameterToken(int number, const CString& selection, BOOL wrap) {
     CString token = "<P" + std::to_string(number) + ">";
     return wrap ? token + selection + "</P" + std::to_string(number) + ">" : token;
-}
-
-void AddParamaterToken(CEdit* edit, BOOL wrap) {
-    if (!edit)
-        return;
-    CString text;
-    edit->GetWindowText(text);
-    int start = 0, end = 0;
-    edit->GetSel(start, end);
-    size_t from = ByteOffsetOf(text, start), to = ByteOffsetOf(text, end);
-    CString selection = to > from ? text.substr(from, to - from) : CString();
-    edit->ReplaceSel(FormatParameterToken(NextParameterTokenNumber(text), selection, wrap).c_str(), FALSE);
 }

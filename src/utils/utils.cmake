@@ -6,6 +6,3 @@ add_dependencies(qrtutils qrtres)
 # Calls inside the library bind to its own functions, as a Windows library's do: a renamed copy of the
 # library (another prefix, another registry root) then runs its own start-up, not the first copy's.
 target_link_options(qrtutils PRIVATE "LINKER:-Bsymbolic-functions")
-
-# The help-enabled dialog bases and the shared dialogs are windows.
-target_link_libraries(qrtutils PUBLIC qrtplatformui)
