@@ -1,8 +1,13 @@
 #include "utils/LibraryStartup.h"
 
+#include <link.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +158,60 @@ TEST(LibraryStartup, RenamedCopyLooksForItsOwnResourceLibraryAndEndsTheProcess) 
     else
         unsetenv("ASAN_OPTIONS");
     EXPECT_EQ(qrt::test::ReadFile(report), "Quorbis Load Failure|Library \"ABCRES.DLL\" Failed to Load");
+}
+
+namespace {
+
+// The libraries each loaded object names as needed, by file name.
+std::map<std::string, std::vector<std::string>> NeededByLoadedObject() {
+    std::map<std::string, std::vector<std::string>> needed;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto& map = *static_cast<std::map<std::string, std::vector<std::string>>*>(data);
+            const std::string name = std::filesystem::path(info->dlpi_name ? info->dlpi_name : "").filename();
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+                    continue;
+                const auto* dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                const char* strings = nullptr;
+                for (const auto* d = dynamic; d->d_tag != DT_NULL; ++d)
+                    if (d->d_tag == DT_STRTAB)
+                        strings = reinterpret_cast<const char*>(d->d_un.d_ptr);
+                for (const auto* d = dynamic; strings && d->d_tag != DT_NULL; ++d)
+                    if (d->d_tag == DT_NEEDED)
+                        map[name].push_back(strings + d->d_un.d_val);
+            }
+            return 0;
+        },
+        &needed);
+    return needed;
+}
+
+} // namespace
+
+// Window-less programs and plug-ins (the engine, the emulations) link the utility library: loading it
+// must not bring in the windowing layer or Qt.
+TEST(LibraryStartup, TheUtilityLibraryNeedsNoWindowingLayer) {
+    const auto needed = NeededByLoadedObject();
+    ASSERT_TRUE(needed.count("qrtutils.so"));
+    std::set<std::string> reached{"qrtutils.so"};
+    std::vector<std::string> pending{"qrtutils.so"};
+    while (!pending.empty()) {
+        const std::string name = pending.back();
+        pending.pop_back();
+        auto found = needed.find(name);
+        if (found == needed.end())
+            continue;
+        for (const std::string& library : found->second)
+            if (reached.insert(library).second)
+                pending.push_back(library);
+    }
+    for (const std::string& library : reached) {
+        EXPECT_NE(library.rfind("qrtplatformui", 0), 0u) << library;
+        EXPECT_NE(library.rfind("qrtutilsui", 0), 0u) << library;
+        EXPECT_NE(library.rfind("libQt", 0), 0u) << library;
+    }
+    EXPECT_TRUE(reached.count("qrtplatform.so"));
 }
 
 TEST(AccessControl, NothingIsGrantedAndDefaultsStayPrivate) {
