@@ -29,6 +29,7 @@
 #include "rules/CParseDetails.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
+#include "terminal/InPlaceTestSupport.h"
 #include "terminal/TerminalTestSupport.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CZnltermCntrItem.h"
@@ -36,6 +37,7 @@
 #include "terminal/view/CZnltermView.h"
 
 using namespace qrt::term::testing;
+using namespace qrt::term::testing::inplace;
 using qrt::test::ClickAt;
 using qrt::test::MenuBarOf;
 using qrt::test::OpenPopup;
@@ -44,122 +46,8 @@ using qrt::test::Xdo;
 
 namespace {
 
-std::vector<std::string> Titles(CWnd* frame) {
-    std::vector<std::string> titles;
-    if (QMenuBar* bar = MenuBarOf(frame))
-        for (QAction* heading : bar->actions())
-            titles.push_back(heading->text().toStdString());
-    return titles;
-}
-
-bool HasTitle(CWnd* frame, const std::string& title) {
-    for (const std::string& t : Titles(frame))
-        if (t == title)
-            return true;
-    return false;
-}
-
-std::string Joined(const std::vector<std::string>& titles) {
-    std::string text;
-    for (const std::string& t : titles)
-        text += (text.empty() ? "" : " ") + t;
-    return text;
-}
-
-// Where the frame's menu bar stands once laid out.
-QPoint g_barOrigin;
-
-// Clicks a title of the frame's menu bar and the item whose text starts with item (an accelerator's text
-// may follow it).
-bool Choose(CWnd* frame, const std::string& title, const std::string& item) {
-    QMenuBar* bar = MenuBarOf(frame);
-    if (!bar)
-        return false;
-    for (QAction* heading : bar->actions()) {
-        if (heading->text().toStdString() != title)
-            continue;
-        // A bar just given new menus is laid out in its place first.
-        PumpEvents(
-            [&] {
-                return bar->isVisible() && !bar->actionGeometry(heading).isEmpty() &&
-                       bar->mapToGlobal(QPoint(0, 0)) == g_barOrigin;
-            },
-            5000);
-        // A click that comes while the window is still settling may be lost: it is given again.
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
-            opened = PumpEvents([&] { return OpenPopup() != nullptr; }, 3000);
-        }
-        if (!opened) {
-            fprintf(stderr, "  %s did not open\n", title.c_str());
-            return false;
-        }
-        QMenu* popup = OpenPopup();
-        for (QAction* entry : popup->actions())
-            if (entry->text().toStdString().rfind(item, 0) == 0 && entry->isEnabled())
-                return ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
-        for (QAction* entry : popup->actions())
-            fprintf(stderr, "  %s: \"%s\"%s\n", title.c_str(), entry->text().toStdString().c_str(),
-                    entry->isEnabled() ? "" : " (disabled)");
-        Xdo({"key", "Escape"});
-        return false;
-    }
-    return false;
-}
-
-// Clicks the button of a bar that the given test picks out.
-bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick) {
-    auto* widget = bar ? qobject_cast<QToolBar*>(bar->GetWidget()) : nullptr;
-    if (!widget || !PumpEvents([&] { return widget->isVisible() && widget->width() > 0; }, 5000))
-        return false;
-    for (QAction* action : widget->actions()) {
-        QWidget* button = widget->widgetForAction(action);
-        if (!action->isSeparator() && button && pick(action))
-            return ClickAt(button->mapToGlobal(button->rect().center()));
-    }
-    return false;
-}
-
-// The X window that has the keyboard focus, as xdotool reports it; 0 when it cannot tell.
-unsigned long FocusedWindow() {
-    std::FILE* pipe = popen("/usr/bin/xdotool getwindowfocus -f 2>/dev/null", "r");
-    if (!pipe)
-        return 0;
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    return read ? std::strtoul(line, nullptr, 10) : 0;
-}
-
-// Waits until the keyboard focus has gone from the terminal's own window to the editor's inside it.
-bool EditorHasFocus(CWnd* frame) {
-    const unsigned long own = static_cast<unsigned long>(qrt::ui::NativeWindowOf(frame));
-    return PumpEvents(
-        [&] {
-            const unsigned long focus = FocusedWindow();
-            return focus != 0 && focus != own;
-        },
-        10000);
-}
-
 void Shoot(const std::string& name) {
     qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
-}
-
-// Embedding can work, the frame has room for the editor's tree and list and shows its own menus in the
-// active window; 0, or the child's exit code for what is missing.
-int ReadyForEmbedding(CWnd* frame) {
-    if (!qrt::ui::CanEmbedBetweenPrograms())
-        return 11;
-    frame->MoveWindow(20, 20, 1000, 760, TRUE);
-    if (!PumpEvents([&] {
-            QMenuBar* bar = MenuBarOf(frame);
-            return HasTitle(frame, "&Connection") && bar->isVisible() && bar->window()->isActiveWindow();
-        }))
-        return 12;
-    g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
-    return 0;
 }
 
 // In the editor active in the view: a click in the empty part of the tree and Down choose "Conditional
@@ -174,15 +62,15 @@ bool AddRuleInPlaceAndSave(CWnd* frame, CView* view, const std::function<void(co
     view->ClientToScreen(&tree);
     view->ClientToScreen(&rows);
     Xdo({"mousemove", "--sync", std::to_string(tree.x), std::to_string(tree.y), "click", "1"});
-    if (!EditorHasFocus(frame))
+    if (!ServerHasFocus(frame))
         fail("a click did not give the editor the focus in place");
     Xdo({"key", "Down", "mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
-    if (!EditorHasFocus(frame))
+    if (!ServerHasFocus(frame))
         fail("the editor did not take the focus in place");
     if (!Choose(frame, "&Rule", "&Add"))
         fail("the merged Rule menu has no Add");
     // The editor carries out the command and takes the keyboard back.
-    if (!EditorHasFocus(frame))
+    if (!ServerHasFocus(frame))
         fail("the editor did not take the focus back after a merged command");
     Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
          "Return"});
@@ -190,7 +78,7 @@ bool AddRuleInPlaceAndSave(CWnd* frame, CView* view, const std::function<void(co
     // then Ctrl+S saves, asked again while nothing has arrived.
     Xdo({"mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
     for (int attempt = 0; attempt < 3; ++attempt) {
-        EditorHasFocus(frame);
+        ServerHasFocus(frame);
         Xdo({"key", "ctrl+s"});
         if (PumpEvents(saved, 8000))
             return true;
@@ -256,7 +144,7 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
                 return action->isEnabled() && action->toolTip() == QLatin1String("Create Rule");
             }))
             fail("no enabled Create Rule button on the merged rule toolbar");
-        if (!EditorHasFocus(frame))
+        if (!ServerHasFocus(frame))
             fail("the editor did not take the focus back after a merged button");
         Xdo({"key", "ctrl+s"});
         if (!PumpEvents(
@@ -270,7 +158,7 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
         if (!Choose(frame, "&View", "&Rule Toolbar") ||
             !PumpEvents([&] { return !ruleBar->IsVisible(); }, 10000))
             fail("View > Rule Toolbar did not hide the merged rule toolbar");
-        if (!EditorHasFocus(frame))
+        if (!ServerHasFocus(frame))
             fail("the editor did not take the focus back after View > Rule Toolbar");
     }
 
@@ -297,7 +185,7 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     document->OnRulesEditor();
     if (!PumpEvents([&] { return item->IsUIActive(); }, 10000))
         fail("the editor did not come back in place a second time");
-    if (!EditorHasFocus(frame))
+    if (!ServerHasFocus(frame))
         fail("the editor did not take the focus when it came back");
     if (!Choose(frame, "&File", "Open Rules Editor in Its Own"))
         fail("File has no way to the editor's own window");

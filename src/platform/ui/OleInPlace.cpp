@@ -299,6 +299,48 @@ bool IsInForeignWindow(CWnd* window) {
     return widget && ForeignParents().count(widget) != 0;
 }
 
+bool FocusIsOnHostOf(CWnd* window) {
+    QWidget* widget = TopLevelWidget(window);
+    if (!widget || !ForeignParents().count(widget))
+        return false;
+#if defined(QRT_HAVE_XCB)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const auto own = static_cast<xcb_window_t>(widget->winId());
+    // A window not shown (the container hid the site) leaves the focus where the container put it.
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, own), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable)
+        return false;
+    xcb_get_input_focus_reply_t* focusReply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = focusReply ? focusReply->focus : XCB_NONE;
+    std::free(focusReply);
+    if (focus == XCB_NONE || focus == own)
+        return false;
+    // Up the chain of windows that hold this one, below the root.
+    xcb_window_t current = own;
+    for (int depth = 0; depth < 64; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == XCB_NONE || parent == root)
+            return false;
+        if (parent == focus)
+            return true;
+        current = parent;
+    }
+#endif
+    return false;
+}
+
 void ActivateTopLevel(CWnd* window) {
     QWidget* widget = TopLevelWidget(window);
     if (!widget || !widget->windowHandle())

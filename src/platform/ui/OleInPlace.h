@@ -89,6 +89,10 @@ void TakeOutOfForeignWindow(CWnd* window);
 bool IsInForeignWindow(CWnd* window);
 // Gives the keyboard focus to the window's top-level window (also one that lives in a foreign window).
 void ActivateTopLevel(CWnd* window);
+// Whether the keyboard focus is on a window that holds this one, which lives shown in a foreign window:
+// the desktop's manager gave it to the container's window (a dialog of this program closed, the
+// container's title bar was clicked) while this program is meant to have it.
+bool FocusIsOnHostOf(CWnd* window);
 
 // One line of a menu template whose text it keeps.
 struct MenuLine {

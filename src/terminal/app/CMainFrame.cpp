@@ -180,7 +180,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     CZnltermApp* app = GetTerminalApp();
-    if (app && (app->m_CommandLine.m_bSilent || app->m_CommandLine.m_bStealth))
+    if (app && (app->m_CommandLine.m_bSilent || app->m_CommandLine.m_bStealth || app->m_bStartingEmbedded))
         ModifyStyle(WS_VISIBLE, 0);
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
@@ -259,7 +259,7 @@ void CMainFrame::SetMainToolBarButtons() {
 
 void CMainFrame::ActivateFrame(int showCommand) {
     CZnltermApp* app = GetTerminalApp();
-    if (app && (app->m_CommandLine.m_bSilent || app->m_CommandLine.m_bStealth))
+    if (app && (app->m_CommandLine.m_bSilent || app->m_CommandLine.m_bStealth || app->m_bStartingEmbedded))
         showCommand = SW_HIDE;
     CFrameWnd::ActivateFrame(showCommand);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/CFrameWnd.h"
 #include "terminal/document/IConfigToolbarHost.h"
@@ -41,6 +42,8 @@ public:
     BOOL AcceptsDroppedFiles() const { return m_bAcceptFiles; }
     void DragAcceptFiles(BOOL accept) { m_bAcceptFiles = accept; }
     CControlBar* GetBar(UINT id) const { return GetControlBar(id); }
+    // All of the frame's bars as they stand (the session's configurable bar among them while it has one).
+    std::vector<CControlBar*> GetAllBars() const { return m_bars; }
     // Brightness and contrast (and, when given, the restricted effect on the base colours) for the active
     // view's palette and the session; the view gets the focus and all views are repainted.
     void SetColourIntensity(double brightness, double contrast, const BOOL* restricted);

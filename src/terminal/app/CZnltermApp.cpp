@@ -23,6 +23,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/OleInPlaceServer.h"
 #include "platform/ui/OleObjects.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
@@ -348,11 +349,9 @@ BOOL CZnltermApp::InitInstance() {
     m_bCommandLineEmpty = m_strCmdLine.empty();
     if (m_bCommandLineEmpty && m_dwTelnetCheckOff == 0 && !m_bEmbedded)
         OfferTelnetHandler();
-    if (m_bCommandLineEmpty && !(m_dwUserLevel & 1) && m_dwWizardQuestionOff == 0 &&
+    if (m_bCommandLineEmpty && !m_bEmbedded && !(m_dwUserLevel & 1) && m_dwWizardQuestionOff == 0 &&
         IsComponentDisabled(QRT_COMPONENT_TEWIZARD, 0) != 1 &&
         IsAppRegistered(GetProgramPrefix() + "TWIZ.EXE") == 1) {
-        if (m_bEmbedded)
-            return TRUE;
         const int answer = OfferSessionWizard();
         if (answer == IDYES) {
             // The program the installation registered under that name, else its name in the program
@@ -381,9 +380,10 @@ BOOL CZnltermApp::InitInstance() {
         }
     }
 
-    // Started for embedding or automation: the container asks for a document when it wants one.
+    // Started for automation: the client asks for a document when it wants one. A container that embeds
+    // the session names its channel and the object's file.
     if (m_bEmbedded)
-        return TRUE;
+        return m_strEmbeddingChannel.empty() ? TRUE : StartEmbedded();
 
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
@@ -468,6 +468,7 @@ int CZnltermApp::OfferSessionWizard() {
 }
 
 int CZnltermApp::ExitInstance() {
+    m_pInPlace.reset();
     if (m_pAutomationServer)
         m_pAutomationServer->Stop();
     m_pAutomationServer.reset();
@@ -609,6 +610,8 @@ BOOL CZnltermApp::PreTranslateMessage(MSG* msg) {
 
 BOOL CZnltermApp::OnIdle(LONG count) {
     BOOL more = CWinApp::OnIdle(count);
+    if (count == 0 && m_pInPlace)
+        m_pInPlace->UpdateStates();
     // The screen rules face-lift the page a line per idle call, so input is never kept waiting.
     if (CZnltermDoc* document = GetActiveSessionDocument())
         more = document->RulesPass(TRUE) || more;

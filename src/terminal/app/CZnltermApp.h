@@ -17,6 +17,9 @@ class CZnltermDoc;
 namespace qrt::term {
 class CAutomationServer;
 }
+namespace qrt::ui {
+class InPlaceServer;
+}
 
 class CZnltermApp : public CWinApp {
     DECLARE_DYNAMIC(CZnltermApp)
@@ -66,6 +69,11 @@ public:
     CTerminalCommandLine m_CommandLine;
     // The program's arguments as one command text (CommandTextFromArguments), set before start-up.
     CString m_strCommandText;
+    // Started by a container (TakeEmbeddingArguments): the in-place channel's name and the object's file.
+    CString m_strEmbeddingChannel;
+    CString m_strEmbeddingFile;
+    // The session's frame stays hidden while an embedded session starts.
+    BOOL m_bStartingEmbedded = FALSE;
     UINT m_nCloseTerminalMessage = 0;
 
     // Starts a program with an argument vector (the session wizard); tests replace it.
@@ -74,6 +82,13 @@ public:
     afx_msg LRESULT OnCloseTerminalRequest(WPARAM wParam, LPARAM lParam);
 
 protected:
+    // The session embedded in a container: opened from the object's file (a new one for an empty file),
+    // its frame put into the container's site when asked, with the in-place toolbar in the container's
+    // frame; the session is saved into the file whenever the container deactivates it. Without the
+    // container the session shows its own window.
+    BOOL StartEmbedded();
+    void SaveEmbeddedSession();
+
     afx_msg void OnAppAbout();
     afx_msg void OnFileNew();
     afx_msg void OnFileOpen();
@@ -85,6 +100,7 @@ private:
     int OfferSessionWizard();
     // Other programs of the user reach the session's automation and DDE through it.
     std::unique_ptr<qrt::term::CAutomationServer> m_pAutomationServer;
+    std::unique_ptr<qrt::ui::InPlaceServer> m_pInPlace;
     CString m_strSavedFolder; // the current folder before EnterPersonalFolder; empty when unknown
 };
 

@@ -4,6 +4,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 bool StartsWithNoCase(const CString& text, std::size_t at, const char* word) {
@@ -130,4 +133,22 @@ CString CommandTextFromArguments(const std::vector<std::string>& arguments) {
         text += '"';
     }
     return text;
+}
+
+bool TakeEmbeddingArguments(std::vector<std::string>& arguments, CString& channel, CString& file) {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word != "/Embedding" && word != "-Embedding")
+            continue;
+        const std::string& name = arguments[i + 1];
+        // A channel is a plain name; a switch after the framework's own is no channel.
+        if (name.empty() || name[0] == '/' || name[0] == '-')
+            return false;
+        channel = name;
+        file = i + 2 < arguments.size() ? CString(arguments[i + 2]) : CString();
+        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                        arguments.begin() + static_cast<std::ptrdiff_t>(std::min(i + 3, arguments.size())));
+        return true;
+    }
+    return false;
 }

@@ -55,3 +55,8 @@ public:
 // with any double quote of its own left out. An argument from outside (a URL the desktop hands over) thus
 // stays one plain word and can never add a switch.
 CString CommandTextFromArguments(const std::vector<std::string>& arguments);
+
+// A container starts the program with "/Embedding", the in-place channel's name and the object's file
+// (empty: a new session to be saved into it). Takes the name and the file out of the arguments and leaves
+// the switch for the framework; FALSE (arguments untouched) when the switch is not followed by a channel.
+bool TakeEmbeddingArguments(std::vector<std::string>& arguments, CString& channel, CString& file);

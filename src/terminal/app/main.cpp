@@ -9,6 +9,8 @@ CZnltermApp theApp;
 }
 
 int main(int argc, char** argv) {
-    theApp.m_strCommandText = CommandTextFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    TakeEmbeddingArguments(arguments, theApp.m_strEmbeddingChannel, theApp.m_strEmbeddingFile);
+    theApp.m_strCommandText = CommandTextFromArguments(arguments);
     return AfxWinMain(argc, argv);
 }

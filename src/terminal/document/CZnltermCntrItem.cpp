@@ -378,8 +378,15 @@ void CZnltermCntrItem::OpenOwnWindow() {
 
 void CZnltermCntrItem::MergeMenus() {
     CFrameWnd* frame = Frame();
-    if (m_bMerged || !frame || m_serverLines.empty())
+    if (m_bMerged || !frame)
         return;
+    if (m_serverLines.empty()) {
+        // A server without an in-place menu: the terminal keeps its own menus, the server's bars join.
+        m_bMerged = true;
+        MergeBars();
+        frame->RecalcLayout();
+        return;
+    }
     HMENU own = ::GetMenu(frame->m_hWnd);
     if (!own)
         return;
@@ -456,7 +463,8 @@ void CZnltermCntrItem::RestoreMenus() {
     m_bMerged = false;
     RemoveBars();
     if (CFrameWnd* frame = Frame()) {
-        ::SetMenu(frame->m_hWnd, m_hFrameMenu);
+        if (m_hFrameMenu)
+            ::SetMenu(frame->m_hWnd, m_hFrameMenu);
         frame->RecalcLayout();
     }
     m_hFrameMenu = nullptr;

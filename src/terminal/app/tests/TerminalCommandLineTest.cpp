@@ -163,3 +163,35 @@ TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
 }
 
 } // namespace
+
+TEST(CommandLine, AContainersChannelAndObjectFileAreTakenFromTheArguments) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool taken;
+        const char* channel;
+        const char* file;
+        std::vector<std::string> rest;
+    };
+    const Case cases[] = {
+        {{"/Embedding", "qrtole.1.2", "/tmp/q/obj 1.zzt"}, true, "qrtole.1.2", "/tmp/q/obj 1.zzt", {"/Embedding"}},
+        {{"-Embedding", "qrtole.1.2"}, true, "qrtole.1.2", "", {"-Embedding"}},
+        // Started for automation, or with a switch after the framework's: no channel, nothing taken.
+        {{"/Embedding"}, false, "", "", {"/Embedding"}},
+        {{"/Embedding", "-s", "a.zzt"}, false, "", "", {"/Embedding", "-s", "a.zzt"}},
+        {{"a.zzt"}, false, "", "", {"a.zzt"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        CString channel;
+        CString file;
+        EXPECT_EQ(TakeEmbeddingArguments(arguments, channel, file), c.taken) << c.arguments.size();
+        EXPECT_EQ(channel, c.channel);
+        EXPECT_EQ(file, c.file);
+        EXPECT_EQ(arguments, c.rest);
+        // What is left is the framework's switch alone: the channel never becomes a host or a session.
+        CString text = CommandTextFromArguments(arguments);
+        if (c.taken) {
+            EXPECT_TRUE(TakeFrameworkSwitches(text) && text.empty()) << text;
+        }
+    }
+}

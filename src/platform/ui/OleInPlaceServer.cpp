@@ -1,0 +1,223 @@
+// The server's half of in-place activation between programs (OleInPlaceServer.h).
+#include "platform/ui/OleInPlaceServer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ControlBars.h"
+
+namespace qrt::ui {
+
+namespace {
+
+InPlaceServer* g_current = nullptr;
+
+int Number(const IpcFields& message, size_t index) {
+    return index < message.size() ? std::atoi(message[index].c_str()) : 0;
+}
+
+} // namespace
+
+InPlaceServer::InPlaceServer() = default;
+
+InPlaceServer::~InPlaceServer() {
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+InPlaceServer* InPlaceServer::Current() {
+    return g_current;
+}
+
+BOOL InPlaceServer::Start(const CString& channel, CFrameWnd* frame, const MenuTemplate* menu,
+                          std::vector<InPlaceServerBar> bars, OwnBars ownBars) {
+    if (!frame || !CanEmbedBetweenPrograms())
+        return FALSE;
+    m_pFrame = frame;
+    m_pMenu = menu;
+    m_ownBarList = std::move(ownBars);
+    m_channel = InPlaceChannel::Connect(channel, [this](const IpcFields& message) { OnMessage(message); });
+    if (!m_channel)
+        return FALSE;
+    g_current = this;
+    // The container counts the server as connected once it has its menu, also an empty one.
+    IpcFields menuMessage{inplace::kMenu};
+    if (menu)
+        AppendMenuTemplate(*menu, menuMessage);
+    m_channel->Send(menuMessage);
+    // The in-place bars start as the frame's own bars stand.
+    m_bars = std::move(bars);
+    for (InPlaceServerBar& bar : m_bars) {
+        if (bar.own)
+            bar.bar.shown = bar.own->GetSafeHwnd() && bar.own->IsVisible();
+        IpcFields message{inplace::kToolbar};
+        AppendToolBar(bar.bar, message);
+        m_channel->Send(message);
+    }
+    return TRUE;
+}
+
+InPlaceServerBar* InPlaceServer::BarOfToggle(UINT id) {
+    for (InPlaceServerBar& bar : m_bars)
+        if (id != 0 && bar.toggleCommand == id)
+            return &bar;
+    return nullptr;
+}
+
+void InPlaceServer::ShowOwnBars(bool show) {
+    if (!m_pFrame)
+        return;
+    const std::vector<CControlBar*> current = m_ownBarList ? m_ownBarList() : std::vector<CControlBar*>{};
+    if (show) {
+        // Only bars the frame still has: one made anew meanwhile shows as it was made.
+        for (const auto& [bar, shown] : m_ownBars)
+            if (std::find(current.begin(), current.end(), bar) != current.end() && bar->GetSafeHwnd())
+                m_pFrame->ShowControlBar(bar, shown, TRUE);
+        m_ownBars.clear();
+    } else if (m_ownBars.empty()) {
+        for (CControlBar* bar : current) {
+            if (!bar || !bar->GetSafeHwnd())
+                continue;
+            m_ownBars.emplace_back(bar, bar->IsVisible() != FALSE);
+            m_pFrame->ShowControlBar(bar, FALSE, TRUE);
+        }
+    }
+    m_pFrame->RecalcLayout();
+}
+
+void InPlaceServer::OnMessage(const IpcFields& message) {
+    namespace verb = inplace;
+    if (message.empty()) {
+        // The container went: the program goes on in a window of its own, where the user can save.
+        if (m_bInPlace)
+            GoToOwnWindow();
+        return;
+    }
+    const CString& what = message[0];
+    if (what == verb::kInPlace && message.size() >= 4) {
+        GoInPlace(std::strtoull(message[1].c_str(), nullptr, 10), Number(message, 2), Number(message, 3));
+    } else if (what == verb::kSize && m_bInPlace) {
+        m_pFrame->MoveWindow(0, 0, Number(message, 1), Number(message, 2), TRUE);
+    } else if (what == verb::kCommand) {
+        const UINT id = static_cast<UINT>(Number(message, 1));
+        if (m_states.count(id) && (m_states[id] & verb::kStateEnabled)) {
+            // In place, a bar's toggle shows and hides the bar in the container's frame.
+            if (InPlaceServerBar* bar = m_bInPlace ? BarOfToggle(id) : nullptr) {
+                bar->bar.shown = !bar->bar.shown;
+                m_channel->Send(
+                    {verb::kShowBar, std::to_string(bar->bar.barId), bar->bar.shown ? "1" : "0"});
+            } else {
+                m_pFrame->SendMessage(WM_COMMAND, id, 0);
+            }
+            UpdateStates();
+        }
+        if (m_bInPlace)
+            TakeFocus();
+    } else if (what == verb::kDeactivated) {
+        m_bActive = false;
+        if (m_onDeactivated)
+            m_onDeactivated();
+    } else if (what == verb::kOpen) {
+        GoToOwnWindow();
+    }
+}
+
+void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
+    if (m_bInPlace && site == m_site) {
+        // Shown again where it is: it takes the focus back.
+        m_bActive = true;
+        m_pFrame->MoveWindow(0, 0, width, height, TRUE);
+        TakeFocus();
+        return;
+    }
+    const HMENU own = ::GetMenu(m_pFrame->m_hWnd);
+    m_pFrame->SetMenu(nullptr);
+    if (!PutIntoForeignWindow(m_pFrame, site, width, height)) {
+        ::SetMenu(m_pFrame->m_hWnd, own);
+        return;
+    }
+    if (own)
+        m_hOwnMenu = own;
+    m_bInPlace = true;
+    m_bActive = true;
+    m_site = site;
+    // Its bars are in the container's frame now.
+    ShowOwnBars(false);
+    UpdateStates();
+    TakeFocus();
+}
+
+void InPlaceServer::GoToOwnWindow() {
+    if (m_hOwnMenu)
+        ::SetMenu(m_pFrame->m_hWnd, m_hOwnMenu);
+    if (m_bInPlace) {
+        ShowOwnBars(true);
+        TakeOutOfForeignWindow(m_pFrame);
+    } else {
+        m_pFrame->ActivateFrame(SW_SHOW);
+    }
+    m_bInPlace = false;
+    m_bActive = false;
+    m_pFrame->RecalcLayout();
+    if (m_channel)
+        m_channel->Send({inplace::kOpened});
+}
+
+void InPlaceServer::TakeFocus() {
+    ActivateTopLevel(m_pFrame);
+    if (m_channel)
+        m_channel->Send({inplace::kActivate});
+}
+
+void InPlaceServer::RequestDeactivate() {
+    if (m_bInPlace && m_channel)
+        m_channel->Send({inplace::kDeactivate});
+}
+
+void InPlaceServer::UpdateStates() {
+    if (!m_channel || !m_pFrame)
+        return;
+    // The desktop's manager gives the focus to the container's window when a dialog of this program
+    // closes or the container's title bar is clicked; the active server keeps the keyboard.
+    if (m_bInPlace && m_bActive && FocusIsOnHostOf(m_pFrame))
+        ActivateTopLevel(m_pFrame);
+    std::vector<UINT> ids;
+    if (m_pMenu)
+        for (std::size_t i = 0; i < m_pMenu->count; ++i)
+            if (!(m_pMenu->items[i].flags & (MF_POPUP | MF_SEPARATOR)) && m_pMenu->items[i].id != 0)
+                ids.push_back(m_pMenu->items[i].id);
+    for (const InPlaceServerBar& bar : m_bars)
+        for (const InPlaceToolBar::Button& button : bar.bar.buttons)
+            if (button.command != 0)
+                ids.push_back(button.command);
+    bool changed = false;
+    for (const UINT id : ids) {
+        UINT state = 0;
+        if (const InPlaceServerBar* bar = BarOfToggle(id)) {
+            state = inplace::kStateEnabled | (bar->bar.shown ? inplace::kStateChecked : 0);
+        } else {
+            CCmdUI probe;
+            probe.m_nID = id;
+            probe.DoUpdate(m_pFrame, TRUE);
+            state = probe.m_bEnabled ? inplace::kStateEnabled : 0;
+            if (probe.m_nCheck > 0)
+                state |= inplace::kStateChecked;
+        }
+        auto found = m_states.find(id);
+        if (found == m_states.end() || found->second != state) {
+            m_states[id] = state;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    IpcFields states{inplace::kStates};
+    for (const auto& [id, state] : m_states) {
+        states.push_back(std::to_string(id));
+        states.push_back(std::to_string(state));
+    }
+    m_channel->Send(states);
+}
+
+} // namespace qrt::ui

@@ -1,0 +1,91 @@
+// The server's half of in-place activation between two programs (OleInPlace.h): a program started with
+// kEmbeddingSwitch and a channel puts its main frame into the container's site when asked, without its
+// own menu bar and with its own bars hidden; its in-place menu (if it has one) and its in-place bars go
+// to the container to be merged into the container's frame; the commands chosen there come back and are
+// carried out here, and their states are sent whenever they change. A bar's toggle command shows and hides
+// the bar in the container. Escape or the like asks the container to deactivate the server; the container
+// may tell it that it was deactivated, and ask for the server's own window and back.
+//
+// Usage rules: one per program, on the user-interface thread, made after the frame. Start connects; without
+// a channel, or when the container cannot be reached, the program shows its own window as usual. Call
+// UpdateStates at idle time. Only the commands of the in-place menu and bars are taken from the container,
+// and only while they are enabled.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/IpcFields.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/OleInPlace.h"
+
+class CControlBar;
+class CFrameWnd;
+
+namespace qrt::ui {
+
+// One of the server's in-place bars: what the container builds, the frame's own bar whose visibility it
+// starts with (none: shown), and the command that shows and hides it in place (0: none).
+struct InPlaceServerBar {
+    InPlaceToolBar bar;
+    CControlBar* own = nullptr;
+    UINT toggleCommand = 0;
+};
+
+class InPlaceServer {
+public:
+    InPlaceServer();
+    virtual ~InPlaceServer();
+    InPlaceServer(const InPlaceServer&) = delete;
+    InPlaceServer& operator=(const InPlaceServer&) = delete;
+
+    // The frame's bars that are hidden while it is in place, as they are at the time asked (a frame may
+    // make bars anew).
+    using OwnBars = std::function<std::vector<CControlBar*>()>;
+    // Connects to the container and sends it the menu (none: the container keeps its own) and the bars.
+    // FALSE when the container cannot be reached.
+    BOOL Start(const CString& channel, CFrameWnd* frame, const MenuTemplate* menu,
+               std::vector<InPlaceServerBar> bars, OwnBars ownBars);
+    // Whether the frame lives in the container's window now.
+    bool IsInPlace() const { return m_bInPlace; }
+    // Sends the states of the in-place commands when they changed, and takes the keyboard back from the
+    // container's window while active in place (at idle time).
+    void UpdateStates();
+    // The user asked to leave in-place activation.
+    void RequestDeactivate();
+    // Shows the frame's own bars as they were before it went in place, or hides them for the container's
+    // sake, remembering how they stood.
+    void ShowOwnBars(bool show);
+    // Runs when the container has deactivated the server (a click outside it, a command of its own).
+    void SetDeactivatedHandler(std::function<void()> handler) { m_onDeactivated = std::move(handler); }
+
+    // The program's server while it has one.
+    static InPlaceServer* Current();
+
+private:
+    void OnMessage(const IpcFields& message);
+    void GoInPlace(unsigned long long site, int width, int height);
+    void GoToOwnWindow();
+    void TakeFocus();
+    InPlaceServerBar* BarOfToggle(UINT id);
+
+    std::unique_ptr<InPlaceChannel> m_channel;
+    CFrameWnd* m_pFrame = nullptr;
+    const MenuTemplate* m_pMenu = nullptr;
+    HMENU m_hOwnMenu = nullptr;
+    bool m_bInPlace = false;
+    // Active in place: shown in the container's site with the keyboard, until the container deactivates it.
+    bool m_bActive = false;
+    unsigned long long m_site = 0;
+    std::map<UINT, UINT> m_states;
+    std::vector<InPlaceServerBar> m_bars;
+    OwnBars m_ownBarList;
+    // Whether each of the frame's own bars was shown when it went in place.
+    std::vector<std::pair<CControlBar*, bool>> m_ownBars;
+    std::function<void()> m_onDeactivated;
+};
+
+} // namespace qrt::ui

@@ -1,0 +1,142 @@
+// Shared steps of the in-place real-window tests (InPlaceTestSupport.h).
+#include "terminal/InPlaceTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/OleInPlace.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+
+using qrt::test::ClickAt;
+using qrt::test::MenuBarOf;
+using qrt::test::OpenPopup;
+using qrt::test::PumpEvents;
+using qrt::test::Xdo;
+
+namespace qrt::term::testing::inplace {
+
+namespace {
+// Where the frame's menu bar stands once laid out.
+QPoint g_barOrigin;
+
+} // namespace
+
+std::vector<std::string> Titles(CWnd* frame) {
+    std::vector<std::string> titles;
+    if (QMenuBar* bar = MenuBarOf(frame))
+        for (QAction* heading : bar->actions())
+            titles.push_back(heading->text().toStdString());
+    return titles;
+}
+
+bool HasTitle(CWnd* frame, const std::string& title) {
+    for (const std::string& t : Titles(frame))
+        if (t == title)
+            return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& titles) {
+    std::string text;
+    for (const std::string& t : titles)
+        text += (text.empty() ? "" : " ") + t;
+    return text;
+}
+
+
+// Clicks a title of the frame's menu bar and the item whose text starts with item (an accelerator's text
+// may follow it).
+bool Choose(CWnd* frame, const std::string& title, const std::string& item) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!bar)
+        return false;
+    for (QAction* heading : bar->actions()) {
+        if (heading->text().toStdString() != title)
+            continue;
+        // A bar just given new menus is laid out in its place first.
+        PumpEvents(
+            [&] {
+                return bar->isVisible() && !bar->actionGeometry(heading).isEmpty() &&
+                       bar->mapToGlobal(QPoint(0, 0)) == g_barOrigin;
+            },
+            5000);
+        // A click that comes while the window is still settling may be lost: it is given again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+            opened = PumpEvents([&] { return OpenPopup() != nullptr; }, 3000);
+        }
+        if (!opened) {
+            fprintf(stderr, "  %s did not open\n", title.c_str());
+            return false;
+        }
+        QMenu* popup = OpenPopup();
+        for (QAction* entry : popup->actions())
+            if (entry->text().toStdString().rfind(item, 0) == 0 && entry->isEnabled())
+                return ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+        for (QAction* entry : popup->actions())
+            fprintf(stderr, "  %s: \"%s\"%s\n", title.c_str(), entry->text().toStdString().c_str(),
+                    entry->isEnabled() ? "" : " (disabled)");
+        Xdo({"key", "Escape"});
+        return false;
+    }
+    return false;
+}
+
+// Clicks the button of a bar that the given test picks out.
+bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick) {
+    auto* widget = bar ? qobject_cast<QToolBar*>(bar->GetWidget()) : nullptr;
+    if (!widget || !PumpEvents([&] { return widget->isVisible() && widget->width() > 0; }, 5000))
+        return false;
+    for (QAction* action : widget->actions()) {
+        QWidget* button = widget->widgetForAction(action);
+        if (!action->isSeparator() && button && pick(action))
+            return ClickAt(button->mapToGlobal(button->rect().center()));
+    }
+    return false;
+}
+
+// The X window that has the keyboard focus, as xdotool reports it; 0 when it cannot tell.
+unsigned long FocusedWindow() {
+    std::FILE* pipe = popen("/usr/bin/xdotool getwindowfocus -f 2>/dev/null", "r");
+    if (!pipe)
+        return 0;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::strtoul(line, nullptr, 10) : 0;
+}
+
+bool ServerHasFocus(CWnd* frame) {
+    const unsigned long own = static_cast<unsigned long>(qrt::ui::NativeWindowOf(frame));
+    return PumpEvents(
+        [&] {
+            const unsigned long focus = FocusedWindow();
+            return focus != 0 && focus != own;
+        },
+        10000);
+}
+
+// Embedding can work, the frame has room for the editor's tree and list and shows its own menus in the
+// active window; 0, or the child's exit code for what is missing.
+int ReadyForEmbedding(CWnd* frame) {
+    if (!qrt::ui::CanEmbedBetweenPrograms())
+        return 11;
+    frame->MoveWindow(20, 20, 1000, 760, TRUE);
+    if (!PumpEvents([&] {
+            QMenuBar* bar = MenuBarOf(frame);
+            return HasTitle(frame, "&Connection") && bar->isVisible() && bar->window()->isActiveWindow();
+        }))
+        return 12;
+    g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
+    return 0;
+}
+
+} // namespace qrt::term::testing::inplace

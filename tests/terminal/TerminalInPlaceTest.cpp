@@ -1,0 +1,216 @@
+// A terminal session embedded in another session, as a person uses it: Xvfb with openbox, the container
+// terminal in this process, the real qrtterm as the server put into the container's view, and only real
+// X events from xdotool. Edit > Insert New Object inserts a terminal session that comes up in place with
+// its in-place toolbar in the container's frame (the container keeps its own menus); a button there opens
+// the embedded session's terminal settings, whose change reaches the object when a click outside it
+// deactivates it; the object keeps it through saving and reopening the container's session file and comes
+// back in place on a double-click.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ControlBars.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "terminal/InPlaceTestSupport.h"
+#include "terminal/TerminalTestSupport.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/automation/CInPlaceFrame.h"
+#include "terminal/document/CZnltermCntrItem.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/view/CZnltermView.h"
+
+using namespace qrt::term::testing;
+using namespace qrt::term::testing::inplace;
+using qrt::test::ClickAt;
+using qrt::test::PumpEvents;
+using qrt::test::Xdo;
+
+namespace {
+
+constexpr char kSessionType[] = "Quorbis 2007 Terminal Session";
+constexpr char kTermName[] = "vt100-inplace";
+
+void Shoot(const std::string& name) {
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
+}
+
+bool Holds(const std::vector<BYTE>& data, const std::string& text) {
+    return std::search(data.begin(), data.end(), text.begin(), text.end()) != data.end();
+}
+
+// Whether a window of the given name is shown on the display.
+bool WindowShown(const std::string& name) {
+    const std::string command = "/usr/bin/xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char line[64] = {};
+    const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return found;
+}
+
+// The embedded session's toolbar in the container's frame, shown, with its buttons' pictures and tips.
+bool InPlaceBarMerged(CZnltermCntrItem* item) {
+    CToolBar* bar = item->GetMergedBar(0);
+    if (!bar || !bar->IsVisible())
+        return false;
+    const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*bar);
+    const auto buttons = std::count_if(look.begin(), look.end(), [](const auto& b) { return b.picture; });
+    return buttons == 10 &&
+           std::any_of(look.begin(), look.end(), [](const auto& b) { return b.toolTip == "Terminal Properties"; });
+}
+
+QRT_TEST_CHILD(EmbeddedTerminalSession) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string session = args.at(1);
+    RunningTerminal terminal("\"" + session + "\"");
+    if (!terminal.Started() || !terminal.Document() || !terminal.View())
+        return 10;
+    CZnltermDoc* document = terminal.Document();
+    CZnltermView* view = terminal.View();
+    CWnd* frame = terminal.App().m_pMainWnd;
+    auto* frameWnd = dynamic_cast<CFrameWnd*>(frame);
+    if (const int problem = ReadyForEmbedding(frame))
+        return problem;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+
+    // Edit > Insert New Object; a double-click in its list chooses the terminal session. The dialog runs
+    // its own loop inside the command: a timer of that loop does the choosing.
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
+        if (chosen || !list || list->count() == 0)
+            return;
+        chosen = true;
+        chooser.stop();
+        const QList<QListWidgetItem*> found = list->findItems(kSessionType, Qt::MatchExactly);
+        if (found.isEmpty()) {
+            Xdo({"key", "Escape"});
+            return;
+        }
+        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
+        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click", "--repeat",
+             "2", "--delay", "80", "1"});
+    });
+    chooser.start(50);
+    if (!Choose(frame, "&Edit", "Insert &New Object"))
+        return 13;
+    if (!PumpEvents([&] { return chosen; }))
+        return 14;
+    if (!PumpEvents(
+            [&] {
+                return document->GetEmbeddedItems().size() == 1 &&
+                       document->GetEmbeddedItems()[0]->IsUIActive() &&
+                       InPlaceBarMerged(document->GetEmbeddedItems()[0].get());
+            },
+            30000)) {
+        fprintf(stderr, "the session is not active in place with its toolbar\n");
+        return 15;
+    }
+    CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
+    // The embedded session has no in-place menu: the container keeps its own.
+    if (!HasTitle(frame, "&Connection") || !HasTitle(frame, "&Settings"))
+        fail("the container's menus changed: " + Joined(Titles(frame)));
+    if (!ServerHasFocus(frame))
+        fail("the embedded session did not take the focus");
+    PumpEvents([] { return false; }, 1000);
+    Shoot("embedded-session-open");
+
+    // The merged Terminal Properties button opens the embedded session's settings; a new TERM name is
+    // typed there and taken with OK.
+    if (!ClickButton(item->GetMergedBar(0), [](QAction* action) {
+            return action->isEnabled() && action->toolTip() == QLatin1String("Terminal Properties");
+        }))
+        fail("no enabled Terminal Properties button on the merged toolbar");
+    if (!PumpEvents([] { return WindowShown("Terminal Properties"); }, 15000)) {
+        fail("the embedded session's terminal settings did not open");
+    } else {
+        Shoot("embedded-session-settings");
+        Xdo({"key", "--delay", "100", "alt+e", "ctrl+a"});
+        Xdo({"type", "--delay", "40", kTermName});
+        Xdo({"key", "Return"});
+        if (!PumpEvents([] { return !WindowShown("Terminal Properties"); }, 15000))
+            fail("the terminal settings did not close");
+    }
+    if (!ServerHasFocus(frame))
+        fail("the embedded session did not take the focus back after its settings");
+
+    // A click on the view's margin deactivates it: the bar goes, and the session saved into the object.
+    POINT margin{3, 3};
+    view->ClientToScreen(&margin);
+    ClickAt(QPoint(margin.x, margin.y));
+    if (!PumpEvents([&] { return !item->IsUIActive() && !item->GetMergedBar(0); }, 10000))
+        fail("a click outside did not deactivate the embedded session");
+    if (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst))
+        fail("the embedded session's toolbar stayed in the container's frame");
+    if (!PumpEvents(
+            [&] {
+                document->CheckEmbeddedItems();
+                return Holds(item->GetData(), kTermName);
+            },
+            20000))
+        fail("the setting did not reach the object (" + std::to_string(item->GetData().size()) + " bytes)");
+    if (!document->IsModified())
+        fail("the object's change left the session unmodified");
+    PumpEvents([] { return false; }, 500);
+    Shoot("embedded-session-deactivated");
+
+    // File > Save writes the object into the session file; opening the file anew brings it back.
+    if (!Choose(frame, "&File", "&Save"))
+        fail("File has no Save");
+    if (!PumpEvents([&] { return !document->IsModified(); }, 10000))
+        fail("the session was not saved");
+    if (!document->OnNewDocument() || !document->GetEmbeddedItems().empty())
+        return 17;
+    if (!document->OnOpenDocument(session.c_str()))
+        return 17;
+    if (!PumpEvents([&] { return document->GetEmbeddedItems().size() == 1; }, 10000))
+        return 18;
+    item = document->GetEmbeddedItems()[0].get();
+    if (!Holds(item->GetData(), kTermName) || item->IsRunning())
+        fail("the reopened session's object lost its setting");
+
+    // A double-click on its picture activates it in place again, its toolbar back in the frame.
+    const RECT place = item->OnGetItemPosition();
+    POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    view->ClientToScreen(&picture);
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",
+         "--delay", "80", "1"});
+    if (!PumpEvents([&] { return item->IsUIActive() && InPlaceBarMerged(item); }, 30000))
+        fail("a double-click did not activate the object again");
+    if (!ServerHasFocus(frame))
+        fail("the embedded session did not take the focus when it came back");
+    PumpEvents([] { return false; }, 1000);
+    Shoot("embedded-session-again");
+    item->Close();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/embedded session.zzt";
+    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    });
+    EXPECT_EQ(qrt::test::RunChild("EmbeddedTerminalSession", {desktop.Display(), session}, 150000), 0);
+}
+
+} // namespace
