@@ -138,12 +138,16 @@ BOOL CMainFrame::CreateDocumentViews(CCreateContext* context, UINT menuId) {
 void CMainFrame::FitPictures(const CKeyMapDoc* document) {
     // The layouts' pictures may be larger than the window's usual size: it grows so that every key can
     // be reached (the pictures do not scroll), and never shrinks below that size.
-    RECT place, window;
-    m_pPCView->GetWindowRect(&place);
+    // The place between the bars runs from the top of the PC picture to the bottom of the terminal's,
+    // once the two share it; before that the PC picture's view holds all of it.
+    RECT pc, term, window;
+    m_pPCView->GetWindowRect(&pc);
+    m_pTermView->GetWindowRect(&term);
     GetWindowRect(&window);
     RECT client;
     GetClientRect(&client);
-    const int barsHeight = (client.bottom - client.top) - (place.bottom - place.top);
+    const int placeHeight = static_cast<int>(std::max(pc.bottom, term.bottom) - pc.top);
+    const int barsHeight = (client.bottom - client.top) - placeHeight;
     const int needWidth = std::max(document->m_sizePCPicture.cx, document->m_sizeTermPicture.cx) + 8;
     const int needHeight =
         2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8 + barsHeight;

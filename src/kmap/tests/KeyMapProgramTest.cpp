@@ -457,6 +457,28 @@ TEST_F(KeyMapProgram, FileCloseKeepsTheWindowWithoutADocument) {
     EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
 }
 
+// The window grows once to show the whole pictures; opening more files of the same layouts leaves it as
+// it is (it used to grow by part of a picture at every open until it left the screen).
+TEST_F(KeyMapProgram, OpeningMoreFilesKeepsTheWindowsSize) {
+    CMainFrame* frame = Start({DefaultVT220File("first.zzk")});
+    ASSERT_NE(frame, nullptr);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    RECT first{};
+    frame->GetWindowRect(&first);
+    RECT pc{};
+    PCView(document)->GetClientRect(&pc);
+    EXPECT_GE(pc.bottom - pc.top, document->m_sizePCPicture.cy);
+    for (const char* name : {"second.zzk", "third.zzk", "first.zzk"}) {
+        ASSERT_NE(app.OpenDocumentFile(DefaultVT220File(name).c_str()), nullptr) << name;
+        qrt::ui::ProcessPendingEvents();
+        RECT now{};
+        frame->GetWindowRect(&now);
+        EXPECT_EQ(now.bottom - now.top, first.bottom - first.top) << name;
+        EXPECT_EQ(now.right - now.left, first.right - first.left) << name;
+    }
+}
+
 TEST_F(KeyMapProgram, AnEmptyCommandLineShowsTheFrameWithoutADocument) {
     CMainFrame* frame = Start({});
     ASSERT_NE(frame, nullptr);
