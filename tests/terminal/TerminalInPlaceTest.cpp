@@ -2,9 +2,9 @@
 // terminal in this process, the real qrtterm as the server put into the container's view, and only real
 // X events from xdotool. Edit > Insert New Object inserts a terminal session that comes up in place with
 // its in-place toolbar in the container's frame (the container keeps its own menus); a button there opens
-// the embedded session's terminal settings, whose change reaches the object when a click outside it
-// deactivates it; the object keeps it through saving and reopening the container's session file and comes
-// back in place on a double-click.
+// the embedded session's terminal settings; the container's File > Save, chosen while the session is
+// active, writes the object with that change; the object keeps it through reopening the session file,
+// comes back in place on a double-click, and a click outside it deactivates it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,31 +153,20 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
     if (!ServerHasFocus(frame))
         fail("the embedded session did not take the focus back after its settings");
 
-    // A click on the view's margin deactivates it: the bar goes, and the session saved into the object.
-    POINT margin{3, 3};
-    view->ClientToScreen(&margin);
-    ClickAt(QPoint(margin.x, margin.y));
-    if (!PumpEvents([&] { return !item->IsUIActive() && !item->GetMergedBar(0); }, 10000))
-        fail("a click outside did not deactivate the embedded session");
-    if (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst))
-        fail("the embedded session's toolbar stayed in the container's frame");
-    if (!PumpEvents(
-            [&] {
-                document->CheckEmbeddedItems();
-                return Holds(item->GetData(), kTermName);
-            },
-            20000))
-        fail("the setting did not reach the object (" + std::to_string(item->GetData().size()) + " bytes)");
-    if (!document->IsModified())
-        fail("the object's change left the session unmodified");
-    PumpEvents([] { return false; }, 500);
-    Shoot("embedded-session-deactivated");
-
-    // File > Save writes the object into the session file; opening the file anew brings it back.
+    // File > Save of the container, chosen while the session is active, ends its turn and writes the
+    // object as the embedded session saved it on the way.
     if (!Choose(frame, "&File", "&Save"))
         fail("File has no Save");
-    if (!PumpEvents([&] { return !document->IsModified(); }, 10000))
+    if (!PumpEvents([&] { return !item->IsUIActive() && !document->IsModified(); }, 15000))
         fail("the session was not saved");
+    if (item->GetMergedBar(0) || (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst)))
+        fail("the embedded session's toolbar stayed in the container's frame");
+    if (!Holds(item->GetData(), kTermName))
+        fail("the saved object lacks the setting (" + std::to_string(item->GetData().size()) + " bytes)");
+    PumpEvents([] { return false; }, 500);
+    Shoot("embedded-session-saved");
+
+    // Opening the file anew brings the object back with its setting.
     if (!document->OnNewDocument() || !document->GetEmbeddedItems().empty())
         return 17;
     if (!document->OnOpenDocument(session.c_str()))
@@ -200,6 +189,17 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         fail("the embedded session did not take the focus when it came back");
     PumpEvents([] { return false; }, 1000);
     Shoot("embedded-session-again");
+
+    // A click on the view's margin deactivates it: its bar goes and the terminal's own are as before.
+    POINT margin{3, 3};
+    view->ClientToScreen(&margin);
+    ClickAt(QPoint(margin.x, margin.y));
+    if (!PumpEvents([&] { return !item->IsUIActive() && !item->GetMergedBar(0); }, 10000))
+        fail("a click outside did not deactivate the embedded session");
+    if (!HasTitle(frame, "&Connection") || (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst)))
+        fail("the container's menus or bars did not come back");
+    PumpEvents([] { return false; }, 500);
+    Shoot("embedded-session-deactivated");
     item->Close();
     return failures == 0 ? 0 : 20;
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +52,11 @@ struct InPlaceChannel::State {
     std::atomic<bool> stop{false};
     std::thread reader;
     QPointer<QObject> relay;
+    // How many messages of each verb have come, for a sender waiting for a reply; gone once the peer went.
+    std::mutex arrivalLock;
+    std::condition_variable arrived;
+    std::map<CString, unsigned> arrivals;
+    bool gone = false;
 };
 
 namespace {
@@ -101,8 +108,14 @@ void Read(std::weak_ptr<InPlaceChannel::State> weak, InPlaceChannel::State* stat
         }
         if (received) {
             IpcFields fields;
-            if (DecodeIpcFields(bytes, fields) && !fields.empty())
+            if (DecodeIpcFields(bytes, fields) && !fields.empty()) {
+                {
+                    std::lock_guard<std::mutex> count(state->arrivalLock);
+                    ++state->arrivals[fields[0]];
+                }
+                state->arrived.notify_all();
                 Deliver(weak, relay, std::move(fields));
+            }
             continue;
         }
         if (error == ERROR_TIMEOUT) {
@@ -114,6 +127,11 @@ void Read(std::weak_ptr<InPlaceChannel::State> weak, InPlaceChannel::State* stat
         state->connection.reset();
         break;
     }
+    {
+        std::lock_guard<std::mutex> count(state->arrivalLock);
+        state->gone = true;
+    }
+    state->arrived.notify_all();
     if (!state->stop)
         Deliver(weak, relay, IpcFields{});
 }
@@ -169,6 +187,18 @@ BOOL InPlaceChannel::Send(const IpcFields& message) {
     const std::vector<BYTE> bytes = EncodeIpcFields(message);
     std::lock_guard<std::mutex> hold(m_state->lock);
     return m_state->connection && m_state->connection->Send(bytes);
+}
+
+BOOL InPlaceChannel::SendAndWait(const IpcFields& message, const CString& reply, DWORD milliseconds) {
+    std::unique_lock<std::mutex> count(m_state->arrivalLock);
+    const unsigned before = m_state->arrivals[reply];
+    count.unlock();
+    if (!Send(message))
+        return FALSE;
+    count.lock();
+    return m_state->arrived.wait_for(count, std::chrono::milliseconds(milliseconds), [&] {
+        return m_state->gone || m_state->arrivals[reply] != before;
+    }) && m_state->arrivals[reply] != before;
 }
 
 // ---------------------------------------------------------------- windows

@@ -33,7 +33,8 @@ inline constexpr char kEmbeddingSwitch[] = "/Embedding";
 // flags, id, text for each template line), each of its bars ("toolbar", see InPlaceToolBar), a bar
 // shown or hidden ("showbar", the bar's id, 1 or 0), command states ("states", then id and state bits: 1
 // enabled, 2 checked), "activate" (the server took the focus), "deactivate" (the user asked to leave it),
-// "opened" (now in a window of its own). Container to server: "inplace" (the site's native id, width,
+// "opened" (now in a window of its own), "saved" (what a deactivation saved is in the object's file).
+// Container to server: "inplace" (the site's native id, width,
 // height: go into it, or take the focus there), "size" (width, height), "command" (id), "deactivated",
 // "open" (into a window of its own).
 namespace inplace {
@@ -44,6 +45,7 @@ inline constexpr char kStates[] = "states";
 inline constexpr char kActivate[] = "activate";
 inline constexpr char kDeactivate[] = "deactivate";
 inline constexpr char kOpened[] = "opened";
+inline constexpr char kSaved[] = "saved";
 inline constexpr char kSize[] = "size";
 inline constexpr char kCommand[] = "command";
 inline constexpr char kDeactivated[] = "deactivated";
@@ -70,6 +72,9 @@ public:
 
     // FALSE while no peer is connected or when it has gone.
     BOOL Send(const IpcFields& message);
+    // Sends and waits, at most milliseconds, until a message of the reply's verb has come (its handler
+    // runs later, as for any message); FALSE when it did not come or the peer went.
+    BOOL SendAndWait(const IpcFields& message, const CString& reply, DWORD milliseconds);
 
     struct State;
 

@@ -118,6 +118,7 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
         m_bActive = false;
         if (m_onDeactivated)
             m_onDeactivated();
+        m_channel->Send({verb::kSaved});
     } else if (what == verb::kOpen) {
         GoToOwnWindow();
     }

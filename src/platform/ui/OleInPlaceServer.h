@@ -59,7 +59,8 @@ public:
     // Shows the frame's own bars as they were before it went in place, or hides them for the container's
     // sake, remembering how they stood.
     void ShowOwnBars(bool show);
-    // Runs when the container has deactivated the server (a click outside it, a command of its own).
+    // Runs when the container has deactivated the server (a click outside it, a command of its own); the
+    // container is told "saved" after it.
     void SetDeactivatedHandler(std::function<void()> handler) { m_onDeactivated = std::move(handler); }
 
     // The program's server while it has one.

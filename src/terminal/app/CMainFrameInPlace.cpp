@@ -7,7 +7,13 @@
 
 BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
     if (CZnltermDoc* document = GetSessionDocument())
-        if (CZnltermCntrItem* item = document->GetActiveItem(); item && item->OnCmdMsg(id, code, extra))
-            return TRUE;
+        if (CZnltermCntrItem* item = document->GetActiveItem()) {
+            if (item->OnCmdMsg(id, code, extra))
+                return TRUE;
+            // The command ended the item's turn: what its server saved then is the session's before the
+            // command runs.
+            if (!item->IsUIActive())
+                document->CheckEmbeddedItems();
+        }
     return CFrameWnd::OnCmdMsg(id, code, extra);
 }

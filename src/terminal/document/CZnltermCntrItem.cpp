@@ -28,6 +28,8 @@ constexpr const char* kOpenObjectOwnWindowText = "Open Object in Its Own &Window
 constexpr DWORD kAspectContent = 1;
 // A server asked to end gets this long before it is stopped.
 constexpr DWORD kServerEndMilliseconds = 5000;
+// A deactivated server gets this long to save into the object's file when the session waits for it.
+constexpr DWORD kServerSaveMilliseconds = 5000;
 
 } // namespace
 
@@ -136,6 +138,9 @@ BOOL CZnltermCntrItem::CheckServer(BOOL* saved) {
 }
 
 void CZnltermCntrItem::Close() {
+    // An active server saves on its way out of the view first.
+    if (m_bUIActive || m_bWantActive)
+        DeactivateUI(true);
     if (m_hServerEnded) {
         EndWatchedProgram(m_hServerEnded, kServerEndMilliseconds);
         CloseHandle(m_hServerEnded);
@@ -351,7 +356,7 @@ void CZnltermCntrItem::ActivateUI() {
                      std::to_string(site.bottom - site.top)});
 }
 
-void CZnltermCntrItem::DeactivateUI() {
+void CZnltermCntrItem::DeactivateUI(bool waitForSave) {
     const bool wasActive = m_bUIActive || m_bWantActive;
     m_bWantActive = false;
     m_bUIActive = false;
@@ -360,8 +365,12 @@ void CZnltermCntrItem::DeactivateUI() {
         return;
     if (m_pSite && m_pSite->GetSafeHwnd())
         m_pSite->ShowWindow(SW_HIDE);
-    if (m_channel)
-        m_channel->Send({verb::kDeactivated});
+    if (m_channel) {
+        if (waitForSave)
+            m_channel->SendAndWait({verb::kDeactivated}, verb::kSaved, kServerSaveMilliseconds);
+        else
+            m_channel->Send({verb::kDeactivated});
+    }
     if (View()) {
         qrt::ui::ActivateTopLevel(m_pView);
         m_pView->SetFocus();
@@ -496,8 +505,9 @@ BOOL CZnltermCntrItem::OnCmdMsg(UINT id, int code, void* extra) {
         }
         return TRUE;
     }
-    // A command of the terminal's own (its File group, a toolbar button, a key) ends the editor's turn.
+    // A command of the terminal's own (its File group, a toolbar button, a key) ends the editor's turn;
+    // it runs once the server has saved (File > Save and Exit are to find the object as it stands).
     if (code == CN_COMMAND && !probe && m_bUIActive)
-        DeactivateUI();
+        DeactivateUI(true);
     return FALSE;
 }

@@ -68,7 +68,9 @@ public:
     bool IsConnected() const { return m_bConnected; }
 
     void ActivateUI();
-    void DeactivateUI();
+    // With waitForSave the server's save on the way is waited for (a bounded time), so that what follows
+    // (a save of the session, its end) finds it in the object's file.
+    void DeactivateUI(bool waitForSave = false);
     void OpenOwnWindow();
     // The view changed size: the site follows.
     void OnViewSized();
