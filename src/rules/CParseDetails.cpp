@@ -1,4 +1,5 @@
-// The rules document and its files (see CParseDetails.h). Matching lives in RuleMatcher.cpp.
+// The rules document and its files (see CParseDetails.h). Matching lives in RuleMatcher.cpp, the settings
+// dialogs in CParseDetailsDialogs.cpp.
 #include "rules/CParseDetails.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include "platform/RegisteredNames.h"
 #include "platform/Resources.h"
 #include "platform/SpecialFolders.h"
-#include "rules/CdlgDefinableTokenList.h"
-#include "rules/CdlgFaceliftingDefaults.h"
 #include "rules/RulesResources.h"
 #include "rules/RulesSettings.h"
 #include "utils/LibraryStartup.h"
@@ -842,28 +841,4 @@ void GetDefaultFileRulesAgent(CString& path) {
 
 UINT RegisterClipboardFormatActiveRules() {
     return RegisterClipboardFormat("QRT Active Rule");
-}
-
-BOOL CParseDetails::ConfigureDefinableTokensList() {
-    CdlgDefinableTokenList dialog(nullptr);
-    return dialog.DoModal(DefinableTokens.data(), kDefinableTokenCount, IfSystemWide) == IDOK;
-}
-
-BOOL CParseDetails::ConfigureDefaultAppearances(CWnd* parent, const HFONT* fonts,
-                                                const CParseDetails* systemDocument) {
-    CdlgFaceliftingDefaults dialog(parent, fonts);
-    dialog.m_bOverride = OverrideDefaultAppearance;
-    dialog.m_bSystemWideMode = IfSystemWide || !systemDocument;
-    for (int kind = 0; kind < kDefaultAppearanceCount; ++kind) {
-        dialog.m_appearances[kind] = DefaultAppearance[static_cast<std::size_t>(kind)];
-        if (!dialog.m_bSystemWideMode)
-            dialog.m_systemAppearances[kind] =
-                systemDocument->DefaultAppearance[static_cast<std::size_t>(kind)];
-    }
-    if (dialog.DoModal() != IDOK)
-        return FALSE;
-    OverrideDefaultAppearance = dialog.m_bOverride;
-    for (int kind = 0; kind < kDefaultAppearanceCount; ++kind)
-        DefaultAppearance[static_cast<std::size_t>(kind)] = dialog.m_appearances[kind];
-    return TRUE;
 }

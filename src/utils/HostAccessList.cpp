@@ -9,7 +9,6 @@
 #include <set>
 
 #include "platform/HostNames.h"
-#include "utils/CNetNannyDlg.h"
 #include "utils/CSortStringArray.h"
 #include "utils/CURL.h"
 #include "utils/RegistryHelpers.h"
@@ -223,9 +222,9 @@ void NNInitialise() {
     g_state.loaded = true;
 }
 
-BOOL NNValidateURL(LPCSTR url, BOOL show) {
+CString HostListRefusal(LPCSTR url) {
     if (!url || !*url)
-        return TRUE;
+        return CString();
     NNInitialise();
     // The lists are copied so that the look-ups below run without the lock.
     std::optional<CStringArray> allowed;
@@ -236,7 +235,7 @@ BOOL NNValidateURL(LPCSTR url, BOOL show) {
     {
         std::lock_guard lock(g_stateGuard);
         if (!g_state.allowed && !g_state.disallowed)
-            return TRUE;
+            return CString();
         if (g_state.allowed)
             allowed = *g_state.allowed;
         if (g_state.disallowed)
@@ -246,7 +245,7 @@ BOOL NNValidateURL(LPCSTR url, BOOL show) {
         domain = g_state.domain;
     }
     if (!FindEntry(allowed ? &*allowed : nullptr, url, kAllowedKey, domain).empty())
-        return TRUE;
+        return CString();
     CString reason;
     if (refuseAll)
         reason = "ALL";
@@ -256,11 +255,7 @@ BOOL NNValidateURL(LPCSTR url, BOOL show) {
         parsed.GetScheme(reason);
     if (reason.empty())
         reason = FindEntry(disallowed ? &*disallowed : nullptr, url, kDisallowedKey, domain);
-    if (reason.empty())
-        return TRUE;
-    if (show)
-        CNetNannyDlg(nullptr, reason).DoModal();
-    return FALSE;
+    return reason;
 }
 
 void NNDeinitialise() {

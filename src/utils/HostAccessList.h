@@ -32,6 +32,10 @@ BOOL NNValidateURL(LPCSTR url, BOOL show);
 void NNDeinitialise();
 }
 
+// The rule that refuses the URL ("ALL", the refused scheme or the matching disallowed entry), or "" when
+// it may be reached: NNValidateURL without the dialog, which needs windows (qrtutilsui).
+CString HostListRefusal(LPCSTR url);
+
 // The first entry of the list that matches the URL, as listed, or "" (also for no list). listKey is the
 // list's key below the root ("Sentry\Allowed" or "Sentry\Disallowed"), where "AllowSubFolders" is read.
 CString FindHostListEntry(const CStringArray* list, const CString& url, const CString& listKey);

@@ -1,9 +1,8 @@
-// Connection-profile credentials.
+// Connection-profile credentials (asking the user for them is in PasswordPrompt.cpp).
 #include "utils/PasswordCache.h"
 
 #include <cstring>
 
-#include "utils/CLoginDlg.h"
 #include "utils/PasswordScrambler.h"
 #include "utils/RegistryHelpers.h"
 
@@ -64,15 +63,4 @@ ProfileCredentials ReadConnectionProfile(LPCSTR profile, LPSTR userName, LPSTR p
     }
     Wipe(stored, sizeof stored);
     return found;
-}
-
-BOOL ZnlGetPassword(LPCSTR profile, LPSTR userName, LPVOID, LPSTR password) {
-    ProfileCredentials found = ReadConnectionProfile(profile, userName, password);
-    if (found.userName && found.password)
-        return TRUE;
-    return LoginDialogWnd("", userName, password, nullptr);
-}
-
-BOOL LoginDialog(LPCSTR title, LPSTR userName, LPSTR password) {
-    return LoginDialogWnd(title, userName, password, nullptr);
 }

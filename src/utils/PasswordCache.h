@@ -27,7 +27,7 @@ ProfileCredentials ReadConnectionProfile(LPCSTR profile, LPSTR userName, LPSTR p
 extern "C" {
 // The profile's user name and password (each buffer at least 31 bytes; password may be NULL when only the
 // user name is wanted); asks with the login prompt when either is not stored. FALSE only when the user
-// cancelled the prompt. The third argument is not used.
+// cancelled the prompt. The third argument is not used. These two show windows: they are in qrtutilsui.
 BOOL ZnlGetPassword(LPCSTR profile, LPSTR userName, LPVOID unused, LPSTR password);
 // The login prompt without an owner; TRUE unless the user cancelled.
 BOOL LoginDialog(LPCSTR title, LPSTR userName, LPSTR password);
