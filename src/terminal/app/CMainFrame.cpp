@@ -11,6 +11,7 @@
 #include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsCommands.h"
 #include "terminal/toolbars/CConfigToolBar.h"
@@ -329,6 +330,12 @@ BOOL CMainFrame::IsFullScreen() const {
 
 void CMainFrame::OnClose() {
     CZnltermDoc* document = GetSessionDocument();
+    // An object active in place saves on its way out first, so that the question to save the session
+    // knows of its change.
+    if (CZnltermCntrItem* item = document ? document->GetActiveItem() : nullptr) {
+        item->DeactivateUI(true);
+        document->CheckEmbeddedItems();
+    }
     CTeData* data = document ? document->GetTeData() : nullptr;
     CString emulator;
     if (document) {
