@@ -72,8 +72,11 @@ struct KeyPictures {
     std::vector<std::uint8_t> overlayStart, overlayMid, overlayEnd;
 };
 
+// The statics of these inline functions are one object for every plug-in built with this header (the
+// loader unites them), destroyed with the plug-in that happened to use them first: unloading that one
+// would free the pictures that the others' resources point at. So they are made once and never freed.
 inline const KeyPictures& StandardKeyPictures() {
-    static const KeyPictures pictures = [] {
+    static const KeyPictures& pictures = *new const KeyPictures([] {
         KeyPictures p;
         // An arrow pointing up: a triangle on a stem; the others are the same turned.
         auto upArrow = [](int x, int y) {
@@ -103,7 +106,7 @@ inline const KeyPictures& StandardKeyPictures() {
         p.overlayEnd =
             PackedDib(4, 36, [&](int x, int y) { return x == 3 || y == 0 || y == 35 ? dark : light; });
         return p;
-    }();
+    }());
     return pictures;
 }
 
@@ -125,7 +128,7 @@ enum : unsigned {
 inline std::vector<ResourceEntry> KeyboardPictureEntries(const std::vector<ArchiveHotSpot>& keys,
                                                          const char* graphicName, const char* maskName,
                                                          unsigned extras) {
-    static std::vector<std::unique_ptr<std::vector<std::uint8_t>>> keep;
+    static auto& keep = *new std::vector<std::unique_ptr<std::vector<std::uint8_t>>>;
     auto add = [](std::vector<ResourceEntry>& entries, const char* name,
                   const std::vector<std::uint8_t>& dib) {
         entries.push_back({RT_BITMAP, name, dib.data(), dib.size()});

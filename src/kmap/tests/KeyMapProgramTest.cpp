@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <malloc.h>
+
 #include "keymap/CKeyMapInfo.h"
 #include "keymap/KeyMapArchiveWriter.h"
 #include "kmap/CEscDlg.h"
@@ -522,6 +524,43 @@ TEST_F(KeyMapProgram, FileNewAsksForTheKeyboard) {
     EXPECT_EQ(document->m_strTerminalLibrary, "QRTVT220.DLL");
     EXPECT_FALSE(document->m_pDefaultMaps.empty());
     EXPECT_TRUE(document->m_pMaps.empty());
+}
+
+// A new key map saved and opened again: opening frees the PC layout, which made its pictures when it
+// was loaded, and then reads the terminal keyboard's pictures again. The pictures of every keyboard
+// plug-in must outlive the PC layout (the program used to read freed memory and crash here). Run in a
+// process of its own, where big blocks are always given back to the system when freed.
+QRT_TEST_CHILD(KeyMapOpenedAgainAfterNew) {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    qrt::ui::ResetAutomation();
+    CKeyMapApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    qrt::ui::ExpectDialog(IDD_KEYBOARD_SELECTION, [](ModalWindow& w) {
+        for (int i = 0; i < w.ItemCount(IDC_KEYBOARD_LIST); ++i)
+            if (w.ItemText(IDC_KEYBOARD_LIST, i) == "VT100 VT100")
+                w.Select(IDC_KEYBOARD_LIST, i);
+        w.Press(IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    if (!document || document->m_strKeyboardType != "VT100")
+        return 11;
+    const CString path = args.at(0);
+    if (!document->DoSave(path.c_str()))
+        return 12;
+    if (!app.OpenDocumentFile(path.c_str()) || !(document = frame->GetKeyMapDocument()))
+        return 13;
+    const int problems = static_cast<int>(qrt::ui::AutomationFailures().size());
+    const bool pictures = document->m_sizeTermPicture.cx > 100 && document->m_sizePCPicture.cx > 100;
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return problems == 0 && pictures ? 0 : 14;
+}
+
+TEST_F(KeyMapProgram, ANewKeyMapSavedOpensAgain) {
+    EXPECT_EQ(RunChild("KeyMapOpenedAgainAfterNew", {folder + "/new vt100.zzk"}, 60000), 0);
 }
 
 // Names too long for their keys are drawn smaller, measured at each size until they fit between the key's
