@@ -197,10 +197,13 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
 }
 
 void CFrameWnd::OnClose() {
-    if (CDocument* document = GetActiveDocument(); document && !document->CanCloseFrame(this))
+    // The active document's own question stands for the program's: asking all documents as well would
+    // ask about that one a second time after No.
+    CDocument* document = GetActiveDocument();
+    if (document && !document->CanCloseFrame(this))
         return;
     CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd == this && !app->SaveAllModified())
+    if (app && app->m_pMainWnd == this && !document && !app->SaveAllModified())
         return;
     DestroyWindow();
 }

@@ -371,6 +371,25 @@ TEST_F(FrameTest, SaveOpenRecentFilesAndTheSavePrompt) {
     EXPECT_EQ(app->GetRecentFiles(), CStringArray{second});
 }
 
+// Closing the main window asks once about a changed document: No closes without saving, Cancel keeps
+// the window (the question used to come a second time after No).
+TEST_F(FrameTest, ClosingTheWindowAsksOnceAboutAChangedDocument) {
+    CNotesDoc* doc = OpenNew();
+    ASSERT_NE(doc, nullptr);
+    doc->m_text = "changed";
+    doc->SetModifiedFlag();
+    qrt::ui::ExpectMessageBox(IDCANCEL);
+    Frame()->SendMessage(WM_CLOSE);
+    ASSERT_NE(Frame(), nullptr) << "Cancel keeps the window";
+    EXPECT_TRUE(doc->IsModified());
+    CString prompt;
+    qrt::ui::ExpectMessageBox(IDNO, &prompt);
+    Frame()->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(prompt, "Save changes to Note?");
+    EXPECT_EQ(app->m_pMainWnd, nullptr) << "No closes the window";
+}
+
 TEST_F(FrameTest, LoopRunsPostedMessagesIdleTimeAndQuits) {
     CWnd target;
     struct Recorder : CWnd {
