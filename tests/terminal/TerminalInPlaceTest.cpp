@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,8 @@
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/CceBase.h"
 
 using namespace qrt::term::testing;
 using namespace qrt::term::testing::inplace;
@@ -211,6 +216,83 @@ TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) 
         document.m_Session.startupOption = CZnltermDoc::kStartupNone;
     });
     EXPECT_EQ(qrt::test::RunChild("EmbeddedTerminalSession", {desktop.Display(), session}, 150000), 0);
+}
+
+// A session object whose session shows its configurable toolbar: active in place, that bar joins the
+// container's frame beside the in-place toolbar, with its entries' pictures and tips.
+QRT_TEST_CHILD(EmbeddedSessionToolbar) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.Document() || !terminal.View())
+        return 10;
+    CZnltermDoc* document = terminal.Document();
+    CWnd* frame = terminal.App().m_pMainWnd;
+    if (const int problem = ReadyForEmbedding(frame))
+        return problem;
+    if (!PumpEvents([&] { return document->GetEmbeddedItems().size() == 1; }, 10000))
+        return 13;
+    CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
+    const RECT place = item->OnGetItemPosition();
+    POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    terminal.View()->ClientToScreen(&picture);
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",
+         "--delay", "80", "1"});
+    if (!PumpEvents([&] { return item->IsUIActive() && InPlaceBarMerged(item); }, 30000))
+        return 14;
+    int failures = 0;
+    CToolBar* sessionBar = nullptr;
+    if (!PumpEvents(
+            [&] {
+                sessionBar = item->GetMergedBar(1);
+                return sessionBar && sessionBar->IsVisible();
+            },
+            10000)) {
+        fprintf(stderr, "the session's toolbar is not in the container's frame\n");
+        ++failures;
+    } else {
+        const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*sessionBar);
+        if (look.size() != 2 || !look[0].picture || look[0].toolTip != "List" || look[1].toolTip != "Look up") {
+            fprintf(stderr, "the session's toolbar lacks its entries' pictures and tips\n");
+            ++failures;
+        }
+    }
+    PumpEvents([] { return false; }, 1000);
+    Shoot("embedded-session-toolbar");
+    item->Close();
+    return failures;
+}
+
+TEST(TerminalInPlace, AnEmbeddedSessionsConfigurableToolbarJoinsTheContainersFrame) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string object = qrt::test::TestHome() + "/object session.zzt";
+    WriteLoopbackSession(object, 9, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+        document.m_Session.configToolbarShown = 1;
+        CMenuCustomData& toolbar = document.GetConfigToolbar();
+        auto list = std::make_unique<CceSendSequence>();
+        list->SetTitle("List");
+        list->SetResourceID(202);
+        list->SetSequence("ls -l\\r");
+        auto lookUp = std::make_unique<CceActionAs>();
+        lookUp->SetTitle("Look up");
+        lookUp->SetResourceID(201);
+        lookUp->SetURL("https://example.org/?q=<P1>");
+        toolbar.GetUserEntries().push_back(std::move(list));
+        toolbar.GetUserEntries().push_back(std::move(lookUp));
+        toolbar.SetName("Session Tools");
+    });
+    std::ifstream in(object, std::ios::binary);
+    std::vector<BYTE> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(data.empty());
+    const std::string session = qrt::test::TestHome() + "/container session.zzt";
+    WriteLoopbackSession(session, 9, [&](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+        auto item = std::make_unique<CZnltermCntrItem>();
+        item->SetObject("QRTterm.Document", kSessionType, data);
+        document.AddEmbeddedItem(std::move(item));
+    });
+    EXPECT_EQ(qrt::test::RunChild("EmbeddedSessionToolbar", {desktop.Display(), session}, 120000), 0);
 }
 
 } // namespace

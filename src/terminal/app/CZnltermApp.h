@@ -19,6 +19,7 @@ class CAutomationServer;
 }
 namespace qrt::ui {
 class InPlaceServer;
+struct InPlaceToolBar;
 }
 
 class CZnltermApp : public CWinApp {
@@ -107,6 +108,10 @@ private:
 // Takes the framework's own switches ("-Embedding", "-Automation", also with "/") out of the command
 // text; TRUE when one was there (the program then serves a container or an automation client).
 BOOL TakeFrameworkSwitches(CString& commandText);
+// The session's configurable toolbar as a bar for a container's frame (bar 59404): each entry's picture
+// and command, its separators, the bar's title and whether the session shows it; FALSE when the session
+// has no entry with a picture.
+bool ConfigToolBarForContainer(CZnltermDoc* document, qrt::ui::InPlaceToolBar& bar);
 
 // A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program: the host and the
 // port (0: the default). FALSE for anything that is not plainly a host.

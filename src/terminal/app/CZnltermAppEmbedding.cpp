@@ -1,12 +1,22 @@
 // The session embedded in another program's window (CZnltermApp::StartEmbedded).
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/ui/CDC.h"
+#include "platform/ui/CImageList.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleInPlaceServer.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/automation/CInPlaceFrame.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/toolbars/ToolbarImages.h"
+#include "terminal/toolbars/ToolbarResources.h"
+#include "utils/CMenuCustomData.h"
 
 namespace {
 
@@ -15,7 +25,74 @@ bool FileIsEmpty(const CString& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
+// Light grey is the in-place bars' transparent colour.
+constexpr COLORREF kStripBackground = RGB(192, 192, 192);
+
 } // namespace
+
+bool ConfigToolBarForContainer(CZnltermDoc* document, qrt::ui::InPlaceToolBar& bar) {
+    using namespace qrt::term::toolbars;
+    const CMenuCustomData* data = document ? document->GetCurrentToolbar() : nullptr;
+    if (!data)
+        return false;
+    const auto& entries = data->GetUserEntries();
+    const std::size_t count = std::min<std::size_t>(entries.size(), kToolbarCommandCount);
+    CImageList images;
+    images.Create(kButtonImageWidth, kButtonImageHeight, ILC_COLOR24 | ILC_MASK, 0, 20);
+    std::vector<int> pictures;
+    bar.buttons.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const CceBase& entry = *entries[i];
+        if (dynamic_cast<const CceMenuSeparator*>(&entry)) {
+            bar.buttons.push_back({});
+            continue;
+        }
+        const int picture = AddEntryPicture(images, entry);
+        if (picture < 0)
+            break;
+        pictures.push_back(picture);
+        bar.buttons.push_back({kFirstToolbarCommand + static_cast<UINT>(i),
+                               CString(entry.GetMessageLineText()) + "\n" + entry.GetTitle()});
+    }
+    if (pictures.empty())
+        return false;
+    // The entries' pictures side by side, as a 24-bit bitmap resource.
+    const int width = kButtonImageWidth * static_cast<int>(pictures.size());
+    const int height = kButtonImageHeight;
+    CDC dc;
+    CBitmap strip;
+    if (!dc.CreateCompatibleDC(nullptr) || !strip.CreateBitmap(width, height, 1, 32, nullptr))
+        return false;
+    CBitmap* old = dc.SelectObject(&strip);
+    dc.FillSolidRect(0, 0, width, height, kStripBackground);
+    for (std::size_t k = 0; k < pictures.size(); ++k)
+        images.Draw(&dc, pictures[k], POINT{static_cast<LONG>(k) * kButtonImageWidth, 0}, ILD_TRANSPARENT);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(height));
+    std::string bytes(sizeof header + header.biSizeImage, '\0');
+    std::memcpy(bytes.data(), &header, sizeof header);
+    for (int y = 0; y < height; ++y) {
+        char* row = bytes.data() + sizeof header + stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const COLORREF colour = dc.GetPixel(x, y);
+            row[x * 3] = static_cast<char>(GetBValue(colour));
+            row[x * 3 + 1] = static_cast<char>(GetGValue(colour));
+            row[x * 3 + 2] = static_cast<char>(GetRValue(colour));
+        }
+    }
+    dc.SelectObject(old);
+    bar.picture = bytes;
+    bar.barId = CInPlaceFrame::kConfigToolBarId;
+    bar.title = data->GetName();
+    bar.shown = document->m_Session.configToolbarShown != 0;
+    return true;
+}
 
 BOOL CZnltermApp::StartEmbedded() {
     const CString file = m_strEmbeddingFile;
@@ -46,6 +123,10 @@ BOOL CZnltermApp::StartEmbedded() {
         bar.bar.title = m_strSplashText.empty() ? CString("Terminal") : m_strSplashText;
         bars.push_back(std::move(bar));
     }
+    // The session's configurable toolbar joins the container's frame beside it, as the session shows it.
+    qrt::ui::InPlaceServerBar configBar;
+    if (ConfigToolBarForContainer(document, configBar.bar))
+        bars.push_back(std::move(configBar));
     // The terminal has no in-place menu: the container keeps its own.
     m_pInPlace = std::make_unique<qrt::ui::InPlaceServer>();
     if (m_pInPlace->Start(m_strEmbeddingChannel, frame, nullptr, std::move(bars),

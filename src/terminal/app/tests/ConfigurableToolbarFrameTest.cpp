@@ -7,6 +7,8 @@
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/OleInPlace.h"
 #include "platform/ui/WindowApi.h"
 #include "rules/CActiveRulePage.h"
 #include "support/TestSupport.h"
@@ -259,6 +261,38 @@ TEST_F(ConfigurableToolbarFrameTest, MarkupModeShowsItsBarsAndTheCellBarFollowsT
     m_frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandRuleMarkup, 0);
     EXPECT_FALSE(markup->IsVisible());
     EXPECT_FALSE(rules->IsVisible());
+}
+
+TEST_F(ConfigurableToolbarFrameTest, AnEmbeddedSessionsToolbarTravelsToTheContainersFrame) {
+    Start("-name=host.example");
+    qrt::ui::InPlaceToolBar bar;
+    EXPECT_FALSE(ConfigToolBarForContainer(m_document, bar)); // no entries: no bar
+    FillToolbar(m_document->GetConfigToolbar());
+    m_document->m_Session.configToolbarShown = 1;
+    ASSERT_TRUE(ConfigToolBarForContainer(m_document, bar));
+    EXPECT_EQ(bar.barId, 59404u);
+    EXPECT_EQ(bar.title, "Session Tools");
+    EXPECT_TRUE(bar.shown);
+    ASSERT_EQ(bar.buttons.size(), 3u);
+    EXPECT_EQ(bar.buttons[0].command, 34050u);
+    EXPECT_EQ(bar.buttons[0].prompt, "Lists the current folder\nList");
+    EXPECT_EQ(bar.buttons[1].command, 0u);
+    EXPECT_EQ(bar.buttons[2].command, 34052u);
+
+    // The container builds it from the message with the entries' pictures and titles.
+    qrt::IpcFields message{qrt::ui::inplace::kToolbar};
+    qrt::ui::AppendToolBar(bar, message);
+    qrt::ui::InPlaceToolBar received;
+    ASSERT_TRUE(qrt::ui::ToolBarFromFields(message, 1, [](UINT id) { return id; }, received));
+    CToolBar built;
+    ASSERT_TRUE(built.Create(m_frame, WS_CHILD | CBRS_TOP | CBRS_TOOLTIPS, 0xE8F5));
+    ASSERT_TRUE(qrt::ui::LoadInPlaceToolBar(built, received));
+    const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(built);
+    ASSERT_EQ(look.size(), 2u);
+    EXPECT_TRUE(look[0].picture && look[1].picture);
+    EXPECT_EQ(look[0].toolTip, "List");
+    EXPECT_EQ(look[1].toolTip, "Look up");
+    built.DestroyWindow();
 }
 
 } // namespace
