@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
+#include <QToolBar>
 
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ControlBars.h"
@@ -254,6 +255,22 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
         const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*sessionBar);
         if (look.size() != 2 || !look[0].picture || look[0].toolTip != "List" || look[1].toolTip != "Look up") {
             fprintf(stderr, "the session's toolbar lacks its entries' pictures and tips\n");
+            ++failures;
+        }
+        // Its buttons are the embedded session's commands: an entry that runs at once is enabled there, one
+        // that takes the marked text waits for a selection (as the frame's idle update asks the item).
+        auto* widget = qobject_cast<QToolBar*>(sessionBar->GetWidget());
+        auto enabled = [&](const char* tip) {
+            for (QAction* action : widget ? widget->actions() : QList<QAction*>{})
+                if (action->toolTip() == QLatin1String(tip)) {
+                    CCmdUI ui;
+                    ui.m_nID = action->data().toUInt();
+                    return item->OnCmdMsg(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui) && ui.m_bEnabled;
+                }
+            return false;
+        };
+        if (!PumpEvents([&] { return enabled("List") && !enabled("Look up"); }, 10000)) {
+            fprintf(stderr, "the session's toolbar buttons do not follow the embedded session's states\n");
             ++failures;
         }
     }
