@@ -2,6 +2,7 @@
 #include "engine/CGenTePage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "charsets/CharacterSets.h"
 #include "engine/CTeData.h"
@@ -15,6 +16,11 @@ constexpr int kStatusLineCells = TE_MAX_COLUMNS;
 
 int CapColumns(int columns) {
     return std::clamp(columns, 1, TE_MAX_COLUMNS);
+}
+
+bool IsDoubleWidthType(int type) {
+    return type == TE_LINE_DOUBLE_WIDTH || type == TE_LINE_DOUBLE_BOTH_TOP ||
+           type == TE_LINE_DOUBLE_BOTH_BOTTOM;
 }
 
 } // namespace
@@ -444,4 +450,59 @@ void CGenTePage::BlinkModify(CLineInfo& line, int first, int count, int on) {
     line.m_arrBlinkFields.clear();
     for (const auto& r : result)
         line.m_arrBlinkFields.push_back(std::make_unique<BlinkField>(r.first, r.second));
+}
+
+int CGenTePage::UpdateLineForDoubleWidthHeight(int row, int lineType) {
+    CLineInfo& line = Line(row);
+    const int oldType = line.m_nLineType;
+    if (oldType == lineType)
+        return 1;
+    const bool wasWide = IsDoubleWidthType(oldType);
+    const bool willBeWide = IsDoubleWidthType(lineType);
+    if (wasWide != willBeWide) {
+        struct Cell {
+            WORD ch;
+            BYTE b;
+            DWORD fore, back, attr;
+            CAttributeMap* map;
+        };
+        const int count = line.GetCount();
+        std::vector<Cell> cells;
+        cells.reserve(static_cast<std::size_t>(count));
+        for (int c = 0; c < count; ++c) {
+            cells.push_back({line.GetChar(c), line.GetByte(c), line.GetForeColour(c), line.GetBackColour(c),
+                             line.GetAttr(c), line.GetMapping(c)});
+            line.GetCharInfoEx(c)->ReInitialize();
+        }
+        auto put = [&line](int column, const Cell& cell) {
+            line.SetCharacterValues(column, cell.ch, cell.b);
+            line.SetCharacterVisuals(column, cell.fore, cell.back, cell.attr);
+            line.SetMapping(column, cell.map);
+        };
+        const int half = count / 2;
+        if (willBeWide) {
+            for (int k = 0; k < half; ++k) {
+                put(2 * k, cells[static_cast<std::size_t>(k)]);
+                put(2 * k + 1, cells[static_cast<std::size_t>(k)]);
+            }
+            if (row == m_nCursorRow)
+                m_nCursorCol = std::min(m_nCursorCol * 2, std::max(m_nColumns - 2, 0));
+        } else {
+            for (int k = 0; k < half; ++k)
+                put(k, cells[static_cast<std::size_t>(2 * k)]);
+            // The right half is left blank.
+            const Cell blank{' ', m_pTeData->Uni2Key(' '),      m_dwDefaultFore, m_dwDefaultBack,
+                             0,   m_pTeData->GetAttributeMap(0)};
+            for (int c = half; c < count; ++c)
+                put(c, blank);
+            if (row == m_nCursorRow)
+                m_nCursorCol /= 2;
+        }
+        // Each field stays once: the next paint rebuilds the fields of the cells it draws.
+        line.m_arrBlinkFields.clear();
+    }
+    line.m_nLineType = lineType;
+    // The cursor is on another row when a whole screen is made single width.
+    m_pTeData->InvalidateCharRect(row, 0, m_nColumns, 1);
+    return 1;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/CGenTePage.h"
 #include "engine/CGenTerminal.h"
+#include "engine/CLineDrawingSampleTextArea.h"
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
 #include "engine/PageImages.h"
@@ -17,6 +18,12 @@
 #include "platform/ui/CDC.h"
 
 namespace {
+
+CLineDrawingSampleTextArea& LineDrawing(CTeData* data) {
+    if (data->m_pLineDrawing == nullptr)
+        data->m_pLineDrawing = std::make_unique<CLineDrawingSampleTextArea>();
+    return static_cast<CLineDrawingSampleTextArea&>(*data->m_pLineDrawing);
+}
 
 bool IsDoubleWidthType(int type) {
     return type == TE_LINE_DOUBLE_WIDTH || type == TE_LINE_DOUBLE_BOTH_TOP ||
@@ -472,7 +479,7 @@ void CPagePainter::DrawAdvanced() {
         if (!hidden && !(hiddenByColour && m_Fore == m_Back)) {
             COLORREF underlineColour = m_Fore;
             if (m_Run.altLine) {
-                CLineDrawingSampleTextArea& renderer = m_pData->m_LineDrawing;
+                CLineDrawingSampleTextArea& renderer = LineDrawing(m_pData);
                 renderer.SetForegroundColours(m_Fore, m_ForeShadow, m_ForeHighlight);
                 renderer.SetBackgroundColours(m_BackShadow, m_BackHighlight);
                 const WORD* text = m_pText + m_nRunFirst;
@@ -771,7 +778,7 @@ BOOL CGenTePage::QRTExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* 
             int cellX = x;
             for (UINT i = start; i < end; ++i) {
                 const int cellWidth = advances != nullptr ? advances[i] : 0;
-                data->m_LineDrawing.DrawHollowBox(context, cellX, pieceClip.top, cellWidth, height, fore,
+                LineDrawing(data).DrawHollowBox(context, cellX, pieceClip.top, cellWidth, height, fore,
                                                   back);
                 cellX += cellWidth;
             }
@@ -810,59 +817,4 @@ void CGenTePage::DrawDoubleHeightDoubleWidth(CDC* dc, int x, int y, int row, int
         dc->BitBlt(cellX, y, cw, ch, &memory, partX, partY, SRCCOPY);
     }
     memory.SelectObject(old);
-}
-
-int CGenTePage::UpdateLineForDoubleWidthHeight(int row, int lineType) {
-    CLineInfo& line = Line(row);
-    const int oldType = line.m_nLineType;
-    if (oldType == lineType)
-        return 1;
-    const bool wasWide = IsDoubleWidthType(oldType);
-    const bool willBeWide = IsDoubleWidthType(lineType);
-    if (wasWide != willBeWide) {
-        struct Cell {
-            WORD ch;
-            BYTE b;
-            DWORD fore, back, attr;
-            CAttributeMap* map;
-        };
-        const int count = line.GetCount();
-        std::vector<Cell> cells;
-        cells.reserve(static_cast<std::size_t>(count));
-        for (int c = 0; c < count; ++c) {
-            cells.push_back({line.GetChar(c), line.GetByte(c), line.GetForeColour(c), line.GetBackColour(c),
-                             line.GetAttr(c), line.GetMapping(c)});
-            line.GetCharInfoEx(c)->ReInitialize();
-        }
-        auto put = [&line](int column, const Cell& cell) {
-            line.SetCharacterValues(column, cell.ch, cell.b);
-            line.SetCharacterVisuals(column, cell.fore, cell.back, cell.attr);
-            line.SetMapping(column, cell.map);
-        };
-        const int half = count / 2;
-        if (willBeWide) {
-            for (int k = 0; k < half; ++k) {
-                put(2 * k, cells[static_cast<std::size_t>(k)]);
-                put(2 * k + 1, cells[static_cast<std::size_t>(k)]);
-            }
-            if (row == m_nCursorRow)
-                m_nCursorCol = std::min(m_nCursorCol * 2, std::max(m_nColumns - 2, 0));
-        } else {
-            for (int k = 0; k < half; ++k)
-                put(k, cells[static_cast<std::size_t>(2 * k)]);
-            // The right half is left blank.
-            const Cell blank{' ', m_pTeData->Uni2Key(' '),      m_dwDefaultFore, m_dwDefaultBack,
-                             0,   m_pTeData->GetAttributeMap(0)};
-            for (int c = half; c < count; ++c)
-                put(c, blank);
-            if (row == m_nCursorRow)
-                m_nCursorCol /= 2;
-        }
-        // Each field stays once: the next paint rebuilds the fields of the cells it draws.
-        line.m_arrBlinkFields.clear();
-    }
-    line.m_nLineType = lineType;
-    // The cursor is on another row when a whole screen is made single width.
-    m_pTeData->InvalidateCharRect(row, 0, m_nColumns, 1);
-    return 1;
 }

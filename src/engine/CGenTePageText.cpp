@@ -10,7 +10,7 @@
 #include "platform/CException.h"
 #include "platform/GlobalMemory.h"
 #include "platform/SystemColors.h"
-#include "platform/ui/CDC.h"
+#include "platform/WindowingCalls.h"
 #include "rules/CAttributeMap.h"
 
 namespace {
@@ -391,8 +391,9 @@ void CGenTePage::Set_Char_Mapping(int row, int column, CAttributeMap* map) {
 }
 
 void CGenTePage::Send_TextOut(CDC* dc, int x, int y, int row, int column, int) {
+    // Only the painter calls: the windowing layer is in the process.
     const WCHAR ch = static_cast<WCHAR>(Line(row).GetChar(column));
-    dc->TextOutW(x, y, &ch, 1);
+    LoadedWindowing()->TextOutW(dc, x, y, &ch, 1);
 }
 
 void CGenTePage::ClearScreenOfAllRules() {

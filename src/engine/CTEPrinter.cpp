@@ -11,10 +11,11 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/SafeArray.h"
 #include "platform/Timers.h"
-#include "platform/ui/AfxMessageBox.h"
+#include "platform/WindowingCalls.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Printing.h"
 
@@ -35,6 +36,11 @@ int Utf8Length(BYTE b) {
     if (b >= 0xC0)
         return 2;
     return 1;
+}
+
+// The windowing layer's calls on a job it opened (the layer is in the process while a job is open).
+const WindowingCalls& Gdi() {
+    return *LoadedWindowing();
 }
 
 } // namespace
@@ -78,7 +84,7 @@ void CTEPrinter::SetPaperOrientation(int orientation) {
 }
 
 void CTEPrinter::Fail(UINT message) {
-    AfxMessageBox(LoadEngineString(message), MB_OK | MB_ICONEXCLAMATION);
+    ShowEngineMessage(LoadEngineString(message), MB_OK | MB_ICONEXCLAMATION);
     m_bErrorState = 1;
 }
 
@@ -95,7 +101,8 @@ CString CTEPrinter::PrinterName() const {
         return name;
     char buffer[256] = {};
     DWORD size = sizeof buffer;
-    return GetDefaultPrinterA(buffer, &size) ? CString(buffer) : CString();
+    const WindowingCalls* windowing = Windowing();
+    return windowing != nullptr && windowing->GetDefaultPrinter(buffer, &size) ? CString(buffer) : CString();
 }
 
 void CTEPrinter::StartPrintJob(TEPrintingMode mode) {
@@ -143,29 +150,31 @@ bool CTEPrinter::OpenPageJob(const CString& printer) {
             m_nPaperOrientation == TE_ORIENTATION_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         init = &settings;
     }
-    auto dc = std::make_unique<CDC>();
-    if (!dc->CreateDC(nullptr, printer.c_str(), nullptr, init)) {
+    const WindowingCalls* windowing = Windowing();
+    CDC* dc = windowing != nullptr ? windowing->NewDC() : nullptr;
+    if (dc == nullptr || !windowing->CreateDC(dc, nullptr, printer.c_str(), nullptr, init)) {
+        if (dc != nullptr)
+            windowing->FreeDC(dc);
         Fail(IDS_TE_BAD_PRINTER);
         return false;
     }
+    const WindowingCalls& gdi = *windowing;
     if (m_pFont != nullptr) {
         LOGFONTA font;
         static_assert(sizeof font == std::tuple_size_v<FontBlock>, "the stored LOGFONT");
         std::memcpy(&font, m_pFont->data(), sizeof font);
-        font.lfHeight = -(dc->GetDeviceCaps(LOGPIXELSY) * font.lfWidth / 720);
+        font.lfHeight = -(gdi.GetDeviceCaps(dc, LOGPIXELSY) * font.lfWidth / 720);
         font.lfWidth = 0;
-        m_pPrintFont = std::make_unique<CFont>();
-        if (m_pPrintFont->CreateFontIndirect(&font))
-            m_pOldFont = dc->SelectObject(m_pPrintFont.get());
-        else
-            m_pPrintFont.reset();
+        m_hPrintFont = gdi.CreateFontIndirect(&font);
+        if (m_hPrintFont != nullptr)
+            m_hOldFont = gdi.SelectObject(dc, m_hPrintFont);
     }
     TEXTMETRICA metrics;
-    dc->GetTextMetrics(&metrics);
+    gdi.GetTextMetrics(dc, &metrics);
     m_nLineHeight = std::max<int>(metrics.tmHeight + metrics.tmExternalLeading, 1);
     m_nCharWidth = std::max<int>(metrics.tmAveCharWidth, 1);
-    const int width = dc->GetDeviceCaps(HORZRES);
-    const int height = dc->GetDeviceCaps(VERTRES);
+    const int width = gdi.GetDeviceCaps(dc, HORZRES);
+    const int height = gdi.GetDeviceCaps(dc, VERTRES);
     m_nLinesPerPage = std::abs(height / m_nLineHeight);
     m_nCharsPerLine = std::abs(width / m_nCharWidth);
     m_nPageWidth = std::abs(width);
@@ -173,37 +182,41 @@ bool CTEPrinter::OpenPageJob(const CString& printer) {
     m_nLinePosition = 0;
     DOCINFOA document;
     document.lpszDocName = m_strDocumentName.c_str();
-    if (dc->StartDoc(&document) <= 0) {
+    if (gdi.StartDoc(dc, &document) <= 0) {
         Fail(IDS_TE_BAD_PRINTER);
-        m_pOldFont = nullptr;
-        m_pPrintFont.reset();
+        m_hOldFont = nullptr;
+        if (m_hPrintFont != nullptr)
+            gdi.DeleteObject(m_hPrintFont);
+        m_hPrintFont = nullptr;
+        gdi.FreeDC(dc);
         return false;
     }
-    dc->StartPage();
-    if (m_pPrintFont != nullptr)
-        dc->SelectObject(m_pPrintFont.get());
-    m_pDC = std::move(dc);
+    gdi.StartPage(dc);
+    if (m_hPrintFont != nullptr)
+        gdi.SelectObject(dc, m_hPrintFont);
+    m_pDC = dc;
     return true;
 }
 
 bool CTEPrinter::OpenRawJob(const CString& printer) {
     if (m_hRawPrinter != nullptr)
         return true;
+    const WindowingCalls* windowing = Windowing();
     CString name = printer;
     HANDLE handle = nullptr;
-    if (!OpenPrinterA(name.data(), &handle, nullptr)) {
+    if (windowing == nullptr || !windowing->OpenPrinter(name.data(), &handle, nullptr)) {
         Fail(IDS_TE_BAD_PRINTER);
         return false;
     }
     CString documentName = m_strDocumentName;
     char dataType[] = "RAW";
     DOC_INFO_1A document{documentName.data(), nullptr, dataType};
-    if (StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&document)) == 0) {
-        ::ClosePrinter(handle);
+    if (windowing->StartDocPrinter(handle, 1, reinterpret_cast<LPBYTE>(&document)) == 0) {
+        windowing->ClosePrinter(handle);
         Fail(IDS_TE_BAD_PRINTER);
         return false;
     }
-    StartPagePrinter(handle);
+    windowing->StartPagePrinter(handle);
     m_hRawPrinter = handle;
     return true;
 }
@@ -235,21 +248,25 @@ void CTEPrinter::ClosePrinter() {
     if (m_pThinClient != nullptr)
         SendVendrelPrintEnd();
     if (m_hRawPrinter != nullptr) {
-        EndPagePrinter(m_hRawPrinter);
-        EndDocPrinter(m_hRawPrinter);
-        ::ClosePrinter(m_hRawPrinter);
+        Gdi().EndPagePrinter(m_hRawPrinter);
+        Gdi().EndDocPrinter(m_hRawPrinter);
+        Gdi().ClosePrinter(m_hRawPrinter);
         m_hRawPrinter = nullptr;
     }
     if (m_pDC != nullptr) {
+        const WindowingCalls& gdi = Gdi();
         if (!IsLineBufEmpty())
             PrintLine();
-        m_pDC->EndPage();
-        m_pDC->EndDoc();
-        if (m_pOldFont != nullptr)
-            m_pDC->SelectObject(m_pOldFont);
-        m_pOldFont = nullptr;
-        m_pPrintFont.reset();
-        m_pDC.reset();
+        gdi.EndPage(m_pDC);
+        gdi.EndDoc(m_pDC);
+        if (m_hOldFont != nullptr)
+            gdi.SelectObject(m_pDC, m_hOldFont);
+        m_hOldFont = nullptr;
+        if (m_hPrintFont != nullptr)
+            gdi.DeleteObject(m_hPrintFont);
+        m_hPrintFont = nullptr;
+        gdi.FreeDC(m_pDC);
+        m_pDC = nullptr;
     }
     if (g_pCurrentPrinter == this)
         g_pCurrentPrinter = nullptr;
@@ -270,7 +287,7 @@ void CTEPrinter::SendDataToPrinter(const BYTE* data, int length) {
         return;
     if (m_hRawPrinter != nullptr) {
         DWORD written = 0;
-        WritePrinter(m_hRawPrinter, const_cast<BYTE*>(data), static_cast<DWORD>(length), &written);
+        Gdi().WritePrinter(m_hRawPrinter, const_cast<BYTE*>(data), static_cast<DWORD>(length), &written);
         return;
     }
     if (m_pDC == nullptr)
@@ -334,11 +351,11 @@ void CTEPrinter::PrintLine() {
                 break;
             const std::size_t next = std::min(
                 text.size(), end + static_cast<std::size_t>(Utf8Length(static_cast<BYTE>(text[end]))));
-            if (m_pDC->GetTextExtent(text.substr(start, next - start)).cx > m_nPageWidth)
+            if (Gdi().GetTextExtent(m_pDC, text.substr(start, next - start)).cx > m_nPageWidth)
                 break;
             end = next;
         }
-        m_pDC->TextOut(0, m_nCurrentLine * m_nLineHeight, text.substr(start, end - start));
+        Gdi().TextOut(m_pDC, 0, m_nCurrentLine * m_nLineHeight, text.substr(start, end - start));
         start = end;
         ++m_nCurrentLine;
         CheckNewPage();
@@ -348,10 +365,10 @@ void CTEPrinter::PrintLine() {
 void CTEPrinter::CheckNewPage() {
     if (m_pDC == nullptr || m_nCurrentLine < m_nLinesPerPage)
         return;
-    m_pDC->EndPage();
-    m_pDC->StartPage();
-    if (m_pPrintFont != nullptr)
-        m_pDC->SelectObject(m_pPrintFont.get());
+    Gdi().EndPage(m_pDC);
+    Gdi().StartPage(m_pDC);
+    if (m_hPrintFont != nullptr)
+        Gdi().SelectObject(m_pDC, m_hPrintFont);
     m_nCurrentLine = 0;
 }
 
@@ -361,7 +378,7 @@ BOOL CTEPrinter::SendFileToPrinter(LPCSTR fileName) {
     CFile file;
     if (fileName == nullptr || !IsRegularFile(fileName) ||
         !file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite)) {
-        AfxMessageBox(LoadEngineString(IDS_TE_BAD_PRINT_FILE), MB_OK | MB_ICONEXCLAMATION);
+        ShowEngineMessage(LoadEngineString(IDS_TE_BAD_PRINT_FILE), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     std::array<BYTE, kFilePieceBytes> piece{};
@@ -373,7 +390,7 @@ BOOL CTEPrinter::SendFileToPrinter(LPCSTR fileName) {
             SendDataToPrinter(piece.data(), static_cast<int>(got));
         }
     } catch (const CException&) {
-        AfxMessageBox(LoadEngineString(IDS_TE_BAD_PRINT_FILE), MB_OK | MB_ICONEXCLAMATION);
+        ShowEngineMessage(LoadEngineString(IDS_TE_BAD_PRINT_FILE), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     return TRUE;

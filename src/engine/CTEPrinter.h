@@ -21,7 +21,6 @@
 #include "platform/Types.h"
 
 class CDC;
-class CFont;
 class IThinClientSession;
 
 enum TEPrintingMode { TE_PRINTING_OFF = 0, TE_PRINTING_PASSTHROUGH = 1, TE_PRINTING_COPY = 2 };
@@ -99,16 +98,16 @@ private:
 
     std::unique_ptr<FontBlock> m_pFont;
     TEPrintingMode m_nPrintingMode = TE_PRINTING_OFF;
-    // The page job.
-    std::unique_ptr<CDC> m_pDC;
+    // The page job: its context and print font are the windowing layer's (platform/WindowingCalls.h).
+    CDC* m_pDC = nullptr;
     int m_nCurrentLine = 0;
     int m_nLineHeight = 0;
     int m_nCharWidth = 0;
     int m_nLinesPerPage = 0;
     int m_nCharsPerLine = 0;
     int m_nPageWidth = 0;
-    CFont* m_pOldFont = nullptr;
-    std::unique_ptr<CFont> m_pPrintFont;
+    void* m_hOldFont = nullptr;
+    void* m_hPrintFont = nullptr;
     std::array<BYTE, kLineBufferSize> m_LineBuffer{};
     int m_nLinePosition = 0;
     CString m_strDocumentName;

@@ -19,6 +19,7 @@
 #include "engine/CTEPrinter.h"
 #include "engine/CTheosFileTransfer.h"
 #include "engine/TeDefs.h"
+#include "platform/CObject.h"
 #include "rules/CAttributeMap.h"
 
 class CArchive;
@@ -421,7 +422,8 @@ public:
     int m_nDisplayMode = 0;
     int m_bScreenBlanked = 0;
     RECT m_rectCursor{};                      // in pixels; the view sets it before it paints the cursor cell
-    CLineDrawingSampleTextArea m_LineDrawing; // the painter's renderer
+    // The painter's line-drawing renderer (a CLineDrawingSampleTextArea), made when it first draws.
+    std::unique_ptr<CObject> m_pLineDrawing;
     ITeMainWindow* m_pMainWindow = nullptr;
     // Mouse messaging set by the host, by index.
     enum {

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemColors.h"
+#include "platform/WindowingCalls.h"
 #include "platform/ui/Fonts.h"
 #include "utils/RegistryHelpers.h"
 
@@ -83,9 +84,11 @@ void CTeData::PrepareFontInfo() {
         m_TerminalFont.SetFullName(face);
     }
 
+    // Without windows (a screen dump's text) no fonts are installed, and none are looked for.
     StyleSearch search;
     search.style = m_TerminalFont.GetStyle();
-    EnumFontFamilies(nullptr, face.c_str(), &MatchStyle, reinterpret_cast<LPARAM>(&search));
+    if (const WindowingCalls* windowing = LoadedWindowing())
+        windowing->EnumFontFamilies(face.c_str(), &MatchStyle, reinterpret_cast<LPARAM>(&search));
     if (search.found) {
         static_assert(sizeof(ENUMLOGFONTA) == TeFontDescription::kSize, "the stored description");
         std::memcpy(m_TerminalFont.bytes.data(), &search.font, sizeof search.font);

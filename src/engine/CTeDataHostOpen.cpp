@@ -11,8 +11,8 @@
 #include "engine/EngineResources.h"
 #include "engine/IThinClientSession.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 #include "platform/ProcessLaunch.h"
-#include "platform/ui/AfxMessageBox.h"
 #include "utils/URLLaunch.h"
 
 namespace {
@@ -78,7 +78,7 @@ CString Shown(const CString& argument) {
 }
 
 void CannotExecute() {
-    AfxMessageBox(LoadEngineString(IDS_TE_REMOTE_COMMAND_FAILED), MB_OK | MB_ICONEXCLAMATION);
+    ShowEngineMessage(LoadEngineString(IDS_TE_REMOTE_COMMAND_FAILED), MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -129,7 +129,7 @@ void CTeData::OpenHostRequest(const CString& text) {
         const auto at = prompt.find("%s");
         if (at != CString::npos)
             prompt.replace(at, 2, command);
-        if (AfxMessageBox(prompt, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        if (ShowEngineMessage(prompt, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
             return;
     }
     const int result = argv.empty() ? OpenWithDefaultApplication(document) : LaunchProgram(argv);

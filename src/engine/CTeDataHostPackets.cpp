@@ -10,8 +10,8 @@
 #include "engine/IThinClientSession.h"
 #include "platform/HostNames.h"
 #include "platform/Sockets.h"
+#include "platform/WindowingCalls.h"
 #include "platform/ui/CDC.h"
-#include "platform/ui/WindowApi.h"
 #include "utils/TextColours.h"
 
 namespace {
@@ -22,6 +22,8 @@ constexpr const char* kDefaultReplyTerminator = "\033\\";
 constexpr long kMaxPacketNumber = 99999;
 // The largest font size and width (points) a host may ask for.
 constexpr long kMaxFontPoints = 1000;
+// The desktop's double-click time (ms) where no windowing layer can answer.
+constexpr long kDefaultDoubleClickTime = 500;
 
 
 // A reader over a packet text that never goes past its end.
@@ -349,10 +351,13 @@ void CTeData::ProcessAppearanceFontPacket(const CString& text) {
     LONG height = 0;
     std::memcpy(&height, m_TerminalFont.bytes.data(), sizeof height);
     if (size != 0) {
-        CDC screen;
-        const unsigned dpi = screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr)
-                                 ? static_cast<unsigned>(screen.GetDeviceCaps(LOGPIXELSY))
-                                 : 96u;
+        unsigned dpi = 96;
+        const WindowingCalls* windowing = Windowing();
+        if (CDC* screen = windowing != nullptr ? windowing->NewDC() : nullptr) {
+            if (windowing->CreateIC(screen, "DISPLAY", nullptr, nullptr, nullptr))
+                dpi = static_cast<unsigned>(windowing->GetDeviceCaps(screen, LOGPIXELSY));
+            windowing->FreeDC(screen);
+        }
         height = static_cast<LONG>(dpi * static_cast<unsigned>(size) / 72u);
     }
     const auto fontWidth = static_cast<LONG>(width);
@@ -484,8 +489,10 @@ void CTeData::ProcessMouseMessagingPacket(const CString& text) {
     const auto digit = std::find_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '5'; });
     m_nMouseMessaging[MousePointer] = digit != text.end() ? *digit - '0' : 0;
     if (m_nMouseMessaging[MouseButtons] != 0 && !quiet) {
+        const WindowingCalls* windowing = m_pThinClient != nullptr ? nullptr : Windowing();
         const long time = m_pThinClient != nullptr ? m_pThinClient->GetDoubleClickTime()
-                                                   : static_cast<long>(GetDoubleClickTime());
+                          : windowing != nullptr   ? static_cast<long>(windowing->GetDoubleClickTime())
+                                                   : kDefaultDoubleClickTime;
         SendServerInformationPacket('w', "D" + std::to_string(time));
     }
     if (m_pThinClient == nullptr)

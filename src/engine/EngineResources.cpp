@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "platform/WindowingCalls.h"
 
 namespace {
 
@@ -43,4 +45,10 @@ QRT_MODULE_RESOURCES(kResources)
 
 CString LoadEngineString(UINT id) {
     return LoadResourceString(GetModuleHandleFromAddress(&kResources), id);
+}
+
+int ShowEngineMessage(const CString& text, UINT type) {
+    if (const WindowingCalls* windowing = Windowing())
+        return windowing->AfxMessageBox(text, type, 0);
+    return MessageBox(nullptr, text.c_str(), nullptr, type);
 }

@@ -25,3 +25,6 @@ enum : UINT {
 };
 
 CString LoadEngineString(UINT id);
+// The application's message box (the windowing layer's, loaded for it when the process has none yet;
+// the core's box when it cannot be); returns the button pressed.
+int ShowEngineMessage(const CString& text, UINT type);

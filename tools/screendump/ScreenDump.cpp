@@ -3,7 +3,8 @@
 // output entry, and prints the screen it made: the text of every line (trailing blanks trimmed) and the
 // cursor; on request a grid of attribute letters and the scroll-back. What the emulator sends back to
 // the host can be kept in a file, and the final page painted by the engine's painter into a PNG file.
-// Bad arguments, unknown types and unreadable files end with status 2.
+// Bad arguments, unknown types and unreadable files end with status 2. The windowing layer (and the
+// painter) come into the process only for the picture, from the module qrtscreendumppng.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +19,7 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/Fonts.h"
-#include "platform/ui/ToolkitMessages.h"
+#include "platform/Module.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -35,8 +34,6 @@ constexpr const char* kUsage =
 constexpr int kMaxLines = 500;
 // Lines kept above the screen with --scrollback.
 constexpr int kScrollbackLines = 10000;
-// The character height of a session font that gives none, in pixels.
-constexpr LONG kDefaultFontHeight = 16;
 
 struct Options {
     std::string type = "vt100";
@@ -210,61 +207,11 @@ std::string LineAttributes(const CLineInfo& line) {
     return text;
 }
 
-// The terminal view's 28 colours in their groups of three (dark, normal, light): black, red, brown,
-// green, cyan, blue, magenta and grey, then the session's foreground in three shades and its background.
-// The view mixes them from the user's colour settings; these are the plain defaults.
-void MakeTerminalPalette(CPalette& palette) {
-    static const BYTE kEntries[28][3] = {
-        {0, 0, 0},       {0, 0, 0},       {128, 128, 128}, {96, 0, 0},      {170, 0, 0},     {255, 85, 85},
-        {96, 48, 0},     {170, 85, 0},    {255, 255, 85},  {0, 96, 0},      {0, 170, 0},     {85, 255, 85},
-        {0, 96, 96},     {0, 170, 170},   {85, 255, 255},  {0, 0, 96},      {0, 0, 170},     {85, 85, 255},
-        {96, 0, 96},     {170, 0, 170},   {255, 85, 255},  {128, 128, 128}, {192, 192, 192}, {255, 255, 255},
-        {128, 128, 128}, {192, 192, 192}, {255, 255, 255}, {0, 0, 0},
-    };
-    std::vector<BYTE> block(sizeof(LOGPALETTE) + 28 * sizeof(PALETTEENTRY));
-    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
-    logical->palVersion = 0x300;
-    logical->palNumEntries = 28;
-    for (int i = 0; i < 28; ++i)
-        logical->palPalEntry[i] = PALETTEENTRY{kEntries[i][0], kEntries[i][1], kEntries[i][2], 0};
-    palette.CreatePalette(logical);
-}
-
-// Paints the current page as the terminal view does, in the session's font (its height, or the default
-// one), into a PNG file; false when the file cannot be written.
-bool WritePng(CTeData& data, const std::string& path) {
-    LOGFONTA font;
-    static_assert(sizeof font <= TeFontDescription::kSize, "the description begins with the LOGFONT");
-    std::memcpy(&font, data.m_TerminalFont.bytes.data(), sizeof font);
-    if (font.lfHeight == 0)
-        font.lfHeight = -kDefaultFontHeight;
-    CFont screenFont;
-    CDC dc;
-    if (!screenFont.CreateFontIndirect(&font) || !dc.CreateCompatibleDC(nullptr))
-        return false;
-    dc.SelectObject(&screenFont);
-    TEXTMETRICA metrics;
-    dc.GetTextMetrics(&metrics);
-    const int cellWidth = std::max<int>(metrics.tmAveCharWidth, 1);
-    const int cellHeight = std::max<int>(metrics.tmHeight + metrics.tmExternalLeading, 1);
-    CGenTePage* page = data.GetCurrentPage();
-    const RECT client{0, 0, page->m_nColumns * cellWidth, page->m_nRows * cellHeight};
-    CBitmap bitmap;
-    if (!bitmap.CreateBitmap(client.right, client.bottom, 1, 32, nullptr))
-        return false;
-    dc.SelectObject(&bitmap);
-    CPalette palette;
-    MakeTerminalPalette(palette);
-    page->QuickColourPaint(&dc, RECT{0, 0, page->m_nColumns, page->m_nRows}, POINT{0, 0},
-                           SIZE{cellWidth, cellHeight}, client, 0, 1, &palette);
-    return SaveBitmapToPng(bitmap, path) != FALSE;
-}
+using WritePngProc = int (*)(CTeData* data, const char* path);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Standard error carries this tool's messages only.
-    qrt::ui::QuietToolkitMessages();
     Options options;
     const std::string error = ParseArguments(argc, argv, options);
     if (error == "help") {
@@ -275,9 +222,17 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return Fail(error);
     }
-    // Text alone needs no fonts: the windowing toolkit then never starts.
-    if (options.png.empty())
-        qrt::ui::EnumerateNoFonts();
+    // Before the session is made, so that its font is looked up among the installed ones as the terminal
+    // program does. Text alone needs no fonts: the windowing layer then stays out.
+    WritePngProc writePng = nullptr;
+    if (!options.png.empty()) {
+        HMODULE painter = LoadLibrary("qrtscreendumppng");
+        writePng = painter != nullptr
+                       ? reinterpret_cast<WritePngProc>(GetProcAddress(painter, "QrtScreenDumpWritePng"))
+                       : nullptr;
+        if (writePng == nullptr)
+            return Fail("cannot load the painter (qrtscreendumppng)");
+    }
 
     // Read block by block as the emulation takes it: memory stays bounded by the page and its scroll-back
     // whatever the input's size.
@@ -316,7 +271,7 @@ int main(int argc, char** argv) {
     data.m_dwConnection = 0;
     data.SetComms(nullptr);
 
-    if (!options.png.empty() && !WritePng(data, options.png))
+    if (writePng != nullptr && writePng(&data, options.png.c_str()) == 0)
         return Fail("cannot write " + options.png);
 
     CGenTePage* page = data.GetCurrentPage();

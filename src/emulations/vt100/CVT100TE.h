@@ -20,10 +20,7 @@
 #include "charsets/CUnicodeMapping.h"
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
-
-class CBrush;
-class CFont;
-struct TEXTMETRICA;
+#include "platform/WindowingCalls.h"
 
 class CVT100TE : public CGenTerminal {
 public:
@@ -89,12 +86,12 @@ public:
     // Exchanges the screen's default colours (DECSCNM).
     virtual void ScreenMode(CTeData* data);
     // Draws one private-use character; 1 when it knows the character.
-    virtual int DrawCustomCharacter(WCHAR character, CDC* dc, CFont* smallFont, int x0, int y, int x,
+    virtual int DrawCustomCharacter(WCHAR character, CDC* dc, HFONT smallFont, int x0, int y, int x,
                                     int xMiddle, int yMiddle, TEXTMETRICA* metrics, int cellWidth,
                                     int cellHeight);
     virtual int OutputCustomCharacters(const WCHAR* characters, int count, CDC* dc, int x, int y, int row,
-                                       int column, int cellWidth, int cellHeight, CBrush* background,
-                                       CFont* smallFont, TEXTMETRICA* metrics);
+                                       int column, int cellWidth, int cellHeight, HBRUSH background,
+                                       HFONT smallFont, TEXTMETRICA* metrics);
     virtual void LoadKeyboardTable();
     // A new table for a national replacement set's final byte, or null.
     virtual CUnicodeMapping* LoadNationalTable(BYTE designator);

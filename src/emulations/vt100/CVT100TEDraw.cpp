@@ -5,6 +5,7 @@
 
 #include "emulations/vt100/CVT100TE.h"
 #include "engine/CGenTePage.h"
+#include "platform/WindowingCalls.h"
 #include "platform/ui/CDC.h"
 
 namespace {
@@ -45,42 +46,48 @@ int CVT100TE::DrawCharacters(CDC* dc, int x, int y, int cellWidth, int cellHeigh
         read = page->GetLineChars(row, column, column + count - 1, characters.data(), 1);
     }
 
-    CBrush background;
-    background.CreateSolidBrush(dc->GetBkColor());
-    CPen pen(PS_SOLID, 1, dc->GetTextColor());
-    CPen* oldPen = dc->SelectObject(&pen);
+    // Only the painter calls: the windowing layer is in the process.
+    const WindowingCalls& gdi = *LoadedWindowing();
+    const HBRUSH background = gdi.CreateSolidBrush(gdi.GetBkColor(dc));
+    const HPEN pen = gdi.CreatePen(PS_SOLID, 1, gdi.GetTextColor(dc));
+    const HGDIOBJ oldPen = gdi.SelectObject(dc, pen);
 
     TEXTMETRICA metrics;
-    dc->GetTextMetrics(&metrics);
+    gdi.GetTextMetrics(dc, &metrics);
     LOGFONTA description;
-    if (CFont* font = dc->GetCurrentFont())
-        font->GetLogFont(&description);
+    if (const HFONT font = gdi.GetCurrentFont(dc))
+        gdi.GetLogFont(font, &description);
     description.lfHeight = static_cast<LONG>(cellHeight / 1.5);
     description.lfWidth = cellWidth / 2;
-    CFont smallFont;
-    smallFont.CreateFontIndirect(&description);
+    const HFONT smallFont = gdi.CreateFontIndirect(&description);
 
     m_bProductFont = page->GetTeData()->IsQrtFont() ? 1 : 0;
     const int result = OutputCustomCharacters(characters.data(), read, dc, x, y, row, column, cellWidth,
-                                              cellHeight, &background, &smallFont, &metrics);
-    dc->SelectObject(oldPen);
+                                              cellHeight, background, smallFont, &metrics);
+    gdi.SelectObject(dc, oldPen);
+    for (const HGDIOBJ object : {static_cast<HGDIOBJ>(smallFont), static_cast<HGDIOBJ>(pen),
+                                 static_cast<HGDIOBJ>(background)}) {
+        if (object != nullptr)
+            gdi.DeleteObject(object);
+    }
     return result;
 }
 
 int CVT100TE::OutputCustomCharacters(const WCHAR* characters, int count, CDC* dc, int x, int y, int, int,
-                                     int cellWidth, int cellHeight, CBrush* background, CFont* smallFont,
+                                     int cellWidth, int cellHeight, HBRUSH background, HFONT smallFont,
                                      TEXTMETRICA* metrics) {
+    const WindowingCalls& gdi = *LoadedWindowing();
     const int x0 = x;
     int result = 1;
     for (int i = 0; i < count; ++i, x += cellWidth) {
         const int xMiddle = x + cellWidth / 2 - 1;
-        if (dc->GetBkMode() == OPAQUE) {
+        if (gdi.GetBkMode(dc) == OPAQUE) {
             const RECT cell{x, y, x + cellWidth, y + cellHeight};
-            dc->FillRect(&cell, background);
+            gdi.FillRect(dc, &cell, background);
         }
         WCHAR c = characters[i];
         if (c < kFirstPrivate) {
-            dc->TextOutW(x, y, &c, 1);
+            gdi.TextOutW(dc, x, y, &c, 1);
             continue;
         }
         WCHAR shown = c;
@@ -91,20 +98,21 @@ int CVT100TE::OutputCustomCharacters(const WCHAR* characters, int count, CDC* dc
             result = DrawCustomCharacter(c, dc, smallFont, x0, y, x, xMiddle, y + cellHeight / 2, metrics,
                                          cellWidth, cellHeight);
         else
-            dc->TextOutW(x, y, &shown, 1);
+            gdi.TextOutW(dc, x, y, &shown, 1);
     }
     return result;
 }
 
-int CVT100TE::DrawCustomCharacter(WCHAR character, CDC* dc, CFont* smallFont, int, int y, int x, int xMiddle,
+int CVT100TE::DrawCustomCharacter(WCHAR character, CDC* dc, HFONT smallFont, int, int y, int x, int xMiddle,
                                   int yMiddle, TEXTMETRICA* metrics, int cellWidth, int cellHeight) {
+    const WindowingCalls& gdi = *LoadedWindowing();
     for (const ControlPicture& picture : kControlPictures) {
         if (picture.code != character)
             continue;
-        CFont* oldFont = dc->SelectObject(smallFont);
-        dc->TextOutW(x, y, &picture.first, 1);
-        dc->TextOutW(xMiddle, yMiddle, &picture.second, 1);
-        dc->SelectObject(oldFont);
+        const HGDIOBJ oldFont = gdi.SelectObject(dc, smallFont);
+        gdi.TextOutW(dc, x, y, &picture.first, 1);
+        gdi.TextOutW(dc, xMiddle, yMiddle, &picture.second, 1);
+        gdi.SelectObject(dc, oldFont);
         return 1;
     }
     int line = -1;
@@ -124,7 +132,7 @@ int CVT100TE::DrawCustomCharacter(WCHAR character, CDC* dc, CFont* smallFont, in
     default:
         return 0;
     }
-    dc->MoveTo(x, line);
-    dc->LineTo(x + cellWidth, line);
+    gdi.MoveTo(dc, x, line);
+    gdi.LineTo(dc, x + cellWidth, line);
     return 1;
 }

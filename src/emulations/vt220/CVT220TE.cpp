@@ -223,7 +223,7 @@ void CVT220TE::ResetTerminal(CTeData* data, int hard) {
     CVT100TE::ResetTerminal(data, hard);
     m_strSoftFontName.clear();
     for (int k = 0; k < kMaxFontCharacters; ++k)
-        m_SoftChars[static_cast<std::size_t>(k)]->SetBitmap(nullptr);
+        m_SoftChars[static_cast<std::size_t>(k)]->Clear();
     if (m_bEightBit) {
         FreeSet(2);
         FreeSet(3);

@@ -20,7 +20,6 @@
 #include "emulations/vt100/CVT100TE.h"
 #include "platform/CObject.h"
 
-class CBitmap;
 
 // One downloadable character: its bitmap (a foreground pixel is a 0 bit) and the rows it was built
 // from, the leftmost pixel in the highest of 16 bits.
@@ -36,10 +35,12 @@ public:
     CSoftFontChar(const CSoftFontChar&) = delete;
     CSoftFontChar& operator=(const CSoftFontChar&) = delete;
 
-    CBitmap* GetBitmap() const { return m_pBitmap; }
-    // Takes the bitmap over (deleting the previous one); null clears the character.
-    void SetBitmap(CBitmap* bitmap);
-    // Builds the bitmap from rows of 16 bits, a set bit a foreground pixel.
+    // The character's monochrome bitmap (foreground pixels 0), made from its rows when first drawn, so
+    // that loading a font needs no windowing layer; null for a character not loaded.
+    HBITMAP GetBitmap() const;
+    // Forgets the character.
+    void Clear();
+    // Loads the character: rows of 16 bits, a set bit a foreground pixel.
     void SetRows(const std::array<WORD, kRows>& rows, int width);
     const std::array<WORD, kRows>& GetRows() const { return m_Rows; }
     int GetWidth() const { return m_nWidth; }
@@ -47,7 +48,9 @@ public:
     int IsLoaded() const { return m_bLoaded; }
 
 private:
-    CBitmap* m_pBitmap = nullptr; // owned
+    void FreeBitmap();
+
+    mutable HBITMAP m_hBitmap = nullptr; // owned
     unsigned m_nCode = 0;
     int m_bLoaded = 0;
     std::array<WORD, kRows> m_Rows{};
@@ -76,7 +79,7 @@ public:
                         std::vector<BYTE>& raw) override;
     CString GetDefaultTermType() override { return "vt220"; }
     void ResetTerminal(CTeData* data, int hard) override;
-    int DrawCustomCharacter(WCHAR character, CDC* dc, CFont* smallFont, int x0, int y, int x, int xMiddle,
+    int DrawCustomCharacter(WCHAR character, CDC* dc, HFONT smallFont, int x0, int y, int x, int xMiddle,
                             int yMiddle, TEXTMETRICA* metrics, int cellWidth, int cellHeight) override;
     void FreeG0Table() override;
     void FreeG1Table() override;

@@ -7,8 +7,8 @@
 
 #include "emulations/vt220/CVT220TE.h"
 #include "engine/CGenTePage.h"
+#include "platform/WindowingCalls.h"
 #include "platform/ui/CDC.h"
-#include "platform/ui/GdiObjects.h"
 
 IMPLEMENT_DYNCREATE(CSoftFontChar, CObject)
 
@@ -48,34 +48,45 @@ CSoftFontChar::CSoftFontChar() = default;
 CSoftFontChar::CSoftFontChar(unsigned code) : m_nCode(code) {}
 
 CSoftFontChar::~CSoftFontChar() {
-    delete m_pBitmap;
+    FreeBitmap();
 }
 
-void CSoftFontChar::SetBitmap(CBitmap* bitmap) {
-    delete m_pBitmap;
-    m_pBitmap = bitmap;
-    m_bLoaded = bitmap != nullptr ? 1 : 0;
-    if (bitmap == nullptr) {
-        m_Rows.fill(0);
-        m_nWidth = 0;
-    }
+void CSoftFontChar::FreeBitmap() {
+    // A bitmap was only made by the windowing layer, which stays in the process.
+    if (m_hBitmap != nullptr)
+        LoadedWindowing()->DeleteObject(m_hBitmap);
+    m_hBitmap = nullptr;
+}
+
+void CSoftFontChar::Clear() {
+    FreeBitmap();
+    m_bLoaded = 0;
+    m_Rows.fill(0);
+    m_nWidth = 0;
 }
 
 void CSoftFontChar::SetRows(const std::array<WORD, kRows>& rows, int width) {
-    // A monochrome bitmap: rows of 16 bits, high byte first; foreground pixels are 0 bits.
-    BYTE bits[kRows * 2];
-    for (int r = 0; r < kRows; ++r) {
-        const WORD inverted = static_cast<WORD>(~rows[static_cast<std::size_t>(r)]);
-        bits[r * 2] = static_cast<BYTE>(inverted >> 8);
-        bits[r * 2 + 1] = static_cast<BYTE>(inverted & 0xFF);
-    }
-    auto bitmap = std::make_unique<CBitmap>();
-    if (!bitmap->CreateBitmap(width, kRows, 1, 1, bits))
-        bitmap.reset();
-    SetBitmap(bitmap.release());
+    FreeBitmap();
     m_Rows = rows;
     m_nWidth = width;
     m_bLoaded = 1;
+}
+
+HBITMAP CSoftFontChar::GetBitmap() const {
+    if (m_hBitmap != nullptr || !m_bLoaded)
+        return m_hBitmap;
+    const WindowingCalls* windowing = Windowing();
+    if (windowing == nullptr)
+        return nullptr;
+    // A monochrome bitmap: rows of 16 bits, high byte first; foreground pixels are 0 bits.
+    BYTE bits[kRows * 2];
+    for (int r = 0; r < kRows; ++r) {
+        const WORD inverted = static_cast<WORD>(~m_Rows[static_cast<std::size_t>(r)]);
+        bits[r * 2] = static_cast<BYTE>(inverted >> 8);
+        bits[r * 2 + 1] = static_cast<BYTE>(inverted & 0xFF);
+    }
+    m_hBitmap = windowing->CreateBitmap(m_nWidth, kRows, 1, 1, bits);
+    return m_hBitmap;
 }
 
 // ---- Device control strings ----
@@ -349,7 +360,7 @@ int CVT220TE::DecodeSoftChars(int* parameters, BYTE* bytes, int* count) {
         return TE_ESC_UNKNOWN;
     if (erase == 0 || erase == 2 || erase == -1) {
         for (int k = 0; k < kMaxFontCharacters; ++k)
-            m_SoftChars[static_cast<std::size_t>(k)]->SetBitmap(nullptr);
+            m_SoftChars[static_cast<std::size_t>(k)]->Clear();
     }
     const int width = matrix == 2 ? 5 : matrix == 3 ? 6 : 7;
     int left = *count;
@@ -367,33 +378,37 @@ int CVT220TE::DecodeSoftChars(int* parameters, BYTE* bytes, int* count) {
 
 // ---- Drawing ----
 
-int CVT220TE::DrawCustomCharacter(WCHAR character, CDC* dc, CFont* smallFont, int x0, int y, int x,
+int CVT220TE::DrawCustomCharacter(WCHAR character, CDC* dc, HFONT smallFont, int x0, int y, int x,
                                   int xMiddle, int yMiddle, TEXTMETRICA* metrics, int cellWidth,
                                   int cellHeight) {
     if (CVT100TE::DrawCustomCharacter(character, dc, smallFont, x0, y, x, xMiddle, yMiddle, metrics,
                                       cellWidth, cellHeight))
         return 1;
+    // Only the painter calls: the windowing layer is in the process.
+    const WindowingCalls& gdi = *LoadedWindowing();
     if (character == 0xF00C) {
-        CFont* oldFont = dc->SelectObject(smallFont);
+        const HGDIOBJ oldFont = gdi.SelectObject(dc, smallFont);
         const WCHAR i = 'i';
         const WCHAR j = 'j';
-        dc->TextOutW(x, y + cellHeight / 5, &i, 1);
-        dc->TextOutW(xMiddle, y + cellHeight / 5, &j, 1);
-        dc->SelectObject(oldFont);
+        gdi.TextOutW(dc, x, y + cellHeight / 5, &i, 1);
+        gdi.TextOutW(dc, xMiddle, y + cellHeight / 5, &j, 1);
+        gdi.SelectObject(dc, oldFont);
         return 1;
     }
     const int index = static_cast<int>(character) - kFirstSoftChar;
     if (index < 0 || index >= kSoftChars)
         return 0;
     CSoftFontChar* soft = m_SoftChars[static_cast<std::size_t>(index)].get();
-    if (soft->GetBitmap() == nullptr)
+    const HBITMAP bitmap = soft->GetBitmap();
+    if (bitmap == nullptr)
         return 0;
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    CBitmap* old = memory.SelectObject(soft->GetBitmap());
+    CDC* memory = gdi.NewDC();
+    gdi.CreateCompatibleDC(memory, dc);
+    const HGDIOBJ old = gdi.SelectObject(memory, bitmap);
     const int top = y + metrics->tmInternalLeading;
-    dc->StretchBlt(x, top, cellWidth, cellHeight - metrics->tmInternalLeading, &memory, 0, 0,
+    gdi.StretchBlt(dc, x, top, cellWidth, cellHeight - metrics->tmInternalLeading, memory, 0, 0,
                    soft->GetWidth(), CSoftFontChar::kRows, SRCCOPY);
-    memory.SelectObject(old);
+    gdi.SelectObject(memory, old);
+    gdi.FreeDC(memory);
     return 1;
 }
