@@ -778,8 +778,7 @@ BOOL CGenTePage::QRTExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* 
             int cellX = x;
             for (UINT i = start; i < end; ++i) {
                 const int cellWidth = advances != nullptr ? advances[i] : 0;
-                LineDrawing(data).DrawHollowBox(context, cellX, pieceClip.top, cellWidth, height, fore,
-                                                  back);
+                LineDrawing(data).DrawHollowBox(context, cellX, pieceClip.top, cellWidth, height, fore, back);
                 cellX += cellWidth;
             }
         }

@@ -25,7 +25,6 @@ constexpr long kMaxFontPoints = 1000;
 // The desktop's double-click time (ms) where no windowing layer can answer.
 constexpr long kDefaultDoubleClickTime = 500;
 
-
 // A reader over a packet text that never goes past its end.
 class TextReader {
 public:

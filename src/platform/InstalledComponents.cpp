@@ -205,15 +205,16 @@ bool ParseInstalledComponents(const CString& text, std::vector<InstalledComponen
 }
 
 BOOL RegisterInstalledComponents(const CString& table, bool force) {
+    // A table registered before was read whole then: every start after that only compares digests.
+    CString digest = Digest(table);
+    if (!force && MarkerValue() == digest)
+        return TRUE;
     std::vector<InstalledComponentKey> keys;
     CString error;
     if (!ParseInstalledComponents(table, keys, error)) {
         std::fprintf(stderr, "installed components: %s\n", error.c_str());
         return FALSE;
     }
-    CString digest = Digest(table);
-    if (!force && MarkerValue() == digest)
-        return TRUE;
     bool ok = true;
     for (const char* parent : kParents)
         ok = ok && WriteKey(parent, {});

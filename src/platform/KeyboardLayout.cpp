@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/SystemLibrary.h"
+
 namespace {
 
 struct XkbLayout {
@@ -102,31 +104,71 @@ struct XkbNames {
     CString variants;
 };
 
+// The X client library, opened when a display is first asked (most processes never ask).
+struct XcbCalls {
+    decltype(&::xcb_connect) connect = nullptr;
+    decltype(&::xcb_connection_has_error) connection_has_error = nullptr;
+    decltype(&::xcb_disconnect) disconnect = nullptr;
+    decltype(&::xcb_get_setup) get_setup = nullptr;
+    decltype(&::xcb_setup_roots_iterator) setup_roots_iterator = nullptr;
+    decltype(&::xcb_screen_next) screen_next = nullptr;
+    decltype(&::xcb_intern_atom) intern_atom = nullptr;
+    decltype(&::xcb_intern_atom_reply) intern_atom_reply = nullptr;
+    decltype(&::xcb_get_property) get_property = nullptr;
+    decltype(&::xcb_get_property_reply) get_property_reply = nullptr;
+    decltype(&::xcb_get_property_value) get_property_value = nullptr;
+    decltype(&::xcb_get_property_value_length) get_property_value_length = nullptr;
+    bool bound = false;
+};
+
+const XcbCalls& Xcb() {
+    static const XcbCalls calls = [] {
+        const qrt::SystemLibrary library("libxcb.so.1");
+        XcbCalls x;
+        x.bound = library.Bind(x.connect, "xcb_connect") &&
+                  library.Bind(x.connection_has_error, "xcb_connection_has_error") &&
+                  library.Bind(x.disconnect, "xcb_disconnect") &&
+                  library.Bind(x.get_setup, "xcb_get_setup") &&
+                  library.Bind(x.setup_roots_iterator, "xcb_setup_roots_iterator") &&
+                  library.Bind(x.screen_next, "xcb_screen_next") &&
+                  library.Bind(x.intern_atom, "xcb_intern_atom") &&
+                  library.Bind(x.intern_atom_reply, "xcb_intern_atom_reply") &&
+                  library.Bind(x.get_property, "xcb_get_property") &&
+                  library.Bind(x.get_property_reply, "xcb_get_property_reply") &&
+                  library.Bind(x.get_property_value, "xcb_get_property_value") &&
+                  library.Bind(x.get_property_value_length, "xcb_get_property_value_length");
+        return x.bound ? x : XcbCalls();
+    }();
+    return calls;
+}
+
 // The X server's XKB rule names (rules, model, layouts, variants, options as NUL-separated strings in
 // the root window's property), as setxkbmap reads them.
 XkbNames QueryXServer(const char* display) {
     XkbNames names;
+    const XcbCalls& x = Xcb();
+    if (!x.bound)
+        return names;
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    xcb_connection_t* connection = x.connect(display, &screenNumber);
+    if (x.connection_has_error(connection)) {
+        x.disconnect(connection);
         return names;
     }
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    const xcb_setup_t* setup = x.get_setup(connection);
+    xcb_screen_iterator_t screens = x.setup_roots_iterator(setup);
     for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
+        x.screen_next(&screens);
     static constexpr char kAtom[] = "_XKB_RULES_NAMES";
     xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kAtom - 1, kAtom), nullptr);
+        x.intern_atom_reply(connection, x.intern_atom(connection, 1, sizeof kAtom - 1, kAtom), nullptr);
     if (screens.rem && atom && atom->atom != XCB_ATOM_NONE) {
-        xcb_get_property_reply_t* property = xcb_get_property_reply(
+        xcb_get_property_reply_t* property = x.get_property_reply(
             connection,
-            xcb_get_property(connection, 0, screens.data->root, atom->atom, XCB_ATOM_STRING, 0, 1024),
-            nullptr);
+            x.get_property(connection, 0, screens.data->root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr);
         if (property && property->format == 8) {
-            const char* bytes = static_cast<const char*>(xcb_get_property_value(property));
-            const int length = xcb_get_property_value_length(property);
+            const char* bytes = static_cast<const char*>(x.get_property_value(property));
+            const int length = x.get_property_value_length(property);
             std::string_view fields[5];
             int field = 0;
             int start = 0;
@@ -142,7 +184,7 @@ XkbNames QueryXServer(const char* display) {
         std::free(property);
     }
     std::free(atom);
-    xcb_disconnect(connection);
+    x.disconnect(connection);
     return names;
 }
 

@@ -386,6 +386,20 @@ void CloseDatabase() {
     g_db = nullptr;
 }
 
+// The write-ahead log is moved into the database only when it grows past 1000 pages or the last
+// connection closes, and processes end without closing theirs: the first registration alone leaves a
+// log that every later opening would read whole. A large log is emptied here when no one else is using
+// the database (otherwise it is left for later).
+void TruncateLargeLog() {
+    constexpr off_t kLargeLogBytes = 256 * 1024;
+    struct stat st {};
+    if (stat((RegistryFolder() + "/registry.db-wal").c_str(), &st) != 0 || st.st_size < kLargeLogBytes)
+        return;
+    sqlite3_busy_handler(g_db, nullptr, nullptr);
+    sqlite3_wal_checkpoint_v2(g_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_handler(g_db, WaitBriefly, nullptr);
+}
+
 LONG OpenDatabase() {
     if (g_db && g_dbPid == getpid())
         return ERROR_SUCCESS;
@@ -423,9 +437,20 @@ LONG OpenDatabase() {
     }
     if (result == ERROR_SUCCESS) {
         result = WriteTransaction([] {
-            Exec(kSchema);
+            // Made once; every later start only finds it.
+            bool made = false;
+            {
+                Query schema("SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'keys_owner', "
+                             "'vals', 'vals_order')");
+                made = schema.Step() && schema.Int(0) == 4;
+            }
+            if (!made)
+                Exec(kSchema);
+            // Inserted only when missing: an ignored insert still takes a key number, a write that
+            // would cost every start a commit.
             for (size_t i = 0; i < kHiveNames.size(); ++i) {
-                Query("INSERT OR IGNORE INTO keys(parent, name, fold) VALUES(0, ?1, ?1)")
+                Query("INSERT INTO keys(parent, name, fold) SELECT 0, ?1, ?1 "
+                      "WHERE NOT EXISTS (SELECT 1 FROM keys WHERE parent = 0 AND fold = ?1)")
                     .Bind(1, kHiveNames[i])
                     .Run();
                 Query find("SELECT id FROM keys WHERE parent = 0 AND fold = ?1");
@@ -435,7 +460,8 @@ LONG OpenDatabase() {
                 g_hiveIds[i] = find.Int(0);
             }
             // The default user's hive always exists below HKEY_USERS.
-            Query("INSERT OR IGNORE INTO keys(parent, name, fold) VALUES(?1, '.Default', '.DEFAULT')")
+            Query("INSERT INTO keys(parent, name, fold) SELECT ?1, '.Default', '.DEFAULT' "
+                  "WHERE NOT EXISTS (SELECT 1 FROM keys WHERE parent = ?1 AND fold = '.DEFAULT')")
                 .Bind(1, g_hiveIds[3])
                 .Run();
             return static_cast<LONG>(ERROR_SUCCESS);
@@ -455,6 +481,7 @@ LONG Database() {
     if (result == ERROR_SUCCESS && !g_componentsChecked) {
         g_componentsChecked = true;
         RegisterInstalledComponents(false);
+        TruncateLargeLog();
     }
     return result;
 }

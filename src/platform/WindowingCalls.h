@@ -43,8 +43,8 @@ struct WindowingCalls {
     BOOL (*TextOut)(CDC* dc, int x, int y, const CString& text);
     BOOL (*TextOutW)(CDC* dc, int x, int y, const WCHAR* text, int count);
     SIZE (*GetTextExtent)(CDC* dc, const CString& text);
-    BOOL (*StretchBlt)(CDC* dc, int x, int y, int width, int height, CDC* source, int xSource, int ySource,
-                       int sourceWidth, int sourceHeight, DWORD rop);
+    // The source's rectangle follows it (x, y, width, height).
+    BOOL (*StretchBlt)(CDC* dc, int x, int y, int width, int height, CDC* source, int, int, int, int, DWORD);
     int (*StartDoc)(CDC* dc, const DOCINFOA* document);
     int (*StartPage)(CDC* dc);
     int (*EndPage)(CDC* dc);
@@ -59,8 +59,8 @@ struct WindowingCalls {
     BOOL (*DeleteObject)(HGDIOBJ object);
 
     // Fonts (the family's styles), the pointer's double-click time, the application's message box.
-    int (*EnumFontFamilies)(LPCSTR family, int (*callback)(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM),
-                            LPARAM data);
+    int (*EnumFontFamilies)(LPCSTR family,
+                            int (*callback)(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM), LPARAM data);
     UINT (*GetDoubleClickTime)();
     int (*AfxMessageBox)(const CString& text, UINT type, UINT helpId);
 

@@ -13,7 +13,8 @@ configure_file("${CMAKE_CURRENT_SOURCE_DIR}/data/InstalledComponentsData.cpp.in"
                "${CMAKE_CURRENT_BINARY_DIR}/InstalledComponentsData.cpp" @ONLY)
 target_sources(qrtplatform PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/InstalledComponentsData.cpp")
 
-# The X server's keyboard layout names (KeyboardLayout.cpp).
+# The X server's keyboard layout names (KeyboardLayout.cpp): the X client library is opened when a display
+# is first asked, so only its header is needed here.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRT_XCB REQUIRED IMPORTED_TARGET xcb)
-target_link_libraries(qrtplatform PRIVATE PkgConfig::QRT_XCB)
+target_include_directories(qrtplatform PRIVATE ${QRT_XCB_INCLUDE_DIRS})

@@ -65,8 +65,8 @@ int CVT100TE::DrawCharacters(CDC* dc, int x, int y, int cellWidth, int cellHeigh
     const int result = OutputCustomCharacters(characters.data(), read, dc, x, y, row, column, cellWidth,
                                               cellHeight, background, smallFont, &metrics);
     gdi.SelectObject(dc, oldPen);
-    for (const HGDIOBJ object : {static_cast<HGDIOBJ>(smallFont), static_cast<HGDIOBJ>(pen),
-                                 static_cast<HGDIOBJ>(background)}) {
+    for (const HGDIOBJ object :
+         {static_cast<HGDIOBJ>(smallFont), static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(background)}) {
         if (object != nullptr)
             gdi.DeleteObject(object);
     }

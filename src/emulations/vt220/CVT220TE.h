@@ -20,7 +20,6 @@
 #include "emulations/vt100/CVT100TE.h"
 #include "platform/CObject.h"
 
-
 // One downloadable character: its bitmap (a foreground pixel is a 0 bit) and the rows it was built
 // from, the leftmost pixel in the highest of 16 bits.
 class CSoftFontChar : public CObject {
