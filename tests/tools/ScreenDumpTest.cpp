@@ -101,6 +101,27 @@ TEST(ScreenDump, StandardErrorCarriesOnlyTheToolsOwnMessages) {
     EXPECT_TRUE(fs::exists(png));
 }
 
+// A text dump maps no windowing layer (its start-up is the tool's cost), whatever the emulation and even
+// when the host loads a soft font and draws line graphics; a picture brings the layer in.
+TEST(ScreenDump, OnlyAPictureLoadsTheWindowingLayer) {
+    const std::string stream = "\033(0lqqk\033(B\r\n\033P1;1;1;0;0;2;0{ @??~~~~??"
+                               "/??????????\033\\\033( @!\033(B\r\n";
+    auto loadsWindowing = [](const std::string& err) {
+        return err.find("qrtplatformui") != std::string::npos || err.find("libQt6") != std::string::npos;
+    };
+    for (const char* type :
+         {"VT100", "VT220", "VT320", "VT420", "SCOANSI", "AT386", "TVI955", "TI928", "WY60"}) {
+        const ToolRun run = ScreenDump(std::string("--type ") + type, stream, "env LD_DEBUG=files");
+        EXPECT_EQ(run.status, 0) << type;
+        EXPECT_FALSE(loadsWindowing(run.err)) << type;
+    }
+    const fs::path png = fs::path(std::getenv("QRT_HOME")) / "layer.png";
+    const ToolRun picture =
+        ScreenDump("--type VT220 --png '" + png.string() + "'", stream, "env LD_DEBUG=files");
+    EXPECT_EQ(picture.status, 0);
+    EXPECT_TRUE(loadsWindowing(picture.err));
+}
+
 TEST(ScreenDump, BadArgumentsEndWithStatusTwo) {
     struct Case {
         std::string arguments;
