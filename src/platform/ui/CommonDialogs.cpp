@@ -79,8 +79,9 @@ QStringList NameFilters(const CString& filter) {
     QStringList pieces = all.split('|');
     QStringList filters;
     for (int i = 0; i + 1 < pieces.size(); i += 2) {
-        QString description = pieces[i];
-        QString patterns = pieces[i + 1];
+        // Programs write "Files (*.x) | *.x||" as readily as "Files (*.x)|*.x||".
+        QString description = pieces[i].trimmed();
+        QString patterns = pieces[i + 1].trimmed();
         if (description.isEmpty() && patterns.isEmpty())
             break;
         patterns.replace(';', ' ');

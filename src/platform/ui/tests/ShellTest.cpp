@@ -2,12 +2,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QFileDialog>
+
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -89,6 +92,17 @@ TEST_F(ShellTest, FileDialogsReturnWhatWasChosen) {
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(ModalKind::FileDialog),
                          [](ModalWindow& w) { w.End(IDCANCEL); });
     EXPECT_EQ(save.DoModal(), IDCANCEL);
+
+    // Blanks around the bars of a filter are not part of its texts: the list shows each filter once.
+    CFileDialog spaced(TRUE, nullptr, nullptr, 0, "Script Files (*.zzs) | *.zzs|Logs | *.log ||");
+    std::string shown;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(ModalKind::FileDialog), [&](ModalWindow& w) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(qrt::ui::WidgetOf(w.Handle())))
+            shown = dialog->nameFilters().join("|").toStdString();
+        w.End(IDCANCEL);
+    });
+    EXPECT_EQ(spaced.DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, "Script Files (*.zzs)|Logs (*.log)");
 }
 
 TEST_F(ShellTest, ColourFontFolderAndPrintSetup) {
