@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -410,6 +412,77 @@ HANDLE DuplicateCommHandle(HANDLE handle) {
     return object ? NewHandle(object) : nullptr;
 }
 
+void MapSerialDevices(const CString& folder) {
+    // USB adapters and USB modems: what the system numbers as ports of its own when they first appear.
+    struct Device {
+        CString kind;
+        unsigned long number;
+        CString path;
+    };
+    std::vector<Device> devices;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const CString name = entry->d_name;
+            for (const char* kind : {"ttyACM", "ttyUSB"}) {
+                const size_t n = std::strlen(kind);
+                if (name.size() > n && name.size() <= n + 3 && name.compare(0, n, kind) == 0 &&
+                    name.find_first_not_of("0123456789", n) == CString::npos)
+                    devices.push_back({kind, std::stoul(name.substr(n)), folder + "/" + name});
+            }
+        }
+        closedir(dir);
+    }
+    if (devices.empty())
+        return;
+    std::sort(devices.begin(), devices.end(), [](const Device& a, const Device& b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;
+    });
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kDeviceMapKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                       nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<CString> names;
+    std::vector<CString> mapped;
+    for (DWORD index = 0;; ++index) {
+        char name[64] = "";
+        char data[1024] = "";
+        DWORD nameSize = sizeof name;
+        DWORD dataSize = sizeof data - 1;
+        DWORD type = 0;
+        const LONG result =
+            RegEnumValue(key, index, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS)
+            continue;
+        names.emplace_back(name);
+        if (type == REG_SZ) {
+            data[std::min<DWORD>(dataSize, sizeof data - 1)] = '\0';
+            mapped.emplace_back(data);
+        }
+    }
+    unsigned next = 1;
+    for (const auto& device : devices) {
+        if (std::find(mapped.begin(), mapped.end(), device.path) != mapped.end())
+            continue; // keeps the number it was given
+        // A free number: not in the map, and its default device is no port.
+        for (;; ++next) {
+            const CString port = "COM" + std::to_string(next);
+            const bool taken = std::any_of(names.begin(), names.end(), [&](const CString& name) {
+                return strcasecmp(name.c_str(), port.c_str()) == 0;
+            });
+            if (!taken && !DeviceExists("/dev/ttyS" + std::to_string(next - 1)))
+                break;
+        }
+        const CString port = "COM" + std::to_string(next);
+        RegSetValueEx(key, port.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(device.path.c_str()),
+                      static_cast<DWORD>(device.path.size() + 1));
+        names.push_back(port);
+        mapped.push_back(device.path);
+    }
+    RegCloseKey(key);
+}
+
 CString CommPortDevicePath(const CString& port) {
     if (!port.empty() && port[0] == '/')
         return port;
@@ -423,7 +496,12 @@ CString CommPortDevicePath(const CString& port) {
     }
     if (number == 0)
         return {};
-    CString mapped = ReadText(HKEY_LOCAL_MACHINE, kDeviceMapKey, "COM" + std::to_string(number));
+    const CString name = "COM" + std::to_string(number);
+    CString mapped = ReadText(HKEY_LOCAL_MACHINE, kDeviceMapKey, name);
+    if (mapped.empty()) {
+        MapSerialDevices("/dev");
+        mapped = ReadText(HKEY_LOCAL_MACHINE, kDeviceMapKey, name);
+    }
     if (!mapped.empty())
         return mapped;
     return "/dev/ttyS" + std::to_string(number - 1);

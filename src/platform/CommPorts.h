@@ -3,7 +3,7 @@
 //
 // Port names. CreateFile opens "\\.\<port>": a port that starts with "/" is that device path; "COMn"
 // is the device that the text value "COMn" of HKEY_LOCAL_MACHINE "HARDWARE\DEVICEMAP\SERIALCOMM" names,
-// else /dev/ttyS<n-1>. A port is opened exclusively (a second open fails with ERROR_ACCESS_DENIED) and
+// else /dev/ttyS<n-1>; USB adapters are given numbers in that map when first seen (MapSerialDevices). A port is opened exclusively (a second open fails with ERROR_ACCESS_DENIED) and
 // in raw mode; closing it restores nothing.
 //
 // Default configuration ("the port's settings as the system keeps them"): the text value "<port>:" of
@@ -188,6 +188,11 @@ HANDLE DuplicateCommHandle(HANDLE handle);
 // The device path a port name stands for ("COM2" -> "/dev/ttyS1" unless mapped); empty for a name that
 // is neither "COMn" nor a path.
 CString CommPortDevicePath(const CString& port);
+// Gives every USB serial adapter or modem of the folder (ttyUSB<n>, ttyACM<n>) that has no port number
+// yet the lowest free one in the device map, as the system numbers a device when it first appears: free
+// is a number not in the map whose default device is no port. Given numbers stay with their devices
+// (also while unplugged). CommPortDevicePath does this for "/dev" when a number is not in the map.
+void MapSerialDevices(const CString& folder);
 // Parses and writes the mode form "9600,n,8,1[,x|,p]" of a device control block; false for bad text.
 bool ParseCommMode(const CString& mode, DCB& dcb);
 CString FormatCommMode(const DCB& dcb);

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "SerialPeers.h"
 #include "connections/common/tests/ConnectionDialogTest.h"
+#include "platform/CommPorts.h"
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommConfigDialog.h"
@@ -90,6 +93,60 @@ TEST_F(SerialDialogs, AMissingPortIsReportedAndTheFirstEntryTaken) {
     EXPECT_EQ(chosen, PortOfListEntry(first));
     EXPECT_EQ(shown, "The requested port, COM29 does not exist on this machine.");
     EXPECT_EQ(Changed(), 1u);
+}
+
+// USB adapters and modems get port numbers of their own when first seen, keep them while unplugged, and are
+// offered in the list.
+TEST_F(SerialDialogs, UsbAdaptersAreNumberedOnceAndListed) {
+    const std::string folder = qrt::test::TestHome() + "/usb-devices";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    PtyPair usb, acm, later;
+    std::filesystem::create_symlink(usb.Port(), folder + "/ttyUSB0");
+    std::filesystem::create_symlink(acm.Port(), folder + "/ttyACM0");
+    std::filesystem::create_symlink(later.Port(), folder + "/ttyUSBx"); // no device name
+    auto portOf = [](const std::string& path) -> CString {
+        for (int n = 1; n <= 29; ++n)
+            if (qrt::CommPortDevicePath("COM" + std::to_string(n)) == path)
+                return "COM" + std::to_string(n);
+        return "";
+    };
+
+    qrt::MapSerialDevices(folder);
+    const CString usbPort = portOf(folder + "/ttyUSB0");
+    const CString acmPort = portOf(folder + "/ttyACM0");
+    ASSERT_FALSE(usbPort.empty());
+    ASSERT_FALSE(acmPort.empty());
+    EXPECT_NE(usbPort, acmPort);
+    EXPECT_NE(usbPort, "COM5") << "a mapped number is not free";
+    EXPECT_NE(acmPort, "COM5");
+    EXPECT_EQ(portOf(folder + "/ttyUSBx"), "");
+
+    // Unplugged, the adapter keeps its number; one plugged in next takes another.
+    std::filesystem::remove(folder + "/ttyUSB0");
+    std::filesystem::create_symlink(later.Port(), folder + "/ttyUSB1");
+    qrt::MapSerialDevices(folder);
+    qrt::MapSerialDevices(folder); // seen again: nothing changes
+    const CString laterPort = portOf(folder + "/ttyUSB1");
+    ASSERT_FALSE(laterPort.empty());
+    EXPECT_NE(laterPort, usbPort);
+    EXPECT_NE(laterPort, acmPort);
+    EXPECT_EQ(qrt::CommPortDevicePath(usbPort), folder + "/ttyUSB0");
+    EXPECT_EQ(portOf(folder + "/ttyACM0"), acmPort);
+
+    std::vector<CString> listed;
+    qrt::ui::ExpectDialog(IDD_PICK_PORT, [&listed](ModalWindow& w) {
+        for (int i = 0; i < 40; ++i)
+            listed.push_back(w.ItemText(IDC_PORT_LIST, i));
+        EXPECT_TRUE(w.Press(IDCANCEL));
+    });
+    Configure("COM5");
+    auto shown = [&listed](const CString& port) {
+        return std::find(listed.begin(), listed.end(), "Communications Port (" + port + ":)") != listed.end();
+    };
+    EXPECT_TRUE(shown(acmPort));
+    EXPECT_TRUE(shown(laterPort));
+    EXPECT_FALSE(shown(usbPort)) << "an unplugged adapter is not offered";
 }
 
 TEST_F(SerialDialogs, TheFilePortTakesItsFileFromFileProperties) {
