@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 
 #include "../connections/TelnetPeer.h"
@@ -18,6 +22,7 @@
 #include "connections/telnet/TelnetResources.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
+#include "platform/Registry.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/app/CMainFrame.h"
@@ -203,6 +208,46 @@ TEST(TerminalProgram, ConnectOnANewSessionAsksForTheHostAndTheScrollBarFollowsOu
     EXPECT_EQ(info.nPos, page->m_nViewTop);
     EXPECT_EQ(static_cast<int>(info.nPage), page->m_nRows);
     qrt::ui::ResetAutomation();
+}
+
+// A serial session needs no host name: OK in the sheet that asks for the missing details, with the host
+// left empty, goes on to the port (it used to end the program).
+TEST(TerminalProgram, ASerialSessionConnectsWithoutAHostName) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string port = ptsname(master);
+    const int slave = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); // the master never reads as hung up
+    ASSERT_GE(slave, 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, 0, KEY_WRITE,
+                             nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "COM1", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
+                  static_cast<DWORD>(port.size() + 1));
+    RegCloseKey(key);
+
+    qrt::ui::ResetAutomation();
+    {
+        RunningTerminal terminal("");
+        ASSERT_TRUE(terminal.Started());
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Connection Properties"), [](qrt::ui::ModalWindow& w) {
+            EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "RS232"));
+            EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), "");
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+        EXPECT_TRUE(terminal.Document()->IsConnected());
+        const char line[] = "from the port\r\n";
+        ASSERT_EQ(write(master, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+        EXPECT_TRUE(PumpUntil([&] { return FindRow(terminal.TeData(), "from the port") >= 0; }))
+            << ScreenText(terminal.TeData());
+    }
+    qrt::ui::ResetAutomation();
+    close(slave);
+    close(master);
 }
 
 // File > Exit closes the main window, and with it the program's message loop ends.

@@ -286,7 +286,9 @@ int CZnltermDoc::OpenConnection() {
         m_pScriptEngine->StopLearning(TRUE);
         m_pScriptEngine.reset();
     }
-    const CString url = CString("telnet://") + m_pConnectInfo->GetHostName();
+    // A serial or modem session may go on without a host name (the sheet's OK accepts it empty).
+    const char* host = m_pConnectInfo->GetHostName();
+    const CString url = CString("telnet://") + (host ? host : "");
     if (!NNValidateURL(url.c_str(), TRUE))
         return 0;
 
