@@ -16,11 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include "platform/CException.h"
@@ -87,16 +84,12 @@ bool AddRuleInPlaceAndSave(CWnd* frame, CView* view, const std::function<void(co
 }
 
 QRT_TEST_CHILD(RulesEditorInPlace) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
-    RunningTerminal terminal("\"" + args.at(1) + "\"");
-    if (!terminal.Started() || !terminal.Document() || !terminal.View())
-        return 10;
-    CZnltermDoc* document = terminal.Document();
-    CZnltermView* view = terminal.View();
-    CWnd* frame = terminal.App().m_pMainWnd;
-    if (const int problem = ReadyForEmbedding(frame))
-        return problem;
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    CZnltermView* view = container.view;
+    CWnd* frame = container.frame;
     const int rulesBefore = document->GetSessionRules().GetNoRules();
     int failures = 0;
     auto fail = [&](const std::string& what) {
@@ -115,8 +108,9 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     }
     if (HasTitle(frame, "&Connection") || !HasTitle(frame, "&File") || !HasTitle(frame, "&Tools"))
         fail("merged menus: " + Joined(Titles(frame)));
-    // The editor paints itself in the site before anything is pressed.
-    PumpEvents([] { return false; }, 1500);
+    // The editor is shown in the site, with the keyboard, before anything is pressed.
+    if (!ServerHasFocus(frame))
+        fail("the editor did not take the focus in place");
     Shoot("inplace-open");
 
     const bool saved = AddRuleInPlaceAndSave(frame, view, fail, [&] {
@@ -191,7 +185,6 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
         fail("File has no way to the editor's own window");
     if (!PumpEvents([&] { return item->IsOpenInOwnWindow() && HasTitle(frame, "&Connection"); }, 10000))
         fail("the editor did not go into its own window");
-    PumpEvents([] { return false; }, 1500);
     Shoot("inplace-own-window");
     document->CloseRulesEditor();
     return failures == 0 ? 0 : 20;
@@ -215,55 +208,24 @@ bool ObjectHasRule(const std::vector<BYTE>& data, const std::string& find) {
 }
 
 QRT_TEST_CHILD(EmbeddedRulesObject) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
     const std::string session = args.at(1);
-    RunningTerminal terminal("\"" + session + "\"");
-    if (!terminal.Started() || !terminal.Document() || !terminal.View())
-        return 10;
-    CZnltermDoc* document = terminal.Document();
-    CZnltermView* view = terminal.View();
-    CWnd* frame = terminal.App().m_pMainWnd;
-    if (const int problem = ReadyForEmbedding(frame))
-        return problem;
+    Container container = StartContainer(args.at(0), session);
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    CZnltermView* view = container.view;
+    CWnd* frame = container.frame;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());
         ++failures;
     };
 
-    // Edit > Insert New Object lists the suite's servers; a double-click chooses the rules editor's. The
-    // dialog runs its own loop inside the command: a timer of that loop does the choosing.
+    // Edit > Insert New Object lists the suite's servers; a double-click chooses the rules editor's.
     std::string types;
-    bool chosen = false;
-    QTimer chooser;
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
-        if (chosen || !list || list->count() == 0)
-            return;
-        chosen = true;
-        chooser.stop();
-        QListWidgetItem* rulesType = nullptr;
-        for (int row = 0; row < list->count(); ++row) {
-            types += list->item(row)->text().toStdString() + "; ";
-            if (list->item(row)->text() == "Quorbis 2007 Active Rules File")
-                rulesType = list->item(row);
-        }
-        Shoot("object-insert-dialog");
-        if (!rulesType) {
-            Xdo({"key", "Escape"});
-            return;
-        }
-        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(rulesType).center());
-        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click", "--repeat",
-             "2", "--delay", "80", "1"});
-    });
-    chooser.start(50);
-    if (!Choose(frame, "&Edit", "Insert &New Object"))
-        return 13;
-    if (!PumpEvents([&] { return chosen; }))
-        return 14;
+    if (const int problem = InsertNewObject(frame, "Quorbis 2007 Active Rules File", &types,
+                                            [] { Shoot("object-insert-dialog"); }))
+        return problem;
     if (types.find("Quorbis 2007 Active Rules File") == std::string::npos ||
         types.find("Quorbis 2007 Terminal Session") == std::string::npos) {
         fprintf(stderr, "the dialog lists: %s\n", types.c_str());
@@ -280,8 +242,10 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
     }
     CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
 
-    // A rule added in the editor in place and saved there reaches the object.
-    PumpEvents([] { return false; }, 1500);
+    // A rule added in the editor in place and saved there reaches the object, once the editor is shown
+    // there with the keyboard.
+    if (!ServerHasFocus(frame))
+        fail("the editor did not take the focus in place");
     const bool saved = AddRuleInPlaceAndSave(frame, view, fail, [&] {
         document->CheckEmbeddedItems();
         return ObjectHasRule(item->GetData(), "hello");
@@ -315,7 +279,6 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
     item = document->GetEmbeddedItems()[0].get();
     if (!ObjectHasRule(item->GetData(), "hello") || item->IsRunning())
         fail("the reopened session's object lost its rule");
-    PumpEvents([] { return false; }, 1000);
     Shoot("object-reopened");
 
     // A double-click on its picture activates it in place again.
@@ -326,7 +289,8 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
          "--delay", "80", "1"});
     if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
         fail("a double-click did not activate the object; menus: " + Joined(Titles(frame)));
-    PumpEvents([] { return false; }, 1500);
+    if (!ServerHasFocus(frame))
+        fail("the editor did not take the focus when it came back");
     Shoot("object-active-again");
     return failures == 0 ? 0 : 20;
 }

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "platform/ui/CFrameWnd.h"
@@ -13,6 +16,7 @@
 #include "platform/ui/OleInPlace.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
+#include "terminal/app/CZnltermApp.h"
 
 using qrt::test::ClickAt;
 using qrt::test::MenuBarOf;
@@ -136,6 +140,55 @@ int ReadyForEmbedding(CWnd* frame) {
         }))
         return 12;
     g_barOrigin = MenuBarOf(frame)->mapToGlobal(QPoint(0, 0));
+    return 0;
+}
+
+Container StartContainer(const std::string& display, const std::string& session) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    Container container;
+    container.terminal = std::make_unique<RunningTerminal>("\"" + session + "\"");
+    RunningTerminal& terminal = *container.terminal;
+    if (!terminal.Started() || !terminal.Document() || !terminal.View()) {
+        container.problem = 10;
+        return container;
+    }
+    container.document = terminal.Document();
+    container.view = terminal.View();
+    container.frame = terminal.App().m_pMainWnd;
+    container.problem = ReadyForEmbedding(container.frame);
+    return container;
+}
+
+int InsertNewObject(CWnd* frame, const std::string& type, std::string* listed,
+                    const std::function<void()>& whenListed) {
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
+        if (chosen || !list || list->count() == 0)
+            return;
+        chosen = true;
+        chooser.stop();
+        for (int row = 0; listed && row < list->count(); ++row)
+            *listed += list->item(row)->text().toStdString() + "; ";
+        if (whenListed)
+            whenListed();
+        const QList<QListWidgetItem*> found = list->findItems(QString::fromStdString(type), Qt::MatchExactly);
+        if (found.isEmpty()) {
+            Xdo({"key", "Escape"});
+            return;
+        }
+        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
+        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click", "--repeat",
+             "2", "--delay", "80", "1"});
+    });
+    chooser.start(50);
+    if (!Choose(frame, "&Edit", "Insert &New Object"))
+        return 13;
+    if (!PumpEvents([&] { return chosen; }))
+        return 14;
     return 0;
 }
 

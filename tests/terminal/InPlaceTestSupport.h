@@ -4,14 +4,35 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "terminal/TerminalTestSupport.h"
+
 class CToolBar;
 class CWnd;
+class CZnltermDoc;
+class CZnltermView;
 class QAction;
 
 namespace qrt::term::testing::inplace {
+
+// The container of a real-window child: the terminal in this process on the display given, opened on a
+// session file, its frame ready for a server. problem is 0, or the child's exit code for what is missing.
+struct Container {
+    std::unique_ptr<RunningTerminal> terminal;
+    CZnltermDoc* document = nullptr;
+    CZnltermView* view = nullptr;
+    CWnd* frame = nullptr;
+    int problem = 0;
+};
+Container StartContainer(const std::string& display, const std::string& session);
+// Edit > Insert New Object, and a double-click on the type given in the dialog's list (the dialog runs
+// its own loop inside the command: a timer of that loop does the choosing). listed gets the types the
+// dialog lists, whenListed runs while it shows them. 0, or the child's exit code for what failed.
+int InsertNewObject(CWnd* frame, const std::string& type, std::string* listed = nullptr,
+                    const std::function<void()>& whenListed = {});
 
 std::vector<std::string> Titles(CWnd* frame);
 bool HasTitle(CWnd* frame, const std::string& title);

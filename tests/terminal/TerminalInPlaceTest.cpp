@@ -7,6 +7,13 @@
 // comes back in place on a double-click, and a click outside it deactivates it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -16,9 +23,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QApplication>
-#include <QListWidget>
-#include <QTimer>
 #include <QToolBar>
 
 #include "platform/ui/CFrameWnd.h"
@@ -78,49 +82,22 @@ bool InPlaceBarMerged(CZnltermCntrItem* item) {
 }
 
 QRT_TEST_CHILD(EmbeddedTerminalSession) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
     const std::string session = args.at(1);
-    RunningTerminal terminal("\"" + session + "\"");
-    if (!terminal.Started() || !terminal.Document() || !terminal.View())
-        return 10;
-    CZnltermDoc* document = terminal.Document();
-    CZnltermView* view = terminal.View();
-    CWnd* frame = terminal.App().m_pMainWnd;
+    Container container = StartContainer(args.at(0), session);
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    CZnltermView* view = container.view;
+    CWnd* frame = container.frame;
     auto* frameWnd = dynamic_cast<CFrameWnd*>(frame);
-    if (const int problem = ReadyForEmbedding(frame))
-        return problem;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());
         ++failures;
     };
 
-    // Edit > Insert New Object; a double-click in its list chooses the terminal session. The dialog runs
-    // its own loop inside the command: a timer of that loop does the choosing.
-    bool chosen = false;
-    QTimer chooser;
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
-        if (chosen || !list || list->count() == 0)
-            return;
-        chosen = true;
-        chooser.stop();
-        const QList<QListWidgetItem*> found = list->findItems(kSessionType, Qt::MatchExactly);
-        if (found.isEmpty()) {
-            Xdo({"key", "Escape"});
-            return;
-        }
-        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
-        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click", "--repeat",
-             "2", "--delay", "80", "1"});
-    });
-    chooser.start(50);
-    if (!Choose(frame, "&Edit", "Insert &New Object"))
-        return 13;
-    if (!PumpEvents([&] { return chosen; }))
-        return 14;
+    if (const int problem = InsertNewObject(frame, kSessionType))
+        return problem;
     if (!PumpEvents(
             [&] {
                 return document->GetEmbeddedItems().size() == 1 &&
@@ -137,7 +114,6 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         fail("the container's menus changed: " + Joined(Titles(frame)));
     if (!ServerHasFocus(frame))
         fail("the embedded session did not take the focus");
-    PumpEvents([] { return false; }, 1000);
     Shoot("embedded-session-open");
 
     // The merged Terminal Properties button opens the embedded session's settings; a new TERM name is
@@ -149,12 +125,17 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
     if (!PumpEvents([] { return WindowShown("Terminal Properties"); }, 15000)) {
         fail("the embedded session's terminal settings did not open");
     } else {
+        // Under the embedded session's dialog the container's frame, with the merged bars, takes no input.
+        if (!PumpEvents([&] { return !frame->IsWindowEnabled(); }, 10000))
+            fail("the container's frame stayed enabled under the embedded session's dialog");
         Shoot("embedded-session-settings");
         Xdo({"key", "--delay", "100", "alt+e", "ctrl+a"});
         Xdo({"type", "--delay", "40", kTermName});
         Xdo({"key", "Return"});
         if (!PumpEvents([] { return !WindowShown("Terminal Properties"); }, 15000))
             fail("the terminal settings did not close");
+        if (!PumpEvents([&] { return frame->IsWindowEnabled() != FALSE; }, 10000))
+            fail("the container's frame stayed disabled after the embedded session's dialog");
     }
     if (!ServerHasFocus(frame))
         fail("the embedded session did not take the focus back after its settings");
@@ -169,7 +150,6 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         fail("the embedded session's toolbar stayed in the container's frame");
     if (!Holds(item->GetData(), kTermName))
         fail("the saved object lacks the setting (" + std::to_string(item->GetData().size()) + " bytes)");
-    PumpEvents([] { return false; }, 500);
     Shoot("embedded-session-saved");
 
     // Opening the file anew brings the object back with its setting.
@@ -193,7 +173,6 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         fail("a double-click did not activate the object again");
     if (!ServerHasFocus(frame))
         fail("the embedded session did not take the focus when it came back");
-    PumpEvents([] { return false; }, 1000);
     Shoot("embedded-session-again");
 
     // A click on the view's margin deactivates it: its bar goes and the terminal's own are as before.
@@ -204,7 +183,6 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         fail("a click outside did not deactivate the embedded session");
     if (!HasTitle(frame, "&Connection") || (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst)))
         fail("the container's menus or bars did not come back");
-    PumpEvents([] { return false; }, 500);
     Shoot("embedded-session-deactivated");
     item->Close();
     return failures == 0 ? 0 : 20;
@@ -222,21 +200,16 @@ TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) 
 // A session object whose session shows its configurable toolbar: active in place, that bar joins the
 // container's frame beside the in-place toolbar, with its entries' pictures and tips.
 QRT_TEST_CHILD(EmbeddedSessionToolbar) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
-    RunningTerminal terminal("\"" + args.at(1) + "\"");
-    if (!terminal.Started() || !terminal.Document() || !terminal.View())
-        return 10;
-    CZnltermDoc* document = terminal.Document();
-    CWnd* frame = terminal.App().m_pMainWnd;
-    if (const int problem = ReadyForEmbedding(frame))
-        return problem;
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
     if (!PumpEvents([&] { return document->GetEmbeddedItems().size() == 1; }, 10000))
         return 13;
     CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
     const RECT place = item->OnGetItemPosition();
     POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
-    terminal.View()->ClientToScreen(&picture);
+    container.view->ClientToScreen(&picture);
     Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",
          "--delay", "80", "1"});
     if (!PumpEvents([&] { return item->IsUIActive() && InPlaceBarMerged(item); }, 30000))
@@ -274,7 +247,6 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
             ++failures;
         }
     }
-    PumpEvents([] { return false; }, 1000);
     Shoot("embedded-session-toolbar");
     item->Close();
     return failures;
@@ -310,6 +282,130 @@ TEST(TerminalInPlace, AnEmbeddedSessionsConfigurableToolbarJoinsTheContainersFra
         document.AddEmbeddedItem(std::move(item));
     });
     EXPECT_EQ(qrt::test::RunChild("EmbeddedSessionToolbar", {desktop.Display(), session}, 120000), 0);
+}
+
+// Whether a process runs (one that ended and waits to be reaped does not).
+bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z';
+}
+
+// The server a container process started: its child whose command line names the embedding switch.
+int EmbeddedServerOf(int container) {
+    DIR* processes = opendir("/proc");
+    int found = 0;
+    while (dirent* entry = processes ? readdir(processes) : nullptr) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t name = line.rfind(')');
+        int parent = 0;
+        char state = 0;
+        if (name == std::string::npos || std::sscanf(line.c_str() + name + 1, " %c %d", &state, &parent) != 2 ||
+            parent != container)
+            continue;
+        std::ifstream command("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        const std::string words((std::istreambuf_iterator<char>(command)), std::istreambuf_iterator<char>());
+        if (words.find(std::string(1, '\0') + "/Embedding" + std::string(1, '\0')) != std::string::npos) {
+            found = pid;
+            break;
+        }
+    }
+    if (processes)
+        closedir(processes);
+    return found;
+}
+
+// Whether a process shows a window of the suite's on the display.
+bool ShowsWindow(int pid) {
+    const std::string command =
+        "/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Quorbis' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char line[64] = {};
+    const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return found;
+}
+
+// Polls a condition of other processes until it holds, at most the time given.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A terminal session active in place; its server's process id goes into the file given, then the parent
+// ends this container outright.
+QRT_TEST_CHILD(ContainerKilledOutright) {
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    if (const int problem = InsertNewObject(container.frame, kSessionType))
+        return problem;
+    if (!PumpEvents(
+            [&] {
+                return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive();
+            },
+            30000))
+        return 15;
+    if (!ServerHasFocus(container.frame))
+        return 16;
+    const int server = EmbeddedServerOf(getpid());
+    if (!server)
+        return 17;
+    qrt::test::WriteFile(args.at(2) + ".part", std::to_string(server));
+    std::rename((args.at(2) + ".part").c_str(), args.at(2).c_str());
+    PumpEvents([] { return false; }, 120000);
+    return 18;
+}
+
+// A container killed outright (no word to its server): the server, which may hold a host connection,
+// does not stay on hidden. It comes up in a window of its own, where the user can save or close it.
+TEST(TerminalInPlace, AServerWhoseContainerIsKilledShowsItselfInAWindowOfItsOwn) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/killed container.zzt";
+    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    });
+    const std::string pidFile = qrt::test::TestHome() + "/server.pid";
+    std::remove(pidFile.c_str());
+    const int container = qrt::test::StartChild("ContainerKilledOutright", {desktop.Display(), session, pidFile});
+    int server = 0;
+    int status = 0;
+    const bool started = WaitFor(
+        [&] {
+            std::ifstream in(pidFile);
+            if (in >> server)
+                return true;
+            // The container ended before (it tells why on its way).
+            return waitpid(container, &status, WNOHANG) == container;
+        },
+        120000);
+    ASSERT_TRUE(started && server > 0) << "the container did not get its server running in place (exit "
+                                       << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ")";
+    kill(container, SIGKILL);
+    waitpid(container, &status, 0);
+    const bool settled = WaitFor([&] { return !Running(server) || ShowsWindow(server); }, 30000);
+    const bool shown = Running(server) && ShowsWindow(server);
+    if (Running(server)) {
+        kill(server, SIGKILL);
+        WaitFor([&] { return !Running(server); }, 10000);
+    }
+    EXPECT_TRUE(settled) << "the server stayed on hidden after its container was killed";
+    EXPECT_TRUE(shown) << "the server did not come up in a window of its own";
 }
 
 } // namespace

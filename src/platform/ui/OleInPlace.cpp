@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -379,6 +380,53 @@ void ActivateTopLevel(CWnd* window) {
         widget->windowHandle()->requestActivate();
     // Also a top-level window: the focus may come back to it from a window of another program inside it.
     FocusEmbedded(widget);
+}
+
+// ---------------------------------------------------------------- modal windows
+
+// A window shown or hidden may be a modal one: whether one is shown is asked once the change has settled
+// (a dialog's widget hears of its hiding before its window leaves the modal ones).
+class ModalWatch::Filter : public QObject {
+public:
+    explicit Filter(std::function<void(bool)> handler) : m_handler(std::move(handler)), m_modal(IsModal()) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                const bool modal = IsModal();
+                if (modal == m_modal)
+                    return;
+                m_modal = modal;
+                // A copy: the handler may end the watch.
+                const std::function<void(bool)> handler = m_handler;
+                handler(modal);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_handler;
+    bool m_modal;
+    bool m_pending = false;
+};
+
+ModalWatch::ModalWatch(std::function<void(bool modal)> handler) {
+    EnsureApplication();
+    m_filter = std::make_unique<Filter>(std::move(handler));
+}
+
+ModalWatch::~ModalWatch() = default;
+
+bool ModalWatch::IsModal() {
+    EnsureApplication();
+    return QGuiApplication::modalWindow() != nullptr;
 }
 
 // ---------------------------------------------------------------- menus

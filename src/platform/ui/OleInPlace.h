@@ -34,6 +34,8 @@ inline constexpr char kEmbeddingSwitch[] = "/Embedding";
 // shown or hidden ("showbar", the bar's id, 1 or 0), command states ("states", then id and state bits: 1
 // enabled, 2 checked), "activate" (the server took the focus), "deactivate" (the user asked to leave it),
 // "opened" (now in a window of its own), "saved" (what a deactivation saved is in the object's file).
+// Either way: "modal" (1 or 0: the sender shows a modal window, or no longer; the peer takes no input in
+// its windows that share the user's attention meanwhile, as a program's own windows do under its dialog).
 // Container to server: "inplace" (the site's native id, width,
 // height: go into it, or take the focus there), "size" (width, height), "command" (id), "deactivated",
 // "open" (into a window of its own).
@@ -51,6 +53,7 @@ inline constexpr char kCommand[] = "command";
 inline constexpr char kDeactivated[] = "deactivated";
 inline constexpr char kOpen[] = "open";
 inline constexpr char kInPlace[] = "inplace";
+inline constexpr char kModal[] = "modal";
 inline constexpr UINT kStateEnabled = 1;
 inline constexpr UINT kStateChecked = 2;
 } // namespace inplace
@@ -98,6 +101,23 @@ void ActivateTopLevel(CWnd* window);
 // the desktop's manager gave it to the container's window (a dialog of this program closed, the
 // container's title bar was clicked) while this program is meant to have it.
 bool FocusIsOnHostOf(CWnd* window);
+
+// Tells when this program starts showing a modal window (a dialog's, a message box's) and when it shows
+// none any more; the handler runs on the user-interface thread after the change, once per change.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(bool modal)> handler);
+    ~ModalWatch();
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+    // Whether a modal window of this program is shown now.
+    static bool IsModal();
+
+    class Filter;
+
+private:
+    std::unique_ptr<Filter> m_filter;
+};
 
 // One line of a menu template whose text it keeps.
 struct MenuLine {

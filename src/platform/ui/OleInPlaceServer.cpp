@@ -22,6 +22,7 @@ int Number(const IpcFields& message, size_t index) {
 InPlaceServer::InPlaceServer() = default;
 
 InPlaceServer::~InPlaceServer() {
+    m_modalWatch.reset();
     if (g_current == this)
         g_current = nullptr;
 }
@@ -41,6 +42,10 @@ BOOL InPlaceServer::Start(const CString& channel, CFrameWnd* frame, const MenuTe
     if (!m_channel)
         return FALSE;
     g_current = this;
+    m_modalWatch = std::make_unique<ModalWatch>([this](bool modal) {
+        if (m_channel)
+            m_channel->Send({inplace::kModal, modal ? "1" : "0"});
+    });
     // The container counts the server as connected once it has its menu, also an empty one.
     IpcFields menuMessage{inplace::kMenu};
     if (menu)
@@ -89,8 +94,11 @@ void InPlaceServer::ShowOwnBars(bool show) {
 void InPlaceServer::OnMessage(const IpcFields& message) {
     namespace verb = inplace;
     if (message.empty()) {
-        // The container went: the program goes on in a window of its own, where the user can save.
-        if (m_bInPlace)
+        // The container went: the program goes on in a window of its own, where the user can save (also
+        // one started hidden that the container never asked in).
+        SetContainerModal(false);
+        m_channel.reset();
+        if (m_bInPlace || !m_pFrame->IsWindowVisible())
             GoToOwnWindow();
         return;
     }
@@ -121,7 +129,16 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
         m_channel->Send({verb::kSaved});
     } else if (what == verb::kOpen) {
         GoToOwnWindow();
+    } else if (what == verb::kModal && message.size() >= 2) {
+        SetContainerModal(message[1] == "1");
     }
+}
+
+void InPlaceServer::SetContainerModal(bool modal) {
+    if (modal == m_bContainerModal)
+        return;
+    m_bContainerModal = modal;
+    m_pFrame->EnableWindow(!modal);
 }
 
 void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
@@ -166,7 +183,9 @@ void InPlaceServer::GoToOwnWindow() {
 }
 
 void InPlaceServer::TakeFocus() {
-    ActivateTopLevel(m_pFrame);
+    // Under the container's modal window the keyboard stays there.
+    if (!m_bContainerModal)
+        ActivateTopLevel(m_pFrame);
     if (m_channel)
         m_channel->Send({inplace::kActivate});
 }
@@ -180,8 +199,10 @@ void InPlaceServer::UpdateStates() {
     if (!m_channel || !m_pFrame)
         return;
     // The desktop's manager gives the focus to the container's window when a dialog of this program
-    // closes or the container's title bar is clicked; the active server keeps the keyboard.
-    if (m_bInPlace && m_bActive && FocusIsOnHostOf(m_pFrame))
+    // closes or the container's title bar is clicked; the active server keeps the keyboard. Not while a
+    // modal window of either program is up: the manager hands the focus to one that was just shown, and a
+    // window taken here meanwhile would take that focus away from it.
+    if (m_bInPlace && m_bActive && !m_bContainerModal && !ModalWatch::IsModal() && FocusIsOnHostOf(m_pFrame))
         ActivateTopLevel(m_pFrame);
     std::vector<UINT> ids;
     if (m_pMenu)

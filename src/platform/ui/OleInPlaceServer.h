@@ -2,7 +2,8 @@
 // kEmbeddingSwitch and a channel puts its main frame into the container's site when asked, without its
 // own menu bar and with its own bars hidden; its in-place menu (if it has one) and its in-place bars go
 // to the container to be merged into the container's frame; the commands chosen there come back and are
-// carried out here, and their states are sent whenever they change. A bar's toggle command shows and hides
+// carried out here, and their states are sent whenever they change. While either program shows a modal
+// window, the other takes no input in its windows (the container's frame and bars, the server's frame). A bar's toggle command shows and hides
 // the bar in the container. Escape or the like asks the container to deactivate the server; the container
 // may tell it that it was deactivated, and ask for the server's own window and back.
 //
@@ -71,6 +72,7 @@ private:
     void GoInPlace(unsigned long long site, int width, int height);
     void GoToOwnWindow();
     void TakeFocus();
+    void SetContainerModal(bool modal);
     InPlaceServerBar* BarOfToggle(UINT id);
 
     std::unique_ptr<InPlaceChannel> m_channel;
@@ -87,6 +89,10 @@ private:
     // Whether each of the frame's own bars was shown when it went in place.
     std::vector<std::pair<CControlBar*, bool>> m_ownBars;
     std::function<void()> m_onDeactivated;
+    // The container is told while this program shows a modal window; the frame takes no input while the
+    // container shows one.
+    std::unique_ptr<ModalWatch> m_modalWatch;
+    bool m_bContainerModal = false;
 };
 
 } // namespace qrt::ui

@@ -156,6 +156,7 @@ void CZnltermCntrItem::Close() {
         m_pFile.reset();
     }
     DeactivateUI();
+    SetServerModal(false);
     m_channel.reset();
     m_bConnected = false;
     m_bOwnWindow = false;
@@ -214,6 +215,8 @@ CZnltermCntrItem::~CZnltermCntrItem() {
     }
     m_pFile.reset();
     RestoreMenus();
+    SetServerModal(false);
+    m_modalWatch.reset();
     m_channel.reset();
     if (View() && m_pSite && m_pSite->GetSafeHwnd())
         m_pSite->DestroyWindow();
@@ -222,7 +225,20 @@ CZnltermCntrItem::~CZnltermCntrItem() {
 BOOL CZnltermCntrItem::Listen(CString& name) {
     m_channel =
         qrt::ui::InPlaceChannel::Listen(name, [this](const qrt::IpcFields& message) { OnMessage(message); });
+    if (m_channel && !m_modalWatch)
+        m_modalWatch = std::make_unique<qrt::ui::ModalWatch>([this](bool modal) {
+            if (m_channel)
+                m_channel->Send({verb::kModal, modal ? "1" : "0"});
+        });
     return m_channel != nullptr;
+}
+
+void CZnltermCntrItem::SetServerModal(bool modal) {
+    if (modal == m_bServerModal)
+        return;
+    m_bServerModal = modal;
+    if (CFrameWnd* frame = Frame())
+        frame->EnableWindow(!modal);
 }
 
 CFrameWnd* CZnltermCntrItem::Frame() const {
@@ -233,6 +249,7 @@ CFrameWnd* CZnltermCntrItem::Frame() const {
 void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
     if (message.empty()) {
         // The editor went (its end is noticed by the document too, which then ends the link).
+        SetServerModal(false);
         m_bConnected = false;
         m_bUIActive = false;
         RestoreMenus();
@@ -248,6 +265,9 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
             return;
         m_serverLines = std::move(lines);
         m_bConnected = true;
+        // A server started under a modal window of the terminal's hears of it.
+        if (qrt::ui::ModalWatch::IsModal())
+            m_channel->Send({verb::kModal, "1"});
         if (m_bWantActive)
             ActivateUI();
     } else if (what == verb::kToolbar) {
@@ -287,6 +307,8 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
         MergeMenus();
     } else if (what == verb::kDeactivate) {
         DeactivateUI();
+    } else if (what == verb::kModal && message.size() >= 2) {
+        SetServerModal(message[1] == "1");
     } else if (what == verb::kOpened) {
         m_bOwnWindow = true;
         m_bUIActive = false;

@@ -8,7 +8,9 @@
 // channel whose name the server is started with; the server then asks for the site and the item shows it.
 // DeactivateUI (Escape in the server, a click on the view, a command of the terminal's own) hides the
 // site and gives the frame its own menu back; ActivateUI shows it again. OpenOwnWindow sends the server
-// back to a window of its own. Destroying the item restores the frame.
+// back to a window of its own. While the server shows a modal window the frame (with the merged bars)
+// takes no input, and the server's takes none while the terminal shows one. Destroying the item restores
+// the frame.
 // An embedded object keeps its server's ProgID, its type's name and its data (the server's file), which
 // the session file holds. Run starts the server on a temporary copy of the data and activates the object
 // in place; CheckServer, at idle time, takes in what the server saved and notices its end. While it does
@@ -114,6 +116,7 @@ private:
     void PlaceSite();
     void MergeMenus();
     void RestoreMenus();
+    void SetServerModal(bool modal);
     void MergeBars();
     void RemoveBars();
     // The id in the terminal's frame of one of the editor's commands; 0 when there are no more ids.
@@ -125,6 +128,10 @@ private:
     HWND m_hView;
     Kind m_kind;
     std::unique_ptr<qrt::ui::InPlaceChannel> m_channel;
+    // The server is told while the terminal shows a modal window; the frame takes no input while the
+    // server shows one.
+    std::unique_ptr<qrt::ui::ModalWatch> m_modalWatch;
+    bool m_bServerModal = false;
     std::unique_ptr<CWnd> m_pSite;
     bool m_bConnected = false;
     std::vector<qrt::ui::MenuLine> m_serverLines;
