@@ -21,8 +21,11 @@ if(QRT_SANITIZE AND NOT QRT_FUZZ)
 endif()
 
 if(QRT_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    # Without the vptr check: it needs the type information of every polymorphic object a library
+    # releases, and the window-less libraries hold the windowing layer's fonts and palettes without
+    # linking it (only the layer, loaded when needed, makes them).
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         add_link_options(-shared-libsan)
         execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libclang_rt.asan-x86_64.so

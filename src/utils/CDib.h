@@ -61,7 +61,8 @@ private:
     void Free();
 
     HDIB m_hDIB = nullptr;
-    mutable std::unique_ptr<CPalette> m_pPalette;
+    // Shared only so that releasing it needs nothing of the windowing layer, which makes it.
+    mutable std::shared_ptr<CPalette> m_pPalette;
     // Set by a read until GetPalette builds the palette of the bitmap read.
     mutable BOOL m_bPaletteDue = FALSE;
     LONG m_nWidth = 0;

@@ -26,7 +26,7 @@ std::optional<PackedDibLayout> MeasureBlock(HDIB dib, const BYTE** data) {
 
 CPalette* CDib::GetPalette() const {
     if (m_bPaletteDue) {
-        m_pPalette = std::make_unique<CPalette>();
+        m_pPalette = std::make_shared<CPalette>();
         CreateDIBPalette(m_hDIB, m_pPalette.get());
         m_bPaletteDue = FALSE;
     }
