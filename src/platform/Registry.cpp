@@ -71,6 +71,8 @@ pid_t g_dbPid = 0;
 bool g_componentsChecked = false;
 std::array<sqlite3_int64, 4> g_hiveIds{};
 std::map<const char*, sqlite3_stmt*> g_statements;
+// Key numbers by the key they were looked up from and their folded path (see FindPath).
+std::map<std::pair<sqlite3_int64, std::string>, sqlite3_int64> g_foundPaths;
 std::map<UINT_PTR, KeyHandle> g_handles;
 UINT_PTR g_nextHandle = 0x1000;
 
@@ -194,16 +196,22 @@ bool IsBusy(int code) {
 // Runs body inside one transaction, retried while another process holds the database. The body returns
 // a system error code: a write commits on ERROR_SUCCESS and rolls back otherwise; a read (one consistent
 // snapshot) always commits.
+// Every call runs at least one transaction: its statements are kept prepared like the others.
+void Control(const char* sql) {
+    Query(sql).Run();
+}
+
 template <class Body> LONG Transaction(bool writing, Body&& body) {
     for (int attempt = 0;; ++attempt) {
         try {
-            Exec(writing ? "BEGIN IMMEDIATE" : "BEGIN");
+            Control(writing ? "BEGIN IMMEDIATE" : "BEGIN");
             LONG result = body();
-            Exec(writing && result != ERROR_SUCCESS ? "ROLLBACK" : "COMMIT");
+            Control(writing && result != ERROR_SUCCESS ? "ROLLBACK" : "COMMIT");
             return result;
         } catch (const SqlError& e) {
             // Fails harmlessly when it was BEGIN that failed: then no transaction is open.
-            sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (sqlite3_get_autocommit(g_db) == 0)
+                sqlite3_exec(g_db, "ROLLBACK", nullptr, nullptr, nullptr);
             if (IsBusy(e.code) && attempt < kBusyRetries)
                 continue;
             return ErrorFromSql(e.code, writing);
@@ -301,19 +309,20 @@ void DeleteSubtree(sqlite3_int64 id) {
     Query(kDeleteSubtreeKeys).Bind(1, id).Run();
 }
 
-// Deletes the volatile keys (with their subtrees) of processes that have ended.
-LONG SweepDeadVolatileKeys() {
+// The owners of volatile keys whose processes have ended. Steps throw SqlError.
+std::vector<std::string> DeadOwners() {
     std::vector<std::string> dead;
-    try {
-        Query owners("SELECT DISTINCT owner FROM keys WHERE owner IS NOT NULL");
-        while (owners.Step()) {
-            std::string owner = owners.Text(0);
-            if (!OwnerAlive(owner))
-                dead.push_back(owner);
-        }
-    } catch (const SqlError& e) {
-        return ErrorFromSql(e.code, false);
+    Query owners("SELECT DISTINCT owner FROM keys WHERE owner IS NOT NULL");
+    while (owners.Step()) {
+        std::string owner = owners.Text(0);
+        if (!OwnerAlive(owner))
+            dead.push_back(owner);
     }
+    return dead;
+}
+
+// Deletes the volatile keys (with their subtrees) of the given ended processes.
+LONG SweepOwners(const std::vector<std::string>& dead) {
     if (dead.empty())
         return ERROR_SUCCESS;
     return WriteTransaction([&] {
@@ -330,6 +339,17 @@ LONG SweepDeadVolatileKeys() {
         }
         return static_cast<LONG>(ERROR_SUCCESS);
     });
+}
+
+// Deletes the volatile keys (with their subtrees) of processes that have ended.
+LONG SweepDeadVolatileKeys() {
+    std::vector<std::string> dead;
+    try {
+        dead = DeadOwners();
+    } catch (const SqlError& e) {
+        return ErrorFromSql(e.code, false);
+    }
+    return SweepOwners(dead);
 }
 
 // --- database ---------------------------------------------------------------------------------------
@@ -382,6 +402,7 @@ void CloseDatabase() {
     for (auto& [sql, stmt] : g_statements)
         sqlite3_finalize(stmt);
     g_statements.clear();
+    g_foundPaths.clear();
     sqlite3_close_v2(g_db);
     g_db = nullptr;
 }
@@ -400,6 +421,30 @@ void TruncateLargeLog() {
     sqlite3_busy_handler(g_db, WaitBriefly, nullptr);
 }
 
+bool SchemaMade() {
+    Query schema(
+        "SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'keys_owner', 'vals', 'vals_order')");
+    return schema.Step() && schema.Int(0) == 4;
+}
+
+// The hives' key numbers; false when one of them or the default user's hive is missing.
+bool FindHives() {
+    Query find("SELECT fold, id FROM keys WHERE parent = 0");
+    size_t found = 0;
+    while (find.Step()) {
+        for (size_t i = 0; i < kHiveNames.size(); ++i)
+            if (find.Text(0) == kHiveNames[i]) {
+                g_hiveIds[i] = find.Int(1);
+                ++found;
+            }
+    }
+    if (found != kHiveNames.size())
+        return false;
+    Query user("SELECT 1 FROM keys WHERE parent = ?1 AND fold = '.DEFAULT'");
+    user.Bind(1, g_hiveIds[3]);
+    return user.Step();
+}
+
 LONG OpenDatabase() {
     if (g_db && g_dbPid == getpid())
         return ERROR_SUCCESS;
@@ -408,6 +453,7 @@ LONG OpenDatabase() {
         g_statements.clear();
         g_db = nullptr;
     }
+    g_foundPaths.clear();
     std::string folder = RegistryFolder();
     if (!MakeFolders(folder))
         return ERROR_PATH_NOT_FOUND;
@@ -435,16 +481,16 @@ LONG OpenDatabase() {
             break;
         }
     }
-    if (result == ERROR_SUCCESS) {
+    // Made once: every later start only finds the schema and the hives, without taking the write lock.
+    bool ready = false;
+    if (result == ERROR_SUCCESS)
+        result = ReadTransaction([&ready] {
+            ready = SchemaMade() && FindHives();
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
+    if (result == ERROR_SUCCESS && !ready) {
         result = WriteTransaction([] {
-            // Made once; every later start only finds it.
-            bool made = false;
-            {
-                Query schema("SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'keys_owner', "
-                             "'vals', 'vals_order')");
-                made = schema.Step() && schema.Int(0) == 4;
-            }
-            if (!made)
+            if (!SchemaMade())
                 Exec(kSchema);
             // Inserted only when missing: an ignored insert still takes a key number, a write that
             // would cost every start a commit.
@@ -582,7 +628,21 @@ LONG EnterPath(HKEY key, LPCSTR subKey, KeyHandle& parent, std::vector<std::stri
 
 // The key at the end of names below from, inside a transaction: ERROR_KEY_DELETED when from is gone,
 // ERROR_FILE_NOT_FOUND when a name on the way is missing.
+// A key found once is found again by its number: keys never move or change their names and their
+// numbers are never reused, so while the number exists it is the key at that path (and its ancestors
+// exist too, since a deletion takes the whole subtree).
 LONG FindPath(sqlite3_int64 from, const std::vector<std::string>& names, sqlite3_int64& id) {
+    constexpr size_t kMaxFoundPaths = 1024;
+    std::pair<sqlite3_int64, std::string> path{from, {}};
+    for (const auto& name : names)
+        (path.second += Fold(name)) += '\\';
+    if (auto it = g_foundPaths.find(path); it != g_foundPaths.end()) {
+        if (KeyExists(it->second)) {
+            id = it->second;
+            return ERROR_SUCCESS;
+        }
+        g_foundPaths.erase(it);
+    }
     if (!KeyExists(from))
         return ERROR_KEY_DELETED;
     id = from;
@@ -591,6 +651,11 @@ LONG FindPath(sqlite3_int64 from, const std::vector<std::string>& names, sqlite3
         if (!child)
             return ERROR_FILE_NOT_FOUND;
         id = *child;
+    }
+    if (!names.empty()) {
+        if (g_foundPaths.size() >= kMaxFoundPaths)
+            g_foundPaths.clear();
+        g_foundPaths.emplace(std::move(path), id);
     }
     return ERROR_SUCCESS;
 }
@@ -713,15 +778,28 @@ LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
     return Guarded([&]() -> LONG {
         KeyHandle parent{};
         std::vector<std::string> names;
-        if (LONG rc = EnterPath(key, subKey, parent, names); rc != ERROR_SUCCESS)
+        if (LONG rc = Enter(key, parent); rc != ERROR_SUCCESS)
             return rc;
-        return ReadTransaction([&]() -> LONG {
-            sqlite3_int64 id = 0;
-            if (LONG rc = FindPath(parent.keyId, names, id); rc != ERROR_SUCCESS)
+        if (LONG rc = SplitPath(subKey, names); rc != ERROR_SUCCESS)
+            return rc;
+        // Opening is the most frequent call: the volatile keys of ended processes are looked for in
+        // the same transaction as the path, and swept away (then the path looked up again) when found.
+        for (bool sweep = true;; sweep = false) {
+            std::vector<std::string> dead;
+            LONG rc = ReadTransaction([&]() -> LONG {
+                if (sweep && !(dead = DeadOwners()).empty())
+                    return ERROR_SUCCESS;
+                sqlite3_int64 id = 0;
+                if (LONG rc = FindPath(parent.keyId, names, id); rc != ERROR_SUCCESS)
+                    return rc;
+                *result = NewHandle(id, access);
+                return ERROR_SUCCESS;
+            });
+            if (rc != ERROR_SUCCESS || dead.empty())
                 return rc;
-            *result = NewHandle(id, access);
-            return ERROR_SUCCESS;
-        });
+            if (rc = SweepOwners(dead); rc != ERROR_SUCCESS)
+                return rc;
+        }
     });
 }
 

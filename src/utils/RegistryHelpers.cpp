@@ -42,49 +42,59 @@ struct OpenKey {
 enum class ReadOutcome { Done, Missing, EmptyText };
 
 // Steps 3 to 6 of a read on an open key: size query, type check and the read itself. result receives
-// the helper's result; Missing and EmptyText tell the caller that a fall-back may follow.
+// the helper's result; Missing and EmptyText tell the caller that a fall-back may follow. Type, size and
+// data come from one query when the value fits the local buffer (most do), from a second otherwise.
 ReadOutcome ReadOpenKey(HKEY key, LPCSTR valueName, DWORD type, bool intoString, void* data, UINT size,
                         UINT& result) {
     result = 0;
     DWORD storedType = 0, storedSize = 0;
-    if (RegQueryValueEx(key, valueName, nullptr, &storedType, nullptr, &storedSize) != ERROR_SUCCESS)
-        return data ? ReadOutcome::Missing : ReadOutcome::Done;
     if (!data) {
-        result = storedSize;
+        if (RegQueryValueEx(key, valueName, nullptr, &storedType, nullptr, &storedSize) == ERROR_SUCCESS)
+            result = storedSize;
         return ReadOutcome::Done;
+    }
+    BYTE local[512];
+    std::unique_ptr<BYTE[]> large;
+    const BYTE* bytes = local;
+    storedSize = sizeof local;
+    LONG rc = RegQueryValueEx(key, valueName, nullptr, &storedType, local, &storedSize);
+    if (rc == ERROR_MORE_DATA) {
+        if (storedType != type)
+            return ReadOutcome::Done;
+        large.reset(new (std::nothrow) BYTE[storedSize + 1]);
+        if (!large)
+            return ReadOutcome::Done;
+        DWORD got = storedSize;
+        if (RegQueryValueEx(key, valueName, nullptr, &storedType, large.get(), &got) != ERROR_SUCCESS ||
+            storedType != type)
+            return ReadOutcome::Done;
+        storedSize = got;
+        bytes = large.get();
+    } else if (rc != ERROR_SUCCESS) {
+        return ReadOutcome::Missing;
     }
     if (storedType != type)
         return ReadOutcome::Done;
     if (intoString) {
-        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[storedSize + 1]);
-        if (!buffer)
-            return ReadOutcome::Done;
-        DWORD got = storedSize;
-        if (RegQueryValueEx(key, valueName, nullptr, nullptr, buffer.get(), &got) != ERROR_SUCCESS)
-            return ReadOutcome::Done;
-        auto* text = reinterpret_cast<const char*>(buffer.get());
-        *static_cast<CString*>(data) = CString(text, strnlen(text, got));
+        auto* text = reinterpret_cast<const char*>(bytes);
+        *static_cast<CString*>(data) = CString(text, strnlen(text, storedSize));
         result = storedSize;
-        return got == 0 || text[0] == '\0' ? ReadOutcome::EmptyText : ReadOutcome::Done;
+        return storedSize == 0 || text[0] == '\0' ? ReadOutcome::EmptyText : ReadOutcome::Done;
     }
     if (type == REG_BINARY) {
         // A short buffer is left alone: the caller compares the size returned with its own.
         result = storedSize;
-        if (size >= storedSize) {
-            DWORD got = size;
-            if (RegQueryValueEx(key, valueName, nullptr, nullptr, static_cast<BYTE*>(data), &got) !=
-                ERROR_SUCCESS)
-                result = 0;
-        }
+        if (size >= storedSize && storedSize > 0)
+            std::memcpy(data, bytes, storedSize);
         return ReadOutcome::Done;
     }
     // Other raw types: never past the caller's buffer, whose size is given or implied by the type.
     UINT capacity = size ? size : (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN ? 4u : 0u);
     if (storedSize > capacity)
         return ReadOutcome::Done;
-    DWORD got = capacity;
-    if (RegQueryValueEx(key, valueName, nullptr, nullptr, static_cast<BYTE*>(data), &got) == ERROR_SUCCESS)
-        result = got;
+    if (storedSize > 0)
+        std::memcpy(data, bytes, storedSize);
+    result = storedSize;
     return ReadOutcome::Done;
 }
 
@@ -152,10 +162,14 @@ UINT GetRegValue(HKEY root, LPCSTR subKey, LPCSTR valueName, int type, void* dat
         return GetRegValue(HKEY_USERS, defaultPath.c_str(), valueName, type, data, size, 0);
     };
     OpenKey key;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS) {
+    if (LONG rc = RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key.key); rc != ERROR_SUCCESS) {
+        // The registry reads a path with or without one final backslash alike: when the key is merely
+        // missing, the other spelling names the same missing key (unless the path ends in two).
+        const bool sameKey = rc == ERROR_FILE_NOT_FOUND && !path.empty() &&
+                             !(path.size() >= 2 && path.compare(path.size() - 2, 2, "\\\\") == 0);
         CString toggled =
             !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path + "\\";
-        if (RegOpenKeyEx(root, toggled.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
+        if (sameKey || RegOpenKeyEx(root, toggled.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
             return currentUser ? fallBack() : 0;
     }
     UINT result = 0;

@@ -249,6 +249,49 @@ TEST(Registry, DeleteKeyOnlyDeletesLeaves) {
     EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
 }
 
+// Deletes a key below HKEY_CURRENT_USER ("Remade\\Inner") and, given a text, makes it again with that
+// value.
+QRT_TEST_CHILD(RemakeKey) {
+    if (RegDeleteKey(HKEY_CURRENT_USER, "Remade\\Inner") != ERROR_SUCCESS)
+        return 1;
+    if (args.empty())
+        return 0;
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Remade\\Inner", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                       nullptr) != ERROR_SUCCESS)
+        return 2;
+    LONG rc = SetString(key, "v", args.at(0));
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? 0 : 3;
+}
+
+// A path opened once is opened again after another process deleted and remade its key: the new key is
+// found, and a deleted one is missing.
+TEST(Registry, PathsFollowKeysRemadeByAnotherProcess) {
+    auto valueAt = [](const char* path) -> std::string {
+        HKEY key = nullptr;
+        if (LONG rc = OpenCurrentUser(path, &key); rc != ERROR_SUCCESS)
+            return "open " + std::to_string(rc);
+        char text[16] = {};
+        DWORD size = sizeof text;
+        LONG rc = RegQueryValueEx(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+        RegCloseKey(key);
+        return rc == ERROR_SUCCESS ? std::string(text) : "query " + std::to_string(rc);
+    };
+    {
+        TestKey inner("Remade\\Inner");
+        ASSERT_EQ(SetString(inner, "v", "first"), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(valueAt("Remade\\Inner"), "first");
+    EXPECT_EQ(valueAt("remade\\INNER\\"), "first");
+    ASSERT_EQ(qrt::test::RunChild("RemakeKey", {"second"}), 0);
+    EXPECT_EQ(valueAt("Remade\\Inner"), "second");
+    EXPECT_EQ(valueAt("remade\\INNER\\"), "second");
+    ASSERT_EQ(qrt::test::RunChild("RemakeKey", {}), 0);
+    EXPECT_EQ(valueAt("Remade\\Inner"), "open " + std::to_string(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(valueAt("remade\\INNER\\"), "open " + std::to_string(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(Registry, HandleAccessIsChecked) {
     TestKey create("Access");
     ASSERT_EQ(SetString(create, "v", "x"), ERROR_SUCCESS);

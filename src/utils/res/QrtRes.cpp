@@ -304,12 +304,12 @@ std::vector<BYTE> Encode(const Picture& picture) {
     return dib;
 }
 
-const std::array<std::vector<BYTE>, std::size(kPictures)> kPictureData = [] {
+std::array<std::vector<BYTE>, std::size(kPictures)> EncodePictures() {
     std::array<std::vector<BYTE>, std::size(kPictures)> data;
     for (std::size_t i = 0; i < std::size(kPictures); ++i)
         data[i] = Encode(kPictures[i]);
     return data;
-}();
+}
 
 // Icon 20125, the warning sign of the "Protection failure" dialog, 32 x 32 pixels, one character a pixel:
 // 'k' black, 'y' yellow, '.' transparent.
@@ -377,8 +377,6 @@ std::vector<BYTE> EncodeIcon(const char* const (&rows)[32]) {
     return file;
 }
 
-const std::vector<BYTE> kWarningIconData = EncodeIcon(kWarningIcon);
-
 // Icon 22323, the user preferences sheet's: three sliders on a panel ('k' black, 'y' yellow).
 const char* const kPreferencesIcon[32] = {
     "................................", "................................",
@@ -398,7 +396,6 @@ const char* const kPreferencesIcon[32] = {
     "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..", "................................",
     "................................", "................................",
 };
-const std::vector<BYTE> kPreferencesIconData = EncodeIcon(kPreferencesIcon);
 
 const ResourceString kStrings[] = {
     {20100, "7,1,0,0"},
@@ -594,48 +591,58 @@ const DialogItem kRemoteSystemNameItems[] = {
 const DialogTemplate kRemoteSystemNamePage =
     MakeDialogTemplate("Remote System Name", WS_CHILD, 0, 0, kRemoteSystemNameItems);
 
-const ResourceEntry kEntries[] = {
-    {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kVersionInfo, sizeof kVersionInfo},
-    {RT_GROUP_ICON, MAKEINTRESOURCE(20125), kWarningIconData.data(), kWarningIconData.size()},
-    {RT_DIALOG, MAKEINTRESOURCE(20106), &kLoginDialog, sizeof kLoginDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(20122), &kProtectionFailureDialog, sizeof kProtectionFailureDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(20169), &kAppearancePage, sizeof kAppearancePage},
-    {RT_DIALOG, MAKEINTRESOURCE(20195), &kAdvancedAppearanceDialog, sizeof kAdvancedAppearanceDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22320), &kDefineTokenDialog, sizeof kDefineTokenDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22321), &kTokenListDialog, sizeof kTokenListDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22322), &kSoundActionDialog, sizeof kSoundActionDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22324), &kMessageBoxDialog, sizeof kMessageBoxDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22325), &kImageDialog, sizeof kImageDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22326), &kDefaultAppearanceDialog, sizeof kDefaultAppearanceDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22328), &kTextSubstitutionDialog, sizeof kTextSubstitutionDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(22332), kPictureData[0].data(), kPictureData[0].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22333), kPictureData[1].data(), kPictureData[1].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22334), kPictureData[2].data(), kPictureData[2].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22335), kPictureData[3].data(), kPictureData[3].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22337), kPictureData[4].data(), kPictureData[4].size()},
-    {RT_DIALOG, MAKEINTRESOURCE(22337), &kSmartCursorDialog, sizeof kSmartCursorDialog},
-    {RT_BITMAP, MAKEINTRESOURCE(22338), kPictureData[5].data(), kPictureData[5].size()},
-    {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[6].data(), kPictureData[6].size()},
-    {RT_DIALOG, MAKEINTRESOURCE(22399), &kRemoteSystemNamePage, sizeof kRemoteSystemNamePage},
-    {RT_DIALOG, MAKEINTRESOURCE(22420), &kPageNameDialog, sizeof kPageNameDialog},
-    // The utility library's own windows (UtilityWindows.cpp).
-    {RT_DIALOG, MAKEINTRESOURCE(106), &kAudioPage, sizeof kAudioPage},
-    {RT_DIALOG, MAKEINTRESOURCE(166), &kActionAsDialog, sizeof kActionAsDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(20111), &kAboutDialog, sizeof kAboutDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(20112), &kSplashDialog, sizeof kSplashDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(20127), &kOtherCopyrights, sizeof kOtherCopyrights},
-    {RT_MENU, MAKEINTRESOURCE(20137), &kActionMenu, sizeof kActionMenu},
-    {RT_BITMAP, MAKEINTRESOURCE(20137), kAboutPictureData.data(), kAboutPictureData.size()},
-    {RT_BITMAP, MAKEINTRESOURCE(20138), kAboutPictureData.data(), kAboutPictureData.size()},
-    {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22122), &kFileComponents, sizeof kFileComponents},
-    {RT_BITMAP, MAKEINTRESOURCE(22123), kComponentImages.data(), kComponentImages.size()},
-    {RT_GROUP_ICON, MAKEINTRESOURCE(22323), kPreferencesIconData.data(), kPreferencesIconData.size()},
-    {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
-    {RT_DIALOG, MAKEINTRESOURCE(22423), &kAdvancedPrefsPage, sizeof kAdvancedPrefsPage},
-};
-const ModuleResources kResources{kStrings, std::size(kStrings), kEntries, std::size(kEntries)};
+// Every program loads this library; the pictures and icons are encoded, and the table made, at the first
+// lookup that reaches it.
+const ResourceEntry* Entries(std::size_t* count) {
+    static const std::array<std::vector<BYTE>, std::size(kPictures)> kPictureData = EncodePictures();
+    static const std::vector<BYTE> kWarningIconData = EncodeIcon(kWarningIcon);
+    static const std::vector<BYTE> kPreferencesIconData = EncodeIcon(kPreferencesIcon);
+    static const ResourceEntry kEntries[] = {
+        {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kVersionInfo, sizeof kVersionInfo},
+        {RT_GROUP_ICON, MAKEINTRESOURCE(20125), kWarningIconData.data(), kWarningIconData.size()},
+        {RT_DIALOG, MAKEINTRESOURCE(20106), &kLoginDialog, sizeof kLoginDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(20122), &kProtectionFailureDialog, sizeof kProtectionFailureDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(20169), &kAppearancePage, sizeof kAppearancePage},
+        {RT_DIALOG, MAKEINTRESOURCE(20195), &kAdvancedAppearanceDialog, sizeof kAdvancedAppearanceDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22320), &kDefineTokenDialog, sizeof kDefineTokenDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22321), &kTokenListDialog, sizeof kTokenListDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22322), &kSoundActionDialog, sizeof kSoundActionDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22324), &kMessageBoxDialog, sizeof kMessageBoxDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22325), &kImageDialog, sizeof kImageDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22326), &kDefaultAppearanceDialog, sizeof kDefaultAppearanceDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22328), &kTextSubstitutionDialog, sizeof kTextSubstitutionDialog},
+        {RT_BITMAP, MAKEINTRESOURCE(22332), kPictureData[0].data(), kPictureData[0].size()},
+        {RT_BITMAP, MAKEINTRESOURCE(22333), kPictureData[1].data(), kPictureData[1].size()},
+        {RT_BITMAP, MAKEINTRESOURCE(22334), kPictureData[2].data(), kPictureData[2].size()},
+        {RT_BITMAP, MAKEINTRESOURCE(22335), kPictureData[3].data(), kPictureData[3].size()},
+        {RT_BITMAP, MAKEINTRESOURCE(22337), kPictureData[4].data(), kPictureData[4].size()},
+        {RT_DIALOG, MAKEINTRESOURCE(22337), &kSmartCursorDialog, sizeof kSmartCursorDialog},
+        {RT_BITMAP, MAKEINTRESOURCE(22338), kPictureData[5].data(), kPictureData[5].size()},
+        {RT_BITMAP, MAKEINTRESOURCE(22339), kPictureData[6].data(), kPictureData[6].size()},
+        {RT_DIALOG, MAKEINTRESOURCE(22399), &kRemoteSystemNamePage, sizeof kRemoteSystemNamePage},
+        {RT_DIALOG, MAKEINTRESOURCE(22420), &kPageNameDialog, sizeof kPageNameDialog},
+        // The utility library's own windows (UtilityWindows.cpp).
+        {RT_DIALOG, MAKEINTRESOURCE(106), &kAudioPage, sizeof kAudioPage},
+        {RT_DIALOG, MAKEINTRESOURCE(166), &kActionAsDialog, sizeof kActionAsDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(20111), &kAboutDialog, sizeof kAboutDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(20112), &kSplashDialog, sizeof kSplashDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(20127), &kOtherCopyrights, sizeof kOtherCopyrights},
+        {RT_MENU, MAKEINTRESOURCE(20137), &kActionMenu, sizeof kActionMenu},
+        {RT_BITMAP, MAKEINTRESOURCE(20137), kAboutPictureData.data(), kAboutPictureData.size()},
+        {RT_BITMAP, MAKEINTRESOURCE(20138), kAboutPictureData.data(), kAboutPictureData.size()},
+        {RT_DIALOG, MAKEINTRESOURCE(22111), &kKeySequenceDialog, sizeof kKeySequenceDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22120), &kKeyTerminalDialog, sizeof kKeyTerminalDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22121), &kPlayScriptDialog, sizeof kPlayScriptDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22122), &kFileComponents, sizeof kFileComponents},
+        {RT_BITMAP, MAKEINTRESOURCE(22123), kComponentImages.data(), kComponentImages.size()},
+        {RT_GROUP_ICON, MAKEINTRESOURCE(22323), kPreferencesIconData.data(), kPreferencesIconData.size()},
+        {RT_DIALOG, MAKEINTRESOURCE(22330), &kHintDialog, sizeof kHintDialog},
+        {RT_DIALOG, MAKEINTRESOURCE(22423), &kAdvancedPrefsPage, sizeof kAdvancedPrefsPage},
+    };
+    *count = std::size(kEntries);
+    return kEntries;
+}
+
+const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0, Entries};
 } // namespace
 QRT_MODULE_RESOURCES(kResources)

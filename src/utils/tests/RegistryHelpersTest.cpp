@@ -113,6 +113,21 @@ TEST(RegistryHelpers, RawReadsStayInsideTheCallersBuffer) {
                   c.result);
         EXPECT_EQ(buffer.find_first_of('?'), c.written);
     }
+    // Values longer than the helper reads at once keep the same rules.
+    const std::string long600(600, '\x4C');
+    Put(HKEY_CURRENT_USER, kUserCommon, "LongBinary", REG_BINARY, long600);
+    Put(HKEY_CURRENT_USER, kUserCommon, "LongText", REG_SZ, Sz(std::string(599, 't').c_str()));
+    std::string buffer(700, '?');
+    EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, "Common", "LongBinary", REG_BINARY, buffer.data(), 599, 1),
+              600u);
+    EXPECT_EQ(buffer, std::string(700, '?'));
+    EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, "Common", "LongBinary", REG_BINARY, buffer.data(), 700, 1),
+              600u);
+    EXPECT_EQ(buffer, long600 + std::string(100, '?'));
+    EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, "Common", "LongText", REG_BINARY, buffer.data(), 700, 1), 0u);
+    CString text;
+    EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, "Common", "LongText", REG_SZ + REG_CSTRING, &text, 0, 1), 600u);
+    EXPECT_EQ(text, std::string(599, 't'));
 }
 
 TEST(RegistryHelpers, WritesCreateKeysWithTheirClassAndCountBytesByType) {
