@@ -22,6 +22,7 @@
 
 #include "platform/CException.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ControlBars.h"
 #include "platform/ui/OleInPlace.h"
 #include "rules/CParseDetails.h"
 #include "support/RealWindow.h"
@@ -112,6 +113,23 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     if (!ServerHasFocus(frame))
         fail("the editor did not take the focus in place");
     Shoot("inplace-open");
+
+    // Under the editor's About box, chosen from the merged Help menu, the terminal's frame with the merged
+    // bars takes no input; once it is closed the frame takes input again and its status bar is idle.
+    if (!Choose(frame, "&Help", "&About"))
+        fail("the merged Help menu has no About");
+    if (!PumpEvents([&] { return !frame->IsWindowEnabled(); }, 10000))
+        fail("the terminal's frame stayed enabled under the editor's About box");
+    // A click on a merged button meanwhile does nothing, and the box stays over the terminal's window with
+    // the keyboard: Return closes it.
+    ClickButton(item->GetMergedBar(1),
+                [](QAction* action) { return action->toolTip() == QLatin1String("Create Rule"); });
+    Shoot("inplace-editor-dialog");
+    Xdo({"key", "Return"});
+    auto* status = dynamic_cast<CStatusBar*>(dynamic_cast<CFrameWnd*>(frame)->GetMessageBar());
+    if (!PumpEvents([&] { return frame->IsWindowEnabled() && status && status->GetPaneText(0) == "Ready"; },
+                    10000))
+        fail("the terminal's frame did not come back to input and an idle status bar after the About box");
 
     const bool saved = AddRuleInPlaceAndSave(frame, view, fail, [&] {
         document->CheckRulesEditorFile();

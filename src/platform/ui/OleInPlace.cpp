@@ -325,6 +325,49 @@ void TakeOutOfForeignWindow(CWnd* window) {
     widget->activateWindow();
 }
 
+namespace {
+
+// A window of this program about to be shown on its own stands over the foreign top-level window: its
+// own would be the window that lives in the foreign one, which is no top-level window to the manager.
+class OwnedByForeign : public QObject {
+public:
+    QPointer<QWindow> owner;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !owner || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (!widget->isWindow() || ForeignParents().count(widget) ||
+            (type != Qt::Dialog && type != Qt::Sheet && type != Qt::Window))
+            return false;
+        // Before the window is mapped: the manager reads its owner then. One that has an owner of its own
+        // (a dialog of a dialog) keeps it.
+        if (QWindow* handle = widget->windowHandle(); handle && !handle->transientParent())
+            handle->setTransientParent(owner);
+        return false;
+    }
+};
+
+OwnedByForeign* g_ownedByForeign = nullptr;
+
+} // namespace
+
+void OwnWindowsBelongTo(unsigned long long foreignTopLevel) {
+    EnsureApplication();
+    if (!g_ownedByForeign) {
+        g_ownedByForeign = new OwnedByForeign();
+        qApp->installEventFilter(g_ownedByForeign);
+    }
+    if (g_ownedByForeign->owner) {
+        if (static_cast<unsigned long long>(g_ownedByForeign->owner->winId()) == foreignTopLevel)
+            return;
+        delete g_ownedByForeign->owner.data();
+    }
+    g_ownedByForeign->owner =
+        foreignTopLevel && CanEmbedBetweenPrograms() ? QWindow::fromWinId(static_cast<WId>(foreignTopLevel)) : nullptr;
+}
+
 bool IsInForeignWindow(CWnd* window) {
     QWidget* widget = TopLevelWidget(window);
     return widget && ForeignParents().count(widget) != 0;
@@ -385,10 +428,15 @@ void ActivateTopLevel(CWnd* window) {
 // ---------------------------------------------------------------- modal windows
 
 // A window shown or hidden may be a modal one: whether one is shown is asked once the change has settled
-// (a dialog's widget hears of its hiding before its window leaves the modal ones).
+// (a dialog's widget hears of its hiding before its window leaves the modal ones). While one is shown it is
+// asked again now and then: a modal window may also go without a hiding of its own (destroyed as it was).
 class ModalWatch::Filter : public QObject {
 public:
     explicit Filter(std::function<void(bool)> handler) : m_handler(std::move(handler)), m_modal(IsModal()) {
+        m_again.setInterval(kAgainMilliseconds);
+        QObject::connect(&m_again, &QTimer::timeout, this, [this] { Check(); });
+        if (m_modal)
+            m_again.start();
         qApp->installEventFilter(this);
     }
 
@@ -399,22 +447,33 @@ public:
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
-                const bool modal = IsModal();
-                if (modal == m_modal)
-                    return;
-                m_modal = modal;
-                // A copy: the handler may end the watch.
-                const std::function<void(bool)> handler = m_handler;
-                handler(modal);
+                Check();
             });
         }
         return false;
     }
 
 private:
+    static constexpr int kAgainMilliseconds = 250;
+
+    void Check() {
+        const bool modal = IsModal();
+        if (modal)
+            m_again.start();
+        else
+            m_again.stop();
+        if (modal == m_modal)
+            return;
+        m_modal = modal;
+        // A copy: the handler may end the watch.
+        const std::function<void(bool)> handler = m_handler;
+        handler(modal);
+    }
+
     std::function<void(bool)> m_handler;
     bool m_modal;
     bool m_pending = false;
+    QTimer m_again;
 };
 
 ModalWatch::ModalWatch(std::function<void(bool modal)> handler) {

@@ -37,7 +37,7 @@ inline constexpr char kEmbeddingSwitch[] = "/Embedding";
 // Either way: "modal" (1 or 0: the sender shows a modal window, or no longer; the peer takes no input in
 // its windows that share the user's attention meanwhile, as a program's own windows do under its dialog).
 // Container to server: "inplace" (the site's native id, width,
-// height: go into it, or take the focus there), "size" (width, height), "command" (id), "deactivated",
+// height, the native id of the container's top-level window: go into it, or take the focus there), "size" (width, height), "command" (id), "deactivated",
 // "open" (into a window of its own).
 namespace inplace {
 inline constexpr char kMenu[] = "menu";
@@ -95,6 +95,10 @@ BOOL PutIntoForeignWindow(CWnd* window, unsigned long long foreignParent, int wi
 void TakeOutOfForeignWindow(CWnd* window);
 // Whether the window lives in another program's window now.
 bool IsInForeignWindow(CWnd* window);
+// The windows of this program that come up on their own (dialogs, message boxes) while one of its windows
+// lives in a foreign window belong to the top-level window of the other program given, and the desktop's
+// manager keeps them over it; 0 ends that.
+void OwnWindowsBelongTo(unsigned long long foreignTopLevel);
 // Gives the keyboard focus to the window's top-level window (also one that lives in a foreign window).
 void ActivateTopLevel(CWnd* window);
 // Whether the keyboard focus is on a window that holds this one, which lives shown in a foreign window:

@@ -97,6 +97,7 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
         // The container went: the program goes on in a window of its own, where the user can save (also
         // one started hidden that the container never asked in).
         SetContainerModal(false);
+        OwnWindowsBelongTo(0);
         m_channel.reset();
         if (m_bInPlace || !m_pFrame->IsWindowVisible())
             GoToOwnWindow();
@@ -104,6 +105,8 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
     }
     const CString& what = message[0];
     if (what == verb::kInPlace && message.size() >= 4) {
+        if (message.size() >= 5)
+            OwnWindowsBelongTo(std::strtoull(message[4].c_str(), nullptr, 10));
         GoInPlace(std::strtoull(message[1].c_str(), nullptr, 10), Number(message, 2), Number(message, 3));
     } else if (what == verb::kSize && m_bInPlace) {
         m_pFrame->MoveWindow(0, 0, Number(message, 1), Number(message, 2), TRUE);
@@ -167,6 +170,7 @@ void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
 }
 
 void InPlaceServer::GoToOwnWindow() {
+    OwnWindowsBelongTo(0);
     if (m_hOwnMenu)
         ::SetMenu(m_pFrame->m_hWnd, m_hOwnMenu);
     if (m_bInPlace) {

@@ -237,8 +237,12 @@ void CZnltermCntrItem::SetServerModal(bool modal) {
     if (modal == m_bServerModal)
         return;
     m_bServerModal = modal;
-    if (CFrameWnd* frame = Frame())
+    if (CFrameWnd* frame = Frame()) {
         frame->EnableWindow(!modal);
+        // A merged button's prompt shown as the server's window came up stays no longer than it: a bar
+        // that takes no input hears nothing of the pointer leaving it.
+        frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+    }
 }
 
 CFrameWnd* CZnltermCntrItem::Frame() const {
@@ -374,8 +378,10 @@ void CZnltermCntrItem::ActivateUI() {
     RECT site{};
     m_pSite->GetClientRect(&site);
     m_bOwnWindow = false;
+    CFrameWnd* frame = Frame();
+    const unsigned long long top = frame ? qrt::ui::NativeWindowOf(frame) : 0;
     m_channel->Send({verb::kInPlace, std::to_string(native), std::to_string(site.right - site.left),
-                     std::to_string(site.bottom - site.top)});
+                     std::to_string(site.bottom - site.top), std::to_string(top)});
 }
 
 void CZnltermCntrItem::DeactivateUI(bool waitForSave) {
