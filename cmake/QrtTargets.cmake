@@ -4,7 +4,9 @@
 #   bin/               programs (and, in the build tree, test executables)
 #   lib/quorbis/       shared libraries and plug-ins, named without the "lib" prefix
 # Programs find their libraries through RPATH $ORIGIN/../lib/quorbis; libraries and plug-ins find each
-# other through $ORIGIN. The platform layer derives the plug-in folder from where its own library lives.
+# other through $ORIGIN. What is installed is built with its install RPATH: otherwise CMake pads the
+# build tree's RPATH with an empty entry for the rewrite at install, and the loader reads an empty entry
+# as the working directory, where anyone could put a library of the same name. The platform layer derives the plug-in folder from where its own library lives.
 
 set(QRT_LIB_SUBDIR "${CMAKE_INSTALL_LIBDIR}/quorbis")
 set(QRT_RUNTIME_DIR "${CMAKE_BINARY_DIR}/bin")
@@ -31,7 +33,7 @@ function(qrt_library name)
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         LIBRARY_OUTPUT_DIRECTORY "${QRT_LIBRARY_DIR}"
-        BUILD_RPATH "$ORIGIN"
+        BUILD_WITH_INSTALL_RPATH ON
         INSTALL_RPATH "$ORIGIN")
     target_link_options(${name} PRIVATE "LINKER:--no-undefined")
     install(TARGETS ${name} LIBRARY DESTINATION "${QRT_LIB_SUBDIR}")
@@ -50,7 +52,7 @@ function(qrt_program name)
     _qrt_common(${name} ${ARGN})
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"
-        BUILD_RPATH "${QRT_PROGRAM_RPATH}"
+        BUILD_WITH_INSTALL_RPATH ON
         INSTALL_RPATH "${QRT_PROGRAM_RPATH}")
     install(TARGETS ${name} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
     # The dialog gallery asks every program for the pictures of its dialogs.

@@ -162,12 +162,16 @@ TEST(LibraryStartup, RenamedCopyLooksForItsOwnResourceLibraryAndEndsTheProcess) 
 
 namespace {
 
-// The libraries each loaded object names as needed, by file name.
-std::map<std::string, std::vector<std::string>> NeededByLoadedObject() {
-    std::map<std::string, std::vector<std::string>> needed;
+// The texts each loaded object holds under a dynamic tag (DT_NEEDED: the libraries it needs), by file name.
+std::map<std::string, std::vector<std::string>> LoadedObjectsTexts(ElfW(Sxword) tag) {
+    struct Search {
+        ElfW(Sxword) tag;
+        std::map<std::string, std::vector<std::string>> texts;
+    } search{tag, {}};
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
-            auto& map = *static_cast<std::map<std::string, std::vector<std::string>>*>(data);
+            auto& found = *static_cast<Search*>(data);
+            auto& map = found.texts;
             const std::string name = std::filesystem::path(info->dlpi_name ? info->dlpi_name : "").filename();
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
@@ -176,15 +180,22 @@ std::map<std::string, std::vector<std::string>> NeededByLoadedObject() {
                 const char* strings = nullptr;
                 for (const auto* d = dynamic; d->d_tag != DT_NULL; ++d)
                     if (d->d_tag == DT_STRTAB)
-                        strings = reinterpret_cast<const char*>(d->d_un.d_ptr);
+                        // The loader relocates the address in place, except in objects it only maps
+                        // (the kernel's vDSO), where it is still relative.
+                        strings = reinterpret_cast<const char*>(
+                            d->d_un.d_ptr < info->dlpi_addr ? info->dlpi_addr + d->d_un.d_ptr : d->d_un.d_ptr);
                 for (const auto* d = dynamic; strings && d->d_tag != DT_NULL; ++d)
-                    if (d->d_tag == DT_NEEDED)
+                    if (d->d_tag == found.tag)
                         map[name].push_back(strings + d->d_un.d_val);
             }
             return 0;
         },
-        &needed);
-    return needed;
+        &search);
+    return search.texts;
+}
+
+std::map<std::string, std::vector<std::string>> NeededByLoadedObject() {
+    return LoadedObjectsTexts(DT_NEEDED);
 }
 
 } // namespace
@@ -212,6 +223,23 @@ TEST(LibraryStartup, TheUtilityLibraryNeedsNoWindowingLayer) {
         EXPECT_NE(library.rfind("libQt", 0), 0u) << library;
     }
     EXPECT_TRUE(reached.count("qrtplatform.so"));
+}
+
+// The loader reads an empty entry of a library's search path as the working directory: the suite's
+// libraries must name none, or a library of the same name there would be loaded instead.
+TEST(LibraryStartup, TheSuitesLibrariesSearchNoWorkingDirectory) {
+    int checked = 0;
+    for (ElfW(Sxword) tag : {DT_RUNPATH, DT_RPATH})
+        for (const auto& [name, paths] : LoadedObjectsTexts(tag)) {
+            if (name.rfind("qrt", 0) != 0)
+                continue;
+            for (const std::string& path : paths) {
+                ++checked;
+                const std::string padded = ":" + path + ":";
+                EXPECT_EQ(padded.find("::"), std::string::npos) << name << ": " << path;
+            }
+        }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(AccessControl, NothingIsGrantedAndDefaultsStayPrivate) {
