@@ -4,6 +4,7 @@
 // framework form); pens, brushes, fonts and bitmaps are handles, created and deleted here.
 #pragma once
 
+#include "platform/GdiHandles.h"
 #include "platform/Types.h"
 
 class CDC;
@@ -12,15 +13,6 @@ struct DOCINFOA;
 struct LOGFONTA;
 struct TEXTMETRICA;
 struct PRINTER_DEFAULTSA;
-using HGDIOBJ = void*;
-struct HPEN__;
-using HPEN = HPEN__*;
-struct HBRUSH__;
-using HBRUSH = HBRUSH__*;
-struct HFONT__;
-using HFONT = HFONT__*;
-struct HBITMAP__;
-using HBITMAP = HBITMAP__*;
 
 struct WindowingCalls {
     // Device contexts: NewDC gives an empty context to create (FreeDC takes it back, null or not).

@@ -287,13 +287,8 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
         fail("File has no Save");
     if (!PumpEvents([&] { return !document->IsModified(); }, 10000))
         fail("the session was not saved");
-    // A new session first, so nothing of the object stays in memory.
-    if (!document->OnNewDocument() || !document->GetEmbeddedItems().empty())
-        return 17;
-    if (!document->OnOpenDocument(session.c_str()))
-        return 17;
-    if (!PumpEvents([&] { return document->GetEmbeddedItems().size() == 1; }, 10000))
-        return 18;
+    if (const int problem = ReopenWithOneObject(document, session))
+        return problem;
     item = document->GetEmbeddedItems()[0].get();
     if (!ObjectHasRule(item->GetData(), "hello") || item->IsRunning())
         fail("the reopened session's object lost its rule");

@@ -17,6 +17,7 @@
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CZnltermDoc.h"
 
 using qrt::test::ClickAt;
 using qrt::test::MenuBarOf;
@@ -107,15 +108,37 @@ bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick) {
     return false;
 }
 
-// The X window that has the keyboard focus, as xdotool reports it; 0 when it cannot tell.
-unsigned long FocusedWindow() {
-    std::FILE* pipe = popen("/usr/bin/xdotool getwindowfocus -f 2>/dev/null", "r");
+namespace {
+
+// xdotool's first line of output for the arguments given; empty when it printed none.
+std::string XdotoolLine(const std::string& arguments) {
+    std::FILE* pipe = popen(("/usr/bin/xdotool " + arguments + " 2>/dev/null").c_str(), "r");
     if (!pipe)
-        return 0;
+        return {};
     char line[64] = {};
     const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
     pclose(pipe);
-    return read ? std::strtoul(line, nullptr, 10) : 0;
+    return read ? line : "";
+}
+
+} // namespace
+
+unsigned long FocusedWindow() {
+    return std::strtoul(XdotoolLine("getwindowfocus -f").c_str(), nullptr, 10);
+}
+
+bool WindowFound(const std::string& searchArguments) {
+    return !XdotoolLine("search --onlyvisible " + searchArguments).empty();
+}
+
+int ReopenWithOneObject(CZnltermDoc* document, const std::string& session) {
+    if (!document->OnNewDocument() || !document->GetEmbeddedItems().empty())
+        return 17;
+    if (!document->OnOpenDocument(session.c_str()))
+        return 17;
+    if (!PumpEvents([&] { return document->GetEmbeddedItems().size() == 1; }, 10000))
+        return 18;
+    return 0;
 }
 
 bool ServerHasFocus(CWnd* frame) {

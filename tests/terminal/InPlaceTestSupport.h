@@ -41,6 +41,11 @@ std::string Joined(const std::vector<std::string>& titles);
 bool Choose(CWnd* frame, const std::string& title, const std::string& item);
 // Clicks the button of a bar that the given test picks out.
 bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick);
+// Whether xdotool's search with the given arguments finds a window shown on the display.
+bool WindowFound(const std::string& searchArguments);
+// Opens the session file anew in the document, after a new session so that nothing of its objects stays
+// in memory; 0 once it holds its one object, or the child's exit code for what failed.
+int ReopenWithOneObject(CZnltermDoc* document, const std::string& session);
 // The X window that has the keyboard focus, as xdotool reports it; 0 when it cannot tell.
 unsigned long FocusedWindow();
 // Waits until the keyboard focus has gone from the terminal's own window to the server's inside it.

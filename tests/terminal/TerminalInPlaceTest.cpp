@@ -60,14 +60,7 @@ bool Holds(const std::vector<BYTE>& data, const std::string& text) {
 
 // Whether a window of the given name is shown on the display.
 bool WindowShown(const std::string& name) {
-    const std::string command = "/usr/bin/xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    char line[64] = {};
-    const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    return found;
+    return WindowFound("--name '^" + name + "$'");
 }
 
 // The embedded session's toolbar in the container's frame, shown, with its buttons' pictures and tips.
@@ -157,12 +150,8 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
     Shoot("embedded-session-saved");
 
     // Opening the file anew brings the object back with its setting.
-    if (!document->OnNewDocument() || !document->GetEmbeddedItems().empty())
-        return 17;
-    if (!document->OnOpenDocument(session.c_str()))
-        return 17;
-    if (!PumpEvents([&] { return document->GetEmbeddedItems().size() == 1; }, 10000))
-        return 18;
+    if (const int problem = ReopenWithOneObject(document, session))
+        return problem;
     item = document->GetEmbeddedItems()[0].get();
     if (!Holds(item->GetData(), kTermName) || item->IsRunning())
         fail("the reopened session's object lost its setting");
@@ -328,15 +317,7 @@ int EmbeddedServerOf(int container) {
 
 // Whether a process shows a window of the suite's on the display.
 bool ShowsWindow(int pid) {
-    const std::string command =
-        "/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Quorbis' 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    char line[64] = {};
-    const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    return found;
+    return WindowFound("--pid " + std::to_string(pid) + " --name 'Quorbis'");
 }
 
 // Polls a condition of other processes until it holds, at most the time given.
