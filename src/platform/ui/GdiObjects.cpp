@@ -17,9 +17,10 @@ namespace qrt::gdi {
 
 namespace {
 
+// Never destroyed: plug-ins finalized after this library at exit still release their objects here.
 std::unordered_set<Object*>& Table() {
-    static std::unordered_set<Object*> table;
-    return table;
+    static auto* table = new std::unordered_set<Object*>;
+    return *table;
 }
 
 void Destroy(Object* object) {
@@ -256,8 +257,8 @@ int MaskValue(DWORD pixel, DWORD mask) {
 Object::~Object() = default;
 
 std::recursive_mutex& TableLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 HGDIOBJ Register(std::unique_ptr<Object> object) {
