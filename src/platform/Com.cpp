@@ -127,22 +127,14 @@ LONG WriteClassesText(const CString& path, LPCSTR valueName, LPCSTR text) {
 
 LONG DeleteClassesTree(const CString& path) {
     HKEY key = nullptr;
-    LONG result = RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key);
-    if (result == ERROR_FILE_NOT_FOUND)
+    const LONG opened = RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key);
+    if (opened == ERROR_FILE_NOT_FOUND)
         return ERROR_SUCCESS;
-    if (result != ERROR_SUCCESS)
-        return result;
-    CStringArray children;
-    for (DWORD index = 0;; ++index) {
-        char name[256];
-        DWORD size = sizeof name;
-        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        children.emplace_back(name, size);
-    }
+    if (opened != ERROR_SUCCESS)
+        return opened;
     RegCloseKey(key);
-    for (const CString& child : children) {
-        result = DeleteClassesTree(path + "\\" + child);
+    for (const CString& child : RegSubKeyNames(HKEY_CLASSES_ROOT, path.c_str())) {
+        const LONG result = DeleteClassesTree(path + "\\" + child);
         if (result != ERROR_SUCCESS)
             return result;
     }

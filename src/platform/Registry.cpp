@@ -1088,3 +1088,19 @@ LONG RegSaveKey(HKEY key, LPCSTR fileName, const SECURITY_ATTRIBUTES*) {
     }
     return ERROR_SUCCESS;
 }
+
+CStringArray RegSubKeyNames(HKEY root, const char* path) {
+    CStringArray names;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    return names;
+}

@@ -93,6 +93,9 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName);
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED for one with subkeys, as Win32 answers).
 LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 
+// The names of a key's subkeys, read whole before the caller changes anything under the key; none when it
+// cannot be opened.
+CStringArray RegSubKeyNames(HKEY root, const char* path);
 // Enumeration by index from 0 until ERROR_NO_MORE_ITEMS. Name sizes are in bytes and include the
 // terminator on the way in, exclude it on the way out; a short name buffer gives ERROR_MORE_DATA.
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPSTR keyClass,

@@ -311,18 +311,14 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
 TEST(RulesEditorInPlace, AnEmbeddedRulesObjectSurvivesSavingAndReopeningTheSession) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/embedded object.zzt";
-    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    WriteContainerSession(session);
     EXPECT_EQ(qrt::test::RunChild("EmbeddedRulesObject", {desktop.Display(), session}, 120000), 0);
 }
 
 TEST(RulesEditorInPlace, TheEditorEditsTheSessionsRulesInsideTheTerminalsWindow) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/rules in place.zzt";
-    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    WriteContainerSession(session);
     EXPECT_EQ(qrt::test::RunChild("RulesEditorInPlace", {desktop.Display(), session}, 100000), 0);
 }
 

@@ -166,6 +166,12 @@ int ReadyForEmbedding(CWnd* frame) {
     return 0;
 }
 
+void WriteContainerSession(const std::string& path) {
+    WriteLoopbackSession(path, 9, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    });
+}
+
 Container StartContainer(const std::string& display, const std::string& session) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", display.c_str(), 1);

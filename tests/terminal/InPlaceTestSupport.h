@@ -28,6 +28,8 @@ struct Container {
     int problem = 0;
 };
 Container StartContainer(const std::string& display, const std::string& session);
+// A container's session file: a loopback session that does nothing at start.
+void WriteContainerSession(const std::string& path);
 // Edit > Insert New Object, and a double-click on the type given in the dialog's list (the dialog runs
 // its own loop inside the command: a timer of that loop does the choosing). listed gets the types the
 // dialog lists, whenListed runs while it shows them. 0, or the child's exit code for what failed.

@@ -184,9 +184,7 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
 TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/embedded session.zzt";
-    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    WriteContainerSession(session);
     EXPECT_EQ(qrt::test::RunChild("EmbeddedTerminalSession", {desktop.Display(), session}, 150000), 0);
 }
 
@@ -362,9 +360,7 @@ QRT_TEST_CHILD(ContainerKilledOutright) {
 TEST(TerminalInPlace, AServerWhoseContainerIsKilledShowsItselfInAWindowOfItsOwn) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/killed container.zzt";
-    WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    WriteContainerSession(session);
     const std::string pidFile = qrt::test::TestHome() + "/server.pid";
     std::remove(pidFile.c_str());
     const int container = qrt::test::StartChild("ContainerKilledOutright", {desktop.Display(), session, pidFile});

@@ -90,19 +90,7 @@ BOOL RegisterInsertableServer(const InsertableServer& server) {
 
 std::vector<InsertableServer> InsertableServers() {
     std::vector<InsertableServer> servers;
-    HKEY classes = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
-        return servers;
-    CStringArray ids;
-    for (DWORD index = 0;; ++index) {
-        char name[256];
-        DWORD size = sizeof name;
-        if (RegEnumKeyEx(classes, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        ids.emplace_back(name, size);
-    }
-    RegCloseKey(classes);
-    for (const CString& id : ids) {
+    for (const CString& id : RegSubKeyNames(HKEY_CLASSES_ROOT, "CLSID")) {
         InsertableServer server;
         if (ReadServer(id, server))
             servers.push_back(std::move(server));
