@@ -87,10 +87,13 @@ void CZnltermDoc::ApplyTerminalSettings(CTerminalSettings* edited) {
     }
     if (editedData && editedData != m_pTeData.get())
         m_pTeData->CopySettings(editedData);
+    // The new emulation sets up its own screen (size, status lines). Settings edited with Configure...
+    // (which started from the new type's defaults and left the keep-settings flag) win over it; without
+    // them the edited record still holds the old type's sizes.
+    const bool configured = editedData && editedData->m_bKeepSettings;
     if (typeChanged) {
         LoadEmulator(edited->GetEmulatorName().c_str(), m_pTeData->GetTerminalType().c_str());
-        // The new emulation starts from its own defaults; the settings the user just edited win.
-        if (editedData && editedData != m_pTeData.get())
+        if (configured && editedData != m_pTeData.get())
             m_pTeData->CopySettings(editedData);
     }
     const CString loadedName = m_pTerminalSettings->GetEmulatorName();

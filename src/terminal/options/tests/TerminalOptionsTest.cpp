@@ -150,6 +150,46 @@ TEST_F(OptionsTest, AnotherEmulationBringsItsOwnPagesAndCharacterSet) {
     EXPECT_EQ(session->m_strNationalSet, "Code Page 850 - MS-DOS Latin-1");
 }
 
+// A session switched to another type with OK alone takes the new type's own screen size and status lines:
+// a Wyse 60 host addresses 24 rows between its status and label lines.
+TEST_F(OptionsTest, AnotherTypeTakesItsOwnScreenSizeAndStatusLines) {
+    const struct {
+        const char* type;
+        int lines;
+        int topReserved;
+        int bottomReserved;
+    } cases[] = {
+        {"WY60", 26, 1, 1},
+        {"VT420", 25, 0, 1},
+        {"SCOANSI", 24, 0, 0},
+        {"TVI955", 24, 0, 0},
+    };
+    for (const bool configure : {false, true}) {
+        for (const auto& c : cases) {
+            qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Properties"), [&](ModalWindow& w) {
+                ASSERT_TRUE(w.SelectText(IDC_TERMINAL_TYPE, c.type));
+                if (configure) {
+                    qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Settings"), [&](ModalWindow& s) {
+                        // The screen's rows, between the status lines.
+                        EXPECT_EQ(s.GetText(IDC_LINES), "24") << c.type;
+                        s.Press(IDOK);
+                    });
+                    w.Press(IDC_TERMINAL_CONFIGURE);
+                }
+                w.Press(IDOK);
+            });
+            EXPECT_TRUE(OpenTerminalOptions(&m_document, nullptr, 0));
+            CTeData* session = m_document.GetTeData();
+            EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetEmulatorName(), c.type);
+            EXPECT_EQ(session->m_nLines, c.lines) << c.type;
+            const CGenTePage* page = session->GetCurrentPage();
+            EXPECT_EQ(page->m_nRows, c.lines) << c.type;
+            EXPECT_EQ(page->m_nReservedTop, c.topReserved) << c.type;
+            EXPECT_EQ(page->m_nReservedBottom, c.bottomReserved) << c.type;
+        }
+    }
+}
+
 TEST(TerminalSettingsPages, FollowTheEmulator) {
     using CharSet = TerminalSettingsPages::CharSet;
     const struct {
