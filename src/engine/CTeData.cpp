@@ -165,6 +165,16 @@ void CTeData::ReleaseEmulatorLibrary() {
 
 int CTeData::OnNewTerminal(LPCSTR libraryFile) {
     ReleaseEmulatorLibrary();
+    // Modes that only some emulations switch on are not switched off by the others: a session that ran
+    // one of those emulations would keep them under its next (no reverse video after a TVI955, cursor
+    // addressing wrapping after an AT386, a line feed with every return after a Wyse 60's new-line mode).
+    m_bVisualAttributesInUse = 0;
+    m_bVisualAttributeToEnd = 1;
+    m_bVisualAttributePassOver = 1;
+    m_bRewriteVisualAttributeCells = 1;
+    m_bCursorWrap = 0;
+    m_bCRAddsLF = 0;
+    m_nCommunicationMode = 0;
     HMODULE library = LoadLibrary(libraryFile);
     if (library == nullptr)
         return 0;

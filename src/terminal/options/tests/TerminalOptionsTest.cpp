@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "OptionsTestSupport.h"
+#include "engine/CGenTePage.h"
+#include "engine/CGenTerminal.h"
+#include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/options/CCharSetPages.h"
@@ -187,6 +190,42 @@ TEST_F(OptionsTest, AnotherTypeTakesItsOwnScreenSizeAndStatusLines) {
             EXPECT_EQ(page->m_nReservedTop, c.topReserved) << c.type;
             EXPECT_EQ(page->m_nReservedBottom, c.bottomReserved) << c.type;
         }
+    }
+}
+
+// Modes that one emulation switched on do not follow the session into the next type chosen.
+TEST_F(OptionsTest, AnEmulationsOwnModesEndWithIt) {
+    const auto chooseType = [](CZnltermDoc& document, const char* type) {
+        qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Properties"), [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectText(IDC_TERMINAL_TYPE, type));
+            w.Press(IDOK);
+        });
+        EXPECT_TRUE(OpenTerminalOptions(&document, nullptr, 0));
+    };
+    const auto host = [](CZnltermDoc& document, std::string bytes) {
+        CTeData* data = document.GetTeData();
+        data->GetEmulator()->CheckOutput(data, reinterpret_cast<BYTE*>(bytes.data()),
+                                         static_cast<int>(bytes.size()));
+    };
+    const struct {
+        const char* before;
+        const char* setUp; // what the host sent to the earlier emulation
+    } cases[] = {
+        {"TVI955", ""}, {"AT386", ""}, {"WY60", "\033e5"}, // new-line mode: every return also feeds a line
+    };
+    for (const auto& c : cases) {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        chooseType(document, c.before);
+        host(document, c.setUp);
+        chooseType(document, "VT100");
+        // Reverse video; a backspace in the first column stays there; a return stays on its line.
+        host(document, "\033[H\033[2J\033[1;6H\033[7mR\033[m\033[2;1H\bY\033[3;5H\rX");
+        CGenTePage* page = document.GetTeData()->GetCurrentPage();
+        EXPECT_NE(page->GetCurrentLineInfo(0)->GetAttr(5) & TE_ATTR_REVERSED, 0u) << c.before;
+        EXPECT_EQ(page->GetCurrentLineInfo(1)->GetChar(0), 'Y') << c.before;
+        EXPECT_EQ(page->GetCurrentLineInfo(2)->GetChar(0), 'X') << c.before;
+        EXPECT_EQ(page->m_nCursorRow, 2) << c.before;
     }
 }
 
