@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,8 +90,17 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         ++failures;
     };
 
-    if (const int problem = InsertNewObject(frame, kSessionType))
-        return problem;
+    // The server started by the insertion writes its standard error into a file of its own.
+    const std::string serverErrors = session + ".errors";
+    const int ownErrors = dup(2);
+    const int errorFile = open(serverErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errorFile, 2);
+    close(errorFile);
+    const int inserted = InsertNewObject(frame, kSessionType);
+    dup2(ownErrors, 2);
+    close(ownErrors);
+    if (inserted)
+        return inserted;
     if (!PumpEvents(
             [&] {
                 return document->GetEmbeddedItems().size() == 1 &&
@@ -136,6 +146,11 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
     }
     if (!ServerHasFocus(frame))
         fail("the embedded session did not take the focus back after its settings");
+    // Its dialog had an owner that the desktop's manager knows: Qt was never asked to make the frame in the
+    // container's window, which is no top-level window, the owner of one.
+    if (const std::string errors = qrt::test::ReadFile(serverErrors);
+        errors.find("must be a top level window") != std::string::npos)
+        fail("the embedded session's windows were given an owner inside the container's window:\n" + errors);
 
     // File > Save of the container, chosen while the session is active, ends its turn and writes the
     // object as the embedded session saved it on the way.

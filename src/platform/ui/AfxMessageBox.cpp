@@ -107,7 +107,7 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return DefaultMessageBoxAnswer(type);
     }
-    QWidget* parent = WidgetOf(owner);
+    QWidget* parent = OwnerWidgetOf(owner);
     if (parent)
         parent = parent->window();
     QPointer<QMessageBox> box = new QMessageBox(parent);

@@ -604,8 +604,7 @@ BOOL TrackPopupMenu(HMENU source, UINT flags, int x, int y, int, HWND owner, con
     EnsureApplication();
     if (owner && !(flags & TPM_NONOTIFY))
         Send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(source), 0);
-    QWidget* parent = WidgetOf(owner);
-    QPointer<QMenu> menu = new QMenu(parent);
+    QPointer<QMenu> menu = new QMenu(OwnerWidgetOf(owner));
     UINT chosen = 0;
     bool running = false;
     auto choose = [&chosen, &menu](UINT id) {

@@ -108,7 +108,7 @@ CFileDialog::CFileDialog(BOOL open, LPCSTR defaultExtension, LPCSTR fileName, DW
 INT_PTR CFileDialog::DoModal() {
     EnsureApplication();
     CWnd* owner = CWnd::GetSafeOwner(m_parent);
-    auto* dialog = new QFileDialog(WidgetOf(owner ? owner->m_hWnd : nullptr));
+    auto* dialog = new QFileDialog(OwnerWidgetOf(owner ? owner->m_hWnd : nullptr));
     dialog->setFont(DialogFont());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -270,7 +270,7 @@ INT_PTR CColorDialog::DoModal() {
     EnsureApplication();
     CWnd* owner = CWnd::GetSafeOwner(m_parent);
     auto* dialog = new QColorDialog(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)),
-                                    WidgetOf(owner ? owner->m_hWnd : nullptr));
+                                    OwnerWidgetOf(owner ? owner->m_hWnd : nullptr));
     dialog->setFont(DialogFont());
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     dialog->setWindowTitle(QStringLiteral("Color"));
@@ -303,7 +303,7 @@ INT_PTR CFontDialog::DoModal() {
                   m_pointSize);
     initial.setBold(m_font.lfWeight >= 700);
     initial.setItalic(m_font.lfItalic);
-    auto* dialog = new QFontDialog(initial, WidgetOf(owner ? owner->m_hWnd : nullptr));
+    auto* dialog = new QFontDialog(initial, OwnerWidgetOf(owner ? owner->m_hWnd : nullptr));
     dialog->setFont(DialogFont());
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
     if (m_flags & CF_FIXEDPITCHONLY)
@@ -336,7 +336,7 @@ struct ITEMIDLIST {
 LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     EnsureApplication();
     HWND owner = info ? info->hwndOwner : nullptr;
-    auto* dialog = new QFileDialog(WidgetOf(owner));
+    auto* dialog = new QFileDialog(OwnerWidgetOf(owner));
     dialog->setFont(DialogFont());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::Directory);

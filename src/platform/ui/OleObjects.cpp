@@ -111,7 +111,7 @@ INT_PTR COleInsertDialog::DoModal() {
     EnsureApplication();
     const std::vector<InsertableServer> servers = InsertableServers();
     CWnd* owner = CWnd::GetSafeOwner(m_pParent);
-    QPointer<QDialog> dialog = new QDialog(WidgetOf(owner ? owner->m_hWnd : nullptr));
+    QPointer<QDialog> dialog = new QDialog(OwnerWidgetOf(owner ? owner->m_hWnd : nullptr));
     dialog->setWindowTitle(QStringLiteral("Insert Object"));
     dialog->setFont(DialogFont());
     auto* layout = new QVBoxLayout(dialog);

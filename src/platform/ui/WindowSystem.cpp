@@ -110,6 +110,13 @@ HWND HandleOf(const QWidget* widget, bool ancestors) {
     return r ? r->handle : nullptr;
 }
 
+QWidget* OwnerWidgetOf(QWidget* owner) {
+    if (!owner)
+        return nullptr;
+    const QWindow* handle = owner->window()->windowHandle();
+    return handle && !handle->isTopLevel() ? nullptr : owner;
+}
+
 std::vector<HWND> AllWindows() {
     std::lock_guard lock(g_tableGuard);
     return g_order;
@@ -769,9 +776,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.lpszClass = cls->name.c_str();
     cs.dwExStyle = exStyle;
 
-    QWidget* widget = cls->factory ? cls->factory(cs, parentWidget) : nullptr;
+    QWidget* qtParent = child ? parentWidget : OwnerWidgetOf(parentWidget);
+    QWidget* widget = cls->factory ? cls->factory(cs, qtParent) : nullptr;
     if (!widget)
-        widget = child ? new WindowWidget(parentWidget) : new WindowWidget(parentWidget, Qt::Window);
+        widget = child ? new WindowWidget(qtParent) : new WindowWidget(qtParent, Qt::Window);
 
     HWND h = RegisterWidget(widget, cls->name, cls->wc.lpfnWndProc ? cls->wc.lpfnWndProc : &::DefWindowProc,
                             child ? parent : nullptr, child ? nullptr : parent,
@@ -1192,7 +1200,7 @@ HWND SetParent(HWND window, HWND parent) {
     QWidget* p = WidgetOf(parent);
     bool visible = !r->widget->isHidden();
     Qt::WindowFlags flags = r->widget->windowFlags();
-    r->widget->setParent(p, flags);
+    r->widget->setParent(r->widget->isWindow() ? OwnerWidgetOf(p) : p, flags);
     if (r->widget->isWindow()) {
         r->owner = parent;
         r->parent = nullptr;

@@ -67,6 +67,14 @@ WindowRecord* FindRecord(HWND window);
 WindowRecord* FindRecordOfWidget(const QWidget* widget, bool ancestors = false);
 QWidget* WidgetOf(HWND window);
 HWND HandleOf(const QWidget* widget, bool ancestors = false);
+// The Qt parent of a window of its own (dialog, box, popup menu) that the window given owns: none while the
+// owner's top-level window lives inside another program's window, as Qt would make that window, which is
+// no top-level one, the new window's transient parent. Such a window stands over the other program's
+// top-level window instead (OwnWindowsBelongTo).
+QWidget* OwnerWidgetOf(QWidget* owner);
+inline QWidget* OwnerWidgetOf(HWND owner) {
+    return OwnerWidgetOf(WidgetOf(owner));
+}
 // The message loop's PreTranslateMessage step for an input message (CWinApp.cpp).
 bool PreTranslateInput(MSG* msg);
 // Dispatches what waits in the thread's message queue now (CWinApp.cpp).

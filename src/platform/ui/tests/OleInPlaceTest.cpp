@@ -6,14 +6,20 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/OleInPlace.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
@@ -178,6 +184,55 @@ TEST(OleInPlaceChannel, MessagesCrossBothWaysAndTheOtherEndIsToldWhenOneGoes) {
     ASSERT_TRUE(PumpUntil([&] { return atContainer.size() == 2; }));
     EXPECT_TRUE(atContainer[1].empty()) << "the container hears that the server went";
     EXPECT_EQ(qrt::ui::InPlaceChannel::Connect("qrtole.no-such-container", [](const IpcFields&) {}), nullptr);
+}
+
+// What Qt says while windows are made, for a test that looks for a complaint.
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void KeepMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    g_messages.push_back(text);
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// A frame whose window lives inside another window, as one in place in another program's: what it owns (a
+// box, a popup menu, a window of its own) stays its own to the layer, yet is no Qt child of it, so Qt does
+// not try to stand it over a window that is no top-level one (the desktop's manager would not know that
+// owner either).
+TEST(OleInPlaceWindows, WhatAFrameInsideAnotherWindowOwnsIsShownWithoutComplaint) {
+    HWND frame = ::CreateWindowEx(0, "AfxWnd", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                  0, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    QWidget* frameWidget = qrt::ui::WidgetOf(frame);
+    frameWidget->winId();
+    auto host = std::make_unique<QWindow>();
+    host->create();
+    frameWidget->windowHandle()->setParent(host.get());
+
+    g_messages.clear();
+    g_previousHandler = qInstallMessageHandler(&KeepMessage);
+    qrt::ui::ExpectMessageBox(IDOK);
+    ::MessageBox(frame, "Text", "Box", MB_OK);
+    CMenu popup;
+    popup.CreatePopupMenu();
+    popup.AppendMenu(MF_STRING, 32771, "&Stamp");
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [](qrt::ui::ModalWindow& w) { w.Press(32771); });
+    EXPECT_EQ(::TrackPopupMenu(popup.m_hMenu, TPM_RETURNCMD, 10, 10, 0, frame, nullptr), 32771);
+    HWND owned = ::CreateWindowEx(0, "#32770", "Owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50, frame, 0,
+                                  nullptr, nullptr);
+    qInstallMessageHandler(g_previousHandler);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(::GetParent(owned), frame);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    const QStringList complaints = g_messages.filter(QStringLiteral("must be a top level window"));
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join('\n').toStdString();
+
+    ::DestroyWindow(owned);
+    frameWidget->windowHandle()->setParent(nullptr);
+    ::DestroyWindow(frame);
+    qrt::ui::ProcessPendingEvents();
 }
 
 } // namespace
