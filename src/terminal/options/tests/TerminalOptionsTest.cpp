@@ -211,7 +211,9 @@ TEST_F(OptionsTest, AnEmulationsOwnModesEndWithIt) {
         const char* before;
         const char* setUp; // what the host sent to the earlier emulation
     } cases[] = {
-        {"TVI955", ""}, {"AT386", ""}, {"WY60", "\033e5"}, // new-line mode: every return also feeds a line
+        {"TVI955", ""},
+        {"AT386", "\033[=4I"}, // the console's own colour for reversed text
+        {"WY60", "\033e5"},    // new-line mode: every return also feeds a line
     };
     for (const auto& c : cases) {
         CZnltermDoc document;
@@ -223,6 +225,13 @@ TEST_F(OptionsTest, AnEmulationsOwnModesEndWithIt) {
         host(document, "\033[H\033[2J\033[1;6H\033[7mR\033[m\033[2;1H\bY\033[3;5H\rX");
         CGenTePage* page = document.GetTeData()->GetCurrentPage();
         EXPECT_NE(page->GetCurrentLineInfo(0)->GetAttr(5) & TE_ATTR_REVERSED, 0u) << c.before;
+        // Stored in the colours of the text around it; the painter reverses it.
+        EXPECT_EQ(page->GetCurrentLineInfo(0)->GetForeColour(5),
+                  page->GetCurrentLineInfo(1)->GetForeColour(0))
+            << c.before;
+        EXPECT_EQ(page->GetCurrentLineInfo(0)->GetBackColour(5),
+                  page->GetCurrentLineInfo(1)->GetBackColour(0))
+            << c.before;
         EXPECT_EQ(page->GetCurrentLineInfo(1)->GetChar(0), 'Y') << c.before;
         EXPECT_EQ(page->GetCurrentLineInfo(2)->GetChar(0), 'X') << c.before;
         EXPECT_EQ(page->m_nCursorRow, 2) << c.before;
