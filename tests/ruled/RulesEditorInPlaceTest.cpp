@@ -174,6 +174,13 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
             fail("the editor did not take the focus back after View > Rule Toolbar");
     }
 
+    // The grip in the editor's corner makes its place in the view smaller; the editor keeps the keyboard.
+    if (!DragServerGrip(item, -150, -80))
+        fail("a drag on the editor's grip did not resize its place in the view");
+    Shoot("inplace-resized");
+    if (!ServerHasFocus(frame))
+        fail("the editor did not keep the focus after a drag on its grip");
+
     // Escape in the editor gives the terminal its own menus back.
     Xdo({"key", "Escape"});
     if (!PumpEvents([&] { return !item->IsUIActive() && HasTitle(frame, "&Connection"); }, 10000))

@@ -17,6 +17,9 @@
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/OleServer.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 
 using qrt::test::ClickAt;
@@ -219,6 +222,36 @@ int InsertNewObject(CWnd* frame, const std::string& type, std::string* listed,
     if (!PumpEvents([&] { return chosen; }))
         return 14;
     return 0;
+}
+
+bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy) {
+    const RECT before = item->GetSiteRect();
+    CView* view = item->GetView();
+    if (!view || before.right <= before.left)
+        return false;
+    // The middle of the grip, a few pixels in from the site's corner.
+    const int inset = COleResizeBar::kGripSize / 2;
+    POINT corner{before.right - inset, before.bottom - inset};
+    view->ClientToScreen(&corner);
+    std::vector<std::string> drag{"mousemove", "--sync", std::to_string(corner.x), std::to_string(corner.y),
+                                  "mousedown", "1"};
+    // In steps, as a hand moves.
+    constexpr int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step) {
+        drag.insert(drag.end(), {"mousemove", "--sync", std::to_string(corner.x + dx * step / kSteps),
+                                 std::to_string(corner.y + dy * step / kSteps)});
+    }
+    drag.insert(drag.end(), {"mouseup", "1"});
+    if (!Xdo(drag))
+        return false;
+    const int width = before.right - before.left + dx;
+    const int height = before.bottom - before.top + dy;
+    return PumpEvents(
+        [&] {
+            const RECT now = item->GetSiteRect();
+            return std::abs(now.right - now.left - width) <= 2 && std::abs(now.bottom - now.top - height) <= 2;
+        },
+        10000);
 }
 
 } // namespace qrt::term::testing::inplace

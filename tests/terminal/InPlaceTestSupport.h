@@ -12,6 +12,7 @@
 
 class CToolBar;
 class CWnd;
+class CZnltermCntrItem;
 class CZnltermDoc;
 class CZnltermView;
 class QAction;
@@ -52,6 +53,9 @@ int ReopenWithOneObject(CZnltermDoc* document, const std::string& session);
 unsigned long FocusedWindow();
 // Waits until the keyboard focus has gone from the terminal's own window to the server's inside it.
 bool ServerHasFocus(CWnd* frame);
+// Drags the grip in the lower right corner of the server's window, in the item's site, by (dx, dy) with
+// the pointer; true once the site took the size the drag asked for.
+bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy);
 // Embedding can work, the frame has room for a server and shows its own menus in the active window; 0, or
 // the child's exit code for what is missing.
 int ReadyForEmbedding(CWnd* frame);

@@ -2,9 +2,10 @@
 // terminal in this process, the real qrtterm as the server put into the container's view, and only real
 // X events from xdotool. Edit > Insert New Object inserts a terminal session that comes up in place with
 // its in-place toolbar in the container's frame (the container keeps its own menus); a button there opens
-// the embedded session's terminal settings; the container's File > Save, chosen while the session is
-// active, writes the object with that change; the object keeps it through reopening the session file,
-// comes back in place on a double-click, and a click outside it deactivates it.
+// the embedded session's terminal settings; the grip in its corner resizes its site; the container's File >
+// Save, chosen while the session is active, writes the object with that change; the object keeps it
+// through reopening the session file, comes back in place on a double-click, and a click outside it
+// deactivates it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -152,6 +153,11 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         errors.find("must be a top level window") != std::string::npos)
         fail("the embedded session's windows were given an owner inside the container's window:\n" + errors);
 
+    // The grip in the embedded session's corner makes its site in the view smaller.
+    if (!DragServerGrip(item, -120, -60))
+        fail("a drag on the embedded session's grip did not resize its site");
+    Shoot("embedded-session-resized");
+
     // File > Save of the container, chosen while the session is active, ends its turn and writes the
     // object as the embedded session saved it on the way.
     if (!Choose(frame, "&File", "&Save"))
@@ -254,6 +260,36 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
         }
     }
     Shoot("embedded-session-toolbar");
+
+    // The embedded session's Application Properties, from its in-place toolbar: on the Configurable
+    // Toolbar page the first entry is removed; on OK the container's copy of the bar follows at once.
+    if (!ClickButton(item->GetMergedBar(0), [](QAction* action) {
+            return action->isEnabled() && action->toolTip() == QLatin1String("Application Properties");
+        }) ||
+        !PumpEvents([] { return WindowFound("--name '^Application Properties$'"); }, 15000)) {
+        fprintf(stderr, "the embedded session's application properties did not open\n");
+        ++failures;
+    } else {
+        // The page's tab, where the sheet shows it; then the tree's first entry, Remove, and OK (Return
+        // from the title field).
+        Xdo({"search", "--name", "^Application Properties$", "mousemove", "--window", "%1", "340", "28", "click",
+             "1"});
+        Xdo({"key", "--delay", "150", "Tab", "Home", "alt+r", "alt+t", "Return"});
+        if (!PumpEvents([] { return !WindowFound("--name '^Application Properties$'"); }, 15000))
+            fprintf(stderr, "the application properties did not close\n");
+        auto onlyLookUp = [&] {
+            CToolBar* bar = item->GetMergedBar(1);
+            if (!bar || !bar->IsVisible())
+                return false;
+            const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*bar);
+            return look.size() == 1 && look[0].picture && look[0].toolTip == "Look up";
+        };
+        if (!PumpEvents([&] { return onlyLookUp() && container.frame->IsWindowEnabled(); }, 15000)) {
+            fprintf(stderr, "the container's copy of the session's toolbar did not follow the change\n");
+            ++failures;
+        }
+        Shoot("embedded-session-toolbar-changed");
+    }
     item->Close();
     return failures;
 }

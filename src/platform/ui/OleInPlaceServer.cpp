@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QWidget>
+
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/OleServer.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
 
@@ -23,6 +27,9 @@ InPlaceServer::InPlaceServer() = default;
 
 InPlaceServer::~InPlaceServer() {
     m_modalWatch.reset();
+    // The frame may have taken the grip with it already.
+    if (m_grip && m_grip->GetSafeHwnd() && ::IsWindow(m_grip->GetSafeHwnd()))
+        m_grip->DestroyWindow();
     if (g_current == this)
         g_current = nullptr;
 }
@@ -56,11 +63,75 @@ BOOL InPlaceServer::Start(const CString& channel, CFrameWnd* frame, const MenuTe
     for (InPlaceServerBar& bar : m_bars) {
         if (bar.own)
             bar.bar.shown = bar.own->GetSafeHwnd() && bar.own->IsVisible();
-        IpcFields message{inplace::kToolbar};
-        AppendToolBar(bar.bar, message);
-        m_channel->Send(message);
+        SendBar(bar.bar);
     }
     return TRUE;
+}
+
+void InPlaceServer::SendBar(const InPlaceToolBar& bar) {
+    IpcFields message{inplace::kToolbar};
+    AppendToolBar(bar, message);
+    IpcFields& sent = m_sentBars[bar.barId];
+    if (sent == message || !m_channel)
+        return;
+    if (m_channel->Send(message))
+        sent = std::move(message);
+}
+
+void InPlaceServer::UpdateBar(const InPlaceToolBar& bar) {
+    auto found = std::find_if(m_bars.begin(), m_bars.end(),
+                              [&](const InPlaceServerBar& known) { return known.bar.barId == bar.barId; });
+    if (found == m_bars.end()) {
+        m_bars.push_back(InPlaceServerBar{bar});
+        found = m_bars.end() - 1;
+    } else {
+        found->bar = bar;
+    }
+    SendBar(found->bar);
+    UpdateStates();
+}
+
+void InPlaceServer::ShowBar(UINT barId, bool shown) {
+    for (InPlaceServerBar& bar : m_bars) {
+        if (bar.bar.barId != barId || bar.bar.shown == shown)
+            continue;
+        bar.bar.shown = shown;
+        // The copy the container has now differs from the bar as last sent.
+        m_sentBars.erase(barId);
+        if (m_channel)
+            m_channel->Send({inplace::kShowBar, std::to_string(barId), shown ? "1" : "0"});
+    }
+}
+
+void InPlaceServer::ShowGrip(bool show) {
+    if (!show) {
+        if (m_grip && m_grip->GetSafeHwnd())
+            m_grip->ShowWindow(SW_HIDE);
+        return;
+    }
+    if (!m_grip) {
+        auto grip = std::make_unique<COleResizeBar>();
+        if (!grip->Create(m_pFrame, WS_CHILD, AFX_IDW_RESIZE_BAR))
+            return;
+        // Over the view, which may have a native window of its own.
+        NativeWindowOf(grip.get());
+        grip->SetSizeRequest([this](SIZE size) {
+            if (m_channel && m_bInPlace)
+                m_channel->Send({inplace::kResize, std::to_string(size.cx), std::to_string(size.cy)});
+        });
+        m_grip = std::move(grip);
+    }
+    RECT area{};
+    m_pFrame->GetClientRect(&area);
+    const int size = COleResizeBar::kGripSize;
+    m_grip->MoveWindow(area.right - size, area.bottom - size, size, size, TRUE);
+    m_grip->ShowWindow(SW_SHOW);
+    // Its siblings became native windows along with it, and one made so after it covers it (a status bar
+    // the frame keeps in place) while the toolkit counts it on top already: it goes down and up again.
+    if (QWidget* grip = WidgetOf(m_grip->GetSafeHwnd())) {
+        grip->lower();
+        grip->raise();
+    }
 }
 
 InPlaceServerBar* InPlaceServer::BarOfToggle(UINT id) {
@@ -110,6 +181,7 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
         GoInPlace(std::strtoull(message[1].c_str(), nullptr, 10), Number(message, 2), Number(message, 3));
     } else if (what == verb::kSize && m_bInPlace) {
         m_pFrame->MoveWindow(0, 0, Number(message, 1), Number(message, 2), TRUE);
+        ShowGrip(true);
     } else if (what == verb::kCommand) {
         const UINT id = static_cast<UINT>(Number(message, 1));
         if (m_states.count(id) && (m_states[id] & verb::kStateEnabled)) {
@@ -149,6 +221,7 @@ void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
         // Shown again where it is: it takes the focus back.
         m_bActive = true;
         m_pFrame->MoveWindow(0, 0, width, height, TRUE);
+        ShowGrip(true);
         TakeFocus();
         return;
     }
@@ -165,6 +238,7 @@ void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
     m_site = site;
     // Its bars are in the container's frame now.
     ShowOwnBars(false);
+    ShowGrip(true);
     UpdateStates();
     TakeFocus();
 }
@@ -173,6 +247,8 @@ void InPlaceServer::GoToOwnWindow() {
     OwnWindowsBelongTo(0);
     if (m_hOwnMenu)
         ::SetMenu(m_pFrame->m_hWnd, m_hOwnMenu);
+    const bool wasInPlace = m_bInPlace;
+    ShowGrip(false);
     if (m_bInPlace) {
         ShowOwnBars(true);
         TakeOutOfForeignWindow(m_pFrame);
@@ -181,6 +257,8 @@ void InPlaceServer::GoToOwnWindow() {
     }
     m_bInPlace = false;
     m_bActive = false;
+    if (wasInPlace && m_onOwnWindow)
+        m_onOwnWindow();
     m_pFrame->RecalcLayout();
     if (m_channel)
         m_channel->Send({inplace::kOpened});

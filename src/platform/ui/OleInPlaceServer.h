@@ -2,7 +2,9 @@
 // kEmbeddingSwitch and a channel puts its main frame into the container's site when asked, without its
 // own menu bar and with its own bars hidden; its in-place menu (if it has one) and its in-place bars go
 // to the container to be merged into the container's frame; the commands chosen there come back and are
-// carried out here, and their states are sent whenever they change. While either program shows a modal
+// carried out here, and their states are sent whenever they change. A bar changed or shown anew while the
+// program runs is sent again. In place, a grip in the frame's lower right corner lets the user resize the
+// frame: the container sizes its site, and the frame follows. While either program shows a modal
 // window, the other takes no input in its windows (the container's frame and bars, the server's frame). A bar's toggle command shows and hides
 // the bar in the container. Escape or the like asks the container to deactivate the server; the container
 // may tell it that it was deactivated, and ask for the server's own window and back.
@@ -25,6 +27,7 @@
 
 class CControlBar;
 class CFrameWnd;
+class COleResizeBar;
 
 namespace qrt::ui {
 
@@ -60,6 +63,12 @@ public:
     // Shows the frame's own bars as they were before it went in place, or hides them for the container's
     // sake, remembering how they stood.
     void ShowOwnBars(bool show);
+    // The bar of that id changed (a bar not sent before joins): the container builds its copy anew.
+    void UpdateBar(const InPlaceToolBar& bar);
+    // Shows or hides the in-place bar of that id in the container's frame.
+    void ShowBar(UINT barId, bool shown);
+    // Runs when the frame is back in a window of its own, its own bars shown as they were.
+    void SetOwnWindowHandler(std::function<void()> handler) { m_onOwnWindow = std::move(handler); }
     // Runs when the container has deactivated the server (a click outside it, a command of its own); the
     // container is told "saved" after it.
     void SetDeactivatedHandler(std::function<void()> handler) { m_onDeactivated = std::move(handler); }
@@ -73,6 +82,8 @@ private:
     void GoToOwnWindow();
     void TakeFocus();
     void SetContainerModal(bool modal);
+    void SendBar(const InPlaceToolBar& bar);
+    void ShowGrip(bool show);
     InPlaceServerBar* BarOfToggle(UINT id);
 
     std::unique_ptr<InPlaceChannel> m_channel;
@@ -89,6 +100,10 @@ private:
     // Whether each of the frame's own bars was shown when it went in place.
     std::vector<std::pair<CControlBar*, bool>> m_ownBars;
     std::function<void()> m_onDeactivated;
+    std::function<void()> m_onOwnWindow;
+    // The last message each bar went with, so that an unchanged bar is not built again.
+    std::map<UINT, IpcFields> m_sentBars;
+    std::unique_ptr<COleResizeBar> m_grip;
     // The container is told while this program shows a modal window; the frame takes no input while the
     // container shows one.
     std::unique_ptr<ModalWatch> m_modalWatch;

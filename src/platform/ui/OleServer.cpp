@@ -46,12 +46,16 @@ void COleResizeBar::OnMouseMove(UINT, POINT point) {
     if (!m_bDragging || !frame)
         return;
     ClientToScreen(&point);
+    const int width = std::max<int>(m_sizeStart.cx + point.x - m_ptStart.x, 2 * kGripSize);
+    const int height = std::max<int>(m_sizeStart.cy + point.y - m_ptStart.y, 2 * kGripSize);
+    if (m_request) {
+        m_request(SIZE{width, height});
+        return;
+    }
     RECT place{};
     frame->GetWindowRect(&place);
     if (CWnd* site = frame->GetParent())
         site->ScreenToClient(&place);
-    const int width = std::max<int>(m_sizeStart.cx + point.x - m_ptStart.x, 2 * kGripSize);
-    const int height = std::max<int>(m_sizeStart.cy + point.y - m_ptStart.y, 2 * kGripSize);
     frame->MoveWindow(place.left, place.top, width, height, TRUE);
 }
 

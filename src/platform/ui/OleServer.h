@@ -27,13 +27,16 @@ enum : WORD { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 inline constexpr UINT AFX_IDW_RESIZE_BAR = 0xE803;
 
 // The grip in the in-place frame's lower right corner with which the user resizes the embedded document:
-// dragging it resizes the frame (its parent).
+// dragging it resizes the frame (its parent), or asks for the size through a handler where another
+// program decides the frame's size.
 class COleResizeBar : public CWnd {
     DECLARE_DYNAMIC(COleResizeBar)
 
 public:
     static constexpr int kGripSize = 10;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = AFX_IDW_RESIZE_BAR);
+    // While dragged, the frame's size the pointer asks for goes here instead of to the frame.
+    void SetSizeRequest(std::function<void(SIZE)> request) { m_request = std::move(request); }
 
     afx_msg void OnLButtonDown(UINT flags, POINT point);
     afx_msg void OnMouseMove(UINT flags, POINT point);
@@ -44,6 +47,7 @@ private:
     bool m_bDragging = false;
     POINT m_ptStart{};
     SIZE m_sizeStart{};
+    std::function<void(SIZE)> m_request;
 
     DECLARE_MESSAGE_MAP()
 };

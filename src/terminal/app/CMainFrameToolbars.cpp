@@ -49,10 +49,13 @@ void CMainFrame::InstallAppearanceHooks() {
             CPopupMenuType dialog(owner, 0);
             return dialog.DoModal() == IDOK ? dialog.m_strChosen : CString();
         });
-        qrt::term::appearance::SetFaceLiftingToolbarHooks({[](CZnltermDoc*, BOOL show) {
-            if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
-                frame->UpdateConfigToolBar(TRUE, FALSE);
-                frame->ShowConfigToolBar(show);
+        qrt::term::appearance::SetFaceLiftingToolbarHooks({[](CZnltermDoc* document, BOOL show) {
+            // The document's host: the frame, or what shows the bar while the session is embedded.
+            IConfigToolbarHost* host =
+                document ? document->GetConfigToolbarHost() : dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+            if (host) {
+                host->UpdateConfigToolBar(TRUE, FALSE);
+                host->ShowConfigToolBar(show);
             }
         }});
         return true;
@@ -204,7 +207,12 @@ void CMainFrame::OnToggleConfigToolBar() {
         return;
     DWORD& shown = document->m_Session.configToolbarShown;
     shown = !shown;
-    ShowConfigToolBar(shown != 0);
+    // An embedded session's host also shows the copy in its container.
+    IConfigToolbarHost* host = document->GetConfigToolbarHost();
+    if (host && !dynamic_cast<CMainFrame*>(host))
+        host->ShowConfigToolBar(shown != 0);
+    else
+        ShowConfigToolBar(shown != 0);
 }
 
 void CMainFrame::OnUpdateConfigToolBar(CCmdUI* ui) {

@@ -14,6 +14,7 @@
 #include "terminal/app/TerminalResources.h"
 #include "terminal/automation/CInPlaceFrame.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/IConfigToolbarHost.h"
 #include "terminal/toolbars/ToolbarImages.h"
 #include "terminal/toolbars/ToolbarResources.h"
 #include "utils/CMenuCustomData.h"
@@ -94,6 +95,68 @@ bool ConfigToolBarForContainer(CZnltermDoc* document, qrt::ui::InPlaceToolBar& b
     return true;
 }
 
+namespace {
+
+// The embedded session's configurable toolbar: the frame's own bar while the frame is a window of its own,
+// the copy in the container's frame (sent anew on every change) in place. The frame's bar stays as it was
+// while the frame is in place, and is made anew from the session when the frame comes back.
+class EmbeddedToolbarHost final : public IConfigToolbarHost {
+public:
+    void Attach(CZnltermDoc* document) { m_pDocument = document; }
+
+    void UpdateConfigToolBar(BOOL recalculate, BOOL recreate) override {
+        if (CMainFrame* frame = OwnFrame())
+            frame->UpdateConfigToolBar(recalculate, recreate);
+        Mirror();
+    }
+    BOOL ShowConfigToolBar(BOOL show) override {
+        const CMenuCustomData* toolbar = m_pDocument ? m_pDocument->GetCurrentToolbar() : nullptr;
+        BOOL visible = show && toolbar && !toolbar->GetUserEntries().empty();
+        if (CMainFrame* frame = OwnFrame())
+            visible = frame->ShowConfigToolBar(show);
+        if (qrt::ui::InPlaceServer* server = qrt::ui::InPlaceServer::Current())
+            server->ShowBar(CInPlaceFrame::kConfigToolBarId, visible != FALSE);
+        return visible;
+    }
+    void RecreateConfigToolBar(CZnltermDoc* document, BOOL fromFile) override {
+        if (CMainFrame* frame = OwnFrame())
+            frame->RecreateConfigToolBar(document, fromFile);
+        Mirror();
+    }
+    void SaveConfigToolBarPlacement() override {
+        // The container's copy stands where the session said; the frame's bar keeps that place.
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->SaveConfigToolBarPlacement();
+    }
+
+private:
+    // The frame, while its own bars are what the user sees (not in the container's window).
+    static CMainFrame* OwnFrame() {
+        const qrt::ui::InPlaceServer* server = qrt::ui::InPlaceServer::Current();
+        return server && server->IsInPlace() ? nullptr : dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    }
+    void Mirror() {
+        qrt::ui::InPlaceServer* server = qrt::ui::InPlaceServer::Current();
+        if (!server || !m_pDocument)
+            return;
+        qrt::ui::InPlaceToolBar bar;
+        if (ConfigToolBarForContainer(m_pDocument, bar))
+            server->UpdateBar(bar);
+        else
+            server->ShowBar(CInPlaceFrame::kConfigToolBarId, false);
+    }
+
+    CZnltermDoc* m_pDocument = nullptr;
+};
+
+EmbeddedToolbarHost& EmbeddedHost() {
+    // Lives as long as the program: the document may ask for it until its very end.
+    static EmbeddedToolbarHost host;
+    return host;
+}
+
+} // namespace
+
 BOOL CZnltermApp::StartEmbedded() {
     const CString file = m_strEmbeddingFile;
     m_bStartingEmbedded = TRUE;
@@ -132,6 +195,13 @@ BOOL CZnltermApp::StartEmbedded() {
     if (m_pInPlace->Start(m_strEmbeddingChannel, frame, nullptr, std::move(bars),
                           [frame] { return frame->GetAllBars(); })) {
         m_pInPlace->SetDeactivatedHandler([this] { SaveEmbeddedSession(); });
+        // Changes to the session's toolbar reach the container's copy as they are made.
+        EmbeddedHost().Attach(document);
+        document->SetConfigToolbarHost(&EmbeddedHost());
+        m_pInPlace->SetOwnWindowHandler([this, frame] {
+            if (CZnltermDoc* session = GetActiveSessionDocument())
+                frame->RecreateConfigToolBar(session, FALSE);
+        });
         return TRUE;
     }
     m_pInPlace.reset();

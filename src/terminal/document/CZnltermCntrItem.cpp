@@ -297,8 +297,17 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
                 continue;
             m_serverBars[i].shown = message[2] == "1";
             CFrameWnd* frame = Frame();
-            if (frame && i < m_mergedBars.size())
-                frame->ShowControlBar(m_mergedBars[i].get(), m_serverBars[i].shown, FALSE);
+            if (!frame || i >= m_mergedBars.size())
+                continue;
+            if (m_serverBars[i].shown) {
+                // Docked anew, so that it comes beside the bars shown before it rather than in a row of
+                // its own.
+                RemoveBars();
+                MergeBars();
+                frame->RecalcLayout();
+            } else {
+                frame->ShowControlBar(m_mergedBars[i].get(), FALSE, FALSE);
+            }
         }
     } else if (what == verb::kStates) {
         for (size_t i = 1; i + 1 < message.size(); i += 2)
@@ -309,6 +318,13 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
             return;
         m_bUIActive = true;
         MergeMenus();
+    } else if (what == verb::kResize && message.size() >= 3) {
+        const int width = std::atoi(message[1].c_str());
+        const int height = std::atoi(message[2].c_str());
+        if (width > 0 && height > 0 && !m_bOwnWindow) {
+            m_chosenSize = SIZE{width, height};
+            OnViewSized();
+        }
     } else if (what == verb::kDeactivate) {
         DeactivateUI();
     } else if (what == verb::kModal && message.size() >= 2) {
@@ -352,9 +368,22 @@ void CZnltermCntrItem::PlaceSite() {
         return;
     RECT client{};
     m_pView->GetClientRect(&client);
-    const int width = std::max<int>(client.right - client.left - 2 * kSiteMargin, 1);
-    const int height = std::max<int>(client.bottom - client.top - 2 * kSiteMargin, 1);
+    int width = std::max<int>(client.right - client.left - 2 * kSiteMargin, 1);
+    int height = std::max<int>(client.bottom - client.top - 2 * kSiteMargin, 1);
+    if (m_chosenSize.cx > 0 && m_chosenSize.cy > 0) {
+        width = std::min<int>(width, m_chosenSize.cx);
+        height = std::min<int>(height, m_chosenSize.cy);
+    }
     m_pSite->MoveWindow(kSiteMargin, kSiteMargin, width, height, TRUE);
+}
+
+RECT CZnltermCntrItem::GetSiteRect() const {
+    RECT place{};
+    if (!View() || !m_pSite || !m_pSite->GetSafeHwnd())
+        return place;
+    m_pSite->GetWindowRect(&place);
+    m_pView->ScreenToClient(&place);
+    return place;
 }
 
 void CZnltermCntrItem::OnViewSized() {

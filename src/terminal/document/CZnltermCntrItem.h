@@ -76,6 +76,8 @@ public:
     void OpenOwnWindow();
     // The view changed size: the site follows.
     void OnViewSized();
+    // The site's place in the view (client coordinates); empty while there is none.
+    RECT GetSiteRect() const;
     // The frame's command routing asks here first: the merged commands go to the editor, and a command
     // of the terminal's own ends the editor's activation before it runs.
     BOOL OnCmdMsg(UINT id, int code, void* extra);
@@ -83,7 +85,8 @@ public:
     // The editor's toolbar of the given position in the terminal's frame while merged; nullptr otherwise.
     CToolBar* GetMergedBar(std::size_t index) const;
 
-    // The site's rectangle in the view: the view's client area less a margin a person can click.
+    // The site's rectangle in the view: the view's client area less a margin a person can click, or the
+    // size the user gave it with the server's grip, as far as the view has room.
     static constexpr int kSiteMargin = 10;
 
     // ---- embedded objects
@@ -145,6 +148,8 @@ private:
     std::map<UINT, UINT> m_serverStates;
     std::vector<qrt::ui::InPlaceToolBar> m_serverBars;
     std::vector<std::unique_ptr<CToolBar>> m_mergedBars;
+    // The site's size the user chose by dragging the server's grip; 0 by 0 while the site fills the view.
+    SIZE m_chosenSize{0, 0};
 
     CString m_strProgId;
     CString m_strTypeName;
