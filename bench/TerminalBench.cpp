@@ -4,6 +4,7 @@
 //   times xterm's speed (the window repaints at the display's pace, never once per received block).
 // - FirstFrame: from starting the program on a session to its window on the screen, against xterm's
 //   start. Target: within 0.3 s of xterm.
+// - IdleSession: wake-ups a second of the program connected to a host that says nothing.
 // The terminal side runs as a child process of this program, so both sides pay for a process start.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -144,6 +146,7 @@ int FloodChild(const std::string& session) {
 std::string g_self;
 std::string g_display;
 double g_floodTerminal = 0, g_floodXterm = 0, g_startTerminal = 0, g_startXterm = 0;
+double g_idleWakeups = -1;
 
 // Seconds until a window of the process is viewable, looked for every 10 ms; -1 when none came
 // within 20 s.
@@ -213,6 +216,83 @@ void FirstFrame(benchmark::State& state, bool xterm) {
     }
 }
 
+// A host that greets the first client and then says nothing until the benchmark ends.
+struct SilentHost {
+    int listener = -1;
+    unsigned short port = 0;
+    int client = -1;
+    std::thread server;
+    SilentHost() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 1);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        server = std::thread([this] {
+            client = accept(listener, nullptr, nullptr);
+            if (client >= 0)
+                send(client, "ready\r\n$ ", 9, MSG_NOSIGNAL);
+        });
+    }
+    ~SilentHost() {
+        shutdown(listener, SHUT_RDWR);
+        server.join();
+        if (client >= 0)
+            close(client);
+        close(listener);
+    }
+};
+
+// Context switches of every thread of a process, the number of times it was woken.
+long Switches(pid_t pid) {
+    long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// An idle connected session: the program is connected to a host that says nothing, and every wake-up of
+// any of its threads over three seconds is counted. With no window manager here the window is never
+// activated, so the blink timers (a focused session's cursor and blinking text, twice a second each by
+// default) do not run: nothing should wake the program at all.
+void Idle(benchmark::State& state) {
+    SilentHost host;
+    const std::string session = std::string(getenv("HOME")) + "/silent.zzt";
+    WriteSession(session, host.port, true);
+    const std::string program = g_self.substr(0, g_self.rfind('/')) + "/qrtterm";
+    const pid_t pid = Spawn({program, session});
+    double perSecond = -1;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (SecondsToWindow(pid, start) < 0) {
+            state.SkipWithError("no window appeared");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // settles: connection, first frames
+        const long before = Switches(pid);
+        const auto from = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const long after = Switches(pid);
+        perSecond =
+            static_cast<double>(after - before) / std::chrono::duration<double>(Clock::now() - from).count();
+    }
+    kill(pid, SIGTERM);
+    Wait(pid);
+    state.counters["wakeups_per_second"] = perSecond;
+    g_idleWakeups = perSecond;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +330,7 @@ int main(int argc, char** argv) {
         ->Iterations(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("IdleSession/qrtterm", Idle)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -257,6 +338,10 @@ int main(int argc, char** argv) {
         std::printf("flood (best of 3): qrtterm %.2f s, xterm %.2f s: qrtterm is %.1f times xterm's speed "
                     "(target: 5)\n",
                     g_floodTerminal, g_floodXterm, g_floodXterm / g_floodTerminal);
+    if (g_idleWakeups >= 0)
+        std::printf("idle connected session, window not active: %.1f wake-ups a second over all threads "
+                    "(target: 0)\n",
+                    g_idleWakeups);
     if (g_startTerminal > 0 && g_startXterm > 0)
         std::printf("first frame (best of 3): qrtterm %.3f s, xterm %.3f s: %+.3f s (target: within 0.3 s)\n",
                     g_startTerminal, g_startXterm, g_startTerminal - g_startXterm);

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -375,6 +376,7 @@ std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {
     lstat(path.c_str(), &bound);
     close(lock);
     auto listener = std::unique_ptr<IpcListener>(new IpcListener(fd, path));
+    listener->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     listener->m_device = bound.st_dev;
     listener->m_inode = bound.st_ino;
     return listener;
@@ -386,6 +388,8 @@ IpcListener::~IpcListener() {
     const CString lockPath = m_path + ".lock";
     int lock = LockName(lockPath);
     close(m_fd);
+    if (m_interrupt >= 0)
+        close(m_interrupt);
     struct stat info {};
     if (lstat(m_path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode) {
         unlink(m_path.c_str());
@@ -417,11 +421,30 @@ void IpcListener::RemoveAbandoned(const CString& name) {
     close(lock);
 }
 
+void IpcListener::Interrupt() {
+    if (m_interrupt >= 0)
+        eventfd_write(m_interrupt, 1);
+}
+
 std::unique_ptr<IpcConnection> IpcListener::Accept(DWORD timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
     for (;;) {
-        if (!WaitReadable(m_fd, timeoutMs, deadline))
+        pollfd entries[2] = {{m_fd, POLLIN, 0}, {m_interrupt, POLLIN, 0}};
+        const int ready = poll(entries, m_interrupt >= 0 ? 2 : 1, Remaining(timeoutMs, deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            SetLastError(ErrorFromErrno(errno));
             return nullptr;
+        }
+        if (ready == 0) {
+            SetLastError(ERROR_TIMEOUT);
+            return nullptr;
+        }
+        if (entries[1].revents & POLLIN) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return nullptr;
+        }
         int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)

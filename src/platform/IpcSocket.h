@@ -94,12 +94,16 @@ public:
     // The next connection of this user; connections of other users are closed and skipped until the
     // time is up (ERROR_TIMEOUT).
     std::unique_ptr<IpcConnection> Accept(DWORD timeoutMs = INFINITE);
+    // Makes a waiting Accept, and every later one, return at once with ERROR_OPERATION_ABORTED: a thread
+    // that waits without a limit is let go this way. Callable from any thread.
+    void Interrupt();
     // Readable when a connection waits, for a thread that watches other descriptors too.
     int Descriptor() const { return m_fd; }
 
 private:
     IpcListener(int fd, const CString& path) : m_fd(fd), m_path(path) {}
     int m_fd;
+    int m_interrupt = -1; // an event descriptor, readable once Interrupt was called
     CString m_path;
     // The socket file this listener made, told apart from one made later under the same name.
     dev_t m_device = 0;

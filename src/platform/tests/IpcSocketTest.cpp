@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -222,4 +224,22 @@ TEST(IpcSocket, AClosingListenerRemovesItsOwnFilesOnly) {
     second.reset();
     EXPECT_FALSE(std::filesystem::exists(path.c_str()));
     EXPECT_FALSE(std::filesystem::exists(lockPath.c_str()));
+}
+
+TEST(IpcSocket, AnAcceptWithoutALimitIsLetGoByInterrupt) {
+    auto listener = IpcListener::Create("interrupted");
+    ASSERT_TRUE(listener);
+    std::promise<DWORD> error;
+    std::thread waiter([&] {
+        const bool accepted = static_cast<bool>(listener->Accept());
+        error.set_value(accepted ? 0 : GetLastError());
+    });
+    listener->Interrupt();
+    auto result = error.get_future();
+    // Bounded so that a regression fails instead of hanging the run.
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    waiter.join();
+    EXPECT_EQ(result.get(), DWORD(ERROR_OPERATION_ABORTED));
+    EXPECT_FALSE(listener->Accept());
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_OPERATION_ABORTED)) << "the interrupt stays";
 }

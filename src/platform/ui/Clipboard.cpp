@@ -39,6 +39,48 @@ const QMimeData* Current() {
     return QGuiApplication::clipboard()->mimeData();
 }
 
+// What the clipboard offers, kept between questions: on X each look at another program's clipboard is a
+// round trip to the server, and the bars ask (Paste's state) after every message, a cursor blink's too.
+// The toolkit says when the clipboard changes hands (the X server's selection notices, our own sets);
+// becoming the active program again also forgets the list, for a server that sends no notices.
+struct Offered {
+    bool watching = false;
+    bool known = false;
+    QStringList formats;
+};
+Offered g_offered;
+
+void ForgetOffered() {
+    g_offered.known = false;
+    g_offered.formats.clear();
+}
+
+const QStringList& OfferedFormats() {
+    qrt::ui::EnsureApplication();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!g_offered.watching) {
+        g_offered.watching = true;
+        QObject::connect(clipboard, &QClipboard::changed, clipboard, [](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                ForgetOffered();
+        });
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, clipboard,
+                         [](Qt::ApplicationState) { ForgetOffered(); });
+    }
+    if (!g_offered.known) {
+        const QMimeData* data = clipboard->mimeData();
+        g_offered.formats = data ? data->formats() : QStringList();
+        g_offered.known = true;
+    }
+    return g_offered.formats;
+}
+
+bool Offers(const QString& mime) {
+    if (g_pending)
+        return g_pending->hasFormat(mime);
+    return OfferedFormats().contains(mime);
+}
+
 QByteArray BytesOf(HANDLE data) {
     auto* block = static_cast<HGLOBAL>(data);
     SIZE_T size = GlobalSize(block);
@@ -114,6 +156,7 @@ BOOL CloseClipboard() {
     if (g_pending) {
         QGuiApplication::clipboard()->setMimeData(g_pending);
         g_pending = nullptr;
+        ForgetOffered();
     }
     // As on the original platform, a reader's blocks are valid only while the clipboard is open.
     FreeHandedOut();
@@ -188,17 +231,14 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-    const QMimeData* current = Current();
     CString mime = qrt::ui::ClipboardMimeType(format);
-    return current && !mime.empty() && current->hasFormat(qrt::ui::ToQt(mime));
+    return !mime.empty() && Offers(qrt::ui::ToQt(mime));
 }
 
 UINT EnumClipboardFormats(UINT format) {
-    const QMimeData* current = Current();
-    if (!current)
-        return 0;
+    const QStringList offered = g_pending ? g_pending->formats() : OfferedFormats();
     std::vector<UINT> formats;
-    for (const QString& type : current->formats())
+    for (const QString& type : offered)
         if (UINT f = qrt::ui::ClipboardFormatOfMime(qrt::ui::FromQt(type)))
             formats.push_back(f);
     if (format == 0)

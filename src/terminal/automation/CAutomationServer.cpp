@@ -139,6 +139,7 @@ void CAutomationServer::Stop() {
     if (!m_listener)
         return;
     m_stop = true;
+    m_listener->Interrupt();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
     std::map<DWORD, std::unique_ptr<Client>> clients;
@@ -182,7 +183,8 @@ void CAutomationServer::Stop() {
 
 void CAutomationServer::AcceptLoop() {
     while (!m_stop) {
-        std::unique_ptr<IpcConnection> connection = m_listener->Accept(kPollMs);
+        // Waits without a limit: an idle program is not woken to look at the stop flag; Stop interrupts.
+        std::unique_ptr<IpcConnection> connection = m_listener->Accept();
         if (!connection)
             continue;
         auto client = std::make_unique<Client>();

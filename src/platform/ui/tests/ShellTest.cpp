@@ -1,8 +1,13 @@
 // Message boxes, common dialogs, clipboard, drag and drop and help pages, each answered headless.
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
@@ -13,6 +18,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -187,6 +193,55 @@ TEST_F(ShellTest, ClipboardCarriesTextAndRegisteredFormats) {
     EXPECT_EQ(std::memcmp(GlobalLock(data), record, sizeof record), 0);
     GlobalUnlock(data);
     CloseClipboard();
+}
+
+// Another program on the same X server takes the clipboard and later ends: what is on offer follows it,
+// though the bars' questions at every idle pass are answered without asking the server each time.
+QRT_TEST_CHILD(ForeignClipboardOwner) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    qrt::ui::EnsureApplication();
+    QGuiApplication::clipboard()->setText("from another program");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(args.at(1)) && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); // answers the reader's requests
+    return 0;
+}
+
+QRT_TEST_CHILD(ClipboardReader) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    qrt::ui::EnsureApplication();
+    const auto until = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return done();
+    };
+    if (IsClipboardFormatAvailable(CF_TEXT))
+        return 10;
+    const std::string quit = qrt::test::TestHome() + "/owner-quits";
+    std::filesystem::remove(quit);
+    const int owner = qrt::test::StartChild("ForeignClipboardOwner", {args.at(0), quit});
+    if (!until([] { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }))
+        return 11;
+    if (!OpenClipboard(nullptr))
+        return 12;
+    auto* text = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+    const std::string got = text ? static_cast<const char*>(GlobalLock(text)) : "";
+    CloseClipboard();
+    if (got != "from another program")
+        return 13;
+    qrt::test::WriteFile(quit, "");
+    if (qrt::test::WaitChild(owner) != 0)
+        return 14;
+    return until([] { return !IsClipboardFormatAvailable(CF_TEXT); }) ? 0 : 15;
+}
+
+TEST(ClipboardOnX, WhatIsOnOfferFollowsAnotherProgramsClipboard) {
+    const qrt::test::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    EXPECT_EQ(qrt::test::RunChild("ClipboardReader", {display.Name()}), 0);
 }
 
 // A view that takes dropped text.
