@@ -190,8 +190,25 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
         fail("the editor's toolbars stayed in the terminal's frame");
     Shoot("inplace-escape");
 
-    // The Rules Editor command brings it back in place; a click on the view ends its turn again.
-    document->OnRulesEditor();
+    // The terminal's Rules Editor button brings it back in place, also while the editor has announced no
+    // window of its own (none came in a new session by hand); a click on the view ends its turn again.
+    document->OnRulesEditorWindow(nullptr);
+    auto* toolbar = dynamic_cast<CToolBar*>(dynamic_cast<CFrameWnd*>(frame)->GetControlBar(AFX_IDW_TOOLBAR));
+    auto rulesEditorButton = [](QAction* action) {
+        return action->data().toUInt() == CZnltermDoc::kCommandRulesEditor;
+    };
+    auto buttonEnabled = [&] {
+        auto* widget = toolbar ? qobject_cast<QToolBar*>(toolbar->GetWidget()) : nullptr;
+        for (QAction* action : widget ? widget->actions() : QList<QAction*>{})
+            if (rulesEditorButton(action))
+                return action->isEnabled();
+        return false;
+    };
+    // The button's state as the idle pass after that leaves it.
+    if (toolbar)
+        toolbar->OnUpdateCmdUI(dynamic_cast<CFrameWnd*>(frame), TRUE);
+    if (!buttonEnabled() || !ClickButton(toolbar, rulesEditorButton))
+        fail("the Rules Editor button is not enabled while the editor waits out of sight");
     if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 10000))
         fail("the editor did not come back in place");
     POINT margin{3, 3};

@@ -282,8 +282,12 @@ void CZnltermDoc::OnViewSized() {
 }
 
 void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
-    // An editor that has not announced its window yet cannot be brought up; a second one is not started.
-    command->Enable(m_pScreenRules->GetMarkupState() != 2 && !(m_pRulesEditor && !m_hRulesEditorWindow));
+    // An editor that has not announced its window yet cannot be brought up, unless it waits in place out of
+    // sight; a second one is not started.
+    const bool reachable =
+        m_hRulesEditorWindow || (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() &&
+                                 !m_pRulesEditorItem->IsOpenInOwnWindow());
+    command->Enable(m_pScreenRules->GetMarkupState() != 2 && !(m_pRulesEditor && !reachable));
 }
 
 CString CZnltermDoc::GetRulesEditorFile() const {
