@@ -19,8 +19,9 @@ namespace {
 
 // Each read takes what the connection has, up to this; files stream to disk as they come.
 constexpr int kReadSize = 256 * 1024;
-// The longest the network thread waits in one poll, so that Stop is seen promptly.
-constexpr int kPollSliceMs = 200;
+// The longest the network thread waits in one poll. Stop wakes it at once by connecting to the listener;
+// the slice only bounds a Stop whose connection could not be made, and keeps an idle server asleep.
+constexpr int kPollSliceMs = 5000;
 // A peer that takes no reply bytes for this long is dropped.
 constexpr int kSendTimeoutMs = 10000;
 // How often the network thread looks for finished name look-ups while some are under way.
@@ -218,6 +219,7 @@ bool CLPDListenSocket::Start(const NetworkSettings& settings, CString* error) {
     int length = sizeof bound;
     getsockname(s, reinterpret_cast<SOCKADDR*>(&bound), &length);
     m_port = ntohs(reinterpret_cast<SOCKADDR_IN*>(&bound)->sin_port);
+    m_bound = bound;
     m_listen = s;
     m_stop = false;
     m_thread = std::thread([this] { Run(); });
@@ -226,12 +228,40 @@ bool CLPDListenSocket::Start(const NetworkSettings& settings, CString* error) {
 
 void CLPDListenSocket::Stop() {
     m_stop = true;
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        WakeNetworkThread();
         m_thread.join();
+    }
     if (m_listen != INVALID_SOCKET) {
         closesocket(m_listen);
         m_listen = INVALID_SOCKET;
     }
+}
+
+void CLPDListenSocket::WakeNetworkThread() {
+    // A connection to the listener makes its poll return; the thread then sees the stop flag.
+    SOCKADDR_STORAGE target = m_bound;
+    if (target.ss_family == AF_INET) {
+        auto* v4 = reinterpret_cast<SOCKADDR_IN*>(&target);
+        if (v4->sin_addr.s_addr == INADDR_ANY)
+            v4->sin_addr.s_addr = htonl(0x7F000001u); // 127.0.0.1
+    } else if (target.ss_family == AF_INET6) {
+        auto* v6 = reinterpret_cast<SOCKADDR_IN6*>(&target);
+        const IN6_ADDR any{};
+        if (std::memcmp(&v6->sin6_addr, &any, sizeof any) == 0)
+            v6->sin6_addr.s6_addr[15] = 1; // ::1
+    } else {
+        return;
+    }
+    SOCKET s = socket(target.ss_family, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return;
+    unsigned long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking); // a local connection is made or refused at once; never wait
+    connect(s, reinterpret_cast<const SOCKADDR*>(&target), SockAddrLength(target));
+    WSAPOLLFD record{s, POLLOUT, 0};
+    WSAPoll(&record, 1, 1000);
+    closesocket(s);
 }
 
 void CLPDListenSocket::Run() {
@@ -260,6 +290,8 @@ void CLPDListenSocket::Run() {
         }
         if (WSAPoll(records.data(), static_cast<ULONG>(records.size()), timeout) < 0)
             continue;
+        if (m_stop)
+            break;
         for (size_t i = 0; i < connections.size(); ++i) {
             Connection& c = *connections[i];
             if (!c.receiver || !(records[i + 1].revents & (POLLIN | POLLHUP | POLLERR)))

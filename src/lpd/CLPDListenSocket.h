@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lpd/LpdSettings.h"
+#include "platform/Sockets.h"
 #include "platform/Types.h"
 
 namespace qrt::lpd {
@@ -37,11 +38,13 @@ public:
 
 private:
     void Run();
+    void WakeNetworkThread();
 
     CLpd95Doc& m_document;
     NetworkSettings m_settings;
     UINT_PTR m_listen;
     int m_port = 0;
+    SOCKADDR_STORAGE m_bound{}; // the listener's address, for Stop's wake-up connection
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
