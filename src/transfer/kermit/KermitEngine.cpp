@@ -122,6 +122,7 @@ CString KermitEngine::ErrorText(const KermitPacket& packet) const {
 KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, int checkType,
                                             int failureText, std::string* reply) {
     int next = (m_sequence + 1) & 63;
+    bool askedAgain = false;
     for (int attempt = 1; attempt <= m_own.retryLimit; ++attempt) {
         if (!KermitSendPacket(type, m_sequence, data, checkType)) {
             Abort(KermitMessage(KT_LINK_CLOSED));
@@ -135,6 +136,14 @@ KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, 
                 return Answer::Failed;
             }
             if (got == KermitPacketReader::NoPacket) {
+                if (m_reader->Interrupted() && !askedAgain) {
+                    // The cancel cut the wait short while the answer may be on its way: send the packet
+                    // again and wait for the answer, so that what ends the transfer follows in step
+                    // with the receiver (which answers a repeated packet or passes over it).
+                    askedAgain = true;
+                    --attempt;
+                    break;
+                }
                 if (!m_events.Continue()) {
                     m_cancelled = true;
                     Abort(KermitMessage(KT_USER_ABORT));

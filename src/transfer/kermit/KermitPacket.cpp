@@ -85,12 +85,15 @@ int KermitPacketReader::KermitReadByte(DWORD timeoutMs, bool parity) {
     int c = m_reader.Get(timeoutMs);
     if (c == LinkReader::Closed)
         return Closed;
+    if (c == LinkReader::Cancelled)
+        m_interrupted = true;
     if (c < 0)
         return -2; // time-out or cancel: no packet
     return parity ? (c & 0x7F) : c;
 }
 
 int KermitPacketReader::Read(KermitPacket& packet, DWORD timeoutMs, int checkType, bool parity) {
+    m_interrupted = false;
     ULONGLONG deadline = m_clock.NowMs() + timeoutMs;
     int c = 0;
     for (;;) {

@@ -44,6 +44,8 @@ public:
     int Read(KermitPacket& packet, DWORD timeoutMs, int checkType, bool parity);
     void SetCapacity(size_t capacity) { m_capacity = capacity; }
     LinkReader& Reader() { return m_reader; }
+    // Whether the last Read found no packet because a cancel cut its wait short (not a time-out).
+    bool Interrupted() const { return m_interrupted; }
 
 private:
     int KermitReadByte(DWORD timeoutMs, bool parity);
@@ -51,6 +53,7 @@ private:
     LinkReader m_reader;
     ITransferClock& m_clock;
     size_t m_capacity;
+    bool m_interrupted = false;
 };
 
 } // namespace qrt::transfer

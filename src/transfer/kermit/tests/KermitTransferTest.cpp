@@ -197,6 +197,60 @@ TEST_F(KermitTransfer, CancelledSendEndsWithDiscardAndFailsBothSides) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// The terminal's link ends a wait as soon as the user cancels (the answer to the last packet may still be
+// on its way); this one does the same over the simulated world.
+class CancelNoticingLink final : public ITransferLink {
+public:
+    CancelNoticingLink(ITransferLink& link, ITransferEvents& events) : m_link(link), m_events(events) {}
+    int Write(const BYTE* data, size_t length) override { return m_link.Write(data, length); }
+    int Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) override {
+        if (!m_stopSeen && !m_events.Continue()) {
+            m_stopSeen = true;
+            return ReadCancelled;
+        }
+        return m_link.Read(buffer, capacity, timeoutMs);
+    }
+    void PurgeInput() override { m_link.PurgeInput(); }
+    void PurgeOutput() override { m_link.PurgeOutput(); }
+    void Cancel() override { m_link.Cancel(); }
+
+private:
+    ITransferLink& m_link;
+    ITransferEvents& m_events;
+    bool m_stopSeen = false;
+};
+
+// A cancel that cuts short the wait for the answer to a data packet still ends the file in step with the
+// receiver: the discard request follows the answered packet, so the receiver drops the file and ends.
+TEST_F(KermitTransfer, CancelWhileWaitingForAnAnswerKeepsTheReceiverInStep) {
+    std::string folder = Folder("cancel-wait");
+    KermitRun run;
+    run.senderEvents.cancelAtBytes = 5000;
+    SimWorld world;
+    world.Run(
+        [&] {
+            CancelNoticingLink link(world.End(0), run.senderEvents);
+            KermitEngine engine(link, world, run.senderEvents, {});
+            run.sent = engine.Send({files[3]});
+        },
+        [&] {
+            KermitEngine engine(world.End(1), world, run.receiverEvents, {.receiveFolder = folder});
+            run.received = engine.Receive();
+        });
+    EXPECT_TRUE(run.sent.cancelled);
+    EXPECT_EQ(run.sent.reason, "Transfer aborted at user request");
+    EXPECT_TRUE(run.received.ok) << run.received.reason;
+    auto packets = Packets(world.Written(0), 1);
+    ASSERT_GE(packets.size(), 3u);
+    const KermitPacket& discard = packets[packets.size() - 2];
+    EXPECT_EQ(discard.type, 'Z');
+    EXPECT_EQ(discard.data, "D");
+    EXPECT_EQ(discard.sequence, (packets[packets.size() - 3].sequence + 1) & 63);
+    EXPECT_EQ(packets.back().type, 'B');
+    EXPECT_TRUE(run.receiverEvents.received.empty());
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(KermitTransfer, CancelledReceiveAsksTheSenderToStop) {
     std::string folder = Folder("cancel-receive");
     KermitRun run;
