@@ -209,8 +209,9 @@ TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) 
     EXPECT_EQ(qrt::test::RunChild("EmbeddedTerminalSession", {desktop.Display(), session}, 150000), 0);
 }
 
-// A session object whose session shows its configurable toolbar: active in place, that bar joins the
-// container's frame beside the in-place toolbar, with its entries' pictures and tips.
+// A session object whose session shows its configurable toolbar, docked at the bottom: active in place,
+// that bar joins the container's frame there, with its entries' pictures and tips, and follows a change
+// made in the embedded session's options.
 QRT_TEST_CHILD(EmbeddedSessionToolbar) {
     Container container = StartContainer(args.at(0), args.at(1));
     if (container.problem)
@@ -237,6 +238,12 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
         fprintf(stderr, "the session's toolbar is not in the container's frame\n");
         ++failures;
     } else {
+        // Where the session keeps it: at the bottom.
+        auto* frameWnd = dynamic_cast<CFrameWnd*>(container.frame);
+        if (!frameWnd || frameWnd->GetBarPlace(sessionBar).side != CBRS_ALIGN_BOTTOM) {
+            fprintf(stderr, "the session's toolbar is not docked where the session keeps it\n");
+            ++failures;
+        }
         const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*sessionBar);
         if (look.size() != 2 || !look[0].picture || look[0].toolTip != "List" || look[1].toolTip != "Look up") {
             fprintf(stderr, "the session's toolbar lacks its entries' pictures and tips\n");
@@ -300,6 +307,7 @@ TEST(TerminalInPlace, AnEmbeddedSessionsConfigurableToolbarJoinsTheContainersFra
     WriteLoopbackSession(object, 9, [](CZnltermDoc& document) {
         document.m_Session.startupOption = CZnltermDoc::kStartupNone;
         document.m_Session.configToolbarShown = 1;
+        document.m_Session.configToolbarDockBar = AFX_IDW_DOCKBAR_BOTTOM;
         CMenuCustomData& toolbar = document.GetConfigToolbar();
         auto list = std::make_unique<CceSendSequence>();
         list->SetTitle("List");

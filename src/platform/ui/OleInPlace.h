@@ -35,7 +35,9 @@ inline constexpr char kEmbeddingSwitch[] = "/Embedding";
 // enabled, 2 checked), "activate" (the server took the focus), "deactivate" (the user asked to leave it),
 // "opened" (now in a window of its own), "saved" (what a deactivation saved is in the object's file),
 // "resize" (width, height: the user dragged the frame's grip; the container sizes the site and answers
-// with "size"). A bar sent again under the same id replaces the container's copy.
+// with "size"), "barplace" (a bar's id, the dock bar it docks on or 0 for floating, the floating point's
+// x and y: where the container puts its copy; without it a bar docks at the top beside the bars before
+// it). A bar sent again under the same id replaces the container's copy.
 // Either way: "modal" (1 or 0: the sender shows a modal window, or no longer; the peer takes no input in
 // its windows that share the user's attention meanwhile, as a program's own windows do under its dialog).
 // Container to server: "inplace" (the site's native id, width,
@@ -51,6 +53,7 @@ inline constexpr char kDeactivate[] = "deactivate";
 inline constexpr char kOpened[] = "opened";
 inline constexpr char kSaved[] = "saved";
 inline constexpr char kResize[] = "resize";
+inline constexpr char kBarPlace[] = "barplace";
 inline constexpr char kSize[] = "size";
 inline constexpr char kCommand[] = "command";
 inline constexpr char kDeactivated[] = "deactivated";

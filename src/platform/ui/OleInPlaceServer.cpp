@@ -103,6 +103,16 @@ void InPlaceServer::ShowBar(UINT barId, bool shown) {
     }
 }
 
+void InPlaceServer::PlaceBar(UINT barId, UINT dockBarId, POINT floatPoint) {
+    IpcFields message{inplace::kBarPlace, std::to_string(barId), std::to_string(dockBarId),
+                      std::to_string(floatPoint.x), std::to_string(floatPoint.y)};
+    IpcFields& sent = m_sentPlaces[barId];
+    if (sent == message || !m_channel)
+        return;
+    if (m_channel->Send(message))
+        sent = std::move(message);
+}
+
 void InPlaceServer::ShowGrip(bool show) {
     if (!show) {
         if (m_grip && m_grip->GetSafeHwnd())

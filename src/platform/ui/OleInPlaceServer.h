@@ -67,6 +67,9 @@ public:
     void UpdateBar(const InPlaceToolBar& bar);
     // Shows or hides the in-place bar of that id in the container's frame.
     void ShowBar(UINT barId, bool shown);
+    // Where the container puts its copy of the bar: docked on the dock bar given (the top one: beside the
+    // bars before it), or floating at the point given when dockBarId is 0.
+    void PlaceBar(UINT barId, UINT dockBarId, POINT floatPoint);
     // Runs when the frame is back in a window of its own, its own bars shown as they were.
     void SetOwnWindowHandler(std::function<void()> handler) { m_onOwnWindow = std::move(handler); }
     // Runs when the container has deactivated the server (a click outside it, a command of its own); the
@@ -103,6 +106,7 @@ private:
     std::function<void()> m_onOwnWindow;
     // The last message each bar went with, so that an unchanged bar is not built again.
     std::map<UINT, IpcFields> m_sentBars;
+    std::map<UINT, IpcFields> m_sentPlaces;
     std::unique_ptr<COleResizeBar> m_grip;
     // The container is told while this program shows a modal window; the frame takes no input while the
     // container shows one.

@@ -46,6 +46,10 @@ void COleResizeBar::OnMouseMove(UINT, POINT point) {
     if (!m_bDragging || !frame)
         return;
     ClientToScreen(&point);
+    // Where another program sizes the frame, the grip moves under the pointer when that program answers:
+    // a move's position taken against the grip may be from before the last step, the pointer's is not.
+    if (POINT now{}; m_request && ::GetCursorPos(&now))
+        point = now;
     const int width = std::max<int>(m_sizeStart.cx + point.x - m_ptStart.x, 2 * kGripSize);
     const int height = std::max<int>(m_sizeStart.cy + point.y - m_ptStart.y, 2 * kGripSize);
     if (m_request) {

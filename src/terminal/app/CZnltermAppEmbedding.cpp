@@ -97,6 +97,14 @@ bool ConfigToolBarForContainer(CZnltermDoc* document, qrt::ui::InPlaceToolBar& b
 
 namespace {
 
+// The container's copy of the configurable toolbar stands where the session keeps the bar: docked on its
+// side (at the top beside the in-place toolbar) or floating at its point.
+void PlaceConfigToolBar(qrt::ui::InPlaceServer& server, const CZnltermDoc& document) {
+    const CZnltermDoc::SessionValues& v = document.m_Session;
+    server.PlaceBar(CInPlaceFrame::kConfigToolBarId, v.configToolbarDocked ? v.configToolbarDockBar : 0,
+                    v.configToolbarFloat);
+}
+
 // The embedded session's configurable toolbar: the frame's own bar while the frame is a window of its own,
 // the copy in the container's frame (sent anew on every change) in place. The frame's bar stays as it was
 // while the frame is in place, and is made anew from the session when the frame comes back.
@@ -139,6 +147,7 @@ private:
         qrt::ui::InPlaceServer* server = qrt::ui::InPlaceServer::Current();
         if (!server || !m_pDocument)
             return;
+        PlaceConfigToolBar(*server, *m_pDocument);
         qrt::ui::InPlaceToolBar bar;
         if (ConfigToolBarForContainer(m_pDocument, bar))
             server->UpdateBar(bar);
@@ -195,6 +204,7 @@ BOOL CZnltermApp::StartEmbedded() {
     if (m_pInPlace->Start(m_strEmbeddingChannel, frame, nullptr, std::move(bars),
                           [frame] { return frame->GetAllBars(); })) {
         m_pInPlace->SetDeactivatedHandler([this] { SaveEmbeddedSession(); });
+        PlaceConfigToolBar(*m_pInPlace, *document);
         // Changes to the session's toolbar reach the container's copy as they are made.
         EmbeddedHost().Attach(document);
         document->SetConfigToolbarHost(&EmbeddedHost());

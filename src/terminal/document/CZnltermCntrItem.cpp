@@ -318,6 +318,23 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
             return;
         m_bUIActive = true;
         MergeMenus();
+    } else if (what == verb::kBarPlace && message.size() >= 5) {
+        BarPlace place;
+        const UINT barId = static_cast<UINT>(std::strtoul(message[1].c_str(), nullptr, 10));
+        place.dockBar = static_cast<UINT>(std::strtoul(message[2].c_str(), nullptr, 10));
+        place.floatPoint = POINT{std::atoi(message[3].c_str()), std::atoi(message[4].c_str())};
+        const bool known = place.dockBar == 0 || place.dockBar == AFX_IDW_DOCKBAR_TOP ||
+                           place.dockBar == AFX_IDW_DOCKBAR_BOTTOM || place.dockBar == AFX_IDW_DOCKBAR_LEFT ||
+                           place.dockBar == AFX_IDW_DOCKBAR_RIGHT;
+        if (!known)
+            return;
+        m_barPlaces[barId] = place;
+        if (m_bMerged) {
+            RemoveBars();
+            MergeBars();
+            if (CFrameWnd* frame = Frame())
+                frame->RecalcLayout();
+        }
     } else if (what == verb::kResize && message.size() >= 3) {
         const int width = std::atoi(message[1].c_str());
         const int height = std::atoi(message[2].c_str());
@@ -495,7 +512,12 @@ void CZnltermCntrItem::MergeBars() {
             break;
         bar->EnableDocking(CBRS_ALIGN_ANY);
         frame->EnableDocking(CBRS_ALIGN_ANY);
-        if (previous) {
+        auto place = m_barPlaces.find(source.barId);
+        if (place != m_barPlaces.end() && place->second.dockBar == 0) {
+            frame->FloatControlBar(bar.get(), place->second.floatPoint);
+        } else if (place != m_barPlaces.end() && place->second.dockBar != AFX_IDW_DOCKBAR_TOP) {
+            frame->DockControlBar(bar.get(), place->second.dockBar);
+        } else if (previous) {
             RECT beside{};
             previous->GetWindowRect(&beside);
             beside.left += 1;
@@ -505,17 +527,23 @@ void CZnltermCntrItem::MergeBars() {
             frame->DockControlBar(bar.get(), AFX_IDW_DOCKBAR_TOP);
         }
         frame->ShowControlBar(bar.get(), source.shown, FALSE);
-        if (source.shown)
+        const bool top = place == m_barPlaces.end() || place->second.dockBar == AFX_IDW_DOCKBAR_TOP;
+        if (source.shown && top)
             previous = bar.get();
         m_mergedBars.push_back(std::move(bar));
     }
 }
 
 void CZnltermCntrItem::RemoveBars() {
-    // Each bar leaves the frame's layout as it goes.
-    for (std::unique_ptr<CToolBar>& bar : m_mergedBars)
-        if (bar->GetSafeHwnd())
-            bar->DestroyWindow();
+    // Each bar leaves the frame's layout as it goes; a floating one leaves its small window first.
+    CFrameWnd* frame = Frame();
+    for (std::unique_ptr<CToolBar>& bar : m_mergedBars) {
+        if (!bar->GetSafeHwnd())
+            continue;
+        if (frame && frame->GetBarPlace(bar.get()).floating)
+            frame->DockControlBar(bar.get(), AFX_IDW_DOCKBAR_TOP);
+        bar->DestroyWindow();
+    }
     m_mergedBars.clear();
 }
 

@@ -148,6 +148,12 @@ private:
     std::map<UINT, UINT> m_serverStates;
     std::vector<qrt::ui::InPlaceToolBar> m_serverBars;
     std::vector<std::unique_ptr<CToolBar>> m_mergedBars;
+    // Where the server wants a bar: the dock bar (0: floating) and the floating point.
+    struct BarPlace {
+        UINT dockBar = 0;
+        POINT floatPoint{0, 0};
+    };
+    std::map<UINT, BarPlace> m_barPlaces;
     // The site's size the user chose by dragging the server's grip; 0 by 0 while the site fills the view.
     SIZE m_chosenSize{0, 0};
 
