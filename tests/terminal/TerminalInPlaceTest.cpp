@@ -212,6 +212,15 @@ TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) 
 // A session object whose session shows its configurable toolbar, docked at the bottom: active in place,
 // that bar joins the container's frame there, with its entries' pictures and tips, and follows a change
 // made in the embedded session's options.
+// In the embedded session's Application Properties, shown: the Configurable Toolbar page's tab, where the
+// sheet shows it; the tree's first entry, Remove, and OK (Return from the title field).
+void RemoveFirstToolbarEntry() {
+    Xdo({"search", "--name", "^Application Properties$", "mousemove", "--window", "%1", "340", "28", "click", "1"});
+    Xdo({"key", "--delay", "150", "Tab", "Home", "alt+r", "alt+t", "Return"});
+    if (!PumpEvents([] { return !WindowFound("--name '^Application Properties$'"); }, 15000))
+        fprintf(stderr, "the application properties did not close\n");
+}
+
 QRT_TEST_CHILD(EmbeddedSessionToolbar) {
     Container container = StartContainer(args.at(0), args.at(1));
     if (container.problem)
@@ -277,13 +286,7 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
         fprintf(stderr, "the embedded session's application properties did not open\n");
         ++failures;
     } else {
-        // The page's tab, where the sheet shows it; then the tree's first entry, Remove, and OK (Return
-        // from the title field).
-        Xdo({"search", "--name", "^Application Properties$", "mousemove", "--window", "%1", "340", "28", "click",
-             "1"});
-        Xdo({"key", "--delay", "150", "Tab", "Home", "alt+r", "alt+t", "Return"});
-        if (!PumpEvents([] { return !WindowFound("--name '^Application Properties$'"); }, 15000))
-            fprintf(stderr, "the application properties did not close\n");
+        RemoveFirstToolbarEntry();
         auto onlyLookUp = [&] {
             CToolBar* bar = item->GetMergedBar(1);
             if (!bar || !bar->IsVisible())
@@ -296,6 +299,20 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
             ++failures;
         }
         Shoot("embedded-session-toolbar-changed");
+        // Without entries the bar goes from the container's frame.
+        if (!ClickButton(item->GetMergedBar(0), [](QAction* action) {
+                return action->isEnabled() && action->toolTip() == QLatin1String("Application Properties");
+            }) ||
+            !PumpEvents([] { return WindowFound("--name '^Application Properties$'"); }, 15000)) {
+            fprintf(stderr, "the embedded session's application properties did not open again\n");
+            ++failures;
+        } else {
+            RemoveFirstToolbarEntry();
+            if (!PumpEvents([&] { return item->GetMergedBar(1) && !item->GetMergedBar(1)->IsVisible(); }, 15000)) {
+                fprintf(stderr, "the container's copy of the session's toolbar stayed without entries\n");
+                ++failures;
+            }
+        }
     }
     item->Close();
     return failures;
