@@ -168,7 +168,7 @@ int CTeData::OnNewTerminal(LPCSTR libraryFile) {
     // Modes that only some emulations switch on are not switched off by the others: a session that ran
     // one of those emulations would keep them under its next (no reverse video after a TVI955, cursor
     // addressing wrapping after an AT386, a line feed with every return after a Wyse 60's new-line mode,
-    // reversed text in a console's colours).
+    // reversed text in a console's colours, a console's cursor shape).
     m_bVisualAttributesInUse = 0;
     m_bVisualAttributeToEnd = 1;
     m_bVisualAttributePassOver = 1;
@@ -176,6 +176,7 @@ int CTeData::OnNewTerminal(LPCSTR libraryFile) {
     m_bCursorWrap = 0;
     m_bCRAddsLF = 0;
     m_nCommunicationMode = 0;
+    m_nEmulatorShape = {-1, -1, 0};
     for (auto& page : m_Pages) {
         page->m_dwReverseFore = TE_COLOUR_NONE;
         page->m_dwReverseBack = TE_COLOUR_NONE;

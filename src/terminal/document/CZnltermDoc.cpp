@@ -27,8 +27,8 @@
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CTerminalSettings.h"
-#include "terminal/document/DocumentStrings.h"
 #include "terminal/document/CZnltermCntrItem.h"
+#include "terminal/document/DocumentStrings.h"
 #include "terminal/rules/CRulesEditorLink.h"
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"
@@ -266,7 +266,13 @@ void CZnltermDoc::CreateSessionObjects() {
     m_bCapturing = FALSE;
 
     if (m_pLoadedSettings && m_pLoadedSettings->GetReadData()) {
+        // The file does not keep these: the values the emulation just set up stay (an AT386 session
+        // opened again wraps its cursor as a new one does).
+        const int cursorWrap = m_pTeData->m_bCursorWrap;
+        const auto shape = m_pTeData->m_nEmulatorShape;
         m_pTeData->CopySettings(m_pLoadedSettings->GetReadData());
+        m_pTeData->m_bCursorWrap = cursorWrap;
+        m_pTeData->m_nEmulatorShape = shape;
         if (CGenTerminal* emulator = m_pTeData->GetEmulator())
             emulator->UpdateCharacterSetInfo(m_pTeData.get());
         if (m_pTeData->NumberOfPages() > 1)

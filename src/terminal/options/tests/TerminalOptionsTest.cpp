@@ -10,6 +10,7 @@
 #include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/ui/WindowApi.h"
+#include "support/TestSupport.h"
 #include "terminal/options/CCharSetPages.h"
 #include "terminal/options/CTerminalOptionsSheet.h"
 #include "terminal/options/OptionsCommands.h"
@@ -214,6 +215,7 @@ TEST_F(OptionsTest, AnEmulationsOwnModesEndWithIt) {
         {"TVI955", ""},
         {"AT386", "\033[=4I"}, // the console's own colour for reversed text
         {"WY60", "\033e5"},    // new-line mode: every return also feeds a line
+        {"SCOANSI", ""},       // a console's cursor shape
     };
     for (const auto& c : cases) {
         CZnltermDoc document;
@@ -235,7 +237,30 @@ TEST_F(OptionsTest, AnEmulationsOwnModesEndWithIt) {
         EXPECT_EQ(page->GetCurrentLineInfo(1)->GetChar(0), 'Y') << c.before;
         EXPECT_EQ(page->GetCurrentLineInfo(2)->GetChar(0), 'X') << c.before;
         EXPECT_EQ(page->m_nCursorRow, 2) << c.before;
+        EXPECT_EQ(document.GetTeData()->m_nEmulatorShape, (std::array<int, 3>{-1, -1, 0})) << c.before;
     }
+}
+
+// What the emulation sets up that the session file does not keep is set up again when the file is opened.
+TEST_F(OptionsTest, AnAT386SessionOpenedAgainWrapsItsCursor) {
+    qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Properties"), [&](ModalWindow& w) {
+        ASSERT_TRUE(w.SelectText(IDC_TERMINAL_TYPE, "AT386"));
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(OpenTerminalOptions(&m_document, nullptr, 0));
+    const CString path = qrt::test::TestHome() + "/at386.zzt";
+    ASSERT_TRUE(m_document.OnSaveDocument(path.c_str()));
+    CZnltermDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(path.c_str()));
+    ASSERT_EQ(opened.GetTerminalSettingsRecord().GetEmulatorName(), "AT386");
+    CTeData* data = opened.GetTeData();
+    // A backspace in the first column wraps to the last column.
+    std::string bytes = "\033[H\033[2J\033[2;1H\bW";
+    data->GetEmulator()->CheckOutput(data, reinterpret_cast<BYTE*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+    CGenTePage* page = data->GetCurrentPage();
+    EXPECT_NE(page->GetCurrentLineInfo(0)->GetChar(0), 'W');
+    EXPECT_NE(page->GetCurrentLineInfo(1)->GetChar(0), 'W');
 }
 
 TEST(TerminalSettingsPages, FollowTheEmulator) {
