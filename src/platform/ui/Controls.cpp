@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -691,12 +692,27 @@ public:
     void showPopup() override {
         if (HWND h = HandleOf(this))
             NotifyParent(h, CBN_DROPDOWN);
+        KeepListOutOfForeignWindow();
         QComboBox::showPopup();
     }
     void hidePopup() override {
         QComboBox::hidePopup();
         if (HWND h = HandleOf(this))
             NotifyParent(h, CBN_CLOSEUP);
+    }
+
+private:
+    // The list's popup window is Qt's child of the box. In a window that lives inside another program's
+    // window Qt would make that window, no top-level one, the popup's owner: the popup does without a Qt
+    // parent there (with the box's look), and goes with the box.
+    void KeepListOutOfForeignWindow() {
+        QWidget* popup = view()->window();
+        if (popup == window() || popup->parentWidget() != this || OwnerWidgetOf(this))
+            return;
+        popup->setParent(nullptr, popup->windowFlags());
+        popup->setFont(font());
+        popup->setPalette(palette());
+        QObject::connect(this, &QObject::destroyed, [popup = QPointer<QWidget>(popup)] { delete popup.data(); });
     }
 };
 

@@ -4,6 +4,7 @@
 // both ways until one end goes, which the other is told.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -197,9 +198,9 @@ void KeepMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 // A frame whose window lives inside another window, as one in place in another program's: what it owns (a
-// box, a popup menu, a window of its own) stays its own to the layer, yet is no Qt child of it, so Qt does
-// not try to stand it over a window that is no top-level one (the desktop's manager would not know that
-// owner either).
+// box, a popup menu, a window of its own, a combo box's list) stays its own to the layer, yet is no Qt child
+// of it, so Qt does not try to stand it over a window that is no top-level one (the desktop's manager would
+// not know that owner either).
 TEST(OleInPlaceWindows, WhatAFrameInsideAnotherWindowOwnsIsShownWithoutComplaint) {
     HWND frame = ::CreateWindowEx(0, "AfxWnd", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                   0, nullptr, nullptr);
@@ -222,6 +223,13 @@ TEST(OleInPlaceWindows, WhatAFrameInsideAnotherWindowOwnsIsShownWithoutComplaint
     EXPECT_EQ(::TrackPopupMenu(popup.m_hMenu, TPM_RETURNCMD, 10, 10, 0, frame, nullptr), 32771);
     HWND owned = ::CreateWindowEx(0, "#32770", "Owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50, frame, 0,
                                   nullptr, nullptr);
+    HWND box = ::CreateWindowEx(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120, 200,
+                                frame, 1, nullptr, nullptr);
+    ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("One"));
+    auto* combo = qobject_cast<QComboBox*>(qrt::ui::WidgetOf(box));
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    combo->hidePopup();
     qInstallMessageHandler(g_previousHandler);
     ASSERT_NE(owned, nullptr);
     EXPECT_EQ(::GetParent(owned), frame);
