@@ -61,12 +61,14 @@ int Wait(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A loopback host that sends the stream to the first client and closes.
+// A loopback host that sends the stream to the first client and closes, or, kept open, then says
+// nothing more until it ends.
 struct Host {
     int listener = -1;
+    int client = -1;
     unsigned short port = 0;
     std::thread server;
-    explicit Host(const std::string& stream) {
+    explicit Host(const std::string& stream, bool keepOpen = false) {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -76,8 +78,8 @@ struct Host {
         socklen_t length = sizeof address;
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
-        server = std::thread([this, &stream] {
-            const int client = accept(listener, nullptr, nullptr);
+        server = std::thread([this, &stream, keepOpen] {
+            client = accept(listener, nullptr, nullptr);
             std::size_t sent = 0;
             while (client >= 0 && sent < stream.size()) {
                 const ssize_t n = send(client, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
@@ -85,13 +87,17 @@ struct Host {
                     break;
                 sent += static_cast<std::size_t>(n);
             }
-            if (client >= 0)
+            if (client >= 0 && !keepOpen) {
                 close(client);
+                client = -1;
+            }
         });
     }
     ~Host() {
         shutdown(listener, SHUT_RDWR);
         server.join();
+        if (client >= 0)
+            close(client);
         close(listener);
     }
 };
@@ -216,37 +222,6 @@ void FirstFrame(benchmark::State& state, bool xterm) {
     }
 }
 
-// A host that greets the first client and then says nothing until the benchmark ends.
-struct SilentHost {
-    int listener = -1;
-    unsigned short port = 0;
-    int client = -1;
-    std::thread server;
-    SilentHost() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 1);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        server = std::thread([this] {
-            client = accept(listener, nullptr, nullptr);
-            if (client >= 0)
-                send(client, "ready\r\n$ ", 9, MSG_NOSIGNAL);
-        });
-    }
-    ~SilentHost() {
-        shutdown(listener, SHUT_RDWR);
-        server.join();
-        if (client >= 0)
-            close(client);
-        close(listener);
-    }
-};
-
 // Context switches of every thread of a process, the number of times it was woken.
 long Switches(pid_t pid) {
     long total = 0;
@@ -267,7 +242,8 @@ long Switches(pid_t pid) {
 // activated, so the blink timers (a focused session's cursor and blinking text, twice a second each by
 // default) do not run: nothing should wake the program at all.
 void Idle(benchmark::State& state) {
-    SilentHost host;
+    static const std::string greeting = "ready\r\n$ ";
+    Host host(greeting, true);
     const std::string session = std::string(getenv("HOME")) + "/silent.zzt";
     WriteSession(session, host.port, true);
     const std::string program = g_self.substr(0, g_self.rfind('/')) + "/qrtterm";
