@@ -689,6 +689,12 @@ public:
 class ComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
+    // A box whose list drops down is made as tall as box and list together: the box keeps the height of its
+    // text, the list takes what it needs when it drops.
+    void KeepBoxHeight() {
+        m_dropsDown = true;
+        setMaximumHeight(QComboBox::sizeHint().height());
+    }
     void showPopup() override {
         if (HWND h = HandleOf(this))
             NotifyParent(h, CBN_DROPDOWN);
@@ -701,7 +707,16 @@ public:
             NotifyParent(h, CBN_CLOSEUP);
     }
 
+protected:
+    void changeEvent(QEvent* event) override {
+        QComboBox::changeEvent(event);
+        if (m_dropsDown && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+            KeepBoxHeight();
+    }
+
 private:
+    bool m_dropsDown = false;
+
     // The list's popup window is Qt's child of the box. In a window that lives inside another program's
     // window Qt would make that window, no top-level one, the popup's owner: the popup does without a Qt
     // parent there (with the box's look), and goes with the box.
@@ -720,6 +735,8 @@ QWidget* MakeComboBox(const CREATESTRUCT& cs, QWidget* parent) {
     auto* combo = new ComboBox(parent);
     DWORD style = static_cast<DWORD>(cs.style);
     combo->setEditable((style & 0x3) != CBS_DROPDOWNLIST);
+    if ((style & 0x3) != CBS_SIMPLE)
+        combo->KeepBoxHeight();
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(12);
     if (combo->isEditable())

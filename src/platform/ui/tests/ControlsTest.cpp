@@ -409,6 +409,18 @@ TEST_F(ControlsTest, StandardControlsFollowTheirStyles) {
     EXPECT_EQ(choices->SelectString(-1, "T"), 1);
     EXPECT_EQ(choices->GetItemData(1), 42u);
     EXPECT_EQ(host.GetDlgItemTextString(IDC_CHOICES), "two");
+    // A box whose list drops down is made and moved as tall as box and list together; the box keeps the
+    // height of its text.
+    CComboBox dropping;
+    ASSERT_TRUE(dropping.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{0, 0, 80, 1000}, &host, 1999));
+    RECT box{};
+    dropping.GetWindowRect(&box);
+    const LONG boxHeight = box.bottom - box.top;
+    EXPECT_LT(boxHeight, 60);
+    dropping.MoveWindow(0, 0, 80, 300);
+    dropping.GetWindowRect(&box);
+    EXPECT_EQ(box.bottom - box.top, boxHeight);
+    dropping.DestroyWindow();
 
     // A three-state box cycles unchecked, checked, indeterminate.
     EXPECT_EQ(w.GetCheck(IDC_THREE), BST_UNCHECKED);
