@@ -2,8 +2,9 @@
 // the terminal in this process, the real qrtruled put into the terminal's view, and only real X events
 // from xdotool. Editing the session's rules: the editor's menus and toolbars join the terminal's frame
 // while it is active, rules added there through the merged Rule menu and the merged rule toolbar reach
-// the session, Escape and a click on the view give the terminal its own menus and bars back, and the
-// editor goes into a window of its own on request.
+// the session, the merged menus open with Alt and their mnemonics typed in the editor, Escape and a click
+// on the view give the terminal its own menus and bars back, and the editor goes into a window of its own
+// on request.
 // A rules object inserted into the session (Insert New Object) keeps its rule through saving and
 // reopening the session file and comes back in place on a double-click on its picture.
 #include <gtest/gtest.h>
@@ -172,6 +173,23 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
             fail("View > Rule Toolbar did not hide the merged rule toolbar");
         if (!ServerHasFocus(frame))
             fail("the editor did not take the focus back after View > Rule Toolbar");
+        // The merged menus open with Alt and their mnemonics typed in the editor: Alt+R shows the Rule menu,
+        // Escape gives the editor the keyboard back; Alt+V and R show the rule toolbar again.
+        if (!MenuOpensByKey(frame, "alt+r", "&Rule"))
+            fail("Alt+R in the editor did not open the merged Rule menu");
+        Shoot("inplace-rule-menu");
+        Xdo({"key", "Escape"});
+        if (!PumpEvents([&] { return OpenPopup() == nullptr && !MenuBarOf(frame)->activeAction(); }, 5000) ||
+            !item->IsUIActive() || !ServerHasFocus(frame))
+            fail("Escape in the merged Rule menu did not give the editor the keyboard back");
+        if (!MenuOpensByKey(frame, "alt+v", "&View"))
+            fail("Alt+V in the editor did not open the merged View menu");
+        Xdo({"key", "r"});
+        // The bar shown again is built anew.
+        if (!PumpEvents([&] { return item->GetMergedBar(1) && item->GetMergedBar(1)->IsVisible(); }, 10000))
+            fail("View > Rule Toolbar chosen by its keys did not show the merged rule toolbar");
+        if (!ServerHasFocus(frame))
+            fail("the editor did not take the focus back after a merged command chosen by its keys");
     }
 
     // The grip in the editor's corner makes its place in the view smaller; the editor keeps the keyboard.

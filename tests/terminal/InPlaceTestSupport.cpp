@@ -98,6 +98,20 @@ bool Choose(CWnd* frame, const std::string& title, const std::string& item) {
     return false;
 }
 
+bool MenuOpensByKey(CWnd* frame, const std::string& keys, const std::string& title) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!bar || !ServerHasFocus(frame))
+        return false;
+    Xdo({"key", keys});
+    return PumpEvents(
+        [&] {
+            QMenu* popup = OpenPopup();
+            return popup && popup->activeAction() && bar->activeAction() &&
+                   bar->activeAction()->menu() == popup && bar->activeAction()->text().toStdString() == title;
+        },
+        5000);
+}
+
 // Clicks the button of a bar that the given test picks out.
 bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick) {
     auto* widget = bar ? qobject_cast<QToolBar*>(bar->GetWidget()) : nullptr;

@@ -42,6 +42,9 @@ bool HasTitle(CWnd* frame, const std::string& title);
 std::string Joined(const std::vector<std::string>& titles);
 // Clicks a title of the frame's menu bar and the enabled item whose text starts with item.
 bool Choose(CWnd* frame, const std::string& title, const std::string& item);
+// Types the keys given (Alt with a mnemonic) while the server has the keyboard; true once the frame's menu
+// of that title is open with the keyboard in it (an item chosen).
+bool MenuOpensByKey(CWnd* frame, const std::string& keys, const std::string& title);
 // Clicks the button of a bar that the given test picks out.
 bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick);
 // Whether xdotool's search with the given arguments finds a window shown on the display.

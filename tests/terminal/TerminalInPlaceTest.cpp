@@ -2,8 +2,9 @@
 // terminal in this process, the real qrtterm as the server put into the container's view, and only real
 // X events from xdotool. Edit > Insert New Object inserts a terminal session that comes up in place with
 // its in-place toolbar in the container's frame (the container keeps its own menus); a button there opens
-// the embedded session's terminal settings; the grip in its corner resizes its site; the container's File >
-// Save, chosen while the session is active, writes the object with that change; the object keeps it
+// the embedded session's terminal settings; the grip in its corner resizes its site; the container's menus
+// open with Alt and their mnemonics typed in the session; the container's File > Save, chosen so while the
+// session is active, writes the object with that change; the object keeps it
 // through reopening the session file, comes back in place on a double-click, and a click outside it
 // deactivates it.
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QMenuBar>
 #include <QToolBar>
 
 #include "platform/ui/CFrameWnd.h"
@@ -44,6 +46,8 @@
 using namespace qrt::term::testing;
 using namespace qrt::term::testing::inplace;
 using qrt::test::ClickAt;
+using qrt::test::MenuBarOf;
+using qrt::test::OpenPopup;
 using qrt::test::PumpEvents;
 using qrt::test::Xdo;
 
@@ -158,10 +162,21 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         fail("a drag on the embedded session's grip did not resize its site");
     Shoot("embedded-session-resized");
 
-    // File > Save of the container, chosen while the session is active, ends its turn and writes the
-    // object as the embedded session saved it on the way.
-    if (!Choose(frame, "&File", "&Save"))
-        fail("File has no Save");
+    // Alt+F, typed in the embedded session (its key map leaves it alone), opens the container's File menu
+    // with the keyboard in it; Escape closes it and the session has the keyboard again.
+    if (!MenuOpensByKey(frame, "alt+f", "&File"))
+        fail("Alt+F in the embedded session did not open the container's File menu");
+    Shoot("embedded-session-file-menu");
+    Xdo({"key", "Escape"});
+    if (!PumpEvents([&] { return OpenPopup() == nullptr && !MenuBarOf(frame)->activeAction(); }, 5000) ||
+        !item->IsUIActive() || !ServerHasFocus(frame))
+        fail("Escape in the container's File menu did not give the embedded session the keyboard back");
+
+    // File > Save of the container, chosen by its keys while the session is active, ends its turn and
+    // writes the object as the embedded session saved it on the way.
+    if (!MenuOpensByKey(frame, "alt+f", "&File"))
+        fail("Alt+F did not open the container's File menu again");
+    Xdo({"key", "s"});
     if (!PumpEvents([&] { return !item->IsUIActive() && !document->IsModified(); }, 15000))
         fail("the session was not saved");
     if (item->GetMergedBar(0) || (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst)))

@@ -14,9 +14,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -423,6 +428,122 @@ void ActivateTopLevel(CWnd* window) {
         widget->windowHandle()->requestActivate();
     // Also a top-level window: the focus may come back to it from a window of another program inside it.
     FocusEmbedded(widget);
+}
+
+// ---------------------------------------------------------------- menu keys
+
+namespace {
+
+QMenuBar* MenuBarOf(CWnd* frame) {
+    auto* widget = frame ? dynamic_cast<WindowWidget*>(WidgetOf(frame->GetSafeHwnd())) : nullptr;
+    return widget ? qobject_cast<QMenuBar*>(widget->menuBar) : nullptr;
+}
+
+// The lower-case letter or digit of a text's mnemonic; 0 for none.
+char MnemonicOf(const QString& text) {
+    const QKeySequence sequence = QKeySequence::mnemonic(text);
+    if (sequence.isEmpty())
+        return 0;
+    const int key = sequence[0].key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return static_cast<char>('a' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<char>('0' + (key - Qt::Key_0));
+    return 0;
+}
+
+struct MenuKeys {
+    QPointer<QWidget> window;
+    std::vector<QPointer<QShortcut>> shortcuts;
+};
+
+MenuKeys& CurrentMenuKeys() {
+    static MenuKeys keys;
+    return keys;
+}
+
+// When the menus opened from the bar are all closed (Escape leaves the bar in its keyboard mode, a title
+// lit), the bar leaves that mode: the keyboard is back in the other program's window.
+void LeaveKeyboardModeWhenClosed(QMenuBar* bar, QMenu* menu) {
+    QObject::connect(
+        menu, &QMenu::aboutToHide, bar,
+        [bar = QPointer<QMenuBar>(bar)] {
+            QTimer::singleShot(0, [bar] {
+                if (!bar)
+                    return;
+                if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    LeaveKeyboardModeWhenClosed(bar, open);
+                    return;
+                }
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &escape);
+            });
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
+
+CString MenuBarMnemonics(CWnd* frame) {
+    CString letters;
+    if (QMenuBar* bar = MenuBarOf(frame))
+        for (QAction* action : bar->actions())
+            if (const char letter =
+                    action->isVisible() && action->isEnabled() ? MnemonicOf(action->text()) : 0;
+                letter && letters.find(letter) == CString::npos)
+                letters += letter;
+    return letters;
+}
+
+BOOL OpenMenuOfMnemonic(CWnd* frame, char mnemonic) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!bar || !mnemonic)
+        return FALSE;
+    const char wanted = static_cast<char>(QChar::fromLatin1(mnemonic).toLower().toLatin1());
+    for (QAction* action : bar->actions()) {
+        if (!action->isVisible() || !action->isEnabled() || !action->menu() ||
+            MnemonicOf(action->text()) != wanted)
+            continue;
+        // The popup takes the keyboard while it is open (the focus stays where it is, in the other
+        // program's window, and has the keyboard back when the popup closes).
+        bar->setActiveAction(action);
+        QMenu* menu = action->menu();
+        if (!menu->isVisible())
+            return FALSE;
+        LeaveKeyboardModeWhenClosed(bar, menu);
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                menu->setActiveAction(item);
+                break;
+            }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void SetMenuKeys(CWnd* window, const CString& letters, std::function<void(char)> handler) {
+    MenuKeys& keys = CurrentMenuKeys();
+    for (QPointer<QShortcut>& shortcut : keys.shortcuts)
+        delete shortcut.data();
+    keys.shortcuts.clear();
+    QWidget* top = TopLevelWidget(window);
+    keys.window = top;
+    if (!top || !handler)
+        return;
+    auto shared = std::make_shared<std::function<void(char)>>(std::move(handler));
+    for (const char letter : letters) {
+        const bool isLetter = letter >= 'a' && letter <= 'z';
+        if (!isLetter && !(letter >= '0' && letter <= '9'))
+            continue;
+        const int key = isLetter ? Qt::Key_A + (letter - 'a') : Qt::Key_0 + (letter - '0');
+        // A shortcut runs only for a key the window with the keyboard did not take at its early look
+        // (a terminal whose key map binds the combination keeps it), as the menu bar's own do.
+        auto* shortcut =
+            new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key))), top);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, shortcut, [shared, letter] { (*shared)(letter); });
+        keys.shortcuts.emplace_back(shortcut);
+    }
 }
 
 // ---------------------------------------------------------------- modal windows

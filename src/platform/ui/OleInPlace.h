@@ -38,11 +38,15 @@ inline constexpr char kEmbeddingSwitch[] = "/Embedding";
 // with "size"), "barplace" (a bar's id, the dock bar it docks on or 0 for floating, the floating point's
 // x and y: where the container puts its copy; without it a bar docks at the top beside the bars before
 // it). A bar sent again under the same id replaces the container's copy.
+// "menukey" (a letter: Alt with it was typed in the server and taken by nothing there; the container
+// opens the menu of its menu bar that has that mnemonic, the keyboard in it).
 // Either way: "modal" (1 or 0: the sender shows a modal window, or no longer; the peer takes no input in
 // its windows that share the user's attention meanwhile, as a program's own windows do under its dialog).
 // Container to server: "inplace" (the site's native id, width,
-// height, the native id of the container's top-level window: go into it, or take the focus there), "size" (width, height), "command" (id), "deactivated",
-// "open" (into a window of its own).
+// height, the native id of the container's top-level window: go into it, or take the focus there), "size"
+// (width, height), "command" (id), "deactivated", "open" (into a window of its own), "menukeys" (the
+// mnemonics of the container's menu bar as it stands while the server is active: the letters whose Alt keys
+// the server passes on with "menukey").
 namespace inplace {
 inline constexpr char kMenu[] = "menu";
 inline constexpr char kToolbar[] = "toolbar";
@@ -60,6 +64,8 @@ inline constexpr char kDeactivated[] = "deactivated";
 inline constexpr char kOpen[] = "open";
 inline constexpr char kInPlace[] = "inplace";
 inline constexpr char kModal[] = "modal";
+inline constexpr char kMenuKey[] = "menukey";
+inline constexpr char kMenuKeys[] = "menukeys";
 inline constexpr UINT kStateEnabled = 1;
 inline constexpr UINT kStateChecked = 2;
 } // namespace inplace
@@ -111,6 +117,17 @@ void ActivateTopLevel(CWnd* window);
 // the desktop's manager gave it to the container's window (a dialog of this program closed, the
 // container's title bar was clicked) while this program is meant to have it.
 bool FocusIsOnHostOf(CWnd* window);
+
+// The mnemonics of the menus of the window's menu bar that can be opened, lower case, one letter or digit
+// each.
+CString MenuBarMnemonics(CWnd* frame);
+// Opens the menu of the window's menu bar whose mnemonic is the letter given, with the keyboard in it and
+// its first item chosen, as Alt with that letter does in the window itself; FALSE when no menu has it.
+// The keyboard goes back where it was when the menu closes.
+BOOL OpenMenuOfMnemonic(CWnd* frame, char mnemonic);
+// Alt with one of the letters given, typed in the window's top-level window and taken by no window there
+// (as a menu bar's mnemonics are), runs the handler with that letter; an empty list ends it.
+void SetMenuKeys(CWnd* window, const CString& letters, std::function<void(char)> handler);
 
 // Tells when this program starts showing a modal window (a dialog's, a message box's) and when it shows
 // none any more; the handler runs on the user-interface thread after the change, once per change.

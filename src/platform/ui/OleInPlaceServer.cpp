@@ -179,6 +179,7 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
         // one started hidden that the container never asked in).
         SetContainerModal(false);
         OwnWindowsBelongTo(0);
+        SetMenuKeys(m_pFrame, {}, nullptr);
         m_channel.reset();
         if (m_bInPlace || !m_pFrame->IsWindowVisible())
             GoToOwnWindow();
@@ -207,8 +208,15 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
         }
         if (m_bInPlace)
             TakeFocus();
+    } else if (what == verb::kMenuKeys) {
+        // The container's menus stay a keystroke away, as in a window of its own.
+        SetMenuKeys(m_pFrame, message.size() >= 2 ? message[1] : CString(), [this](char letter) {
+            if (m_channel && m_bInPlace && m_bActive)
+                m_channel->Send({verb::kMenuKey, CString(1, letter)});
+        });
     } else if (what == verb::kDeactivated) {
         m_bActive = false;
+        SetMenuKeys(m_pFrame, {}, nullptr);
         if (m_onDeactivated)
             m_onDeactivated();
         m_channel->Send({verb::kSaved});
@@ -255,6 +263,8 @@ void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
 
 void InPlaceServer::GoToOwnWindow() {
     OwnWindowsBelongTo(0);
+    // The frame's own menu bar has its mnemonics again.
+    SetMenuKeys(m_pFrame, {}, nullptr);
     if (m_hOwnMenu)
         ::SetMenu(m_pFrame->m_hWnd, m_hOwnMenu);
     const bool wasInPlace = m_bInPlace;

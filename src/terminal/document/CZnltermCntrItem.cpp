@@ -342,6 +342,10 @@ void CZnltermCntrItem::OnMessage(const qrt::IpcFields& message) {
             m_chosenSize = SIZE{width, height};
             OnViewSized();
         }
+    } else if (what == verb::kMenuKey && message.size() >= 2 && !message[1].empty()) {
+        // Alt with a mnemonic in the server: the menu opens as if typed here.
+        if (CFrameWnd* frame = Frame(); frame && m_bMerged && !m_bServerModal)
+            qrt::ui::OpenMenuOfMnemonic(frame, message[1][0]);
     } else if (what == verb::kDeactivate) {
         DeactivateUI();
     } else if (what == verb::kModal && message.size() >= 2) {
@@ -468,6 +472,7 @@ void CZnltermCntrItem::MergeMenus() {
         m_bMerged = true;
         MergeBars();
         frame->RecalcLayout();
+        SendMenuKeys();
         return;
     }
     HMENU own = ::GetMenu(frame->m_hWnd);
@@ -494,6 +499,13 @@ void CZnltermCntrItem::MergeMenus() {
     m_bMerged = true;
     MergeBars();
     frame->RecalcLayout();
+    SendMenuKeys();
+}
+
+void CZnltermCntrItem::SendMenuKeys() {
+    // The keyboard is in the server's window: it passes the menu bar's Alt keys on.
+    if (CFrameWnd* frame = Frame(); frame && m_channel)
+        m_channel->Send({verb::kMenuKeys, qrt::ui::MenuBarMnemonics(frame)});
 }
 
 void CZnltermCntrItem::MergeBars() {

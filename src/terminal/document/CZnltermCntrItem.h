@@ -118,6 +118,7 @@ private:
     BOOL MakeSite();
     void PlaceSite();
     void MergeMenus();
+    void SendMenuKeys();
     void RestoreMenus();
     void SetServerModal(bool modal);
     void MergeBars();
