@@ -114,13 +114,21 @@ END_MESSAGE_MAP()
 namespace {
 
 // An editor that is done gives up its place: the list view hears of it as of a lost focus, after the
-// key's message has returned, and then ends the edit (which destroys the editor). Hiding the editor
-// may take its focus and end the edit at once, so the editor is not touched after it.
+// key's message has returned, and then ends the edit (which destroys the editor). The focus goes back
+// to the list, so that the next keys move on from the cell or edit the next one; that may end the
+// edit at once, so the editor is reached only through its handle after it.
 void FinishEditing(CWnd* editor, WORD notification) {
-    if (CWnd* parent = editor->GetParent())
+    HWND self = editor->m_hWnd;
+    HWND list = nullptr;
+    if (CWnd* parent = editor->GetParent()) {
+        list = parent->m_hWnd;
         parent->PostMessage(WM_COMMAND, MAKEWPARAM(editor->GetDlgCtrlID(), notification),
-                            reinterpret_cast<LPARAM>(editor->m_hWnd));
-    editor->ShowWindow(SW_HIDE);
+                            reinterpret_cast<LPARAM>(self));
+    }
+    if (list)
+        ::SetFocus(list);
+    if (::IsWindow(self))
+        ::ShowWindow(self, SW_HIDE);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
 #include "ruled/CMainFrame.h"
+#include "ruled/CRuleCellEditors.h"
 #include "ruled/CRuleCategoryView.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
@@ -126,6 +127,98 @@ QRT_TEST_CHILD(RealWindowRulesEditor) {
     }
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
+}
+
+// Keys alone after a click: a cell edited and left with Tab, the next cell reached with Tab and typed
+// into, Return; then, with the list scrolled to its right end, the Delete key takes the first rule and
+// the rows keep their height.
+QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CParseDetails model;
+    model.ClearRules();
+    model.SetToSystemWide(FALSE);
+    model.SetIfAddSystemAdvanced(FALSE);
+    for (const char* find : {"one", "two", "three"}) {
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText = find;
+        rule->RuleType = RULE_TYPE_BEFORE_PAGES;
+        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+        rule->Appearance.SetToDefault();
+        model.Rules.push_back(std::move(rule));
+    }
+    const std::string path = TestHome() + "/three.zzr";
+    model.ArchiveToFile(path.c_str());
+    CRulesEditorApp app;
+    app.m_arguments = {path};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !frame->GetRulesView())
+        return 11;
+    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+        return 12;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CListCtrl4& list = frame->GetRulesView()->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 3; }, 5000))
+        return 13;
+    RECT row;
+    list.GetItemRect(0, &row, 0);
+    const long height = row.bottom - row.top;
+
+    // The find text of the first rule: clicked, typed over, Tab; Tab again to the action, typed, Return.
+    RECT cell;
+    list.GetCellRect(0, 5, 0, &cell);
+    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    list.ClientToScreen(&at);
+    ClickAt(QPoint(at.x, at.y));
+    Xdo({"type", "--delay", "50", "x"});
+    if (!PumpEvents([&] { return GetFocus() != list.m_hWnd && GetFocus() != nullptr; }, 5000))
+        fail("typing on a cell opened no editor");
+    Xdo({"key", "Tab"});
+    if (!PumpEvents([&] { return list.GetItemText(0, 5) == "x"; }, 5000))
+        fail("Tab stored '" + std::string(list.GetItemText(0, 5)) + "' as the find text, not 'x'");
+    Xdo({"key", "Tab"});
+    Xdo({"type", "--delay", "50", "y"});
+    Xdo({"key", "Return"});
+    if (!PumpEvents([&] { return list.GetItemText(0, 7) == "y"; }, 5000))
+        fail("keys after Tab left the action '" + std::string(list.GetItemText(0, 7)) + "', not 'y'");
+    Shoot(kArtefacts, "ruled-keys-next-cell");
+
+    // The first rule chosen by a click on its action, with the list scrolled so far that its number
+    // column is out of sight, and deleted.
+    list.GetCellRect(0, 7, 0, &cell);
+    at = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    list.ClientToScreen(&at);
+    ClickAt(QPoint(at.x, at.y));
+    list.GetCellRect(0, 0, 0, &cell);
+    if (cell.right > 0)
+        fail("the list is not scrolled past the rules' numbers");
+    Xdo({"key", "Delete"});
+    if (!PumpEvents([&] { return list.GetItemCount() == 2; }, 5000))
+        fail("the Delete key left " + std::to_string(list.GetItemCount()) + " rules");
+    qrt::ui::ProcessPendingEvents();
+    list.GetItemRect(0, &row, 0);
+    if (row.bottom - row.top != height)
+        fail("rows are " + std::to_string(row.bottom - row.top) + " pixels high after the delete, were " +
+             std::to_string(height));
+    Shoot(kArtefacts, "ruled-keys-delete");
+
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, KeysMoveOnFromAnEditedCellAndDeleteKeepsTheRowHeight) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorKeys", {desktop.Display()}, 90000), 0);
 }
 
 TEST(RulesEditorRealWindow, MenusACommandAndTheWheelWorkWithRealEvents) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -55,6 +57,27 @@ public:
         item->setIcon(0, images ? ImageListIcon(images->m_hImageList, item->data(0, kItemImageRole).toInt())
                                 : QIcon());
     }
+    // Tab moves the focus on only among a dialog's controls; elsewhere the list keeps it and its
+    // parent hears the key as any other.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !InDialog()) {
+                key->accept();
+                return true;
+            }
+        }
+        return QTreeWidget::event(event);
+    }
+    bool InDialog() const {
+        for (HWND h = ::GetParent(HandleOf(this)); h; h = ::GetParent(h)) {
+            char name[16] = {};
+            if (::GetClassName(h, name, sizeof name) > 0 && std::string_view(name) == "#32770")
+                return true;
+        }
+        return false;
+    }
     UINT StateOf(QTreeWidgetItem* item) const {
         return (item->isSelected() ? LVIS_SELECTED : 0u) | (item == currentItem() ? LVIS_FOCUSED : 0u);
     }
@@ -69,6 +92,15 @@ ListWidget* ListOf(HWND h) {
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(ListWidget* list) : QStyledItemDelegate(list), m_list(list) {}
+    // Rows are all as high as the first column makes them (its picture sets the height), whichever
+    // columns are scrolled into view when the height is measured again.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() != 0)
+            size.setHeight(
+                std::max(size.height(), QStyledItemDelegate::sizeHint(option, index.siblingAtColumn(0)).height()));
+        return size;
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         HWND h = HandleOf(m_list);
