@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
@@ -25,7 +26,8 @@ const DialogItem kItems[] = {
 };
 const DialogTemplate kTemplate = MakeDialogTemplate("Port Settings", 0, 0, 0, kItems);
 
-const char* const kSpeeds[] = {"110",   "300",   "600",   "1200",   "2400",   "4800",   "9600",  "14400",
+// Only speeds a serial line here can be set to (there is no 14400).
+const char* const kSpeeds[] = {"110",   "300",   "600",    "1200",   "2400",   "4800",  "9600",
                                "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
 const char* const kDataBits[] = {"5", "6", "7", "8"};
 const char* const kParities[] = {"None", "Odd", "Even", "Mark", "Space"}; // by the record's numbers
@@ -62,8 +64,11 @@ protected:
                              Selected(IDC_COMM_DATA_BITS) + "," + Selected(IDC_COMM_STOP_BITS);
         const CString flow = Selected(IDC_COMM_FLOW);
         DCB dcb{};
-        if (!qrt::ParseCommMode(mode + (flow == kFlows[1] ? ",x" : flow == kFlows[2] ? ",p" : ""), dcb))
+        if (!qrt::ParseCommMode(mode + (flow == kFlows[1] ? ",x" : flow == kFlows[2] ? ",p" : ""), dcb)) {
+            AfxMessageBox(("The port cannot run at " + Selected(IDC_COMM_SPEED) + " bits per second.").c_str(),
+                          MB_OK | MB_ICONEXCLAMATION);
             return;
+        }
         m_dcb = dcb;
         CDialog::OnOK();
     }
