@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMenuBar>
@@ -14,8 +15,8 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
 #include "ruled/CMainFrame.h"
-#include "ruled/CRuleCellEditors.h"
 #include "ruled/CRuleCategoryView.h"
+#include "ruled/CRuleCellEditors.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorView.h"
@@ -29,23 +30,31 @@ namespace {
 
 const std::string kArtefacts = QRT_TEST_ARTEFACTS;
 
-// A rules file of many rules before the pages, more than the list shows at once.
-std::string ManyRules() {
+// A rules file of rules before the pages, one for each text to find.
+std::string RulesFile(const std::string& name, const std::vector<std::string>& finds) {
     CParseDetails model;
     model.ClearRules();
     model.SetToSystemWide(FALSE);
     model.SetIfAddSystemAdvanced(FALSE);
-    for (int i = 0; i < 80; ++i) {
+    for (const std::string& find : finds) {
         auto rule = std::make_unique<CActiveRule>();
-        rule->FindText = "rule " + std::to_string(i);
+        rule->FindText = find;
         rule->RuleType = RULE_TYPE_BEFORE_PAGES;
         rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
         rule->Appearance.SetToDefault();
         model.Rules.push_back(std::move(rule));
     }
-    const std::string path = TestHome() + "/many rules.zzr";
+    const std::string path = TestHome() + "/" + name;
     model.ArchiveToFile(path.c_str());
     return path;
+}
+
+// More rules than the list shows at once.
+std::string ManyRules() {
+    std::vector<std::string> finds;
+    for (int i = 0; i < 80; ++i)
+        finds.push_back("rule " + std::to_string(i));
+    return RulesFile("many rules.zzr", finds);
 }
 
 QRT_TEST_CHILD(RealWindowRulesEditor) {
@@ -135,20 +144,7 @@ QRT_TEST_CHILD(RealWindowRulesEditor) {
 QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    CParseDetails model;
-    model.ClearRules();
-    model.SetToSystemWide(FALSE);
-    model.SetIfAddSystemAdvanced(FALSE);
-    for (const char* find : {"one", "two", "three"}) {
-        auto rule = std::make_unique<CActiveRule>();
-        rule->FindText = find;
-        rule->RuleType = RULE_TYPE_BEFORE_PAGES;
-        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
-        rule->Appearance.SetToDefault();
-        model.Rules.push_back(std::move(rule));
-    }
-    const std::string path = TestHome() + "/three.zzr";
-    model.ArchiveToFile(path.c_str());
+    const std::string path = RulesFile("three.zzr", {"one", "two", "three"});
     CRulesEditorApp app;
     app.m_arguments = {path};
     if (!app.InitInstance())
