@@ -169,18 +169,41 @@ QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
 
     // The find text of the first rule: clicked, typed over, Tab; Tab again to the action, typed, Return.
     RECT cell;
-    list.GetCellRect(0, 5, 0, &cell);
-    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-    list.ClientToScreen(&at);
-    ClickAt(QPoint(at.x, at.y));
+    POINT at{};
+    // A person sees each key land before the next: every key waits for the one before to show.
+    const auto editorHolds = [&](const char* text) {
+        return PumpEvents(
+            [&] {
+                HWND focus = GetFocus();
+                char typed[64] = {};
+                return focus && focus != list.m_hWnd && GetWindowText(focus, typed, sizeof typed) >= 0 &&
+                       std::string(typed) == text;
+            },
+            5000);
+    };
+    // The click counts once the list has the keyboard and the clicked rule; under load the window
+    // manager may still be placing the window when the first click comes, so it is tried again.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+        list.GetCellRect(0, 5, 0, &cell);
+        at = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        list.ClientToScreen(&at);
+        ClickAt(QPoint(at.x, at.y));
+        clicked = PumpEvents(
+            [&] { return GetFocus() == list.m_hWnd && list.GetItemState(0, LVIS_SELECTED) != 0; }, 3000);
+    }
+    if (!clicked)
+        fail("a click on the first rule's find text did not reach the list");
     Xdo({"type", "--delay", "50", "x"});
-    if (!PumpEvents([&] { return GetFocus() != list.m_hWnd && GetFocus() != nullptr; }, 5000))
-        fail("typing on a cell opened no editor");
+    if (!editorHolds("x"))
+        fail("typing on a cell opened no editor holding it");
     Xdo({"key", "Tab"});
     if (!PumpEvents([&] { return list.GetItemText(0, 5) == "x"; }, 5000))
         fail("Tab stored '" + std::string(list.GetItemText(0, 5)) + "' as the find text, not 'x'");
     Xdo({"key", "Tab"});
     Xdo({"type", "--delay", "50", "y"});
+    if (!editorHolds("y"))
+        fail("typing after Tab reached no editor");
     Xdo({"key", "Return"});
     if (!PumpEvents([&] { return list.GetItemText(0, 7) == "y"; }, 5000))
         fail("keys after Tab left the action '" + std::string(list.GetItemText(0, 7)) + "', not 'y'");
@@ -192,8 +215,12 @@ QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
     at = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
     list.ClientToScreen(&at);
     ClickAt(QPoint(at.x, at.y));
-    list.GetCellRect(0, 0, 0, &cell);
-    if (cell.right > 0)
+    if (!PumpEvents(
+            [&] {
+                list.GetCellRect(0, 0, 0, &cell);
+                return cell.right <= 0;
+            },
+            5000))
         fail("the list is not scrolled past the rules' numbers");
     Xdo({"key", "Delete"});
     if (!PumpEvents([&] { return list.GetItemCount() == 2; }, 5000))
