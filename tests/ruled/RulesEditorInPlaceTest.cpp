@@ -178,9 +178,7 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
         if (!MenuOpensByKey(frame, "alt+r", "&Rule"))
             fail("Alt+R in the editor did not open the merged Rule menu");
         Shoot("inplace-rule-menu");
-        Xdo({"key", "Escape"});
-        if (!PumpEvents([&] { return OpenPopup() == nullptr && !MenuBarOf(frame)->activeAction(); }, 5000) ||
-            !item->IsUIActive() || !ServerHasFocus(frame))
+        if (!EscapeGivesKeyboardBack(frame, item))
             fail("Escape in the merged Rule menu did not give the editor the keyboard back");
         if (!MenuOpensByKey(frame, "alt+v", "&View"))
             fail("Alt+V in the editor did not open the merged View menu");
@@ -293,8 +291,8 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
     }
     if (!PumpEvents(
             [&] {
-                return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive() &&
-                       HasTitle(frame, "&Rule");
+                return document->GetEmbeddedItems().size() == 1 &&
+                       document->GetEmbeddedItems()[0]->IsUIActive() && HasTitle(frame, "&Rule");
             },
             30000)) {
         fprintf(stderr, "the object is not active in place; menus: %s\n", Joined(Titles(frame)).c_str());
@@ -340,8 +338,8 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
     const RECT place = item->OnGetItemPosition();
     POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     view->ClientToScreen(&picture);
-    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",
-         "--delay", "80", "1"});
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat",
+         "2", "--delay", "80", "1"});
     if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
         fail("a double-click did not activate the object; menus: " + Joined(Titles(frame)));
     if (!ServerHasFocus(frame))

@@ -57,19 +57,30 @@ std::string ManyRules() {
     return RulesFile("many rules.zzr", finds);
 }
 
+// The editor of this process opened on a rules file, its window shown and active; 0, or the child's exit
+// code for what is missing.
+int StartEditor(CRulesEditorApp& app, const std::string& path, CMainFrame*& frame) {
+    app.m_arguments = {path};
+    if (!app.InitInstance())
+        return 10;
+    frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !frame->GetRulesView())
+        return 11;
+    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+        return 12;
+    return 0;
+}
+
 QRT_TEST_CHILD(RealWindowRulesEditor) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
     CRulesEditorApp app;
-    app.m_arguments = {ManyRules()};
-    if (!app.InitInstance())
-        return 10;
-    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, ManyRules(), frame))
+        return problem;
     QMenuBar* bar = MenuBarOf(frame);
-    if (!frame || !bar || !frame->GetRulesView())
+    if (!bar)
         return 11;
-    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
-        return 12;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());
@@ -146,14 +157,9 @@ QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     const std::string path = RulesFile("three.zzr", {"one", "two", "three"});
     CRulesEditorApp app;
-    app.m_arguments = {path};
-    if (!app.InitInstance())
-        return 10;
-    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-    if (!frame || !frame->GetRulesView())
-        return 11;
-    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
-        return 12;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());

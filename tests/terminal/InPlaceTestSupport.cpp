@@ -12,13 +12,13 @@
 #include <QToolBar>
 
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CView.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/OleInPlace.h"
+#include "platform/ui/OleServer.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
-#include "platform/ui/CView.h"
-#include "platform/ui/OleServer.h"
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 
@@ -57,7 +57,6 @@ std::string Joined(const std::vector<std::string>& titles) {
         text += (text.empty() ? "" : " ") + t;
     return text;
 }
-
 
 // Clicks a title of the frame's menu bar and the item whose text starts with item (an accelerator's text
 // may follow it).
@@ -110,6 +109,15 @@ bool MenuOpensByKey(CWnd* frame, const std::string& keys, const std::string& tit
                    bar->activeAction()->menu() == popup && bar->activeAction()->text().toStdString() == title;
         },
         5000);
+}
+
+bool EscapeGivesKeyboardBack(CWnd* frame, CZnltermCntrItem* item) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!bar)
+        return false;
+    Xdo({"key", "Escape"});
+    return PumpEvents([&] { return OpenPopup() == nullptr && !bar->activeAction(); }, 5000) &&
+           item->IsUIActive() && ServerHasFocus(frame);
 }
 
 // Clicks the button of a bar that the given test picks out.
@@ -184,9 +192,8 @@ int ReadyForEmbedding(CWnd* frame) {
 }
 
 void WriteContainerSession(const std::string& path) {
-    WriteLoopbackSession(path, 9, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    WriteLoopbackSession(
+        path, 9, [](CZnltermDoc& document) { document.m_Session.startupOption = CZnltermDoc::kStartupNone; });
 }
 
 Container StartContainer(const std::string& display, const std::string& session) {
@@ -227,8 +234,8 @@ int InsertNewObject(CWnd* frame, const std::string& type, std::string* listed,
             return;
         }
         const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
-        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click", "--repeat",
-             "2", "--delay", "80", "1"});
+        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click",
+             "--repeat", "2", "--delay", "80", "1"});
     });
     chooser.start(50);
     if (!Choose(frame, "&Edit", "Insert &New Object"))
@@ -263,7 +270,8 @@ bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy) {
     return PumpEvents(
         [&] {
             const RECT now = item->GetSiteRect();
-            return std::abs(now.right - now.left - width) <= 2 && std::abs(now.bottom - now.top - height) <= 2;
+            return std::abs(now.right - now.left - width) <= 2 &&
+                   std::abs(now.bottom - now.top - height) <= 2;
         },
         10000);
 }

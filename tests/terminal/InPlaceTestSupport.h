@@ -45,6 +45,9 @@ bool Choose(CWnd* frame, const std::string& title, const std::string& item);
 // Types the keys given (Alt with a mnemonic) while the server has the keyboard; true once the frame's menu
 // of that title is open with the keyboard in it (an item chosen).
 bool MenuOpensByKey(CWnd* frame, const std::string& keys, const std::string& title);
+// Escape in an open menu of the frame: true once the menu and the bar's title are closed and the active
+// object has the keyboard again.
+bool EscapeGivesKeyboardBack(CWnd* frame, CZnltermCntrItem* item);
 // Clicks the button of a bar that the given test picks out.
 bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick);
 // Whether xdotool's search with the given arguments finds a window shown on the display.

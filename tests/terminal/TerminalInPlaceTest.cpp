@@ -15,14 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QAction>
@@ -76,8 +76,8 @@ bool InPlaceBarMerged(CZnltermCntrItem* item) {
         return false;
     const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*bar);
     const auto buttons = std::count_if(look.begin(), look.end(), [](const auto& b) { return b.picture; });
-    return buttons == 10 &&
-           std::any_of(look.begin(), look.end(), [](const auto& b) { return b.toolTip == "Terminal Properties"; });
+    return buttons == 10 && std::any_of(look.begin(), look.end(),
+                                        [](const auto& b) { return b.toolTip == "Terminal Properties"; });
 }
 
 QRT_TEST_CHILD(EmbeddedTerminalSession) {
@@ -167,9 +167,7 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
     if (!MenuOpensByKey(frame, "alt+f", "&File"))
         fail("Alt+F in the embedded session did not open the container's File menu");
     Shoot("embedded-session-file-menu");
-    Xdo({"key", "Escape"});
-    if (!PumpEvents([&] { return OpenPopup() == nullptr && !MenuBarOf(frame)->activeAction(); }, 5000) ||
-        !item->IsUIActive() || !ServerHasFocus(frame))
+    if (!EscapeGivesKeyboardBack(frame, item))
         fail("Escape in the container's File menu did not give the embedded session the keyboard back");
 
     // File > Save of the container, chosen by its keys while the session is active, ends its turn and
@@ -196,8 +194,8 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
     const RECT place = item->OnGetItemPosition();
     POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     view->ClientToScreen(&picture);
-    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",
-         "--delay", "80", "1"});
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat",
+         "2", "--delay", "80", "1"});
     if (!PumpEvents([&] { return item->IsUIActive() && InPlaceBarMerged(item); }, 30000))
         fail("a double-click did not activate the object again");
     if (!ServerHasFocus(frame))
@@ -210,7 +208,8 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
     ClickAt(QPoint(margin.x, margin.y));
     if (!PumpEvents([&] { return !item->IsUIActive() && !item->GetMergedBar(0); }, 10000))
         fail("a click outside did not deactivate the embedded session");
-    if (!HasTitle(frame, "&Connection") || (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst)))
+    if (!HasTitle(frame, "&Connection") ||
+        (frameWnd && frameWnd->GetControlBar(CZnltermCntrItem::kMergedBarFirst)))
         fail("the container's menus or bars did not come back");
     Shoot("embedded-session-deactivated");
     item->Close();
@@ -230,7 +229,8 @@ TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) 
 // In the embedded session's Application Properties, shown: the Configurable Toolbar page's tab, where the
 // sheet shows it; the tree's first entry, Remove, and OK (Return from the title field).
 void RemoveFirstToolbarEntry() {
-    Xdo({"search", "--name", "^Application Properties$", "mousemove", "--window", "%1", "340", "28", "click", "1"});
+    Xdo({"search", "--name", "^Application Properties$", "mousemove", "--window", "%1", "340", "28", "click",
+         "1"});
     Xdo({"key", "--delay", "150", "Tab", "Home", "alt+r", "alt+t", "Return"});
     if (!PumpEvents([] { return !WindowFound("--name '^Application Properties$'"); }, 15000))
         fprintf(stderr, "the application properties did not close\n");
@@ -247,8 +247,8 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
     const RECT place = item->OnGetItemPosition();
     POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     container.view->ClientToScreen(&picture);
-    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat", "2",
-         "--delay", "80", "1"});
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat",
+         "2", "--delay", "80", "1"});
     if (!PumpEvents([&] { return item->IsUIActive() && InPlaceBarMerged(item); }, 30000))
         return 14;
     int failures = 0;
@@ -269,7 +269,8 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
             ++failures;
         }
         const std::vector<qrt::ui::ToolButtonLook> look = qrt::ui::ToolBarLook(*sessionBar);
-        if (look.size() != 2 || !look[0].picture || look[0].toolTip != "List" || look[1].toolTip != "Look up") {
+        if (look.size() != 2 || !look[0].picture || look[0].toolTip != "List" ||
+            look[1].toolTip != "Look up") {
             fprintf(stderr, "the session's toolbar lacks its entries' pictures and tips\n");
             ++failures;
         }
@@ -294,9 +295,11 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
 
     // The embedded session's Application Properties, from its in-place toolbar: on the Configurable
     // Toolbar page the first entry is removed; on OK the container's copy of the bar follows at once.
-    if (!ClickButton(item->GetMergedBar(0), [](QAction* action) {
-            return action->isEnabled() && action->toolTip() == QLatin1String("Application Properties");
-        }) ||
+    if (!ClickButton(item->GetMergedBar(0),
+                     [](QAction* action) {
+                         return action->isEnabled() &&
+                                action->toolTip() == QLatin1String("Application Properties");
+                     }) ||
         !PumpEvents([] { return WindowFound("--name '^Application Properties$'"); }, 15000)) {
         fprintf(stderr, "the embedded session's application properties did not open\n");
         ++failures;
@@ -315,15 +318,18 @@ QRT_TEST_CHILD(EmbeddedSessionToolbar) {
         }
         Shoot("embedded-session-toolbar-changed");
         // Without entries the bar goes from the container's frame.
-        if (!ClickButton(item->GetMergedBar(0), [](QAction* action) {
-                return action->isEnabled() && action->toolTip() == QLatin1String("Application Properties");
-            }) ||
+        if (!ClickButton(item->GetMergedBar(0),
+                         [](QAction* action) {
+                             return action->isEnabled() &&
+                                    action->toolTip() == QLatin1String("Application Properties");
+                         }) ||
             !PumpEvents([] { return WindowFound("--name '^Application Properties$'"); }, 15000)) {
             fprintf(stderr, "the embedded session's application properties did not open again\n");
             ++failures;
         } else {
             RemoveFirstToolbarEntry();
-            if (!PumpEvents([&] { return item->GetMergedBar(1) && !item->GetMergedBar(1)->IsVisible(); }, 15000)) {
+            if (!PumpEvents([&] { return item->GetMergedBar(1) && !item->GetMergedBar(1)->IsVisible(); },
+                            15000)) {
                 fprintf(stderr, "the container's copy of the session's toolbar stayed without entries\n");
                 ++failures;
             }
@@ -389,8 +395,8 @@ int EmbeddedServerOf(int container) {
         const std::size_t name = line.rfind(')');
         int parent = 0;
         char state = 0;
-        if (name == std::string::npos || std::sscanf(line.c_str() + name + 1, " %c %d", &state, &parent) != 2 ||
-            parent != container)
+        if (name == std::string::npos ||
+            std::sscanf(line.c_str() + name + 1, " %c %d", &state, &parent) != 2 || parent != container)
             continue;
         std::ifstream command("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
         const std::string words((std::istreambuf_iterator<char>(command)), std::istreambuf_iterator<char>());
@@ -431,7 +437,8 @@ QRT_TEST_CHILD(ContainerKilledOutright) {
         return problem;
     if (!PumpEvents(
             [&] {
-                return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive();
+                return document->GetEmbeddedItems().size() == 1 &&
+                       document->GetEmbeddedItems()[0]->IsUIActive();
             },
             30000))
         return 15;
@@ -454,7 +461,8 @@ TEST(TerminalInPlace, AServerWhoseContainerIsKilledShowsItselfInAWindowOfItsOwn)
     WriteContainerSession(session);
     const std::string pidFile = qrt::test::TestHome() + "/server.pid";
     std::remove(pidFile.c_str());
-    const int container = qrt::test::StartChild("ContainerKilledOutright", {desktop.Display(), session, pidFile});
+    const int container =
+        qrt::test::StartChild("ContainerKilledOutright", {desktop.Display(), session, pidFile});
     int server = 0;
     int status = 0;
     const bool started = WaitFor(
