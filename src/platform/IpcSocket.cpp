@@ -376,9 +376,16 @@ std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {
     lstat(path.c_str(), &bound);
     close(lock);
     auto listener = std::unique_ptr<IpcListener>(new IpcListener(fd, path));
-    listener->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     listener->m_device = bound.st_dev;
     listener->m_inode = bound.st_ino;
+    // Without it a thread waiting in Accept without a limit could never be let go.
+    listener->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (listener->m_interrupt < 0) {
+        const DWORD error = ErrorFromErrno(errno);
+        listener.reset(); // removes the socket it made
+        SetLastError(error);
+        return nullptr;
+    }
     return listener;
 }
 
@@ -422,15 +429,14 @@ void IpcListener::RemoveAbandoned(const CString& name) {
 }
 
 void IpcListener::Interrupt() {
-    if (m_interrupt >= 0)
-        eventfd_write(m_interrupt, 1);
+    eventfd_write(m_interrupt, 1);
 }
 
 std::unique_ptr<IpcConnection> IpcListener::Accept(DWORD timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
     for (;;) {
         pollfd entries[2] = {{m_fd, POLLIN, 0}, {m_interrupt, POLLIN, 0}};
-        const int ready = poll(entries, m_interrupt >= 0 ? 2 : 1, Remaining(timeoutMs, deadline));
+        const int ready = poll(entries, 2, Remaining(timeoutMs, deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
