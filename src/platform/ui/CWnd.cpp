@@ -6,10 +6,56 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdio>
+#include <exception>
+#include <set>
+
+#include "platform/CException.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
+
+namespace {
+
+// A handler that fails must not end a program that may hold unsaved work: the failure is written to
+// stderr and shown once in a box, and the message counts as handled. Painting, timers and idle updates
+// come again at once, so they only write; so does any failure while the box of another is up, and a
+// failure whose text a box has shown already, so a failing handler cannot bury the user in boxes.
+LRESULT ReportHandlerFailure(UINT message) {
+    CString cause = "an unknown exception";
+    bool userAlreadyTold = false;
+    try {
+        throw;
+    } catch (const CUserException&) {
+        userAlreadyTold = true; // its handler has shown the user what went wrong
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+    }
+    if (userAlreadyTold)
+        return message == WM_COMMAND ? TRUE : 0;
+    std::fprintf(stderr, "%s: the handler of message 0x%04X failed: %s\n", AfxGetAppName(), message,
+                 cause.c_str());
+    static bool boxShown = false;
+    static std::set<CString> told;
+    const bool repeating = message == WM_PAINT || message == WM_ERASEBKGND || message == WM_TIMER ||
+                           message == WM_IDLEUPDATECMDUI;
+    if (!repeating && !boxShown && told.insert(cause).second) {
+        boxShown = true;
+        AfxMessageBox("The last action stopped on an internal error:\n\n" + cause +
+                          "\n\nThe program goes on; your open sessions are kept.",
+                      MB_OK | MB_ICONSTOP);
+        boxShown = false;
+    }
+    if (message == WM_CREATE)
+        return -1; // the window is not made
+    return message == WM_COMMAND ? TRUE : 0;
+}
+
+} // namespace
 
 namespace qrt::ui {
 
@@ -25,7 +71,12 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     current.lParam = lParam;
     const MSG* saved = object->m_currentMessage;
     object->m_currentMessage = &current;
-    LRESULT result = object->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = object->WindowProc(message, wParam, lParam);
+    } catch (...) {
+        result = ReportHandlerFailure(message);
+    }
     // The object may be gone (PostNcDestroy deletes frames and views).
     if (message != WM_NCDESTROY) {
         WindowRecord* after = FindRecord(window);
@@ -462,7 +513,8 @@ void CWnd::ScrollWindow(int dx, int dy) {
         RECT rect;
         window->GetWindowRect(&rect);
         ScreenToClient(&rect);
-        window->MoveWindow(rect.left + dx, rect.top + dy, rect.right - rect.left, rect.bottom - rect.top, FALSE);
+        window->MoveWindow(rect.left + dx, rect.top + dy, rect.right - rect.left, rect.bottom - rect.top,
+                           FALSE);
     }
     Invalidate();
 }

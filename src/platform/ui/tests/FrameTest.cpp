@@ -2,6 +2,7 @@
 // routing and update-UI; menus and popup menus; bars and their saved state; templates, files and the
 // recent-file list; splitters.
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/CArchive.h"
@@ -495,4 +496,40 @@ TEST_F(FrameTest, AChildSizedWhileHiddenIsToldItsSizeWhenShown) {
     EXPECT_EQ(child.sizes.back().cy, 80);
     child.DestroyWindow();
     top.DestroyWindow();
+}
+
+namespace {
+enum : UINT { ID_FAILING_COMMAND = 601, ID_WORKING_COMMAND = 602 };
+
+// A window whose command fails as a string built from a null pointer does.
+class CFailingWindow : public CWnd {
+public:
+    int worked = 0;
+
+protected:
+    afx_msg void OnFail() { throw std::logic_error("basic_string: construction from null (a test's)"); }
+    afx_msg void OnWork() { ++worked; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CFailingWindow, CWnd)
+ON_COMMAND(ID_FAILING_COMMAND, OnFail)
+ON_COMMAND(ID_WORKING_COMMAND, OnWork)
+END_MESSAGE_MAP()
+} // namespace
+
+// A command handler that throws does not end the program: the failure is shown in one box, the command
+// counts as handled, and the window goes on working. The same failure again is not shown again.
+TEST_F(FrameTest, AFailingCommandIsShownOnceAndTheProgramGoesOn) {
+    CFailingWindow window;
+    ASSERT_TRUE(window.CreateEx(0, "AfxWnd", "failing", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_EQ(window.SendMessage(WM_COMMAND, ID_FAILING_COMMAND), TRUE);
+    EXPECT_NE(shown.find("basic_string: construction from null (a test's)"), CString::npos) << shown;
+    // Through the message loop, as a menu's command arrives; no box this time (none is expected).
+    window.PostMessage(WM_COMMAND, ID_FAILING_COMMAND);
+    window.PostMessage(WM_COMMAND, ID_WORKING_COMMAND);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(window.worked, 1);
+    window.DestroyWindow();
 }
