@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/ITeViewUpdates.h"
@@ -542,6 +543,9 @@ private:
     // The stored initial window: placement or show command of the program's main window.
     void ApplyInitialWindow();
     void ReportConnectError(int code);
+    // The connection settings sheet: TRUE when OK was pressed or a change applied; `accepted` says OK.
+    BOOL ShowConnectionProperties(BOOL& accepted);
+    // The sheet for settings the connection lacks: TRUE only when it ended with OK.
     BOOL PromptMissingDetails();
     void EndReadThread();
     int WritePieces(const CString& text, BOOL bulk);
@@ -558,6 +562,9 @@ private:
     // While a script's message box is open the reader's block waits here (the reader waits for it).
     void HoldReader();
     void ReleaseReader();
+    // The block waiting for a hold to end, now the caller's (to free with CReadThread::FreeBlock); 0 when
+    // none waits. A transfer takes it: its bytes come before the reader's next.
+    LPARAM TakeHeldBlock() { return std::exchange(m_heldBlock, 0); }
 
     DECLARE_MESSAGE_MAP()
 

@@ -193,13 +193,14 @@ public:
 
 } // namespace
 
-BOOL CZnltermDoc::OpenConnectionProperties() {
+BOOL CZnltermDoc::ShowConnectionProperties(BOOL& accepted) {
+    accepted = FALSE;
     if (!m_pConnectInfo)
         return FALSE;
     CConnectInfoSheet sheet(AfxGetMainWnd(), 0);
     if (!m_pConnectInfo->BeginConfig(&sheet))
         return FALSE;
-    const BOOL accepted = sheet.DoModal() == IDOK;
+    accepted = sheet.DoModal() == IDOK;
     m_pConnectInfo->EndConfig(&sheet, accepted);
     const BOOL changed = accepted || m_pConnectInfo->ConfigChanged();
     if (changed && AfxOleGetUserCtrl())
@@ -207,8 +208,16 @@ BOOL CZnltermDoc::OpenConnectionProperties() {
     return changed;
 }
 
+BOOL CZnltermDoc::OpenConnectionProperties() {
+    BOOL accepted = FALSE;
+    return ShowConnectionProperties(accepted);
+}
+
 BOOL CZnltermDoc::PromptMissingDetails() {
-    return OpenConnectionProperties();
+    // A change applied before Cancel is kept, but only OK goes on to connect.
+    BOOL accepted = FALSE;
+    ShowConnectionProperties(accepted);
+    return accepted;
 }
 
 void CZnltermDoc::ReportConnectError(int code) {
@@ -270,6 +279,9 @@ int CZnltermDoc::OpenConnection() {
     if (missing(m_pConnectInfo->GetProtocolName()) || missing(m_pConnectInfo->GetHostName()))
         if (!userControl || !PromptMissingDetails())
             return 0;
+    // Nothing to connect through, whatever the sheet answered.
+    if (missing(m_pConnectInfo->GetProtocolName()))
+        return 0;
     SetProtocolFamilyValues();
     if (m_pConnectInfo->GetUserNameOption() == 2) {
         const char* login = getenv("USER");
@@ -292,7 +304,7 @@ int CZnltermDoc::OpenConnection() {
     if (!NNValidateURL(url.c_str(), TRUE))
         return 0;
 
-    const CString protocol = m_pConnectInfo->GetProtocolName();
+    const CString protocol = m_pConnectInfo->GetProtocolName() ? m_pConnectInfo->GetProtocolName() : "";
     int result = 0;
     for (;;) {
         std::unique_ptr<CConnectProgress> progress;
@@ -507,6 +519,14 @@ int CZnltermDoc::ProcessReceivedData(const char* data, UINT length) {
 }
 
 int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
+    // A box opened while the emulator works on this block (a printer failure, a script's message) runs
+    // a message loop: the reader's next block waits for this one to be done, instead of entering the
+    // emulator in the middle of a sequence.
+    struct ReaderHeldMeanwhile {
+        CZnltermDoc& document;
+        explicit ReaderHeldMeanwhile(CZnltermDoc& owner) : document(owner) { document.HoldReader(); }
+        ~ReaderHeldMeanwhile() { document.ReleaseReader(); }
+    } held(*this);
     m_bRulesFoundWork = FALSE;
     m_bReceiving = TRUE;
     m_pScreenRules->SetReceiving(TRUE);

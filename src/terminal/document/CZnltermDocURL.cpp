@@ -144,7 +144,7 @@ int CZnltermDoc::OpenURL(const char* text) {
         m_pConnectInfo->SetPassword(parts.password.c_str());
     SetHostAndRemember(parts.host);
     const char* protocol = m_pConnectInfo->GetProtocolName();
-    if ((!protocol || !*protocol) && !OpenConnectionProperties())
+    if ((!protocol || !*protocol) && !PromptMissingDetails())
         return 0;
     if (ConnectSession() && !parts.user.empty())
         StartLoginScript(!parts.password.empty());
