@@ -96,17 +96,27 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     if (nOpenFlags & modeCreate)
         flags |= O_CREAT;
 
+    // Opening a named pipe waits for its other end, and a device may wait for a carrier: the open
+    // itself must never wait, so the file's kind can be looked at first.
     int fd;
     do {
-        fd = ::open(lpszFileName, flags, 0666);
+        fd = ::open(lpszFileName, flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return fail(PathError(errno, lpszFileName));
 
+    // What is read through this class is a document or data file; a pipe or device would give no end
+    // (or no data ever), so only a regular file is read.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (access == modeRead && !S_ISREG(st.st_mode))) {
         ::close(fd);
         return fail(ERROR_ACCESS_DENIED);
+    }
+    if (const int status = ::fcntl(fd, F_GETFL);
+        status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        const int saved = errno;
+        ::close(fd);
+        return fail(ErrorFromErrno(saved));
     }
     if (int lock = LockFor(nOpenFlags)) {
         if (::flock(fd, lock | LOCK_NB) != 0) {

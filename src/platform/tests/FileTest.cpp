@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +73,9 @@ TEST(File, SeekReadAndLength) {
 
 TEST(File, OpenFailuresGiveCauseAndSystemError) {
     std::filesystem::create_directories(PathOf("folder"));
+    // Nobody opens the pipe's other end: a read that waited for one would never return.
+    std::filesystem::remove(PathOf("pipe"));
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
     struct Case {
         std::string path;
         UINT flags;
@@ -82,6 +86,9 @@ TEST(File, OpenFailuresGiveCauseAndSystemError) {
         {PathOf("nofolder/missing.zzt"), CFile::modeCreate | CFile::modeWrite, CFileException::badPath,
          ERROR_PATH_NOT_FOUND},
         {PathOf("folder"), CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED},
+        {PathOf("pipe"), CFile::modeRead | CFile::shareDenyWrite, CFileException::accessDenied,
+         ERROR_ACCESS_DENIED},
+        {"/dev/zero", CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED},
         {"", CFile::modeRead, CFileException::badPath, ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {
@@ -94,6 +101,11 @@ TEST(File, OpenFailuresGiveCauseAndSystemError) {
     }
     CFileException thrown = FileError([] { CFile file(PathOf("missing.zzt").c_str(), CFile::modeRead); });
     EXPECT_EQ(thrown.m_cause, CFileException::fileNotFound);
+    // Writing to a pipe nobody reads fails at once too; a device that never ends may still be written.
+    CFile writer;
+    EXPECT_FALSE(writer.Open(PathOf("pipe").c_str(), CFile::modeWrite));
+    ASSERT_TRUE(writer.Open("/dev/null", CFile::modeWrite));
+    writer.Write("x", 1);
 }
 
 TEST(File, AccessModeIsEnforced) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "connections/settings/CConnectInfo.h"
@@ -282,6 +283,15 @@ TEST_F(SessionFileTest, DamagedFilesAreRefusedAndLeaveTheOpenSessionAlone) {
         EXPECT_EQ(document.GetTeData()->GetTerminalType(), "vt100-fixture");
         EXPECT_EQ(document.m_Session.customCaption, "My caption");
     }
+    // A named pipe never gives the file's end; opening one waited for a writer for ever.
+    const std::string pipe = folder + "/pipe.zzt";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_FALSE(document.OnOpenDocument(pipe.c_str()));
+    EXPECT_EQ(shown, pipe + "\n\rError loading file");
+    EXPECT_EQ(document.GetPathName(), good);
 }
 
 TEST_F(SessionFileTest, SessionWithoutCaptureFontWritesOneZero) {
