@@ -84,8 +84,16 @@ void CTEPrinter::SetPaperOrientation(int orientation) {
 }
 
 void CTEPrinter::Fail(UINT message) {
-    ShowEngineMessage(LoadEngineString(message), MB_OK | MB_ICONEXCLAMATION);
     m_bErrorState = 1;
+    // A host asks again and again (a flood can hold thousands of requests), and each box would take the
+    // keyboard from the session: the same failure with the same settings is told once. It is noted
+    // before the box opens, so requests handled while the box is up are refused quietly too.
+    if (m_nToldFailure == message && m_strToldPrinter == m_strPrinterName && m_nToldRawMode == m_bRawMode)
+        return;
+    m_nToldFailure = message;
+    m_strToldPrinter = m_strPrinterName;
+    m_nToldRawMode = m_bRawMode;
+    ShowEngineMessage(LoadEngineString(message), MB_OK | MB_ICONEXCLAMATION);
 }
 
 CString CTEPrinter::PrinterName() const {
@@ -133,10 +141,8 @@ void CTEPrinter::StartPrintJob(TEPrintingMode mode) {
         Fail(IDS_TE_NO_DEFAULT_PRINTER);
         return;
     }
-    if (IsRawMode())
-        OpenRawJob(printer);
-    else
-        OpenPageJob(printer);
+    if (IsRawMode() ? OpenRawJob(printer) : OpenPageJob(printer))
+        m_nToldFailure = 0;
 }
 
 bool CTEPrinter::OpenPageJob(const CString& printer) {

@@ -8,8 +8,8 @@
 // States: closed (no context, no raw handle, no timer) -> open (after a start; mode 1 or 2) ->
 // lingering (mode off, close timer running; a new start continues the same document) -> closed (the
 // timer fires, or a stop without delay). A start that fails leaves the error state set, and the host's
-// data is dropped, until the next start. Only one printer of the process has an open job at a time (the
-// current printer), which the close timer closes.
+// data is dropped, until the next start; the user is told of a failure once, not at every start. Only one
+// printer of the process has an open job at a time (the current printer), which the close timer closes.
 //
 // Only the user-interface thread prints; the close timer is a timer of that thread (of the owner's
 // window when one was given).
@@ -61,8 +61,11 @@ public:
     // The window whose timer closes lingering jobs; none: a timer of the calling thread.
     void SetTimerWindow(HWND window) { m_hTimerWindow = window; }
 
-    // Opens the job (or continues a lingering one) and sets the mode.
+    // Opens the job (or continues a lingering one) and sets the mode. A start that fails tells the user
+    // why, once: while the failure and the printer settings stay the same, later starts fail quietly.
     void StartPrintJob(TEPrintingMode mode);
+    // The user asked to print: a failure of the next start is told even when it was told before.
+    void TellNextFailure() { m_nToldFailure = 0; }
     // Mode off; the job lingers for the close delay, or closes at once.
     void StopPrintJob();
     // Bytes for the open job (length -1: up to the terminating NUL).
@@ -116,6 +119,10 @@ private:
     UINT_PTR m_nTimerId = 0;
     HWND m_hTimerWindow = nullptr;
     int m_bErrorState = 0;
+    // The failure last told to the user (its message, 0 none) and the settings it was told for.
+    UINT m_nToldFailure = 0;
+    CString m_strToldPrinter;
+    int m_nToldRawMode = 0;
     int m_bPrintingDisabled = 0;
     int m_bDelayOverridden = 0;
     IThinClientSession* m_pThinClient = nullptr; // not owned

@@ -242,6 +242,48 @@ TEST_F(Printer, AnUnusablePrinterShowsItsMessageOnceAndDropsTheData) {
               "No system default printer set, data sent from the host will not be sent to a printer.");
 }
 
+TEST_F(Printer, AHostAskingAgainIsRefusedQuietlyUntilTheUserActs) {
+    CTEPrinter printer;
+    Configure(printer, "No Such Printer", 0);
+    // A host's request handled while the box is still up (the box's loop goes on with the host's data)
+    // must not open a second box.
+    SetMessageBoxHandler([&](HWND, const CString& text, const CString&, UINT) {
+        messages.push_back(text);
+        printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+        return IDOK;
+    });
+    for (int request = 0; request < 50; ++request) {
+        printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+        Send(printer, "lost\n");
+        printer.StopPrintJob();
+        EXPECT_EQ(printer.GetErrorState(), 1);
+    }
+    EXPECT_EQ(messages.size(), 1u);
+
+    // The user's own print, or other printer settings, are told again.
+    printer.TellNextFailure();
+    printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+    printer.StopPrintJob();
+    EXPECT_EQ(messages.size(), 2u);
+    Configure(printer, "Another Missing Printer", 0);
+    printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+    printer.StopPrintJob();
+    EXPECT_EQ(messages.size(), 3u);
+
+    // Once a job opens, the next failure is news again.
+    const std::string path = folder + "/back.prn";
+    AddPrinter("Back", path);
+    Configure(printer, "Back", 1);
+    printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+    Send(printer, "printed");
+    printer.StopPrintJob();
+    EXPECT_EQ(qrt::test::ReadFile(path), "printed");
+    Configure(printer, "Another Missing Printer", 0);
+    printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+    printer.StopPrintJob();
+    EXPECT_EQ(messages.size(), 4u);
+}
+
 TEST_F(Printer, TheDefaultPrinterComesFromTheProfileThenTheMachine) {
     const std::string path = folder + "/default.prn";
     AddPrinter("Profile Printer", path);

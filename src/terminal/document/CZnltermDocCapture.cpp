@@ -46,6 +46,7 @@ bool PrinterUsable(const CTEPrinter& printer) {
 void PrintFile(CTEPrinter& printer, const CString& file) {
     const BYTE closeDelay = printer.m_byCloseDelay;
     printer.m_byCloseDelay = 0;
+    printer.TellNextFailure();
     printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
     printer.SendFileToPrinter(file.c_str());
     printer.StopPrintJob();
