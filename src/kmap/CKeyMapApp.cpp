@@ -132,15 +132,15 @@ BOOL CKeyMapApp::InitInstance() {
     SetAppName(title);
     if (IsComponentDisabled(QRT_COMPONENT_KEYMAPED, 1) == 1)
         return FALSE;
-    if (InitPersonalFolder(&m_strPersonalFolder) == 1)
-        SetCurrentDirectory(m_strPersonalFolder.c_str());
-
     CStringArray arguments;
     for (const CString& argument : m_arguments)
         arguments.push_back(argument);
+    // A file named on the command line is where the user was, not in the folder the program works in.
     CString file;
     if (!arguments.empty())
-        file = ParseTerminalCommandLine(arguments);
+        file = FullPathName(ParseTerminalCommandLine(arguments), CurrentDirectory());
+    if (InitPersonalFolder(&m_strPersonalFolder) == 1)
+        SetCurrentDirectory(m_strPersonalFolder.c_str());
 
     SetRegistryKey("Corvane\\Quorbis 2007");
     if (!m_bFromTerminal)

@@ -13,6 +13,7 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/CMemFile.h"
+#include "platform/FileSystem.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
@@ -71,6 +72,63 @@ void NormalisePCKey(CHotSpot& key) {
 
 bool IsModifierKey(DWORD keyCode) {
     return keyCode == kKeyShift || keyCode == kKeyCtrl || keyCode == kKeyAlt || keyCode == kKeyAltGr;
+}
+
+// A program text with %1 replaced.
+CString FormatText(UINT id, const CString& value) {
+    CString text = KeyMapProgramString(id);
+    if (const size_t at = text.find("%1"); at != CString::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+// Why the file is no key map this program can open; "" when it is one. It is read as loading reads it
+// (the header, then the entries or the name of the file that holds them), and nothing may follow.
+CString KeyMapFileProblem(LPCSTR path) {
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error))
+        return error.what();
+    try {
+        CArchive ar(&file, CArchive::load, kArchiveBufferSize);
+        ar.m_strFileName = path;
+        DWORD version = 0;
+        ar >> version;
+        if (version < 1 || version > kFileVersion)
+            return FormatText(IDS_NOT_A_KEY_MAP, std::to_string(version));
+        CString keyboard;
+        DWORD altKey = 0, entriesFollow = 0;
+        if (version > 2)
+            ar >> keyboard >> altKey;
+        if (version > 1)
+            ar >> entriesFollow;
+        if (version == 1 || entriesFollow != 0) {
+            CString terminal, pc;
+            DWORD count = 0;
+            ar >> terminal >> pc >> count;
+            // Kept to the end: a later entry may refer to an earlier one.
+            std::vector<std::unique_ptr<CObject>> maps;
+            for (DWORD i = 0; i < count; ++i) {
+                // An entry is at least its two counts: a count beyond the data is damage.
+                if (ar.GetBytesLeft() < 2 * sizeof(DWORD))
+                    AfxThrowArchiveException(CArchiveException::endOfFile, path);
+                maps.emplace_back(ar.ReadNewObject(RUNTIME_CLASS(CMapData)));
+                if (!maps.back())
+                    AfxThrowArchiveException(CArchiveException::badIndex, path);
+            }
+        } else {
+            CString other;
+            ar >> other;
+            if (!IsRegularFile(other.c_str()))
+                return FormatText(IDS_REFERENCE_UNREADABLE, other);
+        }
+        if (ar.GetBytesLeft() != 0)
+            return KeyMapProgramString(IDS_DATA_AFTER_KEY_MAP);
+        ar.Close();
+    } catch (const std::exception& damage) {
+        return FormatText(IDS_KEY_MAP_DAMAGED, damage.what());
+    }
+    return {};
 }
 
 CString KeyboardLibraryName(const CString& keyboardType) {
@@ -137,8 +195,26 @@ BOOL CKeyMapDoc::OnNewDocument() {
     return TRUE;
 }
 
+void CKeyMapDoc::RefuseFile(LPCSTR path, const CString& why) {
+    AfxMessageBox(LoadResourceString(nullptr, AFX_IDP_FAILED_TO_OPEN_DOC) + "\n\n" + path + "\n\n" + why,
+                  MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_OPEN_DOC);
+}
+
+void CKeyMapDoc::ReportBindFailure(UINT message) const {
+    if (m_strOpening.empty())
+        AfxMessageBox(KeyMapProgramString(message), MB_ICONSTOP);
+    else
+        RefuseFile(m_strOpening.c_str(), KeyMapProgramString(message));
+}
+
 BOOL CKeyMapDoc::OnOpenDocument(LPCSTR path) {
     DeleteContents();
+    // A damaged or foreign file is refused before the key-map library reads it, with the reason: the
+    // library would take what it could and leave a key map that binds nothing.
+    if (const CString problem = KeyMapFileProblem(path); !problem.empty()) {
+        RefuseFile(path, problem);
+        return FALSE;
+    }
     // The key-map library reads every version, follows references to other files (refusing one that
     // leads back to itself) and binds only plug-ins of the installation.
     CKeyMapInfo file;
@@ -148,7 +224,7 @@ BOOL CKeyMapDoc::OnOpenDocument(LPCSTR path) {
             return FALSE;
         }
     } catch (const std::exception& error) {
-        ReportSaveLoadException(path, &error, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        RefuseFile(path, FormatText(IDS_KEY_MAP_DAMAGED, error.what()));
         return FALSE;
     }
     m_strKeyboardType = file.GetTermKeyboardTypeName();
@@ -163,11 +239,21 @@ BOOL CKeyMapDoc::OnOpenDocument(LPCSTR path) {
     }
     LoadKeyboardLibrary();
     m_hTerminalLibrary = LoadPlugIn(m_strTerminalLibrary);
-    if (!m_hTerminalLibrary)
+    if (!m_hTerminalLibrary) {
+        RefuseFile(path, FormatText(IDS_TERMINAL_LIBRARY_MISSING, file.GetTermDLLName()));
         return FALSE;
+    }
+    if (!m_hKeyboardLibrary) {
+        RefuseFile(path, KeyMapProgramString(IDS_TERMINAL_BITMAP_FAILED) + "\n" +
+                             FormatText(IDS_KEYBOARD_MISSING, m_strKeyboardType));
+        return FALSE;
+    }
     m_strPCLibrary = ChoosePCLibrary();
     m_hPCLibrary = LoadPlugIn(m_strPCLibrary);
-    if (!m_hPCLibrary || !BindPictures())
+    m_strOpening = path;
+    const BOOL bound = m_hPCLibrary && BindPictures();
+    m_strOpening.clear();
+    if (!bound)
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
@@ -184,12 +270,12 @@ void CKeyMapDoc::LoadKeyboardLibrary() {
 BOOL CKeyMapDoc::BindPictures() {
     m_hTermPicture = m_hKeyboardLibrary ? LoadBitmap(m_hKeyboardLibrary, "IDB_TERMINAL_GRAPHIC") : nullptr;
     if (!m_hTermPicture) {
-        AfxMessageBox(KeyMapProgramString(IDS_TERMINAL_BITMAP_FAILED), MB_ICONSTOP);
+        ReportBindFailure(IDS_TERMINAL_BITMAP_FAILED);
         return FALSE;
     }
     m_hPCPicture = LoadBitmap(m_hPCLibrary, "IDB_PC_GRAPHIC");
     if (!m_hPCPicture) {
-        AfxMessageBox(KeyMapProgramString(IDS_PC_BITMAP_FAILED), MB_ICONSTOP);
+        ReportBindFailure(IDS_PC_BITMAP_FAILED);
         return FALSE;
     }
     m_sizeTermPicture = CBitmap::FromHandle(m_hTermPicture)->GetSize();
@@ -242,7 +328,7 @@ BOOL CKeyMapDoc::LoadHotSpots(HMODULE library, std::vector<std::unique_ptr<CHotS
     HRSRC resource = FindResource(library, kHotspotResource, kHotspotResourceType);
     const void* bytes = resource ? LockResource(resource) : nullptr;
     if (!bytes) {
-        AfxMessageBox(KeyMapProgramString(missingMessage), MB_ICONSTOP);
+        ReportBindFailure(missingMessage);
         return FALSE;
     }
     CMemFile file(1024);
@@ -284,7 +370,7 @@ BOOL CKeyMapDoc::LoadHotSpots(HMODULE library, std::vector<std::unique_ptr<CHotS
 
 BOOL CKeyMapDoc::LoadDefaultMaps() {
     if (!FindResource(m_hKeyboardLibrary, kDefaultKeymapResource, kKeymapResourceType)) {
-        AfxMessageBox(KeyMapProgramString(IDS_DEFAULT_MAP_FAILED), MB_ICONSTOP);
+        ReportBindFailure(IDS_DEFAULT_MAP_FAILED);
         return FALSE;
     }
     // The library reads the default map exactly as a file; a newer default map names its keyboard type.

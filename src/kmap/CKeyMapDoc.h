@@ -107,6 +107,7 @@ public:
     HBITMAP m_hPCPicture = nullptr;
     BOOL m_bPCAltGr = FALSE;
     BOOL m_bTermAltGr = FALSE;
+    CString m_strOpening; // the file being opened, while it is
 
 protected:
     afx_msg void OnFileClose();
@@ -119,6 +120,11 @@ protected:
 
 private:
     static HMODULE LoadPlugIn(const CString& name);
+    // Refuses the file being opened: the framework's open failure, the file and why.
+    static void RefuseFile(LPCSTR path, const CString& why);
+    // A failure to bind the keyboards: its message alone for a new key map, naming the file for one that
+    // is being opened.
+    void ReportBindFailure(UINT message) const;
     CString ChoosePCLibrary() const;
     BOOL BindPictures();
     // The "Hotspot" "IDR_HOTSPOT" resource of the PC library and of the terminal keyboard library.

@@ -1,6 +1,9 @@
 // The keyboard-selection dialog.
 #include "kmap/CKeyboardSelection.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/Registry.h"
 #include "platform/ui/AfxMessageBox.h"
@@ -26,6 +29,19 @@ CString Trimmed(const CString& text) {
     if (first == CString::npos)
         return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The entry of a keyboard: its terminal type and display name. Most keyboards are named after their
+// terminal ("VT220" of VT220), and saying the name twice tells the user nothing: a display name that
+// already starts with the type stands alone.
+CString EntryText(const CString& type, const CString& display) {
+    const bool named = display.size() >= type.size() &&
+                       std::equal(type.begin(), type.end(), display.begin(), [](char a, char b) {
+                           return std::tolower(static_cast<unsigned char>(a)) ==
+                                  std::tolower(static_cast<unsigned char>(b));
+                       }) &&
+                       (display.size() == type.size() || display[type.size()] == ' ');
+    return named && !type.empty() ? display : type + " " + display;
 }
 
 } // namespace
@@ -69,7 +85,7 @@ void CKeyboardSelection::FillKeyboardList() {
                 continue;
             const CString keyboardKey = "Common\\Keyboards\\" + keyboard;
             const int entry =
-                list->AddString((type + " " + MachineText(keyboardKey, "display name")).c_str());
+                list->AddString(EntryText(type, MachineText(keyboardKey, "display name")).c_str());
             m_entries.push_back(std::make_unique<CKeyboardInfo>(keyboard, terminalLibrary,
                                                                 MachineText(keyboardKey, "dll name")));
             list->SetItemDataPtr(entry, m_entries.back().get());

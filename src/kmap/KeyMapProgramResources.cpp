@@ -6,6 +6,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/FileVersion.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ const ResourceString kStrings[] = {
     {IDS_RESET_TO_DEFAULTS, "All current mapping data will be lost.\nReset to defaults ?"},
     {ID_MAP_CLOSE, "\nClose & return to terminal emulator"},
     {IDS_PROGRAM_FILTER, "Programs|*.exe|All Files|*.*||"},
+    {IDS_NOT_A_KEY_MAP, "This is no key map: its version is %1, and key maps have versions 1 to 3."},
+    {IDS_KEY_MAP_DAMAGED, "The key map is damaged: %1"},
+    {IDS_DATA_AFTER_KEY_MAP, "More data follows the end of the key map: the file is damaged."},
+    {IDS_REFERENCE_UNREADABLE, "The key map takes its entries from the key map file \"%1\", which cannot be read."},
+    {IDS_TERMINAL_LIBRARY_MISSING, "The terminal emulation \"%1\" that the key map is for is not installed."},
+    {IDS_KEYBOARD_MISSING, "The keyboard \"%1\" that the key map is for is not installed."},
     {IDS_NO_TERMINAL_TYPE, "You must select a terminal type."},
     {IDS_CONFIRM_CLEAR, "All new map data will be lost !!\n Are you sure ?"},
     {IDS_NO_SEQUENCE, "You have assigned no data to accept."},
@@ -171,6 +178,7 @@ const ACCEL kAccelerators[] = {
 };
 
 const ResourceEntry kEntries[] = {
+    {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_MAINFRAME), kAccelerators, sizeof kAccelerators},
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kNoDocumentMenuTemplate, sizeof kNoDocumentMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_KEYMAPTYPE), &kStandaloneMenuTemplate, sizeof kStandaloneMenuTemplate},

@@ -377,6 +377,17 @@ DWORD GetCurrentDirectory(DWORD size, LPSTR buffer) {
     return CopyToPathBuffer(path.get(), buffer, size);
 }
 
+CString CurrentDirectory() {
+    std::unique_ptr<char, decltype(&free)> path(getcwd(nullptr, 0), &free);
+    return path ? CString(path.get()) : CString();
+}
+
+CString FullPathName(const CString& name, const CString& folder) {
+    if (name.empty() || name[0] == '/' || folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 BOOL SetCurrentDirectory(LPCSTR path) {
     if (!path || chdir(path) != 0) {
         SetLastError(!path || errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));

@@ -80,6 +80,12 @@ BOOL FindClose(HANDLE find);
 // The current folder is process-wide: a thread that changes it changes it for all.
 DWORD GetCurrentDirectory(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectory(LPCSTR path);
+// The current folder, "" when it cannot be read.
+CString CurrentDirectory();
+// A name the user gave (a command-line argument) as a full path: a relative name is taken against the
+// folder (the one the program was started in, before it moved to its working folder). Empty and
+// absolute names stay as they are.
+CString FullPathName(const CString& name, const CString& folder);
 
 // Copies text and its NUL into a caller's buffer the way the Windows path queries do: the length without
 // the NUL when it fits, otherwise the size needed including the NUL (the buffer is left alone).

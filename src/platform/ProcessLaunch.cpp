@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -96,7 +97,67 @@ pid_t Spawn(const CString& file, const CStringArray& argv) {
     return pid;
 }
 
-int RealLaunchProgram(const CStringArray& argv, HANDLE ended = nullptr) {
+int RealOpen(const CString& target);
+int RealLaunchProgram(const CStringArray& argv, HANDLE ended = nullptr);
+
+// The suite names the platform's text editor "notepad.exe".
+bool IsTextEditor(const CString& program) {
+    return strcasecmp(program.c_str(), "notepad.exe") == 0 || strcasecmp(program.c_str(), "notepad") == 0;
+}
+
+bool HasDesktop() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return true;
+    return false;
+}
+
+// The words of an editor setting ("emacs -nw"); no shell reads it, so quotes have no meaning.
+CStringArray Words(const CString& text) {
+    CStringArray words;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(" \t", at)) != CString::npos) {
+        const size_t end = text.find_first_of(" \t", at);
+        words.push_back(text.substr(at, end == CString::npos ? CString::npos : end - at));
+        at = end;
+    }
+    return words;
+}
+
+// The text editor on the files: the desktop's application for them; where the desktop has none (or
+// there is no desktop tool), the user's $VISUAL or $EDITOR in a terminal window.
+int RealEditText(const CStringArray& argv, HANDLE ended) {
+    const CStringArray files(argv.begin() + 1, argv.end());
+    for (const CString& file : files)
+        if (file.empty() || file[0] == '-')
+            return SE_ERR_FNF;
+    if (files.size() == 1 && !ended && HasDesktop()) {
+        const int opened = RealOpen(files.front());
+        if (opened > 32 || opened == SE_ERR_FNF)
+            return opened;
+    }
+    CStringArray editor;
+    for (const char* variable : {"VISUAL", "EDITOR"}) {
+        const char* value = std::getenv(variable);
+        if (editor.empty() && value)
+            editor = Words(value);
+    }
+    if (editor.empty() || !HasDesktop())
+        return SE_ERR_NOASSOC;
+    for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
+        if (FindProgram(terminal).empty())
+            continue;
+        CStringArray command{terminal, "-e"};
+        command.insert(command.end(), editor.begin(), editor.end());
+        command.insert(command.end(), files.begin(), files.end());
+        return RealLaunchProgram(command, ended);
+    }
+    return SE_ERR_NOASSOC;
+}
+
+int RealLaunchProgram(const CStringArray& argv, HANDLE ended) {
+    if (IsTextEditor(argv[0]))
+        return RealEditText(argv, ended);
     CString file = FindProgram(argv[0]);
     if (file.empty())
         return SE_ERR_FNF;

@@ -8,6 +8,9 @@
 //   absolute folders of PATH; never in the current folder.
 // - Started programs run in a session of their own, with no descriptor of this process but the three
 //   standard ones, and are not waited for (a worker collects their exit).
+// - The platform's text editor, "notepad.exe" (the name the suite starts it by), is the desktop's
+//   application for the file given (xdg-open); where the desktop has none, the user's $VISUAL or $EDITOR
+//   in a terminal window (x-terminal-emulator or xterm). SE_ERR_NOASSOC when neither can be started.
 // - Documents and URLs are opened with xdg-open. A target that begins with "-" is refused, so that it
 //   cannot be read as an option.
 // - Results follow the shell's convention: above 32 when the program started or the target was opened,

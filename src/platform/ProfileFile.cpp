@@ -2,6 +2,7 @@
 // calls, and atomic, serialised rewrites.
 #include "platform/ProfileFile.h"
 
+#include "platform/ProcessLaunch.h"
 #include "platform/SpecialFolders.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -620,6 +622,13 @@ DWORD GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR bu
 }
 
 UINT GetProfileInt(LPCSTR section, LPCSTR key, INT defaultValue) {
+    // [MAIL] MAPI tells programs that a mail system takes messages from them: here that is the
+    // desktop's mail composer. A value written into win.ini stands.
+    if (section && key && strcasecmp(section, "MAIL") == 0 && strcasecmp(key, "MAPI") == 0) {
+        char written[16];
+        if (GetPrivateProfileString(section, key, "", written, sizeof written, kWinIni) == 0)
+            return FindProgram("xdg-email").empty() ? static_cast<UINT>(defaultValue) : 1;
+    }
     return GetPrivateProfileInt(section, key, defaultValue, kWinIni);
 }
 

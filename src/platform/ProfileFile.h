@@ -49,6 +49,8 @@ BOOL WritePrivateProfileStruct(LPCSTR section, LPCSTR key, LPCVOID data, UINT si
 
 // The same on win.ini.
 DWORD GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size);
+// [MAIL] "MAPI", when win.ini does not set it, is 1 where the desktop's mail composer (xdg-email) is
+// installed.
 UINT GetProfileInt(LPCSTR section, LPCSTR key, INT defaultValue);
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
 

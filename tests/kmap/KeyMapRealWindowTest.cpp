@@ -48,6 +48,16 @@ QRT_TEST_CHILD(RealWindowKeyMap) {
 
     failures += CheckEveryMenuOpens(bar, kArtefacts, "kmap");
 
+    // Help, About: the shared About box with the program's version.
+    CString version;
+    qrt::ui::ExpectDialog(20111, [&](qrt::ui::ModalWindow& w) {
+        version = w.GetText(20115);
+        w.Press(IDOK);
+    });
+    if (!ChooseFromMenu(bar, "&Help", "&About Keyboard Mapping...") ||
+        !PumpEvents([&] { return !version.empty(); }, 5000) || version != "Version: 7.1.0")
+        fail("the About box shows \"" + version + "\"");
+
     // A command chosen with the pointer: View, Mapped Keys.
     const BOOL shown = frame->m_bShowMappedKeys;
     if (!ChooseFromMenu(bar, "&View", "&Mapped Keys") ||

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include "keymap/CKeyMapInfo.h"
 #include "keymap/KeyMapArchiveWriter.h"
@@ -504,16 +505,97 @@ TEST_F(KeyMapProgram, AFileThatRefersToItselfIsRefused) {
     EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
 }
 
+// Files that are no key map this program can use, each refused with a message that names the file and
+// says why; no document is left behind.
+TEST_F(KeyMapProgram, DamagedAndForeignFilesAreRefusedNamingTheFileAndWhy) {
+    const std::string good = ReadFile(DefaultVT220File("good.zzk"));
+    ASSERT_GT(good.size(), 40u);
+    auto header = [](std::uint32_t version, const std::string& keyboard, const std::string& terminal) {
+        qrt::keymap::KeyMapArchiveWriter file;
+        file.U32(version);
+        file.String(keyboard);
+        file.U32(0);
+        file.U32(1); // the entries follow
+        file.String(terminal);
+        file.String("qrtkeyus.dll");
+        file.U32(0);
+        return file.Bytes();
+    };
+    std::string repeated;
+    for (int i = 0; i < 100; ++i)
+        repeated += good;
+    std::string noEntriesHere = good;
+    noEntriesHere[4 + 1 + 5 + 4] = 0; // the entries-follow flag: the terminal's name now reads as a file
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"version 99.zzk", header(99, "VT220", "qrtvt220.dll"), "its version is 99"},
+        {"zeros.zzk", std::string(1 << 20, '\0'), "its version is 0"},
+        {"program.zzk", std::string("\x7f" "ELF\x02\x01\x01") + std::string(64, '\0'), "This is no key map"},
+        {"repeated.zzk", repeated, "More data follows the end of the key map"},
+        {"cut short.zzk", good.substr(0, good.size() - 7), "The key map is damaged"},
+        {"no entries.zzk", noEntriesHere, "takes its entries from the key map file"},
+        {"absolute library.zzk", header(3, "VT220", "/opt/elsewhere/qrtnone.dll"),
+         "\"/opt/elsewhere/qrtnone.dll\" that the key map is for is not installed"},
+        {"parent library.zzk", header(3, "VT220", "../../qrtnone.dll"), "\"../../qrtnone.dll\""},
+        {"unknown keyboard.zzk", header(3, "No Such Keyboard", "qrtvt220.dll"),
+         "The keyboard \"No Such Keyboard\" that the key map is for is not installed"},
+    };
+    CMainFrame* frame = Start({});
+    ASSERT_NE(frame, nullptr);
+    for (const auto& c : cases) {
+        const CString path = folder + "/" + c.name;
+        WriteFile(path, c.bytes);
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        EXPECT_EQ(app.OpenDocumentFile(path.c_str()), nullptr) << c.name;
+        EXPECT_EQ(frame->GetKeyMapDocument(), nullptr) << c.name;
+        EXPECT_EQ(told.rfind("Failed to open document.", 0), 0u) << told;
+        EXPECT_NE(told.find(path), CString::npos) << told;
+        EXPECT_NE(told.find(c.why), CString::npos) << told;
+    }
+}
+
+// Started from a shell in the folder that holds the key map, with its name alone.
+QRT_TEST_CHILD(KeyMapNamedRelativeToTheStartFolder) {
+    if (chdir(args.at(0).c_str()) != 0)
+        return 9;
+    qrt::ui::ResetAutomation();
+    CKeyMapApp app;
+    app.m_arguments = {args.at(1)};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CKeyMapDoc* document = frame ? frame->GetKeyMapDocument() : nullptr;
+    const bool opened = document && document->GetPathName() == args.at(0) + "/" + args.at(1);
+    const bool quiet = qrt::ui::AutomationFailures().empty();
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return opened && quiet ? 0 : 11;
+}
+
+TEST_F(KeyMapProgram, AFileNamedOnTheCommandLineIsFoundWhereTheProgramWasStarted) {
+    DefaultVT220File("relative.zzk");
+    EXPECT_EQ(RunChild("KeyMapNamedRelativeToTheStartFolder", {folder, "relative.zzk"}, 60000), 0);
+}
+
 TEST_F(KeyMapProgram, FileNewAsksForTheKeyboard) {
     CMainFrame* frame = Start({});
     qrt::ui::ExpectDialog(IDD_KEYBOARD_SELECTION, [](ModalWindow& w) {
         ASSERT_GT(w.ItemCount(IDC_KEYBOARD_LIST), 1);
         bool found = false;
-        for (int i = 0; i < w.ItemCount(IDC_KEYBOARD_LIST); ++i)
-            if (w.ItemText(IDC_KEYBOARD_LIST, i) == "VT220 VT420 PC") {
+        for (int i = 0; i < w.ItemCount(IDC_KEYBOARD_LIST); ++i) {
+            const CString entry = w.ItemText(IDC_KEYBOARD_LIST, i);
+            if (entry == "VT220 VT420 PC") {
                 found = true;
                 w.Select(IDC_KEYBOARD_LIST, i);
             }
+            // A keyboard named after its terminal is named once ("VT100", not "VT100 VT100").
+            const CString first = entry.substr(0, entry.find(' '));
+            EXPECT_NE(entry.rfind(first + " " + first, 0), 0u) << entry;
+        }
         EXPECT_TRUE(found);
         w.Press(IDOK);
     });
@@ -539,7 +621,7 @@ QRT_TEST_CHILD(KeyMapOpenedAgainAfterNew) {
     auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
     qrt::ui::ExpectDialog(IDD_KEYBOARD_SELECTION, [](ModalWindow& w) {
         for (int i = 0; i < w.ItemCount(IDC_KEYBOARD_LIST); ++i)
-            if (w.ItemText(IDC_KEYBOARD_LIST, i) == "VT100 VT100")
+            if (w.ItemText(IDC_KEYBOARD_LIST, i) == "VT100")
                 w.Select(IDC_KEYBOARD_LIST, i);
         w.Press(IDOK);
     });

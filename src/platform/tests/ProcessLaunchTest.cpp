@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EnvironmentTestSupport.h"
 #include "platform/Handles.h"
 #include "platform/Module.h"
 #include "platform/Synchronization.h"
@@ -162,3 +163,83 @@ TEST(ProcessLaunch, LauncherHookSeesRequestsAndOptionLikeTargetsAreRefused) {
     EXPECT_EQ(seen[1].argv, (CStringArray{"prog", "-x"}));
     SetProcessLauncher(previous);
 }
+
+namespace {
+
+class TextEditor : public qrt::test::EnvironmentTest {
+protected:
+    void SetUp() override {
+        m_folder = qrt::test::TestHome() + "/editor-bin-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(m_folder);
+        Set("PATH", m_folder.c_str()); // only the stand-ins below
+        Set("VISUAL", nullptr);
+        Set("EDITOR", nullptr);
+        Set("WAYLAND_DISPLAY", nullptr);
+    }
+    // A stand-in program that writes its arguments, one a line, to <name>.args and ends with the status.
+    void StandIn(const std::string& name, int status) {
+        const std::string program = m_folder + "/" + name;
+        qrt::test::WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + program + ".args.part'\n/bin/mv '" +
+                                          program + ".args.part' '" + program + ".args'\nexit " +
+                                          std::to_string(status) + "\n");
+        fs::permissions(program, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    // What the stand-in was started with, waiting for it a bounded time; "" when it was not started.
+    std::string ArgumentsOf(const std::string& name) {
+        const std::string file = m_folder + "/" + name + ".args";
+        for (int i = 0; i < 300 && !fs::exists(file); ++i)
+            poll(nullptr, 0, 20);
+        return fs::exists(file) ? qrt::test::ReadFile(file) : "";
+    }
+    std::string m_folder;
+};
+
+TEST_F(TextEditor, TheDesktopsApplicationOpensTheFileElseTheUsersEditorInATerminalWindow) {
+    const std::string script = qrt::test::TestHome() + "/logon script.zzs";
+    qrt::test::WriteFile(script, "send \"x\"\n");
+    Set("DISPLAY", ":99");
+
+    StandIn("xdg-open", 0);
+    StandIn("x-terminal-emulator", 0);
+    Set("EDITOR", "vi -n");
+    EXPECT_GT(LaunchProgram({"notepad.exe", script}), 32);
+    EXPECT_EQ(ArgumentsOf("xdg-open"), script + "\n");
+    EXPECT_EQ(ArgumentsOf("x-terminal-emulator"), "") << "the desktop had taken the file";
+
+    // The desktop has no application for text: $VISUAL before $EDITOR, its words as arguments.
+    StandIn("xdg-open", 3);
+    Set("VISUAL", "nano  --view");
+    EXPECT_GT(LaunchProgram({"NOTEPAD.EXE", script}), 32);
+    EXPECT_EQ(ArgumentsOf("x-terminal-emulator"), "-e\nnano\n--view\n" + script + "\n");
+}
+
+TEST_F(TextEditor, WithoutAnyEditorToStartTheCallerIsToldSo) {
+    const std::string script = qrt::test::TestHome() + "/other.zzs";
+    qrt::test::WriteFile(script, "\n");
+    const struct {
+        const char* display;
+        const char* editor;
+        bool desktopTool;
+        bool terminal;
+    } cases[] = {
+        {":99", nullptr, false, true}, // no desktop tool and no editor named
+        {":99", "vi", false, false},   // an editor but no terminal window to run it in
+        {nullptr, "vi", true, true},   // no display at all
+    };
+    for (const auto& c : cases) {
+        Set("DISPLAY", c.display);
+        Set("EDITOR", c.editor);
+        fs::remove(m_folder + "/xdg-open");
+        fs::remove(m_folder + "/x-terminal-emulator");
+        if (c.desktopTool)
+            StandIn("xdg-open", 0);
+        if (c.terminal)
+            StandIn("x-terminal-emulator", 0);
+        EXPECT_EQ(LaunchProgram({"notepad.exe", script}), SE_ERR_NOASSOC)
+            << (c.display ? c.display : "no display") << " " << (c.editor ? c.editor : "no editor");
+    }
+    EXPECT_EQ(LaunchProgram({"notepad.exe", "-rf"}), SE_ERR_FNF);
+}
+
+} // namespace

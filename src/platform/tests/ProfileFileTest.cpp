@@ -1,5 +1,6 @@
 #include "platform/ProfileFile.h"
 
+#include "EnvironmentTestSupport.h"
 #include "platform/SpecialFolders.h"
 #include "support/TestSupport.h"
 
@@ -286,6 +287,27 @@ TEST_F(ProfileFile, ConcurrentWritersLoseNoKeys) {
     char buffer[1024];
     GetPrivateProfileString("Shared", nullptr, "", buffer, sizeof buffer, file());
     EXPECT_EQ(List(buffer).size(), 50u);
+}
+
+} // namespace
+
+namespace {
+
+class MailSystem : public qrt::test::EnvironmentTest {};
+
+TEST_F(MailSystem, WinIniSaysThereIsOneWhereTheDesktopsMailComposerIsInstalled) {
+    const std::string folder = qrt::test::TestHome() + "/mail-bin";
+    std::filesystem::create_directories(folder);
+    Set("PATH", folder.c_str());
+    WriteProfileString("MAIL", nullptr, nullptr);
+    EXPECT_EQ(GetProfileInt("MAIL", "MAPI", 0), 0u) << "no composer";
+    qrt::test::WriteFile(folder + "/xdg-email", "#!/bin/sh\n");
+    std::filesystem::permissions(folder + "/xdg-email", std::filesystem::perms::owner_all);
+    EXPECT_EQ(GetProfileInt("mail", "mapi", 0), 1u);
+    // What the user wrote stands.
+    ASSERT_TRUE(WriteProfileString("MAIL", "MAPI", "0"));
+    EXPECT_EQ(GetProfileInt("MAIL", "MAPI", 0), 0u);
+    WriteProfileString("MAIL", nullptr, nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/FileVersion.h"
 #include "utils/res/UtilityWindows.h"
 
 namespace {
@@ -563,12 +564,6 @@ const ResourceString kStrings[] = {
     {25031, "Code Page 1257 - Windows Baltic"},
 };
 
-// The library's version resource: its fixed part (VS_FIXEDFILEINFO) with file and product version
-// 7.1.0.0.
-const DWORD kVersionInfo[] = {
-    0xFEEF04BD, 0x00010000, 0x00070001, 0x00000000, 0x00070001, 0x00000000, 0x3F, 0, 0x00040004, 2, 0, 0, 0,
-};
-
 const DialogItem kProtectionFailureItems[] = {
     {DialogControl::Static, 20123, nullptr, SS_ICON},
     {DialogControl::Static, 20124, nullptr},
@@ -598,7 +593,7 @@ const ResourceEntry* Entries(std::size_t* count) {
     static const std::vector<BYTE> kWarningIconData = EncodeIcon(kWarningIcon);
     static const std::vector<BYTE> kPreferencesIconData = EncodeIcon(kPreferencesIcon);
     static const ResourceEntry kEntries[] = {
-        {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kVersionInfo, sizeof kVersionInfo},
+        {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
         {RT_GROUP_ICON, MAKEINTRESOURCE(20125), kWarningIconData.data(), kWarningIconData.size()},
         {RT_DIALOG, MAKEINTRESOURCE(20106), &kLoginDialog, sizeof kLoginDialog},
         {RT_DIALOG, MAKEINTRESOURCE(20122), &kProtectionFailureDialog, sizeof kProtectionFailureDialog},
