@@ -11,6 +11,7 @@
 namespace {
 
 std::mutex g_jobsLock; // guards g_jobControls
+// The jobs whose documents this process started, with the last control set for each (0: none yet).
 std::map<std::pair<CString, DWORD>, DWORD> g_jobControls;
 
 } // namespace
@@ -32,6 +33,16 @@ DWORD GetJobControl(LPCSTR printerName, DWORD jobId) {
     std::lock_guard lock(g_jobsLock);
     auto found = g_jobControls.find({printerName ? printerName : "", jobId});
     return found == g_jobControls.end() ? 0 : found->second;
+}
+
+void NoteSpoolerJob(LPCSTR printerName, DWORD jobId) {
+    std::lock_guard lock(g_jobsLock);
+    g_jobControls.emplace(std::pair{CString(printerName ? printerName : ""), jobId}, 0);
+}
+
+BOOL SpoolerHasJob(LPCSTR printerName, DWORD jobId) {
+    std::lock_guard lock(g_jobsLock);
+    return g_jobControls.count({printerName ? printerName : "", jobId}) ? TRUE : FALSE;
 }
 
 CSpoolerHost::~CSpoolerHost() {
@@ -65,7 +76,7 @@ void CSpoolerHost::Unload() {
     m_table = MONITOR{};
 }
 
-BOOL CSpoolerHost::PrintDocument(LPCSTR port, LPCSTR printerName, DWORD jobId,
+BOOL CSpoolerHost::PrintDocument(LPCSTR port, LPCSTR printerName, DWORD jobId, LPCSTR documentName,
                                  const std::function<size_t(char* buffer, size_t capacity)>& read) {
     if (!m_library || !m_table.pfnOpenPort)
         return FALSE;
@@ -74,7 +85,10 @@ BOOL CSpoolerHost::PrintDocument(LPCSTR port, LPCSTR printerName, DWORD jobId,
     if (!m_table.pfnOpenPort(portName.data(), &handle))
         return FALSE;
     CString printer = printerName ? printerName : "";
-    BOOL ok = m_table.pfnStartDocPort(handle, printer.data(), jobId, 1, nullptr);
+    CString document = documentName ? documentName : "";
+    CString datatype = "RAW";
+    DOC_INFO_1 info{document.data(), nullptr, datatype.data()};
+    BOOL ok = m_table.pfnStartDocPort(handle, printer.data(), jobId, 1, reinterpret_cast<LPBYTE>(&info));
     std::vector<char> buffer(64 * 1024);
     while (ok) {
         const size_t n = read(buffer.data(), buffer.size());

@@ -10,6 +10,9 @@
 // - A job deleted while its document is open (SetJob(JOB_CONTROL_DELETE), then the document's end) is
 //   discarded by the monitor: nothing of it is queued.
 // - Texts are 8-bit (UTF-8): the monitor is given the 8-bit table's entries.
+// - A job is this process's from the start of its document on (the monitor notes it with
+//   NoteSpoolerJob; SpoolerHasJob): a monitor whose queue several spoolers share leaves other
+//   spoolers' jobs to them.
 #pragma once
 
 #include <functional>
@@ -30,6 +33,13 @@ struct PORT_INFO_2 {
 constexpr DWORD PORT_TYPE_WRITE = 0x0001;
 constexpr DWORD JOB_CONTROL_DELETE = 5;
 constexpr DWORD JOB_CONTROL_SENT_TO_PRINTER = 6;
+
+// The document information a document starts with (level 1).
+struct DOC_INFO_1 {
+    LPSTR pDocName;
+    LPSTR pOutputFile;
+    LPSTR pDatatype;
+};
 
 struct MONITOR {
     BOOL(*pfnEnumPorts)
@@ -58,6 +68,9 @@ CString MonitorRegistryPath(LPCSTR monitorName);
 BOOL SetJob(LPCSTR printerName, DWORD jobId, DWORD command);
 // The last control set for the job, 0 when none.
 DWORD GetJobControl(LPCSTR printerName, DWORD jobId);
+// The monitor's note that a document of the job started in this process; whether one did.
+void NoteSpoolerJob(LPCSTR printerName, DWORD jobId);
+BOOL SpoolerHasJob(LPCSTR printerName, DWORD jobId);
 
 class CSpoolerHost {
 public:
@@ -72,9 +85,10 @@ public:
     void Unload();
     const MONITOR& Monitor() const { return m_table; }
 
-    // Prints one raw document through the port: open, start, the bytes from read (which returns 0 at
-    // the end and fills at most the capacity given), end, close. FALSE when a step failed.
-    BOOL PrintDocument(LPCSTR port, LPCSTR printerName, DWORD jobId,
+    // Prints one raw document named documentName through the port: open, start, the bytes from read
+    // (which returns 0 at the end and fills at most the capacity given), end, close. FALSE when a step
+    // failed.
+    BOOL PrintDocument(LPCSTR port, LPCSTR printerName, DWORD jobId, LPCSTR documentName,
                        const std::function<size_t(char* buffer, size_t capacity)>& read);
 
 private:

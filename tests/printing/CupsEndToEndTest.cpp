@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -150,13 +151,13 @@ public:
     bool Connected() const { return m_http != nullptr; }
 
     // The job id (0 on failure) of a raw job with the bytes.
-    int Print(const std::string& printer, const std::string& bytes) {
+    int Print(const std::string& printer, const std::string& bytes, const std::string& title = "document") {
         const std::string document = qrt::test::TestHome() + "/document-" + std::to_string(++m_documents);
         qrt::test::WriteFile(document, bytes);
         cups_option_t* options = nullptr;
         const int optionCount = cupsAddOption("raw", "true", 0, &options);
         const int job =
-            cupsPrintFile2(m_http, printer.c_str(), document.c_str(), "document", optionCount, options);
+            cupsPrintFile2(m_http, printer.c_str(), document.c_str(), title.c_str(), optionCount, options);
         cupsFreeOptions(optionCount, options);
         return job;
     }
@@ -195,6 +196,26 @@ private:
 bool WaitForLog(const CupsdPeer& cupsd, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (cupsd.Log().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the log
+    }
+    return true;
+}
+
+// How often the cupsd log holds the text.
+size_t CountInLog(const CupsdPeer& cupsd, const std::string& text) {
+    const std::string log = cupsd.Log();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+// Waits (bounded) until the cupsd log holds the text at least count times.
+bool WaitForLogCount(const CupsdPeer& cupsd, const std::string& text, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CountInLog(cupsd, text) < count) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the log
@@ -325,6 +346,80 @@ TEST(CupsBackend, EveryJobEndsAndIsDeliveredOnceWhileAHostRefuses) {
         cupsd.Log().find("Unknown port \\\"nosuch\\\": no remote printer port of that name is configured"),
         std::string::npos)
         << cupsd.Log();
+}
+
+// cupsd stopped as a service stop does it, then killed, while jobs wait for a host that is down: the
+// restarted cupsd runs each job again, and when the host is back each arrives once; a job cancelled after
+// the restarts never arrives, whichever backend runs next. The host is told each job's title, never a
+// local path.
+TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever) {
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    TestLpd lpd;
+    ASSERT_NE(lpd.Port(), 0);
+    const std::string spool = UseSpoolFolder();
+    MakePort("down", "refuse");
+    MakePort("up", "raw");
+    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend",
+                    {{"p1", "quorbis:/down"}, {"p2", "quorbis:/down"}, {"p3", "quorbis:/down"},
+                     {"later", "quorbis:/up"}},
+                    Settings(), lpd.Port());
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+
+    std::map<int, std::string> titles; // CUPS job id, title
+    {
+        CupsClient client(cupsd.Port());
+        ASSERT_TRUE(client.Connected());
+        for (const std::string n : {"1", "2", "3"}) {
+            const int job = client.Print("p" + n, "job " + n + "\n", "Report " + n + " (draft)");
+            ASSERT_GT(job, 0) << cupsLastErrorString();
+            titles[job] = "Report " + n + " (draft)";
+        }
+    }
+    const auto waitingRuns = [&](size_t runs) {
+        for (const auto& [job, title] : titles)
+            if (!WaitForLogCount(cupsd, "[Job " + std::to_string(job) + "] Error 1010 sending print job",
+                                 runs))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(waitingRuns(1)) << cupsd.Log();
+    ASSERT_EQ(QueuedJobs(), 3u);
+
+    ASSERT_TRUE(cupsd.EndDaemon(SIGTERM));
+    ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
+    ASSERT_TRUE(waitingRuns(2)) << cupsd.Log();
+    ASSERT_TRUE(cupsd.EndDaemon(SIGKILL));
+    ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
+    ASSERT_TRUE(waitingRuns(3)) << cupsd.Log();
+
+    CupsClient client(cupsd.Port());
+    ASSERT_TRUE(client.Connected());
+    const int cancelled = titles.begin()->first + 1;
+    ASSERT_TRUE(client.Cancel("p2", cancelled));
+    EXPECT_EQ(client.WaitForEnd(cancelled), IPP_JSTATE_CANCELED);
+    lpd.AcceptAll(true);
+    for (const auto& [job, title] : titles) {
+        if (job != cancelled) {
+            EXPECT_EQ(client.WaitForEnd(job), IPP_JSTATE_COMPLETED) << cupsd.Log();
+        }
+    }
+    // Another printer's job afterwards sends nothing but its own.
+    const int later = client.Print("later", "later\n", "Later");
+    ASSERT_GT(later, 0);
+    EXPECT_EQ(client.WaitForEnd(later), IPP_JSTATE_COMPLETED) << cupsd.Log();
+
+    std::map<std::string, int> arrived; // data, times
+    for (const auto& job : lpd.Jobs()) {
+        ++arrived[job.data];
+        EXPECT_EQ(job.control.find(spool), std::string::npos) << job.control;
+        const std::string title = job.data == "later\n" ? "Later" : "Report " + job.data.substr(4, 1) + " (draft)";
+        EXPECT_NE(job.control.find("J" + title + "\n"), std::string::npos) << job.control;
+        EXPECT_NE(job.control.find("N" + title + "\n"), std::string::npos) << job.control;
+    }
+    EXPECT_EQ(arrived, (std::map<std::string, int>{{"job 1\n", 1}, {"job 3\n", 1}, {"later\n", 1}}));
+    EXPECT_EQ(QueuedJobs(), 0u);
+    EXPECT_TRUE(FilesIn(spool).empty());
 }
 
 // Settings that another user planted (or may change) are refused; the job ends with the reason in

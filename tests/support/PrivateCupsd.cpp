@@ -139,7 +139,21 @@ bool PrivateCupsd::Spawn() {
     return m_pid > 0;
 }
 
+bool PrivateCupsd::EndDaemon(int signal) {
+    if (m_pid <= 0)
+        return false;
+    ::kill(m_pid, signal);
+    if (!WaitFor([&] { return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid; }, 600))
+        return false;
+    m_leftGroups.push_back(m_pid);
+    m_pid = -1;
+    return true;
+}
+
 void PrivateCupsd::Stop() {
+    for (const int group : m_leftGroups)
+        ::kill(-group, SIGKILL);
+    m_leftGroups.clear();
     if (m_pid <= 0)
         return;
     ::kill(-m_pid, SIGTERM);

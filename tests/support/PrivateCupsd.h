@@ -31,6 +31,9 @@ public:
     // A stopped daemon starts again on the same port, with the jobs it kept.
     bool Start();
     void Stop();
+    // Ends the daemon alone with the signal, as a service stop (SIGTERM) or a crash (SIGKILL) would: what
+    // cupsd does not end itself (its backends, after a SIGKILL) goes on until Stop or the destructor.
+    bool EndDaemon(int signal);
     unsigned short Port() const { return m_port; }
     // Everything the daemon logged (its backends' messages among it).
     std::string Log() const;
@@ -40,6 +43,7 @@ private:
 
     std::string m_folder;
     int m_pid = -1;
+    std::vector<int> m_leftGroups; // process groups of ended daemons whose backends may still run
     unsigned short m_port = 0;
 };
 

@@ -5,6 +5,12 @@
 // refuses, the monitor's spooler retries and this program reports why on standard error, where CUPS
 // shows it as the printer's state. A cancelled job (SIGTERM) is taken out of the queue at once.
 //
+// CUPS owns the job until it ends: a backend killed by a stop of cupsd leaves its queue entry behind,
+// and the restarted cupsd runs the job again. The queue entries are therefore CUPS jobs (printer and job
+// id): a run replaces the entry of an earlier run of its job, removes the entries of jobs that CUPS has
+// finished or cancelled, and its spooler sends its own job only. A backend whose cupsd is gone stops at
+// once and leaves its entry to the job's next run.
+//
 // CUPS runs the backend as root. Everything root acts on therefore comes from the system settings
 // folder (QRT_SYSTEM_HOME in the backend's environment, which only cupsd's configuration sets; else
 // the folder chosen at build time), never from a home a user could write: the folder and its database
@@ -28,8 +34,11 @@
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/PrintSystemJobs.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
+#include "platform/Synchronization.h"
 
 #ifndef QRT_SYSTEM_SETTINGS_DIR
 #define QRT_SYSTEM_SETTINGS_DIR "/var/lib/quorbis"
@@ -223,6 +232,46 @@ bool JobQueued(const CString& name) {
     return true;
 }
 
+// Removes a queue entry and its spool file once no spooler is sending it (its claim, the monitor's
+// named mutex, is taken: waited for up to wait milliseconds). False when it stayed in another's hand.
+bool RemoveEntry(const CString& name, const CString& spool, DWORD wait) {
+    HANDLE claim = CreateMutex(nullptr, FALSE, ("QuorbisSpoolJob." + name).c_str());
+    const DWORD claimed = claim ? WaitForSingleObject(claim, wait) : WAIT_FAILED;
+    const bool mine = claimed == WAIT_OBJECT_0 || claimed == WAIT_ABANDONED;
+    if (mine) {
+        RegDeleteKey(HKEY_LOCAL_MACHINE, JobKey(name).c_str());
+        DeleteFile((spool + "/" + name).c_str());
+        ReleaseMutex(claim);
+    }
+    if (claim)
+        CloseHandle(claim);
+    return mine;
+}
+
+// Before this run queues its document: the entry an earlier run of the same job left (killed when
+// cupsd stopped) is replaced, and entries whose CUPS jobs ended are removed rather than ever sent. The
+// entries of jobs that CUPS still has are left to their own runs.
+void TidyQueue(const CString& printer, DWORD jobId, const CString& spool) {
+    // An earlier run still sending its entry has that long to finish before the entry goes anyway.
+    constexpr DWORD kEarlierRunMs = 60000;
+    for (const CString& name : Subkeys(CString(kProductRoot) + kJobsKey)) {
+        if (name.empty() || name.find_first_of("/\\") != CString::npos || name == "." || name == "..")
+            continue;
+        const CString owner = ReadString(JobKey(name), "Printer");
+        if (owner.empty())
+            continue;
+        const DWORD id = ReadNumber(JobKey(name), "JobId");
+        if (owner == printer && id == jobId) {
+            if (RemoveEntry(name, spool, kEarlierRunMs))
+                std::fprintf(stderr, "INFO: The queue entry of an earlier run of this job is replaced\n");
+        } else if (QueryPrintSystemJob(owner, id) == PrintSystemJobState::Ended) {
+            if (RemoveEntry(name, spool, 0))
+                std::fprintf(stderr, "DEBUG: Removed the queue entry of ended job %s-%lu\n", owner.c_str(),
+                             static_cast<unsigned long>(id));
+        }
+    }
+}
+
 // What the LPR library's code in a spooler status means for the person looking at the printer.
 const char* Reason(const CString& status) {
     int code = 0;
@@ -321,6 +370,10 @@ int main(int argc, char** argv) {
     }
     const CString printer = std::getenv("PRINTER") ? std::getenv("PRINTER") : "";
     const DWORD jobId = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
+    // cupsd is the parent; when it is gone (stopped, killed) the job is its next run's business.
+    const pid_t cupsd = ::getppid();
+    const auto cupsdGone = [&] { return ::getppid() != cupsd; };
+    TidyQueue(printer, jobId, spool);
 
     CSpoolerHost host;
     if (!host.Load(kMonitorLibrary, kMonitorName)) {
@@ -329,7 +382,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "STATE: +connecting-to-device\n");
     const BOOL printed =
-        host.PrintDocument(port.c_str(), printer.c_str(), jobId, [&](char* buffer, size_t capacity) {
+        host.PrintDocument(port.c_str(), printer.c_str(), jobId, argv[3], [&](char* buffer, size_t capacity) {
             // A cancel while the data still comes must not queue the part read so far: the job is
             // deleted before its document ends, so the monitor discards the spool file. The input is
             // waited for in short steps, as the blocked SIGTERM would not interrupt a read.
@@ -342,8 +395,11 @@ int main(int argc, char** argv) {
                     ::_exit(kBackendOk); // no job to delete: the document is never ended
                 }
                 pollfd ready{fd, POLLIN, 0};
-                if (::poll(&ready, 1, 200) == 0)
+                if (::poll(&ready, 1, 200) == 0) {
+                    if (cupsdGone() && SetJob(printer.c_str(), jobId, JOB_CONTROL_DELETE))
+                        return size_t{0}; // nothing of a part-read job is queued
                     continue;
+                }
                 const ssize_t n = ::read(fd, buffer, capacity);
                 if (n < 0 && errno == EINTR)
                     continue;
@@ -379,6 +435,8 @@ int main(int argc, char** argv) {
             // host discards a job whose control file never came.
             ::_exit(kBackendOk);
         }
+        if (cupsdGone())
+            ::_exit(kBackendFailed); // the entry waits for the job's next run, which replaces it
         const CString status = ReadString(JobKey(job), "Status");
         if (!status.empty() && status != reported) {
             std::fprintf(stderr, "INFO: %s: %s; retrying every 10 seconds\n", status.c_str(), Reason(status));

@@ -304,6 +304,10 @@ int CLprClient::AnnounceDataFile(Job& job, long size, const std::string& sourceN
 }
 
 long CLprClient::SendFile(int handle, const char* path) {
+    return SendFileAs(handle, path, path);
+}
+
+long CLprClient::SendFileAs(int handle, const char* path, const char* sourceName) {
     auto job = Find(handle);
     if (!job)
         return Fail(LPR_ERR_HANDLE);
@@ -322,7 +326,7 @@ long CLprClient::SendFile(int handle, const char* path) {
         return Fail(LPR_ERR_FILE);
     const long size = static_cast<long>(measured);
 
-    if (AnnounceDataFile(*job, size, path) != 0)
+    if (AnnounceDataFile(*job, size, sourceName ? sourceName : "") != 0)
         return Fail(LPR_ERR_PROTOCOL);
     std::vector<char> piece(std::min(kFilePiece, static_cast<size_t>(std::max(size, 1L))));
     long sent = 0;

@@ -79,6 +79,8 @@ public:
 
     int PrintWaiting(int handle);
     long SendFile(int handle, const char* path);
+    // SendFile with the name the host shows for the file (its N line) given, instead of the local path.
+    long SendFileAs(int handle, const char* path, const char* sourceName);
     long SendDataBuffer(int handle, const char* data, long length);
     long SendDataCallback(int handle, LprProducer producer);
 

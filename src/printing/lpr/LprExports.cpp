@@ -69,6 +69,10 @@ int LprPrintWaiting(int handle) {
 long LprSendFile(int handle, const char* path) {
     return Guarded([&] { return Client().SendFile(handle, path); });
 }
+
+long LprSendFileAs(int handle, const char* path, const char* sourceName) {
+    return Guarded([&] { return Client().SendFileAs(handle, path, sourceName); });
+}
 long LprSendDataBuffer(int handle, const char* data, long length) {
     return Guarded([&] { return Client().SendDataBuffer(handle, data, length); });
 }

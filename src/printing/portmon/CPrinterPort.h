@@ -26,6 +26,7 @@ public:
     CString m_hssConnectionFile;
     DWORD m_jobId = 0;
     CString m_printerName;
+    CString m_documentName; // of the open document
 
     CPrinterPort() : m_handle(this) {}
     explicit CPrinterPort(const CString& name) : m_name(name), m_handle(this) {}

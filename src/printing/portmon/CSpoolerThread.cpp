@@ -2,9 +2,12 @@
 // not be delivered every 10 seconds and records each failure in the spool folder's "Error.log" and in
 // the job's own queue entry ("Status"), where the program that queued the job reads why it waits.
 //
-// Several processes may run a spooler over the one queue (every CUPS backend carries one). A job is
-// delivered by exactly one of them: each claims the job (a named mutex per job, which the system
-// releases when its holder dies) and looks again that the entry still exists before sending it.
+// Several processes may run a spooler over the one queue (every CUPS backend carries one). An entry that
+// names the printer and job it came from belongs to the spooler that printed that job: the others leave
+// it alone (whether its job still lives is for that job's printing program to know, not for a spooler
+// that happens to run). A job is delivered by exactly one of them: each claims the job (a named mutex
+// per job, which the system releases when its holder dies) and looks again that the entry still exists
+// before sending it.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
+#include "platform/SpoolerHost.h"
 #include "platform/Synchronization.h"
 #include "printing/portmon/CZnpmonApp.h"
 #include "utils/LibraryStartup.h"
@@ -64,9 +68,10 @@ CString ReadString(const CString& key, LPCSTR name) {
     return value;
 }
 
-// Delivers one job; true only when the daemon acknowledged its control file.
+// Delivers one job; true only when the daemon acknowledged its control file. The host is given the
+// document's name for the job and its file, never the spool file's path.
 bool Deliver(CZnpmonApp& app, const CString& jobKey, const CString& file, const CString& host,
-             const CString& queue, const CString& user, DWORD printType) {
+             const CString& queue, const CString& user, DWORD printType, const CString& document) {
     const LprFunctions& lpr = app.m_lpr;
     const int handle = lpr.Open(host.c_str(), queue.c_str(), kAcknowledgementSeconds);
     if (handle < 0) {
@@ -79,7 +84,10 @@ bool Deliver(CZnpmonApp& app, const CString& jobKey, const CString& file, const 
         failure = "Error %i setting print job type, host %s, queue %s";
     else if (lpr.SetUser(handle, user.c_str()) < 0)
         failure = "Error %i setting user, host %s, queue %s";
-    else if (lpr.SendFile(handle, file.c_str()) < 0)
+    else if (!document.empty() && lpr.SetJobName(handle, document.c_str()) < 0)
+        failure = "Error %i setting job name, host %s, queue %s";
+    else if (lpr.SendFileAs(handle, file.c_str(),
+                            (document.empty() ? file.substr(file.find_last_of('/') + 1) : document).c_str()) < 0)
         failure = "Error %i sending print job to host %s, queue %s";
     if (failure) {
         LogError(app.m_spoolDirectory, jobKey, failure, lpr.GetLastError(), host, queue);
@@ -126,6 +134,15 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     continue;
                 }
                 const CString file = app.m_spoolDirectory + name;
+                const CString printer = ReadString(key, "Printer");
+                DWORD jobId = 0;
+                GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &jobId, 0, 1);
+                if (!printer.empty() && (!SpoolerHasJob(printer.c_str(), jobId) ||
+                                         GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE)) {
+                    app.Trace("SPOOLER\t\tJob of another spooler\r\n");
+                    ++delivered; // not this spooler's to wait for
+                    continue;
+                }
                 HANDLE claim = CreateMutex(nullptr, FALSE, (kClaimPrefix + name).c_str());
                 const DWORD claimed = claim ? WaitForSingleObject(claim, 0) : WAIT_FAILED;
                 if (claimed != WAIT_OBJECT_0 && claimed != WAIT_ABANDONED) {
@@ -162,7 +179,8 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     } else {
                         if (troubled.count(destination))
                             app.Trace("SPOOLER\t\tDemon already booked, sorry\r\n");
-                        done = Deliver(app, key, file, host, queue, user, printType);
+                        done = Deliver(app, key, file, host, queue, user, printType,
+                                       NameForHost(ReadString(key, "Document")));
                     }
                     if (!done) {
                         troubled.insert(destination);

@@ -44,10 +44,11 @@ BOOL CZnpmonApp::Start() {
     m_registryRoot = BuildRegistryRoot(m_prefix.c_str());
     const CString lprName = m_prefix + "LPR.DLL";
     m_lprLibrary = LoadLibrary(lprName.c_str());
-    static const LPCSTR names[] = {"LprSetPrintType", "LprSetUser",  "LprInit",
-                                   "LprDeinit",       "LprSendFile", "LprClose",
-                                   "LprGetLastError", "LprOpen",     nullptr};
-    FARPROC procs[8] = {};
+    static const LPCSTR names[] = {"LprSetPrintType", "LprSetUser",     "LprInit",
+                                   "LprDeinit",       "LprSendFile",    "LprClose",
+                                   "LprGetLastError", "LprOpen",        "LprSetJobName",
+                                   "LprSendFileAs",   nullptr};
+    FARPROC procs[10] = {};
     if (!ResolveLibraryProcs(procs, names, m_lprLibrary, lprName.c_str())) {
         m_lprLibrary = nullptr;
         return FALSE;
@@ -60,6 +61,8 @@ BOOL CZnpmonApp::Start() {
     m_lpr.Close = reinterpret_cast<PFN_LprClose>(procs[5]);
     m_lpr.GetLastError = reinterpret_cast<PFN_LprGetLastError>(procs[6]);
     m_lpr.Open = reinterpret_cast<PFN_LprOpen>(procs[7]);
+    m_lpr.SetJobName = reinterpret_cast<PFN_LprSetJobName>(procs[8]);
+    m_lpr.SendFileAs = reinterpret_cast<PFN_LprSendFileAs>(procs[9]);
     char hss[MAX_PATH] = {};
     m_hostSupportInstalled =
         GetRegValue(HKEY_LOCAL_MACHINE, "Common\\Host Support", "dll name", REG_SZ, hss, sizeof hss, 1) > 0;
@@ -237,6 +240,9 @@ int CZnpmonApp::EndDoc(CPrinterPort& port) {
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Printer", REG_SZ, port.m_printerName.c_str(), 0,
                             1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &port.m_jobId, 0, 1);
+                // The document's name is what the host shows for the job, never the spool file's path.
+                const CString document = NameForHost(port.m_documentName);
+                SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Document", REG_SZ, document.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, port.m_host.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Queue", REG_SZ, port.m_queue.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "User", REG_SZ, port.m_user.c_str(), 0, 1);
@@ -303,4 +309,19 @@ bool IsValidQueueOrUser(const CString& text, size_t limit) {
 
 bool IsPlainFileName(const CString& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == CString::npos;
+}
+
+CString NameForHost(const CString& name) {
+    // A control-file line ends at a line break, and the job name is its shortest field (99 bytes).
+    constexpr size_t kLimit = 99;
+    CString text;
+    for (unsigned char c : name)
+        text += (c < ' ' || c == 0x7F) ? ' ' : static_cast<char>(c);
+    if (text.size() > kLimit) {
+        size_t cut = kLimit;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut; // never half a UTF-8 character
+        text.resize(cut);
+    }
+    return text;
 }

@@ -20,6 +20,8 @@ struct LprFunctions {
     PFN_LprDeinit Deinit = nullptr;
     PFN_LprOpen Open = nullptr;
     PFN_LprGetLastError GetLastError = nullptr;
+    PFN_LprSetJobName SetJobName = nullptr;
+    PFN_LprSendFileAs SendFileAs = nullptr;
 };
 
 class CZnpmonApp {
@@ -83,3 +85,5 @@ bool IsValidHostName(const CString& host);
 bool IsValidQueueOrUser(const CString& text, size_t limit);
 // A spool job's name: a plain file name inside the spool folder.
 bool IsPlainFileName(const CString& name);
+// A document's name as a host is sent it: control characters as spaces, at most 99 bytes.
+CString NameForHost(const CString& name);

@@ -119,6 +119,9 @@ BOOL MonStartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD level,
         return FALSE; // the open document stays as it is
     port->m_jobId = jobId;
     port->m_printerName = printerName ? printerName : "";
+    NoteSpoolerJob(port->m_printerName.c_str(), jobId);
+    const auto* info = level == 1 ? reinterpret_cast<const DOC_INFO_1*>(docInfo) : nullptr;
+    port->m_documentName = info && info->pDocName ? info->pDocName : "";
     return theApp.StartDoc(*port);
 }
 

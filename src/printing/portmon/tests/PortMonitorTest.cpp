@@ -51,7 +51,7 @@ protected:
 
     bool Print(const CString& port, const std::string& bytes, DWORD jobId) {
         size_t offset = 0;
-        return host.PrintDocument(port.c_str(), "Office Laser", jobId, [&](char* buffer, size_t capacity) {
+        return host.PrintDocument(port.c_str(), "Office Laser", jobId, "Quarterly report", [&](char* buffer, size_t capacity) {
             const size_t n = std::min(capacity, bytes.size() - offset);
             bytes.copy(buffer, n, offset);
             offset += n;
@@ -133,7 +133,7 @@ TEST_F(PortMonitorTest, EmptyDocumentQueuesNothingYetCountsAsSent) {
 TEST_F(PortMonitorTest, JobDeletedWhileItsOutputComesLeavesNothingBehind) {
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
     int calls = 0;
-    EXPECT_TRUE(host.PrintDocument("laser", "Office Laser", 9, [&](char* buffer, size_t capacity) {
+    EXPECT_TRUE(host.PrintDocument("laser", "Office Laser", 9, "Draft", [&](char* buffer, size_t capacity) {
         if (++calls == 1) {
             std::memset(buffer, 'x', capacity);
             return capacity;
@@ -256,6 +256,27 @@ TEST_F(PortMonitorTest, JobClaimedByAnotherSpoolerIsNotSentTwice) {
     EXPECT_EQ(daemon.WaitForJobs(1).at(0), "claimed\n");
     host.Unload();
     EXPECT_EQ(QueuedJobs(), nullptr);
+}
+
+// Entries of jobs that another spooler printed wait for that spooler: this one sends its own job only.
+TEST_F(PortMonitorTest, EntriesOfOtherSpoolersJobsAreLeftToThem) {
+    const CString name = "LPROTHER.TMP";
+    qrt::test::WriteFile(spool + name, "not mine\n");
+    const CString key = "PcToUnixPrinting\\SpoolJobs\\" + name;
+    const DWORD printType = 9, jobId = 77;
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &jobId, 0, 1);
+    for (auto [value, text] : {std::pair{"Printer", "Elsewhere"}, {"Host", "127.0.0.1"}, {"Queue", "lp"},
+                               {"User", "tester"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), value, REG_SZ, text, 0, 1);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    ASSERT_TRUE(Print("laser", "mine\n", 12));
+    EXPECT_EQ(daemon.WaitForJobs(1), std::vector<std::string>{"mine\n"});
+    host.Unload();
+    auto left = QueuedJobs();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(*left, CStringArray{name});
+    EXPECT_EQ(daemon.WaitForJobs(2, 200).size(), 1u);
 }
 
 TEST_F(PortMonitorTest, DeletingAPortAsksFirst) {
