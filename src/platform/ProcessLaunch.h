@@ -54,9 +54,9 @@ int LaunchProgram(const CStringArray& argv);
 // caller closes it); *ended is NULL when the program did not start.
 int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended);
 
-// Asks the program of a watched start to end (SIGTERM: it ends without asking the user anything) and
-// waits at most milliseconds for it; TRUE when it has ended. A program a replaced launcher stood in for
-// is neither asked nor waited for.
+// Asks the program of a watched start to end (SIGTERM; a program that takes it as a close request may
+// first ask its user about unsaved work) and waits at most milliseconds for it; TRUE when it has ended. A
+// program a replaced launcher stood in for is neither asked nor waited for.
 BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds);
 
 // Watches a child this process started itself (as a replaced launcher's stand-in may): ended is set

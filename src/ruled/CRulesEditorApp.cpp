@@ -13,6 +13,7 @@
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/OleObjects.h"
+#include "platform/ui/TerminationRequest.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorInPlace.h"
@@ -61,6 +62,8 @@ BOOL CRulesEditorApp::InitInstance() {
     InitApplicationData(&m_strAppDataFolder);
     // Its window announcement has to reach the terminal that started it, another process.
     qrt::JoinMessageBroadcasts();
+    // The terminal that started it ends it when its session ends: unsaved rules are asked about then.
+    qrt::ui::CloseMainWindowOnTerminate();
 
     SetRegistryKey("Corvane\\Quorbis 2007");
     LoadStdProfileSettings(4);

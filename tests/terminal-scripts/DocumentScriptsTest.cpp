@@ -125,4 +125,69 @@ TEST_F(DocumentScripts, LearningFromTheWizardBecomesTheStartupScript) {
     EXPECT_EQ(qrt::test::ReadFile(target), "connect\r\nreceive=\"login\", wait=5\r\nsend=\"bob\\r\"\r\n");
 }
 
+// A script prepared before the host is reached keeps what the Send menu sent.
+TEST_F(DocumentScripts, LearningUnconnectedKeepsWhatTheSendMenuSent) {
+    ASSERT_FALSE(m_document.IsConnected());
+    m_document.OnLearnScript();
+    ASSERT_TRUE(m_document.IsLearning());
+    m_document.OnSendLearnValue(CZnltermDoc::kCommandSendTerminalType);
+    m_document.OnSendLearnValue(CZnltermDoc::kCommandSendReturn);
+    const std::string target = qrt::test::TestHome() + "/unconnected.zzs";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
+    m_document.OnStopLearning();
+    EXPECT_EQ(qrt::test::ReadFile(target), "send=\"$TERM\"\r\nsend=\"\\r\"\r\n");
+}
+
+// A lost connection ends learning (saved as the user chooses), so that a reconnect does not record a
+// second connect; a session the session wizard made is then offered the face-lifting wizard, once.
+TEST_F(DocumentScripts, ADisconnectStopsLearningAndTheFaceLiftOfferFollows) {
+    int offers = 0;
+    CZnltermDoc::SetFaceLiftingRunner([&](CZnltermDoc*) { ++offers; });
+    m_document.SetFaceLiftOffer(TRUE);
+    ASSERT_TRUE(m_document.ConnectSession());
+    m_document.OnLearnScript();
+    m_document.OnSendLearnValue(CZnltermDoc::kCommandSendTerminalType);
+    const std::string target = qrt::test::TestHome() + "/disconnected.zzs";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
+    m_document.CloseConnection(FALSE);
+    EXPECT_FALSE(m_document.IsLearning());
+    EXPECT_EQ(m_document.GetScriptEngine(), nullptr);
+    EXPECT_EQ(qrt::test::ReadFile(target), "send=\"$TERM\"\r\n");
+    EXPECT_EQ(offers, 1);
+    m_document.OnStartupCommand();
+    EXPECT_EQ(offers, 1) << "offered once";
+    CZnltermDoc::SetFaceLiftingRunner({});
+}
+
+// A telnet URL's user and password go in only at the host's prompts, however the host words them.
+TEST_F(DocumentScripts, AURLsLoginAnswersTheCommonPromptsOnly) {
+    const struct {
+        const char* user;
+        const char* password;
+    } prompts[] = {{"host login: ", "Password: "},
+                   {"Username: ", "password: "},
+                   {"USER NAME: ", "Enter PASSPHRASE: "},
+                   {"User: ", "Passphrase: "}};
+    ASSERT_TRUE(m_document.ConnectSession());
+    for (const auto& prompt : prompts) {
+        SCOPED_TRACE(prompt.user);
+        m_document.GetConnectInfo()->SetUserName("bob");
+        m_document.GetConnectInfo()->SetPassword("s3cret");
+        const std::size_t before = m_comms.Written().size();
+        ASSERT_TRUE(m_document.StartLoginScript(TRUE));
+        m_comms.HostSends("Welcome\r\n");
+        m_comms.HostSends(prompt.user);
+        auto sent = [&](const char* text) {
+            return PumpUntil([&] { return m_comms.Written().find(text, before) != std::string::npos; });
+        };
+        ASSERT_TRUE(sent("bob"));
+        EXPECT_EQ(m_comms.Written().find("s3cret", before), std::string::npos) << "typed before its prompt";
+        m_comms.HostSends(prompt.password);
+        EXPECT_TRUE(sent("s3cret"));
+        EXPECT_TRUE(PumpUntil([&] { return m_document.GetScriptEngine() == nullptr; }));
+    }
+}
+
 } // namespace

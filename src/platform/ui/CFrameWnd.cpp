@@ -8,10 +8,11 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "platform/Resources.h"
 #include "platform/KeyState.h"
+#include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/ShellDrop.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -29,6 +30,7 @@ ON_WM_SIZE()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateMessage)
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
 ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
@@ -284,6 +286,23 @@ LRESULT CFrameWnd::OnInitMenuPopupMessage(WPARAM wParam, LPARAM) {
         ui.m_nIndex = static_cast<UINT>(i);
         ui.DoUpdate(this, m_bAutoMenuEnable && !(id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST));
     }
+    return 0;
+}
+
+LRESULT CFrameWnd::OnDropFilesMessage(WPARAM wParam, LPARAM) {
+    auto drop = reinterpret_cast<HDROP>(wParam);
+    CStringArray paths;
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        CString path(DragQueryFile(drop, i, nullptr, 0), '\0');
+        DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        paths.push_back(path);
+    }
+    DragFinish(drop);
+    SetActiveWindow();
+    if (CWinApp* app = AfxGetApp())
+        for (const CString& path : paths)
+            app->OpenDocumentFile(path.c_str());
     return 0;
 }
 

@@ -84,6 +84,8 @@ public:
     afx_msg LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIdleUpdateMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // Files dropped on a frame that accepts them (DragAcceptFiles) open as documents, one after another.
+    afx_msg LRESULT OnDropFilesMessage(WPARAM wParam, LPARAM lParam);
     afx_msg void OnBarCheck(UINT id);
     afx_msg void OnUpdateControlBarMenu(CCmdUI* ui);
     afx_msg void OnUpdateKeyIndicator(CCmdUI* ui);

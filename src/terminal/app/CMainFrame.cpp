@@ -330,6 +330,9 @@ BOOL CMainFrame::IsFullScreen() const {
 
 void CMainFrame::OnClose() {
     CZnltermDoc* document = GetSessionDocument();
+    // While the rules editor works on the session's rules nothing of the closing starts.
+    if (document && !document->GetRulesEditorFile().empty() && !document->CanCloseFrame(this))
+        return;
     // An object active in place saves on its way out first, so that the question to save the session
     // knows of its change.
     if (CZnltermCntrItem* item = document ? document->GetActiveItem() : nullptr) {

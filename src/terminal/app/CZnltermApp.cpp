@@ -25,8 +25,10 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/OleInPlaceServer.h"
 #include "platform/ui/OleObjects.h"
+#include "platform/ui/ShellDrop.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CSessionAutomation.h"
@@ -35,6 +37,7 @@
 #include "terminal/options/CRemoteDlg.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
+#include "utils/CAboutDlg.h"
 #include "utils/DataFolders.h"
 #include "utils/HostSupport.h"
 #include "utils/Policy.h"
@@ -333,6 +336,10 @@ BOOL CZnltermApp::InitInstance() {
     if (!m_bEmbedded)
         qrt::term::CDdeServer::Initialize();
     qrt::term::CZnltermDocDispatch::SetRunningEmbedded(m_bEmbedded);
+    CZnltermDoc::SetProgramEmbedded(m_bEmbedded);
+    CZnltermDoc::SetFaceLiftingRunner([](CZnltermDoc* document) {
+        qrt::term::appearance::OfferFaceLiftingWizard(document, AfxGetMainWnd());
+    });
     qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler([this] { RefreshUserLevel(); });
     qrt::term::CSessionAutomation::Install();
     m_pAutomationServer = std::make_unique<qrt::term::CAutomationServer>();
@@ -388,25 +395,41 @@ BOOL CZnltermApp::InitInstance() {
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
     qrt::term::CDdeServer::SetStartupSilent(m_CommandLine.m_bSilent);
+    // The splash window stays while the session opens (the user's "NoSplashScreen" leaves it out).
+    HWND splash = nullptr;
+    if (m_CommandLine.m_bShowSplash) {
+        const CString splashText =
+            m_strSplashText.empty() ? LoadResourceString(nullptr, IDS_PRODUCT_TITLE) : m_strSplashText;
+        if (CWnd* shown = InitialDialog(nullptr, splashText.c_str(), ProgramPath().c_str(), 0, 0))
+            splash = shown->GetSafeHwnd();
+    }
 
     OnFileNew();
     CZnltermDoc* document = GetActiveSessionDocument();
     if (!m_bCommandLineEmpty) {
         if (!m_CommandLine.m_strSessionFile.empty()) {
+            // The session file opened takes the host named beside it.
+            if (document)
+                document->SetCommandLineHost(m_CommandLine.m_strHostName);
             OpenDocumentFile(m_CommandLine.m_strSessionFile.c_str());
         } else if (m_CommandLine.m_bWizardMode && document) {
             OpenWizardFile();
-        } else if (!m_CommandLine.m_strHostName.empty() && document && document->GetConnectInfo()) {
-            document->GetConnectInfo()->SetHostName(m_CommandLine.m_strHostName.c_str());
+        } else if (!m_CommandLine.m_strHostName.empty() && document) {
+            document->SetHostAndRemember(m_CommandLine.m_strHostName);
         }
         if (document && !m_CommandLine.m_strDialNumber.empty())
             document->SetDialNumber(m_CommandLine.m_strDialNumber.c_str());
     }
+    // Gone before the main window shows, so that the main window is the one that takes the focus.
+    if (splash && ::IsWindow(splash))
+        ::DestroyWindow(splash);
     if (m_pMainWnd && m_nCmdShow != -1 && !m_CommandLine.m_bStealth && !m_CommandLine.m_bSilent) {
         m_pMainWnd->ShowWindow(m_nCmdShow);
         m_pMainWnd->UpdateWindow();
     }
     ApplySessionColourIntensity();
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
+        ::DragAcceptFiles(m_pMainWnd->GetSafeHwnd(), TRUE);
     if (!m_bCommandLineEmpty && m_CommandLine.m_strSessionFile.empty() && m_CommandLine.m_bWizardMode &&
         document) {
         if (!m_CommandLine.m_strWizardFile.empty())
@@ -447,6 +470,7 @@ void CZnltermApp::OpenWizardFile() {
     m_strPersonalFolder = start.personalFolder;
     m_CommandLine.m_strWizardFile = start.savedPath;
     document->SetLearningFromWizard(start.learnMode);
+    document->SetFaceLiftOffer(start.faceLiftOffer);
 }
 
 void CZnltermApp::OfferTelnetHandler() {

@@ -301,6 +301,8 @@ BOOL CZnltermDocDispatch::Connect() {
     if (!m_pDocument)
         return FALSE;
     m_pDocument->SetDrivenByAutomation(TRUE);
+    // The client's connect stands for the start-up that waited for it.
+    m_pDocument->TakeStartupPending();
     return m_pDocument->ConnectSession();
 }
 

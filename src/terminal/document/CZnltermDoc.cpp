@@ -208,9 +208,30 @@ void CZnltermDoc::ApplyNewSessionValues() {
     m_Session.customCaption.clear();
 }
 
+namespace {
+
+BOOL g_programEmbedded = FALSE;
+
+} // namespace
+
+void CZnltermDoc::SetProgramEmbedded(BOOL embedded) {
+    g_programEmbedded = embedded;
+}
+
+BOOL CZnltermDoc::TakeStartupPending() {
+    const BOOL pending = m_bStartupPending;
+    m_bStartupPending = FALSE;
+    return pending;
+}
+
 void CZnltermDoc::PostStartupCommand() {
     if (GetKeyState(VK_SHIFT) < 0)
         return;
+    // A container or client decides when the session shows; until then it does not connect.
+    if (g_programEmbedded && !m_bOpenedByAutomation) {
+        m_bStartupPending = TRUE;
+        return;
+    }
     if (CWnd* main = AfxGetMainWnd())
         if (main->m_hWnd)
             PostMessage(main->m_hWnd, WM_COMMAND, kCommandStartup, 0);

@@ -186,7 +186,21 @@ public:
     // ---- Lifecycle ----
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCSTR path) override;
+    // Refused while the rules editor works on this session's rules: they would be saved or lost behind
+    // its back.
+    BOOL OnSaveDocument(LPCSTR path) override;
+    BOOL CanCloseFrame(CFrameWnd* frame) override;
+    // Asks to save only when the closure options say so.
+    BOOL SaveModified() override;
     void DeleteContents() override;
+    // A host named on the command line: the first session opened takes it (and the list of remote
+    // systems remembers it).
+    void SetCommandLineHost(const CString& host) { m_strCommandLineHost = host; }
+    // The program runs embedded or for automation: a session it opens connects when its view is first
+    // activated or automation asks, not at once.
+    static void SetProgramEmbedded(BOOL embedded);
+    // The start-up command waits for the view: TRUE once, and the mark is cleared.
+    BOOL TakeStartupPending();
     void Serialize(CArchive& ar) override;
     void StoreSession(CArchive& ar);
     // The main window's place: the stored one, or the window's own when the session opens where it
@@ -286,6 +300,8 @@ public:
     void UpdateViewPalette();
     // A rule page switched the configurable toolbar: a thin client gets the new one.
     enum : int { kHintToolbarSwitched = 1004 };
+    // The rules' sweep is done: rows held back for it may show.
+    enum : int { kHintRowsReleased = 1005 };
 
     // ---- Reader thread and received data ----
     void StartReadThread();
@@ -317,6 +333,9 @@ public:
     BOOL IsInputPending();
     // The rules or the whole screen changed: face-lift every line again from the top.
     void RestartRules();
+    // Rows held back from the screen until the rules have run over them (see CScreenRules).
+    void NoteChangedRow(int row);
+    int GetHeldRow();
     qrt::term::CScreenRules& GetScreenRules() { return *m_pScreenRules; }
     void StartSmartCursor(int column, int row);
     // The appearance of the rule that painted the cell, in its character-effects page; TRUE on OK.
@@ -494,6 +513,11 @@ public:
     afx_msg void OnUpdateStopPlayingScript(CCmdUI* command);
     // The session was started from the wizard's description file in learn mode.
     void SetLearningFromWizard(BOOL on) { m_bLearnFromWizard = on; }
+    // A session the session wizard made is offered the face-lifting wizard after its start-up command or
+    // its learned script; opening a session file withdraws the offer. The runner asks and runs the wizard.
+    void SetFaceLiftOffer(BOOL on) { m_bFaceLiftOffer = on; }
+    BOOL GetFaceLiftOffer() const { return m_bFaceLiftOffer; }
+    static void SetFaceLiftingRunner(std::function<void(CZnltermDoc*)> runner);
     const CString& GetPrintCommand() const { return m_strPrintCommand; }
     BOOL IsInvokedThruHse() const { return m_bInvokedThruHse; }
 
@@ -539,6 +563,7 @@ private:
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();
     void ApplyNewSessionValues();
+    void GreyWindowCloseWhileConnected(BOOL connected);
     void PostStartupCommand();
     // The stored initial window: placement or show command of the program's main window.
     void ApplyInitialWindow();
@@ -603,6 +628,8 @@ private:
     BOOL m_bStreamMode = FALSE;
     BOOL m_bBlockingConnection = FALSE;
     BOOL m_bOpenedByAutomation = FALSE;
+    BOOL m_bStartupPending = FALSE;
+    CString m_strCommandLineHost;
     BOOL m_bQuitByAutomation = FALSE;
     std::unique_ptr<qrt::term::CReadThread> m_pReadThread;
     HWND m_hReaderWindow = nullptr;
@@ -647,6 +674,8 @@ private:
     std::unique_ptr<IScriptSession> m_pScriptSession;
     std::unique_ptr<CScriptEngine> m_pScriptEngine;
     BOOL m_bLearnFromWizard = FALSE;
+    BOOL m_bFaceLiftOffer = FALSE;
+    void OfferFaceLifting();
     // From the wizard's description file; neither is kept in the session file.
     CString m_strPrintCommand;
     BOOL m_bInvokedThruHse = FALSE;

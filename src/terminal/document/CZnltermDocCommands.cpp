@@ -57,8 +57,9 @@ void CZnltermDoc::OnSendBreak() {
     if (!IsConnected() || m_nProtocolExtras != 1)
         return;
     m_pTeData->InvokeProtocolExtra(1);
-    if (IsLearning())
-        m_pScriptEngine->RecordSerialBreak();
+    // The line needs a moment to settle after a break before the script goes on.
+    if (IsLearning() && !(m_pScriptEngine->RecordSerialBreak() && m_pScriptEngine->RecordDelay(1)))
+        EndScriptEngine();
 }
 
 void CZnltermDoc::OnUpdateSendBreak(CCmdUI* ui) {

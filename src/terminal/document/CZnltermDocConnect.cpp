@@ -18,6 +18,7 @@
 #include "platform/Transport.h"
 #include "platform/Variant.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -366,9 +367,21 @@ int CZnltermDoc::OpenConnection() {
     NoteProtocolExtras();
     if (!m_bStreamMode)
         StartReadThread();
+    GreyWindowCloseWhileConnected(TRUE);
     if (m_pSessionWatcher)
         m_pSessionWatcher->OnSessionConnected();
     return result;
+}
+
+void CZnltermDoc::GreyWindowCloseWhileConnected(BOOL connected) {
+    // Closing the window sends the closure sequence to end the host application; an empty one would end
+    // nothing, so the window's Close is not offered while the connection lasts.
+    if (!m_pClosureInfo || !m_pClosureInfo->GetSendSequence() ||
+        !m_pClosureInfo->GetReadableSequence().empty())
+        return;
+    if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+        if (CMenu* system = main->GetSystemMenu(FALSE))
+            system->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (connected ? MF_GRAYED : MF_ENABLED));
 }
 
 void CZnltermDoc::CloseConnection(BOOL fromDocument) {
@@ -385,6 +398,10 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
         m_pCaptureFile.reset();
     }
     m_nProtocolExtras = 0;
+    // A lost connection does not leave the user learning, nor a reconnect record a second connect.
+    if (IsLearning())
+        OnStopLearning();
+    GreyWindowCloseWhileConnected(FALSE);
     m_pTeData->m_nEmulatorFlag = 0; // a keyboard the host locked is free again
     m_bHostSupportStarted = FALSE;
     if (IThinClientSession* session = m_pTeData->m_pThinClient)

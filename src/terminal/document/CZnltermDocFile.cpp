@@ -135,6 +135,7 @@ struct CZnltermDoc::LoadedSession {
 };
 
 BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
+    m_bFaceLiftOffer = FALSE;
     if (!CheckCanReplaceSession())
         return FALSE;
     const CString previousSessionPath = m_strSessionPath;
@@ -170,12 +171,38 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     m_bReadOnly = access(path, W_OK) != 0;
     RefreshTitleAndIcon(TRUE);
     CreateSessionObjects();
+    if (!m_strCommandLineHost.empty()) {
+        SetHostAndRemember(m_strCommandLineHost);
+        m_strCommandLineHost.clear();
+    }
     ApplyInitialWindow();
     PostStartupCommand();
     RestartRules();
     if (auto* host = GetConfigToolbarHost())
         host->RecreateConfigToolBar(this, TRUE);
     return TRUE;
+}
+
+BOOL CZnltermDoc::OnSaveDocument(LPCSTR path) {
+    if (m_pRulesEditor) {
+        AfxMessageBox(DocumentText(IDS_RULES_EDITOR_OPEN), MB_OK);
+        return FALSE;
+    }
+    return CDocument::OnSaveDocument(path);
+}
+
+BOOL CZnltermDoc::CanCloseFrame(CFrameWnd* frame) {
+    if (m_pRulesEditor) {
+        AfxMessageBox(DocumentText(IDS_RULES_EDITOR_OPEN), MB_OK);
+        return FALSE;
+    }
+    return CDocument::CanCloseFrame(frame);
+}
+
+BOOL CZnltermDoc::SaveModified() {
+    if (m_pClosureInfo && !m_pClosureInfo->GetPromptToSave())
+        SetModifiedFlag(FALSE);
+    return CDocument::SaveModified();
 }
 
 void CZnltermDoc::ApplyInitialWindow() {

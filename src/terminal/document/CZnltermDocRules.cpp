@@ -118,9 +118,20 @@ void CZnltermDoc::RulesSession::EnableRulesView(BOOL enable) {
 
 // ---------------------------------------------------------------- the pass
 
+void CZnltermDoc::NoteChangedRow(int row) {
+    m_pScreenRules->NoteChangedRow(row);
+}
+
+int CZnltermDoc::GetHeldRow() {
+    return m_pScreenRules->HeldFromRow();
+}
+
 BOOL CZnltermDoc::RulesPass(BOOL idle) {
     m_pScreenRules->SetMergeVerticalBorders(m_Session.mergeBorders != 0);
+    const int held = m_pScreenRules->HeldFromRow();
     const BOOL more = m_pScreenRules->RulesPass(idle);
+    if (held >= 0 && m_pScreenRules->HeldFromRow() < 0)
+        UpdateAllViews(nullptr, kHintRowsReleased, nullptr);
     // A finished sweep's face-lift goes to a thin client at once.
     if (!more && m_pTeData && m_pTeData->m_pThinClient)
         UpdateAllViews(nullptr, kHintFlushThinClient, nullptr);
@@ -270,7 +281,7 @@ void CZnltermDoc::OnRulesEditor() {
     if (m_pRulesEditorItem)
         m_pRulesEditorItem->ActivateUI();
     m_pScreenRules->SetMarkupState(1);
-    m_pScreenRules->Restart();
+    ShowRulesBar(TRUE);
     SetModifiedFlag(modified);
 }
 
@@ -338,9 +349,11 @@ BOOL CZnltermDoc::ReloadRules(LPCSTR file, BOOL* changed) {
 }
 
 void CZnltermDoc::CloseRulesEditor() {
+    BOOL stillRunning = FALSE;
     if (m_hRulesEditorEnded) {
-        // An editor left running would work on rules no session reads any more.
-        EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds);
+        // An editor left running would work on rules no session reads any more. Asked to end, it asks its
+        // user about unsaved rules; while it does, the file stays for it to save into.
+        stillRunning = !EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds);
         CloseHandle(m_hRulesEditorEnded);
         m_hRulesEditorEnded = nullptr;
     }
@@ -348,9 +361,11 @@ void CZnltermDoc::CloseRulesEditor() {
     m_pRulesEditorItem.reset();
     if (!m_pRulesEditor)
         return;
+    if (stillRunning)
+        m_pRulesEditor->KeepFile();
     m_pRulesEditor.reset();
     m_pScreenRules->SetMarkupState(0);
-    m_pScreenRules->Restart();
+    ShowRulesBar(FALSE);
 }
 
 // ---------------------------------------------------------------- rule mark-up

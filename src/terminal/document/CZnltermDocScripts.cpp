@@ -85,6 +85,27 @@ void CZnltermDoc::OnPlayScriptFile() {
         PlayScript(nullptr);
 }
 
+namespace {
+
+std::function<void(CZnltermDoc*)>& FaceLiftingRunner() {
+    static std::function<void(CZnltermDoc*)> runner;
+    return runner;
+}
+
+} // namespace
+
+void CZnltermDoc::SetFaceLiftingRunner(std::function<void(CZnltermDoc*)> runner) {
+    FaceLiftingRunner() = std::move(runner);
+}
+
+void CZnltermDoc::OfferFaceLifting() {
+    // Asked once: the start-up command and the end of learning both come to it.
+    if (!m_bFaceLiftOffer || !FaceLiftingRunner())
+        return;
+    m_bFaceLiftOffer = FALSE;
+    FaceLiftingRunner()(this);
+}
+
 void CZnltermDoc::OnStartupCommand() {
     if (m_Session.startupOption == kStartupAutoConnect) {
         ConnectSession();
@@ -92,6 +113,7 @@ void CZnltermDoc::OnStartupCommand() {
                !m_pScriptEngine) {
         PlayScript(m_Session.startupScript.c_str());
     }
+    OfferFaceLifting();
 }
 
 void CZnltermDoc::OnLearnScript() {
@@ -123,6 +145,7 @@ void CZnltermDoc::OnStopLearning() {
             OnSaveDocument(m_strPathName.c_str());
     }
     DeleteScriptEngine();
+    OfferFaceLifting();
 }
 
 void CZnltermDoc::OnStopPlayingScript() {

@@ -159,17 +159,20 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
 
 int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL translate, BOOL bulk,
                             const int* byteFlags) {
-    if (!m_pTeData || !m_pTeData->GetConnection())
+    if (!m_pTeData)
         return 0;
-    if (m_pTeData->GetCommunicationMode() == 1)
+    const BOOL connected = m_pTeData->GetConnection() != 0;
+    if (connected && m_pTeData->GetCommunicationMode() == 1)
         return ProcessReceivedData(data, length);
+    // What the user sends while learning belongs to the script even before the host is reached: a script
+    // may be recorded for a session that connects later. A recording that cannot be written ends.
+    if (m_pScriptEngine && m_pScriptEngine->IsLearning() &&
+        !m_pScriptEngine->RecordSend(data, length, learnKind))
+        EndScriptEngine();
+    if (!connected)
+        return 0;
     if (bulk)
         m_pTeData->SetXferToUnixApp(1);
-    if (m_pScriptEngine && m_pScriptEngine->IsLearning() &&
-        !m_pScriptEngine->RecordSend(data, length, learnKind)) {
-        m_pScriptEngine->StopLearning(TRUE);
-        m_pScriptEngine.reset();
-    }
     CString text(length, '\0');
     CGenTerminal* emulator = m_pTeData->GetEmulator();
     if (length > 0) {

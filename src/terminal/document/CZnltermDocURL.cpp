@@ -74,10 +74,20 @@ void CZnltermDoc::SetHostAndRemember(const CString& host) {
 }
 
 BOOL CZnltermDoc::StartLoginScript(BOOL withPassword) {
-    // The values travel as the script's $LOGIN and $PASSWORD tokens: the file never holds them.
-    CString script = "RECEIVE \"ogin:\" wait=30\nSEND \"$LOGIN\"\nSEND \"\\n\"\n";
-    if (withPassword)
-        script += "RECEIVE \"assword:\" wait=30\nSEND \"$PASSWORD\"\nSEND \"\\n\"\n";
+    // The values travel as the script's $LOGIN and $PASSWORD tokens: the file never holds them. Each
+    // waits for the host's prompt (a password typed blind could land anywhere); hosts word their prompts
+    // differently (login, user, user name; password, passphrase; any letter case), so the common tails
+    // are all awaited.
+    CString script = "WAITFOR=30\n";
+    for (const char* prompt : {"ogin:", "OGIN:", "ser:", "SER:", "name:", "Name:", "NAME:"})
+        script += CString("\"") + prompt + "\" GOTO user\n";
+    script += "ENDWAITFOR\nLABEL user\nSEND \"$LOGIN\"\nSEND \"\\n\"\n";
+    if (withPassword) {
+        script += "WAITFOR=30\n";
+        for (const char* prompt : {"assword:", "ASSWORD:", "assphrase:", "ASSPHRASE:"})
+            script += CString("\"") + prompt + "\" GOTO password\n";
+        script += "ENDWAITFOR\nLABEL password\nSEND \"$PASSWORD\"\nSEND \"\\n\"\n";
+    }
     const CString path = CreatePrivateTempFile("qrtlogin");
     if (path.empty())
         return FALSE;

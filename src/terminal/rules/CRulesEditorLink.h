@@ -34,6 +34,8 @@ public:
     const CString& GetFileName() const { return m_strFile; }
     // TRUE once for every change of the file since Create or the last TRUE.
     BOOL HasChanged();
+    // The link ends without deleting the file (an editor still running may yet save into it).
+    void KeepFile() { m_strFile.clear(); }
 
 private:
     BOOL MakeFile(const CString& extension, CString& folder);

@@ -80,6 +80,22 @@ void CScreenRules::Restart() {
     m_bEveryLine = TRUE;
 }
 
+void CScreenRules::NoteChangedRow(int row) {
+    CParseDetails* rules = m_session.GetRulesDocument();
+    if (!rules || !rules->GetIfActiveChecking())
+        return;
+    m_nFirstChangedRow =
+        m_nFirstChangedRow < 0 ? std::max(row, 0) : std::min(m_nFirstChangedRow, std::max(row, 0));
+    m_bScreenChanged = TRUE;
+}
+
+int CScreenRules::HeldFromRow() {
+    CParseDetails* rules = m_session.GetRulesDocument();
+    if (!rules || !rules->GetIfActiveChecking() || !m_bScreenChanged)
+        m_nFirstChangedRow = -1;
+    return m_nFirstChangedRow;
+}
+
 BOOL CScreenRules::RulesWanted() {
     if (m_bNavigating)
         return TRUE;
@@ -117,6 +133,7 @@ BOOL CScreenRules::RulesPass(BOOL idle) {
         m_nLinePosition = 0;
         m_bScreenChanged = FALSE;
         m_bEveryLine = FALSE;
+        m_nFirstChangedRow = -1;
     }
     return TRUE;
 }

@@ -47,6 +47,13 @@ public:
     // TRUE while navigating or when the rules face-lift immediately: received data then runs passes.
     BOOL RulesWanted();
 
+    // ---- Rows held back from the screen ----
+    // A change at the row. While the rules check actively and a sweep is due, the rows from the first
+    // changed one wait for it, so that raw text never shows before its face-lift.
+    void NoteChangedRow(int row);
+    // The first row that waits for the rules, or -1 when none does.
+    int HeldFromRow();
+
     // ---- One line ----
     BOOL ApplyRulesToLine(int row);
     // Copies the found item a cell shows; FALSE when there is none.
@@ -96,6 +103,7 @@ private:
 
     IRulesSession& m_session;
     int m_nLinePosition = 0;
+    int m_nFirstChangedRow = -1;
     BOOL m_bScreenChanged = FALSE;
     BOOL m_bFromTop = FALSE;
     BOOL m_bEveryLine = FALSE;

@@ -515,13 +515,19 @@ BOOL CScriptEngine::MatchBlock(const CString& block) {
             at = tryText(m_strAwaited, position);
             complete = at != CString::npos && data.size() - at >= m_strAwaited.size();
         } else {
+            // In list order: the first alternative found whole wins, wherever it stands in the data;
+            // without one, the earliest text cut off by the end of the data waits for the next block.
             for (const auto& alternative : m_Alternatives) {
                 const std::size_t p = tryText(alternative->m_strText, position);
-                if (p == CString::npos || (at != CString::npos && p >= at))
+                if (p == CString::npos)
                     continue;
-                at = p;
-                matched = alternative.get();
-                complete = data.size() - p >= alternative->m_strText.size();
+                if (data.size() - p >= alternative->m_strText.size()) {
+                    at = p;
+                    matched = alternative.get();
+                    complete = true;
+                    break;
+                }
+                at = std::min(at, p);
             }
         }
         if (at == CString::npos)

@@ -214,6 +214,10 @@ BOOL CZnltermView::PreTranslateMessage(MSG* msg) {
 
 void CZnltermView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
     CView::OnActivateView(activate, activated, deactivated);
+    // A session opened while the program ran embedded or for automation starts once it is shown.
+    if (activate && GetDocument() && GetDocument()->TakeStartupPending())
+        if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+            main->PostMessage(WM_COMMAND, CZnltermDoc::kCommandStartup, 0);
 }
 
 // ---------------------------------------------------------------- geometry
@@ -272,16 +276,46 @@ int CZnltermView::DragDirection(int x1, int y1, int x2, int y2) {
 
 // ---------------------------------------------------------------- repaint collection
 
-void CZnltermView::QueueRepaint(const RECT& pixels) {
-    if (pixels.right <= pixels.left || pixels.bottom <= pixels.top)
+namespace {
+
+bool IsEmptyRect(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+void UniteRect(RECT& into, const RECT& r) {
+    if (IsEmptyRect(r))
         return;
-    if (m_rectPending.right <= m_rectPending.left || m_rectPending.bottom <= m_rectPending.top) {
-        m_rectPending = pixels;
-    } else {
-        m_rectPending.left = std::min(m_rectPending.left, pixels.left);
-        m_rectPending.top = std::min(m_rectPending.top, pixels.top);
-        m_rectPending.right = std::max(m_rectPending.right, pixels.right);
-        m_rectPending.bottom = std::max(m_rectPending.bottom, pixels.bottom);
+    if (IsEmptyRect(into)) {
+        into = r;
+        return;
+    }
+    into.left = std::min(into.left, r.left);
+    into.top = std::min(into.top, r.top);
+    into.right = std::max(into.right, r.right);
+    into.bottom = std::max(into.bottom, r.bottom);
+}
+
+} // namespace
+
+BOOL CZnltermView::ImmediateUpdate() const {
+    const CZnltermDoc* document = GetDocument();
+    return document && document->m_Session.immediateUpdate != 0;
+}
+
+void CZnltermView::QueueRepaint(const RECT& pixels) {
+    if (IsEmptyRect(pixels))
+        return;
+    UniteRect(m_rectPending, pixels);
+    // "Immediate Update": every change goes to the screen as it comes, without waiting for a frame.
+    if (ImmediateUpdate() && m_hWnd) {
+        FlushRepaint();
+        return;
+    }
+    if (m_hWnd && GetTickCount() - m_dwLastPaint > kForcedUpdateMilliseconds) {
+        m_dwLastPaint = GetTickCount();
+        FlushRepaint();
+        ::UpdateWindow(m_hWnd);
+        return;
     }
     if (!m_bFramePending && m_hWnd) {
         m_bFramePending = TRUE;
@@ -303,11 +337,30 @@ void CZnltermView::FlushRepaint() {
         KillTimer(kFrameTimer);
         m_bFramePending = FALSE;
     }
-    if (m_rectPending.right > m_rectPending.left && m_rectPending.bottom > m_rectPending.top && m_hWnd) {
-        InvalidateRect(&m_rectPending, FALSE);
+    RECT shown = m_rectPending;
+    m_rectPending = RECT{};
+    // Rows from the first one the rules have not yet seen wait for the sweep (at most the forced-update
+    // time), so that a face-lifted screen never shows its raw text first.
+    CZnltermDoc* document = GetDocument();
+    const int held = document ? document->GetHeldRow() : -1;
+    if (held >= 0 && !IsEmptyRect(shown)) {
+        if (IsEmptyRect(m_rectHeld))
+            m_dwHeldSince = GetTickCount();
+        const int heldTop = m_nOriginY + held * m_nCellHeight;
+        if (GetTickCount() - m_dwHeldSince <= kForcedUpdateMilliseconds && shown.bottom > heldTop) {
+            UniteRect(m_rectHeld,
+                      RECT{shown.left, std::max<LONG>(shown.top, heldTop), shown.right, shown.bottom});
+            shown.bottom = heldTop;
+        }
+    }
+    if (held < 0 || GetTickCount() - m_dwHeldSince > kForcedUpdateMilliseconds) {
+        UniteRect(shown, m_rectHeld);
+        m_rectHeld = RECT{};
+    }
+    if (!IsEmptyRect(shown) && m_hWnd) {
+        InvalidateRect(&shown, FALSE);
         m_dwLastFrame = GetTickCount();
     }
-    m_rectPending = RECT{};
 }
 
 void CZnltermView::ScrollPending(CGenTePage* page, int lines) {
@@ -417,6 +470,14 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     case kHintFrameClosing:
         m_bFrameClosing = TRUE;
         break;
+    case CZnltermDoc::kHintRowsReleased:
+        if (!IsEmptyRect(m_rectHeld)) {
+            QueueRepaint(m_rectHeld);
+            m_rectHeld = RECT{};
+            if (!ImmediateUpdate())
+                FlushRepaint();
+        }
+        break;
     default:
         QueueRepaintAll();
         UpdateNow();
@@ -459,6 +520,10 @@ void CZnltermView::InvalidateCells(int row, int column, int width, int height, B
     data->m_rectPaint = RECT{left, top, right, bottom};
     if (data->m_pThinClient)
         AddThinClientRect(left, top, right, bottom);
+    // The rules must see the changed rows before they show (exact repaints are the rules' own).
+    if (!exact)
+        if (CZnltermDoc* document = GetDocument())
+            document->NoteChangedRow(row);
     QueueRepaint(CellRectToPixels(top, left, right - left, bottom - top));
 }
 
@@ -466,6 +531,11 @@ void CZnltermView::UpdateNow() {
     FlushThinClient();
     if (!m_hWnd)
         return;
+    if (ImmediateUpdate()) {
+        FlushRepaint();
+        ::UpdateWindow(m_hWnd);
+        return;
+    }
     // Waits for the display's next frame like any change; a frame already due is drawn now.
     if (m_bFramePending)
         return;

@@ -36,6 +36,7 @@ class CTeData;
 class CZnltermDoc;
 namespace qrt::term {
 class CHandOverComms;
+class CReadThread;
 }
 
 class CZnltermView : public CView {
@@ -127,6 +128,8 @@ public:
     // a pause, every other frame is skipped: the screen still moves smoothly and the time goes to the data.
     static constexpr UINT kFrameMilliseconds = 16;
     static constexpr UINT kBusyFrameMilliseconds = 33;
+    // Continuous output (or rules that never finish a sweep) holds the screen back no longer than this.
+    static constexpr DWORD kForcedUpdateMilliseconds = 10000;
     // A drag moves the cursor once the pointer is this far from the centre.
     static constexpr int kDragThreshold = 32;
 
@@ -153,6 +156,9 @@ public:
     int GetCellHeight() const { return m_nCellHeight; }
     POINT GetScreenOrigin() const { return POINT{m_nOriginX, m_nOriginY}; }
     RECT GetCaretRect() const { return m_rectCaret; }
+    // Changes that wait: for the display's next frame, and (pixels) for the rules' sweep.
+    BOOL IsFrameWaiting() const { return m_bFramePending; }
+    RECT GetHeldRect() const { return m_rectHeld; }
     BOOL FontFits() const { return m_bFontFits; }
 
     // ---- Received data, hints and scrolling ----
@@ -450,6 +456,8 @@ private:
     RECT m_rectPreviousCaret{};
     BOOL m_bBlinkTimer = FALSE;
     BOOL m_bCursorBlinkTimer = FALSE;
+    // The reader this view paused when it lost the focus ("Suspend Updating when an Inactive Window").
+    qrt::term::CReadThread* m_pSuspendedReader = nullptr;
     LOGFONTA m_ScreenFont{};
     CFont m_Font;
     int m_nSelectionMode = 0;
@@ -520,6 +528,10 @@ private:
     RECT m_rectPending{};
     BOOL m_bFramePending = FALSE;
     DWORD m_dwLastFrame = 0; // tick count of the last collected repaint
+    // Rows that wait for the rules' sweep (pixels), and since when.
+    RECT m_rectHeld{};
+    DWORD m_dwHeldSince = 0;
+    BOOL ImmediateUpdate() const;
     SIZE m_sizeFitted{0, 0}; // the client size the font was last fitted to
 
     // The mouse: per button (left, middle, right) its click state (0 idle, 1 down, 2 drag started,

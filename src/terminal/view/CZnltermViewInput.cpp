@@ -10,6 +10,7 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/WindowApi.h"
+#include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
@@ -89,6 +90,14 @@ void CZnltermView::OnSetFocus(CWnd* old) {
             m_bCursorBlinkTimer = TRUE;
         }
     }
+    // Only the reader this view paused is let go: a stray resume would cancel a later pause.
+    if (m_pSuspendedReader) {
+        CZnltermDoc* document = GetDocument();
+        if (document && IsConnected() && !m_bTransferRunning &&
+            document->GetReadThread() == m_pSuspendedReader)
+            m_pSuspendedReader->Resume();
+        m_pSuspendedReader = nullptr;
+    }
     UpdateHotSpotCursor();
 }
 
@@ -100,6 +109,15 @@ void CZnltermView::OnKillFocus(CWnd* next) {
     for (int button = 0; button < 3; ++button) {
         if (m_Buttons[button].state != 0)
             DispatchMouse(kMouseLeftUp - 3 * button, kNoPosition, kNoPosition, m_nLastMouseFlags);
+    }
+    // The session may ask that the screen rest while another window is in front: the reader pauses and
+    // the host's data waits in the connection until the view has the focus again.
+    CZnltermDoc* document = GetDocument();
+    qrt::term::CReadThread* reader = document ? document->GetReadThread() : nullptr;
+    if (reader && IsConnected() && document->m_Session.suspendWhenInactive && !m_pSuspendedReader &&
+        !m_bTransferRunning) {
+        reader->Hold();
+        m_pSuspendedReader = reader;
     }
     CView::OnKillFocus(next);
 }

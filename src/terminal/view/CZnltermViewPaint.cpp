@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 #include "engine/CTeData.h"
@@ -536,16 +537,25 @@ void CZnltermView::StepFont(int step) {
         height += characterHeight ? -step : step;
         return characterHeight ? height < 0 : height > 0;
     };
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (!stepHeight && !stepWidth)
-            return;
-        if (stepHeight && !stepHeightBy(font.lfHeight))
-            return;
-        if (stepWidth && font.lfWidth != 0) {
-            font.lfWidth += step;
-            if (font.lfWidth <= 0)
+    // A width of 0 is the font's own width for its height: it follows the height and is not stepped.
+    const auto stepWidthBy = [&](LONG& width) {
+        if (width == 0)
+            return true;
+        width += step;
+        return width > 0;
+    };
+    POINT previousExcess{0, 0};
+    bool measureAgain = false; // the text does not fill the window yet: grow (or shrink) on
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (!measureAgain) {
+            if (!stepHeight && !stepWidth)
+                return;
+            if (stepHeight && !stepHeightBy(font.lfHeight))
+                return;
+            if (stepWidth && !stepWidthBy(font.lfWidth))
                 return;
         }
+        measureAgain = false;
         int cellWidth = 0;
         int cellHeight = 0;
         MeasureFont(&dc, font, cellWidth, cellHeight);
@@ -553,10 +563,40 @@ void CZnltermView::StepFont(int step) {
         const int wantedHeight = cellHeight * page->m_nRows;
         if (wantedWidth < 1 || wantedHeight < 1)
             continue;
-        const int excessWidth = wantedWidth - (client.right - client.left);
-        const int excessHeight = wantedHeight - (client.bottom - client.top);
-        if ((excessWidth == 0 || !stepWidth) && (excessHeight == 0 || !stepHeight))
+        int excessWidth = wantedWidth - (client.right - client.left);
+        int excessHeight = wantedHeight - (client.bottom - client.top);
+        // In a window larger than the text (enlarging) or smaller (shrinking) the font steps on until the
+        // text reaches the window's edge; the same excess twice means the font no longer changes it.
+        if (excessWidth != previousExcess.x || excessHeight != previousExcess.y) {
+            previousExcess = POINT{excessWidth, excessHeight};
+            if ((step > 0 && excessHeight < 0) || (step < 0 && excessHeight > 0)) {
+                if (!stepHeightBy(font.lfHeight))
+                    return;
+                measureAgain = true;
+            }
+            if (font.lfWidth != 0 && ((step > 0 && excessWidth < 0) || (step < 0 && excessWidth > 0))) {
+                if (!stepWidthBy(font.lfWidth))
+                    return;
+                measureAgain = true;
+            }
+            if (measureAgain)
+                continue;
+        }
+        // Enlarging never shrinks the window, shrinking never enlarges it.
+        excessWidth = step > 0 ? std::max(excessWidth, 0) : std::min(excessWidth, 0);
+        excessHeight = step > 0 ? std::max(excessHeight, 0) : std::min(excessHeight, 0);
+        if ((excessWidth == 0 || !stepWidth) && (excessHeight == 0 || !stepHeight)) {
+            // The text fills the window as it is: the font grew (or shrank) inside it.
+            if (std::tie(font.lfWidth, font.lfHeight) !=
+                    std::tie(m_ScreenFont.lfWidth, m_ScreenFont.lfHeight) &&
+                excessWidth == 0 && excessHeight == 0) {
+                m_nFittedFontWidth = font.lfWidth;
+                m_nFittedFontHeight = font.lfHeight;
+                FitToWindow(0, 0);
+                return;
+            }
             continue;
+        }
         RECT frame;
         main->GetWindowRect(&frame);
         frame.right += excessWidth;

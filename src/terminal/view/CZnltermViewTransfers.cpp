@@ -35,6 +35,11 @@ constexpr DWORD kWorkerEndMilliseconds = 30000;
 constexpr ULONGLONG kReaderPauseMilliseconds = 60000;
 constexpr const char* kReaderBusyText =
     "The transfer could not start: the connection is still busy receiving. Try again.";
+// A received file is never thrown away because its copy failed: the user learns where it is.
+CString CopyFailedText(const CString& destination, const std::error_code& error, const CString& kept) {
+    return "The received file could not be copied to\n\"" + destination + "\"\n(" + error.message() +
+           ").\n\nIt has been kept as\n\"" + kept + "\"";
+}
 
 void RemoveQuietly(const CString& path) {
     std::error_code error;
@@ -182,6 +187,10 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
         std::error_code error;
         std::filesystem::copy_file(temporary, destination, std::filesystem::copy_options::overwrite_existing,
                                    error);
+        if (error) {
+            AfxMessageBox(CopyFailedText(destination, error, temporary), MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
         RemoveQuietly(temporary);
         if (folder.empty())
             folder = std::filesystem::path(destination).parent_path().string();

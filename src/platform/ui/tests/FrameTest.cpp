@@ -1,8 +1,12 @@
 // Documents, views and frames: the message loop with posted messages, idle time and quitting; command
 // routing and update-UI; menus and popup menus; bars and their saved state; templates, files and the
 // recent-file list; splitters.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <functional>
 #include <vector>
 
 #include "platform/CArchive.h"
@@ -11,6 +15,8 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/TerminationRequest.h"
+#include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "support/TestSupport.h"
@@ -532,4 +538,46 @@ TEST_F(FrameTest, AFailingCommandIsShownOnceAndTheProgramGoesOn) {
     qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(window.worked, 1);
     window.DestroyWindow();
+}
+
+// A terminate request from outside is the user's close: unsaved work is asked about and the program
+// stays while the question is answered No/Cancel; without unsaved work the window closes.
+QRT_TEST_CHILD(TerminateRequestClosesAsTheUserWould) {
+    (void)args;
+    CNotesApp app;
+    app.SetRegistryKey("Quorbis Tests");
+    app.AddDocTemplate(new CSingleDocTemplate(IDR_NOTES, RUNTIME_CLASS(CNotesDoc), RUNTIME_CLASS(CNotesFrame),
+                                              RUNTIME_CLASS(CNotesView)));
+    app.OnFileNew();
+    CWnd* frame = app.m_pMainWnd;
+    auto* doc =
+        frame ? dynamic_cast<CNotesDoc*>(dynamic_cast<CFrameWnd*>(frame)->GetActiveDocument()) : nullptr;
+    if (!doc)
+        return 1;
+    const HWND window = frame->m_hWnd;
+    qrt::ui::CloseMainWindowOnTerminate();
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            qrt::ui::ProcessPendingEvents();
+        return done();
+    };
+    doc->OnStamp();
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDCANCEL, &asked);
+    raise(SIGTERM);
+    if (!pumpUntil([] { return qrt::ui::PendingScripts() == 0; }))
+        return 2;
+    qrt::ui::ProcessPendingEvents();
+    if (asked.empty() || !::IsWindow(window) || !doc->IsModified())
+        return 3;
+    doc->SetModifiedFlag(FALSE);
+    raise(SIGTERM);
+    if (!pumpUntil([&] { return !::IsWindow(window); }))
+        return 4;
+    return qrt::ui::AutomationFailures().empty() ? 0 : 5;
+}
+
+TEST(TerminationRequest, UnsavedWorkIsAskedAboutAndTheWindowClosesWithoutIt) {
+    EXPECT_EQ(qrt::test::RunChild("TerminateRequestClosesAsTheUserWould"), 0);
 }

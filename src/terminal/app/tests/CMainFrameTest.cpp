@@ -155,6 +155,49 @@ TEST(MainFrame, IncreaseFontGrowsTheWindowAroundTheLargerCellsAndDecreaseTakesIt
     EXPECT_EQ(qrt::test::RunChild("FontSteps"), 0);
 }
 
+// A window the user made larger than the text: Increase Font grows the font into it and never shrinks
+// the window.
+QRT_TEST_CHILD(FontStepInAnEnlargedWindow) {
+    (void)args;
+    const DWORD off = 1;
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
+                1);
+    CZnltermApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    auto* view = frame ? dynamic_cast<CZnltermView*>(frame->GetActiveView()) : nullptr;
+    if (!view)
+        return 11;
+    qrt::ui::ProcessPendingEvents();
+    RECT fitted;
+    frame->GetWindowRect(&fitted);
+    // Larger by a few cells, still well inside the screen.
+    frame->MoveWindow(0, 0, fitted.right - fitted.left + 2 * view->GetCellWidth(),
+                      fitted.bottom - fitted.top + 2 * view->GetCellHeight(), TRUE);
+    qrt::ui::ProcessPendingEvents();
+    RECT before;
+    frame->GetWindowRect(&before);
+    const int cellHeight = view->GetCellHeight();
+    frame->SendMessage(WM_COMMAND, ID_INCREASE_FONT, 0);
+    qrt::ui::ProcessPendingEvents();
+    RECT after;
+    frame->GetWindowRect(&after);
+    if (after.right - after.left < before.right - before.left ||
+        after.bottom - after.top < before.bottom - before.top)
+        return 12;
+    if (view->GetCellHeight() <= cellHeight)
+        return 13;
+    if (CZnltermDoc* document = app.GetActiveSessionDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    return 0;
+}
+
+TEST(MainFrame, IncreaseFontInAnEnlargedWindowGrowsTheFontWithoutShrinkingTheWindow) {
+    EXPECT_EQ(qrt::test::RunChild("FontStepInAnEnlargedWindow"), 0);
+}
+
 TEST_F(TerminalAppTest, AutomationAnswersPlainBoxesWithoutShowingThem) {
     AfxOleSetUserCtrl(FALSE);
     struct Case {

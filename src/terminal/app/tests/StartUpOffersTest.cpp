@@ -20,6 +20,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/options/OptionsResources.h"
+#include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -287,6 +288,75 @@ TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
         EXPECT_EQ(posted.wParam, c.command);
         Stop();
     }
+}
+
+// A session the session wizard made is offered the face-lifting wizard once its start-up has run.
+TEST_F(StartUpTest, AWizardSessionIsOfferedTheFaceLiftingWizardAfterItsStartUp) {
+    const std::string folder = qrt::test::TestHome() + "/wizard-facelift";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/WIZ.TMP";
+    WritePrivateProfileString("Connection", "Host", "neptune", file.c_str());
+    WritePrivateProfileString("Shortcut", "Filename", (folder + "/neptune").c_str(), file.c_str());
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = CommandTextFromArguments({"-w", file});
+    ASSERT_TRUE(m_app->InitInstance());
+    CZnltermDoc* document = m_app->GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    qrt::term::testing::MemoryComms comms;
+    document->SetComms(&comms);
+    MSG posted{};
+    ASSERT_TRUE(PeekMessage(&posted, m_app->m_pMainWnd->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    ASSERT_EQ(posted.wParam, CZnltermDoc::kCommandStartup);
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDNO, &asked);
+    AfxOleSetUserCtrl(FALSE);
+    m_app->m_pMainWnd->SendMessage(WM_COMMAND, posted.wParam, 0);
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_EQ(asked, "Would you like to start the Quorbis Face-Lifting Wizard?");
+    document->CloseConnection(TRUE);
+}
+
+// A host named beside a session file is the host of that session, and joins the remote systems list.
+TEST_F(StartUpTest, AHostNamedBesideASessionFileIsTheSessionsHost) {
+    const std::string session = qrt::test::TestHome() + "/named-host.zzt";
+    {
+        CZnltermDoc written;
+        ASSERT_TRUE(written.OnNewDocument());
+        written.GetConnectInfo()->SetHostName("saturn");
+        ASSERT_TRUE(written.OnSaveDocument(session.c_str()));
+    }
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = CommandTextFromArguments({"-name=neptune.example", session});
+    ASSERT_TRUE(m_app->InitInstance());
+    CZnltermDoc* document = m_app->GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPathName(), session);
+    EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "neptune.example");
+    char list[1024] = {};
+    DWORD size = sizeof list;
+    ASSERT_EQ(GetMRUList(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, list, &size, TRUE),
+              0u);
+    EXPECT_NE(std::string(list, size).find("neptune.example"), std::string::npos);
+}
+
+// A session file dropped from the file manager on the main window opens.
+TEST_F(StartUpTest, ASessionFileDroppedOnTheMainWindowOpens) {
+    const std::string session = qrt::test::TestHome() + "/dropped.zzt";
+    {
+        CZnltermDoc written;
+        ASSERT_TRUE(written.OnNewDocument());
+        written.GetConnectInfo()->SetHostName("dropped.example");
+        ASSERT_TRUE(written.OnSaveDocument(session.c_str()));
+    }
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-s";
+    ASSERT_TRUE(m_app->InitInstance());
+    ASSERT_TRUE(qrt::ui::DropFiles(m_app->m_pMainWnd->GetSafeHwnd(), POINT{4, 4}, {session}));
+    qrt::ui::ProcessPendingEvents();
+    CZnltermDoc* document = m_app->GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPathName(), session);
+    EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "dropped.example");
 }
 
 // A URL or host handed to the program (the desktop's Telnet handler) opens through the session: the

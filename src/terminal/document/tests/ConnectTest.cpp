@@ -54,6 +54,11 @@ TEST_F(ConnectTest, ErrorCodesShowTheirMessages) {
         {0x20000517,
          "Error encountered while communicating with remote server\nBad or corrupt packet received"},
         {0x20000515, "Error encountered while encrypting/decrypting data"},
+        {0x20000511, "Password authentication requries a password"},
+        {0x20000512, "Remote server did not accept password"},
+        {0x20000513, "Remote server failed to create terminal session"},
+        {0x20000011, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
+        {0x20000519, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
         {111, "The following error occurred while attempting to access the device specified\n\nConnection "
               "refused"},
         {0x2000FFFF, "An unexpected error 536936447 has occurred"},

@@ -108,6 +108,12 @@ TEST_F(ScriptPlayer, Statements) {
          {"xx login: "},
          "L",
          false},
+        {"waitfor tries its alternatives in list order",
+         "waitfor=30\n\"login:\" goto L\n\"error\" goto E\nendwaitfor\n"
+         "label E\nsend \"E\"\nlabel L\nsend \"L\"\n",
+         {"error, try again\r\nlogin: "},
+         "L",
+         false},
         {"waitfor text holding goto names the label after it",
          "waitfor=30\n\"please goto menu\" goto choose\nendwaitfor\nsend \"0\"\n"
          "label choose\nsend \"C\"\nlabel menu\nsend \"M\"\n",

@@ -23,6 +23,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WindowDC.h"
 #include "rules/CAttributeMap.h"
+#include "rules/CParseDetails.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/tests/ViewInFrame.h"
@@ -203,6 +204,49 @@ TEST_F(ViewTest, ChangedCellsRepaintWithTheirNeighbours) {
     EXPECT_EQ(data->m_rectPaint.right, 13);
     EXPECT_EQ(data->m_rectPaint.top, 5);
     EXPECT_EQ(data->m_rectPaint.bottom, 6);
+}
+
+// Rows the rules have not yet run over wait for their sweep, so raw text never shows before its
+// face-lift; the rows above the first change show as they come.
+TEST_F(ViewTest, ChangedRowsWaitForTheRulesSweep) {
+    const RECT rowTwo = m_view->CellRectToPixels(2, 0, 80, 1);
+    HostSends("\x1b[3;1H");
+    for (int pass = 0; pass < 200 && m_document->RulesPass(TRUE); ++pass) {
+    }
+    m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0);
+    HostSends("raw text");
+    m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0);
+    RECT held = m_view->GetHeldRect();
+    EXPECT_LE(held.top, rowTwo.top);
+    EXPECT_GE(held.bottom, rowTwo.bottom);
+    EXPECT_GT(held.top, m_view->CellRectToPixels(0, 0, 1, 1).bottom) << "rows above the change are not held";
+    for (int pass = 0; pass < 200 && m_document->RulesPass(TRUE); ++pass) {
+    }
+    held = m_view->GetHeldRect();
+    EXPECT_TRUE(held.right <= held.left || held.bottom <= held.top) << "the sweep released the rows";
+
+    // Without active checking nothing waits.
+    m_document->GetSessionRules().SetIfActiveChecking(FALSE);
+    HostSends("\x1b[3;1Hmore text");
+    m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0);
+    held = m_view->GetHeldRect();
+    EXPECT_TRUE(held.right <= held.left || held.bottom <= held.top);
+    m_document->GetSessionRules().SetIfActiveChecking(TRUE);
+}
+
+// "Immediate Update": a change goes to the window at once instead of waiting for the next frame.
+TEST_F(ViewTest, ImmediateUpdateDoesNotWaitForAFrame) {
+    m_document->GetSessionRules().SetIfActiveChecking(FALSE);
+    for (const DWORD immediate : {0u, 1u}) {
+        SCOPED_TRACE(immediate);
+        m_document->m_Session.immediateUpdate = immediate;
+        m_view->UpdateNow();
+        m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0);
+        HostSends("x");
+        EXPECT_EQ(m_view->IsFrameWaiting(), immediate == 0);
+    }
+    m_document->m_Session.immediateUpdate = 0;
+    m_document->GetSessionRules().SetIfActiveChecking(TRUE);
 }
 
 TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {

@@ -142,4 +142,37 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     fs::remove_all(root);
 }
 
+// A copy that cannot be made (the chosen folder is gone) keeps the received file and says where it is.
+TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-kept-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path received = root / "received.tmp";
+    std::ofstream(received, std::ios::binary) << "the host's data";
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    const fs::path destination = root / "no such folder" / "data.bin";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({destination.string()}); });
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    view->PlaceReceivedFiles({"data.bin", received.string()});
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(ReadAll(received), "the host's data");
+    EXPECT_NE(told.find(received.string()), CString::npos) << told;
+    EXPECT_NE(told.find(destination.string()), CString::npos) << told;
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
 } // namespace

@@ -1,0 +1,60 @@
+// The terminate request as a close request: the signal handler only writes a byte to a pipe (all it may
+// safely do); the event loop reads it and closes the main window on the user-interface thread.
+#include "platform/ui/TerminationRequest.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/WindowApi.h"
+
+namespace {
+
+int g_wake[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
+}
+
+void AskMainWindowToClose() {
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd) {
+        AfxPostQuitMessage(0);
+        return;
+    }
+    if (main->IsWindowEnabled())
+        main->PostMessage(WM_CLOSE);
+}
+
+} // namespace
+
+namespace qrt::ui {
+
+void CloseMainWindowOnTerminate() {
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    installed = true;
+    auto* notifier = new QSocketNotifier(g_wake[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char bytes[16];
+        while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+        }
+        AskMainWindowToClose();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace qrt::ui
