@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "keymap/CKeyMapInfo.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
@@ -234,6 +235,25 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     const CString again = folder + "/saved again.zzr";
     ASSERT_TRUE(Document()->OnSaveDocument(again.c_str()));
     EXPECT_EQ(ReadFile(again), first);
+}
+
+TEST_F(RulesEditor, AFileThatIsNoRulesFileIsRefusedNamingIt) {
+    // A key map (the suite's .zzk) begins with a small version number as old rules files do.
+    CKeyMapInfo keyMap;
+    ASSERT_TRUE(keyMap.OpenDefaults("qrtvt220.dll", "VT220"));
+    const CString keyMapPath = folder + "/keys.zzk";
+    ASSERT_TRUE(keyMap.SaveToFile(keyMapPath.c_str()));
+    const CString rulesPath = RulesFile("rules.zzr", {});
+    WriteFile(folder + "/rules and more.zzr", ReadFile(rulesPath) + "more");
+    Start({rulesPath});
+    for (const CString& path : {keyMapPath, folder + "/rules and more.zzr"}) {
+        Document()->SetModifiedFlag(FALSE);
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        EXPECT_EQ(app.OpenDocumentFile(path.c_str()), nullptr) << path;
+        EXPECT_EQ(told.rfind("Failed to open document.", 0), 0u) << told;
+        EXPECT_NE(told.find(path), CString::npos) << told;
+    }
 }
 
 TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
