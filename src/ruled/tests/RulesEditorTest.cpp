@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 #include "keymap/CKeyMapInfo.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
@@ -235,6 +237,30 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     const CString again = folder + "/saved again.zzr";
     ASSERT_TRUE(Document()->OnSaveDocument(again.c_str()));
     EXPECT_EQ(ReadFile(again), first);
+}
+
+// Started from a shell in the folder that holds the rules file, with its name alone.
+QRT_TEST_CHILD(RulesFileNamedRelativeToTheStartFolder) {
+    if (chdir(args.at(0).c_str()) != 0)
+        return 9;
+    qrt::ui::ResetAutomation();
+    CRulesEditorApp app;
+    app.m_arguments = {args.at(1)};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr;
+    const bool opened = document && document->GetPathName() == args.at(0) + "/" + args.at(1);
+    const bool quiet = qrt::ui::AutomationFailures().empty();
+    if (frame)
+        frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return opened && quiet ? 0 : 11;
+}
+
+TEST_F(RulesEditor, AFileNamedOnTheCommandLineIsFoundWhereTheEditorWasStarted) {
+    RulesFile("named.zzr", {});
+    EXPECT_EQ(RunChild("RulesFileNamedRelativeToTheStartFolder", {folder, "named.zzr"}, 60000), 0);
 }
 
 TEST_F(RulesEditor, AFileThatIsNoRulesFileIsRefusedNamingIt) {
