@@ -57,6 +57,8 @@ BOOL CRulesEditorApp::InitInstance() {
         SetAppName(product + " " + RulesEditorString(IDS_RULES_EDITOR));
     if (IsComponentDisabled(QRT_COMPONENT_RULED, 1) == 1)
         return FALSE;
+    // A file named on the command line is where the user was, not in the folder the program works in.
+    const CString startFolder = CurrentDirectory();
     if (InitPersonalFolder(&m_strPersonalFolder) == 1)
         SetCurrentDirectory(m_strPersonalFolder.c_str());
     InitApplicationData(&m_strAppDataFolder);
@@ -86,7 +88,7 @@ BOOL CRulesEditorApp::InitInstance() {
         if (upper == "/SETUP" || upper == "-SETUP")
             m_bSetupRun = TRUE;
         else if (file.empty() && !argument.empty())
-            file = argument;
+            file = FullPathName(argument, startFolder);
     }
     m_bAddToRecentList = !m_bSessionRules;
 

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <tuple>
 
+#include "platform/CArchive.h"
 #include "platform/CException.h"
+#include "platform/CFile.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
@@ -195,6 +198,12 @@ void CRulesEditorDoc::Serialize(CArchive& ar) {
         m_rules.SerializeForSession(ar);
     else
         m_rules.Serialize(ar);
+    // A rules file ends with its rules: more data means another kind of file (a key map, a session) read
+    // as rules, which is refused rather than shown as rules made of its bytes. (A stream of unknown length
+// is taken as it is.)
+    if (const ULONGLONG left = ar.IsLoading() ? ar.GetBytesLeft() : 0; left != 0 && left != ULLONG_MAX)
+        AfxThrowArchiveException(CArchiveException::genericException,
+                                 ar.GetFile() ? ar.GetFile()->GetFilePath().c_str() : nullptr);
     if (app)
         app->m_bSessionRules = m_rules.IsSessionReference ? TRUE : FALSE;
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/RulesEditorCommands.h"
+#include "utils/FileVersion.h"
 #include "utils/ToolbarPictures.h"
 
 namespace {
@@ -620,6 +621,7 @@ const DialogItem kPageDetailsItems[] = {
 const DialogTemplate kPageDetailsForm = MakeDialogTemplate(nullptr, WS_CHILD, 0, 0, kPageDetailsItems);
 
 const ResourceEntry kEntries[] = {
+    {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kMainMenuTemplate, sizeof kMainMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_SRVR_INPLACE), &kInPlaceMenuTemplate, sizeof kInPlaceMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_TOKEN_MENUS), &kTokenMenusTemplate, sizeof kTokenMenusTemplate},

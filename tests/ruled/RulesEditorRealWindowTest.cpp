@@ -245,6 +245,32 @@ QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
     return failures == 0 ? 0 : 20;
 }
 
+// Help, About chosen with the pointer: the shared About box with the editor's version.
+QRT_TEST_CHILD(RealWindowRulesEditorAbout) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, ManyRules(), frame))
+        return problem;
+    CString version;
+    qrt::ui::ExpectDialog(20111, [&](qrt::ui::ModalWindow& w) {
+        version = w.GetText(20115);
+        w.Press(IDOK);
+    });
+    const bool chosen = ChooseFromMenu(MenuBarOf(frame), "&Help", "&About RulesEditor...") &&
+                        PumpEvents([&] { return !version.empty(); }, 5000);
+    fprintf(stderr, "About box: \"%s\"\n", version.c_str());
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return chosen && version == "Version: 7.1.0" ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, TheAboutBoxShowsTheVersion) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorAbout", {desktop.Display()}, 90000), 0);
+}
+
 TEST(RulesEditorRealWindow, KeysMoveOnFromAnEditedCellAndDeleteKeepsTheRowHeight) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorKeys", {desktop.Display()}, 90000), 0);

@@ -205,7 +205,8 @@ TEST_F(TextEditor, TheDesktopsApplicationOpensTheFileElseTheUsersEditorInATermin
     Set("EDITOR", "vi -n");
     EXPECT_GT(LaunchProgram({"notepad.exe", script}), 32);
     EXPECT_EQ(ArgumentsOf("xdg-open"), script + "\n");
-    EXPECT_EQ(ArgumentsOf("x-terminal-emulator"), "") << "the desktop had taken the file";
+    // The start returns once the desktop has answered: a terminal window would have been started by then.
+    EXPECT_FALSE(fs::exists(m_folder + "/x-terminal-emulator.args")) << "the desktop had taken the file";
 
     // The desktop has no application for text: $VISUAL before $EDITOR, its words as arguments.
     StandIn("xdg-open", 3);

@@ -228,6 +228,8 @@ QSize DialogBaseUnits(const QFont& font) {
 
 WindowWidget::WindowWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // A window hears the pointer move over it with no button held (WM_MOUSEMOVE), not only while dragging.
+    setMouseTracking(true);
 }
 
 void WindowWidget::paintEvent(QPaintEvent* event) {

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
+#include "keymap/CKeyMapInfo.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
@@ -234,6 +237,49 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     const CString again = folder + "/saved again.zzr";
     ASSERT_TRUE(Document()->OnSaveDocument(again.c_str()));
     EXPECT_EQ(ReadFile(again), first);
+}
+
+// Started from a shell in the folder that holds the rules file, with its name alone.
+QRT_TEST_CHILD(RulesFileNamedRelativeToTheStartFolder) {
+    if (chdir(args.at(0).c_str()) != 0)
+        return 9;
+    qrt::ui::ResetAutomation();
+    CRulesEditorApp app;
+    app.m_arguments = {args.at(1)};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr;
+    const bool opened = document && document->GetPathName() == args.at(0) + "/" + args.at(1);
+    const bool quiet = qrt::ui::AutomationFailures().empty();
+    if (frame)
+        frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return opened && quiet ? 0 : 11;
+}
+
+TEST_F(RulesEditor, AFileNamedOnTheCommandLineIsFoundWhereTheEditorWasStarted) {
+    RulesFile("named.zzr", {});
+    EXPECT_EQ(RunChild("RulesFileNamedRelativeToTheStartFolder", {folder, "named.zzr"}, 60000), 0);
+}
+
+TEST_F(RulesEditor, AFileThatIsNoRulesFileIsRefusedNamingIt) {
+    // A key map (the suite's .zzk) begins with a small version number as old rules files do.
+    CKeyMapInfo keyMap;
+    ASSERT_TRUE(keyMap.OpenDefaults("qrtvt220.dll", "VT220"));
+    const CString keyMapPath = folder + "/keys.zzk";
+    ASSERT_TRUE(keyMap.SaveToFile(keyMapPath.c_str()));
+    const CString rulesPath = RulesFile("rules.zzr", {});
+    WriteFile(folder + "/rules and more.zzr", ReadFile(rulesPath) + "more");
+    Start({rulesPath});
+    for (const CString& path : {keyMapPath, folder + "/rules and more.zzr"}) {
+        Document()->SetModifiedFlag(FALSE);
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        EXPECT_EQ(app.OpenDocumentFile(path.c_str()), nullptr) << path;
+        EXPECT_EQ(told.rfind("Failed to open document.", 0), 0u) << told;
+        EXPECT_NE(told.find(path), CString::npos) << told;
+    }
 }
 
 TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {

@@ -14,8 +14,10 @@
 #include "connections/telnet/TelnetPlugin.h"
 #include "platform/Clock.h"
 #include "platform/DesktopEntry.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBroadcast.h"
 #include "platform/MessageQueue.h"
+#include "platform/Module.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Resources.h"
 #include "platform/SpecialFolders.h"
@@ -34,6 +36,7 @@
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
 #include "terminal/options/CRemoteDlg.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
@@ -320,6 +323,7 @@ BOOL CZnltermApp::InitInstance() {
     GetProgramPrefix();
     if (IsComponentDisabled(QRT_COMPONENT_TE, 1) == 1)
         return FALSE;
+    m_strStartFolder = CurrentDirectory();
     if (InitPersonalFolder(&m_strPersonalFolder) == 1 && !m_strPersonalFolder.empty()) {
         if (::chdir(m_strPersonalFolder.c_str()) != 0)
             m_strPersonalFolder.clear();
@@ -411,7 +415,11 @@ BOOL CZnltermApp::InitInstance() {
             // The session file opened takes the host named beside it.
             if (document)
                 document->SetCommandLineHost(m_CommandLine.m_strHostName);
-            OpenDocumentFile(m_CommandLine.m_strSessionFile.c_str());
+            // A session file named where the user was; the word may also be a host or a URL.
+            const CString named = FullPathName(m_CommandLine.m_strSessionFile, m_strStartFolder);
+            OpenDocumentFile(GetFileAttributes(named.c_str()) != INVALID_FILE_ATTRIBUTES
+                                 ? named.c_str()
+                                 : m_CommandLine.m_strSessionFile.c_str());
         } else if (m_CommandLine.m_bWizardMode && document) {
             OpenWizardFile();
         } else if (!m_CommandLine.m_strHostName.empty() && document) {
@@ -545,8 +553,12 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
     }
     if (!extension.empty() &&
         strcasecmp(extension.c_str(), LoadResourceString(nullptr, IDS_SCRIPT_EXTENSION).c_str()) == 0) {
-        // A script is a text file: it opens in the desktop's editor for it.
-        OpenWithDefaultApplication(name);
+        // A script is a text file for the platform's text editor.
+        if (LaunchProgram(CStringArray{"notepad.exe", name}) <= 32) {
+            CString text = qrt::term::DocumentText(qrt::term::IDS_NO_TEXT_EDITOR);
+            text.replace(text.find("%s"), 2, name);
+            AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        }
         return nullptr;
     }
     // Anything else is a component file, a host or a telnet URL (the desktop's Telnet handler) for the
@@ -687,9 +699,10 @@ void CZnltermApp::HideMainWindow() {
 }
 
 void CZnltermApp::OnAppAbout() {
-    CString title =
+    const CString title =
         m_strSplashText.empty() ? LoadResourceString(nullptr, IDS_PRODUCT_TITLE) : m_strSplashText;
-    AfxMessageBox(title.c_str(), MB_OK | MB_ICONINFORMATION);
+    AboutBox(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, title.c_str(), 0, 0,
+             GetModuleFilePath(nullptr).c_str(), 0, 0);
 }
 
 void CZnltermApp::OnFileNew() {

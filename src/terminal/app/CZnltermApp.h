@@ -58,6 +58,7 @@ public:
     // The program's title: the installed display name and " Terminal Emulator", else empty.
     CString m_strSplashText;
     CString m_strPersonalFolder;
+    CString m_strStartFolder; // the current folder the program was started in
     CString m_strApplicationData;
     DWORD m_dwUserLevel = 0;
     DWORD m_dwWizardQuestionOff = 0;

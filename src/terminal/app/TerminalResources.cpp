@@ -9,6 +9,7 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/FileVersion.h"
 #include "utils/ToolbarPictures.h"
 
 namespace {
@@ -269,6 +270,7 @@ const DialogItem kBrightnessBarItems[] = {
 const DialogTemplate kBrightnessBar = MakeDialogTemplate(nullptr, WS_CHILD, 340, 20, kBrightnessBarItems);
 
 const ResourceEntry kEntries[] = {
+    {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kFullMenuTemplate, sizeof kFullMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_RESTRICTED), &kRestrictedMenuTemplate, sizeof kRestrictedMenuTemplate},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_LEARNBAR), &kLearnBar, sizeof kLearnBar},

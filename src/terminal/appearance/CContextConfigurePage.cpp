@@ -14,6 +14,20 @@
 namespace qrt::term::appearance {
 namespace {
 
+// An entry's title is its menu text; the tree shows it as the menu does, without the mnemonic marks
+// ("&Quick Copy && Paste" reads "Quick Copy & Paste").
+CString Label(const CString& title) {
+    CString label;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        if (title[i] == '&' && i + 1 < title.size())
+            ++i;
+        else if (title[i] == '&')
+            continue;
+        label += title[i];
+    }
+    return label;
+}
+
 std::function<CString(CWnd*)>& Chooser() {
     static std::function<CString(CWnd*)> chooser;
     return chooser;
@@ -131,7 +145,7 @@ void CContextConfigurePage::SetImage(HTREEITEM item) {
 HTREEITEM CContextConfigurePage::InsertEntry(std::unique_ptr<CceBase> entry, HTREEITEM parent,
                                              HTREEITEM after) {
     const int image = entry->IsDisplayed() ? kShownImage : kHiddenImage;
-    HTREEITEM item = m_tree.InsertItem(entry->GetTitle(), image, image, parent, after);
+    HTREEITEM item = m_tree.InsertItem(Label(entry->GetTitle()).c_str(), image, image, parent, after);
     m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(entry.get()));
     m_entries.push_back(std::move(entry));
     return item;
@@ -240,7 +254,7 @@ void CContextConfigurePage::OnConfigure() {
     HTREEITEM item = m_tree.GetSelectedItem();
     CceBase* entry = EntryOf(item);
     if (IsConfigurable(entry) && entry->ConfigureDialog())
-        m_tree.SetItemText(item, entry->GetTitle());
+        m_tree.SetItemText(item, Label(entry->GetTitle()).c_str());
 }
 
 void CContextConfigurePage::OnTreeDoubleClick(NMHDR*, LRESULT* result) {

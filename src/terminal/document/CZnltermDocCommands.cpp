@@ -5,6 +5,7 @@
 #include "engine/CTeData.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Transport.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
@@ -144,6 +145,11 @@ void CZnltermDoc::OnEditScriptFile() {
                        filter.c_str());
     if (dialog.DoModal() != IDOK)
         return;
-    // The desktop's editor for the file; the name is one argument and reaches no shell.
-    OpenWithDefaultApplication(dialog.GetPathName());
+    // The platform's text editor; the name is one argument and reaches no shell.
+    const CString path = dialog.GetPathName();
+    if (LaunchProgram(CStringArray{"notepad.exe", path}) <= 32) {
+        CString text = qrt::term::DocumentText(qrt::term::IDS_NO_TEXT_EDITOR);
+        text.replace(text.find("%s"), 2, path);
+        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
 }

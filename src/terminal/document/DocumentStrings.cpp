@@ -55,6 +55,8 @@ const DocumentString kStrings[] = {
           "does not let one program's window live inside another's. It opens in a window of its own."},
     {271, "The session's embedded objects could not be read: their data in the file is damaged. The session "
           "opens without them."},
+    {273, "No text editor could be started for\n \"%s\"\n\nSet the desktop's application for text files, or "
+          "VISUAL or EDITOR to the editor to run in a terminal window."},
     {1462, "Failed to load Patterned Border style."},
     {1463,
      "This configuration file is set up to use Host Support which is not installed on this machine and is "

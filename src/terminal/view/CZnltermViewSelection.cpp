@@ -68,7 +68,7 @@ int CZnltermView::LastNonBlank(CGenTePage* page, int index, int first, int end) 
             return end; // text beyond the range: the range is marked whole
     }
     int last = std::min(end, count);
-    while (last > first + 1 && IsBlank(line->GetChar(last - 1)))
+    while (last > first && IsBlank(line->GetChar(last - 1)))
         --last;
     return last;
 }

@@ -39,7 +39,7 @@ const DialogItem kIntroItems[] = {
                 "session.",
                 52, 26),
     WIZARD_TEXT(IDC_STATIC,
-                "The session's advanced details can be modifed using the Terminal Emulator application.", 84,
+                "The session's advanced details can be modified using the Terminal Emulator application.", 84,
                 26),
     WIZARD_FOOTER(IDC_INTRO_FOOTER),
 };

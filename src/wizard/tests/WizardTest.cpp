@@ -3,6 +3,7 @@
 // asks for (seen through the layer's launcher stand-in).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowTypes.h"
 #include "support/TestSupport.h"
 #include "utils/MRUList.h"
@@ -561,6 +563,23 @@ TEST_F(WizardTest, RestrictedUserIsRefused) {
     EXPECT_FALSE(app.InitInstance());
     app.ExitInstance();
     EXPECT_EQ(text, "You are not allowed to use this application.\nSee your system administrator.");
+}
+
+TEST_F(WizardTest, TheOverviewReadsAsWritten) {
+    CStringArray texts;
+    Run([&](ModalWindow& w) {
+        ASSERT_EQ(ActiveDialog(w), IDD_INTRO);
+        const HWND page = ::GetParent(w.Item(IDC_INTRO_FOOTER));
+        for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[512] = {};
+            ::GetWindowText(child, text, sizeof text);
+            texts.push_back(text);
+        }
+        w.Press(IDCANCEL);
+    });
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "The session's advanced details can be modified using the Terminal Emulator application."),
+              texts.end());
 }
 
 TEST_F(WizardTest, PagesAsAPersonSeesThem) {

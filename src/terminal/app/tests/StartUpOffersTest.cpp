@@ -239,6 +239,39 @@ TEST_F(StartUpTest, EmptyHostSwitchAsksForTheHost) {
     EXPECT_STREQ(m_app->GetActiveSessionDocument()->GetConnectInfo()->GetHostName(), "asked.example");
 }
 
+// Started from a shell in the folder that holds them: a session file named alone opens, a script named
+// alone goes to the text editor; the program itself works in the personal folder.
+TEST_F(StartUpTest, FilesNamedOnTheCommandLineAreFoundWhereTheProgramWasStarted) {
+    const std::string folder = qrt::test::TestHome() + "/started here";
+    std::filesystem::create_directories(folder);
+    {
+        CZnltermDoc session;
+        session.OnNewDocument();
+        session.GetConnectInfo()->SetHostName("pluto");
+        session.m_Session.startupOption = 0;
+        ASSERT_TRUE(session.OnSaveDocument((folder + "/pluto.zzt").c_str()));
+    }
+    qrt::test::WriteFile(folder + "/logon.zzs", "\n");
+    const std::string saved = std::filesystem::current_path().string();
+    for (const char* word : {"pluto.zzt", "logon.zzs"}) {
+        std::filesystem::current_path(folder); // the program moves on to the personal folder
+        m_launched.clear();
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = word;
+        EXPECT_TRUE(m_app->InitInstance()) << word;
+        CZnltermDoc* document = m_app->GetActiveSessionDocument();
+        ASSERT_NE(document, nullptr);
+        if (std::string(word) == "pluto.zzt") {
+            EXPECT_EQ(document->GetPathName(), folder + "/pluto.zzt");
+            EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "pluto");
+        } else {
+            EXPECT_EQ(m_launched, (std::vector<CStringArray>{{"notepad.exe", folder + "/logon.zzs"}}));
+        }
+        Stop();
+    }
+    std::filesystem::current_path(saved);
+}
+
 TEST_F(StartUpTest, CloseRequestDisconnectsOrWaitsForTheModalDialog) {
     m_app = std::make_unique<CZnltermApp>();
     m_app->m_strCommandText = "-s";

@@ -2,6 +2,9 @@
 // hide and show with their entries, the entry limit, and what OK hands to the session's popup data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "OptionsTestSupport.h"
 #include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/options/CApplicationOptionsSheet.h"
@@ -47,6 +50,17 @@ TEST_F(PopupMenuPageTest, UserEntriesFollowTheBuiltInOnesAndReachThePopupDataOnO
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& w) {
         CTreeCtrl& tree = page.Tree();
         EXPECT_EQ(tree.GetCount(), builtIn);
+        // The labels read as the menu shows them, without the mnemonic marks.
+        std::vector<CString> labels;
+        for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item)) {
+            labels.push_back(tree.GetItemText(item));
+            for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+                labels.push_back(tree.GetItemText(child));
+        }
+        for (const char* wanted : {"Copy", "Quick Copy & Paste", "Send..."})
+            EXPECT_NE(std::find(labels.begin(), labels.end(), CString(wanted)), labels.end()) << wanted;
+        for (const CString& label : labels)
+            EXPECT_TRUE(label.find('&') == CString::npos || label.find(" & ") != CString::npos) << label;
         // A built-in entry followed by another built-in one: nothing to remove, move or add there.
         tree.SelectItem(tree.GetRootItem());
         for (int id : {Page::IDC_REMOVE, Page::IDC_UP, Page::IDC_DOWN, Page::IDC_CONFIGURE, Page::IDC_ADD,
