@@ -259,7 +259,7 @@ void CLpd95Doc::SetDefaultPrinterFont(const LOGFONTA* font) {
 int CLpd95Doc::LoadQueues(bool keep) {
     std::vector<qrt::printing::PrinterEntry> printers = qrt::printing::ListPrinters();
     std::lock_guard guard(m_lock);
-    std::vector<std::shared_ptr<CPrintQueue>> queues;
+    CPrintQueueArray queues;
     std::vector<std::shared_ptr<CPrintQueue>> added;
     std::vector<CString> namesInUse;
     if (keep) {
@@ -330,17 +330,11 @@ void CLpd95Doc::SetQueue(const QueueSettings& settings) {
 }
 
 CPrintQueue* CLpd95Doc::FindQueueByPrinter(const CString& printer) const {
-    for (const auto& queue : m_queues)
-        if (queue->Printer() == printer)
-            return queue.get();
-    return nullptr;
+    return m_queues.FindQueueByPrinter(printer);
 }
 
 CPrintQueue* CLpd95Doc::FindQueueByQueueName(const CString& queueName) const {
-    for (const auto& queue : m_queues)
-        if (queue->QueueName() == queueName)
-            return queue.get();
-    return nullptr;
+    return m_queues.FindQueueByQueueName(queueName);
 }
 
 bool CLpd95Doc::FindPrinterByQueueName(const CString& queueName, CString* printer) const {

@@ -111,7 +111,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_idle;
     CString m_spoolDirectory;
-    std::vector<std::shared_ptr<CPrintQueue>> m_queues;
+    CPrintQueueArray m_queues;
     std::optional<LOGFONTA> m_font;
     int m_receivers = 0;
     int m_printing = 0;

@@ -333,4 +333,18 @@ void CPrintQueue::WorkerEnded() {
     m_document.ThreadEnded();
 }
 
+CPrintQueue* CPrintQueueArray::FindQueueByPrinter(const CString& printer) const {
+    for (const auto& queue : *this)
+        if (queue->Printer() == printer)
+            return queue.get();
+    return nullptr;
+}
+
+CPrintQueue* CPrintQueueArray::FindQueueByQueueName(const CString& queueName) const {
+    for (const auto& queue : *this)
+        if (queue->QueueName() == queueName)
+            return queue.get();
+    return nullptr;
+}
+
 } // namespace qrt::lpd

@@ -115,4 +115,12 @@ private:
     std::vector<std::shared_ptr<CPrintThread>> m_workers;
 };
 
+// The document's print queues, one per printer, each shared with its workers while they print.
+class CPrintQueueArray : public std::vector<std::shared_ptr<CPrintQueue>> {
+public:
+    // The first queue whose printer, respectively queue name, is exactly the name; null when none.
+    CPrintQueue* FindQueueByPrinter(const CString& printer) const;
+    CPrintQueue* FindQueueByQueueName(const CString& queueName) const;
+};
+
 } // namespace qrt::lpd

@@ -108,6 +108,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
     ShowWindow(SW_HIDE);
+    RECT client{};
+    GetClientRect(&client);
+    m_view = new CLpd95View;
+    if (m_view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, this, AFX_IDW_PANE_FIRST)) {
+        SetActiveView(m_view);
+    } else {
+        delete m_view;
+        m_view = nullptr;
+    }
     AddIcon();
     m_timer = SetTimer(kAnimationTimer, kAnimationMs);
     PostMessage(WM_COMMAND, ID_START_LISTENING, 0);

@@ -11,11 +11,18 @@
 #include "lpd/CLpd95Doc.h"
 #include "lpd/LpdSettings.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 
 namespace qrt::lpd {
 
 class CConfigSheet;
+
+// The main window's view: the window is never shown, so it draws nothing.
+class CLpd95View : public CView {
+public:
+    void OnDraw(CDC*) override {}
+};
 
 class CMainFrame : public CFrameWnd {
 public:
@@ -46,6 +53,7 @@ private:
     void UpdateIcon(bool force);
     void RemoveIcon();
 
+    CLpd95View* m_view = nullptr; // goes with its window
     std::unique_ptr<CLPDListenSocket> m_listen;
     NetworkSettings m_listening; // the stored values m_listen was made with
     UINT_PTR m_timer = 0;
