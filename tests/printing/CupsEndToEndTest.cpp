@@ -365,6 +365,16 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
                      {"later", "quorbis:/up"}},
                     Settings(), lpd.Port());
     ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    // An entry left by a CUPS job that CUPS no longer has (its cupsd's state lost, say) is removed unsent.
+    const CString gone = "LPRGONE.TMP";
+    qrt::test::WriteFile(spool + "/" + gone, "gone\n");
+    const CString goneKey = "PcToUnixPrinting\\SpoolJobs\\" + gone;
+    const DWORD printType = 9, goneJob = 999;
+    SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+    SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), "JobId", REG_DWORD, &goneJob, 0, 1);
+    for (auto [value, text] : {std::pair{"Printer", "p1"}, {"Host", "127.0.0.1"}, {"Queue", "raw"},
+                               {"User", "tester"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), value, REG_SZ, text, 0, 1);
 
     std::map<int, std::string> titles; // CUPS job id, title
     {
@@ -384,7 +394,7 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
         return true;
     };
     ASSERT_TRUE(waitingRuns(1)) << cupsd.Log();
-    ASSERT_EQ(QueuedJobs(), 3u);
+    ASSERT_EQ(QueuedJobs(), 3u) << "the entry of the job CUPS does not have stayed";
 
     ASSERT_TRUE(cupsd.EndDaemon(SIGTERM));
     ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
