@@ -307,8 +307,8 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
         CString& reported = m_reported[worker.ControlFile()];
         if (reported != worker.Error()) {
             reported = worker.Error();
-            const CString text = "Job " + worker.JobName() + " from " + worker.RemoteHost() + " for printer " +
-                                 m_printer + " is kept: " + worker.Error();
+            const CString text = "Job " + worker.JobName() + " from " + worker.RemoteHost() +
+                                 " for printer " + m_printer + " is kept: " + worker.Error();
             if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
                 LPCSTR strings[] = {text.c_str()};
                 ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);

@@ -220,7 +220,8 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     if (job == 0) {
         ClosePrinter(printer);
         std::fclose(in);
-        m_error = qrt::printing::LastPrinterErrorText().empty() ? CString("printer not available") : Refusal();
+        m_error =
+            qrt::printing::LastPrinterErrorText().empty() ? CString("printer not available") : Refusal();
         TraceLog(2, "Could not StartDocPrinter for %s : %s\r\n", m_printer.c_str(), m_error.c_str());
         return FileResult::kFailed;
     }

@@ -6,9 +6,9 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "ruled/CMainFrame.h"
-#include "ruled/CRulesEditorInPlace.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorInPlace.h"
 #include "ruled/RulesEditorResources.h"
 
 BOOL CRulesEditorSrvrItem::OnGetExtent(DWORD aspect, SIZE& size) const {

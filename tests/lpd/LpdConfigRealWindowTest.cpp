@@ -44,7 +44,8 @@ QRT_TEST_CHILD(RealWindowLpdSheetTabs) {
             for (int index : {3, 2, 1, 0, 1, 2, 3}) {
                 ClickAt(tabs->mapToGlobal(tabs->tabRect(index).center()));
                 if (!PumpEvents([&] { return sheet.GetActiveIndex() == index; }, 5000)) {
-                    std::fprintf(stderr, "a click on tab %d left page %d showing\n", index, sheet.GetActiveIndex());
+                    std::fprintf(stderr, "a click on tab %d left page %d showing\n", index,
+                                 sheet.GetActiveIndex());
                     ++failures;
                 }
             }

@@ -20,11 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RawLpdJob.h"
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
 #include "platform/EventLog.h"
 #include "platform/Sockets.h"
-#include "RawLpdJob.h"
 #include "support/PrivateCupsd.h"
 #include "support/TestSupport.h"
 
@@ -213,8 +213,8 @@ TEST_F(LpdCups, PrintersOwnReasonForRefusingIsShown) {
     ASSERT_EQ(listing.size(), 1u);
     const CString prefix = "Error - printer refused the job: ";
     ASSERT_EQ(listing[0].status.rfind(prefix, 0), 0u) << listing[0].status;
-    const CString reason = listing[0].status.substr(prefix.size(), listing[0].status.find(", printed when") -
-                                                                       prefix.size());
+    const CString reason =
+        listing[0].status.substr(prefix.size(), listing[0].status.find(", printed when") - prefix.size());
     EXPECT_FALSE(reason.empty());
     std::string lpq = qrt::test::Shell("timeout 60 lpq -P " + Queue("lpdclosed") + " 2>&1");
     EXPECT_NE(lpq.find(reason.substr(0, 20)), std::string::npos) << lpq;

@@ -124,7 +124,8 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
     qrt::test::WriteFile(job, std::string("raw\x00\xff bytes\n", 11));
     std::string command = "timeout 60 lpr -l -P hostq@127.0.0.1%" + std::to_string(port) + " " + job;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_TRUE(WaitFor([&] { return PrintedInto(root / "out", std::string("raw\x00\xff bytes\n", 11)); }, 1200));
+    EXPECT_TRUE(
+        WaitFor([&] { return PrintedInto(root / "out", std::string("raw\x00\xff bytes\n", 11)); }, 1200));
 
     // Another program of the user calls the automation class "QrtLpd.Document".
     int called = -1;

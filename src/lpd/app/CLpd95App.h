@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lpd/CLPDListenSocket.h"
-#include "lpd/CLpdAutomationServer.h"
 #include "lpd/CLpd95Doc.h"
+#include "lpd/CLpdAutomationServer.h"
 #include "lpd/LpdSettings.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"

@@ -263,11 +263,12 @@ void TidyQueue(const CString& printer, DWORD jobId, const CString& spool) {
         auto found = active.find(owner);
         if (found == active.end()) {
             std::vector<DWORD> ids;
-            found = active.emplace(owner, ActivePrintSystemJobs(owner, ids) ? std::optional(ids) : std::nullopt)
-                        .first;
+            found =
+                active.emplace(owner, ActivePrintSystemJobs(owner, ids) ? std::optional(ids) : std::nullopt)
+                    .first;
         }
-        return found->second && std::find(found->second->begin(), found->second->end(), id) ==
-                                    found->second->end();
+        return found->second &&
+               std::find(found->second->begin(), found->second->end(), id) == found->second->end();
     };
     for (const CString& name : Subkeys(CString(kProductRoot) + kJobsKey)) {
         if (name.empty() || name.find_first_of("/\\") != CString::npos || name == "." || name == "..")

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/ui/OleInPlace.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/OleInPlace.h"
 #include "platform/ui/WindowApi.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CPaneSwitcher.h"
@@ -983,8 +983,8 @@ TEST_F(RulesEditor, AnEmbeddedObjectsOwnWindowUpdatesItAndSavesCopies) {
     std::vector<UINT> commands;
     for (int i = 0; i < ::GetMenuItemCount(file); ++i)
         commands.push_back(::GetMenuItemID(file, i));
-    EXPECT_EQ(commands, (std::vector<UINT>{ID_FILE_UPDATE, ID_FILE_SAVE_COPY_AS, ID_FILE_PROPERTIES, 0,
-                                           ID_APP_EXIT}));
+    EXPECT_EQ(commands,
+              (std::vector<UINT>{ID_FILE_UPDATE, ID_FILE_SAVE_COPY_AS, ID_FILE_PROPERTIES, 0, ID_APP_EXIT}));
 
     const CString copy = folder + "/copy.zzr";
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
