@@ -71,7 +71,10 @@ protected:
     void SetUp() override {
         if (!qrt::test::PrivateCupsd::Installed())
             GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
-        if (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap"))
+        // Most tests are LPRng's clients talking to the server; a test that sends by hand says so.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const bool byHand = test && std::string(test->name()) == "JobWithAnOverlongUserPrints";
+        if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         root = fs::path(qrt::test::TestHome()) / "cups";
         fs::create_directories(root / "out");
