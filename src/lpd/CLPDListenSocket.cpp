@@ -128,8 +128,8 @@ struct PeerLookup {
 
 } // namespace
 
-// One accepted connection: its socket is the receiver's link.
-struct CLPDListenSocket::Connection : ILpdLink {
+// One accepted connection: its socket is the receiver's link, and it holds the receiver.
+struct CLPDListenSocket::CLPDDataSocket : ILpdLink {
     SOCKET socket = INVALID_SOCKET;
     CString address;
     std::shared_ptr<PeerLookup> lookup; // until the look-ups are done
@@ -265,7 +265,7 @@ void CLPDListenSocket::WakeNetworkThread() {
 }
 
 void CLPDListenSocket::Run() {
-    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<std::unique_ptr<CLPDDataSocket>> connections;
     std::vector<WSAPOLLFD> records;
     std::vector<BYTE> buffer(kReadSize);
     CWinsockJobWnd::Limits limits{m_settings.maxJobBytes, m_settings.maxControlBytes,
@@ -293,7 +293,7 @@ void CLPDListenSocket::Run() {
         if (m_stop)
             break;
         for (size_t i = 0; i < connections.size(); ++i) {
-            Connection& c = *connections[i];
+            CLPDDataSocket& c = *connections[i];
             if (!c.receiver || !(records[i + 1].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             int n = recv(c.socket, reinterpret_cast<char*>(buffer.data()), kReadSize, 0);
@@ -319,7 +319,7 @@ void CLPDListenSocket::Run() {
         for (auto& c : connections)
             if (c->receiver && !c->failed && c->deadline && c->deadline <= now && !c->receiver->Finished())
                 c->receiver->TimerExpired();
-        std::erase_if(connections, [](const std::unique_ptr<Connection>& c) {
+        std::erase_if(connections, [](const std::unique_ptr<CLPDDataSocket>& c) {
             if (!c->failed && (!c->receiver || !c->receiver->Finished()))
                 return false;
             c->receiver.reset();
@@ -354,7 +354,7 @@ void CLPDListenSocket::Run() {
             ++perHost[address];
             unsigned long nonBlocking = 1;
             ioctlsocket(s, FIONBIO, &nonBlocking);
-            auto c = std::make_unique<Connection>();
+            auto c = std::make_unique<CLPDDataSocket>();
             c->socket = s;
             c->address = address;
             c->lookup = std::make_shared<PeerLookup>();

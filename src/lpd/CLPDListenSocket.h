@@ -34,7 +34,8 @@ public:
     // names); exposed for tests.
     static bool IsHostAllowed(const CString& allowedHosts, const CString& peerAddress);
 
-    struct Connection;
+    // One accepted connection, the link of its receiver.
+    struct CLPDDataSocket;
 
 private:
     void Run();

@@ -68,9 +68,11 @@ void CLpd95Doc::OnNewDocument() {
         m_font = font;
     }
     CString spool = ReadString("SpoolDirectory", "");
-    if (spool.empty()) {
-        // A folder of this user only: spool files hold other people's print jobs.
-        spool = WithSlash(GetPrivateTempFolder()) + "SPOOL";
+    // The runtime folder, where an earlier default lay, is emptied at logout and at boot: the jobs kept
+    // for a printer that is away would be lost there.
+    const CString runtimeDefault = WithSlash(GetPrivateTempFolder()) + "SPOOL";
+    if (spool.empty() || spool == runtimeDefault) {
+        spool = DefaultSpoolDirectory();
         SetSpoolDirectory(spool);
     } else {
         std::lock_guard guard(m_lock);
@@ -79,6 +81,14 @@ void CLpd95Doc::OnNewDocument() {
     std::lock_guard guard(m_lock);
     for (auto& queue : m_queues)
         queue->Resubmit();
+}
+
+CString CLpd95Doc::DefaultSpoolDirectory() {
+    // A folder of this user only (spool files hold other people's print jobs) beside the settings that
+    // record its jobs, so that both last.
+    const CString folder = WithSlash(GetWindowsFolder()) + "LPDSPOOL";
+    CreatePrivateFolderPath(folder);
+    return folder;
 }
 
 CString CLpd95Doc::GetSpoolDirectory() const {
@@ -207,12 +217,27 @@ int CLpd95Doc::CleanSpoolFolder(const CString& folder, int* others) {
 }
 
 int CLpd95Doc::CountSpoolFiles(const CString& folder) {
+    return static_cast<int>(StraySpoolFiles(folder).size());
+}
+
+std::vector<CString> CLpd95Doc::StraySpoolFiles(const CString& folder) {
     std::vector<CString> keep = RecordedJobFiles(folder);
-    int count = 0;
+    std::vector<CString> strays;
     ForEachFile(folder, [&](const CString& path, bool spoolFile) {
-        count += spoolFile && std::find(keep.begin(), keep.end(), path) == keep.end() ? 1 : 0;
+        if (spoolFile && std::find(keep.begin(), keep.end(), path) == keep.end())
+            strays.push_back(path);
     });
-    return count;
+    return strays;
+}
+
+int CLpd95Doc::DeleteStraySpoolFiles(const CString& folder, const std::vector<CString>& files) {
+    // Asked about while the server ran: a file that a job recorded since then holds stays.
+    std::vector<CString> keep = RecordedJobFiles(folder);
+    int deleted = 0;
+    for (const CString& file : files)
+        if (std::find(keep.begin(), keep.end(), file) == keep.end() && DeleteFile(file.c_str()))
+            ++deleted;
+    return deleted;
 }
 
 std::optional<LOGFONTA> CLpd95Doc::GetDefaultPrinterFont() const {
@@ -234,7 +259,7 @@ void CLpd95Doc::SetDefaultPrinterFont(const LOGFONTA* font) {
 int CLpd95Doc::LoadQueues(bool keep) {
     std::vector<qrt::printing::PrinterEntry> printers = qrt::printing::ListPrinters();
     std::lock_guard guard(m_lock);
-    std::vector<std::shared_ptr<CPrintQueue>> queues;
+    CPrintQueueArray queues;
     std::vector<std::shared_ptr<CPrintQueue>> added;
     std::vector<CString> namesInUse;
     if (keep) {
@@ -305,21 +330,19 @@ void CLpd95Doc::SetQueue(const QueueSettings& settings) {
 }
 
 CPrintQueue* CLpd95Doc::FindQueueByPrinter(const CString& printer) const {
-    for (const auto& queue : m_queues)
-        if (queue->Printer() == printer)
-            return queue.get();
-    return nullptr;
+    return m_queues.FindQueueByPrinter(printer);
+}
+
+CPrintQueue* CLpd95Doc::FindQueueByQueueName(const CString& queueName) const {
+    return m_queues.FindQueueByQueueName(queueName);
 }
 
 bool CLpd95Doc::FindPrinterByQueueName(const CString& queueName, CString* printer) const {
     std::lock_guard guard(m_lock);
-    for (const auto& queue : m_queues) {
-        if (queue->QueueName() == queueName) {
-            *printer = queue->Printer();
-            return true;
-        }
-    }
-    return false;
+    CPrintQueue* queue = FindQueueByQueueName(queueName);
+    if (queue)
+        *printer = queue->Printer();
+    return queue != nullptr;
 }
 
 bool CLpd95Doc::StartJob(const CString& printer, const CString& controlFile, const CString& jobName,
@@ -355,7 +378,7 @@ int CLpd95Doc::RemoveJobs(const CString& printer, const CString& operand, const 
                           const CString& agent) {
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByPrinter(printer);
-    return queue ? queue->RemoveJobs(operand, remoteHost, agent) : 0;
+    return queue ? queue->RemoveJob(operand, remoteHost, agent) : 0;
 }
 
 void CLpd95Doc::AddReceiver() {

@@ -44,6 +44,12 @@ public:
     static int CleanSpoolFolder(const CString& folder, int* others = nullptr);
     // The number of the server's own spool files in the folder that no recorded job holds.
     static int CountSpoolFiles(const CString& folder);
+    // Those files, by path.
+    static std::vector<CString> StraySpoolFiles(const CString& folder);
+    // Deletes those of the files that still no recorded job holds; the number deleted.
+    static int DeleteStraySpoolFiles(const CString& folder, const std::vector<CString>& files);
+    // The spool folder when none is set: private to the user, beside the suite's settings (created).
+    static CString DefaultSpoolDirectory();
 
     std::optional<LOGFONTA> GetDefaultPrinterFont() const;
     // Writes "DefaultPrinterFont" (60 bytes) or deletes it.
@@ -97,13 +103,15 @@ public:
     void ThreadEnded();
 
 private:
+    // The first queue whose printer, respectively queue name, is exactly the name; m_lock held.
     CPrintQueue* FindQueueByPrinter(const CString& printer) const;
+    CPrintQueue* FindQueueByQueueName(const CString& queueName) const;
 
     // m_lock guards every field below and the queues' state.
     mutable std::mutex m_lock;
     std::condition_variable m_idle;
     CString m_spoolDirectory;
-    std::vector<std::shared_ptr<CPrintQueue>> m_queues;
+    CPrintQueueArray m_queues;
     std::optional<LOGFONTA> m_font;
     int m_receivers = 0;
     int m_printing = 0;

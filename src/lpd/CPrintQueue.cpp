@@ -6,6 +6,7 @@
 #include "lpd/CLpd95Doc.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
+#include "platform/EventLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Sockets.h"
@@ -199,28 +200,38 @@ CString LocalHostName() {
 } // namespace
 
 std::vector<CPrintQueue::Entry> CPrintQueue::Listing() {
+    RefreshSpoolerJobs();
     std::vector<Entry> entries;
-    for (const auto& worker : m_workers) {
-        Entry e;
-        e.job = worker->JobName() + "\t" + worker->RemoteHost();
-        e.document = worker->DocumentName();
-        e.status = worker->IsPrinting() ? "Printing" : "Spooling";
-        e.user = worker->User();
-        entries.push_back(e);
-    }
-    for (const HeldJob& job : m_held)
-        entries.push_back({job.identity.jobName + "\t" + job.identity.remoteHost, job.identity.document,
-                           "Error - " + job.error + ", printed when it can be", job.identity.user});
+    for (Entry entry; NextListingEntry(&entry);)
+        entries.push_back(entry);
+    return entries;
+}
+
+bool CPrintQueue::NextListingEntry(Entry* entry) {
+    if (m_nextEntry >= m_listing.size())
+        return false;
+    *entry = m_listing[m_nextEntry++];
+    return true;
+}
+
+void CPrintQueue::RefreshSpoolerJobs() {
+    // In the order the jobs will print: those the printer already has, then the one printing, those
+    // waiting their turn (in the order they came), and last those kept for a later try.
+    std::vector<Entry>& entries = m_listing;
+    entries.clear();
+    m_nextEntry = 0;
     std::map<DWORD, JobIdentity> stillSpooled;
     CString localHost;
-    for (const auto& job : qrt::printing::ListSpoolerJobs(m_printer)) {
+    std::vector<qrt::printing::SpoolerJobEntry> spooled = qrt::printing::ListSpoolerJobs(m_printer);
+    std::sort(spooled.begin(), spooled.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    for (const auto& job : spooled) {
         Entry e;
         e.document = job.document;
         e.status = SpoolerStatus(job);
         auto it = m_spooled.find(job.id);
         if (it != m_spooled.end()) {
             e.job = it->second.jobName + "\t" + it->second.remoteHost;
-            e.user = it->second.user;
+            e.user = CPrintThread::ShownUserOf(it->second.user);
             stillSpooled.insert(*it);
         } else {
             if (localHost.empty())
@@ -232,10 +243,23 @@ std::vector<CPrintQueue::Entry> CPrintQueue::Listing() {
     }
     // Jobs the spooler no longer lists are done with.
     m_spooled.swap(stillSpooled);
-    return entries;
+    std::vector<std::shared_ptr<CPrintThread>> workers = m_workers;
+    std::stable_partition(workers.begin(), workers.end(), [](const auto& w) { return w->IsPrinting(); });
+    for (const auto& worker : workers) {
+        Entry e;
+        e.job = worker->JobName() + "\t" + worker->RemoteHost();
+        e.document = worker->DocumentName();
+        e.status = worker->IsPrinting() ? "Printing" : "Spooling";
+        e.user = worker->ShownUser();
+        entries.push_back(e);
+    }
+    for (const HeldJob& job : m_held)
+        entries.push_back({job.identity.jobName + "\t" + job.identity.remoteHost, job.identity.document,
+                           "Error - " + job.error + ", printed when it can be",
+                           CPrintThread::ShownUserOf(job.identity.user)});
 }
 
-int CPrintQueue::RemoveJobs(const CString& operand, const CString& remoteHost, const CString& agent) {
+int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent) {
     auto matches = [&](const CString& jobName, const CString& host, const CString& user) {
         return EqualNoCase(host, remoteHost) && user == agent && (operand == jobName || operand == user);
     };
@@ -280,9 +304,21 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
         TraceLog(2, "Job %s from %s kept : %s (%s)\r\n", worker.JobName().c_str(),
                  worker.RemoteHost().c_str(), worker.Error().c_str(), m_printer.c_str());
         m_held.push_back({worker.ControlFile(), identity, worker.Error()});
+        CString& reported = m_reported[worker.ControlFile()];
+        if (reported != worker.Error()) {
+            reported = worker.Error();
+            const CString text = "Job " + worker.JobName() + " from " + worker.RemoteHost() +
+                                 " for printer " + m_printer + " is kept: " + worker.Error();
+            if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
+                LPCSTR strings[] = {text.c_str()};
+                ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+                DeregisterEventSource(source);
+            }
+        }
     } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown)) {
         // A job cancelled by the server's shutdown stays recorded and is printed at the next start; a
         // job that ended (printed, or removed by its host) leaves nothing behind.
+        m_reported.erase(worker.ControlFile());
         EndJobFiles(worker.ControlFile());
         DeleteValue(RecordName(worker.JobName(), worker.RemoteHost()).c_str(), PrinterKey(m_printer));
     }
@@ -295,6 +331,20 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
 
 void CPrintQueue::WorkerEnded() {
     m_document.ThreadEnded();
+}
+
+CPrintQueue* CPrintQueueArray::FindQueueByPrinter(const CString& printer) const {
+    for (const auto& queue : *this)
+        if (queue->Printer() == printer)
+            return queue.get();
+    return nullptr;
+}
+
+CPrintQueue* CPrintQueueArray::FindQueueByQueueName(const CString& queueName) const {
+    for (const auto& queue : *this)
+        if (queue->QueueName() == queueName)
+            return queue.get();
+    return nullptr;
 }
 
 } // namespace qrt::lpd

@@ -64,12 +64,17 @@ public:
         CString status; // "Printing", "Spooling" (waiting for its turn), "Error - ..." or the spooler's
         CString user;
     };
-    // The server's jobs, then the jobs it handed to the printer's spooler (and any other of its jobs).
+    // Every job of the printer (the server's and any other of its spooler), in the order they will print.
     std::vector<Entry> Listing();
+    // A listing a piece at a time: RefreshSpoolerJobs takes the printer's spooler jobs and the queue's
+    // own into a new list, in the order they will print; NextListingEntry gives its entries one by one
+    // (false after the last).
+    void RefreshSpoolerJobs();
+    bool NextListingEntry(Entry* entry);
     // Cancels the jobs that the operand names (job name, or the user) when the request comes from the
     // job's own host (compared without regard to case) and user: jobs printing or waiting here, and
     // jobs already with the printer's spooler. Returns the number cancelled.
-    int RemoveJobs(const CString& operand, const CString& remoteHost, const CString& agent);
+    int RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent);
 
     // CPrintThread::Owner
     void WorkerStarted(CPrintThread& worker) override;
@@ -94,6 +99,11 @@ private:
         CString error;
     };
     std::vector<HeldJob> m_held;
+    std::vector<Entry> m_listing; // the last refreshed listing, and the next entry to give
+    size_t m_nextEntry = 0;
+    // Control file -> the reason last reported to the event log for it, so that a job retried every
+    // 30 s is reported once for each reason, not at every retry.
+    std::map<CString, CString> m_reported;
     // Spooler job identifier -> the job it came from, while the spooler lists it.
     std::map<DWORD, JobIdentity> m_spooled;
 
@@ -103,6 +113,14 @@ private:
     bool m_preformatted = false;
     bool m_shuttingDown = false;
     std::vector<std::shared_ptr<CPrintThread>> m_workers;
+};
+
+// The document's print queues, one per printer, each shared with its workers while they print.
+class CPrintQueueArray : public std::vector<std::shared_ptr<CPrintQueue>> {
+public:
+    // The first queue whose printer, respectively queue name, is exactly the name; null when none.
+    CPrintQueue* FindQueueByPrinter(const CString& printer) const;
+    CPrintQueue* FindQueueByQueueName(const CString& queueName) const;
 };
 
 } // namespace qrt::lpd

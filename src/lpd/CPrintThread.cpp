@@ -2,7 +2,10 @@
 #include "lpd/CPrintThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -21,12 +24,52 @@ namespace {
 constexpr size_t kBlockSize = 2048;
 // How often a worker waiting for its turn looks whether it was cancelled.
 constexpr DWORD kTurnCheckMs = 200;
+// How often a worker behind others in line looks whether it is first.
+constexpr int kLineCheckMs = 20;
 
 CString Upper(CString text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
+}
+
+// At most limit bytes of the text, never half a UTF-8 character.
+CString Cut(CString text, size_t limit) {
+    if (text.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+    }
+    return text;
+}
+
+// The printer's reason, when it gave one.
+CString Refusal() {
+    const CString reason = qrt::printing::LastPrinterErrorText();
+    return reason.empty() ? CString("printer refused the job") : "printer refused the job: " + reason;
+}
+
+// The line of workers waiting for their turn, by ticket: only the first in line asks for the turn.
+std::mutex g_lineLock; // guards g_line and g_nextTicket
+std::set<unsigned long long> g_line;
+unsigned long long g_nextTicket = 1;
+
+unsigned long long JoinLine() {
+    std::lock_guard guard(g_lineLock);
+    g_line.insert(g_nextTicket);
+    return g_nextTicket++;
+}
+
+bool FirstInLine(unsigned long long ticket) {
+    std::lock_guard guard(g_lineLock);
+    return !g_line.empty() && *g_line.begin() == ticket;
+}
+
+void LeaveLine(unsigned long long ticket) {
+    std::lock_guard guard(g_lineLock);
+    g_line.erase(ticket);
 }
 
 LONG ScaleBy(LONG value, int numerator, int denominator) {
@@ -82,23 +125,36 @@ bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, 
         m_font = *font;
         m_hasFont = true;
     }
+    m_ticket = JoinLine();
     try {
         std::thread([self = shared_from_this()] { self->Run(); }).detach();
     } catch (const std::system_error&) {
+        LeaveLine(m_ticket);
         return false;
     }
     return true;
 }
 
+CString CPrintThread::ShownUserOf(const CString& user) {
+    // RFC 1179 gives a user 31 bytes; a host may send any length, which no printer or trace needs.
+    return Cut(user, 31);
+}
+
 CString CPrintThread::DocumentName() const {
-    return "From " + Upper(m_remoteHost) + " for user " + m_user;
+    // Print systems take job names of a few hundred bytes at most (CUPS: 255).
+    return Cut("From " + Upper(m_remoteHost) + " for user " + ShownUser(), 255);
 }
 
 void CPrintThread::Run() {
     m_reader.Rewind();
     bool turn = false;
-    while (!turn && !m_cancelled)
-        turn = WaitForSingleObject(m_printEvent, kTurnCheckMs) == WAIT_OBJECT_0;
+    while (!turn && !m_cancelled) {
+        if (FirstInLine(m_ticket))
+            turn = WaitForSingleObject(m_printEvent, kTurnCheckMs) == WAIT_OBJECT_0;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLineCheckMs));
+    }
+    LeaveLine(m_ticket);
     if (turn && m_cancelled) {
         // Cancelled while the turn came: pass it on, or the next worker would wait for ever.
         SetEvent(m_printEvent);
@@ -154,7 +210,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     TraceLog(1,
              m_forcedRaw ? "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\" (FORCED PREFORMATTED)\r\n"
                          : "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\" (PREFORMATTED)\r\n",
-             m_remoteHost.c_str(), m_user.c_str(), m_printer.c_str());
+             m_remoteHost.c_str(), ShownUser().c_str(), m_printer.c_str());
     TraceLog(3, "JobName:\"%s\"\tFile:\"%s\"\r\n", m_jobName.c_str(), m_controlFile.c_str());
     CString name = DocumentName();
     DOC_INFO_1 info;
@@ -164,8 +220,9 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     if (job == 0) {
         ClosePrinter(printer);
         std::fclose(in);
-        TraceLog(2, "Could not StartDocPrinter for %s\r\n", m_printer.c_str());
-        m_error = "printer not available";
+        m_error =
+            qrt::printing::LastPrinterErrorText().empty() ? CString("printer not available") : Refusal();
+        TraceLog(2, "Could not StartDocPrinter for %s : %s\r\n", m_printer.c_str(), m_error.c_str());
         return FileResult::kFailed;
     }
     bool ok = StartPagePrinter(printer) != FALSE;
@@ -201,7 +258,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     if (m_cancelled)
         return FileResult::kSkipped;
     if (!ok) {
-        m_error = "printer refused the job";
+        m_error = Refusal();
         return FileResult::kFailed;
     }
     return FileResult::kPrinted;
@@ -245,7 +302,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
     int docId = 0;
     if (ok) {
         TraceLog(1, "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\"\r\n", m_remoteHost.c_str(),
-                 m_user.c_str(), m_printer.c_str());
+                 ShownUser().c_str(), m_printer.c_str());
         TraceLog(3, "JobName:\"%s\"\tFile:\"%s\"\r\n", m_jobName.c_str(), m_controlFile.c_str());
         CString name = DocumentName();
         DOCINFO info;
@@ -253,7 +310,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
         docId = dc.StartDoc(&info);
         ok = docId > 0 && dc.StartPage() > 0;
         if (!ok)
-            m_error = "printer refused the job";
+            m_error = Refusal();
     }
     if (ok) {
         CPageSurface surface(dc);
@@ -273,8 +330,8 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
             dc.EndPage();
             ok = dc.EndDoc() > 0;
             if (!ok) {
-                TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
-                m_error = "printer refused the job";
+                m_error = Refusal();
+                TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
             } else {
                 m_spoolerJobs.push_back(static_cast<DWORD>(docId));
             }

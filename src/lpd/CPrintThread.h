@@ -2,7 +2,9 @@
 // control file, and for every print line whose data file the server received it prints that file raw
 // (l and o lines, or every line of a queue set to unformatted jobs) or as laid-out text (f and p). The
 // workers of all queues take turns through the named event "QrtLpdPrintSyncEvent", so one job prints
-// at a time. A worker reports its start and end to its owner (the job's print queue), from its thread.
+// at a time; within the server they take it in the order their jobs came (a ticket each), so that a
+// listing shows jobs in the order they will print. A worker reports its start and end to its owner (the
+// job's print queue), from its thread.
 #pragma once
 
 #include <atomic>
@@ -48,6 +50,9 @@ public:
     const CString& JobName() const { return m_jobName; }
     const CString& RemoteHost() const { return m_remoteHost; }
     const CString& User() const { return m_user; }
+    // The user as printers, listings and the trace are given it: bounded, however long the host's.
+    CString ShownUser() const { return ShownUserOf(m_user); }
+    static CString ShownUserOf(const CString& user);
     const CString& Printer() const { return m_printer; }
     // Whether the worker has its turn at the printer (else it waits for it).
     bool IsPrinting() const { return m_printing; }
@@ -80,6 +85,7 @@ private:
     HANDLE m_printEvent = nullptr;
     CString m_error;
     std::vector<DWORD> m_spoolerJobs;
+    unsigned long long m_ticket = 0; // place in the server's line for the printer turn
 };
 
 } // namespace qrt::lpd

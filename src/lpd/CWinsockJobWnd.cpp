@@ -59,11 +59,32 @@ char CWinsockJobWnd::UnprintedFormat(const std::string& controlFile) {
     return 0;
 }
 
+CJobWnd::CJobWnd(CLpd95Doc& document, const CString& remoteHost)
+    : m_document(document), m_remoteHost(remoteHost) {
+    m_document.AddReceiver();
+}
+
+CJobWnd::~CJobWnd() {
+    m_document.RemoveReceiver();
+}
+
+void CJobWnd::ResetJob() {
+    m_dataFiles.clear();
+    m_controlFile.clear();
+    m_jobName.clear();
+    m_localJob = 0; // drawn with the job's first file
+    m_dataFileCounter = 0;
+    m_jobBytes = 0;
+    m_handedOver = false;
+    m_dataFileReceived = false;
+    m_controlFileReceived = false;
+    m_currentJobNumber.clear();
+}
+
 CWinsockJobWnd::CWinsockJobWnd(CLpd95Doc& document, ILpdLink& link, const CString& remoteHost,
                                const Limits& limits)
-    : m_document(document), m_link(link), m_limits(limits), m_remoteHost(remoteHost) {
+    : CJobWnd(document, remoteHost), m_link(link), m_limits(limits) {
     m_identity = ++g_receivers;
-    m_document.AddReceiver();
     ResetJob();
     TraceLog(4, "Socket creation TIMER Started (%lX)\r\n", m_identity);
     m_idleDeadline = m_link.Now() + kIdleTimeoutMs;
@@ -77,7 +98,6 @@ CWinsockJobWnd::~CWinsockJobWnd() {
         DiscardJobFiles();
     if (m_output)
         std::fclose(m_output);
-    m_document.RemoveReceiver();
 }
 
 void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
@@ -531,17 +551,8 @@ void CWinsockJobWnd::ResetJob() {
         std::fclose(m_output);
         m_output = nullptr;
     }
-    m_dataFiles.clear();
-    m_controlFile.clear();
     m_currentFile.clear();
-    m_jobName.clear();
-    m_localJob = 0; // drawn with the job's first file
-    m_dataFileCounter = 0;
-    m_jobBytes = 0;
-    m_handedOver = false;
-    m_dataFileReceived = false;
-    m_controlFileReceived = false;
-    m_currentJobNumber.clear();
+    CJobWnd::ResetJob();
 }
 
 void CWinsockJobWnd::DiscardJobFiles() {

@@ -31,7 +31,35 @@ public:
     virtual ULONGLONG Now() = 0;
 };
 
-class CWinsockJobWnd {
+// The bookkeeping of the job a receiver takes in (queue, names, files, local number), and the receiver's
+// place among the document's receivers, which it holds from its making to its end.
+class CJobWnd {
+public:
+    explicit CJobWnd(CLpd95Doc& document, const CString& remoteHost);
+    virtual ~CJobWnd();
+    CJobWnd(const CJobWnd&) = delete;
+    CJobWnd& operator=(const CJobWnd&) = delete;
+
+protected:
+    // Forgets the job: the next one on the connection starts afresh.
+    virtual void ResetJob();
+
+    CLpd95Doc& m_document;
+    CString m_printer;
+    CString m_jobName;
+    CString m_remoteHost;
+    CString m_controlFile;
+    std::vector<std::pair<CString, CString>> m_dataFiles; // remote name -> local path
+    DWORD m_localJob = 0;
+    UINT m_dataFileCounter = 0;
+    bool m_dataFileReceived = false;
+    bool m_controlFileReceived = false;
+    ULONGLONG m_jobBytes = 0; // data-file bytes of the job so far, held against the job size limit
+    CString m_currentJobNumber;
+    bool m_handedOver = false;
+};
+
+class CWinsockJobWnd : public CJobWnd {
 public:
     enum State {
         RECEIVING_COMMAND = 0,
@@ -61,9 +89,7 @@ public:
     };
 
     CWinsockJobWnd(CLpd95Doc& document, ILpdLink& link, const CString& remoteHost, const Limits& limits);
-    ~CWinsockJobWnd();
-    CWinsockJobWnd(const CWinsockJobWnd&) = delete;
-    CWinsockJobWnd& operator=(const CWinsockJobWnd&) = delete;
+    ~CWinsockJobWnd() override;
 
     void Receive(const BYTE* data, size_t size);
     void PeerClosed();
@@ -90,35 +116,22 @@ private:
     void CheckWindow(ULONGLONG now);
     void ClosePeer();
     bool SubmitJob();
-    void ResetJob();
+    void ResetJob() override;
     void DiscardJobFiles();
     void Refuse();
     void Acknowledge();
     void QueueState(const std::vector<CString>& operands, bool longForm);
     void RemoveJobs(const std::vector<CString>& operands);
 
-    CLpd95Doc& m_document;
     ILpdLink& m_link;
     Limits m_limits;
     State m_state = RECEIVING_COMMAND;
     CString m_line; // a command or subcommand line not yet ended
-    CString m_printer;
-    CString m_jobName;
-    CString m_remoteHost;
-    CString m_controlFile;
-    std::vector<std::pair<CString, CString>> m_dataFiles; // remote name -> local path
     CString m_currentFile;
     std::FILE* m_output = nullptr; // the file being received
-    DWORD m_localJob = 0;
-    UINT m_dataFileCounter = 0;
-    bool m_dataFileReceived = false;
-    bool m_controlFileReceived = false;
     ULONGLONG m_announcedSize = 0;
     ULONGLONG m_receivedSize = 0;
-    ULONGLONG m_jobBytes = 0;     // data-file bytes of the job so far, held against the job size limit
     bool m_terminatorDue = false; // the counted bytes are in: the next byte is the file's 0x00
-    CString m_currentJobNumber;
-    bool m_handedOver = false;
     unsigned long m_identity = 0; // tells receivers apart in the trace
     // Deadlines on the link's clock, 0 when not running.
     ULONGLONG m_idleDeadline = 0;        // from the connection until its first byte

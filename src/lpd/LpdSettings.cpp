@@ -38,6 +38,12 @@ int DefaultPort() {
     return IsUserAnAdmin() ? kPrivilegedPort : kUserPort;
 }
 
+bool SameStoredSettings(const NetworkSettings& a, const NetworkSettings& b) {
+    return a.listenAddress == b.listenAddress && a.port == b.port && a.allowedHosts == b.allowedHosts &&
+           a.maxJobBytes == b.maxJobBytes && a.maxControlBytes == b.maxControlBytes &&
+           a.maxConnections == b.maxConnections;
+}
+
 NetworkSettings ReadNetworkSettings() {
     NetworkSettings s;
     s.listenAddress = ReadString("ListenAddress", s.listenAddress);

@@ -34,6 +34,8 @@ struct NetworkSettings {
     int hostSharePercent = 25;
 };
 
+// Whether two settings have the same stored values.
+bool SameStoredSettings(const NetworkSettings& a, const NetworkSettings& b);
 NetworkSettings ReadNetworkSettings();
 void WriteNetworkSettings(const NetworkSettings& settings);
 // The port to listen on when the setting is 0.

@@ -17,5 +17,7 @@ bool DecodeIpcFields(const std::vector<BYTE>& message, IpcFields& fields);
 
 // A running terminal session serves automation and DDE on the socket name "qrtterm.<process id>".
 inline constexpr char kTerminalSocketPrefix[] = "qrtterm.";
+// The LPD server serves its document's automation class on "qrtlpd.<process id>".
+inline constexpr char kLpdServerSocketPrefix[] = "qrtlpd.";
 
 } // namespace qrt

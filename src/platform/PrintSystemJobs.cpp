@@ -27,19 +27,17 @@ const JobCalls& Calls() {
 
 } // namespace
 
-PrintSystemJobState QueryPrintSystemJob(const CString& printer, DWORD jobId) {
+BOOL ActivePrintSystemJobs(const CString& printer, std::vector<DWORD>& jobIds) {
+    jobIds.clear();
     const JobCalls& cups = Calls();
     if (!cups.getJobs || printer.empty())
-        return PrintSystemJobState::Unknown;
+        return FALSE;
     cups_job_t* jobs = nullptr;
     const int count = cups.getJobs(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
     if (count < 0) // a printer that is gone has no jobs left
-        return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? PrintSystemJobState::Ended
-                                                              : PrintSystemJobState::Unknown;
-    PrintSystemJobState state = PrintSystemJobState::Ended;
+        return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? TRUE : FALSE;
     for (int i = 0; i < count; ++i)
-        if (jobs[i].id == static_cast<int>(jobId))
-            state = PrintSystemJobState::Active;
+        jobIds.push_back(static_cast<DWORD>(jobs[i].id));
     cups.freeJobs(count, jobs);
-    return state;
+    return TRUE;
 }

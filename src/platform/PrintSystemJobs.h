@@ -3,14 +3,11 @@
 // that CUPS still runs (or will run again) from those of jobs that finished or were cancelled.
 #pragma once
 
+#include <vector>
+
 #include "platform/Types.h"
 
-enum class PrintSystemJobState {
-    Unknown, // the print system could not be asked
-    Active,  // pending, held, stopped or printing
-    Ended,   // completed, cancelled, aborted, or not known to the print system
-};
-
-// The job's state at the print system of this process (CUPS_SERVER and IPP_PORT, as CUPS gives them to
-// its backends).
-PrintSystemJobState QueryPrintSystemJob(const CString& printer, DWORD jobId);
+// The jobs the print system of this process (CUPS_SERVER and IPP_PORT, as CUPS gives them to its
+// backends) still has for the printer: pending, held, stopped or printing; a printer it does not know
+// has none. FALSE when the print system could not be asked.
+BOOL ActivePrintSystemJobs(const CString& printer, std::vector<DWORD>& jobIds);

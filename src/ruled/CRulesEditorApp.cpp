@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBroadcast.h"
 #include "platform/Module.h"
+#include "platform/Resources.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/OleObjects.h"
@@ -136,6 +137,11 @@ BOOL CRulesEditorApp::InitInstance() {
     // Asked to edit in place, the frame waits for the container's site; it shows itself only when the
     // container cannot be reached.
     if (!m_strEmbedding.empty()) {
+        // An embedded object's own window has the object's File menu (Update, Save Copy As).
+        if (HMENU embedded = LoadMenu(FindResourceModule(MAKEINTRESOURCE(IDR_SRVR_EMBEDDED), RT_MENU),
+                                      MAKEINTRESOURCE(IDR_SRVR_EMBEDDED))) {
+            ::SetMenu(m_pMainWnd->m_hWnd, embedded);
+        }
         m_pInPlace = std::make_unique<CRulesEditorInPlace>();
         if (m_pInPlace->Start(m_strEmbedding, dynamic_cast<CMainFrame*>(m_pMainWnd)))
             return TRUE;

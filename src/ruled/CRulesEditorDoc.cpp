@@ -70,6 +70,8 @@ ON_COMMAND(ID_TOOLS_DEFINABLE_TOKENS, OnDefinableTokens)
 ON_COMMAND(ID_TOOLS_DEFAULT_APPEARANCES, OnDefaultAppearances)
 ON_COMMAND(ID_FILE_PROPERTIES, OnFileProperties)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_UPDATE, OnFileUpdate)
+ON_COMMAND(ID_FILE_SAVE_COPY_AS, OnFileSaveCopyAs)
 ON_COMMAND(ID_TOOLS_BUILD_SYSTEM_WIDE, OnBuildDefaultSystemWide)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_BUILD_SYSTEM_WIDE, OnUpdateBuildDefaultSystemWide)
 ON_COMMAND(ID_LINES_ADD_ONE, OnAddOneToLines)
@@ -531,6 +533,16 @@ void CRulesEditorDoc::OnFileSaveAs() {
     CRulesEditorApp* app = RulesEditorApp();
     // In session-rules mode the session file stays the document; the new name is what it refers to.
     DoSave(nullptr, !(app && app->m_bSessionRules));
+}
+
+void CRulesEditorDoc::OnFileUpdate() {
+    // The embedded object's file is the container's copy: it takes the rules in when they are saved.
+    DoFileSave();
+}
+
+void CRulesEditorDoc::OnFileSaveCopyAs() {
+    // The document stays the container's object; the copy is a file of its own.
+    DoSave(nullptr, FALSE);
 }
 
 void CRulesEditorDoc::OnBuildDefaultSystemWide() {

@@ -117,6 +117,9 @@ protected:
     afx_msg void OnDefaultAppearances();
     afx_msg void OnFileProperties();
     afx_msg void OnFileSaveAs();
+    // The embedded object's File menu: save back to the container, and save a copy elsewhere.
+    afx_msg void OnFileUpdate();
+    afx_msg void OnFileSaveCopyAs();
     afx_msg void OnBuildDefaultSystemWide();
     afx_msg void OnUpdateBuildDefaultSystemWide(CCmdUI* ui);
     afx_msg void OnAddOneToLines();

@@ -8,6 +8,8 @@
 #include "ruled/CMainFrame.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorInPlace.h"
+#include "ruled/RulesEditorResources.h"
 
 BOOL CRulesEditorSrvrItem::OnGetExtent(DWORD aspect, SIZE& size) const {
     if (aspect != kAspectContent)
@@ -41,7 +43,11 @@ HRESULT CRulesEditorSrvrItem::OnExecOleCmd(const GUID* group, DWORD command) {
         }
         return S_OK;
     case OLECMDID_HIDETOOLBARS:
-        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+        // In place, the bars are the two the container built in its frame.
+        if (CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current(); inPlace && inPlace->IsInPlace()) {
+            inPlace->ShowBar(AFX_IDW_TOOLBAR, false);
+            inPlace->ShowBar(IDW_RULE_TOOLBAR, false);
+        } else if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
             frame->ShowControlBar(&frame->m_wndToolBar, FALSE, FALSE);
             frame->ShowControlBar(&frame->m_wndRuleBar, FALSE, FALSE);
             frame->RecalcLayout();

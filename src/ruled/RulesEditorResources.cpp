@@ -186,6 +186,8 @@ const ResourceString kStrings[] = {
     {ID_FILE_NEW, "Create a new rules file\nNew"},
     {ID_FILE_OPEN, "Open an existing rules file\nOpen"},
     {ID_FILE_SAVE, "Save the rules file\nSave"},
+    {ID_FILE_UPDATE, "Save the rules into the document that holds them\nUpdate"},
+    {ID_FILE_SAVE_COPY_AS, "Save a copy of the rules in a file of its own\nSave Copy As"},
     {ID_EDIT_COPY, "Copy the selected rules\nCopy"},
     {ID_EDIT_CUT, "Cut the selected rules\nCut"},
     {ID_EDIT_PASTE, "Paste rules\nPaste"},
@@ -238,6 +240,35 @@ const MenuItemTemplate kMainMenu[] = {
     QRT_TOOLS_AND_HELP_MENUS
 };
 const MenuTemplate kMainMenuTemplate = MakeMenuTemplate(kMainMenu);
+
+// The main menu while the editor is open as an embedded object in a window of its own: saving goes back
+// to the container (Update), or to a copy elsewhere.
+const MenuItemTemplate kEmbeddedMenu[] = {
+    {MF_POPUP, 0, "&File"},
+    {MF_STRING, ID_FILE_UPDATE, "&Update\tCtrl+S"},
+    {MF_STRING, ID_FILE_SAVE_COPY_AS, "Save Copy &As..."},
+    {MF_STRING, ID_FILE_PROPERTIES, "P&roperties..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
+    {MF_POPUP, 0, "&Edit"},
+    {MF_STRING, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
+    {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {MF_POPUP, 0, "&View"},
+    {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
+    {MF_STRING, ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {MF_STRING | MF_END, ID_VIEW_GRIDLINES, "&Grid Lines"},
+    {MF_POPUP, 0, "&Rule"},
+    {MF_STRING, ID_RULE_ADD, "&Add...\tIns"},
+    {MF_STRING, ID_RULE_DELETE, "&Delete\tDel"},
+    {MF_STRING, ID_RULE_MOVE_UP, "Move &Up"},
+    {MF_STRING, ID_RULE_MOVE_DOWN, "Move D&own"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_PAGE_ADD, "Add &Page..."},
+    {MF_STRING | MF_END, ID_PAGE_DELETE, "D&elete Page"},
+    QRT_TOOLS_AND_HELP_MENUS
+};
+const MenuTemplate kEmbeddedMenuTemplate = MakeMenuTemplate(kEmbeddedMenu);
 
 // The editor's groups of a container's menu while it edits in place there.
 const MenuItemTemplate kInPlaceMenu[] = {
@@ -624,6 +655,7 @@ const ResourceEntry kEntries[] = {
     {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kMainMenuTemplate, sizeof kMainMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_SRVR_INPLACE), &kInPlaceMenuTemplate, sizeof kInPlaceMenuTemplate},
+    {RT_MENU, MAKEINTRESOURCE(IDR_SRVR_EMBEDDED), &kEmbeddedMenuTemplate, sizeof kEmbeddedMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_TOKEN_MENUS), &kTokenMenusTemplate, sizeof kTokenMenusTemplate},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_MAINFRAME), &kMainBar, sizeof kMainBar},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULETOOLBAR), &kRuleBar, sizeof kRuleBar},

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RawLpdJob.h"
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
+#include "platform/EventLog.h"
 #include "platform/Sockets.h"
 #include "support/PrivateCupsd.h"
 #include "support/TestSupport.h"
@@ -51,7 +54,8 @@ qrt::test::PrivateCupsd::Options CaptureCups(const std::string& output) {
     qrt::test::PrivateCupsd::Options options;
     options.printers =
         "<Printer lpdcups>\nDeviceURI capture:/ok\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
-        "<Printer lpdheld>\nDeviceURI capture:/held\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n";
+        "<Printer lpdheld>\nDeviceURI capture:/held\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n"
+        "<Printer lpdclosed>\nDeviceURI capture:/closed\nState Idle\nAccepting No\nShared No\n</Printer>\n";
     options.backends = {
         {"capture", "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct capture \"Capture\" \"Capture\"'; exit 0; }\n"
                     "out='" +
@@ -67,7 +71,10 @@ protected:
     void SetUp() override {
         if (!qrt::test::PrivateCupsd::Installed())
             GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
-        if (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap"))
+        // Most tests are LPRng's clients talking to the server; a test that sends by hand says so.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const bool byHand = test && std::string(test->name()) == "JobWithAnOverlongUserPrints";
+        if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         root = fs::path(qrt::test::TestHome()) / "cups";
         fs::create_directories(root / "out");
@@ -92,6 +99,7 @@ protected:
         document->OnNewDocument();
         document->SetQueue({"lpdcups", "lpdcups", true});
         document->SetQueue({"lpdheld", "lpdheld", true});
+        document->SetQueue({"lpdclosed", "lpdclosed", true});
         NetworkSettings settings;
         settings.listenAddress = "127.0.0.1";
         settings.port = 0;
@@ -176,6 +184,46 @@ TEST_F(LpdCups, LpqShowsJobsHandedToCupsAndLprmRemovesThem) {
     qrt::test::Shell("timeout 60 lprm -P " + Queue("lpdheld") + " " + job + " 2>&1");
     EXPECT_TRUE(WaitFor([&] { return document->Listing("lpdheld").empty(); }, 200));
     EXPECT_TRUE(Printed().empty());
+}
+
+// A user line of 60,000 characters (within the control file's limit) names no printer job: the job
+// prints under a bounded name and user, and the trace holds no such name.
+TEST_F(LpdCups, JobWithAnOverlongUserPrints) {
+    const std::string user(60000, 'u');
+    const std::string control = "Hclient\nP" + user + "\nldfA001client\nNreport\n";
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", control, "long user\n"));
+    ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
+    ASSERT_TRUE(WaitFor([&] { return Printed() == std::vector<std::string>{"long user\n"}; }, 600))
+        << cupsd->Log();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_EQ(document->RetryFailedJobs(), 0);
+}
+
+// A printer that refuses jobs for a reason of its own: the host's lpq and the event log give that reason,
+// the log once however often the job is tried again.
+TEST_F(LpdCups, PrintersOwnReasonForRefusingIsShown) {
+    std::vector<CString> events;
+    std::mutex eventsLock;
+    SetEventLogSink([&](WORD, const CString&, const CString& text) {
+        std::lock_guard guard(eventsLock);
+        events.push_back(text);
+    });
+    Lpr("lpdclosed", "closed", "refused\n");
+    document->RetryFailedJobs();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    SetEventLogSink({});
+    auto listing = document->Listing("lpdclosed");
+    ASSERT_EQ(listing.size(), 1u);
+    const CString prefix = "Error - printer refused the job: ";
+    ASSERT_EQ(listing[0].status.rfind(prefix, 0), 0u) << listing[0].status;
+    const CString reason =
+        listing[0].status.substr(prefix.size(), listing[0].status.find(", printed when") - prefix.size());
+    EXPECT_FALSE(reason.empty());
+    std::string lpq = qrt::test::Shell("timeout 60 lpq -P " + Queue("lpdclosed") + " 2>&1");
+    EXPECT_NE(lpq.find(reason.substr(0, 20)), std::string::npos) << lpq;
+    std::lock_guard guard(eventsLock);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find(reason), std::string::npos) << events[0];
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RawLpdJob.h"
 #include "lpd/LpdSettings.h"
 #include "platform/Sockets.h"
 #include "support/LoopbackPort.h"
@@ -75,6 +77,20 @@ struct StartedServer {
     }
 };
 
+// Whether the file printer's output folder holds a file of exactly the bytes. The printer may rename or
+// remove its files while they are listed.
+bool PrintedInto(const fs::path& folder, const std::string& bytes) {
+    std::error_code error;
+    for (fs::directory_iterator file(folder, error), end; !error && file != end; file.increment(error))
+        try {
+            if (qrt::test::ReadFile(file->path().string()) == bytes)
+                return true;
+        } catch (const std::runtime_error&) {
+            // gone between listing and reading
+        }
+    return false;
+}
+
 TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
     if (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap"))
         GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
@@ -108,27 +124,66 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
     qrt::test::WriteFile(job, std::string("raw\x00\xff bytes\n", 11));
     std::string command = "timeout 60 lpr -l -P hostq@127.0.0.1%" + std::to_string(port) + " " + job;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    // The job is printed when the file printer's output holds exactly the bytes sent. The printer may
-    // rename or remove its files while they are listed.
-    auto printed = [&] {
-        std::error_code error;
-        for (fs::directory_iterator file(root / "out", error), end; !error && file != end;
-             file.increment(error))
-            try {
-                if (qrt::test::ReadFile(file->path().string()) == std::string("raw\x00\xff bytes\n", 11))
-                    return true;
-            } catch (const std::runtime_error&) {
-                // gone between listing and reading
-            }
-        return false;
-    };
-    EXPECT_TRUE(WaitFor(printed, 1200));
+    EXPECT_TRUE(
+        WaitFor([&] { return PrintedInto(root / "out", std::string("raw\x00\xff bytes\n", 11)); }, 1200));
+
+    // Another program of the user calls the automation class "QrtLpd.Document".
+    int called = -1;
+    const std::string path = qrt::test::Shell("timeout 30 " + qrt::test::BinaryDir() +
+                                                  "/qrtautoctl --lpd call document StartExternalSpool report",
+                                              &called);
+    EXPECT_EQ(called, 0) << path;
+    EXPECT_EQ(path.rfind((root / "spool" / "DF").string(), 0), 0u) << path;
+    EXPECT_EQ(qrt::test::Shell("timeout 30 " + qrt::test::BinaryDir() +
+                               "/qrtautoctl --lpd call document EndExternalSpool report"),
+              "TRUE\n");
 
     server.Stop();
     std::string trace = qrt::test::ReadFile((root / "LPD.LOG").string());
     for (const char* line :
          {"\tQRTLPD Started\r\n", "\tRECEIVING\tQueue:\"hostq\"\r\n", "\tQRTLPD already running, Closed\r\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
+}
+
+// After a crash the spool folder holds a half-received job: the server asks whether to delete such files
+// (a question that waits for a person on a desktop) but serves meanwhile, and deletes nothing while
+// nobody answers.
+TEST(LpdProgram, AfterACrashItServesWithoutWaitingForTheSpoolQuestion) {
+    QRT_REAL_DESKTOP(desktop);
+    fs::path root = fs::path(qrt::test::TestHome()) / "crashed";
+    fs::create_directories(root / "out");
+    fs::create_directories(root / "spool");
+    const std::vector<fs::path> strays = {root / "spool" / "CF000042", root / "spool" / "DF000042.001"};
+    for (const auto& file : strays)
+        qrt::test::WriteFile(file.string(), "half");
+    int port = qrt::test::FreeLoopbackPort();
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = port;
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", (root / "spool").string());
+    WriteDword("RunMinimized", 1);
+    WriteString("MappedName", "crashq", "UnixToPcPrinting\\Crash Printer");
+    WriteDword("PreformattedJobs", 1, "UnixToPcPrinting\\Crash Printer");
+    setenv("QRT_FILE_PRINTERS", ("Crash Printer=" + (root / "out").string() + "/").c_str(), 1);
+
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    ASSERT_GT(server.pid, 0);
+    const auto asking = [] {
+        return qrt::test::Shell("timeout 10 xdotool search --onlyvisible --name "
+                                "'Quorbis 2007 Remote Printer Server' 2>/dev/null") != "";
+    };
+    ASSERT_TRUE(WaitFor(asking, 600)) << "the server did not ask about the spool folder";
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 600)) << "the server waits for the question's answer";
+    ASSERT_TRUE(SendJob(port, "crashq", "Hclient\nPjoe\nldfA001client\n", "after the crash\n"));
+    EXPECT_TRUE(WaitFor([&] { return PrintedInto(root / "out", "after the crash\n"); }, 1200));
+    qrt::test::Shoot(qrt::test::TestHome(), "lpd-spool-question");
+    EXPECT_TRUE(asking()) << "the question went away unanswered";
+    for (const auto& file : strays)
+        EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {
@@ -211,6 +266,43 @@ TEST(LpdProgram, WithoutANotificationAreaAWindowStandsInForTheIcon) {
     EXPECT_TRUE(WaitFor([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; }, 600))
         << "Exit from the menu did not end the server";
     server.pid = -1;
+}
+
+// Settings an administrator stored in the registry while the server ran apply when the configuration
+// sheet is closed with OK, though nothing was changed on it.
+TEST(LpdProgram, OkOnTheSheetAppliesTheStoredNetworkSettings) {
+    QRT_REAL_DESKTOP(desktop);
+    fs::path root = fs::path(qrt::test::TestHome()) / "stored";
+    fs::create_directories(root / "spool");
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", (root / "spool").string());
+    WriteDword("RunMinimized", 1);
+
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    ASSERT_GT(server.pid, 0);
+    const int before = network.port;
+    ASSERT_TRUE(WaitFor([&] { return Accepts(before); }, 1200));
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+
+    qrt::test::Shell("timeout 20 xdotool search --sync --onlyvisible --name 'Remote Printer Server is idle' "
+                     "windowactivate --sync %1 mousemove --window %1 20 20 click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitFor(
+        [] {
+            return qrt::test::Shell("timeout 10 xdotool search --onlyvisible --name "
+                                    "'Remote Print Server Configuration' 2>/dev/null") != "";
+        },
+        600));
+    qrt::test::Shell("timeout 20 xdotool search --onlyvisible --name 'Remote Print Server Configuration' "
+                     "windowactivate --sync %1 key --clearmodifiers Return");
+    EXPECT_TRUE(WaitFor([&] { return Accepts(network.port) && !Accepts(before); }, 600))
+        << "OK did not apply the port stored in the registry";
 }
 
 } // namespace

@@ -360,11 +360,21 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
     const std::string spool = UseSpoolFolder();
     MakePort("down", "refuse");
     MakePort("up", "raw");
-    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend",
-                    {{"p1", "quorbis:/down"}, {"p2", "quorbis:/down"}, {"p3", "quorbis:/down"},
-                     {"later", "quorbis:/up"}},
-                    Settings(), lpd.Port());
+    CupsdPeer cupsd(
+        CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend",
+        {{"p1", "quorbis:/down"}, {"p2", "quorbis:/down"}, {"p3", "quorbis:/down"}, {"later", "quorbis:/up"}},
+        Settings(), lpd.Port());
     ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    // An entry left by a CUPS job that CUPS no longer has (its cupsd's state lost, say) is removed unsent.
+    const CString gone = "LPRGONE.TMP";
+    qrt::test::WriteFile(spool + "/" + gone, "gone\n");
+    const CString goneKey = "PcToUnixPrinting\\SpoolJobs\\" + gone;
+    const DWORD printType = 9, goneJob = 999;
+    SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+    SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), "JobId", REG_DWORD, &goneJob, 0, 1);
+    for (auto [value, text] :
+         {std::pair{"Printer", "p1"}, {"Host", "127.0.0.1"}, {"Queue", "raw"}, {"User", "tester"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), value, REG_SZ, text, 0, 1);
 
     std::map<int, std::string> titles; // CUPS job id, title
     {
@@ -384,7 +394,7 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
         return true;
     };
     ASSERT_TRUE(waitingRuns(1)) << cupsd.Log();
-    ASSERT_EQ(QueuedJobs(), 3u);
+    ASSERT_EQ(QueuedJobs(), 3u) << "the entry of the job CUPS does not have stayed";
 
     ASSERT_TRUE(cupsd.EndDaemon(SIGTERM));
     ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
@@ -413,7 +423,8 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
     for (const auto& job : lpd.Jobs()) {
         ++arrived[job.data];
         EXPECT_EQ(job.control.find(spool), std::string::npos) << job.control;
-        const std::string title = job.data == "later\n" ? "Later" : "Report " + job.data.substr(4, 1) + " (draft)";
+        const std::string title =
+            job.data == "later\n" ? "Later" : "Report " + job.data.substr(4, 1) + " (draft)";
         EXPECT_NE(job.control.find("J" + title + "\n"), std::string::npos) << job.control;
         EXPECT_NE(job.control.find("N" + title + "\n"), std::string::npos) << job.control;
     }

@@ -387,10 +387,7 @@ void CConfigSheet::Save() {
     if (m_network.m_shown) {
         NetworkSettings before = ReadNetworkSettings();
         const NetworkSettings& after = m_network.m_settings;
-        m_networkChanged =
-            before.listenAddress != after.listenAddress || before.port != after.port ||
-            before.allowedHosts != after.allowedHosts || before.maxJobBytes != after.maxJobBytes ||
-            before.maxControlBytes != after.maxControlBytes || before.maxConnections != after.maxConnections;
+        m_networkChanged = !SameStoredSettings(before, after);
         if (m_networkChanged)
             WriteNetworkSettings(after);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lpd/CLpdAutomationServer.h"
 #include "lpd/CLpdDocDispatch.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
@@ -89,6 +90,7 @@ ON_WM_CREATE()
 ON_WM_TIMER()
 ON_WM_CLOSE()
 ON_COMMAND(ID_START_LISTENING, OnStartListening)
+ON_COMMAND(ID_ASK_ABOUT_STRAY_FILES, OnAskAboutStrayFiles)
 ON_COMMAND(ID_CONFIGURE, OnConfigure)
 ON_COMMAND(ID_PRINTER_FONT, OnPrinterFont)
 ON_COMMAND(ID_ABOUT, OnAbout)
@@ -106,6 +108,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
     ShowWindow(SW_HIDE);
+    RECT client{};
+    GetClientRect(&client);
+    m_view = new CLpd95View;
+    if (m_view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, this, AFX_IDW_PANE_FIRST)) {
+        SetActiveView(m_view);
+    } else {
+        delete m_view;
+        m_view = nullptr;
+    }
     AddIcon();
     m_timer = SetTimer(kAnimationTimer, kAnimationMs);
     PostMessage(WM_COMMAND, ID_START_LISTENING, 0);
@@ -187,7 +198,12 @@ void CMainFrame::OnStartListening() {
         AfxMessageBox(CString("Error initializing comms\n\n") + error, MB_OK);
         return;
     }
+    m_listening = settings;
     TraceLog(2, "Listening on %s port %d\r\n", settings.listenAddress.c_str(), m_listen->Port());
+}
+
+void CMainFrame::OnAskAboutStrayFiles() {
+    LpdApp()->AskAboutStrayFiles();
 }
 
 LRESULT CMainFrame::OnIconMouseEvent(WPARAM, LPARAM mouse) {
@@ -223,8 +239,9 @@ void CMainFrame::OnConfigure() {
     m_sheet = &sheet;
     if (sheet.DoModal() == IDOK) {
         sheet.Save();
-        if (sheet.NetworkChanged()) {
-            // Open connections end with the old socket; the new settings apply from here on.
+        // OK applies the stored values, whoever stored them (the sheet, or an administrator in the
+        // registry). Open connections end with the old socket; the new values apply from here on.
+        if (!m_listen || !SameStoredSettings(ReadNetworkSettings(), m_listening)) {
             m_listen.reset();
             OnStartListening();
         }
@@ -309,19 +326,23 @@ int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
     return ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type);
 }
 
-void CLpd95App::CleanSpoolFolder(const CString& folder) {
-    // Only the server's own files are counted and deleted; anything else in the folder stays.
-    if (CLpd95Doc::CountSpoolFiles(folder) == 0)
+void CLpd95App::AskAboutStrayFiles() {
+    // Asked once the server listens: the question waits for a person, the server does not. Only the
+    // files found at start are in question; jobs received meanwhile are not.
+    std::vector<CString> strays = std::move(m_strayFiles);
+    m_strayFiles.clear();
+    if (strays.empty() || m_spoolFolder.empty())
         return;
     CString question = Text(IDS_SPOOL_NOT_EMPTY);
-    question.replace(question.find("%1"), 2, folder);
+    question.replace(question.find("%1"), 2, m_spoolFolder);
     if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-        TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted\r\n", folder.c_str());
+        TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted\r\n", m_spoolFolder.c_str());
         return;
     }
-    int deleted = CLpd95Doc::CleanSpoolFolder(folder);
+    int deleted = CLpd95Doc::DeleteStraySpoolFiles(m_spoolFolder, strays);
     if (deleted > 0)
-        TraceLog(2, "Spool Directory, \"%s\", was not empty : %d files deleted\r\n", folder.c_str(), deleted);
+        TraceLog(2, "Spool Directory, \"%s\", was not empty : %d files deleted\r\n", m_spoolFolder.c_str(),
+                 deleted);
 }
 
 BOOL CLpd95App::InitInstance() {
@@ -354,13 +375,20 @@ BOOL CLpd95App::InitInstance() {
     m_started = true;
     CString spool = ReadString("SpoolDirectory", "");
     TraceLog(2, "QRTLPD Started\r\n");
-    if (!spool.empty())
-        CleanSpoolFolder(spool);
+    if (!spool.empty()) {
+        m_spoolFolder = spool;
+        m_strayFiles = CLpd95Doc::StraySpoolFiles(spool);
+    }
 
     m_document = std::make_unique<CLpd95Doc>();
     m_document->OnNewDocument();
-    // The automation class "QrtLpd.Document" serves this document.
+    // The automation class "QrtLpd.Document" serves this document, also to the user's other programs.
     CLpdDocDispatch::SetDocument(m_document.get());
+    m_automation = std::make_unique<CLpdAutomationServer>();
+    if (!m_automation->Start()) {
+        TraceLog(2, "No automation socket (error %lu)\r\n", static_cast<unsigned long>(GetLastError()));
+        m_automation.reset();
+    }
 
     auto* frame = new CMainFrame;
     RECT rect{200, 200, 700, 500};
@@ -369,6 +397,9 @@ BOOL CLpd95App::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = frame;
+    // After the listening socket is made (posted at the frame's creation).
+    if (!m_strayFiles.empty())
+        frame->PostMessage(WM_COMMAND, ID_ASK_ABOUT_STRAY_FILES, 0);
     if (ReadDword("RunMinimized", 1) == 0 || spool.empty())
         frame->PostMessage(WM_COMMAND, ID_CONFIGURE, 0);
     return TRUE;
@@ -387,6 +418,7 @@ int CLpd95App::ExitInstance() {
     } else if (m_started) {
         TraceLog(2, "QRTLPD Closed\r\n");
     }
+    m_automation.reset();
     CLpdDocDispatch::SetDocument(nullptr);
     m_document.reset();
     if (m_instanceMutex) {

@@ -4,15 +4,25 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
+#include "lpd/CLpdAutomationServer.h"
+#include "lpd/LpdSettings.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 
 namespace qrt::lpd {
 
 class CConfigSheet;
+
+// The main window's view: the window is never shown, so it draws nothing.
+class CLpd95View : public CView {
+public:
+    void OnDraw(CDC*) override {}
+};
 
 class CMainFrame : public CFrameWnd {
 public:
@@ -23,6 +33,7 @@ public:
     void OnTimer(UINT_PTR id);
     void OnClose();
     afx_msg void OnStartListening();
+    afx_msg void OnAskAboutStrayFiles();
     afx_msg void OnConfigure();
     afx_msg void OnPrinterFont();
     afx_msg void OnAbout();
@@ -42,7 +53,9 @@ private:
     void UpdateIcon(bool force);
     void RemoveIcon();
 
+    CLpd95View* m_view = nullptr; // goes with its window
     std::unique_ptr<CLPDListenSocket> m_listen;
+    NetworkSettings m_listening; // the stored values m_listen was made with
     UINT_PTR m_timer = 0;
     UINT m_icon = 129;
     UINT m_tip = 33;
@@ -65,11 +78,14 @@ public:
     CLpd95Doc* Document() { return m_document.get(); }
     const CString& Prefix() const { return m_prefix; }
 
-private:
-    // Asks before the spool folder's old files go (only the server's own files ever do).
-    void CleanSpoolFolder(const CString& folder);
+    // Asks before the spool files that no job holds go (only the server's own files ever do).
+    void AskAboutStrayFiles();
 
+private:
     std::unique_ptr<CLpd95Doc> m_document;
+    std::unique_ptr<CLpdAutomationServer> m_automation;
+    CString m_spoolFolder;
+    std::vector<CString> m_strayFiles; // found at start, before the server listened
     CString m_prefix;
     HANDLE m_instanceMutex = nullptr;
     bool m_alreadyRunning = false;

@@ -76,6 +76,7 @@ enum : int {
 // Commands of the icon's menu.
 enum : unsigned {
     ID_START_LISTENING = 1,
+    ID_ASK_ABOUT_STRAY_FILES = 2,
     ID_CONFIGURE = 32786,
     ID_PRINTER_FONT = 32773,
     ID_ABOUT = 57664,

@@ -3,11 +3,13 @@
 #include "LpdFixture.h"
 
 #include "lpd/CControlFile.h"
+#include "lpd/CLpdAutomationServer.h"
 #include "lpd/CLpdDocDispatch.h"
 #include "lpd/CTextLayout.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/COleDispatchDriver.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Synchronization.h"
 
 namespace qrt::lpd::test {
@@ -68,6 +70,31 @@ TEST_F(LpdFixture, JobInterruptedByShutdownPrintsAtTheNextStart) {
     document->OnNewDocument();
     EXPECT_EQ(Printed(), std::vector<std::string>{"again"});
     EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+// Jobs waiting for the printer are listed, and print, in the order they came.
+TEST_F(LpdFixture, WaitingJobsAreListedAndPrintedInTheOrderTheyCame) {
+    HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
+    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 6; ++n) {
+        const std::string number = std::to_string(100 + n);
+        std::string bytes = Job("lp", Control("client", "joe", {"ldfA" + number + "client"}),
+                                {{"dfA" + number + "client", "job " + number}});
+        bytes.replace(bytes.find("cfA123"), 6, "cfA" + number);
+        MemoryLink link;
+        auto receiver = Receiver(link);
+        Feed(*receiver, bytes);
+        receiver->PeerClosed();
+        expected.push_back("job " + number);
+    }
+    std::vector<CString> listed;
+    for (const auto& entry : document->Listing("Raw Printer"))
+        listed.push_back(entry.job.substr(0, entry.job.find('\t')));
+    EXPECT_EQ(listed, (std::vector<CString>{"101", "102", "103", "104", "105", "106"}));
+    SetEvent(turn);
+    CloseHandle(turn);
+    EXPECT_EQ(Printed(), expected);
 }
 
 TEST_F(LpdFixture, StoredLimitsThatWouldRefuseEveryJobFallBack) {
@@ -185,6 +212,34 @@ TEST_F(LpdFixture, AutomationObjectHandsOutDataFilePaths) {
     CoUninitialize();
 }
 
+// The user's other programs call the automation class through the server's socket.
+TEST_F(LpdFixture, AutomationSocketServesTheDocumentToOtherPrograms) {
+    CLpdDocDispatch::SetDocument(document.get());
+    CLpdAutomationServer server;
+    ASSERT_TRUE(server.Start());
+    auto connection = IpcConnection::Connect(CLpdAutomationServer::SocketName());
+    ASSERT_NE(connection, nullptr);
+    const auto call = [&](const IpcFields& request) {
+        IpcFields reply;
+        std::vector<BYTE> message;
+        if (connection->Send(EncodeIpcFields(request)) && connection->Receive(message, 10000))
+            DecodeIpcFields(message, reply);
+        return reply;
+    };
+    IpcFields reply = call({"invoke", "document", "method", "StartExternalSpool", "sreport"});
+    ASSERT_EQ(reply.size(), 2u) << (reply.size() > 2 ? reply[2] : CString());
+    EXPECT_EQ(reply[0], "ok");
+    EXPECT_EQ(reply[1].rfind(spool + "/DF", 0), 0u) << reply[1];
+    EXPECT_EQ(call({"invoke", "document", "method", "EndExternalSpool", "sreport"}),
+              (IpcFields{"ok", "TRUE"}));
+    reply = call({"invoke", "document", "method", "NoSuchMember"});
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply[0], "error");
+    connection.reset();
+    server.Stop();
+    CLpdDocDispatch::SetDocument(nullptr);
+}
+
 TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
     fs::create_directories(spool);
     for (const char* name :
@@ -194,6 +249,23 @@ TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
     EXPECT_EQ(CLpd95Doc::CleanSpoolFolder(spool, &others), 3);
     EXPECT_EQ(others, 3);
     EXPECT_TRUE(fs::exists(spool + "/notes.txt"));
+}
+
+// The spool folder chosen when none is set (or the earlier default below the runtime folder, which the
+// system empties) lies beside the settings and is the user's alone.
+TEST(LpdSpoolFolder, DefaultLastsAndIsPrivate) {
+    const CString runtimeDefault = GetPrivateTempFolder() + "/SPOOL";
+    for (const CString& stored : {CString(), runtimeDefault}) {
+        SCOPED_TRACE(stored);
+        WriteString("SpoolDirectory", stored);
+        CLpd95Doc document;
+        document.OnNewDocument();
+        const CString spool = document.GetSpoolDirectory();
+        EXPECT_EQ(spool, GetWindowsFolder() + "/LPDSPOOL");
+        EXPECT_EQ(ReadString("SpoolDirectory", ""), spool);
+        std::error_code error;
+        EXPECT_EQ(fs::status(spool, error).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
 }
 
 TEST(LpdControlFile, LinesEndAtAnyPairOfCarriageReturnAndLineFeed) {

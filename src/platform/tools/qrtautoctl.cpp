@@ -1,7 +1,7 @@
 // qrtautoctl: the command-line client of a running terminal session of the same user. It reaches the
 // session's socket in the user's private runtime folder, calls automation members by name and prints
 // their results, prints the session's events, and holds DDE conversations (request, poke, execute,
-// advise loops) with the service "QRTTERM".
+// advise loops) with the service "QRTTERM". With --lpd it calls the LPD server's document instead.
 //
 // Requests and replies are field lists (IpcFields.h). A request is answered by one reply, "ok" with its
 // values or "error" with a code and a text; notices ("event", "advise") may come between them.
@@ -22,8 +22,9 @@ namespace {
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kNoSession = 3 };
 
 const char kUsageText[] =
-    "usage: qrtautoctl [--pid PID] [--timeout MS] COMMAND\n"
+    "usage: qrtautoctl [--lpd] [--pid PID] [--timeout MS] COMMAND\n"
     "  call OBJECT MEMBER [ARG...]   call a method; OBJECT is document or session\n"
+    "                                (with --lpd: the LPD server's document)\n"
     "  get OBJECT PROPERTY           read a property\n"
     "  put OBJECT PROPERTY VALUE     set a property\n"
     "  watch COUNT                   print the session's next COUNT events\n"
@@ -32,15 +33,16 @@ const char kUsageText[] =
     "An argument written hex:414243 is passed as those bytes.\n";
 
 struct Options {
+    bool lpd = false; // the LPD server, not a terminal session
     long pid = 0;
     DWORD timeoutMs = 30000;
 };
 
-// The process ids of the sessions that serve a socket, lowest first.
-std::vector<long> RunningSessions() {
+// The process ids of the sessions (or LPD servers) that serve a socket, lowest first.
+std::vector<long> RunningSessions(const char* prefixText = qrt::kTerminalSocketPrefix) {
     std::vector<long> pids;
     std::error_code error;
-    const std::string prefix = qrt::kTerminalSocketPrefix;
+    const std::string prefix = prefixText;
     for (const auto& entry : std::filesystem::directory_iterator(GetPrivateTempFolder(), error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".sock")
@@ -139,8 +141,9 @@ private:
     DWORD m_timeoutMs;
 };
 
-std::unique_ptr<qrt::IpcConnection> ConnectTo(long pid) {
-    return qrt::IpcConnection::Connect(qrt::kTerminalSocketPrefix + std::to_string(pid));
+std::unique_ptr<qrt::IpcConnection> ConnectTo(long pid, bool lpd = false) {
+    return qrt::IpcConnection::Connect((lpd ? qrt::kLpdServerSocketPrefix : qrt::kTerminalSocketPrefix) +
+                                       std::to_string(pid));
 }
 
 int ReportReply(const qrt::IpcFields& reply, bool printValue) {
@@ -155,16 +158,19 @@ int ReportReply(const qrt::IpcFields& reply, bool printValue) {
 }
 
 int Automation(const Options& options, const std::vector<std::string>& args) {
-    std::vector<long> sessions = options.pid ? std::vector<long>{options.pid} : RunningSessions();
+    const char* what = options.lpd ? "LPD server" : "terminal session";
+    std::vector<long> sessions =
+        options.pid ? std::vector<long>{options.pid}
+                    : RunningSessions(options.lpd ? qrt::kLpdServerSocketPrefix : qrt::kTerminalSocketPrefix);
     if (sessions.empty()) {
-        std::cerr << "qrtautoctl: no terminal session is running\n";
+        std::cerr << "qrtautoctl: no " << what << " is running\n";
         return kNoSession;
     }
     if (sessions.size() > 1) {
-        std::cerr << "qrtautoctl: several terminal sessions are running; choose one with --pid\n";
+        std::cerr << "qrtautoctl: several " << what << "s are running; choose one with --pid\n";
         return kUsage;
     }
-    auto connection = ConnectTo(sessions[0]);
+    auto connection = ConnectTo(sessions[0], options.lpd);
     if (!connection) {
         std::cerr << "qrtautoctl: cannot reach the session (error " << GetLastError() << ")\n";
         return kNoSession;
@@ -263,7 +269,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--pid" || arg == "--timeout") && i + 1 < argc) {
+        if (arg == "--lpd") {
+            options.lpd = true;
+        } else if ((arg == "--pid" || arg == "--timeout") && i + 1 < argc) {
             if (arg == "--pid")
                 options.pid = std::atol(argv[++i]);
             else
@@ -277,7 +285,7 @@ int main(int argc, char** argv) {
         return kOk;
     }
     int result = kUsage;
-    if (!args.empty() && args[0] == "dde")
+    if (!args.empty() && args[0] == "dde" && !options.lpd)
         result = Dde(options, args);
     else if (!args.empty())
         result = Automation(options, args);

@@ -59,11 +59,13 @@ struct CupsCalls {
     decltype(&::cupsFinishDocument) cupsFinishDocument = [](http_t*, const char*) {
         return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     };
+    decltype(&::cupsLastErrorString) cupsLastErrorString = []() -> const char* { return ""; };
 };
 
 #define QRT_CUPS_CALLS(X)                                                                                   \
     X(cupsGetOption) X(cupsGetDests2) X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetJobs2) X(cupsFreeJobs) \
-    X(cupsCreateJob) X(cupsCancelJob2) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument)
+    X(cupsCreateJob) X(cupsCancelJob2) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) \
+        X(cupsLastErrorString)
 #define QRT_BIND_CUPS_CALL(name) &&library.Bind(bound.name, #name)
 
 const CupsCalls& Cups() {
@@ -435,8 +437,17 @@ bool FindPrinter(const CString& name, PrinterEntry* entry) {
     return true;
 }
 
+// Why the print system refused this thread's last job, in its own words.
+static thread_local CString t_printerErrorText;
+
+static void KeepPrinterErrorText() {
+    const char* text = Cups().cupsLastErrorString();
+    t_printerErrorText = text ? text : "";
+}
+
 std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CString& title,
                                           const CString& outputFile, bool rawData) {
+    t_printerErrorText.clear();
     std::unique_ptr<SpoolJob> job(new SpoolJob);
     job->m_printer = printer;
     job->m_title = title;
@@ -497,12 +508,17 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     int id = Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, printer.name.c_str(),
                            title.empty() ? "Untitled" : title.c_str(), 0, nullptr);
     if (id <= 0) {
+        KeepPrinterErrorText();
         job->Abort();
         SetLastError(ERROR_PRINTER_NOT_FOUND);
         return nullptr;
     }
     job->m_id = static_cast<DWORD>(id);
     return job;
+}
+
+CString LastPrinterErrorText() {
+    return t_printerErrorText;
 }
 
 std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer) {
@@ -612,6 +628,7 @@ bool SpoolJob::Finish() {
         ::close(fd);
     ::unlink(m_spoolPath.c_str());
     if (!ok) {
+        KeepPrinterErrorText();
         Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), 0);
         SetLastError(ERROR_WRITE_FAULT);
     }

@@ -192,6 +192,9 @@ struct SpoolerJobEntry {
 std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer);
 // Cancels one of them; false when the spooler refuses.
 bool CancelSpoolerJob(const CString& printer, DWORD id);
+// Why the print system refused the calling thread's last job, in its own words; empty when it gave no
+// reason (or took the job).
+CString LastPrinterErrorText();
 
 // What the layer knows of one printer.
 struct PrinterEntry {

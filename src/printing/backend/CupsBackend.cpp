@@ -26,7 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -254,6 +257,19 @@ bool RemoveEntry(const CString& name, const CString& spool, DWORD wait) {
 void TidyQueue(const CString& printer, DWORD jobId, const CString& spool) {
     // An earlier run still sending its entry has that long to finish before the entry goes anyway.
     constexpr DWORD kEarlierRunMs = 60000;
+    // CUPS is asked once per printer, however many entries wait.
+    std::map<CString, std::optional<std::vector<DWORD>>> active;
+    const auto ended = [&](const CString& owner, DWORD id) {
+        auto found = active.find(owner);
+        if (found == active.end()) {
+            std::vector<DWORD> ids;
+            found =
+                active.emplace(owner, ActivePrintSystemJobs(owner, ids) ? std::optional(ids) : std::nullopt)
+                    .first;
+        }
+        return found->second &&
+               std::find(found->second->begin(), found->second->end(), id) == found->second->end();
+    };
     for (const CString& name : Subkeys(CString(kProductRoot) + kJobsKey)) {
         if (name.empty() || name.find_first_of("/\\") != CString::npos || name == "." || name == "..")
             continue;
@@ -264,7 +280,7 @@ void TidyQueue(const CString& printer, DWORD jobId, const CString& spool) {
         if (owner == printer && id == jobId) {
             if (RemoveEntry(name, spool, kEarlierRunMs))
                 std::fprintf(stderr, "INFO: The queue entry of an earlier run of this job is replaced\n");
-        } else if (QueryPrintSystemJob(owner, id) == PrintSystemJobState::Ended) {
+        } else if (ended(owner, id)) {
             if (RemoveEntry(name, spool, 0))
                 std::fprintf(stderr, "DEBUG: Removed the queue entry of ended job %s-%lu\n", owner.c_str(),
                              static_cast<unsigned long>(id));

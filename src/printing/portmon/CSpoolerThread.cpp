@@ -79,6 +79,8 @@ bool Deliver(CZnpmonApp& app, const CString& jobKey, const CString& file, const 
                  host, queue);
         return false;
     }
+    // Without a document name the file is named by the spool file's own name, never its path.
+    const CString shownName = document.empty() ? file.substr(file.find_last_of('/') + 1) : document;
     const char* failure = nullptr;
     if (lpr.SetPrintType(handle, static_cast<int>(printType)) < 0)
         failure = "Error %i setting print job type, host %s, queue %s";
@@ -86,8 +88,7 @@ bool Deliver(CZnpmonApp& app, const CString& jobKey, const CString& file, const 
         failure = "Error %i setting user, host %s, queue %s";
     else if (!document.empty() && lpr.SetJobName(handle, document.c_str()) < 0)
         failure = "Error %i setting job name, host %s, queue %s";
-    else if (lpr.SendFileAs(handle, file.c_str(),
-                            (document.empty() ? file.substr(file.find_last_of('/') + 1) : document).c_str()) < 0)
+    else if (lpr.SendFileAs(handle, file.c_str(), shownName.c_str()) < 0)
         failure = "Error %i sending print job to host %s, queue %s";
     if (failure) {
         LogError(app.m_spoolDirectory, jobKey, failure, lpr.GetLastError(), host, queue);

@@ -44,10 +44,9 @@ BOOL CZnpmonApp::Start() {
     m_registryRoot = BuildRegistryRoot(m_prefix.c_str());
     const CString lprName = m_prefix + "LPR.DLL";
     m_lprLibrary = LoadLibrary(lprName.c_str());
-    static const LPCSTR names[] = {"LprSetPrintType", "LprSetUser",     "LprInit",
-                                   "LprDeinit",       "LprSendFile",    "LprClose",
-                                   "LprGetLastError", "LprOpen",        "LprSetJobName",
-                                   "LprSendFileAs",   nullptr};
+    static const LPCSTR names[] = {
+        "LprSetPrintType", "LprSetUser", "LprInit",       "LprDeinit",     "LprSendFile", "LprClose",
+        "LprGetLastError", "LprOpen",    "LprSetJobName", "LprSendFileAs", nullptr};
     FARPROC procs[10] = {};
     if (!ResolveLibraryProcs(procs, names, m_lprLibrary, lprName.c_str())) {
         m_lprLibrary = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/OleInPlace.h"
 #include "platform/ui/WindowApi.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CPaneSwitcher.h"
@@ -1010,6 +1011,41 @@ TEST_F(RulesEditor, TheServerItemAnswersTheContainersCommands) {
     EXPECT_EQ(item.OnExecOleCmd(nullptr, CRulesEditorSrvrItem::OLECMDID_HIDETOOLBARS), S_OK);
     EXPECT_FALSE(frame->m_wndToolBar.IsVisible());
     EXPECT_FALSE(frame->m_wndRuleBar.IsVisible());
+}
+
+// Open as an embedded object in a window of its own (no container to edit in place in), the editor has the
+// object's File menu: Update saves into the object's file, Save Copy As into another, which the object does
+// not become.
+TEST_F(RulesEditor, AnEmbeddedObjectsOwnWindowUpdatesItAndSavesCopies) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("embedded rule"));
+    const CString object = RulesFile("object.zzr", std::move(rules));
+    CMainFrame* frame = Start({qrt::ui::kEmbeddingSwitch, "qrtole.no-such-container", object});
+    ASSERT_NE(frame, nullptr);
+    HMENU menu = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(menu, nullptr);
+    HMENU file = ::GetSubMenu(menu, 0);
+    ASSERT_NE(file, nullptr);
+    std::vector<UINT> commands;
+    for (int i = 0; i < ::GetMenuItemCount(file); ++i)
+        commands.push_back(::GetMenuItemID(file, i));
+    EXPECT_EQ(commands,
+              (std::vector<UINT>{ID_FILE_UPDATE, ID_FILE_SAVE_COPY_AS, ID_FILE_PROPERTIES, 0, ID_APP_EXIT}));
+
+    const CString copy = folder + "/copy.zzr";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](ModalWindow& w) { w.ChooseFiles({copy}); });
+    Command(ID_FILE_SAVE_COPY_AS);
+    EXPECT_EQ(Document()->GetPathName(), object);
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(copy.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 1);
+    EXPECT_EQ(saved.Rules[0]->FindText, "embedded rule");
+
+    const std::string before = qrt::test::ReadFile(object);
+    Document()->AddPage("Updated");
+    Command(ID_FILE_UPDATE);
+    EXPECT_NE(qrt::test::ReadFile(object), before) << "Update did not save into the object's file";
 }
 
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {

@@ -51,12 +51,13 @@ protected:
 
     bool Print(const CString& port, const std::string& bytes, DWORD jobId) {
         size_t offset = 0;
-        return host.PrintDocument(port.c_str(), "Office Laser", jobId, "Quarterly report", [&](char* buffer, size_t capacity) {
-            const size_t n = std::min(capacity, bytes.size() - offset);
-            bytes.copy(buffer, n, offset);
-            offset += n;
-            return n;
-        });
+        return host.PrintDocument(port.c_str(), "Office Laser", jobId, "Quarterly report",
+                                  [&](char* buffer, size_t capacity) {
+                                      const size_t n = std::min(capacity, bytes.size() - offset);
+                                      bytes.copy(buffer, n, offset);
+                                      offset += n;
+                                      return n;
+                                  });
     }
 
     std::unique_ptr<CStringArray> QueuedJobs() {
@@ -266,8 +267,8 @@ TEST_F(PortMonitorTest, EntriesOfOtherSpoolersJobsAreLeftToThem) {
     const DWORD printType = 9, jobId = 77;
     SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
     SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &jobId, 0, 1);
-    for (auto [value, text] : {std::pair{"Printer", "Elsewhere"}, {"Host", "127.0.0.1"}, {"Queue", "lp"},
-                               {"User", "tester"}})
+    for (auto [value, text] :
+         {std::pair{"Printer", "Elsewhere"}, {"Host", "127.0.0.1"}, {"Queue", "lp"}, {"User", "tester"}})
         SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), value, REG_SZ, text, 0, 1);
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
     ASSERT_TRUE(Print("laser", "mine\n", 12));
