@@ -339,6 +339,50 @@ TEST_F(StartUpTest, AHostNamedBesideASessionFileIsTheSessionsHost) {
     EXPECT_NE(std::string(list, size).find("neptune.example"), std::string::npos);
 }
 
+// Every command a user level offers is on its menus: the restricted menu keeps the recent files, the
+// selection and the transfers; the full one reaches Reset Terminal, rule mark-up and the learning commands.
+TEST_F(StartUpTest, EachUserLevelsMenusOfferItsCommands) {
+    const auto onMenu = [](CMenu* menu, UINT id) {
+        std::vector<CMenu*> open{menu};
+        while (!open.empty()) {
+            CMenu* current = open.back();
+            open.pop_back();
+            for (int i = 0; current && i < current->GetMenuItemCount(); ++i) {
+                if (current->GetMenuItemID(i) == id)
+                    return true;
+                if (CMenu* sub = current->GetSubMenu(i))
+                    open.push_back(sub);
+            }
+        }
+        return false;
+    };
+    const struct {
+        DWORD level;
+        std::vector<UINT> commands;
+    } levels[] = {
+        {0, {ID_FILE_MRU_FILE1, 32815, 35055, ID_STOP_LEARNING, ID_SEND_USER_NAME, ID_SEND_PASSWORD,
+             ID_SEND_REMOTE_COMMAND, ID_SEND_TERMINAL_TYPE, ID_SEND_RETURN, ID_START_HOST_SUPPORT}},
+        {1, {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_MRU_FILE1, ID_APP_EXIT,
+             ID_EDIT_COPY, ID_EDIT_PASTE, 35053, 35054, 34022, 34023, 34006, 34005, 34018, 34009,
+             ID_HELP_FINDER, ID_APP_ABOUT}},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.level);
+        SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &level.level,
+                    sizeof level.level, 1);
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = "-s";
+        ASSERT_TRUE(m_app->InitInstance());
+        CMenu* bar = m_app->m_pMainWnd->GetMenu();
+        ASSERT_NE(bar, nullptr);
+        for (UINT id : level.commands)
+            EXPECT_TRUE(onMenu(bar, id)) << id;
+        Stop();
+    }
+    const DWORD zero = 0;
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &zero, sizeof zero, 1);
+}
+
 // A session file dropped from the file manager on the main window opens.
 TEST_F(StartUpTest, ASessionFileDroppedOnTheMainWindowOpens) {
     const std::string session = qrt::test::TestHome() + "/dropped.zzt";

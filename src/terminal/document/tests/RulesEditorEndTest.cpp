@@ -11,6 +11,7 @@
 #include "platform/Synchronization.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 
@@ -48,6 +49,70 @@ TEST(RulesEditorEnd, ClosingTheSessionEndsTheEditorItStarted) {
     // Ended and reaped: no such process any more.
     EXPECT_EQ(kill(editor, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+}
+
+// Stands in for an editor that, asked to end, asks its user about unsaved rules and so stays.
+QRT_TEST_CHILD(AskingRulesEditor) {
+    static_cast<void>(args);
+    signal(SIGTERM, [](int) {});
+    for (;;)
+        pause();
+}
+
+// While the editor works on the session's rules the session is neither saved nor closed behind its back;
+// an editor still asking its user when the session ends keeps the file to save into.
+TEST(RulesEditorEnd, TheLinkedSessionRefusesSavingAndClosingAndKeepsTheFileForAnAskingEditor) {
+    qrt::ui::ResetAutomation();
+    qrt::term::testing::TestKeyMapFactory keyMaps;
+    int editor = 0;
+    ProcessLauncher previous = SetProcessLauncher([&](const ProcessLaunchRequest& request) {
+        editor = qrt::test::StartChild("AskingRulesEditor");
+        WatchStartedProgram(editor, request.ended);
+        return kLaunchStarted;
+    });
+    CString file;
+    {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        document.OnRulesEditor();
+        file = document.GetRulesEditorFile();
+        ASSERT_FALSE(file.empty());
+        const std::string path = qrt::test::TestHome() + "/linked.zzt";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            CString told;
+            qrt::ui::ExpectMessageBox(IDOK, &told);
+            EXPECT_FALSE(attempt == 0 ? document.OnSaveDocument(path.c_str()) : document.CanCloseFrame(nullptr));
+            EXPECT_NE(told.find("Rules Agent Editor open"), CString::npos) << told;
+        }
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << "nothing was saved";
+        document.DeleteContents();
+        EXPECT_EQ(document.GetRulesEditorFile(), "");
+    }
+    SetProcessLauncher(previous);
+    EXPECT_EQ(access(file.c_str(), F_OK), 0) << "the asking editor's file was deleted";
+    kill(editor, SIGKILL);
+    qrt::test::WaitChild(editor);
+    unlink(file.c_str());
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+}
+
+// The closure options decide whether closing asks to save a changed session.
+TEST(RulesEditorEnd, ClosingAsksToSaveOnlyWhenTheClosureOptionsSaySo) {
+    qrt::ui::ResetAutomation();
+    qrt::term::testing::TestKeyMapFactory keyMaps;
+    CZnltermDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    for (const BOOL prompt : {FALSE, TRUE}) {
+        SCOPED_TRACE(prompt);
+        CClosureInfo closure(FALSE, FALSE, "", prompt);
+        document.SetClosureInfo(&closure);
+        document.SetModifiedFlag(TRUE);
+        if (prompt)
+            qrt::ui::ExpectMessageBox(IDNO);
+        EXPECT_TRUE(document.SaveModified());
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    }
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
 }
 
