@@ -406,11 +406,11 @@ BOOL CZnltermApp::InitInstance() {
 
     OnFileNew();
     CZnltermDoc* document = GetActiveSessionDocument();
+    // The session file opened takes the host named beside it.
+    if (document && !m_CommandLine.m_strSessionFile.empty())
+        document->SetCommandLineHost(m_CommandLine.m_strHostName);
     if (!m_bCommandLineEmpty) {
         if (!m_CommandLine.m_strSessionFile.empty()) {
-            // The session file opened takes the host named beside it.
-            if (document)
-                document->SetCommandLineHost(m_CommandLine.m_strHostName);
             OpenDocumentFile(m_CommandLine.m_strSessionFile.c_str());
         } else if (m_CommandLine.m_bWizardMode && document) {
             OpenWizardFile();
