@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/ProcessLaunch.h"
@@ -54,8 +55,8 @@ TEST(RulesEditorEnd, ClosingTheSessionEndsTheEditorItStarted) {
 
 // Stands in for an editor that, asked to end, asks its user about unsaved rules and so stays.
 QRT_TEST_CHILD(AskingRulesEditor) {
-    static_cast<void>(args);
     signal(SIGTERM, [](int) {});
+    qrt::test::WriteFile(args.at(0), "asking");
     for (;;)
         pause();
 }
@@ -66,8 +67,9 @@ TEST(RulesEditorEnd, TheLinkedSessionRefusesSavingAndClosingAndKeepsTheFileForAn
     qrt::ui::ResetAutomation();
     qrt::term::testing::TestKeyMapFactory keyMaps;
     int editor = 0;
+    const std::string ready = qrt::test::TestHome() + "/editor-asking";
     ProcessLauncher previous = SetProcessLauncher([&](const ProcessLaunchRequest& request) {
-        editor = qrt::test::StartChild("AskingRulesEditor");
+        editor = qrt::test::StartChild("AskingRulesEditor", {ready});
         WatchStartedProgram(editor, request.ended);
         return kLaunchStarted;
     });
@@ -86,6 +88,10 @@ TEST(RulesEditorEnd, TheLinkedSessionRefusesSavingAndClosingAndKeepsTheFileForAn
             EXPECT_NE(told.find("Rules Agent Editor open"), CString::npos) << told;
         }
         EXPECT_NE(access(path.c_str(), F_OK), 0) << "nothing was saved";
+        // The editor is ready to ask once it has said so.
+        for (int wait = 0; wait < 1000 && access(ready.c_str(), F_OK) != 0; ++wait)
+            poll(nullptr, 0, 10);
+        ASSERT_EQ(access(ready.c_str(), F_OK), 0);
         document.DeleteContents();
         EXPECT_EQ(document.GetRulesEditorFile(), "");
     }
