@@ -26,6 +26,7 @@
 #include "platform/ui/OleInPlaceServer.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/ShellDrop.h"
+#include "rules/CSoundAction.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
@@ -501,6 +502,8 @@ int CZnltermApp::ExitInstance() {
     CZnltermDoc::SetSessionWatcherFactory(nullptr);
     CZnltermDoc::DeleteThinClientSession();
     qrt::LeaveMessageBroadcasts();
+    // A rule's sound still playing and the speech engine end with the program.
+    TerminateSoundActions();
     return CWinApp::ExitInstance();
 }
 

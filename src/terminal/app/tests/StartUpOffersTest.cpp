@@ -17,6 +17,7 @@
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/options/OptionsResources.h"
@@ -381,6 +382,30 @@ TEST_F(StartUpTest, EachUserLevelsMenusOfferItsCommands) {
     }
     const DWORD zero = 0;
     SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &zero, sizeof zero, 1);
+}
+
+// Closing would send an empty closure sequence, which ends nothing: the window's Close is greyed while
+// connected and offered again on disconnect.
+TEST_F(StartUpTest, CloseIsGreyedWhileConnectedWithAnEmptyClosureSequence) {
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-s";
+    ASSERT_TRUE(m_app->InitInstance());
+    CZnltermDoc* document = m_app->GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    qrt::term::testing::MemoryComms comms;
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("neptune");
+    const CClosureInfo closure(FALSE, TRUE, "", TRUE);
+    document->SetClosureInfo(&closure);
+    CMenu* system = m_app->m_pMainWnd->GetSystemMenu(FALSE);
+    ASSERT_NE(system, nullptr);
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->ConnectSession());
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_TRUE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(document->Disconnect());
+    EXPECT_FALSE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 // A session file dropped from the file manager on the main window opens.
