@@ -408,6 +408,32 @@ TEST_F(StartUpTest, CloseIsGreyedWhileConnectedWithAnEmptyClosureSequence) {
     EXPECT_FALSE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
 }
 
+// The splash window stands while the session named on the command line opens; silent starts have none.
+TEST_F(StartUpTest, TheSplashWindowStandsWhileTheSessionOpensUnlessSilent) {
+    const std::string missing = qrt::test::TestHome() + "/no-such-session.zzt";
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        CString splashName;
+        bool splashShown = false;
+        // The session cannot be read: its message comes while the start-up is under way.
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow& box) {
+            if (HWND splash = ::FindWindow("#32770", "")) {
+                splashShown = ::IsWindowVisible(splash) != FALSE;
+                splashName = qrt::ui::ModalWindow(qrt::ui::ModalKind::Dialog, splash, 20112).GetText(20103);
+            }
+            box.Press(IDOK);
+        });
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = CommandTextFromArguments(silent ? std::vector<std::string>{"-s", missing}
+                                                                  : std::vector<std::string>{missing});
+        ASSERT_TRUE(m_app->InitInstance());
+        EXPECT_EQ(splashShown, !silent);
+        EXPECT_EQ(splashName, silent ? "" : "Quorbis 2007 Terminal Emulator");
+        EXPECT_EQ(::FindWindow("#32770", ""), nullptr) << "the splash window is gone once the program runs";
+        Stop();
+    }
+}
+
 // A session file dropped from the file manager on the main window opens.
 TEST_F(StartUpTest, ASessionFileDroppedOnTheMainWindowOpens) {
     const std::string session = qrt::test::TestHome() + "/dropped.zzt";
