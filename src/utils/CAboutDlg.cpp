@@ -269,6 +269,9 @@ BOOL CInitDlg::OnInitDialog() {
         SetTimer(kDisplayTimer, m_nSeconds * 1000, nullptr);
     SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     SetDlgItemText(IDC_SPLASH_NAME, m_strName);
+    // Shown and drawn at once: the program's start-up goes on without a message loop behind it.
+    ShowWindow(SW_SHOWNOACTIVATE);
+    UpdateWindow();
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 #include "terminal/document/CReadThread.h"
@@ -137,6 +138,38 @@ TEST_F(DocumentScripts, LearningUnconnectedKeepsWhatTheSendMenuSent) {
                          [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
     m_document.OnStopLearning();
     EXPECT_EQ(qrt::test::ReadFile(target), "send=\"$TERM\"\r\nsend=\"\\r\"\r\n");
+}
+
+// A host whose protocol can send a break.
+class BreakComms final : public MemoryComms {
+public:
+    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra* extra) override {
+        extra->id = 1;
+        return TRUE;
+    }
+    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return TRUE; }
+};
+
+// Send Break while learning records the break and the moment the line needs after it.
+TEST(DocumentLearning, SendBreakRecordsTheBreakAndItsDelay) {
+    qrt::ui::ResetAutomation();
+    TestKeyMapFactory keyMaps;
+    BreakComms comms;
+    CZnltermDoc document;
+    document.SetComms(&comms);
+    ASSERT_TRUE(document.OnNewDocument());
+    GiveConnection(document);
+    ASSERT_TRUE(document.ConnectSession());
+    document.OnLearnScript();
+    document.OnSendBreak();
+    const std::string target = qrt::test::TestHome() + "/break.zzs";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
+    document.OnStopLearning();
+    EXPECT_EQ(qrt::test::ReadFile(target), "serialbreak\r\ndelay=1\r\n");
+    document.CloseConnection(TRUE);
+    for (const auto& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
 }
 
 // A lost connection ends learning (saved as the user chooses), so that a reconnect does not record a

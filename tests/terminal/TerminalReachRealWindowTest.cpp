@@ -312,9 +312,12 @@ QRT_TEST_CHILD(RealWindowReach) {
     ProcessLauncher previous = SetProcessLauncher([](const ProcessLaunchRequest&) { return 42; });
     document->OnRulesEditor();
     SetProcessLauncher(previous);
+    CControlBar* rulesBar = frame->GetControlBar(ID_BAR_RULES_EDITOR);
     if (document->GetRulesEditorFile().empty()) {
         fail("the rules editor link did not open");
     } else {
+        if (!rulesBar || !PumpUntil([&] { return rulesBar->IsWindowVisible(); }, 5000))
+            fail("the rules bar did not show while the rules editor was linked");
         ClickAt(QPoint(centre.x, centre.y));
         ModalAnswer refusal({"Return"});
         Xdo({"key", "alt+F4"});
@@ -324,6 +327,8 @@ QRT_TEST_CHILD(RealWindowReach) {
             fail("the window closed while the rules editor was linked");
         qrt::test::Shoot(QRT_TEST_ARTEFACTS, "reach-close-refused");
         document->CloseRulesEditor();
+        if (rulesBar && !PumpUntil([&] { return !rulesBar->IsWindowVisible(); }, 5000))
+            fail("the rules bar stayed once the rules editor link closed");
     }
     return failures == 0 ? 0 : 20;
 }

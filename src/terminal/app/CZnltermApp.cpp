@@ -28,6 +28,7 @@
 #include "platform/ui/OleInPlaceServer.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/ShellDrop.h"
+#include "rules/CSoundAction.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
@@ -410,11 +411,11 @@ BOOL CZnltermApp::InitInstance() {
 
     OnFileNew();
     CZnltermDoc* document = GetActiveSessionDocument();
+    // The session file opened takes the host named beside it.
+    if (document && !m_CommandLine.m_strSessionFile.empty())
+        document->SetCommandLineHost(m_CommandLine.m_strHostName);
     if (!m_bCommandLineEmpty) {
         if (!m_CommandLine.m_strSessionFile.empty()) {
-            // The session file opened takes the host named beside it.
-            if (document)
-                document->SetCommandLineHost(m_CommandLine.m_strHostName);
             // A session file named where the user was; the word may also be a host or a URL.
             const CString named = FullPathName(m_CommandLine.m_strSessionFile, m_strStartFolder);
             OpenDocumentFile(GetFileAttributes(named.c_str()) != INVALID_FILE_ATTRIBUTES
@@ -509,6 +510,8 @@ int CZnltermApp::ExitInstance() {
     CZnltermDoc::SetSessionWatcherFactory(nullptr);
     CZnltermDoc::DeleteThinClientSession();
     qrt::LeaveMessageBroadcasts();
+    // A rule's sound still playing and the speech engine end with the program.
+    TerminateSoundActions();
     return CWinApp::ExitInstance();
 }
 

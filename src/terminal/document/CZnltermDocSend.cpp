@@ -169,7 +169,7 @@ int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL t
     if (m_pScriptEngine && m_pScriptEngine->IsLearning() &&
         !m_pScriptEngine->RecordSend(data, length, learnKind))
         EndScriptEngine();
-    if (!connected)
+    if (!m_pTeData->GetConnection())
         return 0;
     if (bulk)
         m_pTeData->SetXferToUnixApp(1);

@@ -17,6 +17,7 @@
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/options/OptionsResources.h"
@@ -370,6 +371,100 @@ TEST_F(StartUpTest, AHostNamedBesideASessionFileIsTheSessionsHost) {
     ASSERT_EQ(GetMRUList(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, list, &size, TRUE),
               0u);
     EXPECT_NE(std::string(list, size).find("neptune.example"), std::string::npos);
+}
+
+// Every command a user level offers is on its menus: the restricted menu keeps the recent files, the
+// selection and the transfers; the full one reaches Reset Terminal, rule mark-up and the learning commands.
+TEST_F(StartUpTest, EachUserLevelsMenusOfferItsCommands) {
+    const auto onMenu = [](CMenu* menu, UINT id) {
+        std::vector<CMenu*> open{menu};
+        while (!open.empty()) {
+            CMenu* current = open.back();
+            open.pop_back();
+            for (int i = 0; current && i < current->GetMenuItemCount(); ++i) {
+                if (current->GetMenuItemID(i) == id)
+                    return true;
+                if (CMenu* sub = current->GetSubMenu(i))
+                    open.push_back(sub);
+            }
+        }
+        return false;
+    };
+    const struct {
+        DWORD level;
+        std::vector<UINT> commands;
+    } levels[] = {
+        {0, {ID_FILE_MRU_FILE1, 32815, 35055, ID_STOP_LEARNING, ID_SEND_USER_NAME, ID_SEND_PASSWORD,
+             ID_SEND_REMOTE_COMMAND, ID_SEND_TERMINAL_TYPE, ID_SEND_RETURN, ID_START_HOST_SUPPORT}},
+        {1, {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_MRU_FILE1, ID_APP_EXIT,
+             ID_EDIT_COPY, ID_EDIT_PASTE, 35053, 35054, 34022, 34023, 34006, 34005, 34018, 34009,
+             ID_HELP_FINDER, ID_APP_ABOUT}},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.level);
+        SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &level.level,
+                    sizeof level.level, 1);
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = "-s";
+        ASSERT_TRUE(m_app->InitInstance());
+        CMenu* bar = m_app->m_pMainWnd->GetMenu();
+        ASSERT_NE(bar, nullptr);
+        for (UINT id : level.commands)
+            EXPECT_TRUE(onMenu(bar, id)) << id;
+        Stop();
+    }
+    const DWORD zero = 0;
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &zero, sizeof zero, 1);
+}
+
+// Closing would send an empty closure sequence, which ends nothing: the window's Close is greyed while
+// connected and offered again on disconnect.
+TEST_F(StartUpTest, CloseIsGreyedWhileConnectedWithAnEmptyClosureSequence) {
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = "-s";
+    ASSERT_TRUE(m_app->InitInstance());
+    CZnltermDoc* document = m_app->GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    qrt::term::testing::MemoryComms comms;
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("neptune");
+    const CClosureInfo closure(FALSE, TRUE, "", TRUE);
+    document->SetClosureInfo(&closure);
+    CMenu* system = m_app->m_pMainWnd->GetSystemMenu(FALSE);
+    ASSERT_NE(system, nullptr);
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->ConnectSession());
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_TRUE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(document->Disconnect());
+    EXPECT_FALSE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+// The splash window stands while the session named on the command line opens; silent starts have none.
+TEST_F(StartUpTest, TheSplashWindowStandsWhileTheSessionOpensUnlessSilent) {
+    const std::string missing = qrt::test::TestHome() + "/no-such-session.zzt";
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        CString splashName;
+        bool splashShown = false;
+        // The session cannot be read: its message comes while the start-up is under way.
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow& box) {
+            if (HWND splash = ::FindWindow("#32770", "")) {
+                splashShown = ::IsWindowVisible(splash) != FALSE;
+                splashName = qrt::ui::ModalWindow(qrt::ui::ModalKind::Dialog, splash, 20112).GetText(20103);
+            }
+            box.Press(IDOK);
+        });
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = CommandTextFromArguments(silent ? std::vector<std::string>{"-s", missing}
+                                                                  : std::vector<std::string>{missing});
+        ASSERT_TRUE(m_app->InitInstance());
+        EXPECT_EQ(splashShown, !silent);
+        EXPECT_EQ(splashName, silent ? "" : "Quorbis 2007 Terminal Emulator");
+        EXPECT_EQ(::FindWindow("#32770", ""), nullptr) << "the splash window is gone once the program runs";
+        Stop();
+    }
 }
 
 // A session file dropped from the file manager on the main window opens.

@@ -23,7 +23,7 @@ namespace qrt::term::testing {
 
 // A host in memory. Reads wait (in real time, but only until something happens: data, close, release)
 // unless the host floods; writes are recorded and can be refused a number of times with "would block".
-class MemoryComms final : public ITeComms {
+class MemoryComms : public ITeComms {
 public:
     enum class Mode { Normal, Flood, Wedged };
 

@@ -347,4 +347,26 @@ TEST_F(SessionFileTest, PopupMenuInItsOwnFileIsWrittenThereAndNamedInTheSession)
     EXPECT_STREQ(reread.GetPopupMenu().GetName(), "Own Menu");
 }
 
+// A session opened while the program runs embedded or for automation does not connect at once: its
+// start-up waits for its view, unless automation's own OpenFile opened it.
+TEST_F(SessionFileTest, OpenedEmbeddedTheStartUpWaitsUnlessAutomationOpenedIt) {
+    const std::string path = Folder() + "/embedded-start.zzt";
+    {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
+    }
+    CZnltermDoc::SetProgramEmbedded(TRUE);
+    for (const BOOL byAutomation : {FALSE, TRUE}) {
+        SCOPED_TRACE(byAutomation);
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        document.SetDrivenByAutomation(byAutomation);
+        ASSERT_TRUE(document.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(document.TakeStartupPending(), !byAutomation);
+        EXPECT_FALSE(document.TakeStartupPending()) << "taken once";
+    }
+    CZnltermDoc::SetProgramEmbedded(FALSE);
+}
+
 } // namespace
