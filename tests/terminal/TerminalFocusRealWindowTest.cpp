@@ -352,9 +352,29 @@ QRT_TEST_CHILD(RealWindowTerminalFocus) {
     return failures == 0 ? 0 : 20;
 }
 
-// The main window's rectangle on the screen, its title bar included.
-QRect Outer(QWidget* window) {
-    return window->frameGeometry();
+// A property of the window as the window manager and the program left it on the X server, as xprop
+// prints it ("_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5"). The toolkit's idea of the frame may lag.
+std::string XProperty(QWidget* window, const char* name) {
+    const std::string command = "/usr/bin/xprop -id " + std::to_string(window->winId()) + " " + name + " 2>/dev/null";
+    std::string text;
+    if (FILE* query = popen(command.c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, query))
+            text += line;
+        pclose(query);
+    }
+    return text;
+}
+
+// The height of the window manager's title bar over the window (0 when undecorated), -1 when unknown.
+int TitleBarHeight(QWidget* window) {
+    const std::string extents = XProperty(window, "_NET_FRAME_EXTENTS");
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const auto at = extents.find('=');
+    if (at == std::string::npos ||
+        sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
+        return -1;
+    return top;
 }
 
 QRT_TEST_CHILD(RealWindowTerminalPlacement) {
@@ -369,33 +389,38 @@ QRT_TEST_CHILD(RealWindowTerminalPlacement) {
         ++failures;
     };
     auto describe = [&] {
-        const QRect outer = Outer(t.window);
         const QRect inner = t.window->geometry();
-        return std::to_string(outer.x()) + "," + std::to_string(outer.y()) + " " + std::to_string(outer.width()) +
-               "x" + std::to_string(outer.height()) + " (client at " + std::to_string(inner.x()) + "," +
-               std::to_string(inner.y()) + ")";
+        return std::to_string(inner.x()) + "," + std::to_string(inner.y()) + " " + std::to_string(inner.width()) +
+               "x" + std::to_string(inner.height()) + ", title bar " + std::to_string(TitleBarHeight(t.window));
     };
-    // The window manager has framed the window.
-    if (!PumpUntil([&] { return Outer(t.window) != t.window->geometry(); }, 5000))
+    auto bar = [&] { return qrt::test::MenuBarOf(t.frame); }; // full screen takes the frame's away
+    if (!PumpUntil([&] { return TitleBarHeight(t.window) > 0; }, 5000))
         return 11;
 
     // The font steps grow and shrink the window about its top-left corner.
     for (const char* item : {"I&ncrease Font", "I&ncrease Font", "&Decrease Font"}) {
-        const QRect before = Outer(t.window);
-        qrt::test::ChooseFromMenu(qrt::test::MenuBarOf(t.frame), "&View", item);
-        if (!PumpUntil([&] { return Outer(t.window).size() != before.size(); }, 5000))
+        const QRect before = t.window->geometry();
+        if (!qrt::test::ChooseFromMenu(bar(), "&View", item))
+            fail(std::string("View had no ") + item + " to click");
+        if (!PumpUntil([&] { return t.window->size() != before.size(); }, 5000))
             fail(std::string(item) + " did not change the window's size");
-        PumpUntil([&] { return Outer(t.window).topLeft() == before.topLeft(); }, 2000);
-        if (Outer(t.window).topLeft() != before.topLeft())
+        PumpUntil([&] { return t.window->pos() == before.topLeft(); }, 2000);
+        if (t.window->geometry().topLeft() != before.topLeft())
             fail(std::string(item) + " moved the window from " + std::to_string(before.x()) + "," +
                  std::to_string(before.y()) + " to " + describe());
     }
 
     // Full screen covers the whole screen with no title bar; the context menu's item brings it back.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    qrt::test::ChooseFromMenu(qrt::test::MenuBarOf(t.frame), "&View", "F&ull Screen");
-    if (!PumpUntil([&] { return Outer(t.window) == screen && t.window->geometry() == screen; }, 5000))
-        fail("full screen left the window at " + describe());
+    if (!qrt::test::ChooseFromMenu(bar(), "&View", "F&ull Screen"))
+        fail("View had no Full Screen to click");
+    if (!PumpUntil(
+            [&] {
+                return t.window->geometry() == screen &&
+                       XProperty(t.window, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+            },
+            5000))
+        fail("full screen left the window at " + describe() + ": " + XProperty(t.window, "_NET_WM_STATE"));
     Shoot("placement-full-screen");
     const auto rightClick = [&] {
         Xdo({"mousemove", "--sync", std::to_string(t.ViewCentre().x()), std::to_string(t.ViewCentre().y()), "click",
@@ -408,23 +433,31 @@ QRT_TEST_CHILD(RealWindowTerminalPlacement) {
                     ClickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
         }))
         fail("no context menu in full screen");
-    if (!PumpUntil([&] { return qrt::test::MenuBarOf(t.frame) && qrt::test::MenuBarOf(t.frame)->isVisible() && Outer(t.window) != t.window->geometry(); }, 5000))
+    if (!PumpUntil([&] { return bar() && bar()->isVisible() && TitleBarHeight(t.window) > 0; }, 5000))
         fail("leaving full screen did not bring back the menu and the title bar: " + describe());
 
-    // Maximised by a double click on its title bar, the window can hide its title bar.
-    const QRect framed = Outer(t.window);
-    Xdo({"mousemove", "--sync", std::to_string(framed.center().x()),
-         std::to_string(framed.top() + (t.window->geometry().top() - framed.top()) / 2), "click", "--repeat", "2",
-         "1"});
-    if (!PumpUntil([&] { return t.window->isMaximized(); }, 5000)) {
-        fail("a double click on the title bar did not maximise the window");
+    // Maximised, the window can hide its title bar and show it again.
+    t.frame->ShowWindow(SW_SHOWMAXIMIZED);
+    if (!PumpUntil(
+            [&] {
+                // Placed as well as sized: the pointer goes where the toolkit thinks the menu bar is.
+                const QRect client = t.window->geometry();
+                return t.window->isMaximized() && client.left() == 0 && client.top() > 0 &&
+                       client.width() == screen.width() && client.bottom() == screen.bottom() &&
+                       TitleBarHeight(t.window) > 0;
+            },
+            5000)) {
+        fail("the window could not be maximised");
     } else {
-        qrt::test::ChooseFromMenu(qrt::test::MenuBarOf(t.frame), "&View", "Show &Window Title");
-        if (!PumpUntil([&] { return Outer(t.window) == t.window->geometry() && t.window->isMaximized(); }, 5000))
+        if (!qrt::test::ChooseFromMenu(bar(), "&View", "Show &Window Title"))
+            fail("View had no Show Window Title to click");
+        if (!PumpUntil([&] { return TitleBarHeight(t.window) == 0 && t.window->geometry().top() == 0; }, 5000) ||
+            !t.window->isMaximized())
             fail("Show Window Title off left a title bar on the maximised window: " + describe());
         Shoot("placement-no-title");
-        qrt::test::ChooseFromMenu(qrt::test::MenuBarOf(t.frame), "&View", "Show &Window Title");
-        if (!PumpUntil([&] { return Outer(t.window) != t.window->geometry(); }, 5000))
+        if (!qrt::test::ChooseFromMenu(bar(), "&View", "Show &Window Title"))
+            fail("View had no Show Window Title to click");
+        if (!PumpUntil([&] { return TitleBarHeight(t.window) > 0; }, 5000))
             fail("Show Window Title on did not bring back the title bar: " + describe());
     }
     return failures == 0 ? 0 : 20;

@@ -939,6 +939,47 @@ bool FillsScreenWhenMaximised(HWND window) {
            !r->menu;
 }
 
+// Asks for full screen once the window is on screen. A state asked for while the window is off the
+// screen goes in a property that the window manager drops when it has just withdrawn the window (the
+// program hides it first), and the window would come back at its old place.
+class FullScreenWhenExposed : public QObject {
+public:
+    explicit FullScreenWhenExposed(QWidget* widget) : QObject(widget), m_widget(widget) {
+        widget->windowHandle()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || !handle || !handle->isExposed())
+            return false;
+        handle->removeEventFilter(this);
+        Apply(m_widget);
+        deleteLater();
+        return false;
+    }
+    // Maximised as well, so that the window counts as maximised to its program.
+    static void Apply(QWidget* widget) {
+        widget->setWindowState((widget->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized |
+                               Qt::WindowFullScreen);
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+void ShowFullScreen(QWidget* w) {
+    const bool onScreen = w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+    if (onScreen || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        FullScreenWhenExposed::Apply(w);
+        w->show();
+        return;
+    }
+    w->show();
+    if (w->windowHandle())
+        new FullScreenWhenExposed(w);
+    else
+        FullScreenWhenExposed::Apply(w);
+}
+
 } // namespace
 
 BOOL ShowWindow(HWND window, int command) {
@@ -973,10 +1014,7 @@ BOOL ShowWindow(HWND window, int command) {
         break;
     case SW_SHOWMAXIMIZED:
         if (w->isWindow() && FillsScreenWhenMaximised(window)) {
-            // Maximised as well, so that the window counts as maximised to its program.
-            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized |
-                              Qt::WindowFullScreen);
-            w->show();
+            ShowFullScreen(w);
         } else {
             w->showMaximized();
         }
