@@ -183,7 +183,11 @@ BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
         if (frame && (key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL))
             frame->NotifyKeyState(key == VK_NUMLOCK);
         if (frame && !m_bInDialog) {
-            if (CKeyMapDoc* document = frame->GetKeyMapDocument()) {
+            CKeyMapDoc* document = frame->GetKeyMapDocument();
+            // Without the terminal's Alt key, Alt combinations belong to the menu bar, not the picture.
+            if (document && msg->message == WM_SYSKEYDOWN && !document->m_bProcessTermAlt)
+                document = nullptr;
+            if (document) {
                 POSITION position = document->GetFirstViewPosition();
                 while (CView* view = document->GetNextView(position))
                     if (auto* pc = dynamic_cast<CPCKeyboardView*>(view))

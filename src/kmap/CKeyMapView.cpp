@@ -30,6 +30,7 @@ IMPLEMENT_DYNCREATE(CTermKeyboardView, CKeyMapView)
 BEGIN_MESSAGE_MAP(CKeyMapView, CView)
 ON_WM_PAINT()
 ON_WM_RBUTTONDOWN()
+ON_MESSAGE(WM_SYSKEYDOWN, OnSysKeyDownMessage)
 ON_COMMAND(ID_CONTEXT_SCRIPT, OnContextScript)
 ON_COMMAND(ID_CONTEXT_SEQUENCE, OnContextSequence)
 ON_COMMAND(ID_CONTEXT_APPLICATION, OnContextApplication)
@@ -357,6 +358,15 @@ void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
     }
     dc->SetTextColor(oldColour);
     dc->SetBkMode(oldMode);
+}
+
+LRESULT CKeyMapView::OnSysKeyDownMessage(WPARAM, LPARAM) {
+    // While the terminal's Alt key is processed, Alt combinations are keys of the pictures and open no
+    // menu; otherwise they reach the menu bar.
+    const CKeyMapDoc* document = GetDocument();
+    if (document && document->m_bProcessTermAlt)
+        return 0;
+    return Default();
 }
 
 BOOL CKeyMapView::PreTranslateMessage(MSG* msg) {

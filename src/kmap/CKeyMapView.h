@@ -72,6 +72,7 @@ protected:
 
     afx_msg void OnPaint();
     afx_msg void OnRButtonDown(UINT flags, POINT point);
+    afx_msg LRESULT OnSysKeyDownMessage(WPARAM wParam, LPARAM lParam);
     afx_msg void OnContextScript();
     afx_msg void OnContextSequence();
     afx_msg void OnContextApplication();

@@ -8,10 +8,12 @@
 #include <string>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 
 #include "keymap/CKeyMapInfo.h"
 #include "kmap/CKeyMapApp.h"
+#include "kmap/CKeyMapDoc.h"
 #include "kmap/CMainFrame.h"
 #include "platform/ui/Automation.h"
 #include "support/RealWindow.h"
@@ -65,6 +67,49 @@ QRT_TEST_CHILD(RealWindowKeyMap) {
         fail("View, Mapped Keys did not change what the pictures show");
     PumpEvents([] { return false; }, 100); // the pictures' repaint
     Shoot(kArtefacts, "kmap-mapped-keys");
+
+    // Alt and a letter open a menu while the terminal's Alt key is not processed; while it is, they are
+    // keys of the PC picture and open nothing.
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    auto heldV = [&] {
+        for (const auto& spot : document->m_pPCHotSpots)
+            if (spot->GetScanCode() == 0x2F && spot->GetState()) // the V key
+                return true;
+        return false;
+    };
+    auto setProcessAlt = [&](BOOL on) {
+        if (document->m_bProcessTermAlt != on)
+            ChooseFromMenu(bar, "&Options", "&Process Terminal Alt Key");
+        return PumpEvents([&] { return document->m_bProcessTermAlt == on; }, 5000);
+    };
+    QAction* view = nullptr;
+    for (QAction* title : bar->actions())
+        if (title->text() == "&View")
+            view = title;
+    if (!view || !setProcessAlt(FALSE)) {
+        fail("no View menu, or Process Terminal Alt Key could not be turned off");
+    } else {
+        Xdo({"key", "alt+v"});
+        if (!PumpEvents([&] { return OpenPopup() == view->menu(); }, 5000))
+            fail("with Process Terminal Alt Key off, Alt+V did not open View");
+        if (document->m_bPCAlt || heldV())
+            fail("with Process Terminal Alt Key off, Alt+V also pressed keys of the picture");
+        Xdo({"key", "Escape"});
+        PumpEvents([&] { return OpenPopup() == nullptr; }, 5000);
+        Xdo({"key", "Escape"});
+    }
+    if (!setProcessAlt(TRUE)) {
+        fail("Process Terminal Alt Key could not be turned on");
+    } else {
+        Xdo({"key", "alt+v"});
+        if (!PumpEvents([&] { return document->m_bPCAlt && heldV(); }, 5000))
+            fail("with Process Terminal Alt Key on, Alt+V did not press Alt and V on the picture ");
+        Shoot(kArtefacts, "kmap-alt-v");
+        if (OpenPopup()) {
+            fail("with Process Terminal Alt Key on, Alt+V opened a menu");
+            Xdo({"key", "Escape"});
+        }
+    }
 
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();

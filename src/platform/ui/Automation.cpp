@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/MessageBox.h"
@@ -108,8 +109,46 @@ void ClickButton(QAbstractButton* button) {
 
 } // namespace
 
+namespace {
+
+// The keyboard goes back where it was when a modal window (a dialog, a sheet, a box, a popup menu) ends,
+// as the platform hands it back: the window that had the focus is made active again and the control in
+// it gets the focus. A window that came up meanwhile and took the keyboard keeps it.
+class FocusReturn {
+public:
+    explicit FocusReturn(QWidget* modal) : m_modal(modal) {
+        m_focus = QApplication::focusWidget();
+        m_window = m_focus ? m_focus->window() : QApplication::activeWindow();
+    }
+    ~FocusReturn() {
+        if (!m_window || !m_window->isVisible() || !m_window->isEnabled() || QApplication::activePopupWidget())
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_window)
+            return;
+        QWidget* active = QApplication::activeWindow();
+        const bool elsewhere = active && active != m_window && active->isVisible() &&
+                               (!m_modal || active != m_modal->window());
+        if (elsewhere)
+            return;
+        if (active != m_window)
+            ::SetActiveWindow(HandleOf(m_window));
+        if (m_focus && m_focus->isVisible() && m_focus->isEnabled() && m_focus->window() == m_window)
+            m_focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> m_modal;
+    QPointer<QWidget> m_focus;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 int RunModal(ModalRequest& request) {
     EnsureApplication();
+    FocusReturn focusReturn(WidgetOf(request.window));
     ModalWindow window(request.kind, request.window, request.templateId);
     window.m_text = request.text;
     window.m_type = request.type;

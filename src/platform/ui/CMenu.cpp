@@ -11,10 +11,14 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
@@ -129,6 +133,114 @@ std::vector<MenuView> g_views; // the UI thread's
 
 constexpr char kPopupProperty[] = "qrtPopup"; // on a sub-menu's action: the menu it shows
 
+// The letter a menu text marks with '&' (a doubled '&' is a plain one), upper case; null when none.
+QChar MnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return text[i + 1].toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+// A letter typed in an open menu chooses the enabled item it marks; where several items share it, each
+// press moves on to the next of them (round the end) and Return chooses, as the platform's menus do.
+// Greyed items do not count (the toolkit would stop at one and go no further).
+class MnemonicKeys : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        QChar letter;
+        if ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9))
+            letter = QChar(key->key());
+        else if (key->text().size() == 1 && key->text()[0].isPrint() && !key->text()[0].isSpace())
+            letter = key->text()[0].toUpper();
+        if (letter.isNull())
+            return false;
+        std::vector<QAction*> matches;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled() &&
+                MnemonicOf(action->text()) == letter)
+                matches.push_back(action);
+        if (matches.empty())
+            return true;
+        auto current = std::find(matches.begin(), matches.end(), menu->activeAction());
+        QAction* next = matches.size() == 1 || current == matches.end() || current + 1 == matches.end()
+                            ? matches.front()
+                            : *(current + 1);
+        MoveTo(menu, next);
+        if (matches.size() == 1) {
+            // Chosen as Return chooses it: a command runs, a sub-menu opens.
+            QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &choose);
+        }
+        return true;
+    }
+
+private:
+    // Highlights the item as the arrow keys do (the toolkit's own setting of the active item opens a
+    // sub-menu at once).
+    static void MoveTo(QMenu* menu, QAction* target) {
+        for (qsizetype i = 0; i <= menu->actions().size() && menu->activeAction() != target; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &down);
+        }
+    }
+};
+
+// A menu bar holds the keyboard only while a person moves in it (a title highlighted, a menu open); the
+// toolkit may leave it the focus when its keyboard mode ends, where the platform's focus never stays.
+// The control that had the focus before gets it back.
+class MenuBarFocus : public QObject {
+public:
+    explicit MenuBarFocus(QMenuBar* bar) : QObject(bar), m_bar(bar) {
+        bar->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (now != m_bar)
+                return;
+            if (old && !qobject_cast<QMenu*>(old) && old->window() == m_bar->window())
+                m_previous = old;
+            Later();
+        });
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease)
+            Later();
+        return false;
+    }
+
+private:
+    void Later() {
+        QTimer::singleShot(0, this, [this] { GiveBack(); });
+    }
+    void GiveBack() {
+        if (!m_bar->hasFocus() || m_bar->activeAction() || QApplication::activePopupWidget())
+            return;
+        if (m_previous && m_previous->isVisible() && m_previous->isEnabled() && m_previous->window() == m_bar->window())
+            m_previous->setFocus(Qt::MenuBarFocusReason);
+        else
+            m_bar->clearFocus();
+    }
+
+    QMenuBar* m_bar;
+    QPointer<QWidget> m_previous;
+};
+
+void TakeMnemonics(QMenu* menu) {
+    static MnemonicKeys* filter = new MnemonicKeys;
+    menu->installEventFilter(filter);
+}
+
 void ForgetViewsOf(HMENU menu) {
     for (auto& view : g_views)
         if (view.source == menu)
@@ -177,6 +289,7 @@ QAction* AddItem(QWidget* container, const MENU__::Item& item, int index, HWND o
     }
     if (item.popup) {
         auto* sub = new QMenu(ToQt(item.text), container);
+        TakeMnemonics(sub);
         HMENU popup = item.popup;
         g_views.push_back(MenuView{sub, popup, owner, choose});
         QPointer<QMenu> guard(sub);
@@ -284,6 +397,7 @@ void RefreshMenuBar(HWND window) {
     if (!bar) {
         bar = new QMenuBar(widget);
         bar->setNativeMenuBar(false);
+        new MenuBarFocus(bar);
         widget->menuBar = bar;
     }
     const bool reshaped = !SameShape(bar, menu);
@@ -615,6 +729,7 @@ BOOL TrackPopupMenu(HMENU source, UINT flags, int x, int y, int, HWND owner, con
     g_views.push_back(MenuView{menu.data(), source, owner, choose});
     Sync(menu, source, owner, choose);
     HWND h = AdoptWidget(menu, "#32768", nullptr, nullptr, 0);
+    TakeMnemonics(menu); // after the window's own filter, so that it sees the letters first
     ModalRequest request;
     request.kind = ModalKind::PopupMenu;
     request.window = h;

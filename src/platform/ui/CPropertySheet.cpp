@@ -21,6 +21,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/DialogLoopSupport.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -643,6 +644,19 @@ void CPropertySheet::PageChanged(CPropertyPage*, BOOL changed) {
         m_applyEnabled =
             std::any_of(m_pages.begin(), m_pages.end(), [](CPropertyPage* p) { return p->IsModified(); });
     UpdateButtons();
+}
+
+BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
+    // Ctrl+Tab and Ctrl+Shift+Tab turn to the next and the previous page, round the end, wherever the focus
+    // is in the sheet; the page being left may refuse, as with a click on a tab.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && ::GetKeyState(VK_CONTROL) < 0 && !IsWizard() &&
+        m_hWnd && GetPageCount() > 1) {
+        const int count = GetPageCount();
+        const int step = ::GetKeyState(VK_SHIFT) < 0 ? count - 1 : 1;
+        ChangePage((std::max(m_active, 0) + step) % count, 0);
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -157,6 +157,7 @@ public:
     virtual INT_PTR DoModal();
     virtual BOOL OnInitDialog();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // The plain call's run (PropertySheet) keeps its header here.
     BOOL IsModalRunning() const { return m_modalRunning; }

@@ -919,6 +919,71 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     return nullptr;
 }
 
+namespace {
+
+// A top-level window without a caption has no title bar: the window manager is asked to leave it
+// undecorated. The window stays mapped where it is (a change of the widget's flags would hide it).
+void ShowTitleBar(QWidget* w, bool shown) {
+    Qt::WindowFlags flags = w->windowFlags();
+    if (static_cast<bool>(flags & Qt::FramelessWindowHint) != shown)
+        return;
+    flags.setFlag(Qt::FramelessWindowHint, !shown);
+    w->overrideWindowFlags(flags);
+    if (QWindow* handle = w->windowHandle())
+        handle->setFlags(flags);
+}
+
+// A maximised main window with neither caption nor menu bar is the platform's way to fill the screen:
+// the window manager is asked for full screen, which also covers its panels.
+bool FillsScreenWhenMaximised(HWND window) {
+    WindowRecord* r = FindRecord(window);
+    return r && IsTopLevel(r) && !(r->style & (WS_CAPTION | WS_CHILD)) && (r->style & WS_THICKFRAME) &&
+           !r->menu;
+}
+
+// Asks for full screen once the window is on screen. A state asked for while the window is off the
+// screen goes in a property that the window manager drops when it has just withdrawn the window (the
+// program hides it first), and the window would come back at its old place.
+class FullScreenWhenExposed : public QObject {
+public:
+    explicit FullScreenWhenExposed(QWidget* widget) : QObject(widget), m_widget(widget) {
+        widget->windowHandle()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || !handle || !handle->isExposed())
+            return false;
+        handle->removeEventFilter(this);
+        Apply(m_widget);
+        deleteLater();
+        return false;
+    }
+    // Maximised as well, so that the window counts as maximised to its program.
+    static void Apply(QWidget* widget) {
+        widget->setWindowState((widget->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized |
+                               Qt::WindowFullScreen);
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+void ShowFullScreen(QWidget* w) {
+    const bool onScreen = w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+    if (onScreen || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        FullScreenWhenExposed::Apply(w);
+        w->show();
+        return;
+    }
+    w->show();
+    if (w->windowHandle())
+        new FullScreenWhenExposed(w);
+    else
+        FullScreenWhenExposed::Apply(w);
+}
+
+} // namespace
+
 BOOL ShowWindow(HWND window, int command) {
     QWidget* w = WidgetOf(window);
     if (!w) {
@@ -950,7 +1015,11 @@ BOOL ShowWindow(HWND window, int command) {
         w->hide();
         break;
     case SW_SHOWMAXIMIZED:
-        w->showMaximized();
+        if (w->isWindow() && FillsScreenWhenMaximised(window)) {
+            ShowFullScreen(w);
+        } else {
+            w->showMaximized();
+        }
         break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
@@ -1024,11 +1093,27 @@ CString GetWindowTextString(HWND window) {
     return text;
 }
 
+namespace {
+
+// A top-level window's rectangle takes in the window manager's frame, as GetWindowRect gives it; the
+// widget's own geometry is that rectangle less the frame (none is known before the window was shown).
+QRect InnerGeometry(QWidget* w, const QRect& outer) {
+    if (!w->isWindow())
+        return outer;
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    const QRect result = outer.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                        inner.right() - frame.right(), inner.bottom() - frame.bottom());
+    return QRect(result.topLeft(), result.size().expandedTo(QSize(0, 0)));
+}
+
+} // namespace
+
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     QWidget* w = WidgetOf(window);
     if (!w)
         return FALSE;
-    SetWindowGeometry(w, QRect(x, y, std::max(width, 0), std::max(height, 0)));
+    SetWindowGeometry(w, InnerGeometry(w, QRect(x, y, std::max(width, 0), std::max(height, 0))));
     return TRUE;
 }
 
@@ -1037,9 +1122,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!w)
         return FALSE;
     if (!(flags & SWP_NOMOVE))
-        w->move(x, y);
+        w->move(x, y); // a top-level window's position is its frame's
     if (!(flags & SWP_NOSIZE))
-        ResizeWindowWidget(w, QSize(std::max(cx, 0), std::max(cy, 0)));
+        ResizeWindowWidget(w, InnerGeometry(w, QRect(0, 0, std::max(cx, 0), std::max(cy, 0))).size());
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST)
             RaiseWidget(w);
@@ -1346,6 +1431,8 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
     case GWL_STYLE: {
         r->style = static_cast<DWORD>(value);
         if (r->widget) {
+            if (IsTopLevel(r) && ((static_cast<DWORD>(old) ^ static_cast<DWORD>(value)) & WS_CAPTION) == WS_CAPTION)
+                ShowTitleBar(r->widget, (value & WS_CAPTION) == WS_CAPTION);
             r->widget->setVisible(value & WS_VISIBLE);
             r->widget->setEnabled(!(value & WS_DISABLED));
         }
