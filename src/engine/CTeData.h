@@ -454,8 +454,15 @@ private:
     void WriteToArchive(CArchive& ar);
     // The screen operations' blank cell values and the shared erase step.
     CAttributeMap* MappingOrDefault(CGenTePage* page, DWORD attr);
+    // The mapping last looked up while erasing a line: the cells of a line mostly share their key, and
+    // the lookup searches every appearance.
+    struct EraseMapping {
+        bool known = false;
+        DWORD key = 0;
+        CAttributeMap* map = nullptr;
+    };
     void EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, WCHAR fill, int makeProtected,
-                   int currentAttributes, int keepProtected);
+                   int currentAttributes, int keepProtected, EraseMapping& last);
     void RecycleLine(CGenTePage* page, std::unique_ptr<CLineInfo> line);
     // Lines of the scrolling region move away from the cursor row (insert) or towards it (delete).
     void ShiftRegionLines(int count, int withAttributes, bool insert);

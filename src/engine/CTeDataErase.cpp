@@ -76,7 +76,7 @@ ClearMode RowMode(ClearMode screenMode, int row, int first, int last) {
 } // namespace
 
 void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, WCHAR fill, int makeProtected,
-                        int currentAttributes, int keepProtected) {
+                        int currentAttributes, int keepProtected, EraseMapping& last) {
     const WCHAR shown = fill == 0 ? WCHAR(' ') : fill;
     line->SetCharacterValues(column, static_cast<WORD>(shown), Uni2Key(static_cast<WORD>(shown)));
     DWORD attr = line->GetAttr(column);
@@ -101,7 +101,9 @@ void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, 
         page->Set_URL_Off(row, column);
     const DWORD key =
         m_bEraseInCurrentAttributes ? (page->m_dwInUseAttr & TE_ATTR_VISUAL_MASK) : line->GetAttr(column);
-    line->SetMapping(column, MappingOrDefault(page, key));
+    if (!last.known || last.key != key)
+        last = {true, key, MappingOrDefault(page, key)};
+    line->SetMapping(column, last.map);
 }
 
 void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, int doNotStop,
@@ -114,6 +116,7 @@ void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, 
         m_pThinClient->ClientClearLine(row);
     CLineInfo* line = page->GetCurrentLineInfo(row);
     line->SetLineNeedsFaceLifting();
+    EraseMapping mapping;
     for (int c = first; c <= last; ++c) {
         if (IsProtected(line->GetAttr(c))) {
             if (mode == CLEAR_CURSOR_TO_END && !doNotStop && page->m_bProtectMode)
@@ -121,7 +124,7 @@ void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, 
             if ((skipProtected && page->m_bProtectMode) || keepProtected)
                 continue;
         }
-        EraseCell(page, line, row, c, fill, makeProtected, currentAttributes, keepProtected);
+        EraseCell(page, line, row, c, fill, makeProtected, currentAttributes, keepProtected, mapping);
     }
     if (last >= first)
         InvalidateCharRect(row, first, last - first + 1, 1);

@@ -1,14 +1,20 @@
 // Unix-domain stream sockets with peer-credential checks and length-prefixed messages.
 #include "platform/IpcSocket.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -157,7 +163,76 @@ void IpcConnection::Close() {
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
-    m_pending.clear();
+    DropMessage();
+}
+
+void IpcConnection::DropMessage() {
+    m_body.Release();
+    if (m_taken > 0 && m_budget)
+        m_budget->Give(m_taken);
+    m_taken = 0;
+    m_headerHave = 0;
+    m_bodyReady = false;
+    m_length = 0;
+    m_bodyHave = 0;
+}
+
+// Below this a body comes from the heap; from it on, from pages of its own. The heap would keep a large
+// block for the thread that freed it (and raise its own threshold for giving memory back), so that
+// peers that announce large messages and vanish would leave the process large for good.
+constexpr size_t kMappedBody = 64 * 1024;
+
+bool IpcConnection::Body::Allocate(size_t size) {
+    Release();
+    if (size >= kMappedBody) {
+        void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            return false;
+        m_data = static_cast<BYTE*>(pages);
+        m_mapped = true;
+    } else {
+        m_data = new (std::nothrow) BYTE[size > 0 ? size : 1];
+        if (!m_data)
+            return false;
+        m_mapped = false;
+    }
+    m_size = size;
+    return true;
+}
+
+void IpcConnection::Body::Release() {
+    if (!m_data)
+        return;
+    if (m_mapped)
+        munmap(m_data, m_size);
+    else
+        delete[] m_data;
+    m_data = nullptr;
+    m_size = 0;
+}
+
+size_t IpcReceiveBudget::Left() const {
+    std::lock_guard lock(m_guard);
+    return m_left;
+}
+
+bool IpcReceiveBudget::Take(size_t bytes, bool limited, Clock::time_point deadline) {
+    std::unique_lock lock(m_guard);
+    auto fits = [&] { return m_left >= bytes; };
+    if (!limited)
+        m_freed.wait(lock, fits);
+    else if (!m_freed.wait_until(lock, deadline, fits))
+        return false;
+    m_left -= bytes;
+    return true;
+}
+
+void IpcReceiveBudget::Give(size_t bytes) {
+    {
+        std::lock_guard lock(m_guard);
+        m_left = std::min(m_capacity, m_left + bytes);
+    }
+    m_freed.notify_all();
 }
 
 BOOL IpcConnection::Send(const void* data, size_t size) {
@@ -189,23 +264,43 @@ BOOL IpcConnection::Send(const void* data, size_t size) {
 }
 
 BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
+    const bool limited = timeoutMs != INFINITE;
+    auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
     for (;;) {
-        if (m_pending.size() >= kHeader) {
+        if (m_headerHave == kHeader && !m_bodyReady) {
             size_t length = 0;
             for (size_t i = 0; i < kHeader; ++i)
-                length |= static_cast<size_t>(m_pending[i]) << (8 * i);
+                length |= static_cast<size_t>(m_header[i]) << (8 * i);
             if (length > m_maxMessage) {
                 Close();
                 SetLastError(ERROR_INVALID_DATA);
                 return FALSE;
             }
-            if (m_pending.size() >= kHeader + length) {
-                message.assign(m_pending.begin() + kHeader,
-                               m_pending.begin() + static_cast<long>(kHeader + length));
-                m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(kHeader + length));
-                return TRUE;
+            if (m_budget && length > kIpcUnbudgetedMessage) {
+                if (length > m_budget->Capacity()) {
+                    Close();
+                    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                    return FALSE;
+                }
+                if (!m_budget->Take(length, limited, deadline)) {
+                    SetLastError(ERROR_TIMEOUT);
+                    return FALSE;
+                }
+                m_taken = length;
             }
+            m_length = length;
+            if (!m_body.Allocate(length)) {
+                Close();
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return FALSE;
+            }
+            m_bodyReady = true;
+            m_bodyHave = 0;
+        }
+        if (m_bodyReady && m_bodyHave == m_length) {
+            message.assign(m_body.Data(), m_body.Data() + m_length);
+            DropMessage();
+            return TRUE;
         }
         if (m_fd < 0) {
             SetLastError(ERROR_BROKEN_PIPE);
@@ -213,8 +308,11 @@ BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
         }
         if (!WaitReadable(m_fd, timeoutMs, deadline))
             return FALSE;
-        BYTE buffer[65536];
-        ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        // Only as far as the current message: what follows stays with the kernel (and a descriptor
+        // handed over after it stays where ReceiveDescriptor finds it).
+        BYTE* into = m_bodyReady ? m_body.Data() + m_bodyHave : m_header + m_headerHave;
+        const size_t wanted = m_bodyReady ? m_length - m_bodyHave : kHeader - m_headerHave;
+        ssize_t n = recv(m_fd, into, wanted, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
@@ -223,7 +321,7 @@ BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
             Close();
             return FALSE;
         }
-        m_pending.insert(m_pending.end(), buffer, buffer + n);
+        (m_bodyReady ? m_bodyHave : m_headerHave) += static_cast<size_t>(n);
     }
 }
 
@@ -263,7 +361,7 @@ BOOL IpcConnection::SendDescriptor(int descriptor) {
 BOOL IpcConnection::ReceiveDescriptor(int& descriptor, DWORD timeoutMs) {
     descriptor = -1;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
-    if (m_fd < 0 || !m_pending.empty()) {
+    if (m_fd < 0 || m_headerHave > 0) {
         SetLastError(m_fd < 0 ? ERROR_BROKEN_PIPE : ERROR_INVALID_DATA);
         return FALSE;
     }
@@ -328,6 +426,93 @@ int LockName(const CString& lockPath) {
     }
 }
 
+// The files of the open listeners, for a terminating signal's handler to remove: a fixed table, since
+// the handler may neither allocate nor lock. A slot is published by its state (free, being filled,
+// ready); the handler reads only ready ones.
+struct ExitFiles {
+    static constexpr int kSlots = 32;
+    struct Slot {
+        std::atomic<int> state{0};
+        pid_t owner = 0; // a child forked without exec keeps the table, but not the files
+        dev_t device = 0;
+        ino_t inode = 0;
+        char socket[sizeof(sockaddr_un::sun_path)] = {};
+        char lock[sizeof(sockaddr_un::sun_path) + 8] = {};
+    };
+    Slot slots[kSlots];
+};
+constexpr int kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2;
+
+ExitFiles& TheExitFiles() {
+    static ExitFiles files;
+    return files;
+}
+
+void RemoveExitFiles(int signal) {
+    const int saved = errno;
+    const pid_t self = getpid();
+    for (ExitFiles::Slot& slot : TheExitFiles().slots) {
+        if (slot.state.load(std::memory_order_acquire) != kSlotReady || slot.owner != self)
+            continue;
+        struct stat info {};
+        if (lstat(slot.socket, &info) == 0 && info.st_dev == slot.device && info.st_ino == slot.inode) {
+            unlink(slot.socket);
+            unlink(slot.lock);
+        }
+    }
+    errno = saved;
+    // The handler was reset on entry: the signal, let through when the handler returns, ends the process
+    // as it would have.
+    raise(signal);
+}
+
+// Installs the handler for the signals that would end the process without a word; one the program
+// handles or ignores itself stays as it is.
+void InstallExitHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+                (current.sa_flags & SA_SIGINFO))
+                continue;
+            struct sigaction removing {};
+            removing.sa_handler = RemoveExitFiles;
+            sigemptyset(&removing.sa_mask);
+            removing.sa_flags = SA_RESETHAND;
+            sigaction(signal, &removing, nullptr);
+        }
+    });
+}
+
+// -1 when the table is full: the listener works, only a signal leaves its files behind.
+int AddExitFiles(const CString& socketPath, dev_t device, ino_t inode) {
+    InstallExitHandler();
+    const CString lockPath = socketPath + ".lock";
+    ExitFiles& files = TheExitFiles();
+    for (int i = 0; i < ExitFiles::kSlots; ++i) {
+        ExitFiles::Slot& slot = files.slots[i];
+        int expected = kSlotFree;
+        if (!slot.state.compare_exchange_strong(expected, kSlotFilling, std::memory_order_acquire))
+            continue;
+        slot.owner = getpid();
+        slot.device = device;
+        slot.inode = inode;
+        std::memset(slot.socket, 0, sizeof slot.socket);
+        std::memset(slot.lock, 0, sizeof slot.lock);
+        std::memcpy(slot.socket, socketPath.c_str(), std::min(socketPath.size(), sizeof slot.socket - 1));
+        std::memcpy(slot.lock, lockPath.c_str(), std::min(lockPath.size(), sizeof slot.lock - 1));
+        slot.state.store(kSlotReady, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void RemoveExitFilesEntry(int index) {
+    if (index >= 0 && index < ExitFiles::kSlots)
+        TheExitFiles().slots[index].state.store(kSlotFree, std::memory_order_release);
+}
+
 } // namespace
 
 std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {
@@ -378,6 +563,7 @@ std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {
     auto listener = std::unique_ptr<IpcListener>(new IpcListener(fd, path));
     listener->m_device = bound.st_dev;
     listener->m_inode = bound.st_ino;
+    listener->m_exitSlot = AddExitFiles(path, bound.st_dev, bound.st_ino);
     // Without it a thread waiting in Accept without a limit could never be let go.
     listener->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (listener->m_interrupt < 0) {
@@ -393,6 +579,7 @@ IpcListener::~IpcListener() {
     // Only our own socket goes, and its lock file with it while we hold the lock; a listener that took
     // the name since keeps both.
     const CString lockPath = m_path + ".lock";
+    RemoveExitFilesEntry(m_exitSlot);
     int lock = LockName(lockPath);
     close(m_fd);
     if (m_interrupt >= 0)
@@ -416,7 +603,11 @@ void IpcListener::RemoveAbandoned(const CString& name) {
     const int lock = LockName(path + ".lock");
     if (lock < 0)
         return;
-    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+    if (lstat(path.c_str(), &info) != 0) {
+        // A listener whose making failed, or that was killed between its socket's removal and its lock's.
+        if (errno == ENOENT)
+            unlink((path + ".lock").c_str());
+    } else if (S_ISSOCK(info.st_mode)) {
         const int probe = ConnectTo(path);
         if (probe >= 0) {
             close(probe);
@@ -426,6 +617,38 @@ void IpcListener::RemoveAbandoned(const CString& name) {
         }
     }
     close(lock);
+}
+
+void IpcListener::RemoveAbandonedOfEndedProcesses(const CString& prefix) {
+    const CString folder = GetPrivateTempFolder();
+    DIR* directory = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!directory)
+        return;
+    std::vector<CString> names;
+    while (const dirent* entry = readdir(directory)) {
+        CString leaf = entry->d_name;
+        for (const char* suffix : {".sock.lock", ".sock"}) {
+            const size_t length = std::strlen(suffix);
+            if (leaf.size() > prefix.size() + length && leaf.compare(0, prefix.size(), prefix) == 0 &&
+                leaf.compare(leaf.size() - length, length, suffix) == 0) {
+                leaf.resize(leaf.size() - length);
+                break;
+            }
+        }
+        const CString digits = leaf.size() > prefix.size() ? leaf.substr(prefix.size()) : CString();
+        if (leaf.compare(0, prefix.size(), prefix) != 0 || digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != CString::npos)
+            continue;
+        // A process that runs (or runs as someone else) keeps its name: only an ended one's is probed.
+        const pid_t pid = static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
+        if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        if (std::find(names.begin(), names.end(), leaf) == names.end())
+            names.push_back(leaf);
+    }
+    closedir(directory);
+    for (const CString& name : names)
+        RemoveAbandoned(name);
 }
 
 void IpcListener::Interrupt() {

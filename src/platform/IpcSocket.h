@@ -11,11 +11,21 @@
 //   longer announced message means the peer is broken: the connection is closed (ERROR_INVALID_DATA).
 // - Calls block the calling thread; Receive and Accept wait at most the given time (INFINITE for no
 //   limit). A message that arrives in parts across several timed-out calls is kept, not lost.
+// - A connection reads no further than the message it is receiving, and holds only that message's
+//   bytes; a server with many peers shares an IpcReceiveBudget among them, so that what their half-sent
+//   messages hold together stays bounded. Large messages live in pages of their own that go back to the
+//   system the moment the message is complete or its connection closed.
+// - A signal that ends the process by default (SIGTERM, SIGINT, SIGHUP) first removes the socket and
+//   lock files of its open listeners; a name whose process ended without that is reclaimed by
+//   RemoveAbandoned.
 // - Failures return null or FALSE with the last error set.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <sys/types.h>
@@ -25,6 +35,33 @@
 namespace qrt {
 
 inline constexpr size_t kMaxIpcMessage = 16 * 1024 * 1024;
+// A message up to this size needs nothing of a shared budget: small requests keep flowing while large
+// ones wait.
+inline constexpr size_t kIpcUnbudgetedMessage = 64 * 1024;
+
+// Room for the large messages that several connections are receiving at once. A connection takes a
+// message's whole length before it reads the message's bytes, and waits (reading nothing more, so that
+// its peer's writes block) while the room is taken: a message once begun always has room to finish, so
+// peers sending large messages together wait for each other instead of deadlocking.
+class IpcReceiveBudget {
+public:
+    explicit IpcReceiveBudget(size_t bytes) : m_capacity(bytes), m_left(bytes) {}
+    IpcReceiveBudget(const IpcReceiveBudget&) = delete;
+    IpcReceiveBudget& operator=(const IpcReceiveBudget&) = delete;
+    size_t Capacity() const { return m_capacity; }
+    size_t Left() const;
+
+private:
+    friend class IpcConnection;
+    // false when the room did not come free by the deadline (none: wait without a limit).
+    bool Take(size_t bytes, bool limited, std::chrono::steady_clock::time_point deadline);
+    void Give(size_t bytes);
+
+    const size_t m_capacity;
+    mutable std::mutex m_guard; // guards m_left
+    std::condition_variable m_freed;
+    size_t m_left;
+};
 
 // Who is at the other end of a connection, as the kernel reports it.
 struct IpcPeer {
@@ -68,15 +105,46 @@ public:
     // Lowers the longest message this end accepts (a protocol of small messages need not hold 16 MiB for
     // a broken peer); a longer one is refused as above.
     void SetMaxMessage(size_t bytes) { m_maxMessage = std::min(bytes, kMaxIpcMessage); }
+    // Makes messages longer than kIpcUnbudgetedMessage take their room from a budget shared with other
+    // connections. A message longer than the whole budget is refused (ERROR_NOT_ENOUGH_MEMORY, the
+    // connection closed); one that finds the room taken waits, which a timed Receive reports as
+    // ERROR_TIMEOUT. Set before the first Receive.
+    void ShareReceiveBudget(std::shared_ptr<IpcReceiveBudget> budget) { m_budget = std::move(budget); }
 
 private:
     friend class IpcListener;
+    // The bytes of the message being received.
+    class Body {
+    public:
+        Body() = default;
+        ~Body() { Release(); }
+        Body(const Body&) = delete;
+        Body& operator=(const Body&) = delete;
+        bool Allocate(size_t size);
+        void Release();
+        BYTE* Data() { return m_data; }
+
+    private:
+        BYTE* m_data = nullptr;
+        size_t m_size = 0;
+        bool m_mapped = false;
+    };
+
     IpcConnection(int fd, const IpcPeer& peer) : m_fd(fd), m_peer(peer) {}
     void Close();
+    // Lets go of the message being received and of the room it took.
+    void DropMessage();
     int m_fd;
     IpcPeer m_peer;
-    std::vector<BYTE> m_pending; // bytes of a message not yet complete
     size_t m_maxMessage = kMaxIpcMessage;
+    std::shared_ptr<IpcReceiveBudget> m_budget;
+    BYTE m_header[4] = {};
+    size_t m_headerHave = 0;
+    bool m_bodyReady = false; // the header is whole, the room taken and the body allocated
+    size_t m_length = 0;      // the body's length, once the header is whole
+    size_t m_taken = 0;       // what the body took of m_budget
+    Body m_body;
+    size_t m_bodyHave = 0;
 };
 
 class IpcListener {
@@ -88,6 +156,9 @@ public:
     ~IpcListener();
     // Removes a name's socket and lock file when no listener answers there any more (its process ended).
     static void RemoveAbandoned(const CString& name);
+    // The same for every name "<prefix><process id>" whose process no longer runs: what programs that
+    // were killed left behind.
+    static void RemoveAbandonedOfEndedProcesses(const CString& prefix);
     IpcListener(const IpcListener&) = delete;
     IpcListener& operator=(const IpcListener&) = delete;
 
@@ -108,6 +179,7 @@ private:
     // The socket file this listener made, told apart from one made later under the same name.
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    int m_exitSlot = -1; // its entry among the files a terminating signal removes
 };
 
 } // namespace qrt

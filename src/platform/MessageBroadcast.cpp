@@ -333,6 +333,8 @@ BOOL JoinMessageBroadcasts() {
     std::lock_guard lock(g_endpointGuard);
     if (g_endpoint)
         return TRUE;
+    // What killed programs left behind would otherwise stay until a broadcast stumbled on it.
+    IpcListener::RemoveAbandonedOfEndedProcesses(kBroadcastSocketPrefix);
     auto listener = IpcListener::Create(EndpointName(static_cast<DWORD>(getpid())));
     if (!listener)
         return FALSE;

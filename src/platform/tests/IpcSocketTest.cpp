@@ -6,9 +6,12 @@
 #include <future>
 #include <thread>
 
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 using qrt::IpcConnection;
 using qrt::IpcListener;
 using qrt::IpcPeer;
+using qrt::IpcReceiveBudget;
 
 namespace {
 
@@ -242,4 +246,149 @@ TEST(IpcSocket, AnAcceptWithoutALimitIsLetGoByInterrupt) {
     EXPECT_EQ(result.get(), DWORD(ERROR_OPERATION_ABORTED));
     EXPECT_FALSE(listener->Accept());
     EXPECT_EQ(GetLastError(), DWORD(ERROR_OPERATION_ABORTED)) << "the interrupt stays";
+}
+
+// Large messages take their whole length from the shared room before their bytes are read; one that
+// finds it taken waits (small ones pass meanwhile), and what a connection took comes back when its
+// message completes or its peer goes.
+TEST(IpcSocket, LargeMessagesShareABoundedRoom) {
+    auto listener = IpcListener::Create("budget-test");
+    ASSERT_TRUE(listener);
+    const CString path = qrt::IpcSocketPath("budget-test");
+    const size_t large = qrt::kIpcUnbudgetedMessage + 1;
+    auto budget = std::make_shared<IpcReceiveBudget>(2 * large + 10);
+    struct Peer {
+        std::unique_ptr<RawClient> raw;
+        std::unique_ptr<IpcConnection> connection;
+    };
+    auto connect = [&] {
+        Peer peer{std::make_unique<RawClient>(path), nullptr};
+        peer.connection = listener->Accept(10000);
+        if (peer.connection)
+            peer.connection->ShareReceiveBudget(budget);
+        return peer;
+    };
+    Peer first = connect(), second = connect(), third = connect();
+    ASSERT_TRUE(first.connection && second.connection && third.connection);
+    std::vector<BYTE> message;
+
+    first.raw->Write(Header(uint32_t(large)) + "begun");
+    second.raw->Write(Header(uint32_t(large)) + "begun");
+    EXPECT_FALSE(first.connection->Receive(message, 0));
+    EXPECT_FALSE(second.connection->Receive(message, 0));
+    EXPECT_EQ(budget->Left(), 10u) << "each half-sent message holds its whole length";
+
+    const std::string body(large, 'x');
+    third.raw->Write(Header(uint32_t(large)) + body);
+    EXPECT_FALSE(third.connection->Receive(message, 50));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT) << "no room: the third waits";
+    third.raw->Write(Header(3) + "big"); // queued behind the large one, which must come first
+
+    Peer small = connect();
+    ASSERT_TRUE(small.connection);
+    small.raw->Write(Header(5) + "small");
+    ASSERT_TRUE(small.connection->Receive(message, 10000));
+    EXPECT_EQ(message, Bytes("small")) << "small messages need no room";
+
+    first.raw->Close();
+    EXPECT_FALSE(first.connection->Receive(message, 10000));
+    EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+    ASSERT_TRUE(third.connection->Receive(message, 10000)) << GetLastError();
+    EXPECT_EQ(message, Bytes(body));
+    ASSERT_TRUE(third.connection->Receive(message, 10000));
+    EXPECT_EQ(message, Bytes("big"));
+    EXPECT_EQ(budget->Left(), large + 10) << "the finished message gave its room back";
+
+    Peer greedy = connect();
+    ASSERT_TRUE(greedy.connection);
+    greedy.raw->Write(Header(uint32_t(budget->Capacity() + 1)));
+    EXPECT_FALSE(greedy.connection->Receive(message, 10000));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << "longer than the whole room: refused at once";
+    EXPECT_FALSE(greedy.connection->Receive(message, 0)) << "and the connection dropped";
+
+    second.connection.reset();
+    EXPECT_EQ(budget->Left(), budget->Capacity());
+}
+
+QRT_TEST_CHILD(ListenUntilKilled) {
+    auto listener = IpcListener::Create(args.at(0));
+    if (!listener)
+        return 10;
+    for (;;)
+        pause();
+}
+
+// A signal that ends the program by default first takes the program's socket and lock file away.
+TEST(IpcSocket, AProgramEndedBySignalLeavesNoFilesBehind) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        const CString name = "signalled-" + std::to_string(signal);
+        const CString path = qrt::IpcSocketPath(name);
+        const int child = qrt::test::StartChild("ListenUntilKilled", {name});
+        bool listening = false;
+        for (int i = 0; i < 1000 && !listening; ++i) {
+            if (auto probe = IpcConnection::Connect(name))
+                listening = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(listening) << signal;
+        ASSERT_TRUE(std::filesystem::exists((path + ".lock").c_str()));
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "it still ends by the signal";
+        EXPECT_FALSE(std::filesystem::exists(path.c_str())) << signal;
+        EXPECT_FALSE(std::filesystem::exists((path + ".lock").c_str())) << signal;
+    }
+}
+
+// Files of a name whose process ended are taken away; those of a running process, and names of another
+// form, stay.
+TEST(IpcSocket, AbandonedFilesOfEndedProcessesAreRemoved) {
+    auto endedProcess = [] {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(0);
+        waitpid(pid, nullptr, 0);
+        return pid;
+    };
+    const pid_t ended = endedProcess(), alsoEnded = endedProcess();
+    ASSERT_GT(ended, 0);
+    ASSERT_GT(alsoEnded, 0);
+
+    const CString folder = GetPrivateTempFolder();
+    auto leave = [&](const CString& name, bool socketToo) {
+        const CString path = folder + "/" + name + ".sock";
+        qrt::test::WriteFile(path + ".lock", "");
+        if (!socketToo)
+            return;
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd); // a socket nobody listens on, as a killed program leaves it
+    };
+    const CString dead = "sweep." + std::to_string(ended);
+    const CString deadLockOnly = "sweep." + std::to_string(alsoEnded);
+    const CString running = "sweep." + std::to_string(getpid());
+    const CString other = "sweepy." + std::to_string(ended);
+    leave(dead, true);
+    leave(deadLockOnly, false);
+    leave(running, true);
+    leave(other, true);
+
+    IpcListener::RemoveAbandonedOfEndedProcesses("sweep.");
+    auto exists = [&](const CString& name, const char* suffix) {
+        return std::filesystem::exists((folder + "/" + name + suffix).c_str());
+    };
+    EXPECT_FALSE(exists(dead, ".sock"));
+    EXPECT_FALSE(exists(dead, ".sock.lock"));
+    EXPECT_FALSE(exists(deadLockOnly, ".sock.lock")) << "a lock file without its socket";
+    EXPECT_TRUE(exists(running, ".sock")) << "its process runs";
+    EXPECT_TRUE(exists(other, ".sock")) << "another prefix";
+    for (const CString& name : {running, other}) {
+        std::filesystem::remove((folder + "/" + name + ".sock").c_str());
+        std::filesystem::remove((folder + "/" + name + ".sock.lock").c_str());
+    }
 }

@@ -21,6 +21,10 @@ namespace {
 
 // A reader thread notices the end of the program this often while its client is quiet.
 constexpr DWORD kPollMs = 200;
+// Every client costs a thread; more than this at once is no user's scripts but a runaway.
+constexpr size_t kMaxClients = 64;
+// What the clients' half-sent large requests may hold together: four of the largest at once.
+constexpr size_t kRequestBudget = 4 * kMaxIpcMessage;
 
 UINT RequestMessage() {
     static const UINT message = RegisterWindowMessage("QuorbisAutomationRequest");
@@ -107,7 +111,7 @@ private:
     CAutomationServer& m_server;
 };
 
-CAutomationServer::CAutomationServer() = default;
+CAutomationServer::CAutomationServer() : m_requestBudget(std::make_shared<IpcReceiveBudget>(kRequestBudget)) {}
 
 CAutomationServer::~CAutomationServer() {
     Stop();
@@ -120,6 +124,8 @@ CString CAutomationServer::SocketName() {
 BOOL CAutomationServer::Start() {
     if (m_listener)
         return TRUE;
+    // Sockets of terminals that were killed would otherwise pile up in the runtime folder.
+    IpcListener::RemoveAbandonedOfEndedProcesses(kTerminalSocketPrefix);
     m_listener = IpcListener::Create(SocketName());
     if (!m_listener)
         return FALSE;
@@ -187,6 +193,16 @@ void CAutomationServer::AcceptLoop() {
         std::unique_ptr<IpcConnection> connection = m_listener->Accept();
         if (!connection)
             continue;
+        bool full = false;
+        {
+            std::lock_guard<std::mutex> lock(m_clientsGuard);
+            full = m_clients.size() >= kMaxClients;
+        }
+        if (full) {
+            connection->Send(EncodeIpcFields(Error(E_FAIL, "too many clients")));
+            continue;
+        }
+        connection->ShareReceiveBudget(m_requestBudget);
         auto client = std::make_unique<Client>();
         client->connection = std::move(connection);
         Client* raw = client.get();
@@ -309,6 +325,10 @@ IpcFields CAutomationServer::Invoke(const IpcFields& request) {
     HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(result))
         return Error(result, "unknown member " + request[3]);
+    for (size_t i = 4; i < request.size(); ++i)
+        if (request[i].empty() || (request[i][0] != 's' && request[i][0] != 'b'))
+            return Error(E_INVALIDARG, "argument " + std::to_string(i - 3) +
+                                           " is neither \"s\" and text nor \"b\" and bytes");
     // The arguments go last first, as IDispatch takes them.
     std::vector<CComVariant> args;
     for (size_t i = request.size(); i-- > 4;) {
@@ -326,7 +346,7 @@ IpcFields CAutomationServer::Invoke(const IpcFields& request) {
             value.parray = array;
             args.push_back(std::move(value));
         } else {
-            args.emplace_back(arg.empty() ? CString() : arg.substr(1));
+            args.emplace_back(arg.substr(1));
         }
     }
     DISPID named = DISPID_PROPERTYPUT;

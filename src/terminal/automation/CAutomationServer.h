@@ -4,6 +4,7 @@
 // conversations with the service "QRTTERM", as field lists (IpcFields.h):
 //
 //   request                                   reply ("ok" ... or "error", code, text)
+//   (on connecting, past the limit of clients) error ... "too many clients", and the connection closed
 //   invoke OBJECT KIND MEMBER ARG...          ok RESULT      OBJECT document|session, KIND method|get|put,
 //                                                            each ARG "s"+text or "b"+bytes
 //   advise                                    ok             then: event NAME VALUE...
@@ -14,6 +15,8 @@
 // Usage rules:
 // - Start and Stop on the user-interface thread, which runs every request between its other messages;
 //   connections are read on threads of their own.
+// - Requests larger than kIpcUnbudgetedMessage share a bounded room (IpcReceiveBudget): a client whose
+//   large request finds it taken waits until others' requests finish.
 // - A client that goes away ends its conversations and links; it closes nothing else. The session
 //   object the server hands out stays referenced by the server, so a client's going does not close
 //   the program.
@@ -64,6 +67,8 @@ private:
     CComPtr<IDispatch> Object(const CString& name);
 
     std::unique_ptr<IpcListener> m_listener;
+    // Shared by every client's connection: what their unfinished requests hold stays bounded.
+    std::shared_ptr<IpcReceiveBudget> m_requestBudget;
     HWND m_hTarget = nullptr;
     std::atomic<bool> m_stop{false};
     std::thread m_acceptThread;

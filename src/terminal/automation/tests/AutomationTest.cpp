@@ -2,6 +2,13 @@
 // object and its events, the control interface, and the DDE server's transactions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
 #include "engine/TeDefs.h"
@@ -13,6 +20,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
 #include "support/TestSupport.h"
+#include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnlteATL.h"
@@ -22,6 +30,11 @@
 
 using namespace qrt::term;
 using namespace qrt::term::testing;
+using qrt::IpcConnection;
+using qrt::IpcFields;
+using qrt::DecodeIpcFields;
+using qrt::EncodeIpcFields;
+using qrt::kTerminalSocketPrefix;
 
 namespace {
 
@@ -149,6 +162,15 @@ protected:
     DdeAnswer Dde(UINT type, HCONV conversation, const CString& item = "", const CString& data = "",
                   const CString& topic = "") {
         return CDdeServer::DdeServerCallback(type, CF_TEXT, conversation, topic, item, data);
+    }
+    // Sends a request over the automation socket and waits for its reply while this thread serves it.
+    IpcFields Ask(IpcConnection& client, const IpcFields& request) {
+        IpcFields reply;
+        client.Send(EncodeIpcFields(request)); // a refused client's reply may be there all the same
+        std::vector<BYTE> message;
+        PumpUntil([&] { return client.Receive(message, 0) || GetLastError() != ERROR_TIMEOUT; });
+        DecodeIpcFields(message, reply);
+        return reply;
     }
     HCONV Converse(HCONV conversation) {
         CString topic = "\"" + m_document->GetPathName() + "\"";
@@ -470,3 +492,85 @@ TEST_F(AutomationTest, LinkFormatNamesTheRegionAndFitsItsBlock) {
 }
 
 } // namespace
+
+// An argument is "s" and its text or "b" and its bytes; anything else is refused before the member runs.
+TEST_F(AutomationTest, TheSocketRefusesArgumentsWithoutTheirKind) {
+    CAutomationServer server;
+    ASSERT_TRUE(server.Start()) << GetLastError();
+    auto client = IpcConnection::Connect(CAutomationServer::SocketName());
+    ASSERT_TRUE(client);
+    const std::pair<IpcFields, CString> cases[] = {
+        {{"invoke", "document", "put", "RemoteHostName", "xfar.example"}, "error"},
+        {{"invoke", "document", "put", "RemoteHostName", ""}, "error"},
+        {{"invoke", "document", "method", "GetRectChars", "s0", "s0", "s80", "24"}, "error"},
+        {{"invoke", "document", "put", "RemoteHostName", "snear.example"}, "ok"},
+    };
+    for (const auto& [request, expected] : cases) {
+        const IpcFields reply = Ask(*client, request);
+        ASSERT_FALSE(reply.empty()) << request.back();
+        EXPECT_EQ(reply[0], expected) << request.back();
+        if (expected == "error") {
+            EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "host.example") << "nothing ran";
+        }
+    }
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
+}
+
+// Every client costs a thread: past the limit a newcomer is told so and let go, and a place that comes
+// free is taken again.
+TEST_F(AutomationTest, TheSocketServesALimitedNumberOfClients) {
+    CAutomationServer server;
+    ASSERT_TRUE(server.Start());
+    const IpcFields lines = {"invoke", "session", "get", "Lines"};
+    std::vector<std::unique_ptr<IpcConnection>> clients;
+    for (;;) {
+        auto client = IpcConnection::Connect(CAutomationServer::SocketName());
+        ASSERT_TRUE(client);
+        const IpcFields reply = Ask(*client, lines);
+        ASSERT_FALSE(reply.empty());
+        if (reply[0] != "ok") {
+            EXPECT_EQ(reply.back(), "too many clients");
+            std::vector<BYTE> more;
+            EXPECT_FALSE(client->Receive(more, 10000));
+            EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE) << "and is let go";
+            break;
+        }
+        EXPECT_EQ(reply, (IpcFields{"ok", "24"}));
+        clients.push_back(std::move(client));
+        ASSERT_LE(clients.size(), 1000u) << "no limit";
+    }
+    EXPECT_GE(clients.size(), 8u);
+    clients.pop_back();
+    bool servedAgain = false;
+    PumpUntil([&] {
+        auto client = IpcConnection::Connect(CAutomationServer::SocketName());
+        const IpcFields reply = client ? Ask(*client, lines) : IpcFields();
+        servedAgain = !reply.empty() && reply[0] == "ok";
+        return servedAgain;
+    });
+    EXPECT_TRUE(servedAgain);
+}
+
+// What a killed terminal left in the runtime folder is cleared when the next one starts.
+TEST_F(AutomationTest, TheSocketOfAKilledTerminalIsClearedAtStart) {
+    const pid_t killed = fork();
+    if (killed == 0)
+        _exit(0);
+    ASSERT_GT(killed, 0);
+    waitpid(killed, nullptr, 0);
+    const CString path = qrt::IpcSocketPath(kTerminalSocketPrefix + std::to_string(killed));
+    ASSERT_FALSE(path.empty());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    qrt::test::WriteFile(path + ".lock", "");
+
+    CAutomationServer server;
+    ASSERT_TRUE(server.Start());
+    EXPECT_FALSE(std::filesystem::exists(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists((path + ".lock").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(qrt::IpcSocketPath(CAutomationServer::SocketName()).c_str()));
+}

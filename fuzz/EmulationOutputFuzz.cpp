@@ -1,9 +1,11 @@
 // libFuzzer target for the engine's output loop with every emulation: the host's bytes, cut
 // into blocks of a size the input chooses, go through CheckOutput as the terminal feeds them. Whatever
 // the bytes, nothing may read or write outside the page, and the page must stay whole.
-// The first byte chooses the block size (1 to 64) and, with its high bits, 132 columns and scroll-back;
-// the second the emulation (the VT family, whose character conversion differs between its members, the
-// Wyse 60 with its label look-ahead, the SCO and AT386 consoles, the TI928 and the TVI955).
+// The first byte chooses the emulation (the VT family, whose character conversion differs between its
+// members, the Wyse 60 with its label look-ahead, the SCO and AT386 consoles, the TI928 and the TVI955);
+// the second the block size (1 to 64) and, with its high bits, 132 columns and scroll-back. The seeds
+// (corpus/emulation_output, and scripts/fuzz adds the recorded vttest streams) are real programs'
+// output recorded for each terminal type.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "engine/ITeComms.h"
+#include "platform/Module.h"
 
 namespace {
 
@@ -53,30 +56,39 @@ public:
     BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
 };
 
+const char* const kEmulations[] = {"qrtvt100.dll", "qrtvt220.dll", "qrtvt320.dll",
+                                   "qrtvt420.dll", "qrtwy60.dll",  "qrtsco.dll",
+                                   "qrtat386.dll", "qrtti928.dll", "qrttvi95.dll"};
+
 } // namespace
+
+// Every input builds a terminal afresh (a page of lines, each a few arrays): with the sanitizer's default
+// quarantine of 256 MiB each of those allocations lands on pages the kernel must first supply, which
+// halves the rate. One input's allocations are far below this, so a use after free within an input is
+// still caught.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=32";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qrt::fuzz::PrivateHome();
+    // Held for the whole run: each input's terminal then loads and frees an emulation without the
+    // loader's work, which otherwise costs more than the parsing.
+    for (const char* emulation : kEmulations)
+        if (!LoadLibrary(emulation))
+            __builtin_trap();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
+    if (size < 2)
         return 0;
-    const int block = 1 + (data[0] & 0x3F);
-    const bool wide = (data[0] & 0x40) != 0;
-    const bool scrollback = (data[0] & 0x80) != 0;
-    ++data;
-    --size;
-    static const char* const kEmulations[] = {"qrtvt100.dll", "qrtvt220.dll", "qrtvt320.dll",
-                                              "qrtvt420.dll", "qrtwy60.dll",  "qrtsco.dll",
-                                              "qrtat386.dll", "qrtti928.dll", "qrttvi95.dll"};
-    const char* emulation = kEmulations[0];
-    if (size > 0) {
-        emulation = kEmulations[data[0] % std::size(kEmulations)];
-        ++data;
-        --size;
-    }
+    const char* emulation = kEmulations[data[0] % std::size(kEmulations)];
+    const int block = 1 + (data[1] & 0x3F);
+    const bool wide = (data[1] & 0x40) != 0;
+    const bool scrollback = (data[1] & 0x80) != 0;
+    data += 2;
+    size -= 2;
 
     DiscardingComms comms;
     CTeData terminal;
