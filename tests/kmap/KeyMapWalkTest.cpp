@@ -60,7 +60,10 @@ QRT_TEST_CHILD(WalkKeyMap) {
             document->SetModifiedFlag(FALSE);
     };
     const std::vector<WalkRule> rules = {
-        {"File/Exit", WalkRule::Last, "ends the program", unmodified},
+        // New asks for a keyboard first and leaves no map open when that is cancelled; Close closes it.
+        {"File > Close", WalkRule::Last, "closes the map", unmodified},
+        {"File > New", WalkRule::Last, "starts a new map (cancelled)", unmodified},
+        {"File > Exit", WalkRule::Last, "ends the program", unmodified},
     };
     Walker walker(QRT_TEST_ARTEFACTS, "kmap", rules);
     const int failures = walker.Run([&](Walker& w) {

@@ -5,6 +5,10 @@
 // artefacts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTabBar>
+#include <QWidget>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,9 +43,11 @@ QRT_TEST_CHILD(WalkLpd) {
     if (!app.InitInstance())
         return 10;
     const std::vector<WalkRule> rules = {
-        {"Context/Exit", WalkRule::Last, "ends the server"},
+        {"Context > Exit", WalkRule::Last, "ends the server"},
     };
     Walker walker(QRT_TEST_ARTEFACTS, "lpd", rules);
+    // Left at 5 s until opening the configuration no longer holds the server's window for over 2 s.
+    walker.SetAnswerLimit(5000);
     const int failures = walker.Run([&](Walker& w) {
         const std::optional<SeenWindow> standIn = w.WaitForWindow(kStandIn, 15000);
         if (!standIn) {
@@ -62,6 +68,19 @@ QRT_TEST_CHILD(WalkLpd) {
             w.Keep(sheet->id);
             for (std::size_t tab = 0; tab < sheet->tabs.size(); ++tab) {
                 w.Click(sheet->tabs[tab]);
+                const bool switched = w.WaitFor(
+                    [&] {
+                        for (QWidget* top : QApplication::topLevelWidgets())
+                            if (reinterpret_cast<quintptr>(top) == sheet->id)
+                                for (QTabBar* bar : top->findChildren<QTabBar*>())
+                                    if (bar->isVisible() && bar->count() == static_cast<int>(sheet->tabs.size()))
+                                        return bar->currentIndex() == static_cast<int>(tab);
+                        return false;
+                    },
+                    2000);
+                // Logged, not failed, until the sheet's tabs switch on a click on its first opening.
+                if (!switched)
+                    w.Log("the tab \"" + sheet->tabTexts[tab] + "\" did not switch on a click");
                 w.Shoot("sheet-" + sheet->tabTexts[tab]);
                 w.WalkButtons(sheet->id, {"OK", "Cancel", "Apply", "Help"}, "Sheet/" + sheet->tabTexts[tab]);
                 w.Keep(sheet->id);

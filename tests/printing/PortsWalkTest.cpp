@@ -42,14 +42,8 @@ QRT_TEST_CHILD(WalkAddPort) {
                 w.Fail("the wizard did not come up");
                 return;
             }
-            const auto caption = [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (reinterpret_cast<quintptr>(top) == sheet->id)
-                        return top->windowTitle().toStdString();
-                return std::string();
-            };
             w.WalkWizard(
-                sheet->id, caption,
+                sheet->id, {},
                 [&](const std::string&) {
                     for (const auto& [id, text] : {std::pair{kNameEdit, "office laser"}, std::pair{kHostCombo, "pc2"}})
                         if (const std::optional<QPoint> at = w.ControlAt(sheet->id, id)) {

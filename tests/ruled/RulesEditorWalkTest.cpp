@@ -57,7 +57,7 @@ QRT_TEST_CHILD(WalkRulesEditor) {
             document->SetModifiedFlag(FALSE);
     };
     const std::vector<WalkRule> rules = {
-        {"File/Exit", WalkRule::Last, "ends the program", unmodified},
+        {"File > Exit", WalkRule::Last, "ends the program", unmodified},
     };
     Walker walker(QRT_TEST_ARTEFACTS, "ruled", rules);
     const int failures = walker.Run([&](Walker& w) {

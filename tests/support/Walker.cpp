@@ -52,8 +52,8 @@ std::string Clean(const QString& text) {
 std::vector<std::string> Split(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t at = 0;
-    for (std::size_t slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1)
-        parts.push_back(path.substr(at, slash - at));
+    for (std::size_t mark; (mark = path.find(" > ", at)) != std::string::npos; at = mark + 3)
+        parts.push_back(path.substr(at, mark - at));
     parts.push_back(path.substr(at));
     return parts;
 }
@@ -139,6 +139,8 @@ Walker::~Walker() {
 }
 
 int Walker::Run(const std::function<void(Walker&)>& script, const std::function<void()>& loop) {
+    // The application object must be there before the walk asks it anything.
+    qrt::ui::ProcessPendingEvents();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (IsOurs(window))
             m_base.insert(reinterpret_cast<quintptr>(window));
@@ -248,6 +250,7 @@ bool Walker::Xdo(const std::vector<std::string>& args) {
 }
 
 bool Walker::Click(QPoint global, int button, int count) {
+    m_stepping = true;
     // No --sync: it waits for ever when the pointer is grabbed (a popup menu open); the server takes the
     // move and the click in order anyway.
     std::vector<std::string> args{"mousemove", std::to_string(global.x()), std::to_string(global.y()), "click"};
@@ -374,7 +377,9 @@ void Walker::CheckTabs(const SeenWindow& sheet) {
     for (std::size_t i = 0; i < sheet.tabs.size(); ++i) {
         if (static_cast<int>(i) == sheet.currentTab)
             continue;
-        Click(sheet.tabs[i]);
+        // Where the tab is now: the window manager may have placed the window since it was first seen.
+        const std::optional<SeenWindow> now = Look(sheet.id);
+        Click(now && now->tabs.size() == sheet.tabs.size() ? now->tabs[i] : sheet.tabs[i]);
         const bool switched = WaitFor(
             [&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
@@ -427,7 +432,18 @@ bool Walker::Settle(const std::string& item, unsigned quietMs) {
             continue;
         }
         quiet = 0;
-        const SeenWindow& top = open.back();
+        SeenWindow top = open.back();
+        // A new window is worked on once the window manager has placed it.
+        for (int i = 0; i < 20; ++i) {
+            Pause(50);
+            const std::optional<SeenWindow> again = Look(top.id);
+            if (!again || again->frame == top.frame) {
+                if (again)
+                    top = *again;
+                break;
+            }
+            top = *again;
+        }
         Log("  opened " + top.kind + " \"" + top.title + "\"" + (top.text.empty() ? "" : " saying \"" + top.text + "\""));
         if (top.kind != "popup")
             Shoot(item + "-" + top.title);
@@ -624,9 +640,12 @@ void Walker::WalkPaths(const std::vector<std::string>& entries, const std::funct
         }
         ChooseAndSettle(path);
     }
-    for (const WalkRule& rule : m_rules) {
-        if (rule.kind != WalkRule::Last || std::find(last.begin(), last.end(), rule.path) == last.end())
-            continue;
+    std::vector<const WalkRule*> ordered;
+    for (const WalkRule& rule : m_rules)
+        if (rule.kind == WalkRule::Last && std::find(last.begin(), last.end(), rule.path) != last.end())
+            ordered.push_back(&rule);
+    for (const WalkRule* each : ordered) {
+        const WalkRule& rule = *each;
         Log("choosing " + rule.path + " (last: " + rule.why + ")");
         if (rule.prepare)
             OnUi(rule.prepare);
@@ -635,7 +654,7 @@ void Walker::WalkPaths(const std::vector<std::string>& entries, const std::funct
             continue;
         }
         Settle(rule.path);
-        if (ended && !WaitFor(ended, 5000))
+        if (ended && each == ordered.back() && !WaitFor(ended, 5000))
             Fail("the program did not end");
     }
     std::lock_guard lock(m_guard);
@@ -656,7 +675,7 @@ void Walker::WalkToolBars(const std::function<QWidget*()>& frame, const std::fun
             if (bar->isVisible())
                 for (QAction* action : bar->actions())
                     if (!action->isSeparator() && action->isVisible())
-                        list.push_back("Toolbar/" +
+                        list.push_back("Toolbar > " +
                                        Clean(action->toolTip().isEmpty() ? action->text() : action->toolTip()) +
                                        (action->isEnabled() ? "" : "\t(grey)"));
         return list;
@@ -672,7 +691,7 @@ std::vector<std::string> Walker::ListPopup(const std::string& prefix) {
         OnUi([] { return ItemsOf(qobject_cast<QMenu*>(QApplication::activePopupWidget())); });
     for (const PopupItem& item : items) {
         if (!item.submenu || !item.enabled) {
-            paths.push_back(prefix + "/" + item.text + (item.enabled ? "" : "\t(grey)"));
+            paths.push_back(prefix + " > " + item.text + (item.enabled ? "" : "\t(grey)"));
             continue;
         }
         const quintptr top = OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
@@ -681,13 +700,13 @@ std::vector<std::string> Walker::ListPopup(const std::string& prefix) {
                 return QApplication::activePopupWidget() &&
                        reinterpret_cast<quintptr>(QApplication::activePopupWidget()) != top;
             })) {
-            paths.push_back(prefix + "/" + item.text + "\t(its submenu did not open)");
+            paths.push_back(prefix + " > " + item.text + "\t(its submenu did not open)");
             continue;
         }
         Shoot("menu-" + prefix + "-" + item.text);
         for (const PopupItem& sub :
              OnUi([] { return ItemsOf(qobject_cast<QMenu*>(QApplication::activePopupWidget())); }))
-            paths.push_back(prefix + "/" + item.text + "/" + sub.text + (sub.enabled ? "" : "\t(grey)"));
+            paths.push_back(prefix + " > " + item.text + " > " + sub.text + (sub.enabled ? "" : "\t(grey)"));
         Key("Escape"); // back to the parent popup
         WaitFor([&] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()) == top; }, 1000);
     }
@@ -746,7 +765,7 @@ void Walker::WalkButtons(quintptr window, const std::set<std::string>& skip, con
         return;
     Keep(window);
     for (const SeenWindow::Button& button : first->buttons) {
-        const std::string path = prefix + "/" + button.text;
+        const std::string path = prefix + " > " + button.text;
         if (skip.count(button.text))
             continue;
         const WalkRule* rule = RuleFor(path);
@@ -782,20 +801,36 @@ void Walker::WalkWizard(quintptr sheet, const std::function<std::string()>& page
     const std::set<std::string> navigation{"< Back", "Next >", "Finish", "Cancel", "Help"};
     std::set<std::string> visited;
     std::string previous;
+    // A page is told by its sheet's active page and that page's caption.
+    const auto current = [&] {
+        if (page)
+            return page();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (reinterpret_cast<quintptr>(top) == sheet) {
+                const qrt::ui::ModalWindow look(qrt::ui::ModalKind::PropertySheet, qrt::ui::HandleOf(top));
+                return std::to_string(look.ActivePage() + 1) + " " + look.PageCaption(look.ActivePage());
+            }
+        return std::string();
+    };
+    const auto giveUp = [&](const std::string& why) {
+        Fail(why);
+        if (const std::optional<SeenWindow> open = Look(sheet))
+            CloseWindow(*open);
+    };
     for (int step = 0; step < 24 && Look(sheet); ++step) {
-        const std::string caption = OnUi(page);
+        const std::string caption = OnUi(current);
         if (visited.insert(caption).second) {
             Log("page \"" + caption + "\"");
             Shoot(prefix + "-" + caption);
-            WalkButtons(sheet, navigation, prefix + "/" + caption);
+            WalkButtons(sheet, navigation, prefix + " > " + caption);
         } else if (caption == previous) {
-            Fail("the page \"" + caption + "\" did not move on");
+            giveUp("the page \"" + caption + "\" did not move on");
             return;
         }
         if (fill) {
             Keep(sheet);
             fill(caption);
-            Settle(prefix + "/" + caption);
+            Settle(prefix + " > " + caption);
             Release(sheet);
         }
         previous = caption;
@@ -810,15 +845,15 @@ void Walker::WalkWizard(quintptr sheet, const std::function<std::string()>& page
                     pressed = Click(button.at);
                 }
         if (!pressed) {
-            Fail("the page \"" + caption + "\" has neither Next nor Finish enabled");
+            giveUp("the page \"" + caption + "\" has neither Next nor Finish enabled");
             return;
         }
         Keep(sheet);
-        Settle(prefix + "/" + caption);
+        Settle(prefix + " > " + caption);
         Release(sheet);
     }
     if (Look(sheet))
-        Fail("the wizard did not end");
+        giveUp("the wizard did not end");
 }
 
 std::optional<QPoint> Walker::ControlAt(quintptr window, int id) {

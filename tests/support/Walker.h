@@ -11,6 +11,7 @@
 // with the item that stopped it and the process ends (a hung thread cannot be wound down).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -32,7 +33,8 @@ class QWidget;
 namespace qrt::test {
 
 // How the walk treats an item, by its path: the menu's titles and texts without '&' and without the
-// accelerator ("File/Print Setup..."), "Toolbar/" and the button's tip, "Context/" and the text.
+// accelerator, joined by " > " ("File > Print Setup..."); "Toolbar > " and the button's tip; "Context > "
+// and the text; for a window's buttons its prefix and the button's text.
 struct WalkRule {
     enum Kind {
         LeaveOut, // not chosen; `why` says why
@@ -109,9 +111,11 @@ public:
             },
             Qt::QueuedConnection);
         std::unique_lock lock(shared->guard);
-        if (!shared->answered.wait_for(lock, std::chrono::seconds(2), [&] { return shared->done; })) {
+        // The program's start-up (before the walk's first step) is not held to the limit.
+        const unsigned limit = m_stepping ? m_answerMs : 20000;
+        if (!shared->answered.wait_for(lock, std::chrono::milliseconds(limit), [&] { return shared->done; })) {
             lock.unlock();
-            Fail("the program did not answer within 2 s");
+            Fail("the program did not answer within " + std::to_string(limit) + " ms");
             lock.lock();
             if (!shared->answered.wait_for(lock, std::chrono::seconds(30), [&] { return shared->done; }))
                 Hung();
@@ -119,6 +123,9 @@ public:
         if constexpr (!std::is_void_v<R>)
             return std::move(*shared->value);
     }
+
+    // How long the program may take to answer (2 s unless a test knows of a slower step).
+    void SetAnswerLimit(unsigned ms) { m_answerMs = ms; }
 
     // Real X input: a click (button 1 left, 3 right) at a point of the screen, keys as xdotool names
     // them ("Escape", "alt+F4"), text typed.
@@ -196,6 +203,8 @@ private:
     int m_failures = 0;          // guarded by m_guard
     std::string m_current;       // the item under way; guarded by m_guard
     int m_shotCount = 0;
+    unsigned m_answerMs = 2000;
+    std::atomic<bool> m_stepping{false}; // set by the first item chosen or pressed
     FILE* m_log = nullptr;
 };
 

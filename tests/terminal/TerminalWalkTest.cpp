@@ -57,14 +57,14 @@ QRT_TEST_CHILD(WalkTerminal) {
         }
     };
     std::vector<WalkRule> rules = {
-        {"File/Exit", WalkRule::Last, "ends the program", unmodified},
-        {"View/Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
-        {"Toolbar/Rules Agent Editor", WalkRule::Slow, "edits the rules in place", {}, {}, "Escape"},
+        {"File > Exit", WalkRule::Last, "ends the program", unmodified},
+        {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
+        {"Toolbar > Rules Agent Editor", WalkRule::Slow, "edits the rules in place", {}, {}, "Escape"},
     };
     if (!connected) {
         // Left out until Connect-then-Cancel with no host no longer throws.
-        rules.push_back({"Toolbar/Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
-        rules.push_back({"Connection/Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
+        rules.push_back({"Toolbar > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
+        rules.push_back({"Connection > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
     }
     Walker walker(QRT_TEST_ARTEFACTS, connected ? "terminal-connected" : "terminal", rules);
     return walker.Run([&](Walker& w) {

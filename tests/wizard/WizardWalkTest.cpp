@@ -1,5 +1,5 @@
 // The session wizard gone through to its end as a person would, once for a Telnet session and once for
-// a serial one: on each page its own buttons are pressed once and what they open closed again, the page
+// a serial one (RS232): on each page its own buttons are pressed once and what they open closed again, the page
 // is filled in with real X key and pointer events on Xvfb with openbox, then Next, and at the end Finish
 // asks for the terminal on the new session. The walk's log and pictures are kept in the build folder's
 // artefacts.
@@ -51,12 +51,8 @@ QRT_TEST_CHILD(WalkWizard) {
                 w.Fail("the wizard did not come up");
                 return;
             }
-            const auto caption = [&] {
-                QWidget* window = app.m_pSheet ? qrt::ui::WidgetOf(app.m_pSheet->m_hWnd) : nullptr;
-                return window ? window->window()->windowTitle().toStdString() : std::string();
-            };
             w.WalkWizard(
-                sheet->id, caption,
+                sheet->id, {},
                 [&](const std::string& page) {
                     if (page.find("Step 1 of") != std::string::npos) {
                         // The connection type: the list opened by a click, the type typed and taken.
@@ -99,7 +95,7 @@ TEST(WizardWalk, ToItsEndForATelnetSession) {
 
 TEST(WizardWalk, ToItsEndForASerialSession) {
     QRT_REAL_DESKTOP(desktop);
-    EXPECT_EQ(RunChild("WalkWizard", {desktop.Display(), "serial"}, 300000), 0);
+    EXPECT_EQ(RunChild("WalkWizard", {desktop.Display(), "RS232"}, 300000), 0);
 }
 
 } // namespace
