@@ -89,7 +89,8 @@ QRT_TEST_CHILD(WalkLpd) {
             w.Log("closing the sheet");
             w.Settle("the sheet");
         }
-        w.WalkContextMenu([&] { return where; }, [&] { return app.m_pMainWnd == nullptr; });
+        w.WalkContextMenu([&] { return where; });
+        w.Finish([&] { return app.m_pMainWnd == nullptr; });
     });
     if (app.m_pMainWnd)
         app.m_pMainWnd->DestroyWindow();

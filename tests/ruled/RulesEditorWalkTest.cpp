@@ -68,8 +68,8 @@ QRT_TEST_CHILD(WalkRulesEditor) {
         }
         w.Shoot("start");
         w.WalkToolBars([&] { return qrt::ui::WidgetOf(frame->GetSafeHwnd()); });
-        w.WalkMenuBar([&] { return MenuBarOf(dynamic_cast<CMainFrame*>(app.m_pMainWnd)); },
-                      [&] { return app.m_pMainWnd == nullptr; });
+        w.WalkMenuBar([&] { return MenuBarOf(dynamic_cast<CMainFrame*>(app.m_pMainWnd)); });
+        w.Finish([&] { return app.m_pMainWnd == nullptr; });
     });
     if (app.m_pMainWnd)
         app.m_pMainWnd->DestroyWindow();

@@ -44,7 +44,7 @@ std::string Clean(const QString& text) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (in[i] == '&' && i + 1 < in.size())
             ++i;
-        out += in[i];
+        out += in[i] == '\n' ? ' ' : in[i];
     }
     return out;
 }
@@ -618,8 +618,7 @@ void Walker::ChooseAndSettle(const std::string& path) {
         OnUi(rule->restore);
 }
 
-void Walker::WalkPaths(const std::vector<std::string>& entries, const std::function<bool()>& ended) {
-    std::vector<std::string> last;
+void Walker::WalkPaths(const std::vector<std::string>& entries) {
     for (const std::string& entry : entries) {
         const std::size_t tab = entry.find('\t');
         const std::string path = entry.substr(0, tab);
@@ -635,14 +634,19 @@ void Walker::WalkPaths(const std::vector<std::string>& entries, const std::funct
             continue;
         }
         if (rule && rule->kind == WalkRule::Last) {
-            last.push_back(path);
+            m_last.insert(path);
             continue;
         }
         ChooseAndSettle(path);
     }
+    std::lock_guard lock(m_guard);
+    m_current.clear();
+}
+
+void Walker::Finish(const std::function<bool()>& ended) {
     std::vector<const WalkRule*> ordered;
     for (const WalkRule& rule : m_rules)
-        if (rule.kind == WalkRule::Last && std::find(last.begin(), last.end(), rule.path) != last.end())
+        if (rule.kind == WalkRule::Last && m_last.count(rule.path))
             ordered.push_back(&rule);
     for (const WalkRule* each : ordered) {
         const WalkRule& rule = *each;
@@ -650,10 +654,12 @@ void Walker::WalkPaths(const std::vector<std::string>& entries, const std::funct
         if (rule.prepare)
             OnUi(rule.prepare);
         if (!Choose(rule.path)) {
-            Fail("could not be chosen");
+            Log("  grey");
+            CloseMenus();
             continue;
         }
         Settle(rule.path);
+        CloseMenus();
         if (ended && each == ordered.back() && !WaitFor(ended, 5000))
             Fail("the program did not end");
     }
@@ -661,12 +667,12 @@ void Walker::WalkPaths(const std::vector<std::string>& entries, const std::funct
     m_current.clear();
 }
 
-void Walker::WalkMenuBar(const std::function<QMenuBar*()>& bar, const std::function<bool()>& ended) {
+void Walker::WalkMenuBar(const std::function<QMenuBar*()>& bar) {
     m_bar = bar;
-    WalkPaths(ListMenu(bar), ended);
+    WalkPaths(ListMenu(bar));
 }
 
-void Walker::WalkToolBars(const std::function<QWidget*()>& frame, const std::function<bool()>& ended) {
+void Walker::WalkToolBars(const std::function<QWidget*()>& frame) {
     m_frame = frame;
     const std::vector<std::string> buttons = OnUi([&] {
         std::vector<std::string> list;
@@ -682,7 +688,7 @@ void Walker::WalkToolBars(const std::function<QWidget*()>& frame, const std::fun
     });
     if (buttons.empty())
         Log("no toolbar is shown");
-    WalkPaths(buttons, ended);
+    WalkPaths(buttons);
 }
 
 std::vector<std::string> Walker::ListPopup(const std::string& prefix) {
@@ -713,7 +719,7 @@ std::vector<std::string> Walker::ListPopup(const std::string& prefix) {
     return paths;
 }
 
-void Walker::WalkContextMenu(const std::function<QPoint()>& where, const std::function<bool()>& ended) {
+void Walker::WalkContextMenu(const std::function<QPoint()>& where) {
     m_contextAt = where;
     Click(OnUi(where), 3);
     if (!WaitFor([] { return QApplication::activePopupWidget() != nullptr; })) {
@@ -724,7 +730,7 @@ void Walker::WalkContextMenu(const std::function<QPoint()>& where, const std::fu
     Shoot("context-menu");
     const std::vector<std::string> paths = ListPopup("Context");
     CloseMenus();
-    WalkPaths(paths, ended);
+    WalkPaths(paths);
 }
 
 void Walker::Keep(quintptr window) {

@@ -136,11 +136,13 @@ public:
     bool WaitFor(const std::function<bool()>& condition, unsigned timeoutMs = 5000);
 
     // Chooses every item of the bar's menus, the frame's toolbar buttons or the context menu a right
-    // click at `where` opens, each once, closing what opens; the rules' Last items come at the end of
-    // the menu bar's walk (through `ended`, which tells that the program has closed).
-    void WalkMenuBar(const std::function<QMenuBar*()>& bar, const std::function<bool()>& ended = {});
-    void WalkToolBars(const std::function<QWidget*()>& frame, const std::function<bool()>& ended = {});
-    void WalkContextMenu(const std::function<QPoint()>& where, const std::function<bool()>& ended = {});
+    // click at `where` opens, each once, closing what opens; the rules' Last items wait for Finish.
+    void WalkMenuBar(const std::function<QMenuBar*()>& bar);
+    void WalkToolBars(const std::function<QWidget*()>& frame);
+    void WalkContextMenu(const std::function<QPoint()>& where);
+    // Chooses the Last items the walks met, in the rules' order; after the final one `ended` must hold
+    // (the program has closed).
+    void Finish(const std::function<bool()>& ended = {});
     // Presses each enabled push button of a window of the program once (but those named in skip),
     // closing what each opens; the window itself stays. Paths are prefix + "/" + the button's text.
     void WalkButtons(quintptr window, const std::set<std::string>& skip, const std::string& prefix);
@@ -185,7 +187,7 @@ private:
     QPoint WaitForPopupItem(const std::string& text, bool* enabled, bool* submenu, bool* found);
     std::vector<std::string> ListMenu(const std::function<QMenuBar*()>& bar);
     std::vector<std::string> ListPopup(const std::string& prefix);
-    void WalkPaths(const std::vector<std::string>& entries, const std::function<bool()>& ended);
+    void WalkPaths(const std::vector<std::string>& entries);
     bool CloseMenus();
     void ChooseAndSettle(const std::string& path);
 
@@ -194,6 +196,7 @@ private:
     std::set<quintptr> m_base; // the program's windows when the walk began
     std::set<unsigned long> m_foreignBase; // other programs' windows then
     std::set<std::string> m_sheetsChecked;
+    std::set<std::string> m_last; // Last items met by the walks
     std::set<std::string> m_shots;
     std::function<QMenuBar*()> m_bar;
     std::function<QWidget*()> m_frame;

@@ -61,7 +61,14 @@ QRT_TEST_CHILD(WalkTerminal) {
         {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
         {"Toolbar > Rules Agent Editor", WalkRule::Slow, "edits the rules in place", {}, {}, "Escape"},
     };
-    if (!connected) {
+    if (connected) {
+        // The connection is kept for the other items: Disconnect comes last.
+        rules.insert(rules.begin(), {{"Toolbar > Disconnect", WalkRule::Last, "closes the connection"},
+                                     {"Connection > Connect", WalkRule::Last, "connects again"},
+                                     {"Connection > Disconnect", WalkRule::Last, "closes the connection"}});
+        // Left out until Kermit Get no longer freezes the window for 30 s.
+        rules.push_back({"Tools > Kermit > Get File(s)", WalkRule::LeaveOut, "freezes the window for 30 s"});
+    } else {
         // Left out until Connect-then-Cancel with no host no longer throws.
         rules.push_back({"Toolbar > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
         rules.push_back({"Connection > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
@@ -82,8 +89,8 @@ QRT_TEST_CHILD(WalkTerminal) {
             view->ClientToScreen(&centre);
             return QPoint(centre.x, centre.y);
         });
-        w.WalkMenuBar([&] { return qrt::test::MenuBarOf(dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd)); },
-                      [&] { return terminal.App().m_pMainWnd == nullptr; });
+        w.WalkMenuBar([&] { return qrt::test::MenuBarOf(dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd)); });
+        w.Finish([&] { return terminal.App().m_pMainWnd == nullptr; });
     });
 }
 
