@@ -111,7 +111,8 @@ private:
     CAutomationServer& m_server;
 };
 
-CAutomationServer::CAutomationServer() : m_requestBudget(std::make_shared<IpcReceiveBudget>(kRequestBudget)) {}
+CAutomationServer::CAutomationServer()
+    : m_requestBudget(std::make_shared<IpcReceiveBudget>(kRequestBudget)) {}
 
 CAutomationServer::~CAutomationServer() {
     Stop();

@@ -30,10 +30,10 @@
 
 using namespace qrt::term;
 using namespace qrt::term::testing;
-using qrt::IpcConnection;
-using qrt::IpcFields;
 using qrt::DecodeIpcFields;
 using qrt::EncodeIpcFields;
+using qrt::IpcConnection;
+using qrt::IpcFields;
 using qrt::kTerminalSocketPrefix;
 
 namespace {
