@@ -306,8 +306,12 @@ public:
     int ProcessReceivedData(const char* data, UINT length);
     // The reader as it runs (tests watch its state); NULL when none.
     qrt::term::CReadThread* GetReadThread() const { return m_pReadThread.get(); }
-    // The reader's block that waits while a box opened by the received data is up, now the caller's (to
-    // free with CReadThread::FreeBlock); 0 when none waits. A transfer takes it before the reader's next.
+    // While held (a script's message box, a box opened by received data, a transfer taking the connection)
+    // the reader's next block waits here, and the reader waits for it; releasing hands it on in order.
+    void HoldReader();
+    void ReleaseReader();
+    // The block that waits while the reader is held, now the caller's (to free with
+    // CReadThread::FreeBlock); 0 when none waits. A transfer takes it before the reader's next.
     LPARAM TakeHeldBlock() { return std::exchange(m_heldBlock, 0); }
 
     // ---- Screen rules (CZnltermDocRules.cpp) ----
@@ -562,9 +566,6 @@ private:
     void EndScriptEngine();
     void DeleteScriptEngine();
     void DisconnectAfterScript();
-    // While a script's message box is open the reader's block waits here (the reader waits for it).
-    void HoldReader();
-    void ReleaseReader();
 
     DECLARE_MESSAGE_MAP()
 

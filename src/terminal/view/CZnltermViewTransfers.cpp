@@ -131,6 +131,9 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
     };
     const ULONGLONG start = GetTickCount64();
     BOOL paused = FALSE;
+    // Drawing the windows runs the toolkit's loop, which may hand a block to the session on its own:
+    // meanwhile the session keeps it for the transfer to take.
+    document->HoldReader();
     for (;;) {
         const auto state = reader->State();
         const BOOL settled =
@@ -146,6 +149,7 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
             break;
         KeepWindowsDrawn(1);
     }
+    document->ReleaseReader();
     if (endNoticed)
         ::PostMessage(readerWindow, readMessage, 2, 0); // the session learns of the end as usual
     if (paused)
