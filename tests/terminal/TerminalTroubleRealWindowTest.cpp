@@ -255,7 +255,11 @@ QRT_TEST_CHILD(RealWindowConnectCancelled) {
     // Twice, by the menu and by the toolbar: a cancelled sheet must leave everything as it was for the
     // next try.
     for (const bool byToolbar : {false, true}) {
-        WindowAnswerer answer("Connection Properties", {"Escape"});
+        // By the menu the user also types into the empty host field and takes it back: the sheet then
+        // reports a change, yet still names no protocol when it is cancelled.
+        WindowAnswerer answer("Connection Properties",
+                              byToolbar ? std::vector<std::string>{"Escape"}
+                                        : std::vector<std::string>{"x", "BackSpace", "Escape"});
         if (byToolbar) {
             QToolButton* connect = nullptr;
             for (QToolButton* button : BarOf(terminal)->window()->findChildren<QToolButton*>())
