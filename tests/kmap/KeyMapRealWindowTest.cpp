@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include <QApplication>
 #include <QMenu>
@@ -16,6 +19,7 @@
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CMainFrame.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
@@ -114,6 +118,48 @@ QRT_TEST_CHILD(RealWindowKeyMap) {
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
+}
+
+// A named pipe given as the key map: the program's load message names it, and the window comes without
+// a document (opening it waited for a writer for ever).
+QRT_TEST_CHILD(RealWindowKeyMapPipe) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string pipe = TestHome() + "/pipe.zzk";
+    std::filesystem::remove(pipe);
+    if (mkfifo(pipe.c_str(), 0600) != 0)
+        return 9;
+    qrt::ui::EnsureApplication();
+    CKeyMapApp app;
+    app.m_arguments = {pipe};
+    std::vector<std::string> texts;
+    CMainFrame* frame = nullptr;
+    {
+        MessageBoxAnswerer answerer(kArtefacts, "kmap-pipe");
+        app.InitInstance();
+        frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        PumpEvents([&] { return frame && frame->IsWindowVisible() && QApplication::activeWindow(); }, 20000);
+        texts = answerer.Texts();
+    }
+    Shoot(kArtefacts, "kmap-pipe-after");
+    int failures = 0;
+    if (texts.size() != 1 || texts[0].find(pipe) == std::string::npos) {
+        fprintf(stderr, "%zu boxes; the first: %s\n", texts.size(), texts.empty() ? "" : texts[0].c_str());
+        ++failures;
+    }
+    if (!frame || !frame->IsWindowVisible() || frame->GetKeyMapDocument()) {
+        fprintf(stderr, "the window did not come without a document\n");
+        ++failures;
+    }
+    if (frame)
+        frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(KeyMapRealWindow, ANamedPipeIsRefusedWithTheLoadMessage) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapPipe", {desktop.Display()}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, MenusAndACommandWorkWithRealEvents) {

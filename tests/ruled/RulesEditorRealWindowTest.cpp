@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WindowSystem.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CRuleCategoryView.h"
 #include "ruled/CRuleCellEditors.h"
@@ -269,6 +272,38 @@ QRT_TEST_CHILD(RealWindowRulesEditorAbout) {
 TEST(RulesEditorRealWindow, TheAboutBoxShowsTheVersion) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorAbout", {desktop.Display()}, 90000), 0);
+}
+
+// A named pipe given as the rules file: the editor's load message names it, and the editor ends as for
+// any file it cannot read (it used to wait for the pipe's writer for ever, showing nothing).
+QRT_TEST_CHILD(RealWindowRulesEditorPipe) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string pipe = TestHome() + "/pipe.zzr";
+    std::filesystem::remove(pipe);
+    if (mkfifo(pipe.c_str(), 0600) != 0)
+        return 9;
+    qrt::ui::EnsureApplication();
+    CRulesEditorApp app;
+    app.m_arguments = {pipe};
+    std::vector<std::string> texts;
+    {
+        MessageBoxAnswerer answerer(kArtefacts, "ruled-pipe");
+        if (app.InitInstance() && app.m_pMainWnd)
+            app.m_pMainWnd->DestroyWindow();
+        texts = answerer.Texts();
+    }
+    qrt::ui::ProcessPendingEvents();
+    if (texts.size() != 1 || texts[0].find(pipe) == std::string::npos) {
+        fprintf(stderr, "%zu boxes; the first: %s\n", texts.size(), texts.empty() ? "" : texts[0].c_str());
+        return 20;
+    }
+    return 0;
+}
+
+TEST(RulesEditorRealWindow, ANamedPipeIsRefusedWithTheLoadMessage) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorPipe", {desktop.Display()}, 60000), 0);
 }
 
 TEST(RulesEditorRealWindow, KeysMoveOnFromAnEditedCellAndDeleteKeepsTheRowHeight) {

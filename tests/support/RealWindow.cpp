@@ -8,13 +8,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
@@ -175,6 +178,40 @@ std::string RealDesktop::Problem() const {
     if (!m_manager)
         return "Xvfb did not start";
     return m_manager->Ready() ? "" : "openbox did not start: " + m_manager->Log();
+}
+
+struct MessageBoxAnswerer::Watch {
+    QTimer timer;
+    std::set<QWidget*> seen;
+    std::vector<pid_t> answers;
+};
+
+MessageBoxAnswerer::MessageBoxAnswerer(std::string folder, std::string prefix, std::string key)
+    : m_watch(std::make_unique<Watch>()) {
+    m_watch->timer.setInterval(50);
+    QObject::connect(&m_watch->timer, &QTimer::timeout, [this, folder, prefix, key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !m_watch->seen.insert(box).second)
+            return;
+        m_texts.push_back(box->text().toStdString());
+        PumpEvents([] { return false; }, 300); // the box's first frames
+        Shoot(folder, prefix + "-box-" + std::to_string(m_texts.size()));
+        m_watch->answers.push_back(Spawn(
+            {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(box->winId()), "key", key}));
+    });
+    m_watch->timer.start();
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+    m_watch->timer.stop();
+    for (pid_t answer : m_watch->answers) {
+        if (answer <= 0)
+            continue;
+        if (!PumpEvents([&] { return waitpid(answer, nullptr, WNOHANG) == answer; }, 10000)) {
+            kill(answer, SIGTERM);
+            waitpid(answer, nullptr, 0);
+        }
+    }
 }
 
 } // namespace qrt::test

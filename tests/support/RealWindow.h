@@ -81,4 +81,22 @@ private:
     ::qrt::test::RealDesktop desktop;                                                                        \
     ASSERT_EQ(desktop.Problem(), "")
 
+// While it lives, answers every message box this process opens as a person would: each new box is
+// pictured as folder/prefix-box-N.png and answered with the key through real X events; the boxes' texts
+// are kept in order. Made once the windowing layer has started.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer(std::string folder, std::string prefix, std::string key = "Return");
+    // Waits (bounded) for the answers still being typed.
+    ~MessageBoxAnswerer();
+    MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
+    MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> m_watch;
+    std::vector<std::string> m_texts;
+};
+
 } // namespace qrt::test

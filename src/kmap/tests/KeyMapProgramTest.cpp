@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -579,6 +580,20 @@ QRT_TEST_CHILD(KeyMapNamedRelativeToTheStartFolder) {
 TEST_F(KeyMapProgram, AFileNamedOnTheCommandLineIsFoundWhereTheProgramWasStarted) {
     DefaultVT220File("relative.zzk");
     EXPECT_EQ(RunChild("KeyMapNamedRelativeToTheStartFolder", {folder, "relative.zzk"}, 60000), 0);
+}
+
+// A named pipe given as the key map is refused at once with the program's load message naming it;
+// opening it waited for a writer for ever.
+TEST_F(KeyMapProgram, ANamedPipeIsRefusedWithTheLoadMessage) {
+    const CString pipe = folder + "/pipe.zzk";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    CMainFrame* frame = Start({pipe});
+    EXPECT_NE(shown.find(pipe), CString::npos) << shown;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
 }
 
 TEST_F(KeyMapProgram, FileNewAsksForTheKeyboard) {

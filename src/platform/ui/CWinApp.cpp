@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Module.h"
 #include "platform/ProfileFile.h"
@@ -53,6 +54,8 @@ struct IdleState {
     LONG count = 0;
 };
 IdleState g_idle;
+// Set while KeepWindowsDrawn waits: its caller is in the middle of a command.
+bool g_keepingDrawn = false;
 
 void StartIdleHooks() {
     auto* dispatcher = QAbstractEventDispatcher::instance();
@@ -68,7 +71,7 @@ void StartIdleHooks() {
     });
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, []() {
         CWinApp* app = AfxGetApp();
-        if (!g_runLoop || !app || !g_idle.pending || g_idle.continuing)
+        if (!g_runLoop || !app || !g_idle.pending || g_idle.continuing || g_keepingDrawn)
             return;
         if (app->OnIdle(g_idle.count++)) {
             g_idle.continuing = true;
@@ -171,6 +174,25 @@ bool PreTranslateInput(MSG* msg) {
 }
 
 } // namespace qrt::ui
+
+void KeepWindowsDrawn(DWORD milliseconds) {
+    // Time comes from the replaceable clock, so a test's manual clock runs through the wait at once.
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    const bool outer = !g_keepingDrawn;
+    g_keepingDrawn = true;
+    for (;;) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::ExcludeSocketNotifiers);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            break;
+        // Short steps: a window uncovered meanwhile is drawn again within a few milliseconds.
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(end - now, 5)));
+    }
+    if (outer)
+        g_keepingDrawn = false;
+}
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 

@@ -117,6 +117,11 @@ BOOL AfxOleGetUserCtrl();
 void AfxOleSetUserCtrl(BOOL userControl);
 // Ends the message loop with an exit code (PostQuitMessage).
 void AfxPostQuitMessage(int exitCode);
+// For the user-interface thread while it waits on another thread (a reader pausing, a host program
+// starting): for about `milliseconds` the windows keep drawing themselves and the toolkit's own timers
+// run, while the user's input stays queued for afterwards, the thread's message queue is left to the
+// caller and no idle work runs, so no command can start in the middle of the waiting one.
+void KeepWindowsDrawn(DWORD milliseconds);
 
 // The program's main: starts the windowing layer, then runs the application object.
 int AfxWinMain(int argc, char** argv);

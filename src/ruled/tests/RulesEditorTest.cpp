@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -143,6 +144,19 @@ protected:
     CRulesEditorApp app;
     std::string folder;
 };
+
+// A named pipe given as the rules file is refused at once with the editor's load message naming it;
+// opening it waited for a writer for ever, and no window ever showed.
+TEST_F(RulesEditor, ANamedPipeIsRefusedWithTheLoadMessage) {
+    const std::string pipe = folder + "/pipe.zzr";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    app.m_arguments = {pipe};
+    app.InitInstance(); // the editor ends after the message, as for any file it cannot read
+    EXPECT_NE(shown.find(pipe), CString::npos) << shown;
+}
 
 TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     std::vector<std::unique_ptr<CActiveRule>> rules;

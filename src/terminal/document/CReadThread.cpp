@@ -254,11 +254,16 @@ void CReadThread::Hold() {
     // this thread, so the wait is short; its bound only keeps a thread that never runs from blocking.
     if (m_thread)
         WaitForSingleObject(m_shared->firstPassEvent, kFirstPassWaitMilliseconds);
+    // The events keep a signal until it is taken: a resume left over from before would let the thread
+    // straight through the pause this hold asks for.
+    ResetEvent(m_shared->resumeEvent);
     SetEvent(m_shared->holdEvent);
     m_shared->readWake.Signal();
 }
 
 void CReadThread::Resume() {
+    // Likewise a hold asked for twice would stop the thread again right after this resume.
+    ResetEvent(m_shared->holdEvent);
     SetEvent(m_shared->resumeEvent);
 }
 

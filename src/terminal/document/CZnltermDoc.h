@@ -322,6 +322,13 @@ public:
     int ProcessReceivedData(const char* data, UINT length);
     // The reader as it runs (tests watch its state); NULL when none.
     qrt::term::CReadThread* GetReadThread() const { return m_pReadThread.get(); }
+    // While held (a script's message box, a box opened by received data, a transfer taking the connection)
+    // the reader's next block waits here, and the reader waits for it; releasing hands it on in order.
+    void HoldReader();
+    void ReleaseReader();
+    // The block that waits while the reader is held, now the caller's (to free with
+    // CReadThread::FreeBlock); 0 when none waits. A transfer takes it before the reader's next.
+    LPARAM TakeHeldBlock() { return std::exchange(m_heldBlock, 0); }
 
     // ---- Screen rules (CZnltermDocRules.cpp) ----
     // One pass of the rules over the current page; TRUE when more passes are wanted.
@@ -584,12 +591,6 @@ private:
     void EndScriptEngine();
     void DeleteScriptEngine();
     void DisconnectAfterScript();
-    // While a script's message box is open the reader's block waits here (the reader waits for it).
-    void HoldReader();
-    void ReleaseReader();
-    // The block waiting for a hold to end, now the caller's (to free with CReadThread::FreeBlock); 0 when
-    // none waits. A transfer takes it: its bytes come before the reader's next.
-    LPARAM TakeHeldBlock() { return std::exchange(m_heldBlock, 0); }
 
     DECLARE_MESSAGE_MAP()
 

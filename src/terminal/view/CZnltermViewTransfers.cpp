@@ -8,6 +8,7 @@
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CFileProgress.h"
@@ -31,8 +32,8 @@ constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
 // A worker ends soon after its dialog; this bounds the wait should it not.
 constexpr DWORD kWorkerEndMilliseconds = 30000;
 // The reader pauses within one read of the connection; a loaded machine may take long, so the bound
-// only catches a reader that is stuck.
-constexpr ULONGLONG kReaderPauseMilliseconds = 60000;
+// only catches a reader that is stuck. The windows stay drawn meanwhile.
+constexpr ULONGLONG kReaderPauseMilliseconds = 15000;
 constexpr const char* kReaderBusyText =
     "The transfer could not start: the connection is still busy receiving. Try again.";
 // A received file is never thrown away because its copy failed: the user learns where it is.
@@ -95,12 +96,20 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
     reader->Hold();
     // The reader pauses between reads. Until it has, whatever it reads belongs to the transfer: its
     // blocks are taken from the queue and set aside for it, never shown, and the reader is let go on to
-    // its pause. Any other message is handled so the window stays alive meanwhile.
+    // its pause. Any other message is handled, and the windows are drawn, so the window stays alive
+    // meanwhile; the user's input waits until the command is done.
     const HWND readerWindow = document->GetReaderWindow();
     const UINT readMessage = CZnltermDoc::GetReadThreadMessage();
     BOOL endNoticed = FALSE;
     BOOL quitting = FALSE;
     auto takeQueued = [&]() -> BOOL {
+        if (const LPARAM held = document->TakeHeldBlock()) {
+            UINT length = 0;
+            const char* bytes = qrt::term::CReadThread::BlockData(held, &length);
+            m_pHandOver->Append(bytes, length);
+            qrt::term::CReadThread::FreeBlock(held);
+            reader->Restart();
+        }
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -127,6 +136,9 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
     };
     const ULONGLONG start = GetTickCount64();
     BOOL paused = FALSE;
+    // Drawing the windows runs the toolkit's loop, which may hand a block to the session on its own:
+    // meanwhile the session keeps it for the transfer to take.
+    document->HoldReader();
     for (;;) {
         const auto state = reader->State();
         const BOOL settled =
@@ -140,8 +152,9 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
         }
         if (GetTickCount64() - start >= kReaderPauseMilliseconds)
             break;
-        Sleep(1);
+        KeepWindowsDrawn(1);
     }
+    document->ReleaseReader();
     if (endNoticed)
         ::PostMessage(readerWindow, readMessage, 2, 0); // the session learns of the end as usual
     if (paused)

@@ -6,6 +6,7 @@
 #include "platform/CWinThread.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
 #include "transfer/GFTeDataLink.h"
 #include "transfer/kermit/CKermitConfigDlg.h"
 #include "transfer/kermit/CKermitGetDlg.h"
@@ -292,7 +293,8 @@ BOOL CKermitFileTransfer::TypeServerCommand() {
 BOOL CKermitFileTransfer::RunKermitServer() {
     if (!TypeServerCommand())
         return FALSE;
-    Sleep(kServerStartMs);
+    // The user-interface thread waits for the host's program to start; its windows stay drawn.
+    KeepWindowsDrawn(kServerStartMs);
     m_pTeData->SetConnectionState(0);
     SetXferHold(1);
     return TRUE;

@@ -129,6 +129,28 @@ TEST_F(ReaderTest, HoldAndResumeLetReadingGoOn) {
     ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("ab", 0) == 0; }));
 }
 
+// The transfer commands may resume a reader nobody holds, or hold one twice: neither signal may outlive
+// its use, or the next pause would be passed through or the next resume be followed by a pause.
+TEST_F(ReaderTest, AStrayResumeOrASecondHoldIsNotKept) {
+    Connect();
+    CReadThread* reader = m_document.GetReadThread();
+    ASSERT_TRUE(PumpUntil([&] { return m_comms.ReadsInProgress() == 1; }));
+    reader->Resume();
+    reader->Hold();
+    m_comms.HostSends("a");
+    ASSERT_TRUE(PumpUntil([&] {
+        return reader->State() == State::Paused && ScreenText(m_document.GetTeData()).rfind("a", 0) == 0;
+    }));
+    m_comms.HostSends("b");
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(ScreenText(m_document.GetTeData()).substr(0, 2), "a\n");
+    reader->Hold();
+    reader->Resume();
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("ab", 0) == 0; }));
+    m_comms.HostSends("c");
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document.GetTeData()).rfind("abc", 0) == 0; }));
+}
+
 // A transfer started at once after connecting holds a reader that may not have made its first pass yet,
 // whose hold and resume events still hold their initial signals: the hold must not be lost to them.
 TEST_F(ReaderTest, AHoldRightAfterConnectingPausesTheReader) {
