@@ -944,7 +944,8 @@ bool FillsScreenWhenMaximised(HWND window) {
 // withdrawal of the window (the program hides it first): the window could come back in the old state.
 class StateWhenExposed : public QObject {
 public:
-    StateWhenExposed(QWidget* widget, Qt::WindowStates state) : QObject(widget), m_widget(widget), m_state(state) {
+    StateWhenExposed(QWidget* widget, Qt::WindowStates state)
+        : QObject(widget), m_widget(widget), m_state(state) {
         widget->windowHandle()->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -1020,7 +1021,8 @@ BOOL ShowWindow(HWND window, int command) {
     case SW_SHOWMAXIMIZED:
         if (w->isWindow() && FillsScreenWhenMaximised(window)) {
             // Maximised as well, so that the window counts as maximised to its program.
-            ShowInState(w, (w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized | Qt::WindowFullScreen);
+            ShowInState(w, (w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized |
+                               Qt::WindowFullScreen);
         } else {
             w->showMaximized();
         }
@@ -1437,7 +1439,8 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
     case GWL_STYLE: {
         r->style = static_cast<DWORD>(value);
         if (r->widget) {
-            if (IsTopLevel(r) && ((static_cast<DWORD>(old) ^ static_cast<DWORD>(value)) & WS_CAPTION) == WS_CAPTION)
+            if (IsTopLevel(r) &&
+                ((static_cast<DWORD>(old) ^ static_cast<DWORD>(value)) & WS_CAPTION) == WS_CAPTION)
                 ShowTitleBar(r->widget, (value & WS_CAPTION) == WS_CAPTION);
             r->widget->setVisible(value & WS_VISIBLE);
             r->widget->setEnabled(!(value & WS_DISABLED));
