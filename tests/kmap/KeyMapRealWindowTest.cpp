@@ -1,7 +1,7 @@
 // The keyboard mapping program as a person runs it: Xvfb with openbox, the program's window on a key
 // map, and only real X pointer and key events from xdotool. Every top-level menu opens by a click and by
-// its mnemonic, and a command chosen from a popup does its work. Screenshots are kept in the build
-// folder's artefacts.
+// its mnemonic, a command chosen from a popup does its work, and Alt combinations reach the menu bar or
+// the PC picture as Process Terminal Alt Key says. Screenshots are kept in the build folder's artefacts.
 #include <gtest/gtest.h>
 
 #include <cstdio>

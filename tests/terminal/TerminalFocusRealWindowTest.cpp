@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -207,7 +207,8 @@ public:
 
 CPropertySheet* OpenSheet() {
     QWidget* modal = QApplication::activeModalWidget();
-    return modal ? dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(qrt::ui::HandleOf(modal))) : nullptr;
+    return modal ? dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(qrt::ui::HandleOf(modal)))
+                 : nullptr;
 }
 
 // A modal window runs its own loop where the code that opened it waits (the click that chose it among
@@ -266,25 +267,33 @@ QRT_TEST_CHILD(RealWindowTerminalFocus) {
     };
     for (const Modal& modal : modals) {
         bool closed = false;
-        const bool ran = WhileOpen([&] { qrt::test::ChooseFromMenu(t.bar, modal.title, modal.item); }, ModalShown, [&] {
-            if (CPropertySheet* sheet = OpenSheet(); sheet && sheet->GetPageCount() > 2 && !sheet->IsWizard()) {
-                // Ctrl+Tab and Ctrl+Shift+Tab turn the pages, round the ends.
-                const int count = sheet->GetPageCount();
-                const struct {
-                    const char* keys;
-                    int page;
-                } turns[] = {{"ctrl+Tab", 1}, {"ctrl+shift+Tab", 0}, {"ctrl+shift+Tab", count - 1}, {"ctrl+Tab", 0}};
-                for (const auto& turn : turns) {
-                    Xdo({"key", turn.keys});
-                    if (!PumpUntil([&] { return sheet->GetActiveIndex() == turn.page; }, 5000))
-                        fail(std::string(turn.keys) + " in the sheet left page " +
-                             std::to_string(sheet->GetActiveIndex()) + ", not " + std::to_string(turn.page));
-                }
-            }
-            Shoot(std::string("focus-") + modal.name);
-            Xdo({"key", "Escape"});
-            closed = PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
-        });
+        const bool ran =
+            WhileOpen([&] { qrt::test::ChooseFromMenu(t.bar, modal.title, modal.item); }, ModalShown,
+                      [&] {
+                          if (CPropertySheet* sheet = OpenSheet();
+                              sheet && sheet->GetPageCount() > 2 && !sheet->IsWizard()) {
+                              // Ctrl+Tab and Ctrl+Shift+Tab turn the pages, round the ends.
+                              const int count = sheet->GetPageCount();
+                              const struct {
+                                  const char* keys;
+                                  int page;
+                              } turns[] = {{"ctrl+Tab", 1},
+                                           {"ctrl+shift+Tab", 0},
+                                           {"ctrl+shift+Tab", count - 1},
+                                           {"ctrl+Tab", 0}};
+                              for (const auto& turn : turns) {
+                                  Xdo({"key", turn.keys});
+                                  if (!PumpUntil([&] { return sheet->GetActiveIndex() == turn.page; }, 5000))
+                                      fail(std::string(turn.keys) + " in the sheet left page " +
+                                           std::to_string(sheet->GetActiveIndex()) + ", not " +
+                                           std::to_string(turn.page));
+                              }
+                          }
+                          Shoot(std::string("focus-") + modal.name);
+                          Xdo({"key", "Escape"});
+                          closed =
+                              PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
+                      });
         if (!ran) {
             fail(std::string(modal.name) + " did not open");
             continue;
@@ -315,8 +324,8 @@ QRT_TEST_CHILD(RealWindowTerminalFocus) {
     // Escape from the context menu gives the keys back to the host, not to the menu bar's mnemonics.
     CScriptEngine* engine = t.terminal->Document()->GetScriptEngine();
     const auto rightClick = [&] {
-        Xdo({"mousemove", "--sync", std::to_string(t.ViewCentre().x()), std::to_string(t.ViewCentre().y()), "click",
-             "3"});
+        Xdo({"mousemove", "--sync", std::to_string(t.ViewCentre().x()), std::to_string(t.ViewCentre().y()),
+             "click", "3"});
     };
     const auto popupShown = [] { return OpenPopup() != nullptr; };
     if (!WhileOpen(rightClick, popupShown, [] {
@@ -325,7 +334,8 @@ QRT_TEST_CHILD(RealWindowTerminalFocus) {
         }))
         fail("a right click opened no context menu");
     if (!t.TypingReachesHost("cloak"))
-        fail("after Escape from the context menu, typed text did not reach the host: \"" + t.host.Data() + "\"");
+        fail("after Escape from the context menu, typed text did not reach the host: \"" + t.host.Data() +
+             "\"");
     if (engine && engine->IsLearning()) {
         fail("letters typed after the context menu started Learn Script");
         engine->StopLearning(TRUE);
@@ -334,11 +344,14 @@ QRT_TEST_CHILD(RealWindowTerminalFocus) {
     // "Select &All" and "&Action As" share A: each press moves to the next, Return chooses.
     if (!WhileOpen(rightClick, popupShown, [&] {
             QMenu* menu = OpenPopup();
-            auto active = [&] { return menu->activeAction() ? menu->activeAction()->text().toStdString() : ""; };
+            auto active = [&] {
+                return menu->activeAction() ? menu->activeAction()->text().toStdString() : "";
+            };
             for (const char* text : {"Select &All", "&Action As", "Select &All"}) {
                 Xdo({"key", "a"});
                 if (!PumpUntil([&] { return active() == text; }, 5000))
-                    fail(std::string("A in the context menu chose \"") + active() + "\", not \"" + text + "\"");
+                    fail(std::string("A in the context menu chose \"") + active() + "\", not \"" + text +
+                         "\"");
             }
             Shoot("focus-context-mnemonic");
             Xdo({"key", "Return"});
@@ -355,7 +368,8 @@ QRT_TEST_CHILD(RealWindowTerminalFocus) {
 // A property of the window as the window manager and the program left it on the X server, as xprop
 // prints it ("_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5"). The toolkit's idea of the frame may lag.
 std::string XProperty(QWidget* window, const char* name) {
-    const std::string command = "/usr/bin/xprop -id " + std::to_string(window->winId()) + " " + name + " 2>/dev/null";
+    const std::string command =
+        "/usr/bin/xprop -id " + std::to_string(window->winId()) + " " + name + " 2>/dev/null";
     std::string text;
     if (FILE* query = popen(command.c_str(), "r")) {
         char line[512];
@@ -390,8 +404,9 @@ QRT_TEST_CHILD(RealWindowTerminalPlacement) {
     };
     auto describe = [&] {
         const QRect inner = t.window->geometry();
-        return std::to_string(inner.x()) + "," + std::to_string(inner.y()) + " " + std::to_string(inner.width()) +
-               "x" + std::to_string(inner.height()) + ", title bar " + std::to_string(TitleBarHeight(t.window));
+        return std::to_string(inner.x()) + "," + std::to_string(inner.y()) + " " +
+               std::to_string(inner.width()) + "x" + std::to_string(inner.height()) + ", title bar " +
+               std::to_string(TitleBarHeight(t.window));
     };
     auto bar = [&] { return qrt::test::MenuBarOf(t.frame); }; // full screen takes the frame's away
     if (!PumpUntil([&] { return TitleBarHeight(t.window) > 0; }, 5000))
@@ -417,21 +432,24 @@ QRT_TEST_CHILD(RealWindowTerminalPlacement) {
     if (!PumpUntil(
             [&] {
                 return t.window->geometry() == screen &&
-                       XProperty(t.window, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+                       XProperty(t.window, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") !=
+                           std::string::npos;
             },
             5000))
         fail("full screen left the window at " + describe() + ": " + XProperty(t.window, "_NET_WM_STATE"));
     Shoot("placement-full-screen");
     const auto rightClick = [&] {
-        Xdo({"mousemove", "--sync", std::to_string(t.ViewCentre().x()), std::to_string(t.ViewCentre().y()), "click",
-             "3"});
+        Xdo({"mousemove", "--sync", std::to_string(t.ViewCentre().x()), std::to_string(t.ViewCentre().y()),
+             "click", "3"});
     };
-    if (!WhileOpen(rightClick, [] { return OpenPopup() != nullptr; }, [] {
-            QMenu* menu = OpenPopup();
-            for (QAction* action : menu->actions())
-                if (action->text() == "F&ull Screen")
-                    ClickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
-        }))
+    if (!WhileOpen(
+            rightClick, [] { return OpenPopup() != nullptr; },
+            [] {
+                QMenu* menu = OpenPopup();
+                for (QAction* action : menu->actions())
+                    if (action->text() == "F&ull Screen")
+                        ClickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+            }))
         fail("no context menu in full screen");
     if (!PumpUntil([&] { return bar() && bar()->isVisible() && TitleBarHeight(t.window) > 0; }, 5000))
         fail("leaving full screen did not bring back the menu and the title bar: " + describe());
@@ -451,7 +469,8 @@ QRT_TEST_CHILD(RealWindowTerminalPlacement) {
     } else {
         if (!qrt::test::ChooseFromMenu(bar(), "&View", "Show &Window Title"))
             fail("View had no Show Window Title to click");
-        if (!PumpUntil([&] { return TitleBarHeight(t.window) == 0 && t.window->geometry().top() == 0; }, 5000) ||
+        if (!PumpUntil([&] { return TitleBarHeight(t.window) == 0 && t.window->geometry().top() == 0; },
+                       5000) ||
             !t.window->isMaximized())
             fail("Show Window Title off left a title bar on the maximised window: " + describe());
         Shoot("placement-no-title");

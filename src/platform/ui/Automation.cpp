@@ -121,13 +121,14 @@ public:
         m_window = m_focus ? m_focus->window() : QApplication::activeWindow();
     }
     ~FocusReturn() {
-        if (!m_window || !m_window->isVisible() || !m_window->isEnabled() || QApplication::activePopupWidget())
+        if (!m_window || !m_window->isVisible() || !m_window->isEnabled() ||
+            QApplication::activePopupWidget())
             return;
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_window)
             return;
         QWidget* active = QApplication::activeWindow();
-        const bool elsewhere = active && active != m_window && active->isVisible() &&
-                               (!m_modal || active != m_modal->window());
+        const bool elsewhere =
+            active && active != m_window && active->isVisible() && (!m_modal || active != m_modal->window());
         if (elsewhere)
             return;
         if (active != m_window)

@@ -160,7 +160,8 @@ public:
         if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
             return false;
         QChar letter;
-        if ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9))
+        if ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) ||
+            (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9))
             letter = QChar(key->key());
         else if (key->text().size() == 1 && key->text()[0].isPrint() && !key->text()[0].isSpace())
             letter = key->text()[0].toUpper();
@@ -226,7 +227,8 @@ private:
     void GiveBack() {
         if (!m_bar->hasFocus() || m_bar->activeAction() || QApplication::activePopupWidget())
             return;
-        if (m_previous && m_previous->isVisible() && m_previous->isEnabled() && m_previous->window() == m_bar->window())
+        if (m_previous && m_previous->isVisible() && m_previous->isEnabled() &&
+            m_previous->window() == m_bar->window())
             m_previous->setFocus(Qt::MenuBarFocusReason);
         else
             m_bar->clearFocus();

@@ -941,12 +941,13 @@ bool FillsScreenWhenMaximised(HWND window) {
            !r->menu;
 }
 
-// Asks for full screen once the window is on screen. A state asked for while the window is off the
-// screen goes in a property that the window manager drops when it has just withdrawn the window (the
-// program hides it first), and the window would come back at its old place.
-class FullScreenWhenExposed : public QObject {
+// Full screen is asked for, and given up, once the window is on screen. A state asked for while the
+// window is off the screen goes in a property that the window manager reads at its own pace around the
+// withdrawal of the window (the program hides it first): the window could come back in the old state.
+class StateWhenExposed : public QObject {
 public:
-    explicit FullScreenWhenExposed(QWidget* widget) : QObject(widget), m_widget(widget) {
+    StateWhenExposed(QWidget* widget, Qt::WindowStates state)
+        : QObject(widget), m_widget(widget), m_state(state) {
         widget->windowHandle()->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -954,32 +955,37 @@ public:
         if (event->type() != QEvent::Expose || !handle || !handle->isExposed())
             return false;
         handle->removeEventFilter(this);
-        Apply(m_widget);
+        m_widget->setWindowState(m_state);
         deleteLater();
         return false;
     }
-    // Maximised as well, so that the window counts as maximised to its program.
-    static void Apply(QWidget* widget) {
-        widget->setWindowState((widget->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized |
-                               Qt::WindowFullScreen);
+    void Cancel() {
+        if (QWindow* handle = m_widget->windowHandle())
+            handle->removeEventFilter(this);
+        deleteLater();
     }
 
 private:
     QWidget* m_widget;
+    Qt::WindowStates m_state;
 };
 
-void ShowFullScreen(QWidget* w) {
+void ShowInState(QWidget* w, Qt::WindowStates state) {
+    // A state still waiting for the window gives way to this one.
+    for (QObject* child : w->children())
+        if (auto* pending = dynamic_cast<StateWhenExposed*>(child))
+            pending->Cancel();
     const bool onScreen = w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
     if (onScreen || QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        FullScreenWhenExposed::Apply(w);
+        w->setWindowState(state);
         w->show();
         return;
     }
     w->show();
     if (w->windowHandle())
-        new FullScreenWhenExposed(w);
+        new StateWhenExposed(w, state);
     else
-        FullScreenWhenExposed::Apply(w);
+        w->setWindowState(state);
 }
 
 } // namespace
@@ -1016,7 +1022,9 @@ BOOL ShowWindow(HWND window, int command) {
         break;
     case SW_SHOWMAXIMIZED:
         if (w->isWindow() && FillsScreenWhenMaximised(window)) {
-            ShowFullScreen(w);
+            // Maximised as well, so that the window counts as maximised to its program.
+            ShowInState(w, (w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized |
+                               Qt::WindowFullScreen);
         } else {
             w->showMaximized();
         }
@@ -1028,7 +1036,9 @@ BOOL ShowWindow(HWND window, int command) {
         break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
-        if (w->isWindow())
+        if (w->isWindow() && (w->windowState() & Qt::WindowFullScreen))
+            ShowInState(w, Qt::WindowNoState);
+        else if (w->isWindow())
             w->showNormal();
         else
             w->show();
@@ -1431,7 +1441,8 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
     case GWL_STYLE: {
         r->style = static_cast<DWORD>(value);
         if (r->widget) {
-            if (IsTopLevel(r) && ((static_cast<DWORD>(old) ^ static_cast<DWORD>(value)) & WS_CAPTION) == WS_CAPTION)
+            if (IsTopLevel(r) &&
+                ((static_cast<DWORD>(old) ^ static_cast<DWORD>(value)) & WS_CAPTION) == WS_CAPTION)
                 ShowTitleBar(r->widget, (value & WS_CAPTION) == WS_CAPTION);
             r->widget->setVisible(value & WS_VISIBLE);
             r->widget->setEnabled(!(value & WS_DISABLED));
