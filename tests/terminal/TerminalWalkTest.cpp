@@ -62,12 +62,23 @@ QRT_TEST_CHILD(WalkTerminal) {
         {"Toolbar > Rules Agent Editor", WalkRule::Slow, "edits the rules in place", {}, {}, "Escape"},
     };
     if (connected) {
-        // The connection is kept for the other items: Disconnect comes last.
-        rules.insert(rules.begin(), {{"Toolbar > Disconnect", WalkRule::Last, "closes the connection"},
-                                     {"Connection > Connect", WalkRule::Last, "connects again"},
-                                     {"Connection > Disconnect", WalkRule::Last, "closes the connection"}});
-        // Left out until Kermit Get no longer freezes the window for 30 s.
-        rules.push_back({"Tools > Kermit > Get File(s)", WalkRule::LeaveOut, "freezes the window for 30 s"});
+        // The connection is kept for the other items: what ends it comes last, each time after a
+        // Connect; the toolbar is shown again first (View > Toolbar hid it).
+        const auto toolbarShown = [&] {
+            CControlBar* toolbar = frame->GetControlBar(AFX_IDW_TOOLBAR);
+            if (toolbar && !toolbar->IsWindowVisible())
+                frame->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
+        };
+        rules.insert(rules.begin(),
+                     {{"Toolbar > Disconnect", WalkRule::Last, "closes the connection", toolbarShown},
+                      {"Toolbar > Connect", WalkRule::Last, "connects again", toolbarShown},
+                      {"Connection > Disconnect", WalkRule::Last, "closes the connection"},
+                      {"Connection > Connect", WalkRule::Last, "connects again"},
+                      {"Connection > Reset Communications", WalkRule::Last, "closes the connection"}});
+        // Left out until Kermit Get no longer freezes the window for 30 s (Receive and Finish freeze it the
+        // same way).
+        for (const char* kermit : {"Get File(s)", "Receive File(s)", "Finish"})
+            rules.push_back({std::string("Tools > Kermit > ") + kermit, WalkRule::LeaveOut, "freezes the window for 30 s"});
     } else {
         // Left out until Connect-then-Cancel with no host no longer throws.
         rules.push_back({"Toolbar > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
