@@ -432,18 +432,7 @@ bool Walker::Settle(const std::string& item, unsigned quietMs) {
             continue;
         }
         quiet = 0;
-        SeenWindow top = open.back();
-        // A new window is worked on once the window manager has placed it.
-        for (int i = 0; i < 20; ++i) {
-            Pause(50);
-            const std::optional<SeenWindow> again = Look(top.id);
-            if (!again || again->frame == top.frame) {
-                if (again)
-                    top = *again;
-                break;
-            }
-            top = *again;
-        }
+        SeenWindow top = Placed(open.back().id).value_or(open.back());
         Log("  opened " + top.kind + " \"" + top.title + "\"" + (top.text.empty() ? "" : " saying \"" + top.text + "\""));
         if (top.kind != "popup")
             Shoot(item + "-" + top.title);
@@ -754,6 +743,18 @@ std::optional<SeenWindow> Walker::WaitForWindow(const std::string& title, unsign
         },
         timeoutMs);
     return found;
+}
+
+std::optional<SeenWindow> Walker::Placed(quintptr window) {
+    std::optional<SeenWindow> seen = Look(window);
+    for (int i = 0; i < 20 && seen; ++i) {
+        Pause(50);
+        const std::optional<SeenWindow> again = Look(window);
+        if (!again || again->frame == seen->frame)
+            return again;
+        seen = again;
+    }
+    return seen;
 }
 
 std::optional<SeenWindow> Walker::Look(quintptr window) {

@@ -154,6 +154,8 @@ public:
     // A window of the program whose title holds the text, once it shows; and a fresh look at one.
     std::optional<SeenWindow> WaitForWindow(const std::string& title, unsigned timeoutMs = 10000);
     std::optional<SeenWindow> Look(quintptr window);
+    // The window once the window manager has placed it (its frame stays put), or nothing when it went.
+    std::optional<SeenWindow> Placed(quintptr window);
     // The centre of a shown control of a window by its identifier (a sheet's active page first).
     std::optional<QPoint> ControlAt(quintptr window, int id);
     // Windows that what follows must leave open (a dialog that is the program), and no longer.
