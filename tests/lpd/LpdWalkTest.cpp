@@ -73,7 +73,8 @@ QRT_TEST_CHILD(WalkLpd) {
                         for (QWidget* top : QApplication::topLevelWidgets())
                             if (reinterpret_cast<quintptr>(top) == sheet->id)
                                 for (QTabBar* bar : top->findChildren<QTabBar*>())
-                                    if (bar->isVisible() && bar->count() == static_cast<int>(sheet->tabs.size()))
+                                    if (bar->isVisible() &&
+                                        bar->count() == static_cast<int>(sheet->tabs.size()))
                                         return bar->currentIndex() == static_cast<int>(tab);
                         return false;
                     },
@@ -81,7 +82,8 @@ QRT_TEST_CHILD(WalkLpd) {
                 if (!switched)
                     w.Fail("the tab \"" + sheet->tabTexts[tab] + "\" did not switch on a click");
                 w.Shoot("sheet-" + sheet->tabTexts[tab]);
-                w.WalkButtons(sheet->id, {"OK", "Cancel", "Apply", "Help"}, "Sheet > " + sheet->tabTexts[tab]);
+                w.WalkButtons(sheet->id, {"OK", "Cancel", "Apply", "Help"},
+                              "Sheet > " + sheet->tabTexts[tab]);
                 w.Keep(sheet->id);
             }
             w.Release(sheet->id);

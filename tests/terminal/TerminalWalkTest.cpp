@@ -11,10 +11,10 @@
 #include <QMenuBar>
 #include <QPoint>
 
-#include "TerminalTestSupport.h"
 #include "../connections/TelnetPeer.h"
-#include "platform/ui/CFrameWnd.h"
+#include "TerminalTestSupport.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -52,7 +52,8 @@ QRT_TEST_CHILD(WalkTerminal) {
     const auto windowed = [&] {
         QMenuBar* bar = qrt::test::MenuBarOf(frame);
         if (!bar || !bar->isVisible()) {
-            qrt::test::Shoot(QRT_TEST_ARTEFACTS, connected ? "terminal-connected-full-screen" : "terminal-full-screen");
+            qrt::test::Shoot(QRT_TEST_ARTEFACTS,
+                             connected ? "terminal-connected-full-screen" : "terminal-full-screen");
             frame->SendMessage(WM_COMMAND, ID_FULL_SCREEN, 0);
         }
     };
@@ -78,16 +79,22 @@ QRT_TEST_CHILD(WalkTerminal) {
         // Left out until Kermit Get no longer freezes the window for 30 s (Receive and Finish freeze it the
         // same way).
         for (const char* kermit : {"Get File(s)", "Receive File(s)", "Finish"})
-            rules.push_back({std::string("Tools > Kermit > ") + kermit, WalkRule::LeaveOut, "freezes the window for 30 s"});
+            rules.push_back({std::string("Tools > Kermit > ") + kermit, WalkRule::LeaveOut,
+                             "freezes the window for 30 s"});
     } else {
         // Left out until Connect-then-Cancel with no host no longer throws.
         rules.push_back({"Toolbar > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
-        rules.push_back({"Connection > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
+        rules.push_back(
+            {"Connection > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
     }
     Walker walker(QRT_TEST_ARTEFACTS, connected ? "terminal-connected" : "terminal", rules);
     return walker.Run([&](Walker& w) {
-        if (!w.WaitFor([&] { return frame->IsWindowVisible() && qrt::ui::WidgetOf(frame->GetSafeHwnd())->isActiveWindow(); },
-                       15000)) {
+        if (!w.WaitFor(
+                [&] {
+                    return frame->IsWindowVisible() &&
+                           qrt::ui::WidgetOf(frame->GetSafeHwnd())->isActiveWindow();
+                },
+                15000)) {
             w.Fail("the window did not come up");
             return;
         }
@@ -100,7 +107,8 @@ QRT_TEST_CHILD(WalkTerminal) {
             view->ClientToScreen(&centre);
             return QPoint(centre.x, centre.y);
         });
-        w.WalkMenuBar([&] { return qrt::test::MenuBarOf(dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd)); });
+        w.WalkMenuBar(
+            [&] { return qrt::test::MenuBarOf(dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd)); });
         w.Finish([&] { return terminal.App().m_pMainWnd == nullptr; });
     });
 }
