@@ -652,8 +652,14 @@ void Walker::Finish(const std::function<bool()>& ended) {
             CloseMenus();
             continue;
         }
-        Settle(rule.path);
+        // An item with a way back to take may open what it opens slowly (another program's window).
+        Settle(rule.path, rule.then.empty() ? 300 : 4000);
         CloseMenus();
+        if (!rule.then.empty()) {
+            Log("  then " + rule.then);
+            Key(rule.then);
+            Settle(rule.path);
+        }
         if (ended && each == ordered.back() && !WaitFor(ended, 5000))
             Fail("the program did not end");
     }

@@ -57,19 +57,27 @@ QRT_TEST_CHILD(WalkTerminal) {
             frame->SendMessage(WM_COMMAND, ID_FULL_SCREEN, 0);
         }
     };
-    std::vector<WalkRule> rules = {
-        {"File > Exit", WalkRule::Last, "ends the program", unmodified},
-        {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
-        {"Toolbar > Rules Agent Editor", WalkRule::Slow, "edits the rules in place", {}, {}, "Escape"},
+    // The toolbar's items that come last find it shown again (View > Toolbar hid it).
+    const auto toolbarShown = [&] {
+        CControlBar* toolbar = frame->GetControlBar(AFX_IDW_TOOLBAR);
+        if (toolbar && !toolbar->IsWindowVisible())
+            frame->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
     };
+    std::vector<WalkRule> rules = {
+        {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
+        // The editor stays with the session once started (New, Components and the Face-Lifting Wizard
+        // wait for it to close): it comes last, and Escape gives the terminal its menus back.
+        {"Toolbar > Rules Agent Editor",
+         WalkRule::Last,
+         "edits the rules in place",
+         toolbarShown,
+         {},
+         "Escape"},
+    };
+    rules.push_back({"File > Exit", WalkRule::Last, "ends the program", unmodified});
     if (connected) {
         // The connection is kept for the other items: what ends it comes last, each time after a
-        // Connect; the toolbar is shown again first (View > Toolbar hid it).
-        const auto toolbarShown = [&] {
-            CControlBar* toolbar = frame->GetControlBar(AFX_IDW_TOOLBAR);
-            if (toolbar && !toolbar->IsWindowVisible())
-                frame->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
-        };
+        // Connect.
         rules.insert(rules.begin(),
                      {{"Toolbar > Disconnect", WalkRule::Last, "closes the connection", toolbarShown},
                       {"Toolbar > Connect", WalkRule::Last, "connects again", toolbarShown},
