@@ -84,7 +84,6 @@ QRT_TEST_CHILD(WalkLpd) {
                 w.Shoot("sheet-" + sheet->tabTexts[tab]);
                 w.WalkButtons(sheet->id, {"OK", "Cancel", "Apply", "Help"},
                               "Sheet > " + sheet->tabTexts[tab]);
-                w.Keep(sheet->id);
             }
             w.Release(sheet->id);
             w.Log("closing the sheet");

@@ -783,7 +783,8 @@ void Walker::WalkButtons(quintptr window, const std::set<std::string>& skip, con
     const std::optional<SeenWindow> first = Look(window);
     if (!first)
         return;
-    Keep(window);
+    // A window that was there from the start stays one of the walk's own.
+    const bool kept = m_base.insert(window).second;
     for (const SeenWindow::Button& button : first->buttons) {
         const std::string path = prefix + " > " + button.text;
         if (skip.count(button.text))
@@ -811,7 +812,8 @@ void Walker::WalkButtons(quintptr window, const std::set<std::string>& skip, con
         Click(target->at);
         Settle(path, rule && rule->kind == WalkRule::Slow ? 4000 : 300);
     }
-    Release(window);
+    if (kept)
+        Release(window);
     std::lock_guard lock(m_guard);
     m_current.clear();
 }
