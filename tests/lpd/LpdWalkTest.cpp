@@ -46,8 +46,6 @@ QRT_TEST_CHILD(WalkLpd) {
         {"Context > Exit", WalkRule::Last, "ends the server"},
     };
     Walker walker(QRT_TEST_ARTEFACTS, "lpd", rules);
-    // Left at 5 s until opening the configuration no longer holds the server's window for over 2 s.
-    walker.SetAnswerLimit(5000);
     const int failures = walker.Run([&](Walker& w) {
         const std::optional<SeenWindow> standIn = w.WaitForWindow(kStandIn, 15000);
         if (!standIn) {
@@ -61,7 +59,9 @@ QRT_TEST_CHILD(WalkLpd) {
         // The sheet, opened by a double-click: each page by its tab, each page's buttons.
         w.Log("double-clicking the window");
         w.Click(where, 1, 2);
-        const std::optional<SeenWindow> sheet = w.WaitForWindow(kSheet);
+        std::optional<SeenWindow> sheet = w.WaitForWindow(kSheet);
+        if (sheet)
+            sheet = w.Placed(sheet->id);
         if (!sheet) {
             w.Fail("a double-click did not open the configuration");
         } else {
@@ -73,17 +73,17 @@ QRT_TEST_CHILD(WalkLpd) {
                         for (QWidget* top : QApplication::topLevelWidgets())
                             if (reinterpret_cast<quintptr>(top) == sheet->id)
                                 for (QTabBar* bar : top->findChildren<QTabBar*>())
-                                    if (bar->isVisible() && bar->count() == static_cast<int>(sheet->tabs.size()))
+                                    if (bar->isVisible() &&
+                                        bar->count() == static_cast<int>(sheet->tabs.size()))
                                         return bar->currentIndex() == static_cast<int>(tab);
                         return false;
                     },
                     2000);
-                // Logged, not failed, until the sheet's tabs switch on a click on its first opening.
                 if (!switched)
-                    w.Log("the tab \"" + sheet->tabTexts[tab] + "\" did not switch on a click");
+                    w.Fail("the tab \"" + sheet->tabTexts[tab] + "\" did not switch on a click");
                 w.Shoot("sheet-" + sheet->tabTexts[tab]);
-                w.WalkButtons(sheet->id, {"OK", "Cancel", "Apply", "Help"}, "Sheet/" + sheet->tabTexts[tab]);
-                w.Keep(sheet->id);
+                w.WalkButtons(sheet->id, {"OK", "Cancel", "Apply", "Help"},
+                              "Sheet > " + sheet->tabTexts[tab]);
             }
             w.Release(sheet->id);
             w.Log("closing the sheet");

@@ -43,7 +43,7 @@ QRT_TEST_CHILD(WalkPing) {
             w.Click(host);
             w.Type("127.0.0.1");
             w.WalkButtons(window, {"Exit"}, "Dialog");
-            w.Log("pressing Dialog/Exit (last: ends the program)");
+            w.Log("pressing Dialog > Exit (last: ends the program)");
             w.Release(window);
             if (!w.Press("Exit") || !w.WaitFor([&] { return ended.load(); }, 5000))
                 w.Fail("Exit did not end the program");

@@ -45,7 +45,8 @@ QRT_TEST_CHILD(WalkAddPort) {
             w.WalkWizard(
                 sheet->id, {},
                 [&](const std::string&) {
-                    for (const auto& [id, text] : {std::pair{kNameEdit, "office laser"}, std::pair{kHostCombo, "pc2"}})
+                    for (const auto& [id, text] :
+                         {std::pair{kNameEdit, "office laser"}, std::pair{kHostCombo, "pc2"}})
                         if (const std::optional<QPoint> at = w.ControlAt(sheet->id, id)) {
                             w.Click(*at);
                             w.Key("ctrl+a");

@@ -68,8 +68,9 @@ QPoint Centre(QWidget* widget, const QRect& area) {
 }
 
 bool IsOurs(QWidget* widget) {
-    return widget->isVisible() && widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::SplashScreen &&
-           !widget->inherits("QTipLabel") && !widget->inherits("QRubberBand");
+    return widget->isVisible() && widget->windowType() != Qt::ToolTip &&
+           widget->windowType() != Qt::SplashScreen && !widget->inherits("QTipLabel") &&
+           !widget->inherits("QRubberBand");
 }
 
 SeenWindow Describe(QWidget* window) {
@@ -188,8 +189,7 @@ void Walker::Fail(const std::string& what) {
 
 void Walker::Log(const std::string& line) {
     static const auto start = Clock::now();
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     const std::string text = m_prefix + ": " + line + "\n";
     std::fprintf(stderr, "%6lld ", ms);
     std::fputs(text.c_str(), stderr);
@@ -253,7 +253,8 @@ bool Walker::Click(QPoint global, int button, int count) {
     m_stepping = true;
     // No --sync: it waits for ever when the pointer is grabbed (a popup menu open); the server takes the
     // move and the click in order anyway.
-    std::vector<std::string> args{"mousemove", std::to_string(global.x()), std::to_string(global.y()), "click"};
+    std::vector<std::string> args{"mousemove", std::to_string(global.x()), std::to_string(global.y()),
+                                  "click"};
     if (count > 1)
         args.insert(args.end(), {"--repeat", std::to_string(count), "--delay", "80"});
     args.push_back(std::to_string(button));
@@ -299,9 +300,9 @@ bool Walker::Press(const std::string& text) {
 }
 
 std::vector<std::pair<unsigned long, std::string>> Walker::ForeignWindows() {
-    const std::string listing =
-        Shell("for w in $(timeout 5 /usr/bin/xdotool search --onlyvisible --maxdepth 2 --name . 2>/dev/null); do "
-              "echo \"$w $(timeout 5 /usr/bin/xdotool getwindowname $w 2>/dev/null)\"; done");
+    const std::string listing = Shell(
+        "for w in $(timeout 5 /usr/bin/xdotool search --onlyvisible --maxdepth 2 --name . 2>/dev/null); do "
+        "echo \"$w $(timeout 5 /usr/bin/xdotool getwindowname $w 2>/dev/null)\"; done");
     const std::set<unsigned long> ours = OnUi([] {
         std::set<unsigned long> ids;
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -390,7 +391,8 @@ void Walker::CheckTabs(const SeenWindow& sheet) {
             },
             2000);
         if (!switched)
-            Fail("the tab \"" + sheet.tabTexts[i] + "\" of \"" + sheet.title + "\" did not switch on a click");
+            Fail("the tab \"" + sheet.tabTexts[i] + "\" of \"" + sheet.title +
+                 "\" did not switch on a click");
         Shoot(sheet.title + "-" + sheet.tabTexts[i]);
     }
 }
@@ -432,19 +434,9 @@ bool Walker::Settle(const std::string& item, unsigned quietMs) {
             continue;
         }
         quiet = 0;
-        SeenWindow top = open.back();
-        // A new window is worked on once the window manager has placed it.
-        for (int i = 0; i < 20; ++i) {
-            Pause(50);
-            const std::optional<SeenWindow> again = Look(top.id);
-            if (!again || again->frame == top.frame) {
-                if (again)
-                    top = *again;
-                break;
-            }
-            top = *again;
-        }
-        Log("  opened " + top.kind + " \"" + top.title + "\"" + (top.text.empty() ? "" : " saying \"" + top.text + "\""));
+        SeenWindow top = Placed(open.back().id).value_or(open.back());
+        Log("  opened " + top.kind + " \"" + top.title + "\"" +
+            (top.text.empty() ? "" : " saying \"" + top.text + "\""));
         if (top.kind != "popup")
             Shoot(item + "-" + top.title);
         if (!top.tabs.empty() && top.kind != "popup" && m_sheetsChecked.insert(top.title).second)
@@ -530,12 +522,13 @@ bool Walker::Choose(const std::string& path) {
     bool open = false;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         Click(parts[0] == "Context" ? OnUi(m_contextAt) : OnUi([&] {
-            QMenuBar* bar = m_bar();
-            for (QAction* heading : bar ? bar->actions() : QList<QAction*>())
-                if (Clean(heading->text()) == parts[0])
-                    return Centre(bar, bar->actionGeometry(heading));
-            return QPoint();
-        }), parts[0] == "Context" ? 3 : 1);
+                  QMenuBar* bar = m_bar();
+                  for (QAction* heading : bar ? bar->actions() : QList<QAction*>())
+                      if (Clean(heading->text()) == parts[0])
+                          return Centre(bar, bar->actionGeometry(heading));
+                  return QPoint();
+              }),
+              parts[0] == "Context" ? 3 : 1);
         open = WaitFor(opened, 2000);
     }
     if (!open) {
@@ -554,7 +547,8 @@ bool Walker::Choose(const std::string& path) {
         }
         if (i + 1 == parts.size())
             return Click(at);
-        const quintptr before = OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
+        const quintptr before =
+            OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
         Click(at);
         if (!WaitFor([&] {
                 return reinterpret_cast<quintptr>(QApplication::activePopupWidget()) != before &&
@@ -658,8 +652,14 @@ void Walker::Finish(const std::function<bool()>& ended) {
             CloseMenus();
             continue;
         }
-        Settle(rule.path);
+        // An item with a way back to take may open what it opens slowly (another program's window).
+        Settle(rule.path, rule.then.empty() ? 300 : 4000);
         CloseMenus();
+        if (!rule.then.empty()) {
+            Log("  then " + rule.then);
+            Key(rule.then);
+            Settle(rule.path);
+        }
         if (ended && each == ordered.back() && !WaitFor(ended, 5000))
             Fail("the program did not end");
     }
@@ -681,9 +681,10 @@ void Walker::WalkToolBars(const std::function<QWidget*()>& frame) {
             if (bar->isVisible())
                 for (QAction* action : bar->actions())
                     if (!action->isSeparator() && action->isVisible())
-                        list.push_back("Toolbar > " +
-                                       Clean(action->toolTip().isEmpty() ? action->text() : action->toolTip()) +
-                                       (action->isEnabled() ? "" : "\t(grey)"));
+                        list.push_back(
+                            "Toolbar > " +
+                            Clean(action->toolTip().isEmpty() ? action->text() : action->toolTip()) +
+                            (action->isEnabled() ? "" : "\t(grey)"));
         return list;
     });
     if (buttons.empty())
@@ -700,7 +701,8 @@ std::vector<std::string> Walker::ListPopup(const std::string& prefix) {
             paths.push_back(prefix + " > " + item.text + (item.enabled ? "" : "\t(grey)"));
             continue;
         }
-        const quintptr top = OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
+        const quintptr top =
+            OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
         Click(item.at);
         if (!WaitFor([&] {
                 return QApplication::activePopupWidget() &&
@@ -756,6 +758,18 @@ std::optional<SeenWindow> Walker::WaitForWindow(const std::string& title, unsign
     return found;
 }
 
+std::optional<SeenWindow> Walker::Placed(quintptr window) {
+    std::optional<SeenWindow> seen = Look(window);
+    for (int i = 0; i < 20 && seen; ++i) {
+        Pause(50);
+        const std::optional<SeenWindow> again = Look(window);
+        if (!again || again->frame == seen->frame)
+            return again;
+        seen = again;
+    }
+    return seen;
+}
+
 std::optional<SeenWindow> Walker::Look(quintptr window) {
     return OnUi([&]() -> std::optional<SeenWindow> {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -769,7 +783,8 @@ void Walker::WalkButtons(quintptr window, const std::set<std::string>& skip, con
     const std::optional<SeenWindow> first = Look(window);
     if (!first)
         return;
-    Keep(window);
+    // A window that was there from the start stays one of the walk's own.
+    const bool kept = m_base.insert(window).second;
     for (const SeenWindow::Button& button : first->buttons) {
         const std::string path = prefix + " > " + button.text;
         if (skip.count(button.text))
@@ -797,7 +812,8 @@ void Walker::WalkButtons(quintptr window, const std::set<std::string>& skip, con
         Click(target->at);
         Settle(path, rule && rule->kind == WalkRule::Slow ? 4000 : 300);
     }
-    Release(window);
+    if (kept)
+        Release(window);
     std::lock_guard lock(m_guard);
     m_current.clear();
 }

@@ -113,7 +113,8 @@ public:
         std::unique_lock lock(shared->guard);
         // The program's start-up (before the walk's first step) is not held to the limit.
         const unsigned limit = m_stepping ? m_answerMs : 20000;
-        if (!shared->answered.wait_for(lock, std::chrono::milliseconds(limit), [&] { return shared->done; })) {
+        if (!shared->answered.wait_for(lock, std::chrono::milliseconds(limit),
+                                       [&] { return shared->done; })) {
             lock.unlock();
             Fail("the program did not answer within " + std::to_string(limit) + " ms");
             lock.lock();
@@ -154,6 +155,8 @@ public:
     // A window of the program whose title holds the text, once it shows; and a fresh look at one.
     std::optional<SeenWindow> WaitForWindow(const std::string& title, unsigned timeoutMs = 10000);
     std::optional<SeenWindow> Look(quintptr window);
+    // The window once the window manager has placed it (its frame stays put), or nothing when it went.
+    std::optional<SeenWindow> Placed(quintptr window);
     // The centre of a shown control of a window by its identifier (a sheet's active page first).
     std::optional<QPoint> ControlAt(quintptr window, int id);
     // Windows that what follows must leave open (a dialog that is the program), and no longer.
@@ -193,7 +196,7 @@ private:
 
     std::string m_folder, m_prefix;
     std::vector<WalkRule> m_rules;
-    std::set<quintptr> m_base; // the program's windows when the walk began
+    std::set<quintptr> m_base;             // the program's windows when the walk began
     std::set<unsigned long> m_foreignBase; // other programs' windows then
     std::set<std::string> m_sheetsChecked;
     std::set<std::string> m_last; // Last items met by the walks
@@ -202,9 +205,9 @@ private:
     std::function<QWidget*()> m_frame;
     std::function<QPoint()> m_contextAt;
     mutable std::mutex m_guard;
-    bool m_done = false;         // guarded by m_guard
-    int m_failures = 0;          // guarded by m_guard
-    std::string m_current;       // the item under way; guarded by m_guard
+    bool m_done = false;   // guarded by m_guard
+    int m_failures = 0;    // guarded by m_guard
+    std::string m_current; // the item under way; guarded by m_guard
     int m_shotCount = 0;
     unsigned m_answerMs = 2000;
     std::atomic<bool> m_stepping{false}; // set by the first item chosen or pressed

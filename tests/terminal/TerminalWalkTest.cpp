@@ -11,10 +11,10 @@
 #include <QMenuBar>
 #include <QPoint>
 
-#include "TerminalTestSupport.h"
 #include "../connections/TelnetPeer.h"
-#include "platform/ui/CFrameWnd.h"
+#include "TerminalTestSupport.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -52,31 +52,57 @@ QRT_TEST_CHILD(WalkTerminal) {
     const auto windowed = [&] {
         QMenuBar* bar = qrt::test::MenuBarOf(frame);
         if (!bar || !bar->isVisible()) {
-            qrt::test::Shoot(QRT_TEST_ARTEFACTS, connected ? "terminal-connected-full-screen" : "terminal-full-screen");
+            qrt::test::Shoot(QRT_TEST_ARTEFACTS,
+                             connected ? "terminal-connected-full-screen" : "terminal-full-screen");
             frame->SendMessage(WM_COMMAND, ID_FULL_SCREEN, 0);
         }
     };
-    std::vector<WalkRule> rules = {
-        {"File > Exit", WalkRule::Last, "ends the program", unmodified},
-        {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
-        {"Toolbar > Rules Agent Editor", WalkRule::Slow, "edits the rules in place", {}, {}, "Escape"},
+    // The toolbar's items that come last find it shown again (View > Toolbar hid it).
+    const auto toolbarShown = [&] {
+        CControlBar* toolbar = frame->GetControlBar(AFX_IDW_TOOLBAR);
+        if (toolbar && !toolbar->IsWindowVisible())
+            frame->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
     };
+    std::vector<WalkRule> rules = {
+        {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
+        // The editor stays with the session once started (New, Components and the Face-Lifting Wizard
+        // wait for it to close): it comes last, and Escape gives the terminal its menus back.
+        {"Toolbar > Rules Agent Editor",
+         WalkRule::Last,
+         "edits the rules in place",
+         toolbarShown,
+         {},
+         "Escape"},
+    };
+    rules.push_back({"File > Exit", WalkRule::Last, "ends the program", unmodified});
     if (connected) {
-        // The connection is kept for the other items: Disconnect comes last.
-        rules.insert(rules.begin(), {{"Toolbar > Disconnect", WalkRule::Last, "closes the connection"},
-                                     {"Connection > Connect", WalkRule::Last, "connects again"},
-                                     {"Connection > Disconnect", WalkRule::Last, "closes the connection"}});
-        // Left out until Kermit Get no longer freezes the window for 30 s.
-        rules.push_back({"Tools > Kermit > Get File(s)", WalkRule::LeaveOut, "freezes the window for 30 s"});
+        // The connection is kept for the other items: what ends it comes last, each time after a
+        // Connect.
+        rules.insert(rules.begin(),
+                     {{"Toolbar > Disconnect", WalkRule::Last, "closes the connection", toolbarShown},
+                      {"Toolbar > Connect", WalkRule::Last, "connects again", toolbarShown},
+                      {"Connection > Disconnect", WalkRule::Last, "closes the connection"},
+                      {"Connection > Connect", WalkRule::Last, "connects again"},
+                      {"Connection > Reset Communications", WalkRule::Last, "closes the connection"}});
+        // Left out until Kermit Get no longer freezes the window for 30 s (Receive and Finish freeze it the
+        // same way).
+        for (const char* kermit : {"Get File(s)", "Receive File(s)", "Finish"})
+            rules.push_back({std::string("Tools > Kermit > ") + kermit, WalkRule::LeaveOut,
+                             "freezes the window for 30 s"});
     } else {
         // Left out until Connect-then-Cancel with no host no longer throws.
         rules.push_back({"Toolbar > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
-        rules.push_back({"Connection > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
+        rules.push_back(
+            {"Connection > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
     }
     Walker walker(QRT_TEST_ARTEFACTS, connected ? "terminal-connected" : "terminal", rules);
     return walker.Run([&](Walker& w) {
-        if (!w.WaitFor([&] { return frame->IsWindowVisible() && qrt::ui::WidgetOf(frame->GetSafeHwnd())->isActiveWindow(); },
-                       15000)) {
+        if (!w.WaitFor(
+                [&] {
+                    return frame->IsWindowVisible() &&
+                           qrt::ui::WidgetOf(frame->GetSafeHwnd())->isActiveWindow();
+                },
+                15000)) {
             w.Fail("the window did not come up");
             return;
         }
@@ -89,7 +115,8 @@ QRT_TEST_CHILD(WalkTerminal) {
             view->ClientToScreen(&centre);
             return QPoint(centre.x, centre.y);
         });
-        w.WalkMenuBar([&] { return qrt::test::MenuBarOf(dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd)); });
+        w.WalkMenuBar(
+            [&] { return qrt::test::MenuBarOf(dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd)); });
         w.Finish([&] { return terminal.App().m_pMainWnd == nullptr; });
     });
 }

@@ -1,6 +1,6 @@
 // The session wizard gone through to its end as a person would, once for a Telnet session and once for
-// a serial one (RS232): on each page its own buttons are pressed once and what they open closed again, the page
-// is filled in with real X key and pointer events on Xvfb with openbox, then Next, and at the end Finish
+// a serial one (RS232): on each page its own buttons are pressed once and what they open closed again, the
+// page is filled in with real X key and pointer events on Xvfb with openbox, then Next, and at the end Finish
 // asks for the terminal on the new session. The walk's log and pictures are kept in the build folder's
 // artefacts.
 #include <gtest/gtest.h>
@@ -80,7 +80,8 @@ QRT_TEST_CHILD(WalkWizard) {
         return 21;
     }
     char transport[64] = {};
-    GetPrivateProfileString("Connection", "Transport", "", transport, sizeof transport, launched[0][2].c_str());
+    GetPrivateProfileString("Connection", "Transport", "", transport, sizeof transport,
+                            launched[0][2].c_str());
     if (transport != protocol) {
         fprintf(stderr, "the session's connection is \"%s\", not %s\n", transport, protocol.c_str());
         return 22;
