@@ -30,6 +30,7 @@
 
 BEGIN_MESSAGE_MAP(CRulesEditorApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_HELP_FINDER, OnHelpTopics)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_BUILD_SYSTEM_WIDE, OnUpdateBuildDefaultSystemWide)
@@ -217,6 +218,11 @@ void CRulesEditorApp::OnAppAbout() {
     char module[MAX_PATH] = {};
     GetModuleFileName(nullptr, module, sizeof module);
     AboutBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, title.c_str(), 0, 0, module, 0, 0);
+}
+
+// The editor's help is HTML help (its WinHelp entry shows nothing): the topics open the help page.
+void CRulesEditorApp::OnHelpTopics() {
+    HtmlHelp(0, 0x0000);
 }
 
 void CRulesEditorApp::OnUpdateBuildDefaultSystemWide(CCmdUI* ui) {

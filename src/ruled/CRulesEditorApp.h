@@ -37,6 +37,7 @@ public:
 
 protected:
     afx_msg void OnAppAbout();
+    afx_msg void OnHelpTopics();
     afx_msg void OnUpdateBuildDefaultSystemWide(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()

@@ -19,6 +19,7 @@
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CMainFrame.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -54,7 +55,7 @@ QRT_TEST_CHILD(RealWindowKeyMap) {
 
     failures += CheckEveryMenuOpens(bar, kArtefacts, "kmap");
 
-    // Help, About: the shared About box with the program's version.
+    // Help: the shared About box with the program's version; Help Topics asks for the help file.
     CString version;
     qrt::ui::ExpectDialog(20111, [&](qrt::ui::ModalWindow& w) {
         version = w.GetText(20115);
@@ -63,6 +64,10 @@ QRT_TEST_CHILD(RealWindowKeyMap) {
     if (!ChooseFromMenu(bar, "&Help", "&About Keyboard Mapping...") ||
         !PumpEvents([&] { return !version.empty(); }, 5000) || version != "Version: 7.1.0")
         fail("the About box shows \"" + version + "\"");
+    qrt::ui::ClearHelpRequests();
+    if (!ChooseFromMenu(bar, "&Help", "&Help Topics") ||
+        !PumpEvents([] { return !qrt::ui::HelpRequests().empty(); }, 5000))
+        fail("Help Topics asked for no help");
 
     // A command chosen with the pointer: View, Mapped Keys.
     const BOOL shown = frame->m_bShowMappedKeys;

@@ -16,6 +16,7 @@
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/WindowSystem.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CRuleCategoryView.h"
@@ -248,7 +249,8 @@ QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
     return failures == 0 ? 0 : 20;
 }
 
-// Help, About chosen with the pointer: the shared About box with the editor's version.
+// Help, About and Help Topics chosen with the pointer: the shared About box with the editor's version,
+// then the editor's help.
 QRT_TEST_CHILD(RealWindowRulesEditorAbout) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -264,12 +266,19 @@ QRT_TEST_CHILD(RealWindowRulesEditorAbout) {
     const bool chosen = ChooseFromMenu(MenuBarOf(frame), "&Help", "&About RulesEditor...") &&
                         PumpEvents([&] { return !version.empty(); }, 5000);
     fprintf(stderr, "About box: \"%s\"\n", version.c_str());
+    // Help Topics stays enabled and asks for the editor's HTML help.
+    qrt::ui::ClearHelpRequests();
+    const bool helped = ChooseFromMenu(MenuBarOf(frame), "&Help", "&Help Topics") &&
+                        PumpEvents([] { return !qrt::ui::HelpRequests().empty(); }, 5000) &&
+                        qrt::ui::HelpRequests().back().html;
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
+    if (!helped)
+        return 21;
     return chosen && version == "Version: 7.1.0" ? 0 : 20;
 }
 
-TEST(RulesEditorRealWindow, TheAboutBoxShowsTheVersion) {
+TEST(RulesEditorRealWindow, TheAboutBoxShowsTheVersionAndHelpTopicsAsksForHelp) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorAbout", {desktop.Display()}, 90000), 0);
 }

@@ -84,16 +84,6 @@ QRT_TEST_CHILD(WalkTerminal) {
                       {"Connection > Disconnect", WalkRule::Last, "closes the connection"},
                       {"Connection > Connect", WalkRule::Last, "connects again"},
                       {"Connection > Reset Communications", WalkRule::Last, "closes the connection"}});
-        // Left out until Kermit Get no longer freezes the window for 30 s (Receive and Finish freeze it the
-        // same way).
-        for (const char* kermit : {"Get File(s)", "Receive File(s)", "Finish"})
-            rules.push_back({std::string("Tools > Kermit > ") + kermit, WalkRule::LeaveOut,
-                             "freezes the window for 30 s"});
-    } else {
-        // Left out until Connect-then-Cancel with no host no longer throws.
-        rules.push_back({"Toolbar > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
-        rules.push_back(
-            {"Connection > Connect", WalkRule::LeaveOut, "Connect then Cancel with no host throws"});
     }
     Walker walker(QRT_TEST_ARTEFACTS, connected ? "terminal-connected" : "terminal", rules);
     return walker.Run([&](Walker& w) {

@@ -519,6 +519,10 @@ void CWinApp::OnHelp() {
     WinHelp(0, HELP_CONTENTS);
 }
 
+void CWinApp::OnHelpFinder() {
+    WinHelp(0, HELP_FINDER);
+}
+
 void CWinApp::SetRegistryKey(LPCSTR key) {
     m_registryKey = key ? key : "";
     m_pszRegistryKey = m_registryKey.empty() ? nullptr : m_registryKey.c_str();

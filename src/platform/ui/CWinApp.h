@@ -72,6 +72,7 @@ public:
     afx_msg void OnOpenRecentFile(UINT id);
     afx_msg void OnAppExit();
     afx_msg void OnHelp();
+    afx_msg void OnHelpFinder();
 
     // The application's profile: under HKEY_CURRENT_USER\Software\<key>\<application> once SetRegistryKey
     // was called, else in the INI file m_pszProfileName (the program's name with ".ini").

@@ -921,9 +921,17 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
 
 namespace {
 
+// A window shown inside another program's window (in place) has no frame of the window manager's.
+bool InForeignWindow(QWidget* w) {
+    const QWindow* handle = w->windowHandle();
+    return handle && handle->parent();
+}
+
 // A top-level window without a caption has no title bar: the window manager is asked to leave it
 // undecorated. The window stays mapped where it is (a change of the widget's flags would hide it).
 void ShowTitleBar(QWidget* w, bool shown) {
+    if (InForeignWindow(w))
+        return;
     Qt::WindowFlags flags = w->windowFlags();
     if (static_cast<bool>(flags & Qt::FramelessWindowHint) != shown)
         return;
@@ -1108,7 +1116,7 @@ namespace {
 // A top-level window's rectangle takes in the window manager's frame, as GetWindowRect gives it; the
 // widget's own geometry is that rectangle less the frame (none is known before the window was shown).
 QRect InnerGeometry(QWidget* w, const QRect& outer) {
-    if (!w->isWindow())
+    if (!w->isWindow() || InForeignWindow(w))
         return outer;
     const QRect frame = w->frameGeometry();
     const QRect inner = w->geometry();
