@@ -59,6 +59,12 @@ function(qrt_program name)
     set_property(GLOBAL APPEND PROPERTY QRT_PROGRAMS ${name})
 endfunction()
 
+# qrt_deliver(target...): a program or plug-in made with a setup of its own (not qrt_program or
+# qrt_plugin) that users run: built by the target scripts/run builds (qrt-programs) all the same.
+function(qrt_deliver)
+    set_property(GLOBAL APPEND PROPERTY QRT_DELIVERABLES ${ARGN})
+endfunction()
+
 # qrt_test(name SOURCES ... LINKS ...): one GoogleTest executable, registered with CTest case by case.
 # The shared test main gives every test process its own QRT_HOME and runs Qt headless. SERIAL: the
 # cases run while no other test does (real X input typed at another program cannot be waited on).

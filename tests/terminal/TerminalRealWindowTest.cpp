@@ -32,6 +32,7 @@
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
@@ -313,6 +314,16 @@ QRT_TEST_CHILD(RealWindowTerminal) {
     Shoot("terminal-learning");
     if (CScriptEngine* engine = terminal.Document()->GetScriptEngine())
         engine->StopLearning(TRUE);
+
+    // Help Topics opens the terminal's page of the user guide, installed beside its help file.
+    CString opened;
+    qrt::ui::SetHelpPageOpener([&](const CString& url) { opened = url; });
+    terminal.App().SetHelpFilePath(qrt::test::BinaryDir() + "/qrtterm.hlp");
+    qrt::test::ChooseFromMenu(bar, "&Help", "&Help Topics");
+    if (!PumpUntil([&] { return !opened.empty(); }, 5000) ||
+        opened != "file://" + qrt::test::BinaryDir() + "/qrtterm.html")
+        fail("Help Topics opened \"" + opened + "\", not the terminal's page of the guide");
+    qrt::ui::SetHelpPageOpener({});
     return failures == 0 ? 0 : 20;
 }
 
