@@ -76,6 +76,9 @@ function(qrt_test name)
     add_executable(${name})
     _qrt_common(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE qrttestsupport)
+    # A test source is mostly assertion macros, which the optimiser spends most of its time on: at -O1 it
+    # compiles in less than half the time of -O2. The code under test keeps the build's optimisation.
+    target_compile_options(${name} PRIVATE -O1)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"
         BUILD_RPATH "${QRT_PROGRAM_RPATH}")
