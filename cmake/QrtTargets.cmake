@@ -59,6 +59,12 @@ function(qrt_program name)
     set_property(GLOBAL APPEND PROPERTY QRT_PROGRAMS ${name})
 endfunction()
 
+# qrt_deliver(target...): a program or plug-in made with a setup of its own (not qrt_program or
+# qrt_plugin) that users run: built by the target scripts/run builds (qrt-programs) all the same.
+function(qrt_deliver)
+    set_property(GLOBAL APPEND PROPERTY QRT_DELIVERABLES ${ARGN})
+endfunction()
+
 # qrt_test(name SOURCES ... LINKS ...): one GoogleTest executable, registered with CTest case by case.
 # The shared test main gives every test process its own QRT_HOME and runs Qt headless. SERIAL: the
 # cases run while no other test does (real X input typed at another program cannot be waited on).
@@ -70,6 +76,9 @@ function(qrt_test name)
     add_executable(${name})
     _qrt_common(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE qrttestsupport)
+    # A test source is mostly assertion macros, which the optimiser spends most of its time on: at -O1 it
+    # compiles in less than half the time of -O2. The code under test keeps the build's optimisation.
+    target_compile_options(${name} PRIVATE -O1)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"
         BUILD_RPATH "${QRT_PROGRAM_RPATH}")

@@ -596,6 +596,14 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
     EXPECT_EQ(ports.status, 0) << ports.errors;
     EXPECT_NE(ports.output.find("laser\tOutputs to Remote Printer\n"), std::string::npos) << ports.output;
     EXPECT_NE(ports.output.find("laser 2\tOutputs to Remote Printer\n"), std::string::npos) << ports.output;
+    // Without ports it says so, beside an empty list.
+    const std::string none = qrt::test::TestHome() + "/no-ports";
+    fs::create_directories(none);
+    ::chmod(none.c_str(), 0700);
+    const BackendRun noPorts = RunBackend(none, {}, "", "qrtports");
+    EXPECT_EQ(noPorts.status, 0) << noPorts.errors;
+    EXPECT_EQ(noPorts.output, "");
+    EXPECT_NE(noPorts.errors.find("there are no remote printer ports yet"), std::string::npos) << noPorts.errors;
 }
 
 } // namespace

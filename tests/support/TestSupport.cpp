@@ -97,6 +97,35 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+std::string SourceDir() {
+    return QRT_SOURCE_DIR;
+}
+
+std::vector<std::string> DocumentedCommands(const std::string& markdownPath) {
+    std::vector<std::string> commands;
+    std::istringstream text(ReadFile(markdownPath));
+    std::string line, pending;
+    bool inShell = false;
+    while (std::getline(text, line)) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        const std::string trimmed = indent == std::string::npos ? "" : line.substr(indent);
+        if (trimmed.rfind("```", 0) == 0) {
+            inShell = !inShell && trimmed == "```sh";
+            continue;
+        }
+        if (!inShell || (trimmed.empty() && pending.empty()))
+            continue;
+        pending += trimmed;
+        if (!pending.empty() && pending.back() == '\\') {
+            pending.pop_back();
+            continue;
+        }
+        commands.push_back(pending);
+        pending.clear();
+    }
+    return commands;
+}
+
 std::string Shell(const std::string& command, int* status) {
     std::string output;
     std::FILE* pipe = ::popen(command.c_str(), "r");

@@ -35,6 +35,13 @@ int RunChild(const std::string& name, const std::vector<std::string>& args = {},
 std::string BinaryDir();
 std::string LibraryDir();
 
+// The source tree (the README, the user guide, scripts/).
+std::string SourceDir();
+
+// The shell commands a Markdown file gives a reader to paste: the lines of its ```sh blocks, a line
+// ending in a backslash joined with the next, in the order they appear.
+std::vector<std::string> DocumentedCommands(const std::string& markdownPath);
+
 // Reads and writes whole files (test fixtures).
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

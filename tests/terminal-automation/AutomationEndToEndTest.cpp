@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -46,36 +47,12 @@ namespace {
 class Client {
 public:
     // withErrors: the client's error lines are collected with its output.
-    explicit Client(const std::vector<std::string>& args, bool withErrors = false) {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid",
-                                      std::to_string(getpid()), "--timeout", "20000"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            if (withErrors)
-                dup2(out[1], STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> raw;
-            for (std::string& arg : argv)
-                raw.push_back(arg.data());
-            raw.push_back(nullptr);
-            execv(raw[0], raw.data());
-            _exit(127);
-        }
-        close(out[1]);
-        m_reader = std::thread([this, fd = out[0]] {
-            char buffer[4096];
-            ssize_t got;
-            while ((got = read(fd, buffer, sizeof buffer)) > 0)
-                m_output.append(buffer, static_cast<size_t>(got));
-            close(fd);
-        });
-    }
+    explicit Client(const std::vector<std::string>& args, bool withErrors = false)
+        : Client(WithOptions(args), withErrors, "") {}
+    // A command line run by bash in a folder, as a person pastes it into a shell.
+    struct Pasted {};
+    Client(Pasted, const std::string& line, const std::string& folder)
+        : Client(std::vector<std::string>{"/bin/bash", "-c", line}, true, folder) {}
     ~Client() {
         if (m_pid > 0 && m_status < 0) {
             kill(m_pid, SIGKILL);
@@ -101,6 +78,42 @@ public:
     const std::string& Output() const { return m_output; }
 
 private:
+    static std::vector<std::string> WithOptions(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid()),
+                                      "--timeout", "20000"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+    Client(std::vector<std::string> argv, bool withErrors, const std::string& folder) {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            if (withErrors)
+                dup2(out[1], STDERR_FILENO);
+            close(out[0]);
+            close(out[1]);
+            if (!folder.empty() && chdir(folder.c_str()) != 0)
+                _exit(126);
+            std::vector<char*> raw;
+            for (std::string& arg : argv)
+                raw.push_back(arg.data());
+            raw.push_back(nullptr);
+            execv(raw[0], raw.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_reader = std::thread([this, fd = out[0]] {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = read(fd, buffer, sizeof buffer)) > 0)
+                m_output.append(buffer, static_cast<size_t>(got));
+            close(fd);
+        });
+    }
+
     int m_pid = -1;
     int m_status = -1;
     std::thread m_reader;
@@ -330,6 +343,38 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[ABORT]"}).code, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "ABORT closes the main window";
     m_frame = nullptr;
+}
+
+// The README's commands as a person pastes them into a shell, in a folder holding the build as "build",
+// with the README's session file name standing for this session's.
+TEST_F(AutomationEndToEnd, ReadmeCommandsWorkAsPasted) {
+    const std::string folder = qrt::test::TestHome() + "/paste";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(qrt::test::BinaryDir() + "/..", folder + "/build");
+    std::vector<std::string> commands;
+    for (std::string command : qrt::test::DocumentedCommands(qrt::test::SourceDir() + "/README.md")) {
+        if (command.rfind("build/bin/qrtautoctl ", 0) != 0)
+            continue;
+        const std::string readmeSession = "/home/me/host.zzt";
+        if (const auto at = command.find(readmeSession); at != std::string::npos)
+            command.replace(at, readmeSession.size(), m_path);
+        commands.push_back(command);
+    }
+    ASSERT_GE(commands.size(), 4u);
+    m_frame->ShowWindow(SW_HIDE);
+    for (const std::string& command : commands) {
+        Client client(Client::Pasted{}, command, folder);
+        const int code = client.Wait();
+        EXPECT_EQ(code, 0) << command << "\n" << client.Output();
+        if (command.find(" get session Connected") != std::string::npos) {
+            EXPECT_EQ(client.Output(), "TRUE\n") << command;
+        }
+        if (command.find(" SendKeys ") != std::string::npos) {
+            EXPECT_TRUE(PageShows("total")) << "ls -l ran: " << ScreenText(m_document->GetTeData());
+        }
+    }
+    EXPECT_TRUE(m_document->IsConnected());
+    EXPECT_TRUE(m_frame->IsWindowVisible()) << "SHOW(1) shows the window";
 }
 
 // Runs as another user: neither the client program nor a bare connect to the socket gets an answer.

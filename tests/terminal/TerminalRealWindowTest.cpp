@@ -27,11 +27,13 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include "TerminalTestSupport.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
@@ -313,6 +315,16 @@ QRT_TEST_CHILD(RealWindowTerminal) {
     Shoot("terminal-learning");
     if (CScriptEngine* engine = terminal.Document()->GetScriptEngine())
         engine->StopLearning(TRUE);
+
+    // Help Topics opens the terminal's page of the user guide, installed beside its help file.
+    CString opened;
+    qrt::ui::SetHelpPageOpener([&](const CString& url) { opened = url; });
+    terminal.App().SetHelpFilePath(qrt::test::BinaryDir() + "/qrtterm.hlp");
+    qrt::test::ChooseFromMenu(bar, "&Help", "&Help Topics");
+    if (!PumpUntil([&] { return !opened.empty(); }, 5000) ||
+        opened != "file://" + qrt::test::BinaryDir() + "/qrtterm.html")
+        fail("Help Topics opened \"" + opened + "\", not the terminal's page of the guide");
+    qrt::ui::SetHelpPageOpener({});
     return failures == 0 ? 0 : 20;
 }
 
@@ -434,6 +446,57 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
         }
     }
     return failures == 0 ? 0 : 20;
+}
+
+// Settings, Connection... chosen with the pointer opens the session's properties at the Connection page,
+// pictured for the user guide; Escape closes them. The sheet is modal: a timer inside its loop waits for it to be active
+// and painted, pictures it and presses Escape.
+QRT_TEST_CHILD(RealWindowConnectionSheet) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    RecordingHost host;
+    if (host.Port() == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), host.Port());
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    auto* frame = dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd);
+    auto* window = dynamic_cast<qrt::ui::WindowWidget*>(qrt::ui::WidgetOf(frame->GetSafeHwnd()));
+    auto* bar = window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
+    if (!bar || !PumpUntil([&] { return window->isActiveWindow() && bar->isVisible(); }))
+        return 11;
+    int activeTicks = 0;
+    pid_t escaper = -1;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* active = QApplication::activeWindow();
+        if (escaper > 0 || !active || active->windowTitle() != "Session Properties")
+            return;
+        if (++activeTicks < 10)
+            return;
+        Shoot("terminal-connection-properties");
+        escaper = qrt::test::Spawn({"/usr/bin/xdotool", "key", "Escape"});
+    });
+    watch.start();
+    qrt::test::ChooseFromMenu(bar, "&Settings", "&Connection...");
+    const bool closed =
+        PumpUntil([&] { return escaper > 0 && QApplication::activeWindow() == window; }, 20000);
+    watch.stop();
+    if (escaper > 0)
+        waitpid(escaper, nullptr, 0);
+    if (escaper <= 0)
+        fprintf(stderr, "Settings, Connection... did not open the Session Properties sheet\n");
+    else if (!closed)
+        fprintf(stderr, "Escape did not close the Session Properties sheet\n");
+    return escaper > 0 && closed ? 0 : 20;
+}
+
+TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/sheet.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowConnectionSheet", {desktop.Display(), session}, 90000), 0);
 }
 
 TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {

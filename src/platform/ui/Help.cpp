@@ -1,11 +1,14 @@
 // Recording help requests and opening installed help pages.
 #include "platform/ui/Help.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/Module.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/WindowSystem.h"
@@ -90,7 +93,21 @@ CString InstalledHelpPage(const CString& helpFile) {
     std::filesystem::path page(helpFile);
     page.replace_extension(".html");
     std::error_code error;
-    return std::filesystem::is_regular_file(page, error) ? page.string() : CString();
+    if (page.has_parent_path())
+        return std::filesystem::is_regular_file(page, error) ? page.string() : CString();
+    // A help file named without a folder is one of the installation's, beside the program, named as on
+    // a system whose file names ignore case ("QRTTERM.HLP" is qrtterm's).
+    char program[MAX_PATH] = {};
+    GetModuleFileName(nullptr, program, sizeof program);
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    const std::string wanted = lower(page.string());
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(program).parent_path(), error))
+        if (lower(entry.path().filename().string()) == wanted && entry.is_regular_file(error))
+            return entry.path().string();
+    return CString();
 }
 
 void SetHelpPageOpener(std::function<void(const CString&)> opener) {

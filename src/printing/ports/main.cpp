@@ -43,6 +43,8 @@ int List(const MONITOR& monitor) {
         return 1;
     }
     const auto* ports = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
+    if (count == 0)
+        std::fprintf(stderr, "qrtports: there are no remote printer ports yet; \"qrtports add\" makes one\n");
     for (DWORD i = 0; i < count; ++i)
         std::printf("%s\t%s\n", ports[i].pPortName, ports[i].pDescription);
     return 0;
