@@ -47,92 +47,6 @@ using qrt::test::Xdo;
 
 namespace {
 
-// A Telnet host on loopback that negotiates nothing and keeps the data bytes the terminal sends.
-class TypingHost {
-public:
-    TypingHost() {
-        m_listener = qrt::test::ListenOnLoopback(m_port);
-        if (m_listener >= 0)
-            m_thread = std::thread([this] { Serve(); });
-    }
-    ~TypingHost() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_client >= 0)
-            close(m_client);
-        if (m_listener >= 0)
-            close(m_listener);
-    }
-    unsigned short Port() const { return m_port; }
-    bool Connected() const { return m_client >= 0; }
-    std::string Data() {
-        std::lock_guard lock(m_guard);
-        return m_data;
-    }
-    void Clear() {
-        std::lock_guard lock(m_guard);
-        m_data.clear();
-    }
-    void Send(const std::string& text) {
-        if (m_client >= 0 && write(m_client, text.data(), text.size()) < 0)
-            return;
-    }
-
-private:
-    void Serve() {
-        pollfd ready{m_listener, POLLIN, 0};
-        while (!m_stop && poll(&ready, 1, 50) <= 0) {
-        }
-        if (m_stop)
-            return;
-        m_client = accept(m_listener, nullptr, nullptr);
-        pollfd input{m_client, POLLIN, 0};
-        enum { kData, kCommand, kOption, kSub, kSubCommand } state = kData;
-        while (!m_stop) {
-            if (poll(&input, 1, 50) <= 0)
-                continue;
-            unsigned char buffer[512];
-            const ssize_t n = read(m_client, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            std::lock_guard lock(m_guard);
-            for (ssize_t i = 0; i < n; ++i) {
-                const unsigned char c = buffer[i];
-                switch (state) {
-                case kData:
-                    if (c == 255)
-                        state = kCommand;
-                    else if (c != 0)
-                        m_data += static_cast<char>(c);
-                    break;
-                case kCommand:
-                    state = c == 250 ? kSub : c >= 251 && c <= 254 ? kOption : kData;
-                    break;
-                case kOption:
-                    state = kData;
-                    break;
-                case kSub:
-                    if (c == 255)
-                        state = kSubCommand;
-                    break;
-                case kSubCommand:
-                    state = c == 240 ? kData : kSub;
-                    break;
-                }
-            }
-        }
-    }
-
-    int m_listener = -1;
-    std::atomic<int> m_client{-1};
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::mutex m_guard;
-    std::string m_data; // guarded by m_guard
-};
-
 void Shoot(const std::string& name) {
     qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
 }
@@ -196,7 +110,7 @@ public:
         return false;
     }
 
-    TypingHost host;
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
     std::unique_ptr<RunningTerminal> terminal;
     CFrameWnd* frame = nullptr;
     QWidget* window = nullptr;

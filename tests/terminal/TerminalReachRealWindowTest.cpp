@@ -46,64 +46,6 @@ using qrt::test::Xdo;
 
 namespace {
 
-// A host on loopback that answers no Telnet option and keeps what the terminal sends.
-class QuietHost {
-public:
-    QuietHost() {
-        m_listener = qrt::test::ListenOnLoopback(m_port);
-        if (m_listener >= 0)
-            m_thread = std::thread([this] { Serve(); });
-    }
-    ~QuietHost() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_client >= 0)
-            close(m_client);
-        if (m_listener >= 0)
-            close(m_listener);
-    }
-    unsigned short Port() const { return m_port; }
-    bool Connected() const { return m_client >= 0; }
-    std::string Data() {
-        std::lock_guard lock(m_guard);
-        return m_data;
-    }
-    void Send(const std::string& text) {
-        if (m_client >= 0) [[maybe_unused]]
-            const ssize_t n = write(m_client, text.data(), text.size());
-    }
-
-private:
-    void Serve() {
-        pollfd ready{m_listener, POLLIN, 0};
-        while (!m_stop && poll(&ready, 1, 50) <= 0) {
-        }
-        if (m_stop)
-            return;
-        m_client = accept(m_listener, nullptr, nullptr);
-        pollfd input{m_client, POLLIN, 0};
-        while (!m_stop) {
-            if (poll(&input, 1, 50) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t n = read(m_client, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            std::lock_guard lock(m_guard);
-            m_data.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    int m_listener = -1;
-    std::atomic<int> m_client{-1};
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::mutex m_guard;
-    std::string m_data; // guarded by m_guard
-};
-
 // Clicks through a path of menus from the bar (a title, submenus, the item); whether every step was found.
 bool ChoosePath(QMenuBar* bar, const std::vector<std::string>& path) {
     QAction* heading = nullptr;
@@ -199,7 +141,7 @@ private:
 QRT_TEST_CHILD(RealWindowReach) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    QuietHost host;
+    LoopbackHost host;
     if (host.Port() == 0)
         return 9;
     const std::string session = args.at(1);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
@@ -17,6 +19,7 @@
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "support/LoopbackPort.h"
 #include "utils/RegistryHelpers.h"
 
 namespace qrt::term::testing {
@@ -106,6 +109,104 @@ CZnltermView* RunningTerminal::View() const {
 CTeData* RunningTerminal::TeData() const {
     CZnltermDoc* document = Document();
     return document ? document->GetTeData() : nullptr;
+}
+
+LoopbackHost::LoopbackHost(Keep keep) : m_keep(keep) {
+    m_listener = qrt::test::ListenOnLoopback(m_port);
+    if (m_listener >= 0)
+        m_thread = std::thread([this] { Serve(); });
+}
+
+LoopbackHost::~LoopbackHost() {
+    m_stop = true;
+    EndSending();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_client >= 0)
+        close(m_client);
+    if (m_listener >= 0)
+        close(m_listener);
+}
+
+std::string LoopbackHost::Data() {
+    std::lock_guard lock(m_guard);
+    return m_data;
+}
+
+void LoopbackHost::Clear() {
+    std::lock_guard lock(m_guard);
+    m_data.clear();
+}
+
+void LoopbackHost::Send(const std::string& text) {
+    if (m_client >= 0 && send(m_client, text.data(), text.size(), MSG_NOSIGNAL) < 0)
+        return;
+}
+
+void LoopbackHost::SendInBackground(std::string bytes) {
+    EndSending();
+    m_sender = std::thread([this, bytes = std::move(bytes)] {
+        for (std::size_t sent = 0; m_client >= 0 && sent < bytes.size() && !m_stop;) {
+            const ssize_t n = send(m_client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<std::size_t>(n);
+        }
+        m_allSent = true;
+    });
+}
+
+void LoopbackHost::EndSending() {
+    if (m_sender.joinable())
+        m_sender.join();
+}
+
+void LoopbackHost::Serve() {
+    pollfd ready{m_listener, POLLIN, 0};
+    while (!m_stop && poll(&ready, 1, 50) <= 0) {
+    }
+    if (m_stop)
+        return;
+    m_client = accept(m_listener, nullptr, nullptr);
+    pollfd input{m_client, POLLIN, 0};
+    enum { kData, kCommand, kOption, kSub, kSubCommand } state = kData;
+    while (!m_stop) {
+        if (poll(&input, 1, 50) <= 0)
+            continue;
+        unsigned char buffer[512];
+        const ssize_t n = read(m_client, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        std::lock_guard lock(m_guard);
+        if (m_keep == Keep::Everything) {
+            m_data.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+            continue;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const unsigned char c = buffer[i];
+            switch (state) {
+            case kData:
+                if (c == 255)
+                    state = kCommand;
+                else if (c != 0)
+                    m_data += static_cast<char>(c);
+                break;
+            case kCommand:
+                state = c == 250 ? kSub : c >= 251 && c <= 254 ? kOption : kData;
+                break;
+            case kOption:
+                state = kData;
+                break;
+            case kSub:
+                if (c == 255)
+                    state = kSubCommand;
+                break;
+            case kSubCommand:
+                state = c == 240 ? kData : kSub;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace qrt::term::testing

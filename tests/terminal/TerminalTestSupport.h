@@ -3,9 +3,12 @@
 // wait, and the screen as text.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/Types.h"
 #include "support/RealWindow.h"
@@ -47,6 +50,41 @@ public:
 private:
     std::unique_ptr<CZnltermApp> m_app;
     bool m_started = false;
+};
+
+// A host on loopback that takes one connection, answers no Telnet option and keeps what the terminal
+// sends: everything as it came, or with Telnet's commands taken out (only the typed text is kept).
+class LoopbackHost {
+public:
+    enum class Keep { Everything, TypedText };
+    explicit LoopbackHost(Keep keep = Keep::Everything);
+    ~LoopbackHost();
+    LoopbackHost(const LoopbackHost&) = delete;
+    LoopbackHost& operator=(const LoopbackHost&) = delete;
+
+    unsigned short Port() const { return m_port; }
+    bool Connected() const { return m_client >= 0; }
+    std::string Data();
+    void Clear();
+    void Send(const std::string& text);
+    // Writes everything from another thread, so that this one keeps answering the program's events.
+    void SendInBackground(std::string bytes);
+    bool AllSent() const { return m_allSent; }
+    void EndSending();
+
+private:
+    void Serve();
+
+    const Keep m_keep;
+    int m_listener = -1;
+    std::atomic<int> m_client{-1};
+    unsigned short m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_allSent{false};
+    std::thread m_thread;
+    std::thread m_sender;
+    std::mutex m_guard;
+    std::string m_data; // guarded by m_guard
 };
 
 } // namespace qrt::term::testing

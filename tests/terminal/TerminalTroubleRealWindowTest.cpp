@@ -49,80 +49,6 @@ using qrt::test::Xdo;
 
 namespace {
 
-// A loopback host that accepts one connection, keeps what the terminal sends (Telnet negotiation
-// included: the tests look for their own text in it) and sends what it is given.
-class PlainHost {
-public:
-    PlainHost() {
-        m_listener = qrt::test::ListenOnLoopback(m_port);
-        if (m_listener >= 0)
-            m_thread = std::thread([this] { Serve(); });
-    }
-    ~PlainHost() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_client >= 0)
-            close(m_client);
-        if (m_listener >= 0)
-            close(m_listener);
-    }
-    unsigned short Port() const { return m_port; }
-    bool Connected() const { return m_client >= 0; }
-    std::string Data() {
-        std::lock_guard lock(m_guard);
-        return m_data;
-    }
-    // Writes everything, from another thread so that this one keeps answering the program's events.
-    void SendInBackground(std::string bytes) {
-        m_sender = std::thread([this, bytes = std::move(bytes)] {
-            for (std::size_t sent = 0; m_client >= 0 && sent < bytes.size() && !m_stop;) {
-                const ssize_t n = send(m_client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    return;
-                sent += static_cast<std::size_t>(n);
-            }
-            m_allSent = true;
-        });
-    }
-    bool AllSent() const { return m_allSent; }
-    void EndSending() {
-        if (m_sender.joinable())
-            m_sender.join();
-    }
-
-private:
-    void Serve() {
-        pollfd ready{m_listener, POLLIN, 0};
-        while (!m_stop && poll(&ready, 1, 50) <= 0) {
-        }
-        if (m_stop)
-            return;
-        m_client = accept(m_listener, nullptr, nullptr);
-        pollfd input{m_client, POLLIN, 0};
-        while (!m_stop) {
-            if (poll(&input, 1, 50) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t n = read(m_client, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            std::lock_guard lock(m_guard);
-            m_data.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    int m_listener = -1;
-    std::atomic<int> m_client{-1};
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_allSent{false};
-    std::thread m_thread;
-    std::thread m_sender;
-    std::mutex m_guard;
-    std::string m_data; // guarded by m_guard
-};
-
 void Shoot(const std::string& name) {
     qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
 }
@@ -221,7 +147,7 @@ private:
 };
 
 // Types the text into the terminal's view with real keys; whether the host got it.
-bool TypedTextReachesHost(RunningTerminal& terminal, PlainHost& host, const std::string& text) {
+bool TypedTextReachesHost(RunningTerminal& terminal, LoopbackHost& host, const std::string& text) {
     CZnltermView* view = terminal.View();
     RECT client;
     view->GetClientRect(&client);
@@ -288,7 +214,7 @@ QRT_TEST_CHILD(RealWindowConnectCancelled) {
 QRT_TEST_CHILD(RealWindowKermitGet) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    PlainHost host;
+    LoopbackHost host;
     if (host.Port() == 0)
         return 9;
     WriteLoopbackSession(args.at(1), host.Port());
@@ -330,7 +256,7 @@ QRT_TEST_CHILD(RealWindowKermitGet) {
 QRT_TEST_CHILD(RealWindowPrintFlood) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    PlainHost host;
+    LoopbackHost host;
     if (host.Port() == 0)
         return 9;
     // The session prints to a printer that does not exist, closing each job at once, so that every
