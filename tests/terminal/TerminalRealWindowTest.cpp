@@ -59,102 +59,6 @@ using qrt::test::Xdo;
 
 namespace {
 
-// A Telnet host on loopback that negotiates nothing and keeps every data byte the terminal sends; it can
-// send lines of its own.
-class RecordingHost {
-public:
-    RecordingHost() {
-        m_listener = qrt::test::ListenOnLoopback(m_port);
-        if (m_listener < 0)
-            return;
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~RecordingHost() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_client >= 0)
-            close(m_client);
-        close(m_listener);
-    }
-    unsigned short Port() const { return m_port; }
-    bool Connected() const { return m_client >= 0; }
-    std::string Data() {
-        std::lock_guard lock(m_guard);
-        return m_data;
-    }
-    void Clear() {
-        std::lock_guard lock(m_guard);
-        m_data.clear();
-    }
-    void Send(const std::string& text) {
-        for (std::size_t sent = 0; m_client >= 0 && sent < text.size();) {
-            const ssize_t n = write(m_client, text.data() + sent, text.size() - sent);
-            if (n <= 0)
-                return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
-private:
-    void Serve() {
-        pollfd ready{m_listener, POLLIN, 0};
-        while (!m_stop && poll(&ready, 1, 50) <= 0) {
-        }
-        if (m_stop)
-            return;
-        m_client = accept(m_listener, nullptr, nullptr);
-        pollfd input{m_client, POLLIN, 0};
-        enum { kData, kCommand, kOption, kSub, kSubCommand } state = kData;
-        while (!m_stop) {
-            if (poll(&input, 1, 50) <= 0)
-                continue;
-            unsigned char buffer[512];
-            const ssize_t n = read(m_client, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            std::lock_guard lock(m_guard);
-            // Telnet commands are the protocol's, not the keys'.
-            for (ssize_t i = 0; i < n; ++i) {
-                const unsigned char c = buffer[i];
-                switch (state) {
-                case kData:
-                    // A carriage return travels as CR NUL: the NUL is the protocol's.
-                    if (c == 255)
-                        state = kCommand;
-                    else if (c != 0 || m_data.empty() || m_data.back() != '\r')
-                        m_data += static_cast<char>(c);
-                    break;
-                case kCommand:
-                    state = c == 255   ? (m_data += static_cast<char>(c), kData)
-                            : c == 250 ? kSub
-                            : c >= 251 ? kOption
-                                       : kData;
-                    break;
-                case kOption:
-                    state = kData;
-                    break;
-                case kSub:
-                    if (c == 255)
-                        state = kSubCommand;
-                    break;
-                case kSubCommand:
-                    state = c == 240 ? kData : kSub;
-                    break;
-                }
-            }
-        }
-    }
-
-    int m_listener = -1;
-    std::atomic<int> m_client{-1};
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::mutex m_guard;
-    std::string m_data; // guarded by m_guard
-};
-
 void Shoot(const std::string& name) {
     qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
 }
@@ -198,7 +102,7 @@ std::vector<std::string> SplitAtMarkers(const std::string& got) {
 QRT_TEST_CHILD(RealWindowTerminal) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    RecordingHost host;
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
     if (host.Port() == 0)
         return 9;
     const std::string session = args.at(1);
@@ -335,7 +239,7 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     const std::string type = args.at(2);
     const std::string keyboard = args.at(3);
-    RecordingHost host;
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
     if (host.Port() == 0)
         return 9;
     WriteLoopbackSession(args.at(1), host.Port());
@@ -454,7 +358,7 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
 QRT_TEST_CHILD(RealWindowConnectionSheet) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    RecordingHost host;
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
     if (host.Port() == 0)
         return 9;
     WriteLoopbackSession(args.at(1), host.Port());

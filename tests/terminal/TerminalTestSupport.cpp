@@ -139,8 +139,12 @@ void LoopbackHost::Clear() {
 }
 
 void LoopbackHost::Send(const std::string& text) {
-    if (m_client >= 0 && send(m_client, text.data(), text.size(), MSG_NOSIGNAL) < 0)
-        return;
+    for (std::size_t sent = 0; m_client >= 0 && sent < text.size();) {
+        const ssize_t n = send(m_client, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
 }
 
 void LoopbackHost::SendInBackground(std::string bytes) {
@@ -186,13 +190,17 @@ void LoopbackHost::Serve() {
             const unsigned char c = buffer[i];
             switch (state) {
             case kData:
+                // A carriage return travels as CR NUL: the NUL is the protocol's.
                 if (c == 255)
                     state = kCommand;
-                else if (c != 0)
+                else if (c != 0 || m_data.empty() || m_data.back() != '\r')
                     m_data += static_cast<char>(c);
                 break;
             case kCommand:
-                state = c == 250 ? kSub : c >= 251 && c <= 254 ? kOption : kData;
+                state = c == 255   ? (m_data += static_cast<char>(c), kData)
+                        : c == 250 ? kSub
+                        : c >= 251 ? kOption
+                                   : kData;
                 break;
             case kOption:
                 state = kData;
