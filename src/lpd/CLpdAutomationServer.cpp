@@ -1,10 +1,11 @@
 // The server's automation socket; see CLpdAutomationServer.h.
 #include "lpd/CLpdAutomationServer.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "lpd/CLpdDocDispatch.h"
+#include "platform/AutomationCalls.h"
 #include "platform/Com.h"
 #include "platform/Process.h"
 #include "platform/Variant.h"
@@ -17,27 +18,11 @@ constexpr DWORD kPollMs = 200;
 // Requests are a member name and a few short texts.
 constexpr size_t kMaxRequest = 64 * 1024;
 
-IpcFields Error(HRESULT code, const CString& text) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
-    return {"error", hex, text};
-}
+// Each client costs a thread: a bound keeps a crowd of them from exhausting the process.
+constexpr size_t kMaxClients = 64;
 
-CString ResultText(const VARIANT& result) {
-    switch (result.vt) {
-    case VT_EMPTY:
-        return "";
-    case VT_BOOL:
-        return result.boolVal != VARIANT_FALSE ? "TRUE" : "FALSE";
-    case VT_BSTR:
-        return BstrToText(result.bstrVal);
-    default: {
-        CComVariant text;
-        if (FAILED(VariantChangeType(&text, &result, 0, VT_BSTR)))
-            return "";
-        return BstrToText(text.bstrVal);
-    }
-    }
+IpcFields Error(HRESULT code, const CString& text) {
+    return AutomationError(code, text);
 }
 
 } // namespace
@@ -96,6 +81,11 @@ void CLpdAutomationServer::AcceptLoop() {
                 ++it;
             }
         }
+        if (std::count_if(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.connection != nullptr; }) >=
+            static_cast<std::ptrdiff_t>(kMaxClients)) {
+            connection->Send(EncodeIpcFields(Error(E_FAIL, "too many clients")));
+            continue;
+        }
         Client& client = m_clients.emplace_back();
         client.connection = std::move(connection);
         client.reader = std::thread([this, raw = &client] { ReadLoop(raw); });
@@ -147,16 +137,15 @@ IpcFields CLpdAutomationServer::Handle(const IpcFields& request) {
     HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(result))
         return Error(result, "unknown member " + request[3]);
-    // The arguments go last first, as IDispatch takes them.
     std::vector<CComVariant> args;
-    for (size_t i = request.size(); i-- > 4;)
-        args.emplace_back(request[i].empty() ? CString() : request[i].substr(1));
+    if (IpcFields refused = AutomationArguments(request, 4, args); !refused.empty())
+        return refused;
     DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
     CComVariant value;
     result = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &value, nullptr, nullptr);
     if (FAILED(result))
         return Error(result, request[3] + " failed");
-    return {"ok", ResultText(value)};
+    return {"ok", AutomationResultText(value)};
 }
 
 } // namespace qrt::lpd

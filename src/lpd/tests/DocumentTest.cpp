@@ -235,6 +235,13 @@ TEST_F(LpdFixture, AutomationSocketServesTheDocumentToOtherPrograms) {
     reply = call({"invoke", "document", "method", "NoSuchMember"});
     ASSERT_FALSE(reply.empty());
     EXPECT_EQ(reply[0], "error");
+    // Arguments without their kind are refused before the member is called.
+    for (const CString& argument : {CString(), CString("xreport")}) {
+        reply = call({"invoke", "document", "method", "StartExternalSpool", argument});
+        ASSERT_EQ(reply.size(), 3u);
+        EXPECT_EQ(reply[0], "error");
+        EXPECT_EQ(reply[1], "0x80070057");
+    }
     connection.reset();
     server.Stop();
     CLpdDocDispatch::SetDocument(nullptr);

@@ -2,8 +2,8 @@
 #include "terminal/automation/CAutomationServer.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "platform/AutomationCalls.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
 #include "platform/Process.h"
@@ -36,34 +36,8 @@ CString Upper(CString text) {
     return text;
 }
 
-CString Hex(HRESULT value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 IpcFields Error(HRESULT code, const CString& text) {
-    return {"error", Hex(code), text};
-}
-
-CString ResultText(const VARIANT& result) {
-    switch (result.vt) {
-    case VT_EMPTY:
-        return "";
-    case VT_BOOL:
-        return result.boolVal != VARIANT_FALSE ? "TRUE" : "FALSE";
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-        return result.punkVal ? "(object)" : "(none)";
-    case VT_BSTR:
-        return BstrToText(result.bstrVal);
-    default: {
-        CComVariant text;
-        if (FAILED(VariantChangeType(&text, &result, 0, VT_BSTR)))
-            return "";
-        return BstrToText(text.bstrVal);
-    }
-    }
+    return AutomationError(code, text);
 }
 
 } // namespace
@@ -326,30 +300,9 @@ IpcFields CAutomationServer::Invoke(const IpcFields& request) {
     HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(result))
         return Error(result, "unknown member " + request[3]);
-    for (size_t i = 4; i < request.size(); ++i)
-        if (request[i].empty() || (request[i][0] != 's' && request[i][0] != 'b'))
-            return Error(E_INVALIDARG, "argument " + std::to_string(i - 3) +
-                                           " is neither \"s\" and text nor \"b\" and bytes");
-    // The arguments go last first, as IDispatch takes them.
     std::vector<CComVariant> args;
-    for (size_t i = request.size(); i-- > 4;) {
-        const CString& arg = request[i];
-        if (!arg.empty() && arg[0] == 'b') {
-            SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(arg.size() - 1));
-            if (!array)
-                return Error(E_OUTOFMEMORY, "out of memory");
-            BYTE* bytes = nullptr;
-            SafeArrayAccessData(array, reinterpret_cast<void**>(&bytes));
-            std::copy(arg.begin() + 1, arg.end(), bytes);
-            SafeArrayUnaccessData(array);
-            CComVariant value;
-            value.vt = VT_ARRAY | VT_UI1;
-            value.parray = array;
-            args.push_back(std::move(value));
-        } else {
-            args.emplace_back(arg.substr(1));
-        }
-    }
+    if (IpcFields refused = AutomationArguments(request, 4, args); !refused.empty())
+        return refused;
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{args.empty() ? nullptr : args.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr,
                       static_cast<UINT>(args.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
@@ -366,7 +319,7 @@ IpcFields CAutomationServer::Invoke(const IpcFields& request) {
             result = exception.scode;
         return Error(result, description.empty() ? request[3] + " failed" : description);
     }
-    return {"ok", ResultText(value)};
+    return {"ok", AutomationResultText(value)};
 }
 
 IpcFields CAutomationServer::Advise(Client& client) {
