@@ -152,6 +152,13 @@ unsigned long FocusedWindow() {
     return std::strtoul(XdotoolLine("getwindowfocus -f").c_str(), nullptr, 10);
 }
 
+std::string ActiveWindowName() {
+    std::string name = XdotoolLine("getactivewindow getwindowname");
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
 bool WindowFound(const std::string& searchArguments) {
     return !XdotoolLine("search --onlyvisible " + searchArguments).empty();
 }

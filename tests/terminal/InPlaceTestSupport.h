@@ -57,6 +57,8 @@ bool WindowFound(const std::string& searchArguments);
 int ReopenWithOneObject(CZnltermDoc* document, const std::string& session);
 // The X window that has the keyboard focus, as xdotool reports it; 0 when it cannot tell.
 unsigned long FocusedWindow();
+// The title of the window the window manager made active; empty when it cannot tell.
+std::string ActiveWindowName();
 // Waits until the keyboard focus has gone from the terminal's own window to the server's inside it.
 bool ServerHasFocus(CWnd* frame);
 // Drags the grip in the lower right corner of the server's window, in the item's site, by (dx, dy) with

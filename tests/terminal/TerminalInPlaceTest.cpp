@@ -229,6 +229,9 @@ TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) 
 // In the embedded session's Application Properties, shown: the Configurable Toolbar page's tab, where the
 // sheet shows it; the tree's first entry, Remove, and OK (Return from the title field).
 void RemoveFirstToolbarEntry() {
+    // Keys typed before the window manager gives the sheet the keyboard would go to the container.
+    if (!PumpEvents([] { return ActiveWindowName() == "Application Properties"; }, 15000))
+        fprintf(stderr, "the application properties did not take the keyboard\n");
     Xdo({"search", "--name", "^Application Properties$", "mousemove", "--window", "%1", "340", "28", "click",
          "1"});
     Xdo({"key", "--delay", "150", "Tab", "Home", "alt+r", "alt+t", "Return"});
