@@ -8,6 +8,7 @@
 #include "ruled/CPaneSwitcher.h"
 #include "ruled/CRuleCategoryView.h"
 #include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorCntrItem.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorInPlace.h"
 #include "ruled/CRulesEditorView.h"
@@ -200,6 +201,19 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
             return TRUE;
         }
     return CFrameWnd::PreTranslateMessage(msg);
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
+    if (CRulesEditorDoc* document = GetRulesDocument())
+        if (CRulesEditorCntrItem* item = document->GetActiveItem()) {
+            if (item->OnCmdMsg(id, code, extra))
+                return TRUE;
+            // The command ended the object's turn: what its server saved then is the document's before
+            // the command runs (File > Save is to find it).
+            if (!item->IsUIActive())
+                document->CheckEmbeddedItems();
+        }
+    return CFrameWnd::OnCmdMsg(id, code, extra);
 }
 
 void CMainFrame::WinHelp(DWORD_PTR, UINT) {}

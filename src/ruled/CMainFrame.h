@@ -21,6 +21,9 @@ public:
     void ActivateFrame(int showCommand = -1) override;
     void OnUpdateFrameTitle(BOOL addToTitle) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // An embedded object active in place is asked first: its merged commands go to its server, and a
+    // command of the editor's own ends the object's turn before it runs.
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
 

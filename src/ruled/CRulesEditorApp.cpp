@@ -158,6 +158,11 @@ BOOL CRulesEditorApp::InitInstance() {
 BOOL CRulesEditorApp::OnIdle(LONG count) {
     if (count == 0 && m_pInPlace)
         m_pInPlace->UpdateStates();
+    // What the servers of embedded objects saved, and their end.
+    if (count == 0)
+        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+            if (CRulesEditorDoc* document = frame->GetRulesDocument())
+                document->CheckEmbeddedItems();
     return CWinApp::OnIdle(count);
 }
 

@@ -16,6 +16,9 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorCntrItem.h"
+#include "ruled/CRulesEditorInPlace.h"
+#include "ruled/CRulesEditorView.h"
 #include "ruled/CdlgQuestion.h"
 #include "ruled/RulesEditorResources.h"
 #include "rules/CdlgPageName.h"
@@ -83,6 +86,7 @@ CRulesEditorDoc::~CRulesEditorDoc() = default;
 
 void CRulesEditorDoc::DeleteContents() {
     m_rules.ClearRules();
+    m_items.clear();
 }
 
 void CRulesEditorDoc::BeginBulkChange() {
@@ -168,6 +172,9 @@ BOOL CRulesEditorDoc::OnSaveDocument(LPCSTR path) {
     CheckSwitchingRules();
     const BOOL saved = CDocument::OnSaveDocument(target.c_str());
     EndBulkChange();
+    // An embedded object's container shows what was saved.
+    if (CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current(); saved && inPlace)
+        inPlace->SendDocumentPicture();
     return saved;
 }
 
@@ -196,18 +203,116 @@ void CRulesEditorDoc::Serialize(CArchive& ar) {
         SortRules();
         m_rules.OptimizePages();
     }
-    if (ar.IsStoring() && app && app->m_bSessionRules)
+    const bool sessionForm = ar.IsStoring() && app && app->m_bSessionRules;
+    if (sessionForm)
         m_rules.SerializeForSession(ar);
     else
         m_rules.Serialize(ar);
-    // A rules file ends with its rules: more data means another kind of file (a key map, a session) read
-    // as rules, which is refused rather than shown as rules made of its bytes. (A stream of unknown length
-// is taken as it is.)
-    if (const ULONGLONG left = ar.IsLoading() ? ar.GetBytesLeft() : 0; left != 0 && left != ULLONG_MAX)
-        AfxThrowArchiveException(CArchiveException::genericException,
-                                 ar.GetFile() ? ar.GetFile()->GetFilePath().c_str() : nullptr);
+    // Embedded objects follow the rules of a rules file (the session form hands the terminal rules only).
+    if (ar.IsStoring() && !sessionForm)
+        StoreItems(ar);
+    else if (ar.IsLoading())
+        LoadItems(ar);
     if (app)
         app->m_bSessionRules = m_rules.IsSessionReference ? TRUE : FALSE;
+}
+
+void CRulesEditorDoc::StoreItems(CArchive& ar) {
+    // A file without objects ends with its rules, as files always did.
+    if (m_items.empty())
+        return;
+    for (const auto& item : m_items)
+        item->UpdateBeforeStore();
+    ar.WriteCount(m_items.size());
+    for (const auto& item : m_items)
+        ar.WriteObject(item.get());
+}
+
+void CRulesEditorDoc::LoadItems(CArchive& ar) {
+    m_items.clear();
+    // A rules file ends with its rules or with its objects: anything else means another kind of file (a
+    // key map, a session) read as rules, which is refused rather than shown as rules made of its bytes.
+    // (A stream of unknown length is taken as it is.)
+    const auto refuse = [&ar] {
+        AfxThrowArchiveException(CArchiveException::genericException,
+                                 ar.GetFile() ? ar.GetFile()->GetFilePath().c_str() : nullptr);
+    };
+    ULONGLONG left = ar.GetBytesLeft();
+    if (left == 0 || left == ULLONG_MAX)
+        return;
+    std::vector<std::unique_ptr<CRulesEditorCntrItem>> items;
+    try {
+        const DWORD_PTR count = ar.ReadCount();
+        // Every object takes more than a byte: a count beyond the bytes left is not an item list.
+        if (count == 0 || count > ar.GetBytesLeft())
+            refuse();
+        for (DWORD_PTR i = 0; i < count; ++i) {
+            CObject* object = ar.ReadNewObject(RUNTIME_CLASS(CRulesEditorCntrItem));
+            if (!object)
+                refuse();
+            items.emplace_back(static_cast<CRulesEditorCntrItem*>(object));
+        }
+    } catch (const CArchiveException&) {
+        refuse();
+    }
+    if (ar.GetBytesLeft() != 0)
+        refuse();
+    CView* view = ItemView();
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i]->SetDocument(this);
+        items[i]->SetView(view);
+        items[i]->SetPlace(i);
+    }
+    m_items = std::move(items);
+}
+
+CView* CRulesEditorDoc::ItemView() const {
+    POSITION position = GetFirstViewPosition();
+    while (position)
+        if (auto* view = dynamic_cast<CRulesEditorView*>(GetNextView(position)))
+            return view;
+    return nullptr;
+}
+
+BOOL CRulesEditorDoc::InsertObject(const CString& progId, const CString& typeName, CView* view) {
+    auto item = std::make_unique<CRulesEditorCntrItem>(this);
+    item->SetView(view ? view : ItemView());
+    item->SetObject(progId, typeName, {});
+    item->SetPlace(m_items.size());
+    m_items.push_back(std::move(item));
+    if (!ActivateItem(m_items.back().get())) {
+        m_items.pop_back();
+        AfxMessageBox(RulesEditorString(IDS_FAILED_TO_CREATE).c_str(), MB_OK);
+        UpdateAllViews(nullptr, 0);
+        return FALSE;
+    }
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(nullptr, 0);
+    return TRUE;
+}
+
+BOOL CRulesEditorDoc::ActivateItem(CRulesEditorCntrItem* item) {
+    if (!item)
+        return FALSE;
+    if (!item->GetView())
+        item->SetView(ItemView());
+    return item->Run();
+}
+
+CRulesEditorCntrItem* CRulesEditorDoc::GetActiveItem() const {
+    for (const auto& item : m_items)
+        if (item->IsUIActive())
+            return item.get();
+    return nullptr;
+}
+
+void CRulesEditorDoc::CheckEmbeddedItems() {
+    for (const auto& item : m_items) {
+        BOOL saved = FALSE;
+        item->CheckServer(&saved);
+        if (saved)
+            SetModifiedFlag(TRUE);
+    }
 }
 
 void CRulesEditorDoc::SetTitle(LPCSTR title) {

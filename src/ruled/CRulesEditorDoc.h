@@ -7,12 +7,15 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/CDocument.h"
 #include "platform/ui/Fonts.h"
 #include "rules/CParseDetails.h"
 
 class CFrameWnd;
+class CRulesEditorCntrItem;
+class CView;
 
 // Update hints of the document's views.
 enum : LPARAM {
@@ -90,6 +93,18 @@ public:
     void BeginBulkChange();
     void EndBulkChange();
 
+    // ---- embedded objects (the rules list view is their view)
+    const std::vector<std::unique_ptr<CRulesEditorCntrItem>>& GetItems() const { return m_items; }
+    // Inserts a new object of the server given and activates it; FALSE (told to the user) when its
+    // server could not be started.
+    BOOL InsertObject(const CString& progId, const CString& typeName, CView* view);
+    // Activates an object (in place where it can be); FALSE when its server could not be started.
+    BOOL ActivateItem(CRulesEditorCntrItem* item);
+    CRulesEditorCntrItem* GetActiveItem() const;
+    // At idle time: takes in what the objects' servers saved (the document is then modified) and notices
+    // their end.
+    void CheckEmbeddedItems();
+
     // Line and column ranges as the list shows and reads them (columns are stored from 0, shown from 1).
     static void FormatRangeText(CString& text, int first, int last, BOOL asStored);
     static void ParseRangeText(CString& text, int& first, int& last, BOOL asStored);
@@ -127,6 +142,13 @@ protected:
 
     // Puts the rules in the order the matcher relies on (stable for equal keys).
     void SortRules();
+    // The view the objects are shown in: the rules list.
+    CView* ItemView() const;
+    // The objects after the rules, as the framework's item list: a count, then each item as an object.
+    void StoreItems(CArchive& ar);
+    void LoadItems(CArchive& ar);
+
+    std::vector<std::unique_ptr<CRulesEditorCntrItem>> m_items;
 
     DECLARE_MESSAGE_MAP()
 };

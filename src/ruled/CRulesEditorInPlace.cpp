@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "ruled/CMainFrame.h"
+#include "ruled/CRulesEditorSrvrItem.h"
 #include "ruled/RulesEditorResources.h"
 
 namespace {
@@ -23,6 +24,8 @@ CRulesEditorInPlace* CRulesEditorInPlace::Current() {
 BOOL CRulesEditorInPlace::Start(const CString& channel, CMainFrame* frame) {
     if (!frame)
         return FALSE;
+    m_pFrame = frame;
+    SetDeactivatedHandler([this] { SendDocumentPicture(); });
     const struct {
         UINT resource;
         UINT barId;
@@ -46,4 +49,9 @@ BOOL CRulesEditorInPlace::Start(const CString& channel, CMainFrame* frame) {
                                 [frame] {
                                     return std::vector<CControlBar*>{&frame->m_wndToolBar, &frame->m_wndRuleBar};
                                 });
+}
+
+void CRulesEditorInPlace::SendDocumentPicture() {
+    if (CRulesEditorDoc* document = m_pFrame ? m_pFrame->GetRulesDocument() : nullptr)
+        SendPicture(CRulesEditorSrvrItem(document).GetPicture());
 }

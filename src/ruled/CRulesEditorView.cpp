@@ -8,8 +8,11 @@
 #include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/OleObjects.h"
 #include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorCntrItem.h"
 #include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorInPlace.h"
 #include "ruled/RulesEditorResources.h"
 #include "rules/CSampleText.h"
 #include "utils/LibraryStartup.h"
@@ -188,6 +191,9 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCopy)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
 ON_COMMAND(ID_TOOLS_UPGRADE_SYSTEM_WIDE, OnUpgradeSystemWide)
+ON_COMMAND(ID_OLE_INSERT_NEW, OnInsertObject)
+ON_COMMAND(ID_CANCEL_EDIT_CNTR, OnCancelEditContainer)
+ON_COMMAND(ID_CANCEL_EDIT_SRVR, OnCancelEditServer)
 END_MESSAGE_MAP()
 
 CRulesEditorView::CRulesEditorView() = default;
@@ -250,6 +256,9 @@ void CRulesEditorView::OnSize(UINT type, int cx, int cy) {
     EndAnyEdit(TRUE);
     if (m_list.m_hWnd)
         m_list.MoveWindow(0, 0, cx, cy);
+    if (CRulesEditorDoc* document = GetDocument())
+        if (CRulesEditorCntrItem* item = document->GetActiveItem())
+            item->OnViewSized();
     (void)type;
 }
 
@@ -258,6 +267,40 @@ void CRulesEditorView::OnInitialUpdate() {
     if (CRulesEditorDoc* document = GetDocument())
         document->m_fontHandles = {static_cast<HFONT>(m_sampleFont), nullptr, nullptr, nullptr};
     LoadRuleList();
+    ShowItemPictures();
+}
+
+void CRulesEditorView::ShowItemPictures() {
+    if (CRulesEditorDoc* document = GetDocument())
+        for (const auto& item : document->GetItems()) {
+            if (!item->GetView())
+                item->SetView(this);
+            if (item->GetView() == this)
+                item->InvalidateItem();
+        }
+}
+
+void CRulesEditorView::OnInsertObject() {
+    CRulesEditorDoc* document = GetDocument();
+    if (!document)
+        return;
+    EndAnyEdit(TRUE);
+    qrt::ui::COleInsertDialog dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const qrt::ui::InsertableServer& server = dialog.GetSelection();
+    document->InsertObject(server.progId, server.name, this);
+}
+
+void CRulesEditorView::OnCancelEditContainer() {
+    if (CRulesEditorDoc* document = GetDocument())
+        if (CRulesEditorCntrItem* item = document->GetActiveItem())
+            item->DeactivateUI();
+}
+
+void CRulesEditorView::OnCancelEditServer() {
+    if (CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current(); inPlace && inPlace->IsInPlace())
+        inPlace->RequestDeactivate();
 }
 
 void CRulesEditorView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
@@ -300,6 +343,9 @@ void CRulesEditorView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     case HINT_UPDATE_DELETE_UI:
         if (auto* ui = reinterpret_cast<CCmdUI*>(hintObject))
             ui->Enable(CanDelete());
+        break;
+    case 0:
+        ShowItemPictures();
         break;
     default:
         break;

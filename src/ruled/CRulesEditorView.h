@@ -160,6 +160,11 @@ protected:
     afx_msg void OnUpdateEditCopy(CCmdUI* ui);
     afx_msg void OnUpdateEditPaste(CCmdUI* ui);
     afx_msg void OnUpgradeSystemWide();
+    afx_msg void OnInsertObject();
+    afx_msg void OnCancelEditContainer();
+    afx_msg void OnCancelEditServer();
+    // The embedded objects' pictures stand over the list, each as it now is.
+    void ShowItemPictures();
 
     void OnListKeyDown(UINT key);
     void OnListDoubleClick(POINT point);

@@ -14,6 +14,7 @@
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorCntrItem.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorView.h"
 #include "ruled/RulesEditorResources.h"
@@ -154,6 +155,13 @@ BOOL CRulesEditorView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         *result = 0;
         return TRUE;
     case NM_CLICK:
+        // A click on the list ends the turn in place of an embedded object.
+        if (CRulesEditorDoc* document = GetDocument())
+            if (CRulesEditorCntrItem* item = document->GetActiveItem()) {
+                item->DeactivateUI();
+                *result = 0;
+                return TRUE;
+            }
         OnListClick(reinterpret_cast<NMITEMACTIVATE*>(lParam)->ptAction);
         *result = 0;
         return TRUE;

@@ -191,6 +191,7 @@ const ResourceString kStrings[] = {
     {ID_EDIT_COPY, "Copy the selected rules\nCopy"},
     {ID_EDIT_CUT, "Cut the selected rules\nCut"},
     {ID_EDIT_PASTE, "Paste rules\nPaste"},
+    {ID_OLE_INSERT_NEW, "Insert new embedded object\nNew Object"},
     {IDS_RULES_EDITOR, "Rules Agent Editor"},
     {IDS_OPTION_FIRST_LINE_IS_ONE, "The first terminal line is line one, top status line is zero"},
 };
@@ -217,7 +218,9 @@ const MenuItemTemplate kMainMenu[] = {
     {MF_POPUP, 0, "&Edit"},
     {MF_STRING, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
     {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
-    {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {MF_STRING, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_OLE_INSERT_NEW, "Insert &New Object..."},
     {MF_POPUP, 0, "&View"},
     {MF_STRING, ID_VIEW_TOOLBAR, "&Main Toolbar"},
     {MF_STRING, ID_VIEW_RULE_TOOLBAR, "&Rule Toolbar"},

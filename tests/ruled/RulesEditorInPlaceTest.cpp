@@ -6,7 +6,9 @@
 // on the view give the terminal its own menus and bars back, and the editor goes into a window of its own
 // on request.
 // A rules object inserted into the session (Insert New Object) keeps its rule through saving and
-// reopening the session file and comes back in place on a double-click on its picture.
+// reopening the session file and comes back in place on a double-click on its picture. A rules object
+// that holds an object of its own shows, while not active, the editor's picture of it: that object, drawn
+// small.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,14 +19,19 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
 #include <QToolBar>
 
 #include "platform/CException.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/OleInPlace.h"
+#include "platform/ui/OleObjects.h"
 #include "rules/CParseDetails.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -346,6 +353,119 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
         fail("the editor did not take the focus when it came back");
     Shoot("object-active-again");
     return failures == 0 ? 0 : 20;
+}
+
+// A rules file that holds an embedded terminal session (not yet run), as the editor writes it: the rules,
+// then the framework's item list (a count, the item's class, its ProgID, type name, aspect and data size).
+std::vector<BYTE> RulesFileWithObject() {
+    CParseDetails rules;
+    rules.ClearRules();
+    const std::string file = qrt::test::TestHome() + "/holder.zzr";
+    rules.ArchiveToFile(file.c_str());
+    std::string bytes = qrt::test::ReadFile(file);
+    const auto word = [&](unsigned value) {
+        bytes += static_cast<char>(value & 0xFF);
+        bytes += static_cast<char>(value >> 8);
+    };
+    const auto text = [&](const std::string& value) {
+        bytes += static_cast<char>(value.size());
+        bytes += value;
+    };
+    word(1);
+    word(0xFFFF);
+    word(1);
+    const std::string className = "CRulesEditorCntrItem";
+    word(static_cast<unsigned>(className.size()));
+    bytes += className;
+    text("QRTterm.Document");
+    text("Quorbis 2007 Terminal Session");
+    bytes += std::string("\x01\0\0\0\0\0\0\0", 8);
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
+// The pixels of the navy title bar of an object drawn in the rectangle (view coordinates), as shown.
+int NavyPixels(CView* view, const RECT& area) {
+    POINT corner{area.left, area.top};
+    view->ClientToScreen(&corner);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const QImage shot =
+        screen->grabWindow(0, corner.x, corner.y, area.right - area.left, area.bottom - area.top).toImage();
+    int navy = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor colour = shot.pixelColor(x, y);
+            if (colour.red() < 40 && colour.green() < 40 && colour.blue() > 90 && colour.blue() < 170)
+                ++navy;
+        }
+    return navy;
+}
+
+QRT_TEST_CHILD(RulesObjectPicture) {
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    CZnltermView* view = container.view;
+    CWnd* frame = container.frame;
+    qrt::ui::InsertableServer server;
+    if (!qrt::ui::FindInsertableServer("QRTrules.Document", server))
+        return 15;
+    auto made = std::make_unique<CZnltermCntrItem>();
+    made->SetView(view);
+    made->SetObject("QRTrules.Document", server.name, RulesFileWithObject());
+    CZnltermCntrItem* item = document->AddEmbeddedItem(std::move(made));
+    view->Invalidate(FALSE);
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    // Below the object's own title bar: its body, which shows only a prompt before the editor drew it.
+    const RECT place = item->OnGetItemPosition();
+    const RECT body{place.left + 2, place.top + 26, place.right - 2, place.bottom - 2};
+    if (!PumpEvents(
+            [&] {
+                return NavyPixels(view, RECT{place.left, place.top, place.right, place.top + 20}) > 0;
+            },
+            10000))
+        return 16;
+    if (NavyPixels(view, body) != 0)
+        fail("the object's body shows a picture before the editor drew one");
+
+    // A double-click on the picture activates it in place; a click on the view's margin ends that.
+    POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    view->ClientToScreen(&picture);
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat",
+         "2", "--delay", "80", "1"});
+    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000)) {
+        fprintf(stderr, "a double-click did not activate the object; menus: %s\n",
+                Joined(Titles(frame)).c_str());
+        return 17;
+    }
+    POINT margin{3, 3};
+    view->ClientToScreen(&margin);
+    ClickAt(QPoint(margin.x, margin.y));
+    if (!PumpEvents([&] { return !item->IsUIActive(); }, 10000))
+        fail("a click on the view did not end the object's turn");
+
+    // The editor's picture comes: the object's body shows the object the rules file holds, with its title
+    // bar.
+    if (!PumpEvents([&] { return !item->GetPicture().empty() && NavyPixels(view, body) > 40; }, 15000))
+        fail("the inactive rules object shows no picture of the object it holds (" +
+             std::to_string(item->GetPicture().size()) + " bytes sent, " +
+             std::to_string(NavyPixels(view, body)) + " title pixels)");
+    Shoot("object-picture");
+    item->Close();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorInPlace, ARulesObjectShowsTheEditorsPictureOfItWhileNotActive) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/rules object picture.zzt";
+    WriteContainerSession(session);
+    EXPECT_EQ(qrt::test::RunChild("RulesObjectPicture", {desktop.Display(), session}, 100000), 0);
 }
 
 TEST(RulesEditorInPlace, AnEmbeddedRulesObjectSurvivesSavingAndReopeningTheSession) {

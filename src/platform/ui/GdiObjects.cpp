@@ -6,6 +6,7 @@
 #include "platform/ui/GdiInternal.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <array>
@@ -655,6 +656,19 @@ BOOL SaveBitmapToPng(HBITMAP handle, const CString& path) {
         return FALSE;
     }
     return TRUE;
+}
+
+CString BitmapFileBytes(HBITMAP handle) {
+    const QImage image = BitmapToQImage(handle);
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // Without transparency: the bitmap file format holds what a packed bitmap resource holds.
+    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
+        return {};
+    return CString(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // ---- wrappers ----

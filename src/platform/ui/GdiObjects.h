@@ -294,3 +294,5 @@ public:
 QImage BitmapToQImage(HBITMAP bitmap);
 HBITMAP BitmapFromQImage(const QImage& image);
 BOOL SaveBitmapToPng(HBITMAP bitmap, const CString& path);
+// The bitmap as a bitmap file's bytes (what CBitmap::LoadPackedBitmap reads); empty for no bitmap.
+CString BitmapFileBytes(HBITMAP bitmap);

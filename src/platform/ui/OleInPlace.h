@@ -39,7 +39,8 @@ inline constexpr char kEmbeddingSwitch[] = "/Embedding";
 // x and y: where the container puts its copy; without it a bar docks at the top beside the bars before
 // it). A bar sent again under the same id replaces the container's copy.
 // "menukey" (a letter: Alt with it was typed in the server and taken by nothing there; the container
-// opens the menu of its menu bar that has that mnemonic, the keyboard in it).
+// opens the menu of its menu bar that has that mnemonic, the keyboard in it), "picture" (a bitmap file's
+// bytes: the object as the server draws it, which the container shows while the object is not active).
 // Either way: "modal" (1 or 0: the sender shows a modal window, or no longer; the peer takes no input in
 // its windows that share the user's attention meanwhile, as a program's own windows do under its dialog).
 // Container to server: "inplace" (the site's native id, width,
@@ -66,6 +67,7 @@ inline constexpr char kInPlace[] = "inplace";
 inline constexpr char kModal[] = "modal";
 inline constexpr char kMenuKey[] = "menukey";
 inline constexpr char kMenuKeys[] = "menukeys";
+inline constexpr char kPicture[] = "picture";
 inline constexpr UINT kStateEnabled = 1;
 inline constexpr UINT kStateChecked = 2;
 } // namespace inplace

@@ -91,6 +91,11 @@ void InPlaceServer::UpdateBar(const InPlaceToolBar& bar) {
     UpdateStates();
 }
 
+void InPlaceServer::SendPicture(const CString& picture) {
+    if (m_channel && !picture.empty())
+        m_channel->Send({inplace::kPicture, picture});
+}
+
 void InPlaceServer::ShowBar(UINT barId, bool shown) {
     for (InPlaceServerBar& bar : m_bars) {
         if (bar.bar.barId != barId || bar.bar.shown == shown)

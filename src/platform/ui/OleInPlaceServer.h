@@ -67,6 +67,9 @@ public:
     void UpdateBar(const InPlaceToolBar& bar);
     // Shows or hides the in-place bar of that id in the container's frame.
     void ShowBar(UINT barId, bool shown);
+    // The object's picture as this program draws it (a bitmap file's bytes), which the container shows while
+    // the object is not active.
+    void SendPicture(const CString& picture);
     // Where the container puts its copy of the bar: docked on the dock bar given (the top one: beside the
     // bars before it), or floating at the point given when dockBarId is 0.
     void PlaceBar(UINT barId, UINT dockBarId, POINT floatPoint);

@@ -80,11 +80,8 @@ BOOL CZnltermDoc::CheckEmbeddedItems() {
 
 void CZnltermDoc::StoreEmbeddedItems(CArchive& ar) {
     // What a running server saved last is what the session keeps; one active in place saves first.
-    for (const auto& item : m_embeddedItems) {
-        if (item->IsUIActive())
-            item->DeactivateUI(true);
-        item->CheckServer(nullptr);
-    }
+    for (const auto& item : m_embeddedItems)
+        item->UpdateBeforeStore();
     ar.WriteCount(m_embeddedItems.size());
     for (const auto& item : m_embeddedItems)
         ar.WriteObject(item.get());

@@ -1,0 +1,232 @@
+// The rules editor as a container of other objects, as a person uses it: Xvfb with openbox, the editor in
+// this process, the real qrtterm as the server of an inserted terminal session, and only real X events
+// from xdotool. Edit > Insert New Object inserts a session that comes up in place over the rules list; a
+// click on the list ends its turn and shows its picture; File > Save keeps it in the rules file, which
+// brings it back when opened anew, and a double-click on its picture activates it again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/ui/Automation.h"
+#include "platform/ui/OleObjects.h"
+#include "platform/ui/WindowSystem.h"
+#include "ruled/CMainFrame.h"
+#include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorCntrItem.h"
+#include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorView.h"
+#include "rules/CParseDetails.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+
+namespace qrt::test {
+namespace {
+
+const std::string kArtefacts = QRT_TEST_ARTEFACTS;
+constexpr char kSessionType[] = "Quorbis 2007 Terminal Session";
+
+// A rules file of one rule.
+std::string RulesFile(const std::string& name) {
+    CParseDetails model;
+    model.ClearRules();
+    model.SetToSystemWide(FALSE);
+    model.SetIfAddSystemAdvanced(FALSE);
+    auto rule = std::make_unique<CActiveRule>();
+    rule->FindText = "hello";
+    rule->RuleType = RULE_TYPE_BEFORE_PAGES;
+    rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+    rule->Appearance.SetToDefault();
+    model.Rules.push_back(std::move(rule));
+    const std::string path = TestHome() + "/" + name;
+    model.ArchiveToFile(path.c_str());
+    return path;
+}
+
+// Clicks a title of the menu bar and the enabled item whose text starts with the text given.
+bool Choose(QMenuBar* bar, const std::string& title, const std::string& item) {
+    for (QAction* heading : bar->actions()) {
+        if (heading->text().toStdString() != title)
+            continue;
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+        if (!PumpEvents([] { return OpenPopup() != nullptr; }, 5000))
+            return false;
+        QMenu* popup = OpenPopup();
+        for (QAction* entry : popup->actions())
+            if (entry->isEnabled() && entry->text().toStdString().rfind(item, 0) == 0)
+                return ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+        Xdo({"key", "Escape"});
+        return false;
+    }
+    return false;
+}
+
+// The screen's pixels of a window as they are shown.
+QImage Grab(CWnd* window) {
+    RECT place{};
+    window->GetWindowRect(&place);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return screen->grabWindow(0, place.left, place.top, place.right - place.left, place.bottom - place.top)
+        .toImage();
+}
+
+// The object's picture stands over the list: its frame, and its title bar in the colour of an object
+// whose server runs or not.
+bool PictureShown(CRulesEditorCntrItem* item, bool running) {
+    CWnd* picture = item->GetPictureWindow();
+    if (!picture || !picture->IsWindowVisible())
+        return false;
+    const QImage shot = Grab(picture);
+    if (shot.width() < 100 || shot.height() < 100)
+        return false;
+    const QColor title = running ? QColor(128, 128, 128) : QColor(0, 0, 128);
+    return shot.pixelColor(0, 50) == QColor(0, 0, 0) && shot.pixelColor(shot.width() / 2, 10) == title &&
+           shot.pixelColor(shot.width() / 2, shot.height() - 3) == QColor(255, 255, 255);
+}
+
+QRT_TEST_CHILD(RulesEditorContainer) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string path = RulesFile("with an object.zzr");
+    CRulesEditorApp app;
+    app.m_arguments = {path};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CRulesEditorView* view = frame ? frame->GetRulesView() : nullptr;
+    QMenuBar* bar = frame ? MenuBarOf(frame) : nullptr;
+    if (!view || !bar)
+        return 11;
+    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+        return 12;
+    if (!qrt::ui::CanEmbedBetweenPrograms())
+        return 13;
+    // The terminal's first start registers its sessions as objects to insert, as an installer would.
+    qrt::ui::InsertableServer session;
+    if (!qrt::ui::FindInsertableServer("QRTterm.Document", session))
+        qrt::ui::RegisterInsertableServer(qrt::ui::InsertableServer{
+            "{9D42B724-BD33-11CE-857E-00608CBA09AE}", "QRTterm.Document", kSessionType, "qrtterm", ".zzt"});
+    CRulesEditorDoc* document = frame->GetRulesDocument();
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    // The program's idle time takes in what the object's server saved.
+    const auto idle = [&] { app.OnIdle(0); };
+
+    // Edit > Insert New Object; the dialog runs its own loop inside the command, where a timer finds the
+    // session's type and double-clicks it.
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
+        if (chosen || !list || list->count() == 0)
+            return;
+        chosen = true;
+        chooser.stop();
+        Shoot(kArtefacts, "ruled-insert-object");
+        const QList<QListWidgetItem*> found = list->findItems(kSessionType, Qt::MatchExactly);
+        if (found.isEmpty()) {
+            Xdo({"key", "Escape"});
+            return;
+        }
+        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
+        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click",
+             "--repeat", "2", "--delay", "80", "1"});
+    });
+    chooser.start(50);
+    if (!Choose(bar, "&Edit", "Insert &New Object...") || !PumpEvents([&] { return chosen; }))
+        return 14;
+    if (!PumpEvents([&] { return document->GetItems().size() == 1 && document->GetItems()[0]->IsUIActive(); },
+                    30000))
+        return 15;
+    CRulesEditorCntrItem* item = document->GetItems()[0].get();
+    // The session stands in the list's place, less a margin to click, with the keyboard.
+    const RECT site = item->GetSiteRect();
+    RECT client{};
+    view->GetClientRect(&client);
+    if (site.left != COleClientItem::kSiteMargin || site.right != client.right - COleClientItem::kSiteMargin)
+        fail("the session's site is not over the list");
+    if (!document->IsModified())
+        fail("the inserted object left the rules file unmodified");
+    Shoot(kArtefacts, "ruled-object-in-place");
+
+    // A click on the list's margin ends its turn: its picture shows over the list.
+    POINT margin{3, (client.top + client.bottom) / 2};
+    view->ClientToScreen(&margin);
+    ClickAt(QPoint(margin.x, margin.y));
+    if (!PumpEvents([&] { return !item->IsUIActive(); }, 10000))
+        fail("a click on the list did not end the object's turn");
+    if (!PumpEvents([&] { return PictureShown(item, true); }, 10000))
+        fail("the object's picture does not show over the list");
+    if (!PumpEvents(
+            [&] {
+                idle();
+                return !item->GetData().empty();
+            },
+            15000))
+        fail("what the session saved on its way out did not reach the object");
+    Shoot(kArtefacts, "ruled-object-picture");
+
+    // File > Save keeps the object after the rules.
+    if (!Choose(bar, "&File", "&Save") || !PumpEvents([&] { return !document->IsModified(); }, 10000))
+        fail("File > Save did not save the rules file");
+    const std::vector<BYTE> saved = item->GetData();
+    item->Close();
+
+    // Opened anew (after a new document, so that nothing of the object stays in memory), the file brings
+    // the object back as it was saved, its picture over the list.
+    if (!Choose(bar, "&File", "&New") || !PumpEvents([&] { return document->GetItems().empty(); }, 10000))
+        fail("File > New did not empty the document");
+    if (!app.OpenDocumentFile(path.c_str()) || document->GetItems().size() != 1)
+        return 16;
+    item = document->GetItems()[0].get();
+    if (item->GetData() != saved || item->GetTypeName() != kSessionType || item->IsRunning())
+        fail("the reopened object is not as it was saved");
+    if (!PumpEvents([&] { return PictureShown(item, false); }, 10000))
+        fail("the reopened object's picture does not show");
+    Shoot(kArtefacts, "ruled-object-reopened");
+
+    // A double-click on the picture activates it in place again; a click on the list ends that.
+    const RECT place = item->OnGetItemPosition();
+    POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    view->ClientToScreen(&picture);
+    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat",
+         "2", "--delay", "80", "1"});
+    if (!PumpEvents([&] { return item->IsUIActive(); }, 30000))
+        fail("a double-click on the picture did not activate the object");
+    Shoot(kArtefacts, "ruled-object-again");
+    ClickAt(QPoint(margin.x, margin.y));
+    if (!PumpEvents([&] { return !item->IsUIActive(); }, 10000))
+        fail("a click on the list did not end the object's turn again");
+    item->Close();
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorContainer, AnInsertedObjectWorksInPlaceAndStaysInTheRulesFile) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RulesEditorContainer", {desktop.Display()}, 150000), 0);
+}
+
+} // namespace
+} // namespace qrt::test
