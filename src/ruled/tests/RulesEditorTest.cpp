@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "keymap/CKeyMapInfo.h"
+#include "platform/CArchive.h"
+#include "platform/CFile.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
@@ -20,12 +22,15 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/WindowApi.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CPaneSwitcher.h"
 #include "ruled/CRuleCategoryView.h"
 #include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorCntrItem.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorSrvrItem.h"
 #include "ruled/CRulesEditorView.h"
@@ -1025,6 +1030,86 @@ TEST_F(RulesEditor, TheServerItemAnswersTheContainersCommands) {
     EXPECT_EQ(item.OnExecOleCmd(nullptr, CRulesEditorSrvrItem::OLECMDID_HIDETOOLBARS), S_OK);
     EXPECT_FALSE(frame->m_wndToolBar.IsVisible());
     EXPECT_FALSE(frame->m_wndRuleBar.IsVisible());
+}
+
+// A rules file may hold objects after its rules, as the editor writes them: they come back with the file,
+// are written again with it, and leave the rules readable as the terminal reads them. The object's
+// picture, as the editor draws it for a container, shows the first object small at its upper left.
+TEST_F(RulesEditor, ObjectsAfterTheRulesComeBackWithTheFileAndMakeItsPicture) {
+    const CString path = folder + "/with object.zzr";
+    {
+        CParseDetails model;
+        model.ClearRules();
+        model.SetToSystemWide(FALSE);
+        model.SetIfAddSystemAdvanced(FALSE);
+        model.Rules.push_back(MakeRule("login:"));
+        CRulesEditorCntrItem item;
+        item.SetObject("QRTterm.Document", "Quorbis 2007 Terminal Session", {'z', 'z', 't', 0, 1});
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        model.Serialize(ar);
+        ar.WriteCount(1);
+        ar.WriteObject(&item);
+        ar.Close();
+    }
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    const auto expectOneObject = [&] {
+        ASSERT_EQ(Document()->GetItems().size(), 1u);
+        const CRulesEditorCntrItem& item = *Document()->GetItems().front();
+        EXPECT_EQ(item.GetProgId(), "QRTterm.Document");
+        EXPECT_EQ(item.GetTypeName(), "Quorbis 2007 Terminal Session");
+        EXPECT_EQ(item.GetData(), (std::vector<BYTE>{'z', 'z', 't', 0, 1}));
+        EXPECT_FALSE(item.IsRunning());
+    };
+    expectOneObject();
+    EXPECT_TRUE(Document()->GetItems().front()->GetPictureWindow() != nullptr);
+
+    // Saved under another name and opened again, the object is there once more.
+    const CString copy = folder + "/saved with object.zzr";
+    EXPECT_TRUE(Document()->OnSaveDocument(copy.c_str()));
+    CParseDetails asTheTerminalReads;
+    ASSERT_TRUE(asTheTerminalReads.ArchiveFromFile(copy.c_str()));
+    ASSERT_EQ(asTheTerminalReads.Rules.size(), 1u);
+    EXPECT_EQ(asTheTerminalReads.Rules.front()->FindText, "login:");
+    ASSERT_NE(app.OpenDocumentFile(copy.c_str()), nullptr);
+    expectOneObject();
+
+    // The picture: the object's navy title bar at the upper left, nothing of the rules elsewhere.
+    const CString bytes = CRulesEditorSrvrItem(Document()).GetPicture();
+    CBitmap picture;
+    ASSERT_TRUE(picture.LoadPackedBitmap(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+    const SIZE size = picture.GetSize();
+    EXPECT_EQ(size.cx, 566);
+    EXPECT_EQ(size.cy, 188);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    dc.SelectObject(&picture);
+    EXPECT_EQ(dc.GetPixel(100, 8), RGB(0, 0, 128));
+    EXPECT_EQ(dc.GetPixel(400, 100), RGB(255, 255, 255));
+
+    // A file without objects makes no picture, and ends with its rules.
+    const CString plain = RulesFile("plain.zzr", {});
+    ASSERT_NE(app.OpenDocumentFile(plain.c_str()), nullptr);
+    EXPECT_TRUE(Document()->GetItems().empty());
+    EXPECT_TRUE(CRulesEditorSrvrItem(Document()).GetPicture().empty());
+    const CString resaved = folder + "/plain again.zzr";
+    EXPECT_TRUE(Document()->OnSaveDocument(resaved.c_str()));
+    CParseDetails reread;
+    ASSERT_TRUE(reread.ArchiveFromFile(resaved.c_str()));
+    EXPECT_EQ(ReadFile(resaved).size(), ReadFile(plain).size());
+}
+
+// An object whose server is not registered is not inserted, and the user is told.
+TEST_F(RulesEditor, AnObjectWhoseServerCannotStartIsNotInserted) {
+    ASSERT_NE(Start({RulesFile("insert.zzr", {})}), nullptr);
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    EXPECT_FALSE(Document()->InsertObject("No.Such.Server", "Nothing", List()));
+    EXPECT_EQ(told, "Failed to create object.  Make sure the object is entered in the system registry.");
+    EXPECT_TRUE(Document()->GetItems().empty());
+    EXPECT_FALSE(Document()->IsModified());
 }
 
 // Open as an embedded object in a window of its own (no container to edit in place in), the editor has the
