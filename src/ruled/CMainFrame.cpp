@@ -130,6 +130,13 @@ void CMainFrame::OnShowWindow(BOOL show, UINT status) {
 }
 
 void CMainFrame::OnClose() {
+    // An object active in place saves on its way out first, so that the question to save the rules knows
+    // of its change.
+    if (CRulesEditorDoc* document = GetRulesDocument())
+        if (CRulesEditorCntrItem* item = document->GetActiveItem()) {
+            item->DeactivateUI(true);
+            document->CheckEmbeddedItems();
+        }
     CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current();
     // In place its bars are hidden for the container's sake, not the user's.
     if (inPlace && inPlace->IsInPlace())

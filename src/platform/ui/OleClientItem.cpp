@@ -203,7 +203,7 @@ void COleClientItem::Draw(CDC* dc, const RECT& bounds) {
     if (oldBrush)
         dc->SelectObject(oldBrush->GetSafeHandle());
     dc->SelectObject(oldPen);
-    // The view's own font is the terminal's, of any size.
+    // The view's own font may be of any size.
     CGdiObject* oldFont = dc->SelectStockObject(DEFAULT_GUI_FONT);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldColour = dc->SetTextColor(RGB(255, 255, 255));
@@ -301,7 +301,7 @@ CFrameWnd* COleClientItem::Frame() const {
 
 void COleClientItem::OnMessage(const qrt::IpcFields& message) {
     if (message.empty()) {
-        // The editor went (its end is noticed by the document too, which then ends the link).
+        // The server went (its end is also noticed at idle time, CheckServer).
         SetServerModal(false);
         m_bConnected = false;
         m_bUIActive = false;
@@ -320,7 +320,7 @@ void COleClientItem::OnMessage(const qrt::IpcFields& message) {
             return;
         m_serverLines = std::move(lines);
         m_bConnected = true;
-        // A server started under a modal window of the terminal's hears of it.
+        // A server started under a modal window of the container's hears of it.
         if (qrt::ui::ModalWatch::IsModal())
             m_channel->Send({verb::kModal, "1"});
         if (m_bWantActive)
@@ -529,7 +529,7 @@ void COleClientItem::MergeMenus() {
     if (m_bMerged || !frame)
         return;
     if (m_serverLines.empty()) {
-        // A server without an in-place menu: the terminal keeps its own menus, the server's bars join.
+        // A server without an in-place menu: the container keeps its own menus, the server's bars join.
         m_bMerged = true;
         MergeBars();
         frame->RecalcLayout();
@@ -539,7 +539,7 @@ void COleClientItem::MergeMenus() {
     HMENU own = ::GetMenu(frame->m_hWnd);
     if (!own)
         return;
-    // The terminal keeps its File group, with the way back to the editor's own window; the editor's
+    // The container keeps its File group, with the way back to the server's own window; the server's
     // groups follow.
     std::vector<qrt::ui::MenuLine> lines;
     qrt::ui::AppendPopupLines(own, 0, lines);
@@ -571,7 +571,7 @@ void COleClientItem::MergeBars() {
     CFrameWnd* frame = Frame();
     if (!frame || !m_mergedBars.empty())
         return;
-    // The editor's bars take a row of their own under the terminal's, side by side, as the editor's own
+    // The server's bars take a row of their own under the container's, side by side, as the server's own
     // frame docks them.
     CToolBar* previous = nullptr;
     for (std::size_t i = 0; i < m_serverBars.size(); ++i) {
@@ -661,7 +661,7 @@ BOOL COleClientItem::OnCmdMsg(UINT id, int code, void* extra) {
         }
         return TRUE;
     }
-    // A command of the terminal's own (its File group, a toolbar button, a key) ends the editor's turn;
+    // A command of the container's own (its File group, a toolbar button, a key) ends the server's turn;
     // it runs once the server has saved (File > Save and Exit are to find the object as it stands).
     if (code == CN_COMMAND && !probe && m_bUIActive)
         DeactivateUI(true);
