@@ -60,13 +60,23 @@ bool Choose(QMenuBar* bar, const std::string& title, const std::string& item) {
     for (QAction* heading : bar->actions()) {
         if (heading->text().toStdString() != title)
             continue;
-        ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
-        if (!PumpEvents([] { return OpenPopup() != nullptr; }, 5000))
+        // A click that comes while the window is still settling may be lost: it is given again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+            opened = PumpEvents([] { return OpenPopup() != nullptr; }, 3000);
+        }
+        if (!opened) {
+            fprintf(stderr, "%s did not open\n", title.c_str());
             return false;
+        }
         QMenu* popup = OpenPopup();
         for (QAction* entry : popup->actions())
             if (entry->isEnabled() && entry->text().toStdString().rfind(item, 0) == 0)
                 return ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+        for (QAction* entry : popup->actions())
+            fprintf(stderr, "%s: \"%s\"%s\n", title.c_str(), entry->text().toStdString().c_str(),
+                    entry->isEnabled() ? "" : " (disabled)");
         Xdo({"key", "Escape"});
         return false;
     }
@@ -128,6 +138,19 @@ QRT_TEST_CHILD(RulesEditorContainer) {
     };
     // The program's idle time takes in what the object's server saved.
     const auto idle = [&] { app.OnIdle(0); };
+    // A click on the list's margin, given again when one that came while the window was settling was lost.
+    RECT client{};
+    view->GetClientRect(&client);
+    POINT margin{3, (client.top + client.bottom) / 2};
+    view->ClientToScreen(&margin);
+    const auto clickOnList = [&](CRulesEditorCntrItem* item) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ClickAt(QPoint(margin.x, margin.y));
+            if (PumpEvents([&] { return !item->IsUIActive(); }, 5000))
+                return true;
+        }
+        return false;
+    };
 
     // Edit > Insert New Object; the dialog runs its own loop inside the command, where a timer finds the
     // session's type and double-clicks it.
@@ -151,16 +174,16 @@ QRT_TEST_CHILD(RulesEditorContainer) {
              "--repeat", "2", "--delay", "80", "1"});
     });
     chooser.start(50);
-    if (!Choose(bar, "&Edit", "Insert &New Object...") || !PumpEvents([&] { return chosen; }))
+    if (!Choose(bar, "&Edit", "Insert &New Object...") || !PumpEvents([&] { return chosen; })) {
+        fprintf(stderr, "Edit > Insert New Object did not show the servers to choose from\n");
         return 14;
+    }
     if (!PumpEvents([&] { return document->GetItems().size() == 1 && document->GetItems()[0]->IsUIActive(); },
                     30000))
         return 15;
     CRulesEditorCntrItem* item = document->GetItems()[0].get();
     // The session stands in the list's place, less a margin to click, with the keyboard.
     const RECT site = item->GetSiteRect();
-    RECT client{};
-    view->GetClientRect(&client);
     if (site.left != COleClientItem::kSiteMargin || site.right != client.right - COleClientItem::kSiteMargin)
         fail("the session's site is not over the list");
     if (!document->IsModified())
@@ -168,10 +191,7 @@ QRT_TEST_CHILD(RulesEditorContainer) {
     Shoot(kArtefacts, "ruled-object-in-place");
 
     // A click on the list's margin ends its turn: its picture shows over the list.
-    POINT margin{3, (client.top + client.bottom) / 2};
-    view->ClientToScreen(&margin);
-    ClickAt(QPoint(margin.x, margin.y));
-    if (!PumpEvents([&] { return !item->IsUIActive(); }, 10000))
+    if (!clickOnList(item))
         fail("a click on the list did not end the object's turn");
     if (!PumpEvents([&] { return PictureShown(item, true); }, 10000))
         fail("the object's picture does not show over the list");
@@ -207,13 +227,17 @@ QRT_TEST_CHILD(RulesEditorContainer) {
     const RECT place = item->OnGetItemPosition();
     POINT picture{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     view->ClientToScreen(&picture);
-    Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat",
-         "2", "--delay", "80", "1"});
-    if (!PumpEvents([&] { return item->IsUIActive(); }, 30000))
+    bool active = false;
+    for (int attempt = 0; attempt < 3 && !active; ++attempt) {
+        Xdo({"mousemove", "--sync", std::to_string(picture.x), std::to_string(picture.y), "click", "--repeat",
+             "2", "--delay", "80", "1"});
+        active = PumpEvents([&] { return item->IsUIActive() || item->IsRunning(); }, 5000) &&
+                 PumpEvents([&] { return item->IsUIActive(); }, 30000);
+    }
+    if (!active)
         fail("a double-click on the picture did not activate the object");
     Shoot(kArtefacts, "ruled-object-again");
-    ClickAt(QPoint(margin.x, margin.y));
-    if (!PumpEvents([&] { return !item->IsUIActive(); }, 10000))
+    if (!clickOnList(item))
         fail("a click on the list did not end the object's turn again");
     item->Close();
 
