@@ -237,7 +237,7 @@ void CRulesEditorDoc::LoadItems(CArchive& ar) {
         AfxThrowArchiveException(CArchiveException::genericException,
                                  ar.GetFile() ? ar.GetFile()->GetFilePath().c_str() : nullptr);
     };
-    ULONGLONG left = ar.GetBytesLeft();
+    const ULONGLONG left = ar.GetBytesLeft();
     if (left == 0 || left == ULLONG_MAX)
         return;
     std::vector<std::unique_ptr<CRulesEditorCntrItem>> items;

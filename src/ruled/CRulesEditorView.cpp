@@ -192,6 +192,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCopy)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
 ON_COMMAND(ID_TOOLS_UPGRADE_SYSTEM_WIDE, OnUpgradeSystemWide)
 ON_COMMAND(ID_OLE_INSERT_NEW, OnInsertObject)
+ON_UPDATE_COMMAND_UI(ID_OLE_INSERT_NEW, OnUpdateInsertObject)
 ON_COMMAND(ID_CANCEL_EDIT_CNTR, OnCancelEditContainer)
 ON_COMMAND(ID_CANCEL_EDIT_SRVR, OnCancelEditServer)
 END_MESSAGE_MAP()
@@ -290,6 +291,12 @@ void CRulesEditorView::OnInsertObject() {
         return;
     const qrt::ui::InsertableServer& server = dialog.GetSelection();
     document->InsertObject(server.progId, server.name, this);
+}
+
+void CRulesEditorView::OnUpdateInsertObject(CCmdUI* ui) {
+    // A session's rules go back to the terminal as rules alone: an object there would be lost.
+    CRulesEditorApp* app = RulesEditorApp();
+    ui->Enable(!(app && app->m_bSessionRules));
 }
 
 void CRulesEditorView::OnCancelEditContainer() {

@@ -161,6 +161,7 @@ protected:
     afx_msg void OnUpdateEditPaste(CCmdUI* ui);
     afx_msg void OnUpgradeSystemWide();
     afx_msg void OnInsertObject();
+    afx_msg void OnUpdateInsertObject(CCmdUI* ui);
     afx_msg void OnCancelEditContainer();
     afx_msg void OnCancelEditServer();
     // The embedded objects' pictures stand over the list, each as it now is.

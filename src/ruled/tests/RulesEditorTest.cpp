@@ -321,6 +321,11 @@ TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
     EXPECT_EQ(std::find(recent.begin(), recent.end(), link.GetFileName()), recent.end());
     // The editor announces its window to the session; opened again, it does so again.
     EXPECT_TRUE(CRulesEditorSrvrItem(Document()).OnDoVerb(CRulesEditorSrvrItem::kVerbOpen));
+    // The session form holds rules alone: no object can be inserted among them.
+    CCmdUI insert;
+    insert.m_nID = ID_OLE_INSERT_NEW;
+    insert.DoUpdate(frame, TRUE);
+    EXPECT_FALSE(insert.m_bEnabled);
 
     ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
     qrt::ui::ProcessPendingEvents();
@@ -1065,6 +1070,10 @@ TEST_F(RulesEditor, ObjectsAfterTheRulesComeBackWithTheFileAndMakeItsPicture) {
     };
     expectOneObject();
     EXPECT_TRUE(Document()->GetItems().front()->GetPictureWindow() != nullptr);
+    CCmdUI insert;
+    insert.m_nID = ID_OLE_INSERT_NEW;
+    insert.DoUpdate(frame, TRUE);
+    EXPECT_TRUE(insert.m_bEnabled);
 
     // Saved under another name and opened again, the object is there once more.
     const CString copy = folder + "/saved with object.zzr";
