@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
@@ -100,17 +103,24 @@ bool ChooseFromSubmenu(QMenuBar* bar, const std::string& title, const std::strin
 }
 
 // While it lives, answers the first window of this process with that title as a person would: the
-// window is activated and the keys pressed through real X events.
+// window is activated and the keys pressed through real X events. With a condition, the window is
+// answered once that holds while the window is up (or 10 s after it came, should it never hold).
 class WindowAnswerer {
 public:
-    WindowAnswerer(const std::string& title, std::vector<std::string> keys) {
+    WindowAnswerer(const std::string& title, std::vector<std::string> keys,
+                   std::function<bool()> whenShown = nullptr) {
         m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, title, keys] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, title, keys, whenShown] {
             if (m_answer > 0)
                 return;
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (!window->isVisible() || window->windowTitle().toStdString() != title)
                     continue;
+                if (!m_seen)
+                    m_seen = std::chrono::steady_clock::now();
+                if (whenShown && !whenShown() &&
+                    std::chrono::steady_clock::now() - *m_seen < std::chrono::seconds(10))
+                    return;
                 std::vector<std::string> command{"/usr/bin/xdotool",
                                                  "windowactivate",
                                                  "--sync",
@@ -132,6 +142,8 @@ public:
             waitpid(m_answer, nullptr, 0);
         }
     }
+    // When the window was first seen.
+    std::optional<std::chrono::steady_clock::time_point> Seen() const { return m_seen; }
     // Whether the window came and its keys have been pressed.
     bool Answered() {
         if (m_answer > 0 && !m_ended && waitpid(m_answer, &m_status, WNOHANG) == m_answer)
@@ -141,6 +153,7 @@ public:
 
 private:
     QTimer m_timer;
+    std::optional<std::chrono::steady_clock::time_point> m_seen;
     pid_t m_answer = 0;
     bool m_ended = false;
     int m_status = 0;
@@ -253,6 +266,200 @@ QRT_TEST_CHILD(RealWindowKermitGet) {
     return failures == 0 ? 0 : 20;
 }
 
+// Transfers cancelled in their windows, each followed by Kermit's Get: every window comes within
+// moments, and the Get Files dialog comes while the host starts its server, whose first words reach the
+// session's screen while the dialog is up. A transfer that left the reader held, or a Get that held it
+// before asking for the names, keeps the host's words off the screen until the dialog is gone.
+QRT_TEST_CHILD(RealWindowTransfersAfterCancelled) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    LoopbackHost host;
+    if (host.Port() == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), host.Port());
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
+        return 11;
+    if (!WindowReady(terminal))
+        return 12;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    struct Step {
+        const char* submenu;
+        const char* item;
+        const char* window;
+    };
+    const Step steps[] = {
+        {"&Kermit", "&Receive File(s)", "Receiving File(s)"},
+        {"&Kermit", "&Get File(s)", "Get Files"},
+        {"&ZModem", "&Receive File(s)", "Receiving File(s)"},
+        {"&Kermit", "&Get File(s)", "Get Files"},
+        {"&Kermit", "&Get File(s)", "Get Files"},
+    };
+    // A cancelled transfer tells so in a box, answered as a person would.
+    qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "trouble-cancelled");
+    int round = 0;
+    for (const Step& step : steps) {
+        const std::string name = std::string(step.submenu) + " " + step.item;
+        const bool get = std::string(step.window) == "Get Files";
+        const std::string words = "server " + std::to_string(++round) + " ready";
+        host.Clear();
+        bool wordsShown = false;
+        {
+            // The host answers the server command once it has it; the dialog is closed once its words
+            // are on the screen.
+            bool answered = false;
+            WindowAnswerer answer(step.window, {"Escape"}, [&] {
+                if (!get)
+                    return true;
+                if (!answered && host.Data().find("kermit -x\r") != std::string::npos) {
+                    host.Send("\r\n" + words + "\r\n");
+                    answered = true;
+                }
+                wordsShown = wordsShown || FindRow(terminal.TeData(), words) >= 0;
+                return wordsShown;
+            });
+            if (!ChooseFromSubmenu(BarOf(terminal), "&Tools", step.submenu, step.item)) {
+                fail("Tools, " + name + " was not found");
+                break;
+            }
+            const auto chosen = std::chrono::steady_clock::now();
+            if (!PumpUntil([&] { return answer.Answered(); }, 20000)) {
+                fail(name + ": its window did not come");
+                break;
+            }
+            // Far under the reader's pause bound, yet wide enough for a loaded machine.
+            if (*answer.Seen() - chosen > std::chrono::seconds(5))
+                fail(name + ": its window came only after " +
+                     std::to_string(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(*answer.Seen() - chosen)
+                             .count()) +
+                     " ms");
+        }
+        if (!PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000)) {
+            fail(name + ": its window stayed after Escape");
+            break;
+        }
+        if (get && !wordsShown)
+            fail(name + ": the host's words were not shown while the Get Files dialog was up");
+    }
+    Shoot("trouble-transfers-after-cancelled");
+    for (const std::string& text : boxes.Texts())
+        if (text.find("could not start") != std::string::npos)
+            fail("a transfer was refused: " + text);
+    if (!TypedTextReachesHost(terminal, host, "after-transfers"))
+        fail("typed keys did not reach the host after the transfers");
+    return failures == 0 ? 0 : 20;
+}
+
+// While it lives, answers this process's windows in the order given, each once it is up and the keys for
+// the one before have been pressed: the window is activated and its keys pressed through real X events.
+class WindowScript {
+public:
+    struct Answer {
+        std::string title;
+        std::vector<std::string> xdotool; // what xdotool does once the window is active
+    };
+    explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
+        m_timer.start();
+    }
+    ~WindowScript() {
+        m_timer.stop();
+        if (m_typing > 0) {
+            kill(m_typing, SIGTERM);
+            waitpid(m_typing, nullptr, 0);
+        }
+    }
+    // How many windows have been answered.
+    std::size_t Done() {
+        Step();
+        return m_done;
+    }
+
+private:
+    void Step() {
+        if (m_typing > 0) {
+            int status = 0;
+            if (waitpid(m_typing, &status, WNOHANG) != m_typing)
+                return;
+            m_typing = 0;
+            ++m_done;
+        }
+        if (m_done >= m_answers.size())
+            return;
+        const Answer& next = m_answers[m_done];
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowTitle().toStdString() != next.title)
+                continue;
+            std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
+                                             std::to_string(window->winId())};
+            command.insert(command.end(), next.xdotool.begin(), next.xdotool.end());
+            m_typing = qrt::test::Spawn(command);
+            return;
+        }
+    }
+
+    std::vector<Answer> m_answers;
+    QTimer m_timer;
+    pid_t m_typing = 0;
+    std::size_t m_done = 0;
+};
+
+QRT_TEST_CHILD(RealWindowKermitGetFromServer) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string folder = qrt::test::TestHome() + "/kermit-server";
+    std::filesystem::create_directories(folder + "/host");
+    qrt::test::WriteFile(folder + "/host/fetched.txt",
+                         "fetched from the host's Kermit server\r\nin binary\n\x01\xff");
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    if (peer.Port() == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), peer.Port());
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (!PumpUntil([&] { return terminal.Document()->IsConnected(); }))
+        return 11;
+    if (!WindowReady(terminal))
+        return 12;
+    Xdo({"type", "--delay", "20", "cd '" + folder + "/host'; echo CD-DONE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+        return 13;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    const std::string destination = folder + "/kept.txt";
+    {
+        // The name in binary mode, then where the file goes, then Finish ends the host's server.
+        const std::string save = "Select destination for the received file(s)";
+        WindowScript script({{"Get Files", {"type", "--delay", "30", "fetched.txt"}},
+                             {"Get Files", {"key", "alt+b", "Return"}},
+                             {save, {"key", "ctrl+a", "type", "--delay", "20", destination}},
+                             {save, {"key", "Return"}},
+                             {"Get Files", {"key", "alt+f"}}});
+        if (!ChooseFromSubmenu(BarOf(terminal), "&Tools", "&Kermit", "&Get File(s)"))
+            fail("Tools, Kermit, Get File(s) was not found");
+        if (!PumpUntil([&] { return script.Done() == 5; }, 60000))
+            fail("the Get went only " + std::to_string(script.Done()) + " windows far");
+    }
+    Shoot("trouble-kermit-get-server");
+    const std::string kept =
+        std::filesystem::exists(destination) ? qrt::test::ReadFile(destination) : "(none)";
+    if (kept != qrt::test::ReadFile(folder + "/host/fetched.txt"))
+        fail("the fetched file was not kept as the host has it: " + kept);
+    return failures == 0 ? 0 : 20;
+}
+
 QRT_TEST_CHILD(RealWindowPrintFlood) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -360,6 +567,21 @@ TEST(TerminalTroubleRealWindow, KermitGetAsksForTheFilesWithoutFreezingTheWindow
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/kermit-get.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowKermitGet", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalTroubleRealWindow, TransferCommandsAfterACancelledOneStartAtOnce) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/transfers-cancelled.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowTransfersAfterCancelled", {desktop.Display(), session}, 110000),
+              0);
+}
+
+TEST(TerminalTroubleRealWindow, KermitGetFetchesAFileFromTheHostsServer) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/kermit"))
+        GTEST_SKIP() << "inetutils telnetd, socat or C-Kermit is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/kermit-server.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowKermitGetFromServer", {desktop.Display(), session}, 110000), 0);
 }
 
 TEST(TerminalTroubleRealWindow, AFloodOfPrintRequestsShowsOneMessageAndKeepsTheKeyboard) {

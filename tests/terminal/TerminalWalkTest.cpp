@@ -84,10 +84,6 @@ QRT_TEST_CHILD(WalkTerminal) {
                       {"Connection > Disconnect", WalkRule::Last, "closes the connection"},
                       {"Connection > Connect", WalkRule::Last, "connects again"},
                       {"Connection > Reset Communications", WalkRule::Last, "closes the connection"}});
-        // Left out until Kermit Get, chosen after a cancelled Kermit Receive, no longer waits out the
-        // reader's pause bound (the window takes no input for 15 s and more).
-        rules.push_back({"Tools > Kermit > Get File(s)", WalkRule::LeaveOut,
-                         "waits out the reader's pause after a cancelled receive"});
     }
     Walker walker(QRT_TEST_ARTEFACTS, connected ? "terminal-connected" : "terminal", rules);
     return walker.Run([&](Walker& w) {

@@ -350,16 +350,28 @@ void CZnltermView::OnKermitGet() {
     CKermitFileTransfer transfer(data, &names);
     transfer.SetFinishCtrlID(kCommandKermitFinish);
     SetTransferHold(FALSE);
-    if (transfer.RunKermitServer() && SetTransferHold(TRUE)) {
+    // The Get Files dialog comes at once and the host starts its server meanwhile, what it prints going
+    // to the screen; the connection is the transfer's only from the first packet on.
+    if (transfer.StartKermitServer()) {
+        BOOL held = FALSE;
+        BOOL refused = FALSE;
+        const auto takeConnection = [&]() -> BOOL {
+            if (!held && !refused) {
+                transfer.AwaitKermitServer();
+                held = SetTransferHold(TRUE);
+                refused = !held;
+            }
+            return held;
+        };
         while (transfer.GetFiles()) {
-            if (!SetTransferHold(TRUE))
+            if (!takeConnection() || !SetTransferHold(TRUE))
                 break;
             if (transfer.SendGetCommand())
                 ReceiveKermitFiles(transfer, names);
             else
                 AfxMessageBox(kGetRefused, MB_OK | MB_ICONEXCLAMATION);
         }
-        if (transfer.GetFinishCtrlID() != 0)
+        if (transfer.GetFinishCtrlID() != 0 && takeConnection())
             transfer.SendFinish();
     }
     SetTransferHold(FALSE);

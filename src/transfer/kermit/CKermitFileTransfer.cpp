@@ -4,6 +4,7 @@
 
 #include "engine/CTeData.h"
 #include "platform/CWinThread.h"
+#include "platform/Clock.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
@@ -171,6 +172,7 @@ CKermitFileTransfer& CKermitFileTransfer::operator=(const CKermitFileTransfer& o
     m_bBinaryMode = other.m_bBinaryMode;
     m_pReadThread = other.m_pReadThread;
     m_nFinishCtrlID = other.m_nFinishCtrlID;
+    m_serverTypedAt = other.m_serverTypedAt;
     return *this;
 }
 
@@ -291,13 +293,30 @@ BOOL CKermitFileTransfer::TypeServerCommand() {
 }
 
 BOOL CKermitFileTransfer::RunKermitServer() {
+    if (!StartKermitServer())
+        return FALSE;
+    AwaitKermitServer();
+    return TRUE;
+}
+
+BOOL CKermitFileTransfer::StartKermitServer() {
     if (!TypeServerCommand())
         return FALSE;
-    // The user-interface thread waits for the host's program to start; its windows stay drawn.
-    KeepWindowsDrawn(kServerStartMs);
-    m_pTeData->SetConnectionState(0);
-    SetXferHold(1);
+    m_serverTypedAt = GetTickCount64();
     return TRUE;
+}
+
+void CKermitFileTransfer::AwaitKermitServer() {
+    if (!m_serverTypedAt)
+        return;
+    // The user-interface thread waits for the host's program to start; its windows stay drawn.
+    const ULONGLONG waited = GetTickCount64() - *m_serverTypedAt;
+    if (waited < kServerStartMs)
+        KeepWindowsDrawn(static_cast<DWORD>(kServerStartMs - waited));
+    m_serverTypedAt.reset();
+    if (m_pTeData)
+        m_pTeData->SetConnectionState(0);
+    SetXferHold(1);
 }
 
 int CKermitFileTransfer::GetFiles() {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class CTeData;
 class CWinThread;
@@ -66,6 +67,11 @@ public:
     // Types the server command on the connection, waits for the host to start it, then holds the reader
     // and takes the connection. FALSE when the command could not be written.
     BOOL RunKermitServer();
+    // RunKermitServer in two halves, so that the user names the files while the host starts its server:
+    // the command is typed at once; the wait for what is left of the start time, the hold and the taking
+    // of the connection come before the first packet. Awaiting again does nothing.
+    BOOL StartKermitServer();
+    void AwaitKermitServer();
     // The Get Files dialog: 1 with the names and mode taken when it ended with OK; else 0, and the finish
     // command becomes 1 when Finish ended it, 0 when Cancel did.
     int GetFiles();
@@ -119,6 +125,8 @@ private:
     std::unique_ptr<qrt::transfer::GFTeDataLink> m_link;
     CString m_strReceiveFolder;
     std::unique_ptr<qrt::transfer::KermitPacketReader> m_reader;
+    // When the server command was typed, while its start time is still to be waited out.
+    std::optional<ULONGLONG> m_serverTypedAt;
     // Workers that have not yet reached their last message.
     std::atomic<int> m_nWorkers{0};
 };

@@ -404,6 +404,42 @@ TEST_F(KermitObject, StartingAndFinishingTheServerHoldTheReaderAroundTheExchange
     EXPECT_EQ(session.comms.Calls(), (std::vector<std::string>{"state 0", "state 1"}));
 }
 
+// Get types the server command and asks for the names at once; before its first packet it waits only
+// for what is left of the host's start time, then holds the reader and takes the connection, once.
+TEST_F(KermitObject, TheServerStartsWhileTheNamesAreAskedForAndIsAwaitedOnce) {
+    const struct {
+        ULONGLONG namingTook;
+        ULONGLONG waited;
+    } cases[] = {{0, CKermitFileTransfer::kServerStartMs},
+                 {400, CKermitFileTransfer::kServerStartMs - 400},
+                 {CKermitFileTransfer::kServerStartMs + 3000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.namingTook);
+        Session session;
+        CKermitFileTransfer transfer(&session.data, nullptr);
+        transfer.SetXferHoldEvents(session.hold, session.resume);
+        ASSERT_TRUE(transfer.StartKermitServer());
+        BYTE typed[64] = {};
+        const int n = session.pair.b->Read(typed, sizeof typed, 5000);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(typed), n > 0 ? size_t(n) : 0), "kermit -x\r");
+        EXPECT_FALSE(Session::Signalled(session.hold)) << "the reader runs on while the names are asked for";
+        EXPECT_TRUE(session.comms.Calls().empty());
+
+        clock.Advance(c.namingTook);
+        ULONGLONG before = clock.Now();
+        transfer.AwaitKermitServer();
+        EXPECT_EQ(clock.Now() - before, c.waited + CKermitFileTransfer::kHoldSettleMs);
+        EXPECT_TRUE(Session::Signalled(session.hold));
+        EXPECT_EQ(session.comms.Calls(), std::vector<std::string>{"state 0"});
+
+        before = clock.Now();
+        transfer.AwaitKermitServer();
+        EXPECT_EQ(clock.Now(), before);
+        EXPECT_FALSE(Session::Signalled(session.hold));
+        EXPECT_EQ(session.comms.Calls().size(), 1u);
+    }
+}
+
 // Runs the server-start dialog's loop until it ends, pressing Cancel once it is enabled when asked.
 ui::ModalScript WaitForTheServer(bool pressCancel, bool* cancelWasEnabled) {
     return [=](ui::ModalWindow& w) {
