@@ -62,10 +62,13 @@ const char* const kEmulations[] = {"qrtvt100.dll", "qrtvt220.dll", "qrtvt320.dll
 
 } // namespace
 
-// Every input builds a terminal afresh (a page of lines, each a few arrays): with the sanitizer's default
-// quarantine of 256 MiB each of those allocations lands on pages the kernel must first supply, which
-// halves the rate. One input's allocations are far below this, so a use after free within an input is
-// still caught.
+// Every input builds a terminal afresh, so that inputs stay independent and a crash replays alone: the
+// engine has no reset that restores everything a host can change (modes, pages, appearances, sizes),
+// and one terminal per emulation reset by its hard reset ran no faster on kilobyte inputs, where the
+// output loop and the fuzzer's own bookkeeping take the time.
+// A terminal is a page of lines, each a few arrays: with the sanitizer's default quarantine of 256 MiB
+// each of those allocations lands on pages the kernel must first supply, which halves the rate. One
+// input's allocations are far below this, so a use after free within an input is still caught.
 extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=32";
 }

@@ -5,14 +5,6 @@
 
 #include "rules/CParsedURL.h"
 
-CCharInfoEx::CCharInfoEx() = default;
-
-CCharInfoEx::CCharInfoEx(const CCharInfoEx& other)
-    : CObject(), m_pRulesAppearance(other.m_pRulesAppearance), m_dwFlags(other.m_dwFlags),
-      m_dwVisualAttribute(other.m_dwVisualAttribute) {
-    SetRulesAgentParsedURL(other.m_pParsedURL);
-}
-
 CCharInfoEx& CCharInfoEx::operator=(const CCharInfoEx& other) {
     if (this != &other) {
         m_pRulesAppearance = other.m_pRulesAppearance;
@@ -39,10 +31,6 @@ CCharInfoEx& CCharInfoEx::operator=(CCharInfoEx&& other) noexcept {
         m_dwVisualAttribute = other.m_dwVisualAttribute;
     }
     return *this;
-}
-
-CCharInfoEx::~CCharInfoEx() {
-    ReInitialize();
 }
 
 void CCharInfoEx::SetAppearanceRulesAgent(CAttributeMap* map) {

@@ -19,15 +19,24 @@ public:
         FlagETX = 0x20,
     };
 
-    CCharInfoEx();
+    // Every line makes and drops a cell's extras by the column: the plain cases are kept inline.
+    CCharInfoEx() = default;
     // A copy takes its own reference on the source's found item; the last invisible/reverse value is
     // not copied.
-    CCharInfoEx(const CCharInfoEx& other);
+    CCharInfoEx(const CCharInfoEx& other)
+        : CObject(), m_pRulesAppearance(other.m_pRulesAppearance), m_dwFlags(other.m_dwFlags),
+          m_dwVisualAttribute(other.m_dwVisualAttribute) {
+        if (other.m_pParsedURL != nullptr)
+            SetRulesAgentParsedURL(other.m_pParsedURL);
+    }
     CCharInfoEx& operator=(const CCharInfoEx& other);
     // Moving hands the reference over without counting.
     CCharInfoEx(CCharInfoEx&& other) noexcept;
     CCharInfoEx& operator=(CCharInfoEx&& other) noexcept;
-    ~CCharInfoEx() override;
+    ~CCharInfoEx() override {
+        if (m_pParsedURL != nullptr)
+            SetRulesAgentParsedURL(nullptr);
+    }
 
     // Back to a plain cell; releases the found item. Every cell of a line that scrolls in takes it.
     void ReInitialize() {

@@ -375,10 +375,14 @@ void CGenTePage::Set_Char_Attr(int row, int column) {
 }
 
 void CGenTePage::Set_Char_Attr(int row, int column, DWORD attr) {
+    Set_Char_Attr(row, column, attr, GetAttributeMapping(attr));
+}
+
+void CGenTePage::Set_Char_Attr(int row, int column, DWORD attr, CAttributeMap* mapping) {
     CLineInfo& line = Line(row);
     line.SetAttr(column, attr);
-    if (CAttributeMap* map = GetAttributeMapping(attr))
-        line.SetMapping(column, map);
+    if (mapping != nullptr)
+        line.SetMapping(column, mapping);
     CCharInfoEx* info = line.GetCharInfoEx(column);
     if (attr & TE_ATTR_INVISIBLE)
         info->SetLastAttrInvisibleReverse(8);

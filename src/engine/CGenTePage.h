@@ -194,6 +194,8 @@ public:
     void Set_Char_Attr(int row, int column);
     // The word, the appearance it selects (when one does) and the last invisible/reverse it implies.
     void Set_Char_Attr(int row, int column, DWORD attr);
+    // The same with attr's mapping (GetAttributeMapping) looked up already, for runs of one attribute.
+    void Set_Char_Attr(int row, int column, DWORD attr, CAttributeMap* mapping);
     void Set_Char_FColor(int row, int column, DWORD colour);
     void Set_Char_BColor(int row, int column, DWORD colour);
     DWORD Get_Char_FColor(int row, int column);

@@ -92,21 +92,6 @@ void CLineInfo::RemoveAt(int at, int count) {
     m_bNeedsFaceLifting = TRUE;
 }
 
-void CLineInfo::SetForeColour(int i, DWORD colour) {
-    m_arrForeground[Check(i)] = colour;
-    m_bNeedsFaceLifting = TRUE;
-}
-
-void CLineInfo::SetBackColour(int i, DWORD colour) {
-    m_arrBackground[Check(i)] = colour;
-    m_bNeedsFaceLifting = TRUE;
-}
-
-void CLineInfo::SetAttr(int i, DWORD attr) {
-    m_arrAttrs[Check(i)] = attr;
-    m_bNeedsFaceLifting = TRUE;
-}
-
 CAttributeMap* CLineInfo::GetVisualMapping(int i) const {
     const std::size_t k = Check(i);
     CAttributeMap* rules = m_arrCharInfo[k].GetAppearanceRulesAgent();

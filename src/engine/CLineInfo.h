@@ -40,9 +40,19 @@ public:
         m_arrBytes[k] = b;
         m_bNeedsFaceLifting = TRUE;
     }
-    void SetForeColour(int i, DWORD colour);
-    void SetBackColour(int i, DWORD colour);
-    void SetAttr(int i, DWORD attr);
+    // Erasing and attribute setting write these for every cell: kept inline too.
+    void SetForeColour(int i, DWORD colour) {
+        m_arrForeground[Check(i)] = colour;
+        m_bNeedsFaceLifting = TRUE;
+    }
+    void SetBackColour(int i, DWORD colour) {
+        m_arrBackground[Check(i)] = colour;
+        m_bNeedsFaceLifting = TRUE;
+    }
+    void SetAttr(int i, DWORD attr) {
+        m_arrAttrs[Check(i)] = attr;
+        m_bNeedsFaceLifting = TRUE;
+    }
     void SetCharacterVisuals(int i, DWORD fore, DWORD back, DWORD attr) {
         const std::size_t k = Check(i);
         m_arrForeground[k] = fore;

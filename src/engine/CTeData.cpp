@@ -627,6 +627,7 @@ void CTeData::UpdateForVisualAttrib(int fromStart) {
     int column = fromStart ? 0 : page->m_nCursorCol;
     const int lastRow = m_bVisualAttributeToEnd ? page->m_nRows - 1 : page->m_nCursorRow;
     bool metOne = false;
+    CAttributeMap* const mapping = page->GetAttributeMapping(attr);
     for (int row = firstRow; row <= lastRow; ++row) {
         const int startColumn = column;
         bool stop = false;
@@ -639,7 +640,7 @@ void CTeData::UpdateForVisualAttrib(int fromStart) {
                 metOne = true;
                 continue;
             }
-            page->Set_Char_Attr(row, column, attr);
+            page->Set_Char_Attr(row, column, attr, mapping);
         }
         InvalidateCharRect(row, startColumn, page->m_nColumns - startColumn, 1);
         if (stop)

@@ -454,14 +454,17 @@ private:
     void WriteToArchive(CArchive& ar);
     // The screen operations' blank cell values and the shared erase step.
     CAttributeMap* MappingOrDefault(CGenTePage* page, DWORD attr);
-    // The mapping last looked up while erasing a line: the cells of a line mostly share their key, and
-    // the lookup searches every appearance.
+    // The mapping last looked up while erasing, kept over the lines of one erase: the cells mostly share
+    // their key, and the lookup searches every appearance.
     struct EraseMapping {
         bool known = false;
         DWORD key = 0;
         CAttributeMap* map = nullptr;
     };
-    void EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, WCHAR fill, int makeProtected,
+    void ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, int doNotStop, int makeProtected,
+                   int currentAttributes, int keepProtected, EraseMapping& mapping);
+    // shownByte: the terminal byte of the character an erased cell shows, the same for every cell.
+    void EraseCell(CGenTePage* page, CLineInfo* line, int column, WCHAR fill, BYTE shownByte, int makeProtected,
                    int currentAttributes, int keepProtected, EraseMapping& last);
     void RecycleLine(CGenTePage* page, std::unique_ptr<CLineInfo> line);
     // Lines of the scrolling region move away from the cursor row (insert) or towards it (delete).

@@ -75,10 +75,10 @@ ClearMode RowMode(ClearMode screenMode, int row, int first, int last) {
 
 } // namespace
 
-void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, WCHAR fill, int makeProtected,
-                        int currentAttributes, int keepProtected, EraseMapping& last) {
+void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int column, WCHAR fill, BYTE shownByte,
+                        int makeProtected, int currentAttributes, int keepProtected, EraseMapping& last) {
     const WCHAR shown = fill == 0 ? WCHAR(' ') : fill;
-    line->SetCharacterValues(column, static_cast<WORD>(shown), Uni2Key(static_cast<WORD>(shown)));
+    line->SetCharacterValues(column, static_cast<WORD>(shown), shownByte);
     DWORD attr = line->GetAttr(column);
 
     if (IsLineDrawing(fill) && m_bLineDrawingAlternatives)
@@ -93,14 +93,17 @@ void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, 
     if (m_bVisualAttributesInUse)
         info->RemoveVisualAttribute();
     EraseColours(page, line, column, currentAttributes != 0, attr);
-    line->SetAttr(column, attr);
     info->SetAttributeSTX(0);
     info->SetAttributeETX(0);
-
-    if (!StickyFaceLifting || (EngineFaceLiftOption && m_bWholeScreenClearing))
-        page->Set_URL_Off(row, column);
-    const DWORD key =
-        m_bEraseInCurrentAttributes ? (page->m_dwInUseAttr & TE_ATTR_VISUAL_MASK) : line->GetAttr(column);
+    if (!StickyFaceLifting || (EngineFaceLiftOption && m_bWholeScreenClearing)) {
+        // The page's Set_URL_Off, on the line in hand.
+        attr &= ~static_cast<DWORD>(TE_ATTR_URL);
+        info->SetAttributeClickableURL(0);
+        info->SetAppearanceRulesAgent(nullptr);
+        info->SetRulesAgentParsedURL(nullptr);
+    }
+    line->SetAttr(column, attr);
+    const DWORD key = m_bEraseInCurrentAttributes ? (page->m_dwInUseAttr & TE_ATTR_VISUAL_MASK) : attr;
     if (!last.known || last.key != key)
         last = {true, key, MappingOrDefault(page, key)};
     line->SetMapping(column, last.map);
@@ -108,6 +111,13 @@ void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int row, int column, 
 
 void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, int doNotStop,
                         int makeProtected, int currentAttributes, int keepProtected) {
+    EraseMapping mapping;
+    ClearLine(row, mode, fill, skipProtected, doNotStop, makeProtected, currentAttributes, keepProtected,
+              mapping);
+}
+
+void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, int doNotStop,
+                        int makeProtected, int currentAttributes, int keepProtected, EraseMapping& mapping) {
     CGenTePage* page = m_pCurrentPage;
     int first = 0;
     int last = 0;
@@ -116,7 +126,7 @@ void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, 
         m_pThinClient->ClientClearLine(row);
     CLineInfo* line = page->GetCurrentLineInfo(row);
     line->SetLineNeedsFaceLifting();
-    EraseMapping mapping;
+    const BYTE shownByte = Uni2Key(static_cast<WORD>(fill == 0 ? WCHAR(' ') : fill));
     for (int c = first; c <= last; ++c) {
         if (IsProtected(line->GetAttr(c))) {
             if (mode == CLEAR_CURSOR_TO_END && !doNotStop && page->m_bProtectMode)
@@ -124,7 +134,7 @@ void CTeData::ClearLine(int row, ClearMode mode, WCHAR fill, int skipProtected, 
             if ((skipProtected && page->m_bProtectMode) || keepProtected)
                 continue;
         }
-        EraseCell(page, line, row, c, fill, makeProtected, currentAttributes, keepProtected, mapping);
+        EraseCell(page, line, c, fill, shownByte, makeProtected, currentAttributes, keepProtected, mapping);
     }
     if (last >= first)
         InvalidateCharRect(row, first, last - first + 1, 1);
@@ -191,9 +201,11 @@ void CTeData::ClearScreen(ClearMode mode, WCHAR fill, int homeCursor, int skipPr
             DoLineFeed(page);
         page->m_nCursorRow = row;
     }
+    EraseMapping mapping;
     for (int row = first; row <= last; ++row) {
         const ClearMode rowMode = RowMode(mode, row, first, last);
-        ClearLine(row, rowMode, fill, skipProtected, 1, makeProtected, currentAttributes, keepProtected);
+        ClearLine(row, rowMode, fill, skipProtected, 1, makeProtected, currentAttributes, keepProtected,
+                  mapping);
         // A line erased whole goes back to single width, as on the terminals with double-size lines.
         CLineInfo* line = page->GetCurrentLineInfo(row);
         if (line->m_nLineType == TE_LINE_SINGLE)

@@ -87,6 +87,29 @@ TEST(Erase, WholeScreenClearPushesTheScreenIntoScrollback) {
     EXPECT_EQ(t.data->m_bWholeScreenClearing, 0);
 }
 
+// A clear looks the appearance up once for a run of cells with one key: on a reversed screen the cells
+// keep their reverse bit, so rows written reversed and plain, and a plain cell amid reversed ones, must
+// each still take the appearance of their own key.
+TEST(Erase, ScreenClearGivesEachCellTheAppearanceOfItsOwnKey) {
+    Terminal t;
+    CGenTePage* page = t.Page();
+    t.Feed("\x1b[1;1H\x1b[7mrev\x1b[0mx\x1b[7mrev\x1b[2;1H\x1b[0mplain\x1b[3;1H\x1b[7mrev\x1b[0m");
+    page->m_bReverseScreen = 1;
+    t.data->m_bEraseInCurrentAttributes = 0; // the cell's own word keys its appearance
+    t.data->ClearScreen(CLEAR_ALL, ' ', 1, 0, 0, 0, 0);
+    const struct {
+        int row;
+        int column;
+        DWORD key;
+    } cells[] = {{0, 0, TE_ATTR_REVERSED}, {0, 3, 0}, {0, 4, TE_ATTR_REVERSED}, {1, 0, 0},
+                 {2, 0, TE_ATTR_REVERSED}, {2, 3, 0}};
+    for (const auto& c : cells) {
+        ASSERT_EQ(page->Get_Attribute(c.row, c.column) & TE_ATTR_MAPKEY_MASK, c.key) << c.row << "," << c.column;
+        EXPECT_EQ(page->Get_Char_Mapping(c.row, c.column), page->GetAttributeMapping(c.key))
+            << c.row << "," << c.column;
+    }
+}
+
 TEST(Erase, ScreenModesCoverTheRowsBetweenReservedLines) {
     Terminal t;
     CGenTePage* page = t.Page();
