@@ -1,8 +1,9 @@
 // The terminal program where a new user first meets trouble, tried as a person does: Xvfb with a window
 // manager, the program's window on it, only real X pointer and key events. Connect on a new session that
 // names no host, cancelled in the connection sheet, leaves the program running; Kermit's Get asks for the
-// files within moments instead of freezing the window; and a flood of the host's print requests to a
-// printer that does not exist shows one message and leaves the keyboard with the session.
+// files within moments instead of freezing the window; the host's words are drawn behind an open dialog;
+// and a flood of the host's print requests to a printer that does not exist shows one message and
+// leaves the keyboard with the session.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -26,8 +27,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -102,9 +106,10 @@ bool ChooseFromSubmenu(QMenuBar* bar, const std::string& title, const std::strin
     return false;
 }
 
-// While it lives, answers the first window of this process with that title as a person would: the
-// window is activated and the keys pressed through real X events. With a condition, the window is
-// answered once that holds while the window is up (or 10 s after it came, should it never hold).
+// While it lives, answers the first window of this process with that title (none: the modal one) as a
+// person would: the window is activated and the keys pressed through real X events. With a condition,
+// the window is answered once that holds while the window is up (or 10 s after it came, should it
+// never hold).
 class WindowAnswerer {
 public:
     WindowAnswerer(const std::string& title, std::vector<std::string> keys,
@@ -114,7 +119,9 @@ public:
             if (m_answer > 0)
                 return;
             for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (!window->isVisible() || window->windowTitle().toStdString() != title)
+                const bool named = title.empty() ? window == QApplication::activeModalWidget()
+                                                 : window->windowTitle().toStdString() == title;
+                if (!window->isVisible() || !named)
                     continue;
                 if (!m_seen)
                     m_seen = std::chrono::steady_clock::now();
@@ -460,6 +467,115 @@ QRT_TEST_CHILD(RealWindowKermitGetFromServer) {
     return failures == 0 ? 0 : 20;
 }
 
+// Whether the band of the screen holds more than one colour: text drawn there, not a blank row.
+bool BandShowsText(const QRect& band) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || band.isEmpty())
+        return false;
+    const QImage image = screen->grabWindow(0, band.x(), band.y(), band.width(), band.height()).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return true;
+    return false;
+}
+
+// The program's own message loop runs here, as it does for a person: rows the screen rules hold back are
+// released by their sweep in the loop's idle time, which a test's own pumping never gives (the rows would
+// wait out the forced-update time). The steps run from within the loop.
+QRT_TEST_CHILD(RealWindowHostTextBehindADialog) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    LoopbackHost host;
+    if (host.Port() == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), host.Port());
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    int result = 0;
+    QTimer::singleShot(0, [&] {
+        result = [&]() -> int {
+            if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
+                return 11;
+            if (!WindowReady(terminal))
+                return 12;
+            CZnltermView* view = terminal.View();
+            // The row the words take, on the screen, left of wherever the dialog stands.
+            auto band = [&](const std::string& words, QWidget* dialog) {
+                const int row = FindRow(terminal.TeData(), words);
+                if (row < 0)
+                    return QRect();
+                const RECT cells = view->CellRectToPixels(row, 0, static_cast<int>(words.size()), 1);
+                POINT corner{cells.left, cells.top};
+                view->ClientToScreen(&corner);
+                QRect shown(corner.x, corner.y, cells.right - cells.left, cells.bottom - cells.top);
+                const QRect covered = dialog ? dialog->frameGeometry() : QRect();
+                if (covered.intersects(shown))
+                    shown.setRight(std::min(shown.right(), covered.left() - 1));
+                return shown.width() >= view->GetCellWidth() ? shown : QRect();
+            };
+            struct Step {
+                const char* title;
+                const char* submenu; // none: the item is on the title's own menu
+                const char* item;
+            };
+            const Step steps[] = {
+                {"&Help", nullptr, "&About..."},
+                {"&Tools", "&Kermit", "&Get File(s)"},
+            };
+            // A cancelled Get tells so in a box, answered as a person would.
+            qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "trouble-behind-dialog");
+            int failures = 0;
+            int round = 0;
+            for (const Step& step : steps) {
+                const std::string words = "shown behind dialog " + std::to_string(++round);
+                bool sent = false;
+                bool drawn = false;
+                bool stillUp = false;
+                {
+                    WindowAnswerer answer(std::string(), {"Escape"}, [&] {
+                        QWidget* dialog = QApplication::activeModalWidget();
+                        if (!sent) {
+                            host.Send("\r\n" + words + "\r\n");
+                            sent = true;
+                        }
+                        stillUp = dialog && dialog->isVisible();
+                        if (!drawn && stillUp && BandShowsText(band(words, dialog))) {
+                            drawn = true;
+                            Shoot("trouble-text-behind-dialog-" + std::to_string(round));
+                        }
+                        return drawn;
+                    });
+                    const bool chosen =
+                        step.submenu ? ChooseFromSubmenu(BarOf(terminal), step.title, step.submenu, step.item)
+                                     : qrt::test::ChooseFromMenu(BarOf(terminal), step.title, step.item);
+                    if (!chosen)
+                        return 13;
+                    if (!PumpUntil([&] { return answer.Answered(); }, 20000))
+                        return 14;
+                }
+                if (!PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000))
+                    return 15;
+                if (!drawn) {
+                    fprintf(stderr, "%s: the host's words %s while its dialog was up (held from row %d)\n",
+                            step.item,
+                            FindRow(terminal.TeData(), words) >= 0 ? "reached the screen's rows but were not drawn"
+                                                                   : "did not reach the screen",
+                            terminal.Document()->GetHeldRow());
+                    ++failures;
+                }
+            }
+            if (failures)
+                return 20;
+            return 0;
+        }();
+        ::PostQuitMessage(0);
+    });
+    terminal.App().Run();
+    return result;
+}
+
 QRT_TEST_CHILD(RealWindowPrintFlood) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -588,6 +704,12 @@ TEST(TerminalTroubleRealWindow, AFloodOfPrintRequestsShowsOneMessageAndKeepsTheK
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/print-flood.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowPrintFlood", {desktop.Display(), session}, 110000), 0);
+}
+
+TEST(TerminalTroubleRealWindow, HostTextIsDrawnBehindAnOpenDialog) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/text-behind-dialog.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowHostTextBehindADialog", {desktop.Display(), session}, 110000), 0);
 }
 
 } // namespace
