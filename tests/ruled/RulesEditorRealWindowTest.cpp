@@ -70,7 +70,7 @@ int StartEditor(CRulesEditorApp& app, const std::string& path, CMainFrame*& fram
     frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
     if (!frame || !frame->GetRulesView())
         return 11;
-    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+    if (!WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
         return 12;
     return 0;
 }
