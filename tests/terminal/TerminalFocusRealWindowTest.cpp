@@ -149,7 +149,7 @@ bool WhileOpen(const std::function<void()>& trigger, const std::function<bool()>
 
 bool ModalShown() {
     QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal->isVisible() && QApplication::activeWindow() == modal;
+    return modal && qrt::test::ShownByWindowManager(modal);
 }
 
 QRT_TEST_CHILD(RealWindowTerminalFocus) {

@@ -108,7 +108,7 @@ public:
         m_timer.setInterval(50);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
+            if (!modal || !qrt::test::ShownByWindowManager(modal))
                 return;
             m_timer.stop();
             m_text = TextOf(modal);
