@@ -45,7 +45,7 @@ QRT_TEST_CHILD(RealWindowKeyMap) {
     QMenuBar* bar = MenuBarOf(frame);
     if (!frame || !bar || !frame->GetKeyMapDocument())
         return 11;
-    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+    if (!WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
         return 12;
     int failures = 0;
     auto fail = [&](const std::string& what) {

@@ -67,7 +67,7 @@ QRT_TEST_CHILD(WalkKeyMap) {
     };
     Walker walker(QRT_TEST_ARTEFACTS, "kmap", rules);
     const int failures = walker.Run([&](Walker& w) {
-        if (!w.WaitFor([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; },
+        if (!w.WaitFor([&] { return ShownByWindowManager(qrt::ui::WidgetOf(frame->GetSafeHwnd())); },
                        15000)) {
             w.Fail("the window did not come up");
             return;

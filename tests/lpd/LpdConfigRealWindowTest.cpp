@@ -31,9 +31,7 @@ QRT_TEST_CHILD(RealWindowLpdSheetTabs) {
         PumpEvents([&] {
             QWidget* window = sheet.m_hWnd ? qrt::ui::WidgetOf(sheet.m_hWnd) : nullptr;
             // Placed, framed and activated by the window manager: only then is where it shows final.
-            tabs = window && window->isActiveWindow() && window->frameGeometry() != window->geometry()
-                       ? window->findChild<QTabBar*>()
-                       : nullptr;
+            tabs = window && ShownByWindowManager(window) ? window->findChild<QTabBar*>() : nullptr;
             return tabs && tabs->count() == 4;
         });
         if (!tabs) {

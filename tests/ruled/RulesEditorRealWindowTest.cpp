@@ -70,7 +70,7 @@ int StartEditor(CRulesEditorApp& app, const std::string& path, CMainFrame*& fram
     frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
     if (!frame || !frame->GetRulesView())
         return 11;
-    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+    if (!WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
         return 12;
     return 0;
 }
@@ -191,18 +191,12 @@ QRT_TEST_CHILD(RealWindowRulesEditorKeys) {
             },
             5000);
     };
-    // The click counts once the list has the keyboard and the clicked rule; under load the window
-    // manager may still be placing the window when the first click comes, so it is tried again.
-    bool clicked = false;
-    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
-        list.GetCellRect(0, 5, 0, &cell);
-        at = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-        list.ClientToScreen(&at);
-        ClickAt(QPoint(at.x, at.y));
-        clicked = PumpEvents(
-            [&] { return GetFocus() == list.m_hWnd && list.GetItemState(0, LVIS_SELECTED) != 0; }, 3000);
-    }
-    if (!clicked)
+    // The click counts once the list has the keyboard and the clicked rule.
+    list.GetCellRect(0, 5, 0, &cell);
+    at = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    list.ClientToScreen(&at);
+    ClickAt(QPoint(at.x, at.y));
+    if (!PumpEvents([&] { return GetFocus() == list.m_hWnd && list.GetItemState(0, LVIS_SELECTED) != 0; }))
         fail("a click on the first rule's find text did not reach the list");
     Xdo({"type", "--delay", "50", "x"});
     if (!editorHolds("x"))

@@ -61,7 +61,7 @@ QRT_TEST_CHILD(WalkRulesEditor) {
     };
     Walker walker(QRT_TEST_ARTEFACTS, "ruled", rules);
     const int failures = walker.Run([&](Walker& w) {
-        if (!w.WaitFor([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; },
+        if (!w.WaitFor([&] { return ShownByWindowManager(qrt::ui::WidgetOf(frame->GetSafeHwnd())); },
                        15000)) {
             w.Fail("the window did not come up");
             return;

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
@@ -60,6 +61,25 @@ bool Xdo(const std::vector<std::string>& args) {
         waitpid(pid, &status, 0);
     }
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ShownByWindowManager(QWidget* window) {
+    if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed() ||
+        window->frameGeometry() == window->geometry())
+        return false;
+    // The manager's own record of the window it made active.
+    std::string active;
+    if (FILE* query = popen("/usr/bin/xdotool getactivewindow 2>/dev/null", "r")) {
+        char line[64] = {};
+        if (fgets(line, sizeof line, query))
+            active = line;
+        pclose(query);
+    }
+    return std::strtoull(active.c_str(), nullptr, 10) == window->winId();
+}
+
+bool WaitUntilShown(QWidget* window, unsigned timeoutMs) {
+    return PumpEvents([&] { return ShownByWindowManager(window); }, timeoutMs);
 }
 
 bool ClickAt(QPoint global) {

@@ -13,6 +13,7 @@
 
 class QMenu;
 class QMenuBar;
+class QWidget;
 class CWnd;
 
 namespace qrt::test {
@@ -25,6 +26,13 @@ bool PumpEvents(const std::function<bool()>& condition, unsigned timeoutMs = 150
 
 // Runs xdotool with the arguments to its end while this process keeps answering its events.
 bool Xdo(const std::vector<std::string>& args);
+
+// Whether the window is on screen as the window system has it: mapped, framed by the window manager and
+// made its active window. The toolkit may call a window active before that (a program that activates
+// its window is granted it at once), and a click or key sent meanwhile reaches nothing.
+bool ShownByWindowManager(QWidget* window);
+// Answers this process's events until the window is shown so or the time is out; whether it is.
+bool WaitUntilShown(QWidget* window, unsigned timeoutMs = 15000);
 bool ClickAt(QPoint global);
 
 // The popup menu open in this process with its items, or null.

@@ -226,7 +226,8 @@ int InsertNewObject(CWnd* frame, const std::string& type, std::string* listed,
     QTimer chooser;
     QObject::connect(&chooser, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
+        QListWidget* list =
+            dialog && qrt::test::ShownByWindowManager(dialog) ? dialog->findChild<QListWidget*>() : nullptr;
         if (chosen || !list || list->count() == 0)
             return;
         chosen = true;

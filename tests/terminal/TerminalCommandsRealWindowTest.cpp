@@ -101,7 +101,8 @@ QRT_TEST_CHILD(RealWindowCommands) {
         return 10;
     auto* frame = dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd);
     QMenuBar* bar = qrt::test::MenuBarOf(frame);
-    if (!bar || !PumpUntil([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+    if (!bar ||
+        !PumpUntil([&] { return qrt::test::ShownByWindowManager(qrt::ui::WidgetOf(frame->GetSafeHwnd())); }))
         return 11;
     CZnltermView* view = terminal.View();
     CGenTePage* page = terminal.TeData()->GetCurrentPage();

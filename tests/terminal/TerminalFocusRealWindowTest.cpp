@@ -76,7 +76,7 @@ public:
         frame = dynamic_cast<CFrameWnd*>(terminal->App().m_pMainWnd);
         window = frame ? qrt::ui::WidgetOf(frame->GetSafeHwnd()) : nullptr;
         bar = qrt::test::MenuBarOf(frame);
-        if (!bar || !PumpUntil([&] { return window->isActiveWindow() && bar->isVisible(); }))
+        if (!bar || !PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
             return;
         view = terminal->View();
         ready = true;
@@ -149,7 +149,7 @@ bool WhileOpen(const std::function<void()>& trigger, const std::function<bool()>
 
 bool ModalShown() {
     QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal->isVisible() && QApplication::activeWindow() == modal;
+    return modal && qrt::test::ShownByWindowManager(modal);
 }
 
 QRT_TEST_CHILD(RealWindowTerminalFocus) {

@@ -108,7 +108,7 @@ public:
         m_timer.setInterval(50);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
+            if (!modal || !qrt::test::ShownByWindowManager(modal))
                 return;
             m_timer.stop();
             m_text = TextOf(modal);
@@ -155,7 +155,7 @@ QRT_TEST_CHILD(RealWindowReach) {
     auto* frame = dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd);
     auto* window = dynamic_cast<qrt::ui::WindowWidget*>(qrt::ui::WidgetOf(frame->GetSafeHwnd()));
     auto* bar = window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
-    if (!bar || !PumpUntil([&] { return window->isActiveWindow() && bar->isVisible(); }))
+    if (!bar || !PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
         return 12;
     int failures = 0;
     auto fail = [&](const std::string& what) {

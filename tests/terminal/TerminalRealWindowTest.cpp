@@ -117,7 +117,7 @@ QRT_TEST_CHILD(RealWindowTerminal) {
     auto* bar = window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
     if (!bar)
         return 12;
-    if (!PumpUntil([&] { return window->isActiveWindow() && bar->isVisible(); }))
+    if (!PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
         return 13;
     int failures = 0;
     auto fail = [&](const std::string& what) {
@@ -368,7 +368,7 @@ QRT_TEST_CHILD(RealWindowConnectionSheet) {
     auto* frame = dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd);
     auto* window = dynamic_cast<qrt::ui::WindowWidget*>(qrt::ui::WidgetOf(frame->GetSafeHwnd()));
     auto* bar = window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
-    if (!bar || !PumpUntil([&] { return window->isActiveWindow() && bar->isVisible(); }))
+    if (!bar || !PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
         return 11;
     int activeTicks = 0;
     pid_t escaper = -1;

@@ -68,7 +68,7 @@ QMenuBar* BarOf(RunningTerminal& terminal) {
 bool WindowReady(RunningTerminal& terminal) {
     QMenuBar* bar = BarOf(terminal);
     QWidget* window = bar ? bar->window() : nullptr;
-    if (!PumpUntil([&] { return window && window->isActiveWindow() && bar->isVisible(); }))
+    if (!PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
         return false;
     CZnltermView* view = terminal.View();
     RECT client;

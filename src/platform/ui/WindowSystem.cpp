@@ -978,11 +978,16 @@ private:
     Qt::WindowStates m_state;
 };
 
-void ShowInState(QWidget* w, Qt::WindowStates state) {
-    // A state still waiting for the window gives way to this one.
+// A state still waiting for the window gives way to a newer one: a maximise that follows the end of
+// full screen before the window is back on screen must not be undone when it comes back.
+void CancelPendingState(QWidget* w) {
     for (QObject* child : w->children())
         if (auto* pending = dynamic_cast<StateWhenExposed*>(child))
             pending->Cancel();
+}
+
+void ShowInState(QWidget* w, Qt::WindowStates state) {
+    CancelPendingState(w);
     const bool onScreen = w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
     if (onScreen || QGuiApplication::platformName() == QLatin1String("offscreen")) {
         w->setWindowState(state);
@@ -1034,22 +1039,26 @@ BOOL ShowWindow(HWND window, int command) {
             ShowInState(w, (w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized |
                                Qt::WindowFullScreen);
         } else {
+            CancelPendingState(w);
             w->showMaximized();
         }
         break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
+        CancelPendingState(w);
         w->showMinimized();
         break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
-        if (w->isWindow() && (w->windowState() & Qt::WindowFullScreen))
+        if (w->isWindow() && (w->windowState() & Qt::WindowFullScreen)) {
             ShowInState(w, Qt::WindowNoState);
-        else if (w->isWindow())
+        } else if (w->isWindow()) {
+            CancelPendingState(w);
             w->showNormal();
-        else
+        } else {
             w->show();
+        }
         break;
     default:
         w->show();

@@ -15,10 +15,10 @@
 namespace {
 
 constexpr unsigned short kDefaultPrinterPort = 515;
-// RFC 1179 daemons accept jobs only from the reserved ports 512 to 1024 (the 721 to 731 it names are
-// too few for a busy client); binding one needs privilege.
+// RFC 1179 daemons accept jobs only from reserved ports (below 1024); the 721 to 731 it names are too
+// few for a busy client, so 513 to 1023 are used. Binding one needs privilege.
 constexpr int kLowestReservedPort = 513;
-constexpr int kReservedPortRange = 513;
+constexpr int kReservedPortRange = 511;
 
 class SocketLink : public ILprLink {
 public:
@@ -119,10 +119,19 @@ std::unique_ptr<ILprLink> CLprSocketTransport::Connect(const std::string& host, 
     }
     SetPort(remote, port);
 
-    // Reserved ports are tried downwards from a random start; a port still bound to an earlier
-    // connection with this daemon fails the connect rather than the bind, and the next one is tried.
+    // Reserved ports are tried downwards from a random start, round the whole range once. Each job
+    // leaves its port waiting out the end of its connection for a minute; such a port is taken again
+    // (SO_REUSEADDR) unless its earlier connection was with this daemon, when the connect fails and
+    // the next port is tried.
     static thread_local std::minstd_rand generator(GetTickCount());
-    int source = 512 + static_cast<int>(generator() % kReservedPortRange);
+    int source = kLowestReservedPort + static_cast<int>(generator() % kReservedPortRange);
+    int untried = kReservedPortRange - 1;
+    const auto nextPort = [&] {
+        if (untried-- == 0)
+            return false;
+        source = source == kLowestReservedPort ? kLowestReservedPort + kReservedPortRange - 1 : source - 1;
+        return true;
+    };
     bool privileged = true;
     for (;;) {
         SOCKET s = socket(remote.ss_family, SOCK_STREAM, IPPROTO_TCP);
@@ -130,6 +139,9 @@ std::unique_ptr<ILprLink> CLprSocketTransport::Connect(const std::string& host, 
             error = LPR_ERR_CONNECTION;
             return nullptr;
         }
+        const BOOL reuse = TRUE;
+        if (privileged)
+            setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
         if (privileged && !BindSource(s, remote.ss_family, static_cast<USHORT>(source))) {
             const int bindError = WSAGetLastError();
             closesocket(s);
@@ -137,7 +149,7 @@ std::unique_ptr<ILprLink> CLprSocketTransport::Connect(const std::string& host, 
                 privileged = false; // not allowed to bind reserved ports: any port will do
                 continue;
             }
-            if (!BindsAgain(bindError) || --source < kLowestReservedPort) {
+            if (!BindsAgain(bindError) || !nextPort()) {
                 error = LPR_ERR_CONNECTION;
                 return nullptr;
             }
@@ -147,7 +159,7 @@ std::unique_ptr<ILprLink> CLprSocketTransport::Connect(const std::string& host, 
             return std::make_unique<SocketLink>(s);
         const int connectError = WSAGetLastError();
         closesocket(s);
-        if (!privileged || !BindsAgain(connectError) || --source < kLowestReservedPort) {
+        if (!privileged || !BindsAgain(connectError) || !nextPort()) {
             error = LPR_ERR_CONNECTION;
             return nullptr;
         }

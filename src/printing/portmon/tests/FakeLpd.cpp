@@ -11,26 +11,47 @@
 
 namespace {
 
-bool ReadByte(int fd, char& c, const std::atomic<bool>& stop) {
-    while (!stop) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        return ::read(fd, &c, 1) == 1;
-    }
-    return false;
-}
+// What a connection sends, read in blocks: the client waits only so long for each acknowledgement, and
+// a data file read a byte at a time outlasted that on a loaded machine.
+class Incoming {
+public:
+    Incoming(int fd, const std::atomic<bool>& stop) : m_fd(fd), m_stop(stop) {}
 
-bool ReadLine(int fd, std::string& line, const std::atomic<bool>& stop) {
-    line.clear();
-    char c;
-    while (ReadByte(fd, c, stop)) {
-        if (c == '\n')
-            return true;
-        line += c;
+    bool Byte(char& c) {
+        while (m_at == m_buffer.size()) {
+            if (m_stop)
+                return false;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char block[65536];
+            const ssize_t n = ::read(m_fd, block, sizeof block);
+            if (n <= 0)
+                return false;
+            m_buffer.assign(block, static_cast<size_t>(n));
+            m_at = 0;
+        }
+        c = m_buffer[m_at++];
+        return true;
     }
-    return false;
-}
+
+    bool Line(std::string& line) {
+        line.clear();
+        char c;
+        while (Byte(c)) {
+            if (c == '\n')
+                return true;
+            line += c;
+        }
+        return false;
+    }
+
+private:
+    int m_fd;
+    const std::atomic<bool>& m_stop;
+    std::string m_buffer;
+    size_t m_at = 0;
+};
 
 } // namespace
 
@@ -68,8 +89,9 @@ FakeLpd::~FakeLpd() {
 }
 
 void FakeLpd::Serve(int fd) {
+    Incoming in(fd, m_stop);
     std::string line;
-    if (!ReadLine(fd, line, m_stop) || line.empty() || line[0] != '\2')
+    if (!in.Line(line) || line.empty() || line[0] != '\2')
         return;
     if (m_refuse) {
         ::write(fd, "\1", 1);
@@ -78,13 +100,13 @@ void FakeLpd::Serve(int fd) {
     ::write(fd, "", 1);
     std::string data;
     bool control = false;
-    while (ReadLine(fd, line, m_stop) && line.size() > 1) {
+    while (in.Line(line) && line.size() > 1) {
         const char kind = line[0];
         const size_t size = std::stoul(line.substr(1));
         ::write(fd, "", 1);
         std::string bytes;
         char c;
-        while (bytes.size() < size + 1 && ReadByte(fd, c, m_stop))
+        while (bytes.size() < size + 1 && in.Byte(c))
             bytes += c;
         if (bytes.size() < size + 1)
             return;
