@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstddef>
 #include <ostream>
 #include <string>
 
 #include "emulations/common/tests/EmulationPluginTest.h"
-#include "engine/CGenTePage.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "engine/tests/EngineTestSupport.h"
