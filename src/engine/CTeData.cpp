@@ -104,7 +104,13 @@ void CTeData::CommonConstruct() {
         characters.clear();
     m_TerminalFont.Clear();
 
-    CString face = ReadString(HKEY_CURRENT_USER, kEmulatorsKey, "FontName");
+    CString face;
+    CString style;
+    std::array<RegValueRead, 2> fontReads{{
+        {"FontName", REG_SZ + REG_CSTRING, &face, 0, 0},
+        {"FontStyle", REG_SZ + REG_CSTRING, &style, 0, 0},
+    }};
+    GetRegValues(HKEY_CURRENT_USER, kEmulatorsKey, fontReads.data(), static_cast<UINT>(fontReads.size()), 1);
     if (face.empty()) {
         CStringArray fonts;
         GetSupportedFonts(fonts);
@@ -113,7 +119,6 @@ void CTeData::CommonConstruct() {
     }
     m_TerminalFont.SetFaceName(face);
     m_TerminalFont.SetFullName(face);
-    CString style = ReadString(HKEY_CURRENT_USER, kEmulatorsKey, "FontStyle");
     m_TerminalFont.SetStyle(style.empty() ? CString(kDefaultFontStyle) : style);
 
     m_strAltLineDrawingName = LoadEngineString(IDS_TE_NO_ALT_LINE_DRAWING);
@@ -127,19 +132,23 @@ void CTeData::CommonConstruct() {
     }
     m_strZmodemReceiveCommand = LoadEngineString(IDS_TE_ZMODEM_RECEIVE);
 
-    auto readAdvanced = [](LPCSTR value, int* present) {
-        DWORD data = 0;
-        const UINT size =
-            GetRegValue(HKEY_CURRENT_USER, kAdvancedKey, value, REG_DWORD, &data, sizeof data, 1);
-        if (present != nullptr)
-            *present = size != 0;
-        return size != 0 ? static_cast<int>(data) : 0;
+    // One opening of the key for the four: a session pays for each opening.
+    std::array<DWORD, 4> advanced{};
+    std::array<RegValueRead, 4> reads{{
+        {"IgnoreAutoWrapMode", REG_DWORD, &advanced[0], sizeof(DWORD), 0},
+        {"ResetColorsWhenAllAttributesAreReset", REG_DWORD, &advanced[1], sizeof(DWORD), 0},
+        {"Ignore8BitCSIControlCharacter", REG_DWORD, &advanced[2], sizeof(DWORD), 0},
+        {"VTResetSetNationalMode", REG_DWORD, &advanced[3], sizeof(DWORD), 0},
+    }};
+    GetRegValues(HKEY_CURRENT_USER, kAdvancedKey, reads.data(), static_cast<UINT>(reads.size()), 1);
+    auto advancedValue = [&](std::size_t i) {
+        return reads[i].result != 0 ? static_cast<int>(advanced[i]) : 0;
     };
-    m_bIgnoreAutoWrapMode = readAdvanced("IgnoreAutoWrapMode", nullptr);
-    m_bResetColoursOnAttributeReset = readAdvanced("ResetColorsWhenAllAttributesAreReset", nullptr);
-    m_bIgnore8BitCSI = readAdvanced("Ignore8BitCSIControlCharacter", nullptr);
-    int present = 0;
-    m_bVTResetSetsNationalMode = readAdvanced("VTResetSetNationalMode", &present);
+    m_bIgnoreAutoWrapMode = advancedValue(0);
+    m_bResetColoursOnAttributeReset = advancedValue(1);
+    m_bIgnore8BitCSI = advancedValue(2);
+    m_bVTResetSetsNationalMode = advancedValue(3);
+    const bool present = reads[3].result != 0;
     if (!present) {
         const DWORD zero = 0;
         SetRegValue(HKEY_CURRENT_USER, kAdvancedKey, "VTResetSetNationalMode", REG_DWORD, &zero, sizeof zero,

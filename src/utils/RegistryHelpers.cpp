@@ -99,6 +99,22 @@ ReadOutcome ReadOpenKey(HKEY key, LPCSTR valueName, DWORD type, bool intoString,
 }
 
 // The server and shared reads: no second attempt at the path and no fall-back.
+// Opens a key for reading; a path reads alike with or without one final backslash.
+bool OpenForReading(HKEY root, const CString& path, OpenKey& key) {
+    const LONG rc = RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key.key);
+    if (rc == ERROR_SUCCESS)
+        return true;
+    // When the key is merely missing, the other spelling names the same missing key (unless the path
+    // ends in two backslashes).
+    const bool sameKey = rc == ERROR_FILE_NOT_FOUND && !path.empty() &&
+                         !(path.size() >= 2 && path.compare(path.size() - 2, 2, "\\\\") == 0);
+    if (sameKey)
+        return false;
+    const CString toggled =
+        !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path + "\\";
+    return RegOpenKeyEx(root, toggled.c_str(), 0, KEY_READ, &key.key) == ERROR_SUCCESS;
+}
+
 UINT ReadPlain(HKEY root, const CString& path, LPCSTR valueName, int type, void* data, UINT size) {
     OpenKey key;
     if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
@@ -155,32 +171,34 @@ CStringArray* EnumNames(HKEY root, const CString& path, bool values) {
 } // namespace
 
 UINT GetRegValue(HKEY root, LPCSTR subKey, LPCSTR valueName, int type, void* data, UINT size, int prefix) {
-    CString path = EffectivePath(subKey, prefix);
+    RegValueRead value{valueName, type, data, size, 0};
+    GetRegValues(root, subKey, &value, 1, prefix);
+    return value.result;
+}
+
+void GetRegValues(HKEY root, LPCSTR subKey, RegValueRead* values, UINT count, int prefix) {
+    const CString path = EffectivePath(subKey, prefix);
     const bool currentUser = root == HKEY_CURRENT_USER;
-    auto fallBack = [&] {
-        CString defaultPath = ".Default\\" + path;
-        return GetRegValue(HKEY_USERS, defaultPath.c_str(), valueName, type, data, size, 0);
-    };
     OpenKey key;
-    if (LONG rc = RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key.key); rc != ERROR_SUCCESS) {
-        // The registry reads a path with or without one final backslash alike: when the key is merely
-        // missing, the other spelling names the same missing key (unless the path ends in two).
-        const bool sameKey = rc == ERROR_FILE_NOT_FOUND && !path.empty() &&
-                             !(path.size() >= 2 && path.compare(path.size() - 2, 2, "\\\\") == 0);
-        CString toggled =
-            !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path + "\\";
-        if (sameKey || RegOpenKeyEx(root, toggled.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
-            return currentUser ? fallBack() : 0;
+    const bool open = OpenForReading(root, path, key);
+    OpenKey fallBackKey;
+    int fallBack = 0; // 1 open, -1 missing, 0 not tried yet
+    for (UINT i = 0; i < count; ++i) {
+        RegValueRead& value = values[i];
+        const auto rawType = static_cast<DWORD>(value.type & ~REG_CSTRING);
+        const bool intoString = (value.type & REG_CSTRING) != 0;
+        value.result = 0;
+        if (open && ReadOpenKey(key.key, value.name, rawType, intoString, value.data, value.size,
+                                value.result) == ReadOutcome::Done)
+            continue;
+        if (!currentUser)
+            continue;
+        if (fallBack == 0)
+            fallBack = OpenForReading(HKEY_USERS, ".Default\\" + path, fallBackKey) ? 1 : -1;
+        if (fallBack > 0)
+            ReadOpenKey(fallBackKey.key, value.name, rawType, intoString, value.data, value.size,
+                        value.result);
     }
-    UINT result = 0;
-    ReadOutcome outcome = ReadOpenKey(key.key, valueName, static_cast<DWORD>(type & ~REG_CSTRING),
-                                      (type & REG_CSTRING) != 0, data, size, result);
-    if (outcome != ReadOutcome::Done && currentUser) {
-        RegCloseKey(key.key);
-        key.key = nullptr;
-        return fallBack();
-    }
-    return result;
 }
 
 UINT GetServerRegValue(HKEY root, LPCSTR subKey, LPCSTR valueName, int type, void* data, UINT size,

@@ -25,6 +25,16 @@ extern "C" {
 
 // The value's size in bytes (strings with their NUL), 0 on failure. data NULL asks for the size only.
 UINT GetRegValue(HKEY root, LPCSTR subKey, LPCSTR valueName, int type, void* data, UINT size, int prefix);
+// Several values of one key, each read as GetRegValue reads it (result: what it would return), with the
+// key and its fall-back opened once for all of them.
+struct RegValueRead {
+    LPCSTR name;
+    int type;
+    void* data;
+    UINT size;
+    UINT result;
+};
+void GetRegValues(HKEY root, LPCSTR subKey, RegValueRead* values, UINT count, int prefix);
 UINT GetServerRegValue(HKEY root, LPCSTR subKey, LPCSTR valueName, int type, void* data, UINT size,
                        int prefix);
 UINT GetSharedRegValue(HKEY root, LPCSTR subKey, LPCSTR valueName, int type, void* data, UINT size,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <memory>
 
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
@@ -77,6 +78,13 @@ inline void ClearScreenAndStatusLine(CTeData* data) {
 }
 
 template <class Emulator> CGenTerminal* BindEmulator(Emulator& emulator, CTeData* data) noexcept {
+    if (data != nullptr) {
+        // The object outlives its sessions while the plug-in stays loaded: made afresh, so that a new
+        // terminal starts outside the last host's cut-off sequence, character sets and modes. Out of
+        // memory here ends the process rather than leave the object unmade.
+        std::destroy_at(&emulator);
+        std::construct_at(&emulator);
+    }
     try {
         if (data != nullptr)
             emulator.InitialiseTerminal(data);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,22 @@ TEST(RegistryHelpers, ReadsFallBackToTheDefaultUserOnlyWhenMissingOrEmpty) {
         CString text = "keep";
         EXPECT_EQ(GetRegValue(c.root, c.subKey, c.name, c.type, &text, 0, 1), c.result);
         EXPECT_EQ(text, c.text);
+    }
+    // Read together, the values of one key come out as read one by one, the fall-back included.
+    std::vector<CString> texts;
+    std::vector<RegValueRead> batch;
+    std::vector<const Case*> batched;
+    for (const auto& c : cases)
+        if (c.root == HKEY_CURRENT_USER && std::string(c.subKey) == "Common")
+            batched.push_back(&c);
+    texts.assign(batched.size(), "keep");
+    for (std::size_t i = 0; i < batched.size(); ++i)
+        batch.push_back({batched[i]->name, batched[i]->type, &texts[i], 0, 99});
+    GetRegValues(HKEY_CURRENT_USER, "Common", batch.data(), static_cast<UINT>(batch.size()), 1);
+    for (std::size_t i = 0; i < batched.size(); ++i) {
+        SCOPED_TRACE(std::string("together: ") + batched[i]->name);
+        EXPECT_EQ(batch[i].result, batched[i]->result);
+        EXPECT_EQ(texts[i], batched[i]->text);
     }
     // Without the prefix flag the path is taken as it is.
     CString text;
