@@ -79,6 +79,26 @@ bool WindowReady(RunningTerminal& terminal) {
     return PumpUntil([&] { return ::GetFocus() == view->GetSafeHwnd(); }, 5000);
 }
 
+// On the child's display, the terminal started on a session file for the port given (adjusted as asked),
+// connected once `hostConnected` also holds, its window ready; 0, or the child's exit code for what failed.
+int StartConnected(const std::vector<std::string>& args, unsigned short port,
+                   std::optional<RunningTerminal>& terminal, const std::function<bool()>& hostConnected,
+                   const std::function<void(CZnltermDoc&)>& adjust = {}) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (port == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), port, adjust);
+    terminal.emplace("\"" + args.at(1) + "\"");
+    if (!terminal->Started() || !terminal->View())
+        return 10;
+    if (!PumpUntil([&] { return terminal->Document()->IsConnected() && hostConnected(); }))
+        return 11;
+    if (!WindowReady(*terminal))
+        return 12;
+    return 0;
+}
+
 // Clicks the title, the submenu's entry and then the item in the submenu.
 bool ChooseFromSubmenu(QMenuBar* bar, const std::string& title, const std::string& submenu,
                        const std::string& item) {
@@ -232,19 +252,11 @@ QRT_TEST_CHILD(RealWindowConnectCancelled) {
 }
 
 QRT_TEST_CHILD(RealWindowKermitGet) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
     LoopbackHost host;
-    if (host.Port() == 0)
-        return 9;
-    WriteLoopbackSession(args.at(1), host.Port());
-    RunningTerminal terminal("\"" + args.at(1) + "\"");
-    if (!terminal.Started() || !terminal.View())
-        return 10;
-    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
-        return 11;
-    if (!WindowReady(terminal))
-        return 12;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());
@@ -278,19 +290,11 @@ QRT_TEST_CHILD(RealWindowKermitGet) {
 // session's screen while the dialog is up. A transfer that left the reader held, or a Get that held it
 // before asking for the names, keeps the host's words off the screen until the dialog is gone.
 QRT_TEST_CHILD(RealWindowTransfersAfterCancelled) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
     LoopbackHost host;
-    if (host.Port() == 0)
-        return 9;
-    WriteLoopbackSession(args.at(1), host.Port());
-    RunningTerminal terminal("\"" + args.at(1) + "\"");
-    if (!terminal.Started() || !terminal.View())
-        return 10;
-    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
-        return 11;
-    if (!WindowReady(terminal))
-        return 12;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());
@@ -420,23 +424,15 @@ private:
 };
 
 QRT_TEST_CHILD(RealWindowKermitGetFromServer) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
     const std::string folder = qrt::test::TestHome() + "/kermit-server";
     std::filesystem::create_directories(folder + "/host");
     qrt::test::WriteFile(folder + "/host/fetched.txt",
                          "fetched from the host's Kermit server\r\nin binary\n\x01\xff");
     TelnetPeer peer(TelnetPeer::Server::Inetutils);
-    if (peer.Port() == 0)
-        return 9;
-    WriteLoopbackSession(args.at(1), peer.Port());
-    RunningTerminal terminal("\"" + args.at(1) + "\"");
-    if (!terminal.Started() || !terminal.View())
-        return 10;
-    if (!PumpUntil([&] { return terminal.Document()->IsConnected(); }))
-        return 11;
-    if (!WindowReady(terminal))
-        return 12;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
     Xdo({"type", "--delay", "20", "cd '" + folder + "/host'; echo CD-DONE\n"});
     if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
         return 13;
@@ -560,8 +556,9 @@ QRT_TEST_CHILD(RealWindowHostTextBehindADialog) {
                 if (!drawn) {
                     fprintf(stderr, "%s: the host's words %s while its dialog was up (held from row %d)\n",
                             step.item,
-                            FindRow(terminal.TeData(), words) >= 0 ? "reached the screen's rows but were not drawn"
-                                                                   : "did not reach the screen",
+                            FindRow(terminal.TeData(), words) >= 0
+                                ? "reached the screen's rows but were not drawn"
+                                : "did not reach the screen",
                             terminal.Document()->GetHeldRow());
                     ++failures;
                 }
@@ -577,24 +574,18 @@ QRT_TEST_CHILD(RealWindowHostTextBehindADialog) {
 }
 
 QRT_TEST_CHILD(RealWindowPrintFlood) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
     LoopbackHost host;
-    if (host.Port() == 0)
-        return 9;
     // The session prints to a printer that does not exist, closing each job at once, so that every
     // request of the host is a new start that fails.
-    WriteLoopbackSession(args.at(1), host.Port(), [](CZnltermDoc& document) {
-        document.GetTeData()->m_Printer.m_strPrinterName = "No Such Printer";
-        document.GetTeData()->m_Printer.m_byCloseDelay = 0;
-    });
-    RunningTerminal terminal("\"" + args.at(1) + "\"");
-    if (!terminal.Started() || !terminal.View())
-        return 10;
-    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
-        return 11;
-    if (!WindowReady(terminal))
-        return 12;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [](CZnltermDoc& document) {
+                document.GetTeData()->m_Printer.m_strPrinterName = "No Such Printer";
+                document.GetTeData()->m_Printer.m_byCloseDelay = 0;
+            }))
+        return problem;
+    RunningTerminal& terminal = *started;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());
@@ -709,7 +700,8 @@ TEST(TerminalTroubleRealWindow, AFloodOfPrintRequestsShowsOneMessageAndKeepsTheK
 TEST(TerminalTroubleRealWindow, HostTextIsDrawnBehindAnOpenDialog) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/text-behind-dialog.zzt";
-    EXPECT_EQ(qrt::test::RunChild("RealWindowHostTextBehindADialog", {desktop.Display(), session}, 110000), 0);
+    EXPECT_EQ(qrt::test::RunChild("RealWindowHostTextBehindADialog", {desktop.Display(), session}, 110000),
+              0);
 }
 
 } // namespace
