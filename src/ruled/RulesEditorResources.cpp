@@ -198,11 +198,21 @@ const ResourceString kStrings[] = {
 
 // The Tools and Help menus, the same in the editor's own window and in place in a container.
 #define QRT_TOOLS_AND_HELP_MENUS                                                                             \
-    {MF_POPUP, 0, "&Tools"}, {MF_STRING, ID_TOOLS_BUILD_SYSTEM_WIDE, "Build Default &System Wide File"},    \
-        {MF_SEPARATOR, 0, nullptr}, {MF_STRING, ID_TOOLS_DEFAULT_APPEARANCES, "Default &Appearances..."},   \
-        {MF_STRING | MF_END, ID_TOOLS_DEFINABLE_TOKENS, "&Definable Set Tokens..."},                         \
-        {MF_POPUP, 0, "&Help"}, {MF_STRING, ID_HELP_FINDER, "&Help Topics"}, {MF_SEPARATOR, 0, nullptr},   \
+    {MF_POPUP, 0, "&Tools"}, {MF_STRING, ID_TOOLS_BUILD_SYSTEM_WIDE, "Build Default &System Wide File"},     \
+        {MF_SEPARATOR, 0, nullptr}, {MF_STRING, ID_TOOLS_DEFAULT_APPEARANCES, "Default &Appearances..."},    \
+        {MF_STRING | MF_END, ID_TOOLS_DEFINABLE_TOKENS, "&Definable Set Tokens..."}, {MF_POPUP, 0, "&Help"}, \
+        {MF_STRING, ID_HELP_FINDER, "&Help Topics"}, {MF_SEPARATOR, 0, nullptr},                             \
         {MF_STRING | MF_END, ID_APP_ABOUT, "&About RulesEditor..."},
+
+// The Edit and Rule menus of an embedded object, in its own window and in place in a container alike.
+#define QRT_EMBEDDED_EDIT_MENU                                                                               \
+    {MF_POPUP, 0, "&Edit"}, {MF_STRING, ID_EDIT_CUT, "Cu&t\tCtrl+X"},                                        \
+        {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"}, {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+#define QRT_EMBEDDED_RULE_MENU                                                                               \
+    {MF_POPUP, 0, "&Rule"}, {MF_STRING, ID_RULE_ADD, "&Add...\tIns"},                                        \
+        {MF_STRING, ID_RULE_DELETE, "&Delete\tDel"}, {MF_STRING, ID_RULE_MOVE_UP, "Move &Up"},               \
+        {MF_STRING, ID_RULE_MOVE_DOWN, "Move D&own"}, {MF_SEPARATOR, 0, nullptr},                            \
+        {MF_STRING, ID_PAGE_ADD, "Add &Page..."}, {MF_STRING | MF_END, ID_PAGE_DELETE, "D&elete Page"},
 
 const MenuItemTemplate kMainMenu[] = {
     {MF_POPUP, 0, "&File"},
@@ -240,59 +250,30 @@ const MenuItemTemplate kMainMenu[] = {
     {MF_STRING, ID_LINES_ADD_ONE, "&Add 1 to all line numbers"},
     {MF_STRING | MF_END, ID_LINES_SUBTRACT_ONE, "&Subtract 1 from all line numbers"},
     {MF_END, 0, nullptr},
-    QRT_TOOLS_AND_HELP_MENUS
-};
+    QRT_TOOLS_AND_HELP_MENUS};
 const MenuTemplate kMainMenuTemplate = MakeMenuTemplate(kMainMenu);
 
 // The main menu while the editor is open as an embedded object in a window of its own: saving goes back
 // to the container (Update), or to a copy elsewhere.
-const MenuItemTemplate kEmbeddedMenu[] = {
-    {MF_POPUP, 0, "&File"},
-    {MF_STRING, ID_FILE_UPDATE, "&Update\tCtrl+S"},
-    {MF_STRING, ID_FILE_SAVE_COPY_AS, "Save Copy &As..."},
-    {MF_STRING, ID_FILE_PROPERTIES, "P&roperties..."},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
-    {MF_POPUP, 0, "&Edit"},
-    {MF_STRING, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
-    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
-    {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
-    {MF_POPUP, 0, "&View"},
-    {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
-    {MF_STRING, ID_VIEW_STATUS_BAR, "&Status Bar"},
-    {MF_STRING | MF_END, ID_VIEW_GRIDLINES, "&Grid Lines"},
-    {MF_POPUP, 0, "&Rule"},
-    {MF_STRING, ID_RULE_ADD, "&Add...\tIns"},
-    {MF_STRING, ID_RULE_DELETE, "&Delete\tDel"},
-    {MF_STRING, ID_RULE_MOVE_UP, "Move &Up"},
-    {MF_STRING, ID_RULE_MOVE_DOWN, "Move D&own"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_PAGE_ADD, "Add &Page..."},
-    {MF_STRING | MF_END, ID_PAGE_DELETE, "D&elete Page"},
-    QRT_TOOLS_AND_HELP_MENUS
-};
+const MenuItemTemplate kEmbeddedMenu[] = {{MF_POPUP, 0, "&File"},
+                                          {MF_STRING, ID_FILE_UPDATE, "&Update\tCtrl+S"},
+                                          {MF_STRING, ID_FILE_SAVE_COPY_AS, "Save Copy &As..."},
+                                          {MF_STRING, ID_FILE_PROPERTIES, "P&roperties..."},
+                                          {MF_SEPARATOR, 0, nullptr},
+                                          {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
+                                          QRT_EMBEDDED_EDIT_MENU{MF_POPUP, 0, "&View"},
+                                          {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
+                                          {MF_STRING, ID_VIEW_STATUS_BAR, "&Status Bar"},
+                                          {MF_STRING | MF_END, ID_VIEW_GRIDLINES, "&Grid Lines"},
+                                          QRT_EMBEDDED_RULE_MENU QRT_TOOLS_AND_HELP_MENUS};
 const MenuTemplate kEmbeddedMenuTemplate = MakeMenuTemplate(kEmbeddedMenu);
 
 // The editor's groups of a container's menu while it edits in place there.
-const MenuItemTemplate kInPlaceMenu[] = {
-    {MF_POPUP, 0, "&Edit"},
-    {MF_STRING, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
-    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
-    {MF_STRING | MF_END, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
-    {MF_POPUP, 0, "&View"},
-    {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
-    {MF_STRING, ID_VIEW_RULE_TOOLBAR, "&Rule Toolbar"},
-    {MF_STRING | MF_END, ID_VIEW_GRIDLINES, "&Grid Lines"},
-    {MF_POPUP, 0, "&Rule"},
-    {MF_STRING, ID_RULE_ADD, "&Add...\tIns"},
-    {MF_STRING, ID_RULE_DELETE, "&Delete\tDel"},
-    {MF_STRING, ID_RULE_MOVE_UP, "Move &Up"},
-    {MF_STRING, ID_RULE_MOVE_DOWN, "Move D&own"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_PAGE_ADD, "Add &Page..."},
-    {MF_STRING | MF_END, ID_PAGE_DELETE, "D&elete Page"},
-    QRT_TOOLS_AND_HELP_MENUS
-};
+const MenuItemTemplate kInPlaceMenu[] = {QRT_EMBEDDED_EDIT_MENU{MF_POPUP, 0, "&View"},
+                                         {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
+                                         {MF_STRING, ID_VIEW_RULE_TOOLBAR, "&Rule Toolbar"},
+                                         {MF_STRING | MF_END, ID_VIEW_GRIDLINES, "&Grid Lines"},
+                                         QRT_EMBEDDED_RULE_MENU QRT_TOOLS_AND_HELP_MENUS};
 const MenuTemplate kInPlaceMenuTemplate = MakeMenuTemplate(kInPlaceMenu);
 
 // The cell editor's menus, one popup per editing situation (see CeditSpecial).
