@@ -15,46 +15,11 @@
 #include "FuzzHome.h"
 #include "engine/CGenTePage.h"
 #include "engine/CGenTerminal.h"
+#include "engine/CReplyRecorder.h"
 #include "engine/CTeData.h"
-#include "engine/ITeComms.h"
 #include "platform/Module.h"
 
 namespace {
-
-// Takes the emulation's replies to the host and forgets them.
-class DiscardingComms : public ITeComms {
-public:
-    BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD*, int*, int) override { return FALSE; }
-    BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
-    BOOL CloseConnection(DWORD) override { return TRUE; }
-    BOOL ReadConnection(DWORD, void*, unsigned long, unsigned long* read) override {
-        *read = 0;
-        return TRUE;
-    }
-    BOOL WriteConnection(DWORD, const void*, unsigned long length, unsigned long* written) override {
-        *written = length;
-        return TRUE;
-    }
-    void SetConnectionState(DWORD, int) override {}
-    BOOL IsParitySet(DWORD, BYTE*) override { return FALSE; }
-    BOOL SetXferFlag(DWORD, int) override { return TRUE; }
-    BOOL ClearBuffer(DWORD, unsigned long) override { return TRUE; }
-    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override {
-        *count = 0;
-        return 0;
-    }
-    unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override {
-        *count = 0;
-        return 0;
-    }
-    unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override {
-        *bits = 8;
-        return 0;
-    }
-    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
-    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
-    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
-};
 
 const char* const kEmulations[] = {"qrtvt100.dll", "qrtvt220.dll", "qrtvt320.dll",
                                    "qrtvt420.dll", "qrtwy60.dll",  "qrtsco.dll",
@@ -93,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
 
-    DiscardingComms comms;
+    CReplyRecorder comms;
     CTeData terminal;
     terminal.SetComms(&comms);
     if (!terminal.OnNewTerminal(emulation) || !terminal.GetEmulator())

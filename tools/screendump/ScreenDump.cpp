@@ -17,8 +17,8 @@
 
 #include "engine/CGenTePage.h"
 #include "engine/CGenTerminal.h"
+#include "engine/CReplyRecorder.h"
 #include "engine/CTeData.h"
-#include "engine/ITeComms.h"
 #include "platform/Module.h"
 #include "utils/RegistryHelpers.h"
 
@@ -45,44 +45,6 @@ struct Options {
     std::string replies;
     std::string png;
     std::string input; // empty: standard input
-};
-
-// Keeps what the emulator writes to the host; every write succeeds whole.
-class ReplyRecorder : public ITeComms {
-public:
-    BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD*, int*, int) override { return FALSE; }
-    BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
-    BOOL CloseConnection(DWORD) override { return TRUE; }
-    BOOL ReadConnection(DWORD, void*, unsigned long, unsigned long* read) override {
-        *read = 0;
-        return TRUE;
-    }
-    BOOL WriteConnection(DWORD, const void* data, unsigned long length, unsigned long* written) override {
-        bytes.append(static_cast<const char*>(data), length);
-        *written = length;
-        return TRUE;
-    }
-    void SetConnectionState(DWORD, int) override {}
-    BOOL IsParitySet(DWORD, BYTE*) override { return FALSE; }
-    BOOL SetXferFlag(DWORD, int) override { return TRUE; }
-    BOOL ClearBuffer(DWORD, unsigned long) override { return TRUE; }
-    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override {
-        *count = 0;
-        return 0;
-    }
-    unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override {
-        *count = 0;
-        return 0;
-    }
-    unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override {
-        *bits = 8;
-        return 0;
-    }
-    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
-    BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
-    BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
-
-    std::string bytes;
 };
 
 int Fail(const std::string& message) {
@@ -244,7 +206,7 @@ int main(int argc, char** argv) {
     const std::string library = EmulatorLibrary(options.type);
     if (library.empty())
         return Fail("unknown terminal type \"" + options.type + "\"");
-    ReplyRecorder replies;
+    CReplyRecorder replies;
     CTeData data;
     data.SetComms(&replies);
     if (!data.OnNewTerminal(library.c_str()) || data.GetEmulator() == nullptr)
