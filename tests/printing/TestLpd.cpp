@@ -9,53 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// A connection's bytes, read in blocks as they come.
-class Reader {
-public:
-    Reader(int fd, const std::atomic<bool>& stop) : m_fd(fd), m_stop(stop) {}
-    bool Byte(char& c) {
-        while (m_next == m_buffer.size()) {
-            if (m_stop)
-                return false;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char block[65536];
-            const ssize_t n = ::read(m_fd, block, sizeof block);
-            if (n <= 0)
-                return false;
-            m_buffer.assign(block, static_cast<size_t>(n));
-            m_next = 0;
-        }
-        c = m_buffer[m_next++];
-        return true;
-    }
-    bool Line(std::string& line) {
-        line.clear();
-        for (char c; Byte(c);) {
-            if (c == '\n')
-                return true;
-            line += c;
-        }
-        return false;
-    }
-    bool Bytes(size_t count, std::string& bytes) {
-        bytes.clear();
-        for (char c; bytes.size() < count && Byte(c);)
-            bytes += c;
-        return bytes.size() == count;
-    }
-
-private:
-    int m_fd;
-    const std::atomic<bool>& m_stop;
-    std::string m_buffer;
-    size_t m_next = 0;
-};
-
-} // namespace
+#include "support/StoppableReader.h"
 
 TestLpd::TestLpd() {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -95,7 +49,7 @@ TestLpd::~TestLpd() {
 }
 
 void TestLpd::Serve(int fd) {
-    Reader in(fd, m_stop);
+    qrt::test::StoppableReader in(fd, m_stop);
     std::string line;
     if (!in.Line(line) || line.size() < 2 || line[0] != '\2')
         return;

@@ -9,51 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// What a connection sends, read in blocks: the client waits only so long for each acknowledgement, and
-// a data file read a byte at a time outlasted that on a loaded machine.
-class Incoming {
-public:
-    Incoming(int fd, const std::atomic<bool>& stop) : m_fd(fd), m_stop(stop) {}
-
-    bool Byte(char& c) {
-        while (m_at == m_buffer.size()) {
-            if (m_stop)
-                return false;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char block[65536];
-            const ssize_t n = ::read(m_fd, block, sizeof block);
-            if (n <= 0)
-                return false;
-            m_buffer.assign(block, static_cast<size_t>(n));
-            m_at = 0;
-        }
-        c = m_buffer[m_at++];
-        return true;
-    }
-
-    bool Line(std::string& line) {
-        line.clear();
-        char c;
-        while (Byte(c)) {
-            if (c == '\n')
-                return true;
-            line += c;
-        }
-        return false;
-    }
-
-private:
-    int m_fd;
-    const std::atomic<bool>& m_stop;
-    std::string m_buffer;
-    size_t m_at = 0;
-};
-
-} // namespace
+#include "support/StoppableReader.h"
 
 FakeLpd::FakeLpd() {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -89,7 +45,7 @@ FakeLpd::~FakeLpd() {
 }
 
 void FakeLpd::Serve(int fd) {
-    Incoming in(fd, m_stop);
+    qrt::test::StoppableReader in(fd, m_stop);
     std::string line;
     if (!in.Line(line) || line.empty() || line[0] != '\2')
         return;
@@ -105,10 +61,7 @@ void FakeLpd::Serve(int fd) {
         const size_t size = std::stoul(line.substr(1));
         ::write(fd, "", 1);
         std::string bytes;
-        char c;
-        while (bytes.size() < size + 1 && in.Byte(c))
-            bytes += c;
-        if (bytes.size() < size + 1)
+        if (!in.Bytes(size + 1, bytes))
             return;
         bytes.pop_back();
         ::write(fd, "", 1);
