@@ -13,12 +13,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/OleObjects.h"
@@ -53,34 +51,6 @@ std::string RulesFile(const std::string& name) {
     const std::string path = TestHome() + "/" + name;
     model.ArchiveToFile(path.c_str());
     return path;
-}
-
-// Clicks a title of the menu bar and the enabled item whose text starts with the text given.
-bool Choose(QMenuBar* bar, const std::string& title, const std::string& item) {
-    for (QAction* heading : bar->actions()) {
-        if (heading->text().toStdString() != title)
-            continue;
-        // A click that comes while the window is still settling may be lost: it is given again.
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
-            opened = PumpEvents([] { return OpenPopup() != nullptr; }, 3000);
-        }
-        if (!opened) {
-            fprintf(stderr, "%s did not open\n", title.c_str());
-            return false;
-        }
-        QMenu* popup = OpenPopup();
-        for (QAction* entry : popup->actions())
-            if (entry->isEnabled() && entry->text().toStdString().rfind(item, 0) == 0)
-                return ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
-        for (QAction* entry : popup->actions())
-            fprintf(stderr, "%s: \"%s\"%s\n", title.c_str(), entry->text().toStdString().c_str(),
-                    entry->isEnabled() ? "" : " (disabled)");
-        Xdo({"key", "Escape"});
-        return false;
-    }
-    return false;
 }
 
 // The screen's pixels of a window as they are shown.
@@ -121,7 +91,7 @@ QRT_TEST_CHILD(RulesEditorContainer) {
     QMenuBar* bar = frame ? MenuBarOf(frame) : nullptr;
     if (!view || !bar)
         return 11;
-    if (!PumpEvents([&] { return frame->IsWindowVisible() && QApplication::activeWindow() != nullptr; }))
+    if (!qrt::test::WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
         return 12;
     if (!qrt::ui::CanEmbedBetweenPrograms())
         return 13;
@@ -152,29 +122,10 @@ QRT_TEST_CHILD(RulesEditorContainer) {
         return false;
     };
 
-    // Edit > Insert New Object; the dialog runs its own loop inside the command, where a timer finds the
-    // session's type and double-clicks it.
-    bool chosen = false;
-    QTimer chooser;
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QListWidget* list = dialog && dialog->isVisible() ? dialog->findChild<QListWidget*>() : nullptr;
-        if (chosen || !list || list->count() == 0)
-            return;
-        chosen = true;
-        chooser.stop();
-        Shoot(kArtefacts, "ruled-insert-object");
-        const QList<QListWidgetItem*> found = list->findItems(kSessionType, Qt::MatchExactly);
-        if (found.isEmpty()) {
-            Xdo({"key", "Escape"});
-            return;
-        }
-        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
-        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click",
-             "--repeat", "2", "--delay", "80", "1"});
-    });
-    chooser.start(50);
-    if (!Choose(bar, "&Edit", "Insert &New Object...") || !PumpEvents([&] { return chosen; })) {
+    // Edit > Insert New Object, the session's type double-clicked in the dialog.
+    if (!qrt::test::InsertObjectOfType([&] { return ChooseFromMenu(bar, "&Edit", "Insert &New Object..."); },
+                                       kSessionType, nullptr,
+                                       [] { Shoot(kArtefacts, "ruled-insert-object"); })) {
         fprintf(stderr, "Edit > Insert New Object did not show the servers to choose from\n");
         return 14;
     }
@@ -205,14 +156,16 @@ QRT_TEST_CHILD(RulesEditorContainer) {
     Shoot(kArtefacts, "ruled-object-picture");
 
     // File > Save keeps the object after the rules.
-    if (!Choose(bar, "&File", "&Save") || !PumpEvents([&] { return !document->IsModified(); }, 10000))
+    if (!ChooseFromMenu(bar, "&File", "&Save\tCtrl+S") ||
+        !PumpEvents([&] { return !document->IsModified(); }, 10000))
         fail("File > Save did not save the rules file");
     const std::vector<BYTE> saved = item->GetData();
     item->Close();
 
     // Opened anew (after a new document, so that nothing of the object stays in memory), the file brings
     // the object back as it was saved, its picture over the list.
-    if (!Choose(bar, "&File", "&New") || !PumpEvents([&] { return document->GetItems().empty(); }, 10000))
+    if (!ChooseFromMenu(bar, "&File", "&New\tCtrl+N") ||
+        !PumpEvents([&] { return document->GetItems().empty(); }, 10000))
         fail("File > New did not empty the document");
     if (!app.OpenDocumentFile(path.c_str()) || document->GetItems().size() != 1)
         return 16;

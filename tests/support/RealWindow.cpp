@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -159,6 +160,36 @@ bool ChooseFromMenu(QMenuBar* bar, const std::string& title, const std::string& 
         return false;
     }
     return false;
+}
+
+bool InsertObjectOfType(const std::function<bool()>& open, const std::string& type, std::string* listed,
+                        const std::function<void()>& whenListed) {
+    // The dialog runs its own loop inside the command: a timer finds the type there.
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QListWidget* list =
+            dialog && ShownByWindowManager(dialog) ? dialog->findChild<QListWidget*>() : nullptr;
+        if (chosen || !list || list->count() == 0)
+            return;
+        chosen = true;
+        chooser.stop();
+        for (int row = 0; listed && row < list->count(); ++row)
+            *listed += list->item(row)->text().toStdString() + "; ";
+        if (whenListed)
+            whenListed();
+        const QList<QListWidgetItem*> found = list->findItems(QString::fromStdString(type), Qt::MatchExactly);
+        if (found.isEmpty()) {
+            Xdo({"key", "Escape"});
+            return;
+        }
+        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
+        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click",
+             "--repeat", "2", "--delay", "80", "1"});
+    });
+    chooser.start(50);
+    return open() && PumpEvents([&] { return chosen; });
 }
 
 WindowManager::WindowManager(const std::string& display) : m_log(TestHome() + "/openbox.log") {

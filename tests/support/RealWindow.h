@@ -52,6 +52,11 @@ int CheckEveryMenuOpens(QMenuBar* bar, const std::string& folder, const std::str
                         const std::function<bool(char)>& skip = {});
 // Clicks the title, then the item of its popup; whether both were found.
 bool ChooseFromMenu(QMenuBar* bar, const std::string& title, const std::string& item);
+// Runs `open`, which brings up the insert-object dialog, and there double-clicks the type given (Escape when
+// it is not listed); whether the dialog came with its types. `listed` gets the types shown and
+// `whenListed` runs while they show.
+bool InsertObjectOfType(const std::function<bool()>& open, const std::string& type,
+                        std::string* listed = nullptr, const std::function<void()>& whenListed = {});
 
 // The window manager on the display, ready once it has announced itself on the root window. Also sets
 // $DISPLAY and the desktop's configuration and data folders (the manager's configuration, keyboards).

@@ -5,10 +5,8 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include "platform/ui/CFrameWnd.h"
@@ -222,35 +220,9 @@ Container StartContainer(const std::string& display, const std::string& session)
 
 int InsertNewObject(CWnd* frame, const std::string& type, std::string* listed,
                     const std::function<void()>& whenListed) {
-    bool chosen = false;
-    QTimer chooser;
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QListWidget* list =
-            dialog && qrt::test::ShownByWindowManager(dialog) ? dialog->findChild<QListWidget*>() : nullptr;
-        if (chosen || !list || list->count() == 0)
-            return;
-        chosen = true;
-        chooser.stop();
-        for (int row = 0; listed && row < list->count(); ++row)
-            *listed += list->item(row)->text().toStdString() + "; ";
-        if (whenListed)
-            whenListed();
-        const QList<QListWidgetItem*> found = list->findItems(QString::fromStdString(type), Qt::MatchExactly);
-        if (found.isEmpty()) {
-            Xdo({"key", "Escape"});
-            return;
-        }
-        const QPoint choice = list->viewport()->mapToGlobal(list->visualItemRect(found.front()).center());
-        Xdo({"mousemove", "--sync", std::to_string(choice.x()), std::to_string(choice.y()), "click",
-             "--repeat", "2", "--delay", "80", "1"});
-    });
-    chooser.start(50);
-    if (!Choose(frame, "&Edit", "Insert &New Object"))
-        return 13;
-    if (!PumpEvents([&] { return chosen; }))
-        return 14;
-    return 0;
+    const bool inserted = qrt::test::InsertObjectOfType(
+        [&] { return Choose(frame, "&Edit", "Insert &New Object"); }, type, listed, whenListed);
+    return inserted ? 0 : 13;
 }
 
 bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy) {
