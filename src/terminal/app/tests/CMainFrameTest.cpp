@@ -10,9 +10,9 @@
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/app/tests/RunningAppTest.h"
 #include "terminal/appearance/AppearanceResources.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
-#include "terminal/app/tests/RunningAppTest.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
@@ -114,21 +114,28 @@ TEST_F(TerminalAppTest, SettingsSessionOpensTheSessionSheetOnItsFirstPage) {
     EXPECT_TRUE(shown);
 }
 
+// The plain first window, without the installed session wizard's offer: 0, or the child's exit code for
+// what failed.
+int StartPlainWindow(CZnltermApp& app, CMainFrame*& frame, CZnltermView*& view) {
+    const DWORD off = 1;
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
+                1);
+    if (!app.InitInstance())
+        return 10;
+    frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    view = frame ? dynamic_cast<CZnltermView*>(frame->GetActiveView()) : nullptr;
+    return view ? 0 : 11;
+}
+
 // In a process of its own: the first frame of a process is the one that the window system lays out
 // as a person's would be.
 QRT_TEST_CHILD(FontSteps) {
     (void)args;
-    // The plain first window, without the installed session wizard's offer.
-    const DWORD off = 1;
-    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
-                1);
     CZnltermApp app;
-    if (!app.InitInstance())
-        return 10;
-    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-    auto* view = frame ? dynamic_cast<CZnltermView*>(frame->GetActiveView()) : nullptr;
-    if (!view)
-        return 11;
+    CMainFrame* frame = nullptr;
+    CZnltermView* view = nullptr;
+    if (const int problem = StartPlainWindow(app, frame, view))
+        return problem;
     qrt::ui::ProcessPendingEvents();
     RECT before;
     frame->GetWindowRect(&before);
@@ -159,16 +166,11 @@ TEST(MainFrame, IncreaseFontGrowsTheWindowAroundTheLargerCellsAndDecreaseTakesIt
 // the window.
 QRT_TEST_CHILD(FontStepInAnEnlargedWindow) {
     (void)args;
-    const DWORD off = 1;
-    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "Wizard Question Off", REG_DWORD, &off, sizeof off,
-                1);
     CZnltermApp app;
-    if (!app.InitInstance())
-        return 10;
-    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-    auto* view = frame ? dynamic_cast<CZnltermView*>(frame->GetActiveView()) : nullptr;
-    if (!view)
-        return 11;
+    CMainFrame* frame = nullptr;
+    CZnltermView* view = nullptr;
+    if (const int problem = StartPlainWindow(app, frame, view))
+        return problem;
     qrt::ui::ProcessPendingEvents();
     RECT fitted;
     frame->GetWindowRect(&fitted);
