@@ -77,6 +77,27 @@ struct StartedServer {
     }
 };
 
+// Stores the settings of a server started minimised, listening on a free loopback port and spooling into
+// the folder given; the network settings stored.
+NetworkSettings StoreLoopbackServer(const fs::path& spool) {
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", spool.string());
+    WriteDword("RunMinimized", 1);
+    return network;
+}
+
+// Starts the server with its windows on the test's display; the tests' own process stays without one.
+pid_t StartOnDisplay() {
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const pid_t pid = Start(qrt::test::BinaryDir() + "/qrtlpd");
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    return pid;
+}
+
 // Whether the file printer's output folder holds a file of exactly the bytes. The printer may rename or
 // remove its files while they are listed.
 bool PrintedInto(const fs::path& folder, const std::string& bytes) {
@@ -96,13 +117,7 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
         GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
     fs::path root = fs::path(qrt::test::TestHome()) / "program";
     fs::create_directories(root / "out");
-    int port = qrt::test::FreeLoopbackPort();
-    NetworkSettings network;
-    network.listenAddress = "127.0.0.1";
-    network.port = port;
-    WriteNetworkSettings(network);
-    WriteString("SpoolDirectory", (root / "spool").string());
-    WriteDword("RunMinimized", 1);
+    const int port = StoreLoopbackServer(root / "spool").port;
     WriteDword("Trace", 2);
     WriteString("TraceFile", (root / "LPD.LOG").string());
     WriteString("MappedName", "hostq", "UnixToPcPrinting\\Program Printer");
@@ -156,21 +171,12 @@ TEST(LpdProgram, AfterACrashItServesWithoutWaitingForTheSpoolQuestion) {
     const std::vector<fs::path> strays = {root / "spool" / "CF000042", root / "spool" / "DF000042.001"};
     for (const auto& file : strays)
         qrt::test::WriteFile(file.string(), "half");
-    int port = qrt::test::FreeLoopbackPort();
-    NetworkSettings network;
-    network.listenAddress = "127.0.0.1";
-    network.port = port;
-    WriteNetworkSettings(network);
-    WriteString("SpoolDirectory", (root / "spool").string());
-    WriteDword("RunMinimized", 1);
+    const int port = StoreLoopbackServer(root / "spool").port;
     WriteString("MappedName", "crashq", "UnixToPcPrinting\\Crash Printer");
     WriteDword("PreformattedJobs", 1, "UnixToPcPrinting\\Crash Printer");
     setenv("QRT_FILE_PRINTERS", ("Crash Printer=" + (root / "out").string() + "/").c_str(), 1);
 
-    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    StartedServer server{StartOnDisplay()};
     ASSERT_GT(server.pid, 0);
     const auto asking = [] {
         return qrt::test::Shell("timeout 10 xdotool search --onlyvisible --name "
@@ -227,17 +233,9 @@ TEST(LpdProgram, WithoutANotificationAreaAWindowStandsInForTheIcon) {
     QRT_REAL_DESKTOP(desktop);
     fs::path root = fs::path(qrt::test::TestHome()) / "standin";
     fs::create_directories(root);
-    NetworkSettings network;
-    network.listenAddress = "127.0.0.1";
-    network.port = qrt::test::FreeLoopbackPort();
-    WriteNetworkSettings(network);
-    WriteString("SpoolDirectory", (root / "spool").string());
-    WriteDword("RunMinimized", 1);
+    StoreLoopbackServer(root / "spool");
 
-    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    StartedServer server{StartOnDisplay()};
     ASSERT_GT(server.pid, 0);
     const auto shown = [](const char* title) {
         return qrt::test::Shell(std::string("timeout 10 xdotool search --onlyvisible --name '") + title +
@@ -245,8 +243,9 @@ TEST(LpdProgram, WithoutANotificationAreaAWindowStandsInForTheIcon) {
     };
     ASSERT_TRUE(WaitFor([&] { return shown("Remote Printer Server is idle"); }, 600))
         << "no window stands in for the icon";
-    const std::string onStandIn = "timeout 20 xdotool search --onlyvisible --name 'Remote Printer Server is idle' "
-                                  "windowactivate --sync %1 mousemove --window %1 20 20 ";
+    const std::string onStandIn =
+        "timeout 20 xdotool search --onlyvisible --name 'Remote Printer Server is idle' "
+        "windowactivate --sync %1 mousemove --window %1 20 20 ";
     qrt::test::Shell(onStandIn + "click --repeat 2 --delay 80 1");
     EXPECT_TRUE(WaitFor([&] { return shown("Remote Print Server Configuration"); }, 600))
         << "a double-click did not open the configuration";
@@ -274,17 +273,9 @@ TEST(LpdProgram, OkOnTheSheetAppliesTheStoredNetworkSettings) {
     QRT_REAL_DESKTOP(desktop);
     fs::path root = fs::path(qrt::test::TestHome()) / "stored";
     fs::create_directories(root / "spool");
-    NetworkSettings network;
-    network.listenAddress = "127.0.0.1";
-    network.port = qrt::test::FreeLoopbackPort();
-    WriteNetworkSettings(network);
-    WriteString("SpoolDirectory", (root / "spool").string());
-    WriteDword("RunMinimized", 1);
+    NetworkSettings network = StoreLoopbackServer(root / "spool");
 
-    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    StartedServer server{StartOnDisplay()};
     ASSERT_GT(server.pid, 0);
     const int before = network.port;
     ASSERT_TRUE(WaitFor([&] { return Accepts(before); }, 1200));
