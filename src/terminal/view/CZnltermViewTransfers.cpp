@@ -37,8 +37,8 @@ constexpr ULONGLONG kReaderPauseMilliseconds = 15000;
 constexpr const char* kReaderBusyText =
     "The transfer could not start: the connection is still busy receiving. Try again.";
 // A received file is never thrown away because its copy failed: the user learns where it is.
-CString CopyFailedText(const CString& destination, const std::error_code& error, const CString& kept) {
-    return "The received file could not be copied to\n\"" + destination + "\"\n(" + error.message() +
+CString CopyFailedText(const CString& destination, const CString& reason, const CString& kept) {
+    return "The received file could not be copied to\n\"" + destination + "\"\n(" + reason +
            ").\n\nIt has been kept as\n\"" + kept + "\"";
 }
 
@@ -165,13 +165,18 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
     return FALSE;
 }
 
-void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
+void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules) {
     // Pairs of the host's name (already reduced to its last component) and the temporary file.
     CString folder;
     int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
     for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
         const CString& hostName = names[i];
         const CString& temporary = names[i + 1];
+        if (rules && !rules->m_strFirstName.empty() &&
+            !CTheosFileTransfer::IsFileNameValidForWildCard(hostName, rules->m_strFirstName)) {
+            RemoveQuietly(temporary);
+            continue;
+        }
         CString destination;
         if (i == 2 && !folder.empty()) {
             const CString format = kMoreFilesText;
@@ -197,12 +202,23 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
                 RemoveQuietly(names[k]);
             return;
         }
-        std::error_code error;
-        std::filesystem::copy_file(temporary, destination, std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        if (error) {
-            AfxMessageBox(CopyFailedText(destination, error, temporary), MB_OK | MB_ICONEXCLAMATION);
-            continue;
+        if (rules && copyAll == IDYES) {
+            // No one chose this place: an existing file there is met as the rules say (asked about,
+            // kept, refused or replaced).
+            if (rules->CopyFileUsingReceiveFlags(temporary.c_str(), destination.c_str()) == 0) {
+                AfxMessageBox(CopyFailedText(destination, "the file could not be written", temporary),
+                              MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
+        } else {
+            std::error_code error;
+            std::filesystem::copy_file(temporary, destination,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                AfxMessageBox(CopyFailedText(destination, error.message(), temporary),
+                              MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
         }
         RemoveQuietly(temporary);
         if (folder.empty())
@@ -227,11 +243,18 @@ void CZnltermView::OnZmodemReceive() {
     if (!data || !IsConnected() || !PrepareZmodem(data))
         return;
     CStringArray names;
+    // Any name is taken; the session's "Overwrite existing file" replaces a file already there, else the
+    // user is asked.
+    CTheosFileTransfer& rules = data->m_HostFileTransfer;
+    rules.ResetData();
+    rules.m_strFirstName = "*";
+    rules.m_byReceiveFlags = data->m_nZmodemOption ? 0 : CTheosFileTransfer::AskBeforeOverwrite;
     {
         CZModemFileTransfer transfer(data, &names, "");
         CFileProgress progress(TRUE, &transfer, this);
         transfer.SetProgressDialog(&progress);
         if (!SetTransferHold(TRUE)) {
+            rules.ResetData();
             data->TelnetBinaryMode(0);
             return;
         }
@@ -239,12 +262,13 @@ void CZnltermView::OnZmodemReceive() {
         const INT_PTR result = progress.DoModal();
         WaitForWorker(transfer.m_bRecvRunning);
         if (result == IDOK) {
-            PlaceReceivedFiles(names);
+            PlaceReceivedFiles(names, &rules);
         } else {
             for (std::size_t k = 1; k < names.size(); k += 2)
                 RemoveQuietly(names[k]);
         }
     }
+    rules.ResetData();
     SetTransferHold(FALSE);
     m_bTransferRunning = FALSE;
     data->TelnetBinaryMode(0);
