@@ -16,6 +16,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CHandOverComms.h"
 #include "terminal/view/CZnltermView.h"
+#include "transfer/ReceiveFolder.h"
 #include "transfer/kermit/CKermitFileTransfer.h"
 #include "transfer/zmodem/CZModemFileTransfer.h"
 
@@ -36,6 +37,8 @@ constexpr DWORD kWorkerEndMilliseconds = 30000;
 constexpr ULONGLONG kReaderPauseMilliseconds = 15000;
 constexpr const char* kReaderBusyText =
     "The transfer could not start: the connection is still busy receiving. Try again.";
+constexpr const char* kRenamedText =
+    "A file of the same name already existed and has been kept. The received file was saved as:\n\n";
 // A received file is never thrown away because its copy failed: the user learns where it is.
 CString CopyFailedText(const CString& destination, const std::error_code& error, const CString& kept) {
     return "The received file could not be copied to\n\"" + destination + "\"\n(" + error.message() +
@@ -166,8 +169,14 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
 }
 
 void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
-    // Pairs of the host's name (already reduced to its last component) and the temporary file.
+    // Pairs of the host's name (already reduced to its last component) and the temporary file. A file
+    // of that name already in the folder is replaced only when the user says so: in the save dialog, or
+    // for the rest of the files with the session's "Overwrite existing file"; else the received file
+    // takes a new name beside it and the user is told.
+    CTeData* data = GetTeData();
+    const bool overwrite = data && data->m_nZmodemOption != 0;
     CString folder;
+    CString renamed;
     int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
     for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
         const CString& hostName = names[i];
@@ -180,9 +189,10 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
             if (copyAll == IDCANCEL) {
                 for (std::size_t k = i + 1; k < names.size(); k += 2)
                     RemoveQuietly(names[k]);
-                return;
+                break;
             }
         }
+        bool replace = overwrite;
         if (copyAll == IDYES) {
             destination = folder + "/" + hostName;
         } else {
@@ -191,23 +201,27 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
             dialog.m_ofn.lpstrTitle = kDestinationTitle;
             if (dialog.DoModal() == IDOK)
                 destination = dialog.GetPathName();
+            replace = true; // the dialog asked before it took an existing name
         }
         if (destination.empty()) {
             for (std::size_t k = i + 1; k < names.size(); k += 2)
                 RemoveQuietly(names[k]);
-            return;
+            break;
         }
-        std::error_code error;
-        std::filesystem::copy_file(temporary, destination, std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        if (error) {
-            AfxMessageBox(CopyFailedText(destination, error, temporary), MB_OK | MB_ICONEXCLAMATION);
+        const qrt::transfer::PlacedFile placed =
+            qrt::transfer::PlaceReceivedFile(temporary, destination, replace);
+        if (placed.path.empty()) {
+            AfxMessageBox(CopyFailedText(destination, placed.error, temporary), MB_OK | MB_ICONEXCLAMATION);
             continue;
         }
         RemoveQuietly(temporary);
+        if (placed.renamed)
+            renamed += placed.path + "\n";
         if (folder.empty())
             folder = std::filesystem::path(destination).parent_path().string();
     }
+    if (!renamed.empty())
+        AfxMessageBox(kRenamedText + renamed, MB_OK | MB_ICONINFORMATION);
 }
 
 BOOL CZnltermView::PrepareZmodem(CTeData* data) {

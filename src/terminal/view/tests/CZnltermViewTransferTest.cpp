@@ -5,8 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <unistd.h>
@@ -73,20 +75,18 @@ std::string ReadAll(const fs::path& path) {
     return text.str();
 }
 
-TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
-    if (!qrt::transfer::testing::PeerProcess::Available("sz"))
-        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
-    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("zmodem-view-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "host");
-    fs::create_directories(root / "local");
-    std::string content;
-    for (int i = 0; i < 40000; ++i)
-        content.push_back(static_cast<char>((i * 7919) >> 3));
-    std::ofstream(root / "host" / "data.bin", std::ios::binary) << content;
+// The waits end as soon as the transfer does; their bounds are generous, as a loaded machine slows the
+// peer and the worker alike.
+constexpr auto kPatience = std::chrono::seconds(180);
 
+// Runs the view's ZMODEM receive against sz sending the files of the host folder; the progress dialog
+// is left to run, and `answers` queues the answers to what comes after it.
+void ReceiveFromSz(const fs::path& root, const std::vector<std::string>& files,
+                   const std::function<void()>& answers) {
     qrt::transfer::testing::PeerProcess sz;
-    ASSERT_TRUE(sz.Start({"sz", "-q", "data.bin"}, (root / "host").string(),
+    std::vector<std::string> argv{"sz", "-q"};
+    argv.insert(argv.end(), files.begin(), files.end());
+    ASSERT_TRUE(sz.Start(argv, (root / "host").string(),
                          qrt::transfer::testing::PeerProcess::Wiring::SocketPair,
                          (root / "sz.log").string()));
     PeerComms comms(sz.Link());
@@ -102,10 +102,6 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     ASSERT_TRUE(document->OpenConnection());
     AfxOleSetUserCtrl(TRUE);
 
-    const fs::path destination = root / "local" / "chosen.bin";
-    // The waits end as soon as the transfer does; their bounds are generous, as a loaded machine slows
-    // the peer and the worker alike.
-    constexpr auto kPatience = std::chrono::seconds(180);
     qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
                          [&](qrt::ui::ModalWindow& progress) {
                              const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -118,12 +114,7 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
                                      qrt::AcknowledgeMessageQueueWake();
                              }
                          });
-    CString offered;
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
-                         [&](qrt::ui::ModalWindow& w) {
-                             offered = w.Caption();
-                             w.ChooseFiles({destination.string()});
-                         });
+    answers();
     ASSERT_TRUE(document->IsConnected());
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemReceive, 0);
     EXPECT_EQ(sz.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);
@@ -131,14 +122,75 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;
     qrt::ui::ResetAutomation();
-    EXPECT_EQ(offered, "Select destination for the received file(s)");
-    EXPECT_TRUE(ReadAll(destination) == content);
 
     document->CloseConnection(TRUE);
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     delete document;
+}
+
+fs::path FreshFolders(const char* name) {
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / (std::string(name) + "-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    return root;
+}
+
+TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
+    if (!qrt::transfer::testing::PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const fs::path root = FreshFolders("zmodem-view");
+    std::string content;
+    for (int i = 0; i < 40000; ++i)
+        content.push_back(static_cast<char>((i * 7919) >> 3));
+    std::ofstream(root / "host" / "data.bin", std::ios::binary) << content;
+
+    const fs::path destination = root / "local" / "chosen.bin";
+    CString offered;
+    ASSERT_NO_FATAL_FAILURE(ReceiveFromSz(root, {"data.bin"}, [&] {
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [&](qrt::ui::ModalWindow& w) {
+                                 offered = w.Caption();
+                                 w.ChooseFiles({destination.string()});
+                             });
+    }));
+    EXPECT_EQ(offered, "Select destination for the received file(s)");
+    EXPECT_TRUE(ReadAll(destination) == content);
+    fs::remove_all(root);
+}
+
+// The files after the first go into the first one's folder when the user says so; one named like a
+// file the user keeps there takes a new name, the user's file stays as it was (mode included) and the
+// user is told.
+TEST(ViewTransfers, FilesCopiedIntoTheFolderNeverReplaceTheUsersFiles) {
+    if (!qrt::transfer::testing::PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const fs::path root = FreshFolders("zmodem-view-keep");
+    std::ofstream(root / "host" / "first.bin", std::ios::binary) << "the first file";
+    std::ofstream(root / "host" / "notes.txt", std::ios::binary) << "the host's notes\n";
+    const fs::path own = root / "local" / "notes.txt";
+    std::ofstream(own, std::ios::binary) << "the user's own notes\n";
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(own, mode);
+
+    CString asked;
+    CString told;
+    ASSERT_NO_FATAL_FAILURE(ReceiveFromSz(root, {"first.bin", "notes.txt"}, [&] {
+        qrt::ui::ExpectModal(
+            qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+            [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "first.bin").string()}); });
+        qrt::ui::ExpectMessageBox(IDYES, &asked);
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+    }));
+    EXPECT_NE(asked.find("More than one file"), CString::npos) << asked;
+    EXPECT_EQ(ReadAll(root / "local" / "first.bin"), "the first file");
+    EXPECT_EQ(ReadAll(own), "the user's own notes\n");
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, mode);
+    const fs::path renamed = root / "local" / "notes (1).txt";
+    EXPECT_EQ(ReadAll(renamed), "the host's notes\n");
+    EXPECT_NE(told.find(renamed.string()), CString::npos) << told;
     fs::remove_all(root);
 }
 
