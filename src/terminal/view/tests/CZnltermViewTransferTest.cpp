@@ -213,8 +213,9 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
             ADD_FAILURE() << failure;
         qrt::ui::ResetAutomation();
     };
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
-                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
     qrt::ui::ExpectMessageBox(IDYES); // the rest into that folder
     CString asked;
     qrt::ui::ExpectMessageBox(IDNO, &asked);
@@ -227,8 +228,9 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
         EXPECT_FALSE(fs::exists(root / temporary)) << temporary;
 
     rules.m_byReceiveFlags = 0; // "Overwrite existing file"
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
-                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
     qrt::ui::ExpectMessageBox(IDYES);
     place();
     EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "second");
