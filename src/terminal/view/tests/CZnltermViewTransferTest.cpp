@@ -152,6 +152,75 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     fs::remove_all(root);
 }
 
+// A Kermit receive from the view's menu against gkermit: the second file is copied beside the first and
+// meets a file the user keeps there; the user allows it to be replaced, and the file keeps its mode.
+TEST(ViewTransfers, KermitReceiveReplacesAUsersFileOnlyWhenAllowedAndKeepsItsMode) {
+    if (!qrt::transfer::testing::PeerProcess::Available("gkermit"))
+        GTEST_SKIP() << "gkermit is not installed (scripts/setup installs it)";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("kermit-view-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    std::ofstream(root / "host" / "first.bin", std::ios::binary) << "the first file";
+    std::ofstream(root / "host" / "notes.txt", std::ios::binary) << "the host's notes";
+    const fs::path own = root / "local" / "notes.txt";
+    std::ofstream(own, std::ios::binary) << "the user's notes";
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(own, mode);
+
+    qrt::transfer::testing::PeerProcess gkermit;
+    ASSERT_TRUE(gkermit.Start(
+        {"gkermit", "-q", "-i", "-s", "first.bin", "notes.txt"}, (root / "host").string(),
+        qrt::transfer::testing::PeerProcess::Wiring::SocketPair, (root / "gkermit.log").string()));
+    PeerComms comms(gkermit.Link());
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    constexpr auto kPatience = std::chrono::seconds(180);
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                             while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
+                                 qrt::ui::ProcessPendingEvents();
+                                 pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+                                 if (poll(&wake, 1, 10) > 0)
+                                     qrt::AcknowledgeMessageQueueWake();
+                             }
+                         });
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "first.bin").string()}); });
+    qrt::ui::ExpectMessageBox(IDYES); // the other files into the same folder
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDYES, &asked); // "Overwrite existing file" is off: asked, and allowed
+    ASSERT_TRUE(document->IsConnected());
+    view->SendMessage(WM_COMMAND, CZnltermView::kCommandKermitReceive, 0);
+    EXPECT_EQ(gkermit.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(ReadAll(root / "local" / "first.bin"), "the first file");
+    EXPECT_EQ(asked, "Overwrite file " + own.string());
+    EXPECT_EQ(ReadAll(own), "the host's notes");
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, mode);
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
 // A copy that cannot be made (the chosen folder is gone) keeps the received file and says where it is.
 TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-kept-" + std::to_string(getpid()));
