@@ -1206,6 +1206,17 @@ TEST_F(RulesEditor, AnEmbeddedObjectsOwnWindowUpdatesItAndSavesCopies) {
     Document()->AddPage("Updated");
     Command(ID_FILE_UPDATE);
     EXPECT_NE(qrt::test::ReadFile(object), before) << "Update did not save into the object's file";
+
+    // Closed (by its user, or by its container, which asks it to end), the object's editor saves into the
+    // object without a question: its changes have no other place.
+    Document()->AddPage("Closed");
+    Document()->SetModifiedFlag(TRUE);
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    CParseDetails closed;
+    ASSERT_TRUE(closed.ArchiveFromFile(object.c_str()));
+    EXPECT_NE(closed.FindPageData("Closed"), nullptr);
 }
 
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
