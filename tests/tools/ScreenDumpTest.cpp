@@ -136,8 +136,8 @@ TEST(ScreenDump, AStreamPrintsNothingRingsNothingAndRunsNothing) {
     const fs::path ran = folder / "ran";
     // The machine's default printer keeps what it is given.
     ASSERT_TRUE(WriteProfileString("windows", "device", "Spy,driver,port"));
-    const ToolRun printing = ScreenDump("", "a\033[5ihello\033[4ib",
-                                        "env QRT_FILE_PRINTERS='Spy=" + printed.string() + "'");
+    const ToolRun printing =
+        ScreenDump("", "a\033[5ihello\033[4ib", "env QRT_FILE_PRINTERS='Spy=" + printed.string() + "'");
     WriteProfileString("windows", "device", nullptr);
     EXPECT_EQ(printing.status, 0) << printing.err;
     EXPECT_EQ(printing.out.substr(0, 3), "ab\n");
