@@ -277,6 +277,13 @@ void CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
     ::HtmlHelp(main ? main->m_hWnd : nullptr, m_pszHelpFilePath, command, data);
 }
 
+void CWinApp::WinHelpInternal(DWORD_PTR data, UINT command) {
+    if (m_htmlHelp)
+        HtmlHelp(data, command == HELP_CONTEXT ? HH_HELP_CONTEXT : command);
+    else
+        WinHelp(data, command);
+}
+
 void CWinApp::AddToRecentFileList(LPCSTR path) {
     if (!path || !*path || m_maxRecentFiles == 0)
         return;
