@@ -26,6 +26,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/HelpTopics.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -402,6 +403,9 @@ int AfxWinMain(int argc, char** argv) {
     // Asked for the pictures of its dialogs (the developer's gallery): show them and end unstarted.
     if (const char* gallery = std::getenv(qrt::ui::kGalleryVariable); gallery && *gallery)
         return qrt::ui::RunProgramGallery(gallery);
+    // Asked for the help topics of its windows (the help pages' maker): list them and end unstarted.
+    if (const char* topics = std::getenv(qrt::ui::kHelpTopicsVariable); topics && *topics)
+        return qrt::ui::WriteHelpTopics(topics);
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();
