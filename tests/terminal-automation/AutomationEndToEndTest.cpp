@@ -24,6 +24,7 @@
 #include "platform/RegisteredNames.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
@@ -308,15 +309,18 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     CloseClipboard();
 
     // With the host's echo off, one printf is one block: the first advise carries it.
-    Client stream({"dde", topic, "advise", "QRTDDEStream", "1"});
+    // The stream serves each client in turn: the first one's going leaves it for the next.
     const CDdeTopic& dde = CSessionAutomation::Find(*m_document)->GetDdeTopic();
-    ASSERT_TRUE(PumpUntil([&] {
-        const CDdeItem* item = dde.FindItem("QRTDDEStream");
-        return item && item->m_nLinks > 0;
-    }));
-    Type("printf 'streamed-%s\\n' ok\r");
-    ASSERT_EQ(stream.Wait(), 0);
-    EXPECT_NE(stream.Output().find("streamed-ok"), std::string::npos) << stream.Output();
+    for (const std::string word : {"streamed", "again"}) {
+        Client stream({"dde", topic, "advise", "QRTDDEStream", "1"});
+        ASSERT_TRUE(PumpUntil([&] {
+            const CDdeItem* item = dde.FindItem("QRTDDEStream");
+            return item && item->m_nLinks > 0;
+        })) << word;
+        Type("printf '" + word + "-%s\\n' ok\r");
+        ASSERT_EQ(stream.Wait(), 0) << word;
+        EXPECT_NE(stream.Output().find(word + "-ok"), std::string::npos) << stream.Output();
+    }
 
     // The frame lands where moving it by hand puts it.
     auto place = [&] {
@@ -331,6 +335,20 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     EXPECT_NE(moved, before);
     m_frame->MoveWindow(10, 20, 640, 480, TRUE);
     EXPECT_EQ(moved, place());
+    // A client's sizes stop at what the screens can show; the window system would keep a picture of
+    // all of it.
+    const int screensWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screensHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    for (const char* command : {"[MOVE(0,0,5000,4000)]", "[MOVE(1,1,2147483647,2147483647)]",
+                                "[MOVE(-2147483647,-2147483647,-5,-5)]"}) {
+        ASSERT_EQ(RunClient({"dde", topic, "execute", command}).code, 0) << command;
+        const std::vector<LONG> fitted = place();
+        EXPECT_LE(fitted[2] - fitted[0], screensWidth) << command;
+        EXPECT_LE(fitted[3] - fitted[1], screensHeight) << command;
+        EXPECT_GT(fitted[2], -screensWidth) << command;
+    }
+    EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "0", "0", "32767", "32767"}).out, "TRUE\n");
+    EXPECT_LE(place()[2] - place()[0], screensWidth);
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)]"}).code, 0);
     EXPECT_FALSE(m_frame->IsWindowVisible());
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)]"}).code, 0);

@@ -14,6 +14,7 @@
 #include "platform/ui/CWinApp.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnlteATL.h"
+#include "terminal/automation/ScreenPlacement.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/ErrorValue.h"
 #include "utils/URLLaunch.h"
@@ -334,6 +335,7 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
 }
 
 BOOL CZnltermDocDispatch::MoveWindow(int x, int y, int width, int height) {
+    LimitToScreens(x, y, width, height);
     if (CWnd* main = AfxGetMainWnd())
         main->MoveWindow(x, y, width, height, TRUE);
     return TRUE;

@@ -405,7 +405,24 @@ TEST_F(AutomationTest, DdeTopicsFollowTheSessionFile) {
     EXPECT_EQ(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").data, CString("one\0two", 7));
     EXPECT_EQ(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").data, "") << "emptied by the request";
     EXPECT_TRUE(Dde(XTYP_ADVSTOP, conversation, "QRTDDEStream").result);
-    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("QRTDDEStream"), nullptr);
+    EXPECT_TRUE(Dde(XTYP_ADVSTOP, conversation, "QRTDDEStream").result) << "a stop without a link";
+
+    // The stream outlives its links: the next conversation's link is advised what comes from then on.
+    const CDdeItem* stream = m_automation->GetDdeTopic().FindItem("QRTDDEStream");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->m_bRegion);
+    EXPECT_EQ(stream->m_nLinks, 0);
+    HCONV next = Converse(3);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, next, "QRTDDEStream").result);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, next, "QRTDDEStream").result);
+    EXPECT_EQ(stream->m_nLinks, 1) << "one link a conversation";
+    advised.clear();
+    HostShows("three", "three");
+    EXPECT_EQ(std::count(advised.begin(), advised.end(), "QRTDDEStream"), 1);
+    EXPECT_EQ(Dde(XTYP_REQUEST, next, "QRTDDEStream").data, "three");
+    Dde(XTYP_DISCONNECT, next);
+    EXPECT_EQ(stream->m_nLinks, 0);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("QRTDDEStream"), stream);
 }
 
 TEST_F(AutomationTest, DdeRegionItemsAreSharedAndAdvisedOnChange) {
@@ -430,9 +447,17 @@ TEST_F(AutomationTest, DdeRegionItemsAreSharedAndAdvisedOnChange) {
     EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX5Y1L3H2").data.substr(0, 4), "one ") << "line order runs on";
 
     EXPECT_TRUE(Dde(XTYP_ADVSTOP, a, "X1Y1L80H1").result);
-    EXPECT_NE(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr);
+    EXPECT_TRUE(Dde(XTYP_ADVSTOP, a, "X1Y1L80H1").result);
+    EXPECT_NE(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr) << "a stray stop takes no link";
     Dde(XTYP_DISCONNECT, b);
     EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr);
+    // A conversation's end takes every link it had, not only its last.
+    HCONV c = Converse(12);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, c, "X1Y1L4H1").result);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, c, "X1Y2L4H1").result);
+    Dde(XTYP_DISCONNECT, c);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y1L4H1"), nullptr);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y2L4H1"), nullptr);
 }
 
 TEST_F(AutomationTest, DdePokeAndExecute) {
