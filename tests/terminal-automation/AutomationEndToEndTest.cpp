@@ -50,6 +50,9 @@ public:
     // withErrors: the client's error lines are collected with its output.
     explicit Client(const std::vector<std::string>& args, bool withErrors = false)
         : Client(WithOptions(args), withErrors, "") {}
+    // The client as a person runs it, choosing no session.
+    struct Unchosen {};
+    Client(Unchosen, const std::vector<std::string>& args) : Client(Plain(args), true, "") {}
     // A command line run by bash in a folder, as a person pastes it into a shell.
     struct Pasted {};
     Client(Pasted, const std::string& line, const std::string& folder)
@@ -79,6 +82,11 @@ public:
     const std::string& Output() const { return m_output; }
 
 private:
+    static std::vector<std::string> Plain(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
     static std::vector<std::string> WithOptions(const std::vector<std::string>& args) {
         std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid()),
                                       "--timeout", "20000"};
@@ -393,6 +401,33 @@ TEST_F(AutomationEndToEnd, ReadmeCommandsWorkAsPasted) {
     }
     EXPECT_TRUE(m_document->IsConnected());
     EXPECT_TRUE(m_frame->IsWindowVisible()) << "SHOW(1) shows the window";
+}
+
+// A socket that a killed terminal left behind is no session, whether its process id is free now or taken
+// by another program: the client without --pid talks to the one terminal that runs.
+TEST_F(AutomationEndToEnd, SocketsLeftByKilledTerminalsAreNoSessions) {
+    long freePid = 0;
+    for (long pid = 2; pid < getpid() && !freePid; ++pid)
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            freePid = pid;
+    ASSERT_NE(freePid, 0);
+    std::vector<CString> left;
+    for (long pid : {1L, freePid}) { // 1 runs, and is no terminal
+        const CString path = qrt::IpcSocketPath(qrt::kTerminalSocketPrefix + std::to_string(pid));
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        close(fd);
+        qrt::test::WriteFile(path + ".lock", "");
+        left.push_back(path);
+    }
+    Client client(Client::Unchosen{}, {"--timeout", "20000", "get", "session", "Lines"});
+    EXPECT_EQ(client.Wait(), 0) << client.Output();
+    EXPECT_EQ(client.Output(), "24\n");
+    for (const CString& path : left)
+        EXPECT_FALSE(std::filesystem::exists(path.c_str())) << path << " is cleared";
 }
 
 // Runs as another user: neither the client program nor a bare connect to the socket gets an answer.
