@@ -4,9 +4,13 @@
 // every execute command; a client running as another user is refused.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <csignal>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -88,8 +92,8 @@ private:
         return argv;
     }
     static std::vector<std::string> WithOptions(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid()),
-                                      "--timeout", "20000"};
+        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid",
+                                      std::to_string(getpid()), "--timeout", "20000"};
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
@@ -369,6 +373,33 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[ABORT]"}).code, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "ABORT closes the main window";
     m_frame = nullptr;
+}
+
+// A long text from a client goes out a piece at a time while the window stays live: a key typed as it
+// starts reaches the host between the pieces, not after the whole text.
+TEST_F(AutomationEndToEnd, ALongSendKeepsTheWindowLive) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    const std::string file = qrt::test::TestHome() + "/received.txt";
+    Type("stty -echo; IFS= read -r line; printf '%s\\n' \"$line\" > " + file + "; echo read-$((2+3))\r");
+    ASSERT_EQ(RunClient({"get", "session", "Lines"}).code, 0);
+    CZnlteATL* session = CSessionAutomation::Find(*m_document)->GetDispatchObject().GetSessionObject();
+    ASSERT_NE(session, nullptr);
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::postEvent(
+        view->GetWidget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("k")));
+    QCoreApplication::postEvent(
+        view->GetWidget(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier, QStringLiteral("k")));
+    const std::string text = std::string(400, 'x') + "\r";
+    BSTR keys = SysAllocString(Utf8ToUtf16(text).c_str());
+    EXPECT_EQ(session->SendKeys(keys), S_OK);
+    SysFreeString(keys);
+    ASSERT_TRUE(PageShows("read-5")) << ScreenText(m_document->GetTeData());
+    const std::string received = qrt::test::ReadFile(file);
+    EXPECT_EQ(received.size(), 402u) << received;
+    const size_t typed = received.find('k');
+    ASSERT_NE(typed, std::string::npos) << received;
+    EXPECT_LT(typed, 400u) << "the key waited for the whole text";
 }
 
 // The README's commands as a person pastes them into a shell, in a folder holding the build as "build",

@@ -15,6 +15,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
+#include "terminal/automation/LiveSend.h"
 #include "terminal/automation/ScreenPlacement.h"
 #include "terminal/document/CZnltermDoc.h"
 
@@ -418,9 +419,9 @@ void CDdeTopic::Poke(const CString& data) {
             continue;
         sent.push_back(text[i]);
     }
+    // The topic may be gone when this returns (its session closed while the text went out).
     if (!sent.empty())
-        m_document.SendToHost(sent.data(), static_cast<UINT>(sent.size()), CZnltermDoc::kLearnPlain, TRUE,
-                              FALSE);
+        SendKeepingWindowLive(m_document, sent, TRUE);
 }
 
 } // namespace qrt::term
