@@ -325,12 +325,17 @@ TEST(CupsBackend, EveryJobEndsAndIsDeliveredOnceWhileAHostRefuses) {
     EXPECT_TRUE(received == expected) << received.size() << " jobs arrived";
     EXPECT_EQ(client.State(refused), IPP_JSTATE_PROCESSING);
 
-    // A host that stops reading: the send gives up within its time-out and is retried.
+    // A host that stops reading: the send, or the wait for its answer when the connection's buffers took
+    // the data, gives up within its time-out and is retried.
     const int stalled = client.Print("stuck", RandomText(100000, 4));
     ASSERT_GT(stalled, 0) << cupsLastErrorString();
-    EXPECT_TRUE(WaitForLog(cupsd, "queue stall: the host refused the job or stopped taking its data; "
-                                  "retrying every 10 seconds"))
+    EXPECT_TRUE(WaitForLog(cupsd, "sending print job to host 127.0.0.1, queue stall: the host "))
         << cupsd.Log();
+    const std::string log = cupsd.Log();
+    EXPECT_TRUE(log.find("queue stall: the host refused the job or stopped taking its data; retrying") !=
+                    std::string::npos ||
+                log.find("queue stall: the host did not answer in time; retrying") != std::string::npos)
+        << log;
 
     // Cancelled jobs end and leave neither a queue entry nor a spool file.
     ASSERT_TRUE(client.Cancel("broken", refused));
