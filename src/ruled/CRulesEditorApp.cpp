@@ -181,6 +181,18 @@ CDocument* CRulesEditorApp::OpenDocumentFile(LPCSTR path) {
     CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr;
     if (!document || !path)
         return nullptr;
+    // A file that does not read as rules is refused and the session keeps its rules; a missing one
+    // starts the session's new file empty.
+    try {
+        CParseDetails trial;
+        trial.SetIfFilename(TRUE);
+        trial.SetFilename(path);
+        trial.ReferenceFileOverride = path;
+        trial.ArchiveFromFile(m_strFirstDocument.c_str());
+    } catch (const CException& e) {
+        document->ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return nullptr;
+    }
     CParseDetails& rules = document->m_rules;
     rules.SetIfFilename(TRUE);
     rules.SetFilename(path);

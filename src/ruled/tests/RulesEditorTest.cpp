@@ -283,23 +283,64 @@ TEST_F(RulesEditor, AFileNamedOnTheCommandLineIsFoundWhereTheEditorWasStarted) {
     EXPECT_EQ(RunChild("RulesFileNamedRelativeToTheStartFolder", {folder, "named.zzr"}, 60000), 0);
 }
 
-TEST_F(RulesEditor, AFileThatIsNoRulesFileIsRefusedNamingIt) {
-    // A key map (the suite's .zzk) begins with a small version number as old rules files do.
+// File > Open of a file that is no rules file (a key map, which begins with a small version number as old
+// rules files do; a truncated rules file; rules followed by other bytes) is refused naming it, and the open
+// document stays as it was: its rules, its object, its file and title, unchanged; a save then writes the
+// file it had. (A failed open used to empty the document, and the next save wrote that over the file.)
+TEST_F(RulesEditor, AFileThatIsNoRulesFileIsRefusedAndTheOpenDocumentStaysAsItWas) {
     CKeyMapInfo keyMap;
     ASSERT_TRUE(keyMap.OpenDefaults("qrtvt220.dll", "VT220"));
     const CString keyMapPath = folder + "/keys.zzk";
     ASSERT_TRUE(keyMap.SaveToFile(keyMapPath.c_str()));
-    const CString rulesPath = RulesFile("rules.zzr", {});
-    WriteFile(folder + "/rules and more.zzr", ReadFile(rulesPath) + "more");
-    Start({rulesPath});
-    for (const CString& path : {keyMapPath, folder + "/rules and more.zzr"}) {
-        Document()->SetModifiedFlag(FALSE);
+    const CString path = folder + "/open rules.zzr";
+    {
+        CParseDetails model;
+        model.ClearRules();
+        model.SetToSystemWide(FALSE);
+        model.SetIfAddSystemAdvanced(FALSE);
+        model.Rules.push_back(MakeRule("login:"));
+        model.Rules.push_back(MakeRule("password:"));
+        CRulesEditorCntrItem item;
+        item.SetObject("QRTterm.Document", "Quorbis 2007 Terminal Session", {'z', 'z', 't', 0, 1});
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        model.Serialize(ar);
+        ar.WriteCount(1);
+        ar.WriteObject(&item);
+        ar.Close();
+    }
+    const std::string bytes = ReadFile(path);
+    const CString truncated = folder + "/truncated.zzr";
+    WriteFile(truncated, bytes.substr(0, bytes.size() - 9));
+    const CString withMore = folder + "/rules and more.zzr";
+    WriteFile(withMore, ReadFile(RulesFile("rules.zzr", {})) + "more");
+
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    Command(ID_FILE_SAVE);
+    const std::string saved = ReadFile(path);
+    ASSERT_GT(saved.size(), 100u);
+    const CString title = Document()->GetTitle();
+    for (const CString& other : {keyMapPath, truncated, withMore}) {
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [&](ModalWindow& w) { w.ChooseFiles({other}); });
         CString told;
         qrt::ui::ExpectMessageBox(IDOK, &told);
-        EXPECT_EQ(app.OpenDocumentFile(path.c_str()), nullptr) << path;
+        Command(ID_FILE_OPEN);
         EXPECT_EQ(told.rfind("Failed to open document.", 0), 0u) << told;
-        EXPECT_NE(told.find(path), CString::npos) << told;
+        EXPECT_NE(told.find(other), CString::npos) << told;
+        EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"login:", "password:"})) << other;
+        EXPECT_EQ(Document()->m_rules.GetNoRules(), 2) << other;
+        EXPECT_EQ(Document()->GetItems().size(), 1u) << other;
+        EXPECT_EQ(Document()->GetPathName(), path);
+        EXPECT_EQ(Document()->GetTitle(), title);
+        EXPECT_FALSE(Document()->IsModified()) << other;
     }
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(ReadFile(path), saved);
 }
 
 TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
@@ -963,6 +1004,17 @@ TEST_F(RulesEditor, ASessionComesToReferToTheFileItsRulesAreSavedAsOrOpenedFrom)
     qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(app.m_pMainWnd, frame);
     EXPECT_TRUE(Document()->IsModified());
+    EXPECT_EQ(Document()->m_rules.GetFilename(), otherPath);
+    ASSERT_EQ(Document()->m_rules.GetNoRules(), 1);
+    EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
+
+    // A file that does not read as rules is refused; the session keeps its rules and its reference.
+    const CString truncated = folder + "/truncated other.zzr";
+    WriteFile(truncated, ReadFile(otherPath).substr(0, 40));
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    EXPECT_EQ(app.OpenDocumentFile(truncated.c_str()), nullptr);
+    EXPECT_NE(told.find(truncated), CString::npos) << told;
     EXPECT_EQ(Document()->m_rules.GetFilename(), otherPath);
     ASSERT_EQ(Document()->m_rules.GetNoRules(), 1);
     EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
