@@ -447,7 +447,10 @@ int DialNumber(const LINEDEVCAPS& caps, const CString& dialable, const CString& 
         }
         for (const DialModifier& m : kModifiers) {
             if (dialable[stop] == m.characters[0]) {
-                AfxMessageBox(ModemString(m.message), MB_OK | MB_ICONINFORMATION);
+                c = ModemSlot(slot);
+                HWND owner = c && c->progress ? c->progress->GetSafeHwnd() : Tapi().owner;
+                MessageBox(owner, ModemString(m.message).c_str(), ModemString(IDS_MODEM_DIALING_PAUSED).c_str(),
+                           MB_OK | MB_ICONINFORMATION);
                 break;
             }
         }

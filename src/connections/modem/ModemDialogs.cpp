@@ -8,6 +8,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Icons.h"
 
 namespace {
 
@@ -75,6 +76,14 @@ std::vector<BYTE> BuildModemData(const str_modem_data& values, const std::vector
         std::memcpy(data.data() + sizeof head + kConfigHeader, config.data(), config.size());
     }
     return data;
+}
+
+// Shows the line device's icon in the dialog's icon control (none for no device).
+void ShowDeviceIcon(CWnd& dialog, int device) {
+    HICON icon = nullptr;
+    if (device < 0 || lineGetIcon(static_cast<DWORD>(device), kDeviceClass, &icon) != 0)
+        icon = nullptr;
+    dialog.SendDlgItemMessage(IDC_MODEM_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
 } // namespace
@@ -152,6 +161,7 @@ int CConnectionDetailsDlg::SelectedDevice() {
 
 void CConnectionDetailsDlg::EnableNumber() {
     const int device = SelectedDevice();
+    ShowDeviceIcon(*this, device);
     const bool voice = device >= 0 && SupportsVoiceBearer(static_cast<DWORD>(device));
     for (int id :
          {IDC_MODEM_NUMBER_GROUP, IDC_MODEM_COUNTRY_LABEL, IDC_MODEM_AREA_LABEL, IDC_MODEM_PHONE_LABEL,
@@ -342,6 +352,8 @@ CDialProgressDlg::~CDialProgressDlg() {
 
 BOOL CDialProgressDlg::OnInitDialog() {
     CHelpDialog::OnInitDialog();
+    if (ModemConnection* c = ModemSlot(m_slot))
+        ShowDeviceIcon(*this, static_cast<int>(c->device));
     SetStatus(ModemString(IDS_MODEM_DIALING));
     SetTimer(kDialTimer, kDialDelayMilliseconds);
     return TRUE;

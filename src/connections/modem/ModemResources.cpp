@@ -16,6 +16,7 @@ const DialogItem kDetailsItems[] = {
     {DialogControl::Edit, IDC_MODEM_PHONE, nullptr, ES_AUTOHSCROLL},
     {DialogControl::CheckBox, IDC_MODEM_USE_COUNTRY, "&Use country code and area code"},
     {DialogControl::GroupEnd, 0},
+    {DialogControl::Static, IDC_MODEM_ICON, nullptr, SS_ICON},
     {DialogControl::Static, IDC_STATIC, "Co&nnect using:"},
     {DialogControl::ComboBox, IDC_MODEM_DEVICE, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL},
     {DialogControl::PushButton, IDC_MODEM_CONFIGURE, "C&onfigure..."},
@@ -39,6 +40,7 @@ const DialogItem kDialItems[] = {
 const DialogTemplate kDialDialog = MakeDialogTemplate("Dial Modem", 0, 0, 0, kDialItems);
 
 const DialogItem kProgressItems[] = {
+    {DialogControl::Static, IDC_MODEM_ICON, nullptr, SS_ICON},
     {DialogControl::Static, IDC_STATIC, "Status:"},
     {DialogControl::Static, IDC_MODEM_STATUS, "Dialing..."},
     {DialogControl::PushButton, IDC_MODEM_CANCEL, "Cancel"},

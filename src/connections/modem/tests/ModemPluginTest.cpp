@@ -24,6 +24,7 @@
 #include "platform/Telephony.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommConfigDialog.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/TelephonyDialogs.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
@@ -243,10 +244,18 @@ TEST_F(ModemPlugin, ADialPausesAtAModifierTheModemCannotObey) {
     RegisterModem(modem.Port(), 0); // the modem waits for no second dial tone itself
     CString paused;
     ExpectDial("9W5551234");
-    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, WaitUntilClosed);
-    qrt::ui::ExpectMessageBox(IDOK, &paused);
+    bool icon = false;
+    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, [&](ModalWindow& w) {
+        icon = w.SendToItem(IDC_MODEM_ICON, STM_GETICON) != 0;
+        WaitUntilClosed(w);
+    });
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box("Dialing Paused"), [&](ModalWindow& box) {
+        paused = box.Text();
+        box.Press(IDOK);
+    });
     ASSERT_GE(Open(ModemData("9W5551234")), 0) << std::hex << qrtGetErrorValue(0);
     EXPECT_EQ(paused, "Wait for the second dial tone.");
+    EXPECT_TRUE(icon) << "the progress dialog shows the device's icon";
     EXPECT_EQ(modem.Dials(), (std::vector<std::string>{"9;", "5551234"}));
 }
 
@@ -358,6 +367,7 @@ TEST_F(ModemPlugin, DialingDetailsBuildsTheProtocolData) {
     qrt::ui::ExpectDialog(IDD_DIALING_DETAILS, [](ModalWindow& w) {
         EXPECT_EQ(w.Caption(), "Dialing Details");
         EXPECT_EQ(w.GetText(IDC_MODEM_DEVICE), "Test Modem");
+        EXPECT_NE(w.SendToItem(IDC_MODEM_ICON, STM_GETICON), 0) << "the device's icon";
         EXPECT_TRUE(w.IsEnabled(IDC_MODEM_PHONE));
         EXPECT_TRUE(w.Press(IDOK));
         EXPECT_TRUE(w.IsOpen()) << "a phone number is needed";
