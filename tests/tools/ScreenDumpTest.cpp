@@ -1,8 +1,11 @@
 // qrtscreendump on a small recorded VT100 stream (dialog drawing an info box for TERM=vt100): the screen
-// and attribute grid match the golden dump in any block size, replies go to the file asked for, and bad
-// arguments end with status 2.
+// and attribute grid match the golden dump in any block size, replies go to the file asked for (and take
+// no memory), and bad arguments end with status 2.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/Module.h"
 
@@ -67,6 +71,58 @@ TEST(ScreenDump, SizeScrollbackAndReplies) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "scrollback:\none\nscreen:\ntwo\nthree\nfour\ncursor: 2,4\n");
     EXPECT_EQ(ReadFile(replies), "\033[0n\033[3;5R");
+}
+
+// The peak memory (KiB) of one run of the tool on the input file, its output dropped.
+long PeakKilobytes(const std::vector<std::string>& arguments, const fs::path& input) {
+    const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
+    std::vector<std::string> words{tool.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.push_back(input.string());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Replies are kept only when asked for, and then written as they come: a host that asks for millions
+// of reports leaves the tool's memory where a quiet one does.
+TEST(ScreenDump, RepliesTakeNoMemory) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "screendump-replies";
+    fs::create_directories(folder);
+    constexpr int kRequests = 1 << 20;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += "\033[6n"; // each answered with the 6 bytes ESC [ 1 ; 1 R
+    std::ofstream(folder / "requests", std::ios::binary) << requests;
+    std::ofstream(folder / "quiet", std::ios::binary) << "quiet";
+
+    const long quiet = PeakKilobytes({}, folder / "quiet");
+    ASSERT_GT(quiet, 0);
+    // A twelfth of the replies' size allows for noise between runs, not for the replies.
+    constexpr long kRepliesKilobytes = 6L * kRequests / 1024;
+    const long dropped = PeakKilobytes({}, folder / "requests");
+    ASSERT_GT(dropped, 0);
+    EXPECT_LT(dropped - quiet, kRepliesKilobytes / 12);
+    const fs::path replies = folder / "replies";
+    const long written = PeakKilobytes({"--replies", replies.string()}, folder / "requests");
+    ASSERT_GT(written, 0);
+    EXPECT_LT(written - quiet, kRepliesKilobytes / 12);
+    EXPECT_EQ(fs::file_size(replies), 6u * kRequests);
+    fs::remove_all(folder);
 }
 
 TEST(ScreenDump, PngPaintsTheFinalPage) {
@@ -135,6 +191,7 @@ TEST(ScreenDump, BadArgumentsEndWithStatusTwo) {
         {"--frobnicate", "unknown option"},
         {"--png", "--png needs a file name"},
         {"--png '" + (kData / "no-such-folder" / "x.png").string() + "'", "cannot write"},
+        {"--replies '" + (kData / "no-such-folder" / "replies").string() + "'", "cannot write"},
         {"'" + (kData / "no-such-file").string() + "'", "cannot read"},
     };
     for (const Case& c : cases) {

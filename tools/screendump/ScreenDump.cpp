@@ -206,7 +206,14 @@ int main(int argc, char** argv) {
     const std::string library = EmulatorLibrary(options.type);
     if (library.empty())
         return Fail("unknown terminal type \"" + options.type + "\"");
-    CReplyRecorder replies;
+    // Replies are written as they come, and only when asked for: memory stays flat however many there are.
+    std::ofstream repliesFile;
+    if (!options.replies.empty()) {
+        repliesFile.open(options.replies, std::ios::binary | std::ios::trunc);
+        if (!repliesFile)
+            return Fail("cannot write " + options.replies);
+    }
+    CReplyRecorder replies(repliesFile.is_open() ? &repliesFile : nullptr);
     CTeData data;
     data.SetComms(&replies);
     if (!data.OnNewTerminal(library.c_str()) || data.GetEmulator() == nullptr)
@@ -254,10 +261,9 @@ int main(int argc, char** argv) {
     out << "cursor: " << page->m_nCursorRow << "," << page->m_nCursorCol << "\n";
     std::cout << out.str();
 
-    if (!options.replies.empty()) {
-        std::ofstream file(options.replies, std::ios::binary | std::ios::trunc);
-        file << replies.bytes;
-        if (!file)
+    if (repliesFile.is_open()) {
+        repliesFile.close();
+        if (!repliesFile)
             return Fail("cannot write " + options.replies);
     }
     return std::cout.good() ? 0 : 1;
