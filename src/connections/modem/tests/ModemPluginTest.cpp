@@ -358,6 +358,44 @@ TEST_F(ModemPlugin, ProtocolDataOfTheOldLayoutIsRefusedUntilUpdated) {
     EXPECT_EQ(m_table.TelnetBinaryMode, nullptr);
 }
 
+// Without a modem the Telephony layer's message names the modem control panel; here Add Modem stands in
+// for it, offered beside the message, and a modem it enters is there at once.
+TEST_F(ModemPlugin, WithoutAModemAddModemIsOfferedAndEntersOne) {
+    TestModem modem;
+    HWND parent = CreateWindowEx(0, "Static", "Session", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, 0,
+                                 nullptr, nullptr);
+    CString declined;
+    qrt::ui::ExpectMessageBox(IDNO, &declined);
+    str_protocol_data* result = nullptr;
+    EXPECT_EQ(ConfigureProtocol(parent, nullptr, &result), 0);
+    EXPECT_EQ(declined.rfind("There are no devices configured for Telephony use.\nUse the Modem Control Panel "
+                             "to add a modem.\n\n",
+                             0),
+              0u)
+        << declined;
+    EXPECT_NE(declined.find("Add a modem now?"), CString::npos) << declined;
+
+    qrt::ui::ExpectMessageBox(IDYES);
+    qrt::ui::ExpectDialog(IDD_ADD_MODEM, [&](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Add Modem");
+        EXPECT_EQ(w.GetText(IDC_ADD_MODEM_INIT), "ATE0V1");
+        EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_NAME, ""));
+        qrt::ui::ExpectMessageBox(IDOK);
+        EXPECT_TRUE(w.Press(IDOK));
+        EXPECT_TRUE(w.IsOpen()) << "a modem needs a name";
+        EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_NAME, "Desk Modem"));
+        EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_PORT, modem.Port()));
+        qrt::ui::ExpectDialog(IDD_DIALING_DETAILS, [](ModalWindow& details) {
+            EXPECT_EQ(details.GetText(IDC_MODEM_DEVICE), "Desk Modem");
+            EXPECT_TRUE(details.Press(IDCANCEL));
+        });
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(ConfigureProtocol(parent, nullptr, &result), 0);
+    EXPECT_EQ(result, nullptr);
+    DestroyWindow(parent);
+}
+
 TEST_F(ModemPlugin, DialingDetailsBuildsTheProtocolData) {
     TestModem modem;
     RegisterModem(modem.Port(), 0x1C0);
