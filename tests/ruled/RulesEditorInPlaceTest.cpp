@@ -11,6 +11,8 @@
 // small.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -143,10 +145,13 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
         document->CheckRulesEditorFile();
         return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
     });
+    // The session's own rule, among the installation's system-wide ones.
+    const auto& sessionRules = document->GetSessionRules().Rules;
     if (!saved) {
         fail("the rule added in place did not reach the session");
-    } else if (document->GetSessionRules().Rules.back()->FindText != "hello") {
-        fail("the session got the rule \"" + document->GetSessionRules().Rules.back()->FindText + "\"");
+    } else if (std::none_of(sessionRules.begin(), sessionRules.end(),
+                            [](const auto& rule) { return rule->FindText == "hello"; })) {
+        fail("the session did not get the rule \"hello\"");
     }
     Shoot("inplace-rule-added");
 
