@@ -60,7 +60,7 @@ std::tuple<int, CString, int> OrderKey(const CActiveRule& rule) {
 BEGIN_MESSAGE_MAP(CRulesEditorDoc, CDocument)
 ON_COMMAND(ID_RULE_ADD, OnRuleAdd)
 ON_COMMAND_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnRuleAddKind)
-ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAdd)
+ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAddVisualEffect)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD, OnUpdateRuleAdd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnUpdateRuleAddKind)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD_VISUAL_EFFECT, OnUpdateRuleAddKind)
@@ -355,6 +355,10 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
     if (!IsModified())
         return CDocument::CanCloseFrame(frame);
     CRulesEditorApp* app = RulesEditorApp();
+    // An embedded object's editor keeps no work of its own: its changes go into the object unasked, as the
+    // container's copy is brought up to date (the container takes them in as the editor ends).
+    if (app && app->IsEmbeddedObject() && !GetPathName().empty())
+        return OnSaveDocument(GetPathName().c_str()) && CDocument::CanCloseFrame(frame);
     CString prompt;
     if (app && app->m_bSessionRules)
         prompt = m_rules.GetIfFilename() ? FormatPrompt1(IDS_SAVE_AND_UPDATE_SESSION, m_rules.GetFilename())
@@ -614,6 +618,10 @@ void CRulesEditorDoc::OnRuleAddKind(UINT id) {
     default:
         break;
     }
+}
+
+void CRulesEditorDoc::OnRuleAddVisualEffect() {
+    UpdateAllViews(nullptr, HINT_ADD_VISUAL_EFFECT_RULE);
 }
 
 void CRulesEditorDoc::OnUpdateRuleAdd(CCmdUI* ui) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Module.h"
+#include "platform/ProfileFile.h"
 
 namespace {
 
@@ -122,6 +123,36 @@ TEST(ScreenDump, RepliesTakeNoMemory) {
     ASSERT_GT(written, 0);
     EXPECT_LT(written - quiet, kRepliesKilobytes / 12);
     EXPECT_EQ(fs::file_size(replies), 6u * kRequests);
+    fs::remove_all(folder);
+}
+
+// A dump shows what a stream does to the screen and nothing else: what the host prints reaches no printer
+// (printer controller mode still keeps the text off the screen), the bell is silent, and the host's
+// request to run a program is refused without asking anyone.
+TEST(ScreenDump, AStreamPrintsNothingRingsNothingAndRunsNothing) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "screendump-quiet";
+    fs::create_directories(folder);
+    const fs::path printed = folder / "printed";
+    const fs::path ran = folder / "ran";
+    // The machine's default printer keeps what it is given.
+    ASSERT_TRUE(WriteProfileString("windows", "device", "Spy,driver,port"));
+    const ToolRun printing =
+        ScreenDump("", "a\033[5ihello\033[4ib", "env QRT_FILE_PRINTERS='Spy=" + printed.string() + "'");
+    WriteProfileString("windows", "device", nullptr);
+    EXPECT_EQ(printing.status, 0) << printing.err;
+    EXPECT_EQ(printing.out.substr(0, 3), "ab\n");
+    EXPECT_FALSE(fs::exists(printed));
+
+    const std::string request = "a\a\033[x/usr/bin/touch " + ran.string() + "\033\\b";
+    const ToolRun quiet = ScreenDump("", request);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.substr(0, 3), "ab\n");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_FALSE(fs::exists(ran));
+    // Neither a box nor a bell brought in the windowing layer or the sound library.
+    const ToolRun loaded = ScreenDump("", request, "env LD_DEBUG=files");
+    EXPECT_EQ(loaded.err.find("qrtplatformui"), std::string::npos);
+    EXPECT_EQ(loaded.err.find("libasound"), std::string::npos);
     fs::remove_all(folder);
 }
 
