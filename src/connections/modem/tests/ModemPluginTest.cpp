@@ -379,6 +379,7 @@ TEST_F(ModemPlugin, WithoutAModemAddModemIsOfferedAndEntersOne) {
     qrt::ui::ExpectDialog(IDD_ADD_MODEM, [&](ModalWindow& w) {
         EXPECT_EQ(w.Caption(), "Add Modem");
         EXPECT_EQ(w.GetText(IDC_ADD_MODEM_INIT), "ATE0V1");
+        EXPECT_TRUE(w.SaveImage(Image("add-modem.png")));
         EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_NAME, ""));
         qrt::ui::ExpectMessageBox(IDOK);
         EXPECT_TRUE(w.Press(IDOK));
