@@ -21,6 +21,7 @@ clauses):
                                    controls in brackets: 263(2543,2544,2545)
     menus Tools>ZModem, Help       the commands of those popups, by their titles without "&" (0x10000 +
                                    each command); a longer path wins over a shorter one
+    commands 57607 57609           menu commands (0x10000 + each), before any popup's claim
     frames 195                     a frame window's topic (0x20000 + its resource number)
     ids 1039 0x20851               the numbers as they stand (a clause of numbers alone means the same)
 
@@ -28,7 +29,9 @@ clauses):
 libraries and plug-ins). Every topic of that file that no section claims gets its anchor at the page's
 top, so that no request misses; the dialogs of --modules (the program's own) left so are reported. An
 anchor is placed once: explicit numbers first, then dialogs' topics, frames, controls and menu commands,
-the earlier section first. A clause naming a dialog or menu the program does not have is an error.
+the earlier section first. A clause naming a dialog or menu the program does not have is an error; one
+naming it with a module ("qrtruled:148", "qrtruled:Rule") that the program does not load is passed
+over, as chapters shared by several pages name each program's windows so.
 Pictures are embedded, so the page needs nothing beside it.
 
 Only the Markdown the guide uses is read: headings, paragraphs, lists, tables, fenced and indented code,
@@ -216,7 +219,12 @@ class Chapter:
                     continue
                 if deeper or not lines[i].startswith(" "):
                     break
-                text.append(lines[i].strip())
+                marker = re.match(r"^<!--\s*help:\s*(.*?)\s*-->$", lines[i].strip())
+                if marker:  # the item's own anchors
+                    self.markers.append(Marker(self.path, i + 1, marker.group(1)))
+                    text.append(PLACEHOLDER % (len(self.markers) - 1))
+                else:
+                    text.append(lines[i].strip())
                 i += 1
             out.append("<li>" + self.inline(" ".join(text)) + "".join(nested) + "</li>")
             # A blank line between items of one list keeps the list going.
@@ -240,9 +248,10 @@ class Marker:
         self.dialogs = []
         self.menus = []
         self.frames = []
+        self.commands = []
         for clause in [c.strip() for c in text.split(";") if c.strip()]:
             word, _, rest = clause.partition(" ")
-            if word in ("dialogs", "frames", "ids"):
+            if word in ("dialogs", "frames", "ids", "commands"):
                 values = rest.split()
             elif word == "menus":
                 values = [v.strip() for v in rest.split(",") if v.strip()]
@@ -253,7 +262,9 @@ class Marker:
             elif word == "menus":
                 self.menus += values
             elif word == "frames":
-                self.frames += [int(v, 0) for v in values]
+                self.frames += values
+            elif word == "commands":
+                self.commands += [int(v, 0) for v in values]
             else:
                 self.ids += [int(v, 0) for v in values]
 
@@ -278,6 +289,8 @@ class Topics:
         if built:  # a dialog its program builds in code: its number and its controls' numbers
             return [("", int(built.group(1)), [int(c) for c in built.group(2).split(",") if c])]
         module, _, number = name.rpartition(":")
+        if module and module not in self.modules():
+            return []  # a section shared with another program's page, about that program's window
         found = [d for d in self.dialogs if d[1] == int(number, 0) and (not module or d[0] == module)]
         # A number the program's own modules have means theirs.
         if len({d[0] for d in found}) > 1 and any(d[0] in own for d in found):
@@ -289,10 +302,17 @@ class Topics:
                              % (where, name, ", ".join(sorted({d[0] for d in found}))))
         return found
 
-    def find_menus(self, path, where):
-        found = [m for m in self.menus if m[2] == path or m[2].startswith(path + ">")]
+    def modules(self):
+        return {d[0] for d in self.dialogs} | {m[0] for m in self.menus}
+
+    def find_menus(self, name, where):
+        module, _, path = name.rpartition(":")
+        if module and module not in self.modules():
+            return []
+        found = [m for m in self.menus if (m[2] == path or m[2].startswith(path + ">"))
+                 and (not module or m[0] == module)]
         if not found:
-            raise SystemExit("%s: the program has no menu %s" % (where, path))
+            raise SystemExit("%s: the program has no menu %s" % (where, name))
         return found
 
 
@@ -312,8 +332,12 @@ def place_anchors(topics, markers, modules):
                 claim(1, index, 0x20000 + number)
                 for control in controls:
                     claim(3, index, 0x20000 + control)
-        for number in marker.frames:
-            claim(2, index, 0x20000 + number)
+        for name in marker.frames:
+            module, _, number = name.rpartition(":")
+            if not module or module in topics.modules():
+                claim(2, index, 0x20000 + int(number, 0))
+        for command in marker.commands:
+            claim(4, index, 0x10000 + command, -1000)
         for path in marker.menus:
             for _, _, popup, commands in topics.find_menus(path, marker.where):
                 for command in commands:
@@ -321,10 +345,9 @@ def place_anchors(topics, markers, modules):
                     claim(4, index, 0x10000 + command, -len(path.split(">")))
     for priority, index, order, number in sorted(claims, key=lambda c: (c[0], c[2], c[1])):
         placed.setdefault(number, index)
-    unclaimed = []
+    unclaimed = ["dialog %s:%d" % (module, number) for module, number, _ in topics.dialogs
+                 if module in modules and 0x20000 + number not in placed]
     for module, number, controls in topics.dialogs:
-        if 0x20000 + number not in placed and module in modules:
-            unclaimed.append("dialog %s:%d" % (module, number))
         for topic in [0x20000 + number] + [0x20000 + c for c in controls]:
             placed.setdefault(topic, -1)
     for module, number, _, commands in topics.menus:

@@ -30,13 +30,19 @@ void ShowHelpLog(LPCSTR request, DWORD helpId) {
     AfxMessageBox(text, MB_OK, 0);
 }
 
-// Right click: the clicked window's topic through the context-menu help request.
-LRESULT ContextMenuHelp(WPARAM window) {
+// Right click: the clicked window's topic through the context-menu help request. A window without an
+// identifier (a page's background, a frame around controls) stands for its dialog: the template's topic.
+LRESULT ContextMenuHelp(WPARAM window, UINT templateId) {
     HWND clicked = reinterpret_cast<HWND>(window);
     int id = ::GetDlgCtrlID(clicked);
     if (id == -1)
         return 0;
-    DWORD table[4] = {static_cast<DWORD>(id), static_cast<DWORD>(id) + HID_CONTROL_BASE, 0, 0};
+    const DWORD helpId = id != 0                                   ? static_cast<DWORD>(id) + HID_CONTROL_BASE
+                         : templateId != 0 && templateId <= 0xFFFF ? HID_BASE_RESOURCE + templateId
+                                                                   : 0;
+    if (helpId == 0)
+        return 0;
+    DWORD table[4] = {static_cast<DWORD>(id), helpId, 0, 0};
     if (HelpLogging())
         ShowHelpLog("HELP_CONTEXTMENU", table[1]);
     ::WinHelp(clicked, HelpFile().c_str(), HELP_CONTEXTMENU, reinterpret_cast<DWORD_PTR>(table));
@@ -117,7 +123,7 @@ LRESULT CHelpDialog::OnHelpContextMenu(WPARAM wParam, LPARAM) {
     // Help is for the controls; a click on the dialog itself is the window's (its system menu).
     if (reinterpret_cast<HWND>(wParam) == m_hWnd)
         return Default();
-    return ContextMenuHelp(wParam);
+    return ContextMenuHelp(wParam, m_nIDHelp);
 }
 
 // ---------------------------------------------------------------- CHelpPropertyPage
@@ -154,7 +160,7 @@ LRESULT CHelpPropertyPage::OnHelp(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CHelpPropertyPage::OnHelpContextMenu(WPARAM wParam, LPARAM) {
-    return ContextMenuHelp(wParam);
+    return ContextMenuHelp(wParam, m_nIDHelp);
 }
 
 // ---------------------------------------------------------------- CHelpPropertySheet
@@ -219,5 +225,5 @@ LRESULT CHelpFormView::OnHelp(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CHelpFormView::OnHelpContextMenu(WPARAM wParam, LPARAM) {
-    return ContextMenuHelp(wParam);
+    return ContextMenuHelp(wParam, m_nIDHelp);
 }

@@ -252,13 +252,17 @@ TEST_F(HelpAsked, ThePageOpensAtItsAnchorOrABoxSaysWhatIsNeeded) {
     EXPECT_NE(forwarding.find("url=file://" + page + "#133201\""), std::string::npos) << forwarding;
     EXPECT_EQ(qrt::ui::HelpRequests().back().url, "file://" + page + "#133201");
 
-    answer = SE_ERR_NOASSOC;
+    {
+        std::lock_guard lock(guard);
+        answer = SE_ERR_NOASSOC;
+    }
     CString said;
     qrt::ui::ExpectMessageBox(IDOK, &said);
     ::WinHelp(nullptr, (qrt::test::TestHome() + "/qrt-opened.hlp").c_str(), HELP_FINDER, 0);
     ASSERT_TRUE(opened(2));
     EXPECT_EQ(targets[1], "file://" + page) << "the page's top needs no forwarding";
-    for (int i = 0; i < 200 && said.empty(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (said.empty() && std::chrono::steady_clock::now() < deadline) {
         qrt::ui::ProcessPendingEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
