@@ -178,6 +178,7 @@ ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_DRAWITEM()
+ON_WM_SETFOCUS()
 ON_COMMAND(ID_VIEW_GRIDLINES, OnGridLines)
 ON_UPDATE_COMMAND_UI(ID_VIEW_GRIDLINES, OnUpdateGridLines)
 ON_COMMAND(ID_RULE_MOVE_UP, OnMoveUp)
@@ -205,6 +206,15 @@ CRulesEditorView::~CRulesEditorView() = default;
 
 CRulesEditorDoc* CRulesEditorView::GetDocument() const {
     return dynamic_cast<CRulesEditorDoc*>(m_pDocument);
+}
+
+void CRulesEditorView::OnSetFocus(CWnd*) {
+    // The keyboard belongs to the list (an object active in place keeps its own).
+    CRulesEditorDoc* document = GetDocument();
+    if (document && document->GetActiveItem())
+        return;
+    if (m_list.m_hWnd)
+        m_list.SetFocus();
 }
 
 int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {

@@ -487,6 +487,33 @@ TEST_F(RulesEditor, TheAddCommandsMakeRulesOfTheirKind) {
     }
 }
 
+// F6 takes the keyboard from the tree to the pane shown beside it, the rules list's rows or the page
+// details' controls, and back.
+TEST_F(RulesEditor, F6MovesTheKeyboardBetweenTheTreeAndThePaneShown) {
+    CMainFrame* frame = Start({RulesFile("panes.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    frame->ActivateFrame(SW_SHOW);
+    qrt::ui::ProcessPendingEvents();
+    const auto focusIn = [](CWnd* window) {
+        for (HWND h = ::GetFocus(); h; h = ::GetParent(h))
+            if (h == window->m_hWnd)
+                return true;
+        return false;
+    };
+    for (int category : {CATEGORY_CONDITIONAL_BEFORE, CATEGORY_ROOT}) {
+        ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(category));
+        qrt::ui::ProcessPendingEvents();
+        CWnd* shown = category == CATEGORY_ROOT ? static_cast<CWnd*>(frame->GetPaneSwitcher()->m_pPageDetails)
+                                                : &List()->GetListCtrl();
+        frame->GetCategoryView()->SetFocus();
+        frame->SetActiveView(frame->GetCategoryView());
+        Command(ID_NEXT_PANE);
+        EXPECT_TRUE(focusIn(shown)) << category;
+        Command(ID_NEXT_PANE);
+        EXPECT_TRUE(focusIn(frame->GetCategoryView())) << category;
+    }
+}
+
 // Puts a block of bytes on the clipboard under a format, as another program could.
 void PutOnClipboard(UINT format, const std::string& bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
