@@ -1599,6 +1599,21 @@ TEST_F(RulesEditor, ThePageDetailsShowTheSoundActionsKindByItsIcon) {
         }
         EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath(c.picture).c_str()));
     }
+    // The sound configured with the form's button reaches the page, and the file has a change to save
+    // (the rules agent's sound dialog: its wave file choice and file).
+    constexpr int kSoundDialog = 22322, kWave = 22328, kWaveFile = 22329;
+    Document()->SetModifiedFlag(FALSE);
+    qrt::ui::ExpectDialog(kSoundDialog, [&](ModalWindow& w) {
+        w.SetCheck(kWave, BST_CHECKED);
+        w.SetText(kWaveFile, "/usr/share/sounds/ding.wav");
+        w.Press(IDOK);
+    });
+    ModalWindow form(qrt::ui::ModalKind::Dialog, details->m_hWnd);
+    ASSERT_TRUE(form.Press(IDC_SOUND_CONFIGURE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(page.SoundAction.GetWaveFile(), "/usr/share/sounds/ding.wav");
+    EXPECT_EQ(details->GetDlgItem(IDC_SOUND_KIND)->GetWindowTextString(), "Sound Wave");
+    EXPECT_TRUE(Document()->IsModified());
 }
 
 TEST_F(RulesEditor, TextHeldOverACellOpensItAndThenPlacesTheCaretWhereItWillDrop) {
