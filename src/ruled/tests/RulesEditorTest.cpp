@@ -999,6 +999,28 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
     });
     Command(ID_FILE_PROPERTIES);
     EXPECT_TRUE(document->m_rules.GetIfActiveChecking());
+
+    // The system-wide file offers none of its switches; OK marks it changed only when an option changed.
+    qrt::ui::ExpectMessageBox(IDNO);
+    Command(ID_TOOLS_BUILD_SYSTEM_WIDE);
+    Command(ID_FILE_SAVE);
+    ASSERT_FALSE(document->IsModified());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_FILE_TYPE), "System Wide Rules");
+        EXPECT_FALSE(w.IsEnabled(IDC_ENABLE_RULES));
+        EXPECT_FALSE(w.IsEnabled(IDC_INCLUDE_SYSTEM));
+        w.Press(IDOK);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_FALSE(document->IsModified());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        w.SelectPage(1);
+        w.Select(IDC_TOOLTIP_TYPES, 0);
+        w.SelectText(IDC_TOOLTIP_SOURCE, w.GetText(IDC_TOOLTIP_SOURCE) == "Disabled" ? "Action Field" : "Disabled");
+        w.Press(IDOK);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_TRUE(document->IsModified()) << "a changed tooltip source of the system-wide file would be lost";
 }
 
 TEST_F(RulesEditor, TheActionTypeChoiceOffersConfigureForDialogActions) {
