@@ -455,15 +455,26 @@ TEST_F(ViewTest, RightClickShowsTheSessionMenuAndCarriesOutItsCommand) {
                              menu.SaveImage(png.c_str());
                              EXPECT_TRUE(menu.Press(ID_EDIT_COPY));
                          });
+    // "Action single clicks immediately" (a new session's setting): the menu comes with the release.
     const POINT at = CellCentre(m_view, 3, 0);
     m_view->DispatchMouse(CZnltermView::kMouseRightDown, at.x, at.y, MK_RBUTTON);
     m_view->DispatchMouse(CZnltermView::kMouseRightUp, at.x, at.y, 0);
-    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0); // no double click follows
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     EXPECT_NE(items.find("&Copy"), CString::npos);
     EXPECT_NE(items.find("&Action As"), CString::npos);
     EXPECT_FALSE(m_view->HasSelection()); // Copy ran and cancelled it
+
+    // Without it the click waits until no double click can follow.
+    m_document->GetTeData()->m_bMouseMappingOn = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](qrt::ui::ModalWindow& menu) { menu.End(0); });
+    m_view->DispatchMouse(CZnltermView::kMouseRightDown, at.x, at.y, MK_RBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseRightUp, at.x, at.y, 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 1u);
+    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0); // no double click followed
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
 }
 
 TEST(ViewCommands, LocalFileSplitsAQuotedNameOrTheFirstWord) {
