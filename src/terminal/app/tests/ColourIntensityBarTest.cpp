@@ -5,6 +5,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Icons.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
@@ -97,9 +98,19 @@ TEST(ColourIntensityBar, TheBarsButtonOpensThePageWhoseOkReachesTheScreenAtOnce)
     button->SetButtonStyle(BS_DEFPUSHBUTTON);
     ASSERT_TRUE(view->GetHelperPalette().m_bRestricted);
 
+    // The pictures: the button's own and one at each end of both sliders, on the bar and the page.
+    EXPECT_NE(button->SendMessage(BM_GETIMAGE, IMAGE_ICON, 0), 0);
+    for (int id : {IDC_BAR_BRIGHTNESS_LOW_ICON, IDC_BAR_BRIGHTNESS_HIGH_ICON, IDC_BAR_CONTRAST_LOW_ICON,
+                   IDC_BAR_CONTRAST_HIGH_ICON})
+        EXPECT_NE(frame->GetBrightnessBar().SendDlgItemMessage(id, STM_GETICON, 0, 0), 0) << id;
+
     UINT styleMeanwhile = 0;
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& sheet) {
         styleMeanwhile = button->GetButtonStyle();
+        for (int id :
+             {qrt::term::options::IDC_BRIGHTNESS_LOW_ICON, qrt::term::options::IDC_BRIGHTNESS_HIGH_ICON,
+              qrt::term::options::IDC_CONTRAST_LOW_ICON, qrt::term::options::IDC_CONTRAST_HIGH_ICON})
+            EXPECT_NE(::SendMessage(sheet.Item(id), STM_GETICON, 0, 0), 0) << id;
         sheet.SetCheck(qrt::term::options::IDC_RESTRICTED, 0);
         sheet.Press(IDOK);
     });
