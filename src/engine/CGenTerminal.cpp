@@ -49,8 +49,8 @@ struct HostPacketScan {
 // form CSI x): reads, consumes and carries out the request or packet. Kept out of ProcessEscape, which
 // every control sequence passes through, so that the common answer (not a host packet) stays a few
 // instructions.
-[[gnu::noinline]] int ProcessHostPacket(CTeData* data, BYTE** position, int* remaining, int i,
-                                        bool shortForm, bool sevenBitOnly, HostPacketScan& scan) {
+[[gnu::noinline]] int ProcessHostPacket(CTeData* data, BYTE** position, int* remaining, int i, bool shortForm,
+                                        bool sevenBitOnly, HostPacketScan& scan) {
     const BYTE* p = *position;
     const int n = *remaining;
     bool openRequest = false;
@@ -261,6 +261,8 @@ bool CGenTerminal::AbsorbIntoKeptSequence(const BYTE* block, int length) {
             return (b < 0x40 && b != 0x1B && b != 0x18 && b != 0x1A) || b == 0x7F;
         case PendingSequence::Intermediates:
             return b >= 0x20 && b <= 0x2F;
+        case PendingSequence::Listed:
+            return pending.listed->continues[b];
         case PendingSequence::HostText:
             if (pending.terminator >= 0)
                 return b != pending.terminator;

@@ -144,6 +144,13 @@ BOOL CRulesEditorApp::InitInstance() {
             ::SetMenu(m_pMainWnd->m_hWnd, embedded);
         }
         m_pInPlace = std::make_unique<CRulesEditorInPlace>();
+        // An object's editor ends with the container that holds the object; a session's editor goes on in
+        // its own window, where the user can still save the session's rules.
+        if (IsEmbeddedObject())
+            m_pInPlace->SetContainerGoneHandler([this] {
+                if (m_pMainWnd && m_pMainWnd->m_hWnd)
+                    m_pMainWnd->PostMessage(WM_CLOSE);
+            });
         if (m_pInPlace->Start(m_strEmbedding, dynamic_cast<CMainFrame*>(m_pMainWnd)))
             return TRUE;
         m_pInPlace.reset();

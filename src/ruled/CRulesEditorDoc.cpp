@@ -355,6 +355,10 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
     if (!IsModified())
         return CDocument::CanCloseFrame(frame);
     CRulesEditorApp* app = RulesEditorApp();
+    // An embedded object's editor keeps no work of its own: its changes go into the object unasked, as the
+    // container's copy is brought up to date (the container takes them in as the editor ends).
+    if (app && app->IsEmbeddedObject() && !GetPathName().empty())
+        return OnSaveDocument(GetPathName().c_str()) && CDocument::CanCloseFrame(frame);
     CString prompt;
     if (app && app->m_bSessionRules)
         prompt = m_rules.GetIfFilename() ? FormatPrompt1(IDS_SAVE_AND_UPDATE_SESSION, m_rules.GetFilename())

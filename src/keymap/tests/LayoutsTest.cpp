@@ -159,9 +159,9 @@ TEST(Layouts, WyseLayoutExports) {
 }
 
 TEST(Layouts, WholeSequenceTokensOfTheTerminalLayouts) {
-    const std::pair<CString, CString> cases[] = {
-        {"<VT>", "\x0B"}, {"<FF>", "\x0C"}, {"<BS>", "\b"}, {"<DEL>", "\x7F"},
-        {"<BLANK>", ""},   {"<BS>x", "<BS>x"}, {"None", "None"}};
+    const std::pair<CString, CString> cases[] = {{"<VT>", "\x0B"},  {"<FF>", "\x0C"}, {"<BS>", "\b"},
+                                                 {"<DEL>", "\x7F"}, {"<BLANK>", ""},  {"<BS>x", "<BS>x"},
+                                                 {"None", "None"}};
     for (const auto& [text, sequence] : cases)
         EXPECT_EQ(qrt::keymap::LayoutSequenceToken(text), sequence) << text;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -1283,10 +1284,20 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
     QWidget* w = WidgetOf(window);
     if (!w)
         return FALSE;
-    if (rect)
-        w->update(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)));
-    else
+    // A scrolled control (a list, a tree) draws its items on a viewport of its own, which covers the
+    // control's client area and which the control's own update leaves as it is.
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    QWidget* viewport = area ? area->viewport() : nullptr;
+    if (rect) {
+        const QRect dirty(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+        w->update(dirty);
+        if (viewport)
+            viewport->update(dirty.translated(-viewport->mapTo(w, QPoint(0, 0))));
+    } else {
         w->update();
+        if (viewport)
+            viewport->update();
+    }
     return TRUE;
 }
 

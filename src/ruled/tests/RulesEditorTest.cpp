@@ -561,6 +561,12 @@ TEST_F(RulesEditor, TheDefaultSystemWideRulesReplaceTheDocument) {
     EXPECT_EQ(c.ForegroundColour, 0x800000u);
     EXPECT_EQ(c.Invisible, 0);
     EXPECT_EQ(document->m_rules.Rules[18]->Appearance.Underline, 1);
+    // The rules' numbers stand beside the system-wide file's mark, 10 and more too.
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(List()->GetListCtrl().GetCellImage(0, COLUMN_RULE_NO), IMAGE_SYSTEM_FILE);
+    EXPECT_GE(List()->GetListCtrl().GetColumnWidth(COLUMN_RULE_NO), 40);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-system-wide.png").c_str()));
     // Saved there, the file opens as the system-wide rules.
     Command(ID_FILE_SAVE);
     ASSERT_TRUE(std::filesystem::exists(systemWide));
@@ -801,6 +807,7 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
         w.SelectText(IDC_TOOLTIP_SOURCE, "Comment Field");
         EXPECT_EQ(w.ItemText(IDC_TOOLTIP_TYPES, sequence), "Sequence\tComment Field");
         EXPECT_EQ(w.Selection(IDC_TOOLTIP_TYPES), sequence);
+        w.SaveImage(ArtefactPath("ruled-properties-tooltips.png").c_str());
         w.SelectPage(2);
         // A click on a switch of the options tree toggles it.
         auto* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(w.Item(IDC_ADVANCED_TREE)));
@@ -1206,6 +1213,17 @@ TEST_F(RulesEditor, AnEmbeddedObjectsOwnWindowUpdatesItAndSavesCopies) {
     Document()->AddPage("Updated");
     Command(ID_FILE_UPDATE);
     EXPECT_NE(qrt::test::ReadFile(object), before) << "Update did not save into the object's file";
+
+    // Closed (by its user, or by its container, which asks it to end), the object's editor saves into the
+    // object without a question: its changes have no other place.
+    Document()->AddPage("Closed");
+    Document()->SetModifiedFlag(TRUE);
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    CParseDetails closed;
+    ASSERT_TRUE(closed.ArchiveFromFile(object.c_str()));
+    EXPECT_NE(closed.FindPageData("Closed"), nullptr);
 }
 
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {
