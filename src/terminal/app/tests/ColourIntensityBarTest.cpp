@@ -128,4 +128,35 @@ TEST(ColourIntensityBar, TheBarsButtonOpensThePageWhoseOkReachesTheScreenAtOnce)
         ADD_FAILURE() << failure;
 }
 
+// A program that a container or an automation client runs keeps the font size it is given: the
+// Appearance sheet's Font page offers no sizes then.
+TEST(ColourIntensityBar, AProgramRunAsAServerOffersNoFontSizes) {
+    qrt::ui::ResetAutomation();
+    CZnltermApp app;
+    app.m_strCommandText = "-name=host.example";
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    for (const BOOL server : {FALSE, TRUE}) {
+        app.m_bEmbedded = server;
+        BOOL sizes = !server;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& sheet) {
+            EXPECT_TRUE(sheet.SelectPage(5));
+            sizes = sheet.IsEnabled(qrt::term::options::IDC_FONT_SIZE) ? TRUE : FALSE;
+            sheet.Press(IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, qrt::term::appearance::ID_APPEARANCE, 0);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_EQ(sizes, !server) << server;
+    }
+    app.m_bEmbedded = FALSE;
+
+    app.GetActiveSessionDocument()->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    app.ExitInstance();
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+}
+
 } // namespace
