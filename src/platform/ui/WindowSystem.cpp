@@ -1662,6 +1662,14 @@ int GetSystemMetrics(int index) {
         return avail.width();
     case SM_CYMAXIMIZED:
         return avail.height();
+    case SM_XVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().x() : full.x();
+    case SM_YVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().y() : full.y();
+    case SM_CXVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().width() : full.width();
+    case SM_CYVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().height() : full.height();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return 16;
