@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -204,6 +204,28 @@ TEST_F(ViewTest, ChangedCellsRepaintWithTheirNeighbours) {
     EXPECT_EQ(data->m_rectPaint.right, 13);
     EXPECT_EQ(data->m_rectPaint.top, 5);
     EXPECT_EQ(data->m_rectPaint.bottom, 6);
+}
+
+// A line scrolled in a scrolling region draws the region again; with the session's image support at
+// "Quality" the whole view, so that a picture reaching beyond the region stays whole.
+TEST_F(ViewTest, ImageQualityDrawsTheWholeViewAfterAScroll) {
+    RECT client;
+    m_view->GetClientRect(&client);
+    for (const DWORD speed : {1u, 0u}) {
+        m_document->SetImageSupportSpeed(speed);
+        HostSends("\x1b[6;11r\x1b[11;1H");
+        m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0); // what waited is drawn
+        HostSends("\n");
+        const RECT pending = m_view->GetPendingRect();
+        if (speed) {
+            EXPECT_GT(pending.top, client.top);
+            EXPECT_LT(pending.bottom, client.bottom);
+        } else {
+            EXPECT_EQ(pending.top, client.top);
+            EXPECT_EQ(pending.bottom, client.bottom);
+        }
+        HostSends("\x1b[r");
+    }
 }
 
 // Rows the rules have not yet run over wait for their sweep, so raw text never shows before its
