@@ -360,6 +360,27 @@ bool CLpd95Doc::StartJob(const CString& printer, const CString& controlFile, con
     return true;
 }
 
+bool CLpd95Doc::RecordReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                                  const CString& remoteHost) {
+    std::lock_guard guard(m_lock);
+    if (!CPrintQueue::RecordJob(printer, controlFile, jobName, remoteHost))
+        return false;
+    m_receiving.insert(controlFile);
+    return true;
+}
+
+void CLpd95Doc::ForgetReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                                  const CString& remoteHost) {
+    std::lock_guard guard(m_lock);
+    CPrintQueue::ForgetJob(printer, controlFile, jobName, remoteHost);
+    m_receiving.erase(controlFile);
+}
+
+void CLpd95Doc::ReleaseReceivedJob(const CString& controlFile) {
+    std::lock_guard guard(m_lock);
+    m_receiving.erase(controlFile);
+}
+
 int CLpd95Doc::RetryFailedJobs() {
     std::lock_guard guard(m_lock);
     int count = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "lpd/CPrintQueue.h"
@@ -73,6 +74,17 @@ public:
     bool FindPrinterByQueueName(const CString& queueName, CString* printer) const;
     bool StartJob(const CString& printer, const CString& controlFile, const CString& jobName,
                   const CString& remoteHost);
+    // A receiver's record of a complete job, written before the job's last file is acknowledged, so that
+    // a job the host was told it has is printed even when the server ends before the hand-over (it
+    // starts again at the next start). False when it could not be written. Until the receiver hands the
+    // job over or forgets it (its host aborted it), nothing else starts it.
+    bool RecordReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                           const CString& remoteHost);
+    void ForgetReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                           const CString& remoteHost);
+    // The receiver is done with the job (handed over or forgotten).
+    void ReleaseReceivedJob(const CString& controlFile);
+    bool IsBeingReceivedLocked(const CString& controlFile) const { return m_receiving.count(controlFile) > 0; }
     std::vector<CPrintQueue::Entry> Listing(const CString& printer);
     // Starts again the jobs that their printers could not take (the server does so on a timer).
     int RetryFailedJobs();
@@ -114,6 +126,7 @@ private:
     CPrintQueueArray m_queues;
     std::optional<LOGFONTA> m_font;
     int m_receivers = 0;
+    std::set<CString> m_receiving; // control files of recorded jobs their receivers still hold
     int m_printing = 0;
     int m_threads = 0;
     HANDLE m_printEvent = nullptr;
