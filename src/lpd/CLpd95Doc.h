@@ -51,6 +51,11 @@ public:
     static int DeleteStraySpoolFiles(const CString& folder, const std::vector<CString>& files);
     // The spool folder when none is set: private to the user, beside the suite's settings (created).
     static CString DefaultSpoolDirectory();
+    // Moves the recorded jobs whose files lie in the folder from into the folder to (taking new numbers
+    // where theirs are in use there) and rewrites their records; a record whose control file is gone is
+    // dropped. Each is reported in the trace, on standard error and in the event log. Returns the number
+    // of jobs moved.
+    int MoveRecordedJobs(const CString& from, const CString& to);
 
     std::optional<LOGFONTA> GetDefaultPrinterFont() const;
     // Writes "DefaultPrinterFont" (60 bytes) or deletes it.

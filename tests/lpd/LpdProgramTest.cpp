@@ -275,6 +275,31 @@ TEST(LpdProgram, AJobAcknowledgedJustBeforeAKillPrintsOnceAfterTheRestart) {
         EXPECT_EQ(TimesPrinted(root / "out", job), 1) << job;
 }
 
+// Without a display nobody can answer the spool question: the files stay, and the trace says so.
+TEST(LpdProgram, WithoutADisplayTheSpoolQuestionDeletesNothing) {
+    fs::path root = fs::path(qrt::test::TestHome()) / "unasked";
+    fs::create_directories(root / "spool");
+    const std::vector<fs::path> strays = {root / "spool" / "CF000042", root / "spool" / "DF000042.001"};
+    for (const auto& file : strays)
+        qrt::test::WriteFile(file.string(), "half");
+    const int port = StoreLoopbackServer(root / "spool").port;
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", (root / "LPD.LOG").string());
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    ASSERT_GT(server.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 1200));
+    const std::string line = "was not empty : NONE deleted (nobody to ask)";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return fs::exists(root / "LPD.LOG") &&
+                   qrt::test::ReadFile((root / "LPD.LOG").string()).find(line) != std::string::npos;
+        },
+        600));
+    server.Stop();
+    for (const auto& file : strays)
+        EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {
     fs::path root = fs::path(qrt::test::TestHome()) / "busy";
     fs::create_directories(root);

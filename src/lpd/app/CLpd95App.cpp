@@ -2,6 +2,7 @@
 #include "lpd/app/CLpd95App.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -318,6 +319,14 @@ void CMainFrame::OnClose() {
 CLpd95App::CLpd95App() : CWinApp("qrtlpd") {}
 
 int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
+    if (!qrt::ui::CanAskUser()) {
+        // Nobody sees the box (no display): what it says goes to standard error and the trace, and it
+        // answers with its default button, as a box that nobody answers does.
+        const int answer = DefaultMessageBoxAnswer(type);
+        std::fprintf(stderr, "qrtlpd: %s\n", prompt);
+        TraceLog(2, "%s\r\n", prompt);
+        return answer;
+    }
     // A box given without an icon gets the exclamation mark when it asks or informs.
     UINT buttons = type & 0x0F;
     if ((type & 0xF0) == 0 &&
@@ -335,6 +344,14 @@ void CLpd95App::AskAboutStrayFiles() {
         return;
     CString question = Text(IDS_SPOOL_NOT_EMPTY);
     question.replace(question.find("%1"), 2, m_spoolFolder);
+    if (!qrt::ui::CanAskUser()) {
+        // Nobody can answer (no display): the files stay until someone is asked.
+        std::fprintf(stderr, "qrtlpd: %s\nNobody to ask: %d files kept\n", question.c_str(),
+                     static_cast<int>(strays.size()));
+        TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted (nobody to ask)\r\n",
+                 m_spoolFolder.c_str());
+        return;
+    }
     if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted\r\n", m_spoolFolder.c_str());
         return;
