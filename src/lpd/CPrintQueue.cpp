@@ -251,7 +251,19 @@ void CPrintQueue::RefreshSpoolerJobs() {
     CString localHost;
     std::vector<qrt::printing::SpoolerJobEntry> spooled = qrt::printing::ListSpoolerJobs(m_printer);
     std::sort(spooled.begin(), spooled.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    // A job that a worker is still handing over is the worker's entry below, not one of its own: the
+    // worker knows its documents' identifiers once each is handed over, and the one being handed over
+    // carries the worker's document name.
+    const auto handingOver = [&](const qrt::printing::SpoolerJobEntry& job) {
+        return std::any_of(m_workers.begin(), m_workers.end(), [&](const auto& worker) {
+            const std::vector<DWORD> ids = worker->SpoolerJobs();
+            return std::find(ids.begin(), ids.end(), job.id) != ids.end() ||
+                   (worker->IsPrinting() && job.document == worker->DocumentName());
+        });
+    };
     for (const auto& job : spooled) {
+        if (!m_spooled.count(job.id) && handingOver(job))
+            continue;
         Entry e;
         e.document = job.document;
         e.status = SpoolerStatus(job);
