@@ -153,8 +153,9 @@ HMODULE CKeyMapDoc::LoadPlugIn(const CString& name) {
 }
 
 CMapBar* CKeyMapDoc::MapBar() const {
+    // The bar shows the entry of the active key map only: another one edits its entry without it.
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    return frame ? &frame->m_wndMapBar : nullptr;
+    return frame && frame->GetKeyMapDocument() == this ? &frame->m_wndMapBar : nullptr;
 }
 
 void CKeyMapDoc::RepaintStatusBar() const {
@@ -447,11 +448,9 @@ void CKeyMapDoc::OnCloseDocument() {
 }
 
 void CKeyMapDoc::OnFileClose() {
-    // The pictures belong to the main window, which stays open without a document.
+    // Its windows go with it; the main window stays, with the other key maps or none.
     if (!SaveModified())
         return;
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-        frame->DestroyDocumentViews();
     OnCloseDocument();
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
@@ -97,6 +98,11 @@ const MenuItemTemplate kStandaloneMenu[] = {
     {MF_STRING, ID_OPTIONS_TERMINAL_ALT, "&Process Terminal Alt Key"},
     {MF_STRING, ID_OPTIONS_STICKY_KEYS, "&Sticky keys"},
     {MF_STRING | MF_END, ID_OPTIONS_DEFAULT_MAPS, "Set to &Default Maps"},
+    {MF_POPUP, 0, "&Window"},
+    {MF_STRING, ID_WINDOW_NEW, "&New Window"},
+    {MF_STRING, ID_WINDOW_CASCADE, "&Cascade"},
+    {MF_STRING, ID_WINDOW_TILE_HORZ, "&Tile"},
+    {MF_STRING | MF_END, ID_WINDOW_ARRANGE, "&Arrange Icons"},
     {MF_POPUP, 0, "&Help"},
     {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
     {MF_SEPARATOR, 0, nullptr},

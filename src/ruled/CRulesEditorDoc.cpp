@@ -60,7 +60,7 @@ std::tuple<int, CString, int> OrderKey(const CActiveRule& rule) {
 BEGIN_MESSAGE_MAP(CRulesEditorDoc, CDocument)
 ON_COMMAND(ID_RULE_ADD, OnRuleAdd)
 ON_COMMAND_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnRuleAddKind)
-ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAdd)
+ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAddVisualEffect)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD, OnUpdateRuleAdd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnUpdateRuleAddKind)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD_VISUAL_EFFECT, OnUpdateRuleAddKind)
@@ -618,6 +618,10 @@ void CRulesEditorDoc::OnRuleAddKind(UINT id) {
     default:
         break;
     }
+}
+
+void CRulesEditorDoc::OnRuleAddVisualEffect() {
+    UpdateAllViews(nullptr, HINT_ADD_VISUAL_EFFECT_RULE);
 }
 
 void CRulesEditorDoc::OnUpdateRuleAdd(CCmdUI* ui) {

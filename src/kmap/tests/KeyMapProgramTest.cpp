@@ -21,6 +21,8 @@
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/FileSystem.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
@@ -272,6 +274,18 @@ TEST_F(KeyMapProgram, HandOffEditsTheFileAndWritesItBackOnClose) {
     ASSERT_NE(document, nullptr);
     ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
     EXPECT_TRUE(bar.IsVisible(ID_MAP_CLOSE));
+    // The accelerators of New and Open (Ctrl+N, Ctrl+O) make no second key map, which would have no file
+    // to go back to and keep the program, and the terminal waiting for it, from ending.
+    for (UINT command : {ID_FILE_NEW, ID_FILE_OPEN}) {
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(command, 1));
+        qrt::ui::ProcessPendingEvents();
+        CCmdUI state;
+        state.m_nID = command;
+        state.DoUpdate(frame, FALSE);
+        EXPECT_FALSE(state.m_bEnabled) << command;
+    }
+    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+    EXPECT_EQ(frame->GetKeyMapDocument(), document);
 
     // Process Terminal Alt Key on; the Save command writes nothing until the program closes.
     document->ToggleProcessTermAlt();
@@ -466,7 +480,7 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
         w.Press(ID_CONTEXT_DELETE_MAP);
     });
     const RECT rect = pc->ClientKeyRect(*PCKey(document, 88));
-    ModalWindow window(qrt::ui::ModalKind::Dialog, frame->m_hWnd);
+    ModalWindow window(qrt::ui::ModalKind::Dialog, pc->GetParent()->m_hWnd);
     ASSERT_TRUE(window.Click(pc->GetDlgCtrlID(),
                              POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, true));
     qrt::ui::ProcessPendingEvents();
@@ -500,18 +514,86 @@ TEST_F(KeyMapProgram, CommandLines) {
     }
 }
 
-TEST_F(KeyMapProgram, FileCloseKeepsTheWindowWithoutADocument) {
-    CMainFrame* frame = Start({DefaultVT220File("closed.zzk")});
-    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
-    // Another file takes the place of the first.
-    CDocument* second = app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str());
+// Several key maps open at once, each in a window of its own in the main window: the Window menu lists
+// them and brings one to the front, the map bar shows the entry of the one in front, a second window of a
+// key map takes each key once, and File Close closes the key map in front with all its windows; the
+// main window stays, its own menu back, when none is left.
+TEST_F(KeyMapProgram, SeveralKeyMapsOpenEachInWindowsOfItsOwn) {
+    CMainFrame* frame = Start({DefaultVT220File("first.zzk")});
+    ASSERT_NE(frame, nullptr);
+    auto* first = frame->GetKeyMapDocument();
+    ASSERT_NE(first, nullptr);
+    auto* second = dynamic_cast<CKeyMapDoc*>(app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str()));
     ASSERT_NE(second, nullptr);
+    qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(frame->GetKeyMapDocument(), second);
+    EXPECT_EQ(frame->GetChildFrames().size(), 2u);
+    // The Window menu's entries for the windows, as the menu shows them when it opens.
+    const auto windowEntries = [&] {
+        std::vector<std::string> entries;
+        HMENU bar = ::GetMenu(frame->m_hWnd);
+        for (int i = 0; bar && i < ::GetMenuItemCount(bar); ++i) {
+            HMENU popup = ::GetSubMenu(bar, i);
+            CString title;
+            CMenu::FromHandle(bar)->GetMenuString(static_cast<UINT>(i), title, MF_BYPOSITION);
+            if (!popup || title != "&Window")
+                continue;
+            frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+            for (int item = 0; item < ::GetMenuItemCount(popup); ++item) {
+                const UINT id = ::GetMenuItemID(popup, item);
+                if (id < AFX_IDM_FIRST_MDICHILD)
+                    continue;
+                CString text;
+                CMenu::FromHandle(popup)->GetMenuString(static_cast<UINT>(item), text, MF_BYPOSITION);
+                const bool checked = ::GetMenuState(popup, static_cast<UINT>(item), MF_BYPOSITION) & MF_CHECKED;
+                entries.push_back(text + (checked ? " *" : ""));
+            }
+        }
+        return entries;
+    };
+    EXPECT_EQ(windowEntries(), (std::vector<std::string>{"&1 first.zzk", "&2 second.zzk *"}));
+
+    // F12 pressed in the second key map fills the bar; the first one in front shows its own, empty entry.
+    Click(PCView(second), *PCKey(second, 88));
+    const int items = frame->m_wndMapBar.m_wndItemList.GetCount();
+    ASSERT_GT(items, 0);
+    frame->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetKeyMapDocument(), first);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 0);
+    frame->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD + 1);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetKeyMapDocument(), second);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), items);
+    ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    EXPECT_EQ(bar.GetText(IDC_KEY_TEXT), "F12");
+
+    // A second window of the second key map: both are numbered, and a key pressed goes in once.
+    frame->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(windowEntries(),
+              (std::vector<std::string>{"&1 first.zzk", "&2 second.zzk:1", "&3 second.zzk:2 *"}));
+    MSG key{};
+    key.hwnd = frame->GetActivePCView()->m_hWnd;
+    key.message = WM_KEYDOWN;
+    key.wParam = 'A';
+    key.lParam = static_cast<LPARAM>(1 | (30 << 16));
+    app.PreTranslateMessage(&key);
+    EXPECT_TRUE(PCKey(second, 30)->GetState());
+    EXPECT_EQ(second->m_nMode, 1);
+
+    // File Close: the key map in front goes with both its windows (its change not saved), then the other.
+    qrt::ui::ExpectMessageBox(IDNO);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+    EXPECT_EQ(frame->GetKeyMapDocument(), first);
     frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
     qrt::ui::ProcessPendingEvents();
     ASSERT_EQ(app.m_pMainWnd, frame);
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
+    EXPECT_EQ(::GetMenuItemCount(::GetMenu(frame->m_hWnd)), 3) << "the menu of the frame without a key map";
 }
 
 // The window grows once to show the whole pictures; opening more files of the same layouts leaves it as
