@@ -530,6 +530,11 @@ bool CLpd95Doc::IsPrinting() const {
     return m_printing > 0;
 }
 
+bool CLpd95Doc::HasHeldJobs() const {
+    std::lock_guard guard(m_lock);
+    return std::any_of(m_queues.begin(), m_queues.end(), [](const auto& queue) { return queue->HasHeldJobs(); });
+}
+
 void CLpd95Doc::CancelAllWorkers() {
     std::lock_guard guard(m_lock);
     for (auto& queue : m_queues)

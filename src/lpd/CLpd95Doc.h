@@ -103,6 +103,8 @@ public:
     void RemoveReceiver();
     bool HasReceivers() const;
     bool IsPrinting() const;
+    // Whether jobs are kept because their printer could not take them.
+    bool HasHeldJobs() const;
     // Cancels every worker (their jobs stay recorded and are printed at the next start).
     void CancelAllWorkers();
     // Waits until no job is printing or waiting; false when the time ran out.

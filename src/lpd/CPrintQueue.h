@@ -66,6 +66,8 @@ public:
     bool HasWorkers() const { return !m_workers.empty(); }
     // Jobs printing, waiting or kept for a retry.
     bool HasPendingJobs() const { return !m_workers.empty() || !m_held.empty(); }
+    // Jobs the printer could not take, kept for a retry.
+    bool HasHeldJobs() const { return !m_held.empty(); }
 
     struct Entry {
         CString job; // job name + tab + host

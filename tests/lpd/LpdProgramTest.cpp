@@ -153,10 +153,12 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
                                "/qrtautoctl --lpd call document EndExternalSpool report"),
               "TRUE\n");
 
-    server.Stop();
+    // A stop of the service (SIGTERM) ends the server as the end of a session does: it closes.
+    const int ended = server.Stop();
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
     std::string trace = qrt::test::ReadFile((root / "LPD.LOG").string());
-    for (const char* line :
-         {"\tQRTLPD Started\r\n", "\tRECEIVING\tQueue:\"hostq\"\r\n", "\tQRTLPD already running, Closed\r\n"})
+    for (const char* line : {"\tQRTLPD Started\r\n", "\tRECEIVING\tQueue:\"hostq\"\r\n",
+                             "\tQRTLPD already running, Closed\r\n", "\tQRTLPD Closed\r\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "lpd/CLpdAutomationServer.h"
 #include "lpd/CLpdDocDispatch.h"
 #include "lpd/LpdSettings.h"
@@ -24,6 +26,8 @@
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/ShellNotifyIcon.h"
+#include "platform/ui/TerminationRequest.h"
+#include "utils/CAboutDlg.h"
 #include "utils/Policy.h"
 
 namespace qrt::lpd {
@@ -90,6 +94,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_TIMER()
 ON_WM_CLOSE()
+ON_WM_ENDSESSION()
 ON_COMMAND(ID_START_LISTENING, OnStartListening)
 ON_COMMAND(ID_ASK_ABOUT_STRAY_FILES, OnAskAboutStrayFiles)
 ON_COMMAND(ID_CONFIGURE, OnConfigure)
@@ -145,7 +150,8 @@ void CMainFrame::UpdateIcon(bool force) {
     CLpd95Doc* document = LpdApp()->Document();
     bool busy = document && (document->HasReceivers() || document->IsPrinting());
     UINT icon = busy ? (m_icon >= 129 && m_icon < 133 ? m_icon + 1 : 129) : 129;
-    UINT tip = busy ? 35 : 33;
+    // At rest, jobs that a printer could not take are not "idle": they wait for it.
+    UINT tip = busy ? IDS_TIP_BUSY : document && document->HasHeldJobs() ? IDS_TIP_HELD : IDS_TIP_IDLE;
     if (!force && icon == m_icon && tip == m_tip)
         return;
     m_icon = icon;
@@ -215,7 +221,7 @@ LRESULT CMainFrame::OnIconMouseEvent(WPARAM, LPARAM mouse) {
         menu.CreatePopupMenu();
         menu.AppendMenu(MF_STRING, ID_CONFIGURE, "&Configure...");
         menu.AppendMenu(MF_STRING, ID_PRINTER_FONT, "Printer &Font...");
-        menu.AppendMenu(MF_STRING, ID_ABOUT, "&About...");
+        menu.AppendMenu(MF_STRING | (m_aboutOpen ? MF_GRAYED : 0), ID_ABOUT, "&About...");
         menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
         menu.AppendMenu(MF_STRING, ID_EXIT, "E&xit");
         menu.SetDefaultItem(0, TRUE);
@@ -262,7 +268,10 @@ void CMainFrame::OnPrinterFont() {
     std::optional<LOGFONTA> current = document->GetDefaultPrinterFont();
     LOGFONTA initial = current ? *current : LOGFONTA();
     CFontDialog dialog(current ? &initial : nullptr, CF_SCREENFONTS | (current ? CF_INITTOLOGFONTSTRUCT : 0));
-    if (dialog.DoModal() != IDOK)
+    m_fontOpen = true;
+    const INT_PTR chosen = dialog.DoModal();
+    m_fontOpen = false;
+    if (chosen != IDOK)
         return;
     LOGFONTA font;
     dialog.GetCurrentFont(&font);
@@ -270,9 +279,38 @@ void CMainFrame::OnPrinterFont() {
 }
 
 void CMainFrame::OnAbout() {
+    if (m_aboutOpen)
+        return;
     const CString& prefix = LpdApp()->Prefix();
-    CString title = prefix == "QRT" ? Text(IDS_PRODUCT) : prefix == "ZNL" ? Text(IDS_HARLOW) : CString();
-    AfxMessageBox(title + Text(IDS_REMOTE_PRINT_SERVER), MB_OK | MB_ICONINFORMATION);
+    const CString title =
+        (prefix == "QRT" ? Text(IDS_PRODUCT) : prefix == "ZNL" ? Text(IDS_HARLOW) : CString()) +
+        Text(IDS_REMOTE_PRINT_SERVER);
+    // The utility library's about box, with the program's file for its version.
+    char program[MAX_PATH] = {};
+    GetModuleFileName(nullptr, program, sizeof program);
+    m_aboutOpen = true;
+    AboutBox(m_hWnd, title.c_str(), 0, 0, program, 0, 0);
+    m_aboutOpen = false;
+}
+
+void CMainFrame::OnEndSession(BOOL ending) {
+    // The session (or the machine) ends: nothing is asked. Jobs being printed stay recorded and print at
+    // the next start; the receivers end (a job whose files were all acknowledged is kept).
+    if (!ending)
+        return;
+    if (m_timer)
+        KillTimer(m_timer);
+    m_timer = 0;
+    m_listen.reset();
+    if (CLpd95Doc* document = LpdApp()->Document())
+        document->CancelAllWorkers();
+    RemoveIcon();
+    if (m_sheet || m_aboutOpen || m_fontOpen || LpdApp()->IsAsking()) {
+        // A window is open modally (its loop would outlast the session): it is left unanswered.
+        LpdApp()->ExitInstance();
+        ::_exit(0);
+    }
+    AfxPostQuitMessage(0);
 }
 
 void CMainFrame::OnExit() {
@@ -332,7 +370,10 @@ int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
     if ((type & 0xF0) == 0 &&
         (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNO || buttons == MB_YESNOCANCEL))
         type |= MB_ICONEXCLAMATION;
-    return ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type);
+    ++m_boxes;
+    const int answer = ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type);
+    --m_boxes;
+    return answer;
 }
 
 void CLpd95App::AskAboutStrayFiles() {
@@ -414,6 +455,8 @@ BOOL CLpd95App::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = frame;
+    // A stop of the session or the service (SIGTERM) ends the server as the end of a session does.
+    qrt::ui::EndSessionOnTerminate();
     // After the listening socket is made (posted at the frame's creation).
     if (!m_strayFiles.empty())
         frame->PostMessage(WM_COMMAND, ID_ASK_ABOUT_STRAY_FILES, 0);

@@ -39,6 +39,7 @@ public:
     afx_msg void OnAbout();
     afx_msg void OnExit();
     afx_msg LRESULT OnIconMouseEvent(WPARAM id, LPARAM mouse);
+    afx_msg void OnEndSession(BOOL ending);
     void ActivateFrame(int showCommand = -1) override;
 
     // The may-close check: asks while jobs are received or printed.
@@ -64,6 +65,8 @@ private:
     CConfigSheet* m_sheet = nullptr;
     bool m_closeAfterConfiguration = false;
     bool m_cancelPressed = false;
+    bool m_aboutOpen = false;
+    bool m_fontOpen = false;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -80,6 +83,8 @@ public:
 
     // Asks before the spool files that no job holds go (only the server's own files ever do).
     void AskAboutStrayFiles();
+    // Whether one of the program's message boxes is open.
+    bool IsAsking() const { return m_boxes > 0; }
 
 private:
     std::unique_ptr<CLpd95Doc> m_document;
@@ -90,6 +95,7 @@ private:
     HANDLE m_instanceMutex = nullptr;
     bool m_alreadyRunning = false;
     bool m_started = false;
+    int m_boxes = 0; // message boxes open
 };
 
 CLpd95App* LpdApp();

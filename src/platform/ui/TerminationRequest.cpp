@@ -16,6 +16,7 @@
 namespace {
 
 int g_wake[2] = {-1, -1};
+bool g_endSession = false; // WM_ENDSESSION rather than WM_CLOSE
 
 void OnTerminate(int) {
     const char byte = 1;
@@ -28,15 +29,13 @@ void AskMainWindowToClose() {
         AfxPostQuitMessage(0);
         return;
     }
-    if (main->IsWindowEnabled())
+    if (g_endSession)
+        main->SendMessage(WM_ENDSESSION, TRUE, 0);
+    else if (main->IsWindowEnabled())
         main->PostMessage(WM_CLOSE);
 }
 
-} // namespace
-
-namespace qrt::ui {
-
-void CloseMainWindowOnTerminate() {
+void Install() {
     static bool installed = false;
     if (installed || !QCoreApplication::instance())
         return;
@@ -55,6 +54,20 @@ void CloseMainWindowOnTerminate() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
+
+namespace qrt::ui {
+
+void CloseMainWindowOnTerminate() {
+    Install();
+}
+
+void EndSessionOnTerminate() {
+    if (g_wake[0] < 0)
+        g_endSession = true;
+    Install();
 }
 
 } // namespace qrt::ui

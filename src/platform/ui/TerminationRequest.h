@@ -10,5 +10,11 @@ namespace qrt::ui {
 // unsaved work, is up) further requests are not stacked on it. Call once the application's windowing
 // has started; later calls do nothing.
 void CloseMainWindowOnTerminate();
+// From now on a terminate request, as the system sends it when the session or the machine ends, sends
+// WM_ENDSESSION (TRUE) to the application's main window: a program that must not hold the end up with a
+// question (a server in the notification area) ends its work and its message loop. Without a main window
+// the message loop ends. Call once the application's windowing has started; later calls of either
+// function do nothing.
+void EndSessionOnTerminate();
 
 } // namespace qrt::ui
