@@ -21,6 +21,7 @@
 #include "platform/ui/CImageList.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/KeyCodes.h"
+#include "utils/CHintsDlg.h"
 #include "utils/RegistryHelpers.h"
 
 IMPLEMENT_DYNCREATE(CKeyMapDoc, CDocument)
@@ -165,12 +166,17 @@ void CKeyMapDoc::RepaintStatusBar() const {
 
 CString CKeyMapDoc::ChoosePCLibrary() const {
     // The layout name is eight hexadecimal digits: the low 10 bits are the language, the next 6 its
-    // variant. Only the English US and UK keyboards have pictures of their own.
+    // variant. Only the English US and UK keyboards have pictures of their own; any other gets the US
+    // one, and the user is told (once, unless the hint is kept). (PC keyboards here are the enhanced
+    // 101/102-key kind.)
     const DWORD layout = std::strtoul(GetKeyboardLayoutNameString().c_str(), nullptr, 16);
     const DWORD language = layout & 0x3FF;
     const DWORD sublanguage = (layout >> 10) & 0x3F;
+    if (language == 9 && sublanguage == 1)
+        return "qrtkeyus.dll";
     if (language == 9 && sublanguage == 2)
         return "qrtkeyuk.dll";
+    HintUser(IDS_LAYOUT_NOT_SUPPORTED);
     return "qrtkeyus.dll";
 }
 

@@ -5,6 +5,7 @@
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CKeyMapView.h"
+#include "kmap/KeyMapIcons.h"
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/RegisteredNames.h"
 #include "platform/ui/CommonDialogs.h"
@@ -27,25 +28,13 @@ constexpr UINT kModeIconId = 2;
 // Posted when another key map became active: the frame fits its pictures once the child has its size.
 constexpr UINT kFitPicturesMessage = WM_USER + 0x101;
 
-// The layer has no pictures of this program's own icons; the standard ones stand in for them.
-HICON IconFor(UINT id) {
-    switch (id) {
-    case IDI_MAPPING_MODE:
-        return LoadIcon(nullptr, IDI_EXCLAMATION);
-    case IDI_STICKY_ON:
-        return LoadIcon(nullptr, IDI_INFORMATION);
-    default:
-        return LoadIcon(nullptr, IDI_QUESTION);
-    }
-}
-
 _ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
     _ICONDATA data;
     data.hWnd = owner;
     data.uID = id;
     data.uFlags = ICONDATA_MESSAGE | ICONDATA_ICON | ICONDATA_TIP;
     data.uCallbackMessage = g_iconStatusMessage;
-    data.hIcon = IconFor(icon);
+    data.hIcon = KeyMapIcon(icon);
     const CString text = KeyMapProgramString(tip);
     text.copy(data.szTip, sizeof data.szTip - 1);
     return data;

@@ -421,6 +421,74 @@ TEST_F(KeyMapProgram, TheMappingListStoresTheEntryBeingMappedOnce) {
     EXPECT_EQ(itemsOfF12(), "");
 }
 
+// Both lists draw each item with the icon of its kind before its text; the mapping list gives each item
+// of an entry a line of its own. What the icons show at a point of their own: the terminal key's grey
+// face, the sequence's yellow.
+TEST_F(KeyMapProgram, ListsShowEachItemOnALineWithTheIconOfItsKind) {
+    CMainFrame* frame = Start({DefaultVT220File("icons.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    Click(PCView(document), *PCKey(document, 88));
+    CRemoteSequence sequence;
+    sequence.SetSequence("hello", TRUE, FALSE);
+    document->AddSequenceItem(sequence);
+    ASSERT_EQ(document->m_pCurrentItems.size(), 2u);
+    ASSERT_EQ(document->m_pCurrentItems[0]->GetType(), CMapItem::typeTerminalKey);
+    const COLORREF keyFace = RGB(208, 208, 208), sequenceFace = RGB(255, 224, 96);
+    // An entry drawn into a picture of its own; the colour at a point of it.
+    const auto drawn = [](CListBox& list, int index, void* data, RECT rect, POINT at) {
+        CDC dc;
+        CBitmap picture;
+        dc.CreateCompatibleDC(nullptr);
+        picture.CreateBitmap(rect.right, rect.bottom, 1, 32, nullptr);
+        CBitmap* old = dc.SelectObject(&picture);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.itemID = static_cast<UINT>(index);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hDC = dc.GetSafeHdc();
+        item.rcItem = rect;
+        item.itemData = reinterpret_cast<ULONG_PTR>(data);
+        list.DrawItem(&item);
+        const COLORREF colour = dc.GetPixel(at.x, at.y);
+        dc.SelectObject(old);
+        return colour;
+    };
+    CMapDataCtrl& bar = frame->m_wndMapBar.m_wndItemList;
+    MEASUREITEMSTRUCT measure{};
+    measure.itemData = reinterpret_cast<ULONG_PTR>(document->m_pCurrentItems[1].get());
+    bar.MeasureItem(&measure);
+    EXPECT_EQ(measure.itemHeight, 16u);
+    EXPECT_EQ(drawn(bar, 0, document->m_pCurrentItems[0].get(), RECT{0, 0, 200, 16}, POINT{4, 7}), keyFace);
+    EXPECT_EQ(drawn(bar, 1, document->m_pCurrentItems[1].get(), RECT{0, 0, 200, 16}, POINT{3, 5}),
+              sequenceFace);
+    EXPECT_EQ(bar.m_toolTip.GetToolText(&bar, 1), "Mapping of selected PC key");
+
+    qrt::ui::ExpectDialog(IDD_MAPPING_LIST, [&](ModalWindow& w) {
+        auto* list = dynamic_cast<CMapList*>(CWnd::FromHandlePermanent(w.Item(IDC_MAPPING_LIST)));
+        ASSERT_NE(list, nullptr);
+        bool found = false;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* map = static_cast<CMapData*>(list->GetItemDataPtr(i));
+            if (CMapList::GetMapKeyText(*document, *map) != "F12")
+                continue;
+            found = true;
+            measure.itemData = reinterpret_cast<ULONG_PTR>(map);
+            list->MeasureItem(&measure);
+            EXPECT_EQ(measure.itemHeight, 33u) << "two lines of 16 pixels and one more";
+            RECT client;
+            list->GetClientRect(&client);
+            const int half = (client.right - client.left) / 2;
+            const RECT rect{0, 0, client.right, 33};
+            EXPECT_EQ(drawn(*list, i, map, rect, POINT{half + 4, 7}), keyFace);
+            EXPECT_EQ(drawn(*list, i, map, rect, POINT{half + 3, 16 + 5}), sequenceFace);
+        }
+        EXPECT_TRUE(found) << "no entry of F12";
+        w.Press(IDOK);
+    });
+    PCView(document)->SendMessage(WM_COMMAND, ID_VIEW_LIST_MAPPINGS);
+}
+
 TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {
     CMainFrame* frame = Start({DefaultVT220File("typed.zzk")});
     CKeyMapDoc* document = frame->GetKeyMapDocument();
@@ -489,6 +557,38 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
     EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 0);
     EXPECT_TRUE(document->m_pCurrentItems.empty());
     EXPECT_TRUE(document->m_bEntryChanged);
+}
+
+// Only the English US and UK keyboards have pictures of their own: any other layout gets the US one, and
+// the user is told why the key tops differ.
+TEST_F(KeyMapProgram, AKeyboardWithoutAPictureOfItsOwnGetsTheUSOneWithAHint) {
+    const struct {
+        const char* layout;
+        const char* library;
+        bool hint;
+    } cases[] = {
+        {"00000409", "qrtkeyus.dll", false},
+        {"00000809", "qrtkeyuk.dll", false},
+        {"00001009", "qrtkeyus.dll", true}, // English (Canada)
+        {"00000407", "qrtkeyus.dll", true}, // German
+    };
+    const CString path = DefaultVT220File("layouts.zzk");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        setenv("QRT_KEYBOARD_LAYOUT", c.layout, 1);
+        CString hint;
+        if (c.hint)
+            qrt::ui::ExpectDialog(22330, [&](ModalWindow& w) {
+                hint = w.GetText(22509);
+                w.Press(IDOK);
+            });
+        CKeyMapDoc document;
+        document.m_bAutoDelete = FALSE;
+        EXPECT_TRUE(document.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(document.m_strPCLibrary, c.library);
+        EXPECT_EQ(hint.rfind("Your keyboard language is not supported.", 0) == 0, c.hint) << hint;
+    }
+    unsetenv("QRT_KEYBOARD_LAYOUT");
 }
 
 TEST_F(KeyMapProgram, CommandLines) {

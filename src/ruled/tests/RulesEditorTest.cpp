@@ -192,6 +192,10 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     char type[64] = {};
     GetRegValue(HKEY_CLASSES_ROOT, ".zzr", "", REG_SZ, type, sizeof type, 0);
     EXPECT_STREQ(type, "QRTrules.Document");
+    // Rules files open with the editor from the desktop.
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string mime = ReadFile(data + "/mime/packages/qrtruled_tests-qrtrules.document.xml");
+    EXPECT_NE(mime.find("<glob pattern=\"*.zzr\"/>"), std::string::npos) << mime;
     // The first category is chosen and the list shows.
     EXPECT_EQ(document->m_nSelection, CATEGORY_NON_CONDITIONAL_BEFORE);
     EXPECT_TRUE(List()->IsWindowVisible());
