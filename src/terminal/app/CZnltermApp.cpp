@@ -478,6 +478,9 @@ void CZnltermApp::OpenWizardFile() {
     m_CommandLine.m_bFaceLiftOffer = start.faceLiftOffer;
     m_strPersonalFolder = start.personalFolder;
     m_CommandLine.m_strWizardFile = start.savedPath;
+    // A refused file starts nothing: the new session waits for the user.
+    if (start.refused)
+        m_CommandLine.m_bWizardMode = FALSE;
     document->SetLearningFromWizard(start.learnMode);
     document->SetFaceLiftOffer(start.faceLiftOffer);
 }
