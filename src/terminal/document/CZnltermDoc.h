@@ -678,6 +678,10 @@ private:
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;
     BOOL m_bNumLockEchoPending = FALSE;
+    // The status bar says that the host locked the keyboard (keys were dropped); it is put back when
+    // keys go out again.
+    BOOL m_bToldKeyboardLocked = FALSE;
+    void TellKeyboardLocked(BOOL locked);
 
     // Scripts.
     std::unique_ptr<IScriptSession> m_pScriptSession;
