@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -24,12 +25,15 @@ void OnTerminate(int) {
 
 void AskMainWindowToClose() {
     CWnd* main = AfxGetMainWnd();
-    if (!main || !main->m_hWnd) {
-        AfxPostQuitMessage(0);
+    if (main && main->m_hWnd && main->IsWindowEnabled() && !QApplication::activeModalWidget()) {
+        main->PostMessage(WM_CLOSE);
         return;
     }
-    if (main->IsWindowEnabled())
-        main->PostMessage(WM_CLOSE);
+    // A box is up (the question about unsaved work after an earlier request, a failure told at start-up)
+    // or there is no window yet: nobody may be there to answer, and the request must still end the
+    // program. Every loop ends now, the box's as cancelled, and every later one returns at once.
+    AfxPostQuitMessage(0);
+    QCoreApplication::exit(0);
 }
 
 } // namespace
