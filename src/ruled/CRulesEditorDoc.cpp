@@ -14,6 +14,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
@@ -60,7 +61,7 @@ std::tuple<int, CString, int> OrderKey(const CActiveRule& rule) {
 BEGIN_MESSAGE_MAP(CRulesEditorDoc, CDocument)
 ON_COMMAND(ID_RULE_ADD, OnRuleAdd)
 ON_COMMAND_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnRuleAddKind)
-ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAdd)
+ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAddVisualEffect)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD, OnUpdateRuleAdd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnUpdateRuleAddKind)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD_VISUAL_EFFECT, OnUpdateRuleAddKind)
@@ -381,6 +382,7 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
 void CRulesEditorDoc::SetSelection(int code, const CString& pageTitle, BOOL doNotStore, BOOL keepRules) {
     if (code == m_nSelection && pageTitle == m_strSelectedPage)
         return;
+    CWaitCursor busy;
     if (!doNotStore)
         UpdateAllViews(nullptr, HINT_STORE_RULES);
     else if (!keepRules)
@@ -618,6 +620,10 @@ void CRulesEditorDoc::OnRuleAddKind(UINT id) {
     default:
         break;
     }
+}
+
+void CRulesEditorDoc::OnRuleAddVisualEffect() {
+    UpdateAllViews(nullptr, HINT_ADD_VISUAL_EFFECT_RULE);
 }
 
 void CRulesEditorDoc::OnUpdateRuleAdd(CCmdUI* ui) {

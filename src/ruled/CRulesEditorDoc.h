@@ -121,6 +121,7 @@ public:
 protected:
     afx_msg void OnRuleAdd();
     afx_msg void OnRuleAddKind(UINT id);
+    afx_msg void OnRuleAddVisualEffect();
     afx_msg void OnUpdateRuleAdd(CCmdUI* ui);
     afx_msg void OnUpdateRuleAddKind(CCmdUI* ui);
     afx_msg void OnRuleDelete();

@@ -227,6 +227,7 @@ int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
         m_rowHeight.Add(&clear, RGB(255, 0, 255));
     }
     m_list.SetImageList(&m_rowHeight, LVSIL_SMALL);
+    m_list.m_onChar = [this](UINT ch) { return OnListChar(ch); };
     m_listFont.CreatePointFont(90, "DejaVu Sans");
     BuildRuleColumns(0);
     CString face;
