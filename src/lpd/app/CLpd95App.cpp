@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include <unistd.h>
-
 #include "lpd/CLpdAutomationServer.h"
 #include "lpd/CLpdDocDispatch.h"
 #include "lpd/LpdSettings.h"
@@ -268,10 +266,7 @@ void CMainFrame::OnPrinterFont() {
     std::optional<LOGFONTA> current = document->GetDefaultPrinterFont();
     LOGFONTA initial = current ? *current : LOGFONTA();
     CFontDialog dialog(current ? &initial : nullptr, CF_SCREENFONTS | (current ? CF_INITTOLOGFONTSTRUCT : 0));
-    m_fontOpen = true;
-    const INT_PTR chosen = dialog.DoModal();
-    m_fontOpen = false;
-    if (chosen != IDOK)
+    if (dialog.DoModal() != IDOK)
         return;
     LOGFONTA font;
     dialog.GetCurrentFont(&font);
@@ -305,11 +300,6 @@ void CMainFrame::OnEndSession(BOOL ending) {
     if (CLpd95Doc* document = LpdApp()->Document())
         document->CancelAllWorkers();
     RemoveIcon();
-    if (m_sheet || m_aboutOpen || m_fontOpen || LpdApp()->IsAsking()) {
-        // A window is open modally (its loop would outlast the session): it is left unanswered.
-        LpdApp()->ExitInstance();
-        ::_exit(0);
-    }
     AfxPostQuitMessage(0);
 }
 
@@ -370,10 +360,7 @@ int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
     if ((type & 0xF0) == 0 &&
         (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNO || buttons == MB_YESNOCANCEL))
         type |= MB_ICONEXCLAMATION;
-    ++m_boxes;
-    const int answer = ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type);
-    --m_boxes;
-    return answer;
+    return ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, prompt, Text(IDS_CAPTION).c_str(), type);
 }
 
 void CLpd95App::AskAboutStrayFiles() {

@@ -66,7 +66,6 @@ private:
     bool m_closeAfterConfiguration = false;
     bool m_cancelPressed = false;
     bool m_aboutOpen = false;
-    bool m_fontOpen = false;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -83,8 +82,6 @@ public:
 
     // Asks before the spool files that no job holds go (only the server's own files ever do).
     void AskAboutStrayFiles();
-    // Whether one of the program's message boxes is open.
-    bool IsAsking() const { return m_boxes > 0; }
 
 private:
     std::unique_ptr<CLpd95Doc> m_document;
@@ -95,7 +92,6 @@ private:
     HANDLE m_instanceMutex = nullptr;
     bool m_alreadyRunning = false;
     bool m_started = false;
-    int m_boxes = 0; // message boxes open
 };
 
 CLpd95App* LpdApp();
