@@ -181,6 +181,8 @@ protected:
     CParseDetails* DefaultAppearanceSource() const;
     // Whether a rule belongs to the selected category.
     BOOL BelongsToSelection(const CActiveRule& rule) const;
+    void CreateSampleFont();
+    int DropPosition(POINT point);
 
     CListCtrl4 m_list;
     CImageList m_rowHeight;

@@ -609,6 +609,18 @@ TEST_F(RulesEditor, RulesDraggedWithinTheListMoveAndKeepTheirIds) {
     EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"two", "one", "three"}));
     EXPECT_EQ(Column(COLUMN_RULE_NO), (std::vector<CString>{"0", "7", "9"}));
     EXPECT_EQ(view->m_nDropFeedbackRow, -1);
+
+    // The last row dropped above the first one (on the header) goes first, where the feedback showed it.
+    RECT first;
+    view->GetListCtrl().GetItemRect(0, &first, 0);
+    view->SelectRuleRow(2);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::DragDrop), [&](ModalWindow& w) {
+        EXPECT_TRUE(w.DropAt(view->m_hWnd, POINT{300, first.top - 3}));
+    });
+    begin.iItem = 2;
+    view->SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&begin));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"three", "two", "one"}));
 }
 
 TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
@@ -1545,6 +1557,20 @@ TEST_F(RulesEditor, ADoubleClickEditsACellAndScrollingOrSizingAColumnEndsTheEdit
         EXPECT_FALSE(Document()->m_bCellEditing) << c.typed;
         EXPECT_EQ(list.GetItemText(0, COLUMN_COMMENT), c.typed);
     }
+}
+
+// The samples are drawn in the terminal's font: the face and the style of it the user chose there.
+TEST_F(RulesEditor, TheSamplesTakeTheTerminalsFontAndStyle) {
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontName", REG_SZ, "DejaVu Sans Mono", 0, 1);
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontStyle", REG_SZ, "Bold", 0, 1);
+    ASSERT_NE(Start({RulesFile("font.zzr", {})}), nullptr);
+    LOGFONTA font{};
+    ASSERT_GT(GetObject(Document()->m_fontHandles[0], sizeof font, &font), 0);
+    for (const char* name : {"FontName", "FontStyle"})
+        DeleteRegValue(HKEY_CURRENT_USER, "Common\\Emulators", name, 1);
+    EXPECT_STREQ(font.lfFaceName, "DejaVu Sans Mono");
+    EXPECT_GE(font.lfWeight, FW_BOLD);
+    EXPECT_FALSE(font.lfItalic);
 }
 
 TEST_F(RulesEditor, ABlinkRepaintsOnlyTheVisibleBlinkingSamples) {
