@@ -42,6 +42,11 @@ BOOL CZnpmonApp::Start() {
     }
     m_prefix = ModulePrefixFromPath(GetModuleFilePath(GetModuleHandleFromAddress(&theApp)));
     m_registryRoot = BuildRegistryRoot(m_prefix.c_str());
+    // The shared resource library must be there, as for every module of the system; the monitor's own
+    // dialogs and texts are its own resources, under the numbers the spooler's pages know.
+    m_resourceLibrary = m_resourceLibrary ? m_resourceLibrary : LoadResourceLibraryOf(m_prefix.c_str());
+    if (!m_resourceLibrary)
+        return FALSE;
     const CString lprName = m_prefix + "LPR.DLL";
     m_lprLibrary = LoadLibrary(lprName.c_str());
     static const LPCSTR names[] = {
@@ -68,6 +73,8 @@ BOOL CZnpmonApp::Start() {
     char windows[MAX_PATH] = {};
     GetWindowsDirectory(windows, sizeof windows);
     m_traceFile = CString(windows) + "/" + m_prefix + "PMON.LOG";
+    Trace("Resource DLL loaded, instance = %lX\r\n",
+          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_resourceLibrary)));
     m_started = true;
     return TRUE;
 }

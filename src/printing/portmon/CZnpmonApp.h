@@ -28,8 +28,8 @@ class CZnpmonApp {
 public:
     ~CZnpmonApp();
 
-    // The module's start: prefix, registry root and the LPR library. FALSE when a library or function
-    // is missing (after the loader's message).
+    // The module's start: prefix, registry root, the resource library and the LPR library. FALSE when a
+    // library or function is missing (after the loader's message).
     BOOL Start();
     // Recreates the trace log, loads the port list and prepares spooling (folder, events, thread).
     void InitializeMonitor(const CString& registryPath);
@@ -58,6 +58,7 @@ public:
     CString m_traceFile;
     HANDLE m_closeEvent = nullptr;
     HANDLE m_checkEvent = nullptr;
+    HMODULE m_resourceLibrary = nullptr; // the shared resource library (prefix + "RES.DLL")
     HMODULE m_lprLibrary = nullptr;
     LprFunctions m_lpr;
     bool m_hostSupportInstalled = false;
