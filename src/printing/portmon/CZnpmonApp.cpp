@@ -91,12 +91,13 @@ void CZnpmonApp::Trace(const char* format, ...) const {
                      FALSE);
 }
 
-void CZnpmonApp::InitializeMonitor(const CString& registryPath) {
+void CZnpmonApp::InitializeMonitor(const CString& registryPath, const void* table) {
     WriteFileReplacing(m_traceFile.c_str(), "");
     m_monitorKey = registryPath;
-    Trace("InitializeMonitorEx (%s, %lX)\r\n", registryPath.c_str(), 0ul);
+    Trace("InitializeMonitorEx (%s, %lX)\r\n", registryPath.c_str(),
+          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(table)));
     {
-        std::lock_guard lock(m_portsLock);
+        TracedPortsLock lock(*this);
         LoadPorts();
     }
     PrepareSpooling();
