@@ -11,8 +11,8 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CImageList.h"
-#include "platform/ui/GdiObjects.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/WindowApi.h"
 #include "printing/portmon/CZnpmonApp.h"
 #include "printing/portmon/PmonResources.h"
@@ -296,7 +296,8 @@ bool PortNameInUse(const CString& name) {
     CStringArray ports;
     if (!EnumSystemPorts(ports))
         return false;
-    return std::any_of(ports.begin(), ports.end(), [&](const CString& port) { return normal(port) == normal(name); });
+    return std::any_of(ports.begin(), ports.end(),
+                       [&](const CString& port) { return normal(port) == normal(name); });
 }
 
 int CAddWizard::CreateWizard(HWND owner) {

@@ -16,6 +16,7 @@
 #include "platform/SpoolerHost.h"
 #include "platform/Synchronization.h"
 #include "platform/TempFiles.h"
+#include "printing/portmon/PmonStrings.h"
 #include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
@@ -75,6 +76,8 @@ BOOL CZnpmonApp::Start() {
     m_traceFile = CString(windows) + "/" + m_prefix + "PMON.LOG";
     Trace("Resource DLL loaded, instance = %lX\r\n",
           static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_resourceLibrary)));
+    m_helpFile = m_prefix + "rpc.hlp";
+    m_appName = PmonString(IsHarlow() ? IDS_APP_NAME_ZNL : IDS_APP_NAME_QRT);
     m_started = true;
     return TRUE;
 }

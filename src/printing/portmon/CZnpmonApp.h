@@ -56,6 +56,8 @@ public:
     CString m_monitorKey; // the monitor's registry path given by the spooler
     CString m_spoolDirectory;
     CString m_traceFile;
+    CString m_helpFile; // prefix + "rpc.hlp"
+    CString m_appName;
     HANDLE m_closeEvent = nullptr;
     HANDLE m_checkEvent = nullptr;
     HMODULE m_resourceLibrary = nullptr; // the shared resource library (prefix + "RES.DLL")

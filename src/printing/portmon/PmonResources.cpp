@@ -12,7 +12,8 @@ namespace {
 
 // The wizard's pages: the picture at the left of every page (drawn by the page), the content beside it.
 constexpr short kWizardWidth = 300, kWizardHeight = 150;
-#define WIZARD_PICTURE {DialogControl::Static, IDC_WIZARD_PICTURE, nullptr, SS_OWNERDRAW, 4, 4, 80, 142}
+#define WIZARD_PICTURE                                                                                       \
+    { DialogControl::Static, IDC_WIZARD_PICTURE, nullptr, SS_OWNERDRAW, 4, 4, 80, 142 }
 
 const DialogItem kWelcomeItems[] = {
     WIZARD_PICTURE,
@@ -34,8 +35,8 @@ const DialogItem kRemoteItems[] = {
     {DialogControl::Static, IDC_REMOTE_TEXT,
      "Remote Printer Name: \nEnter or choose the remote system that prints the jobs.", 0, 94, 8, 200, 30},
     {DialogControl::Static, -1, "&Remote system:", 0, 94, 44, 200, 10},
-    {DialogControl::ComboBox, IDC_HOST_COMBO, nullptr, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-     94, 56, 200, 80},
+    {DialogControl::ComboBox, IDC_HOST_COMBO, nullptr,
+     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 94, 56, 200, 80},
 };
 const DialogItem kProtocolItems[] = {
     WIZARD_PICTURE,
@@ -48,8 +49,8 @@ const DialogItem kProtocolItems[] = {
 };
 const DialogItem kHssItems[] = {
     WIZARD_PICTURE,
-    {DialogControl::Static, -1, "Enter the command that prints the job on the remote system (%R names it).", 0,
-     94, 8, 200, 20},
+    {DialogControl::Static, -1, "Enter the command that prints the job on the remote system (%R names it).",
+     0, 94, 8, 200, 20},
     {DialogControl::Static, -1, "&Command:", 0, 94, 34, 200, 10},
     {DialogControl::Edit, IDC_HSS_COMMAND, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, 94, 46, 200, 14},
 };
@@ -83,8 +84,8 @@ const DialogItem kCfgLprItems[] = {
     {DialogControl::Edit, IDC_CFG_QUEUE, nullptr, ES_AUTOHSCROLL},
 };
 
-const DialogTemplate kWelcome = MakeDialogTemplate("Add New Remote Printer Port", WS_CHILD, kWizardWidth,
-                                                   kWizardHeight, kWelcomeItems);
+const DialogTemplate kWelcome =
+    MakeDialogTemplate("Add New Remote Printer Port", WS_CHILD, kWizardWidth, kWizardHeight, kWelcomeItems);
 const DialogTemplate kName = MakeDialogTemplate("Name", WS_CHILD, kWizardWidth, kWizardHeight, kNameItems);
 const DialogTemplate kRemote =
     MakeDialogTemplate("Remote System", WS_CHILD, kWizardWidth, kWizardHeight, kRemoteItems);
