@@ -156,13 +156,18 @@ INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         SetDlgItemText(page, IDC_REMOTE_TEXT, text.c_str());
         if (!wizard->m_hostListFilled) {
             wizard->m_hostListFilled = true;
+            theApp.Trace("Wiz2_FillMRUHostList()\r\n");
             if (wizard->m_variant.harlow)
                 GetNodeList(wizard->m_variant, wizard->m_hosts);
-            else
+            else {
+                theApp.Trace("GetMRUHosts()\r\n");
                 GetMRUHosts(wizard->m_hosts);
-            for (const auto& host : wizard->m_hosts)
+            }
+            for (const auto& host : wizard->m_hosts) {
+                theApp.Trace("  ...adding host '%s'\r\n", host.c_str());
                 SendDlgItemMessage(page, IDC_HOST_COMBO, CB_ADDSTRING, 0,
                                    reinterpret_cast<LPARAM>(host.c_str()));
+            }
             if (!wizard->m_hosts.empty())
                 SendDlgItemMessage(page, IDC_HOST_COMBO, CB_SETCURSEL, 0, 0);
         }
