@@ -28,6 +28,17 @@ CString InstanceNumber() {
     return std::to_string(static_cast<long>(reinterpret_cast<INT_PTR>(GetModuleHandleFromAddress(&theApp))));
 }
 
+// The arguments of a program as the trace shows them: each after a blank, quoted when it holds one.
+CString Joined(const CStringArray& argv) {
+    CString line;
+    for (const CString& argument : argv) {
+        if (!line.empty())
+            line += ' ';
+        line += argument.find(' ') == CString::npos ? argument : '"' + argument + '"';
+    }
+    return line;
+}
+
 } // namespace
 
 CZnpmonApp::~CZnpmonApp() {
@@ -309,11 +320,11 @@ BOOL CZnpmonApp::PrintFileViaHss(CPrinterPort& port) {
         }
         argv = {"qrt-lpr", "-H" + port.m_host, "-RHSS", "-C" + port.m_hssCommand,
                 "-F" + port.m_spoolFileName};
-        Trace("Going to run qrt-lpr with command line:\r\n    %s\r\n", port.m_hssCommand.c_str());
+        Trace("Going to run qrt-lpr with command line:\r\n    %s\r\n", Joined(argv).c_str());
     } else {
         argv = {"qrtxfer", "-p" + port.m_hssConnectionFile, "-dsend", "-l" + port.m_spoolFileName,
                 "-C" + port.m_hssCommand};
-        Trace("Going to run qrtxfer with command line:\r\n    %s\r\n", port.m_hssCommand.c_str());
+        Trace("Going to run qrtxfer with command line:\r\n    %s\r\n", Joined(argv).c_str());
     }
     if (LaunchProgram(argv) != kLaunchStarted) {
         Trace("CreateProcess failed, error %d\r\n", static_cast<int>(GetLastError()));
