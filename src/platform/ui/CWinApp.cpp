@@ -504,8 +504,10 @@ void CWinApp::OnOpenRecentFile(UINT id) {
     if (index >= m_recentFiles.size())
         return;
     CString path = m_recentFiles[index];
-    // A file that no longer opens leaves the list.
-    if (!OpenDocumentFile(path.c_str()))
+    // A file that is gone leaves the list; one the user chose not to open after all (Cancel when asked
+    // to save the session that is open) stays in it.
+    std::error_code error;
+    if (!OpenDocumentFile(path.c_str()) && !std::filesystem::exists(path, error))
         m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path),
                             m_recentFiles.end());
 }
