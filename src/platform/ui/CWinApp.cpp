@@ -160,11 +160,16 @@ void DispatchQueuedMessages() {
 }
 
 bool PreTranslateInput(MSG* msg) {
-    // The window and its parents first (so a dialog can take its keys), then the thread.
-    for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+    // The window and its parents first (so a dialog can take its keys), then the thread. A window that
+    // passes the message on to another window (by changing its window) ends the step: the message goes
+    // there as it is.
+    const HWND target = msg->hwnd;
+    for (HWND h = target; h; h = ::GetParent(h)) {
         if (CWnd* object = CWnd::FromHandlePermanent(h))
             if (object->PreTranslateMessage(msg))
                 return true;
+        if (msg->hwnd != target)
+            return false;
         WindowRecord* r = FindRecord(h);
         if (!r || !r->parent)
             break;
