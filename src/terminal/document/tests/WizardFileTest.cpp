@@ -170,7 +170,7 @@ TEST_F(WizardFileTest, EveryWizardKeyReachesTheSessionAndTheSessionIsSaved) {
     EXPECT_EQ(m_document.m_Session.runAsXClient, 1u);
     EXPECT_FALSE(start.learnMode);
 
-    const std::string saved = m_folder + "/sessions/saturn.ZZT";
+    const std::string saved = m_folder + "/sessions/saturn.zzt";
     EXPECT_EQ(start.savedPath, saved);
     EXPECT_EQ(start.personalFolder, m_folder + "/sessions");
     CZnltermDoc reread;
@@ -187,13 +187,13 @@ TEST_F(WizardFileTest, EveryWizardKeyReachesTheSessionAndTheSessionIsSaved) {
 TEST_F(WizardFileTest, SessionFileNamesGetTheirExtensionOnceAndUnsafeNamesAreRefused) {
     fs::create_directories(m_folder + "/elsewhere");
     ASSERT_EQ(
-        ::symlink((m_folder + "/elsewhere/target").c_str(), (m_folder + "/sessions/linked.ZZT").c_str()), 0);
+        ::symlink((m_folder + "/elsewhere/target").c_str(), (m_folder + "/sessions/linked.zzt").c_str()), 0);
     struct Case {
         std::string filename;
         std::string saved; // "" when refused
     };
     const Case cases[] = {
-        {m_folder + "/sessions/plain", m_folder + "/sessions/plain.ZZT"},
+        {m_folder + "/sessions/plain", m_folder + "/sessions/plain.zzt"},
         {m_folder + "/sessions/kept.zzt", m_folder + "/sessions/kept.zzt"},
         {m_folder + "/sessions/Kept.ZzT", m_folder + "/sessions/Kept.ZzT"},
         {m_folder + "/no-such-folder/name", ""},
@@ -236,7 +236,7 @@ TEST_F(WizardFileTest, OnlyTheWizardsKeysAreObeyedAndTheShortcutStaysOnTheDeskto
     EXPECT_EQ(m_document.m_Session.iconFile, "");
     EXPECT_FALSE(fs::exists(m_folder + "/escaped.desktop"));
     EXPECT_TRUE(fs::is_empty(m_folder + "/Desktop"));
-    EXPECT_EQ(start.savedPath, m_folder + "/sessions/venus.ZZT");
+    EXPECT_EQ(start.savedPath, m_folder + "/sessions/venus.zzt");
 }
 
 TEST_F(WizardFileTest, AMissingFileIsReportedAndLeavesTheNewSessionAsItWas) {
