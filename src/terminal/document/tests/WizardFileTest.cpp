@@ -225,7 +225,7 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
     Write("Shortcut", "Filename", m_folder + "/sessions/titan");
     Write("Shortcut", "DesktopShortcut", "Titan");
     Read();
-    EXPECT_NE(qrt::test::ReadFile(fresh + "/Titan.desktop").find("titan.ZZT"), std::string::npos);
+    EXPECT_NE(qrt::test::ReadFile(fresh + "/Titan.desktop").find("titan.zzt"), std::string::npos);
 
     // A file stands where the folder would be.
     qrt::test::WriteFile(m_folder + "/blocked", "x");
@@ -235,7 +235,7 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
     Write("Shortcut", "DesktopShortcut", "Rhea");
     CString shown;
     qrt::ui::ExpectMessageBox(IDOK, &shown);
-    EXPECT_EQ(Read().savedPath, m_folder + "/sessions/rhea.ZZT");
+    EXPECT_EQ(Read().savedPath, m_folder + "/sessions/rhea.zzt");
     EXPECT_NE(shown.find("\"Rhea\" could not be created"), CString::npos) << shown;
     EXPECT_NE(shown.find(m_folder + "/blocked/Desktop"), CString::npos) << shown;
 }
