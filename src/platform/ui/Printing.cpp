@@ -155,6 +155,13 @@ qrt::printing::PrinterEntry FromDest(const cups_dest_t& dest) {
     if (const char* media = Cups().cupsGetOption("media", dest.num_options, dest.options))
         entry.media = media;
     entry.isDefault = dest.is_default != 0;
+    if (const char* type = Cups().cupsGetOption("printer-type", dest.num_options, dest.options))
+        entry.network = (std::strtoul(type, nullptr, 10) & CUPS_PRINTER_REMOTE) != 0;
+    if (const char* uri = Cups().cupsGetOption("device-uri", dest.num_options, dest.options)) {
+        const CString scheme = CString(uri).substr(0, CString(uri).find(':'));
+        for (const char* remote : {"ipp", "ipps", "http", "https", "lpd", "socket", "smb", "dnssd"})
+            entry.network = entry.network || scheme == remote;
+    }
     return entry;
 }
 
@@ -271,7 +278,8 @@ CString PortOf(const qrt::printing::PrinterEntry& printer) {
 }
 
 DWORD AttributesOf(const qrt::printing::PrinterEntry& printer) {
-    return PRINTER_ATTRIBUTE_LOCAL | (printer.isDefault ? DWORD{PRINTER_ATTRIBUTE_DEFAULT} : DWORD{0});
+    return (printer.network ? DWORD{PRINTER_ATTRIBUTE_NETWORK} : DWORD{PRINTER_ATTRIBUTE_LOCAL}) |
+           (printer.isDefault ? DWORD{PRINTER_ATTRIBUTE_DEFAULT} : DWORD{0});
 }
 
 // Fills buffer with the records of printers at level; the spooler's size protocol.

@@ -210,6 +210,7 @@ struct PrinterEntry {
     CString location;
     CString media; // CUPS media name of the default paper, when known
     bool isDefault = false;
+    bool network = false; // a queue of another server, or one whose device is reached over the network
 };
 // Every printer in enumeration order: file printers (in the order they were named), then CUPS's.
 std::vector<PrinterEntry> ListPrinters();
