@@ -10,6 +10,7 @@ enum : unsigned {
     IDS_CANNOT_CREATE_DIRECTORY = 31,
     IDS_FULL_PATH = 32,
     IDS_TIP_IDLE = 33,
+    IDS_TIP_HELD = 34,
     IDS_TIP_BUSY = 35,
     IDS_OLE_FAILED = 100,
     IDS_SOCKETS_FAILED = 104,
@@ -38,6 +39,12 @@ enum : unsigned {
     IDD_QUEUE = 3000,
     IDD_LOGGING = 3001,
     IDD_NETWORK = 3010,
+};
+
+enum : unsigned {
+    // The printer list's images, 32 pixels wide each, magenta (255, 0, 255) transparent: a local printer,
+    // a network printer and a file, each also with the mark of unformatted jobs.
+    IDB_PRINTERS = 147,
 };
 
 // Controls.

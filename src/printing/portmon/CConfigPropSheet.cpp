@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/WindowApi.h"
+#include "printing/portmon/CZnpmonApp.h"
 #include "printing/portmon/PmonResources.h"
 
 namespace {
@@ -144,6 +145,7 @@ BOOL CCfgPage3LPR::OnKillActive() {
 
 CConfigPropSheet::CConfigPropSheet(const CPrinterPort& port, const RemoteSystemVariant& variant)
     : CPropertySheet(" Properties"), m_variant(variant) {
+    theApp.Trace("CommonConstruct start\r\n");
     m_port.CopyFrom(port);
     GetNodeList(m_variant, m_hosts);
     m_remote.m_owner = this;
@@ -171,7 +173,8 @@ CConfigPropSheet::CConfigPropSheet(const CPrinterPort& port, const RemoteSystemV
 
 BOOL CConfigPropSheet::OnInitDialog() {
     CPropertySheet::OnInitDialog();
-    SetTitle((CString(" Properties") + " for " + m_port.m_name).c_str());
+    // The caption string begins with a blank (it followed a name once); a title does not.
+    SetTitle((CString("Properties") + " for " + m_port.m_name).c_str());
     return TRUE;
 }
 

@@ -281,7 +281,7 @@ public:
     // The connect of commands, start-up, scripts and automation: one at a time in the process (a call
     // while another runs answers FALSE at once).
     BOOL ConnectSession();
-    // The connection settings sheet; TRUE when the user pressed OK or a change was applied.
+    // The connection settings sheet; TRUE when the user pressed OK (the session is then modified).
     BOOL OpenConnectionProperties();
     void CloseConnection(BOOL fromDocument);
     BOOL Disconnect();
@@ -466,9 +466,12 @@ public:
         CString personalFolder;
         // Out: the session file saved from the description, "" when it named none.
         CString savedPath;
+        // Out: the file was no description (the user was told why); the session is as it was.
+        BOOL refused = FALSE;
     };
     // Fills the session from the wizard's description file, saves it as a session file, makes the
-    // desktop shortcut it asks for and deletes the file.
+    // desktop shortcut it asks for and deletes the file when the wizard made it. A file that is not a
+    // whole description is refused and left as it is.
     void ReadWizardFile(LPCSTR fileName, WizardStart& start);
 
     // ---- Commands on the connection ----
@@ -580,7 +583,7 @@ private:
     // The stored initial window: placement or show command of the program's main window.
     void ApplyInitialWindow();
     void ReportConnectError(int code);
-    // The connection settings sheet: TRUE when OK was pressed or a change applied; `accepted` says OK.
+    // The connection settings sheet: TRUE when OK was pressed (also in `accepted`).
     BOOL ShowConnectionProperties(BOOL& accepted);
     // The sheet for settings the connection lacks: TRUE only when it ended with OK.
     BOOL PromptMissingDetails();
@@ -675,6 +678,10 @@ private:
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;
     BOOL m_bNumLockEchoPending = FALSE;
+    // The status bar says that the host locked the keyboard (keys were dropped); it is put back when
+    // keys go out again.
+    BOOL m_bToldKeyboardLocked = FALSE;
+    void TellKeyboardLocked(BOOL locked);
 
     // Scripts.
     std::unique_ptr<IScriptSession> m_pScriptSession;

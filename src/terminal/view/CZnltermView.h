@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/CView.h"
 #include "platform/ui/CommonControls.h"
@@ -25,8 +26,8 @@
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/Palette.h"
-#include "terminal/view/CMenuCustomDataSource.h"
 #include "terminal/view/CHelperPalette.h"
+#include "terminal/view/CMenuCustomDataSource.h"
 #include "utils/CDib.h"
 
 class CGenTePage;
@@ -38,7 +39,7 @@ class CZnltermDoc;
 namespace qrt::term {
 class CHandOverComms;
 class CReadThread;
-}
+} // namespace qrt::term
 
 class CZnltermView : public CView {
     DECLARE_DYNCREATE(CZnltermView)
@@ -160,6 +161,7 @@ public:
     // Changes that wait: for the display's next frame, and (pixels) for the rules' sweep.
     BOOL IsFrameWaiting() const { return m_bFramePending; }
     RECT GetHeldRect() const { return m_rectHeld; }
+    RECT GetPendingRect() const { return m_rectPending; }
     BOOL FontFits() const { return m_bFontFits; }
 
     // ---- Received data, hints and scrolling ----
@@ -210,7 +212,6 @@ public:
     // the mouse; off the screen they are removed.
     CString SubstituteMouseTokens(const CString& text);
     static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
-
 
     // ---- Marked text ----
     // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
@@ -311,6 +312,12 @@ public:
     afx_msg void OnKermitGet();
     afx_msg void OnKermitFinish();
     void ReceiveKermitFiles(class CKermitFileTransfer& transfer, CStringArray& names);
+    // Ends the host's Kermit server (the connection held) with the progress dialog up while the server's
+    // answer is awaited.
+    void EndKermitServer(class CKermitFileTransfer& transfer);
+    // Keys typed while typing is held wait (in order) until ReplayHeldKeys sends them on.
+    BOOL HoldKey(UINT message, UINT key, UINT repeat, UINT flags);
+    void ReplayHeldKeys();
     afx_msg void OnUpdateTransfer(CCmdUI* ui);
 
     // The session's own popup-menu entries (commands 33000 onwards): a URL, a key sequence or a script;
@@ -417,6 +424,8 @@ private:
     // Collects a pixel rectangle for the next frame; the frame timer invalidates the collected area.
     void QueueRepaint(const RECT& pixels);
     void QueueRepaintAll();
+    // What a scroll draws again: the scrolling region, or the whole view in image quality mode.
+    void QueueScrolledRepaint(CGenTePage* page);
     void FlushRepaint();
     void MeasureFont(CDC* dc, const LOGFONTA& font, int& cellWidth, int& cellHeight) const;
     void RebuildBitmapFonts(CTeData* data, const LOGFONTA& fitted);
@@ -499,6 +508,14 @@ private:
     BOOL m_bPingRegistered = FALSE;
     BOOL m_bTransferRegistered = FALSE;
     BOOL m_bTransferRunning = FALSE;
+    // While the host's Kermit server is being ended, the typed keys wait: the server would drop them.
+    BOOL m_bHoldTyping = FALSE;
+    std::vector<MSG> m_HeldKeys;
+    // The Get Files dialog's Finish also posts Kermit Finish, which the Get does itself: that posted
+    // command is passed over (seen while the Get runs, or still to come after it).
+    BOOL m_bKermitGetRunning = FALSE;
+    BOOL m_bKermitGetFinishSeen = FALSE;
+    int m_nKermitFinishesToSkip = 0;
     // Kept for the view's life: a worker that outlived its bound may still read through it.
     std::unique_ptr<qrt::term::CHandOverComms> m_pHandOver;
     BOOL m_bCursorDrawn = FALSE;

@@ -511,7 +511,12 @@ TransferResult KermitEngine::Receive() {
             state = DataState;
         } else if (state == DataState && got == 'D') {
             std::string bytes;
-            if (!KermitDecodeData(packet.data, m_code, bytes, kKermitMaxData * 94) || !WriteReceived(bytes)) {
+            if (!KermitDecodeData(packet.data, m_code, bytes, kKermitMaxData * 94)) {
+                // A prefix with nothing after it: the packet is damaged, whatever its check says.
+                Abort(KermitFormat(KT_DATA_FAILED, CString(1, got)));
+                break;
+            }
+            if (!WriteReceived(bytes)) {
                 if (!m_failed)
                     Abort(KermitMessage(KT_TRANSMIT));
                 break;
@@ -544,6 +549,8 @@ int KermitEngine::Command(char type, const std::string& data, KermitPacket& answ
     m_checkType = 1;
     // A server that just ended a transfer may drop what arrives before it waits again: ask again.
     for (int attempt = 0; attempt < m_own.retryLimit; ++attempt) {
+        if (attempt > 0)
+            Status(KermitFormat(KT_TIMEOUT, std::to_string(attempt + 1)));
         if (!KermitSendPacket(type, 0, data, 1))
             return KermitPacketReader::Closed;
         int got = KermitReadPacket(answer, 1);
