@@ -476,8 +476,8 @@ const ACCEL kMainKeys[] = {
     {FVIRTKEY | FSHIFT, VK_F1 + 5, ID_PREV_PANE},
 };
 // Editing an object a container holds: the editing keys, the rule keys its Rule menu shows, the panes and
-// the properties, no New or Open; in its own window also Print and Update (the object's save), in place
-// Escape ends the turn.
+// the properties, no New or Open; Ctrl+S updates what the container holds (in place no key of the
+// container's reaches its Save); in its own window also Print, and Escape ends the turn in place.
 #define QRT_SERVER_EDITING_KEYS                                                                              \
     {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO}, {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO},                      \
         {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT}, {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},                \
@@ -487,7 +487,9 @@ const ACCEL kMainKeys[] = {
         {FVIRTKEY | FALT, VK_RETURN, ID_FILE_PROPERTIES}, {FVIRTKEY, VK_F1 + 5, ID_NEXT_PANE}, {             \
         FVIRTKEY | FSHIFT, VK_F1 + 5, ID_PREV_PANE                                                           \
     }
-const ACCEL kInPlaceKeys[] = {QRT_SERVER_EDITING_KEYS, {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_SRVR}};
+const ACCEL kInPlaceKeys[] = {QRT_SERVER_EDITING_KEYS,
+                              {FVIRTKEY | FCONTROL, 'S', ID_FILE_UPDATE},
+                              {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_SRVR}};
 const ACCEL kEmbeddedKeys[] = {QRT_SERVER_EDITING_KEYS,
                                {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
                                {FVIRTKEY | FCONTROL, 'S', ID_FILE_UPDATE},
