@@ -490,6 +490,19 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
                 job->m_output = final;
                 break;
             }
+        } else if (struct stat status{};
+                   ::stat(job->m_output.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            // A device or pipe (/dev/null, a printer's device) is written in place: a part file renamed
+            // over it would put a plain file where the device was.
+            int fd = ::open(job->m_output.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                SetLastError(ErrorFromErrno(errno));
+                return nullptr;
+            }
+            job->m_fd = fd;
+            job->m_id = g_nextFileJob++;
+            job->m_spoolPath = job->m_output;
+            job->m_direct = true;
         } else {
             CString pattern = job->m_output + ".part-XXXXXX";
             int fd = mkstemp(pattern.data());
@@ -595,10 +608,13 @@ bool SpoolJob::Finish() {
     if (m_fd >= 0 && ::close(m_fd) != 0) {
         m_fd = -1;
         SetLastError(ERROR_WRITE_FAULT);
-        ::unlink(m_spoolPath.c_str());
+        if (!m_direct)
+            ::unlink(m_spoolPath.c_str());
         return false;
     }
     m_fd = -1;
+    if (m_direct)
+        return true;
     if (!m_output.empty()) {
         if (::rename(m_spoolPath.c_str(), m_output.c_str()) != 0) {
             SetLastError(ErrorFromErrno(errno));
@@ -645,7 +661,7 @@ void SpoolJob::Abort() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_spoolPath.empty())
+    if (!m_spoolPath.empty() && !m_direct)
         ::unlink(m_spoolPath.c_str());
     m_done = true;
 }

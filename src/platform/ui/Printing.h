@@ -247,6 +247,7 @@ private:
     int m_fd = -1;
     bool m_raw = true;
     bool m_done = false;
+    bool m_direct = false; // the destination is written in place (a device or pipe): never renamed or removed
     DWORD m_id = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/Synchronization.h"
 #include "platform/TempFiles.h"
 #include "printing/portmon/PmonStrings.h"
+#include "printing/portmon/RemoteSystems.h"
 #include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
@@ -314,7 +315,9 @@ BOOL CZnpmonApp::PrintFileViaHss(CPrinterPort& port) {
     // names of the port reach it as they are and never pass through a shell.
     CStringArray argv;
     if (IsHarlow()) {
-        if (!IsValidHostName(port.m_host)) {
+        // Only a node that offers host support, under a name that cannot pass for an option.
+        if (!IsHostSupportAvailable({true, m_hostSupportInstalled}, port.m_host) ||
+            !IsValidHostName(port.m_host)) {
             Trace("HSS not available on host %s\n", port.m_host.c_str());
             return FALSE;
         }
