@@ -3,6 +3,9 @@
 // Cancel putting it all back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <QImage>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "support/TestSupport.h"
 #include "terminal/view/tests/ViewInFrame.h"
 
 namespace qrt::term::appearance {
@@ -256,6 +260,16 @@ TEST_F(FaceLiftingWizardTest, EveryStepsHelpAsksForItsTopic) {
 }
 
 TEST_F(FaceLiftingWizardTest, StartedForANewSessionEveryStepIsFilledWithSamples) {
+    // A desktop with no office programs: the Office entries are reported as ineffective.
+    const std::string programs = qrt::test::TestHome() + "/no-office";
+    std::filesystem::create_directories(programs);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", programs.c_str(), 1);
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+    } restore{savedPath};
     CString question, office;
     qrt::ui::ExpectMessageBox(IDYES, &question);
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PropertySheet), [&](ModalWindow& w) {
