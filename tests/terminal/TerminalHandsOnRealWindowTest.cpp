@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include "../connections/TelnetPeer.h"
@@ -126,15 +127,16 @@ public:
         return QPoint(corner.x, corner.y);
     }
     // Typed with nothing clicked first: whether the host got the word (else where the keys went is told).
-    bool TypingReachesHost(const std::string& word) {
-        host.Clear();
+    bool TypingReachesHost(const std::string& word) { return TypingReaches(host, word); }
+    static bool TypingReaches(LoopbackHost& to, const std::string& word) {
+        to.Clear();
         Xdo({"type", "--delay", "30", word});
-        if (PumpUntil([&] { return host.Data().find(word) != std::string::npos; }, 5000))
+        if (PumpUntil([&] { return to.Data().find(word) != std::string::npos; }, 5000))
             return true;
         QWidget* focus = QApplication::focusWidget();
         QWidget* active = QApplication::activeWindow();
         fprintf(stderr, "typed \"%s\": the host got \"%s\"; the keyboard was with %s in \"%s\"\n", word.c_str(),
-                host.Data().c_str(), focus ? focus->metaObject()->className() : "nothing",
+                to.Data().c_str(), focus ? focus->metaObject()->className() : "nothing",
                 active ? active->windowTitle().toStdString().c_str() : "no active window");
         return false;
     }
@@ -247,6 +249,46 @@ bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& su
     }
     return false;
 }
+
+// While it lives, answers each message box this process opens with the keys its text calls for (through
+// real X events); the texts are kept.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(std::function<std::string(const std::string&)> keyFor) : m_keyFor(std::move(keyFor)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_answering > 0) {
+                if (waitpid(m_answering, nullptr, WNOHANG) != m_answering)
+                    return;
+                m_answering = 0;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == m_last || !qrt::test::ShownByWindowManager(box))
+                return;
+            m_last = box;
+            m_texts.push_back(box->text().toStdString());
+            m_answering = qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync",
+                                            std::to_string(box->winId()), "key", m_keyFor(m_texts.back())});
+        });
+        m_timer.start();
+    }
+    ~BoxAnswers() {
+        m_timer.stop();
+        if (m_answering > 0 && !PumpUntil([&] { return waitpid(m_answering, nullptr, WNOHANG) == m_answering; },
+                                          10000)) {
+            kill(m_answering, SIGTERM);
+            waitpid(m_answering, nullptr, 0);
+        }
+    }
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+private:
+    std::function<std::string(const std::string&)> m_keyFor;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+    pid_t m_answering = 0;
+    std::vector<std::string> m_texts;
+};
 
 bool NoModalWindow() {
     return PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
@@ -363,9 +405,8 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
         return t.Problem();
     Failures fail;
     const std::string other = std::filesystem::path(t.Session()).parent_path() / "other.zzt";
-    WriteLoopbackSession(other, 1, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    LoopbackHost otherHost(LoopbackHost::Keep::TypedText);
+    WriteLoopbackSession(other, otherHost.Port());
     if (!t.TypingReachesHost("at-start"))
         fail("the keys did not reach the host at the start");
     t.terminal->App().AddToRecentFileList(other.c_str());
@@ -389,6 +430,17 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
         fail("the open session was replaced");
     if (!t.TypingReachesHost("after-recent"))
         fail("after Cancel at the save question, typed text did not reach the host");
+    // Chosen again and not saved (No, and Yes to closing the connection), the recent session opens,
+    // connects and takes the keys.
+    {
+        BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "y" : "n"; });
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + other))
+            fail("File had no recent entry for " + other);
+        if (!PumpUntil([&] { return otherHost.Connected(); }, 15000))
+            return 14;
+    }
+    if (!HandsOn::TypingReaches(otherHost, "after-opening"))
+        fail("after a recent session opened, typed text did not reach its host");
     return fail.Result();
 }
 
