@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include "../connections/TelnetPeer.h"
@@ -126,15 +127,16 @@ public:
         return QPoint(corner.x, corner.y);
     }
     // Typed with nothing clicked first: whether the host got the word (else where the keys went is told).
-    bool TypingReachesHost(const std::string& word) {
-        host.Clear();
+    bool TypingReachesHost(const std::string& word) { return TypingReaches(host, word); }
+    static bool TypingReaches(LoopbackHost& to, const std::string& word) {
+        to.Clear();
         Xdo({"type", "--delay", "30", word});
-        if (PumpUntil([&] { return host.Data().find(word) != std::string::npos; }, 5000))
+        if (PumpUntil([&] { return to.Data().find(word) != std::string::npos; }, 5000))
             return true;
         QWidget* focus = QApplication::focusWidget();
         QWidget* active = QApplication::activeWindow();
         fprintf(stderr, "typed \"%s\": the host got \"%s\"; the keyboard was with %s in \"%s\"\n", word.c_str(),
-                host.Data().c_str(), focus ? focus->metaObject()->className() : "nothing",
+                to.Data().c_str(), focus ? focus->metaObject()->className() : "nothing",
                 active ? active->windowTitle().toStdString().c_str() : "no active window");
         return false;
     }
@@ -248,6 +250,97 @@ bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& su
     return false;
 }
 
+// In the open popup menu, clicks the entries of the path in turn (each but the last opens a submenu).
+bool ChooseFromPopup(const std::vector<std::string>& path) {
+    QMenu* menu = nullptr;
+    for (const std::string& text : path) {
+        if (!PumpUntil([&] { return (menu = qrt::test::OpenPopup()) && menu->isVisible(); }, 5000))
+            return false;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().toStdString() == text)
+                chosen = action;
+        if (!chosen)
+            return false;
+        ClickAt(menu->mapToGlobal(menu->actionGeometry(chosen).center()));
+        if (chosen->menu() && !PumpUntil([&] { return qrt::test::OpenPopup() == chosen->menu(); }, 5000))
+            return false;
+    }
+    return true;
+}
+
+// Marks the cells of a row from the first column up to (not with) the end one by dragging the pointer.
+void MarkWithPointer(HandsOn& t, int row, int first, int end) {
+    const QPoint from = t.CellCorner(row, first) + QPoint(1, 1);
+    const QPoint to = t.CellCorner(row, end) + QPoint(1, 1);
+    Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1"});
+    Xdo({"mousemove", "--sync", std::to_string(from.x() + 3), std::to_string(from.y())});
+    Xdo({"mousemove", "--sync", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1"});
+}
+
+// Right-clicks at the point and, once the context menu is up (it runs its own loop there), chooses the
+// path in it; whether all of it was there.
+bool ChooseFromContextMenu(QPoint at, const std::vector<std::string>& path) {
+    bool chosen = false;
+    bool done = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (done || !qrt::test::OpenPopup())
+            return;
+        done = true;
+        timer.stop();
+        chosen = ChooseFromPopup(path);
+        if (!chosen)
+            Xdo({"key", "Escape", "Escape"});
+    });
+    timer.start();
+    Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "3"});
+    PumpUntil([&] { return done; }, 10000);
+    timer.stop();
+    return chosen;
+}
+
+// While it lives, answers each message box this process opens with the keys its text calls for (through
+// real X events); the texts are kept.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(std::function<std::string(const std::string&)> keyFor) : m_keyFor(std::move(keyFor)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_answering > 0) {
+                if (waitpid(m_answering, nullptr, WNOHANG) != m_answering)
+                    return;
+                m_answering = 0;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == m_last || !qrt::test::ShownByWindowManager(box))
+                return;
+            m_last = box;
+            m_texts.push_back(box->text().toStdString());
+            m_answering = qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync",
+                                            std::to_string(box->winId()), "key", m_keyFor(m_texts.back())});
+        });
+        m_timer.start();
+    }
+    ~BoxAnswers() {
+        m_timer.stop();
+        if (m_answering > 0 && !PumpUntil([&] { return waitpid(m_answering, nullptr, WNOHANG) == m_answering; },
+                                          10000)) {
+            kill(m_answering, SIGTERM);
+            waitpid(m_answering, nullptr, 0);
+        }
+    }
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+private:
+    std::function<std::string(const std::string&)> m_keyFor;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+    pid_t m_answering = 0;
+    std::vector<std::string> m_texts;
+};
+
 bool NoModalWindow() {
     return PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
 }
@@ -317,12 +410,7 @@ QRT_TEST_CHILD(HandsOnDragSelection) {
     int row = -1;
     if (!PumpUntil([&] { return (row = FindRow(t.terminal->TeData(), "    file165")) >= 0; }, 5000))
         return 13;
-    // Marked with the pointer: pressed at its first letter's left edge, let go at its last one's right.
-    const QPoint first = t.CellCorner(row, 4) + QPoint(1, 1);
-    const QPoint last = t.CellCorner(row, 11) + QPoint(1, 1);
-    Xdo({"mousemove", "--sync", std::to_string(first.x()), std::to_string(first.y()), "mousedown", "1"});
-    Xdo({"mousemove", "--sync", std::to_string(first.x() + 3), std::to_string(first.y())});
-    Xdo({"mousemove", "--sync", std::to_string(last.x()), std::to_string(last.y()), "mouseup", "1"});
+    MarkWithPointer(t, row, 4, 11);
     std::string marked;
     if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == "file165"; }, 5000))
         fail("the pointer marked \"" + marked + "\", not file165");
@@ -353,6 +441,54 @@ QRT_TEST_CHILD(HandsOnDragSelection) {
     return fail.Result();
 }
 
+// ---------------------------------------------------------------- opening marked text
+
+// Action As, Local File on a document no program takes: the Open With dialog comes, and Cancel there is
+// the user's answer, not an error.
+QRT_TEST_CHILD(HandsOnOpenWithCancelled) {
+    // This desktop has no application for any document (xdg-open's answer for that is 3).
+    const std::string programs = std::filesystem::path(args.at(1)).parent_path() / "no-applications";
+    std::filesystem::create_directories(programs);
+    qrt::test::WriteFile(programs + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(programs + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (programs + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    const std::string document = std::filesystem::path(t.Session()).parent_path() / "report.qrtdata";
+    qrt::test::WriteFile(document, std::string("\x00\x01\x02 no program opens this", 24));
+    t.host.Send("\x1b[2J\x1b[3;1H" + document + "\r\n");
+    int row = -1;
+    if (!PumpUntil([&] { return (row = FindRow(t.terminal->TeData(), document)) >= 0; }, 5000))
+        return 13;
+    MarkWithPointer(t, row, 0, static_cast<int>(document.size()));
+    std::string marked;
+    if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == document; }, 5000))
+        fail("the pointer marked \"" + marked + "\", not the document's name");
+    bool offered = false;
+    std::vector<std::string> boxTexts;
+    {
+        qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-open-with");
+        WindowScript openWith({{"Open With", {"key", "Escape"}, [&](QWidget*) { offered = true; }}});
+        if (!ChooseFromContextMenu(t.CellCentre(row, 3), {"&Action As", "&Local File..."}))
+            fail("the context menu had no Action As, Local File");
+        openWith.AllDone(15000);
+        if (!NoModalWindow())
+            return 14;
+        PumpUntil([] { return false; }, 500); // a box that would follow
+        boxTexts = boxes.Texts();
+    }
+    if (!offered)
+        fail("no Open With dialog came for a document no program takes");
+    for (const std::string& text : boxTexts)
+        fail("Cancel in Open With was reported: " + text);
+    if (!t.TypingReachesHost("after-open-with"))
+        fail("after Open With, typed text did not reach the host");
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- recent files
 
 // A recent session chosen and then not opened after all (Cancel at the save question) stays in the list,
@@ -363,9 +499,8 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
         return t.Problem();
     Failures fail;
     const std::string other = std::filesystem::path(t.Session()).parent_path() / "other.zzt";
-    WriteLoopbackSession(other, 1, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    LoopbackHost otherHost(LoopbackHost::Keep::TypedText);
+    WriteLoopbackSession(other, otherHost.Port());
     if (!t.TypingReachesHost("at-start"))
         fail("the keys did not reach the host at the start");
     t.terminal->App().AddToRecentFileList(other.c_str());
@@ -389,6 +524,17 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
         fail("the open session was replaced");
     if (!t.TypingReachesHost("after-recent"))
         fail("after Cancel at the save question, typed text did not reach the host");
+    // Chosen again and not saved (No, and Yes to closing the connection), the recent session opens,
+    // connects and takes the keys.
+    {
+        BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "y" : "n"; });
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + other))
+            fail("File had no recent entry for " + other);
+        if (!PumpUntil([&] { return otherHost.Connected(); }, 15000))
+            return 14;
+    }
+    if (!HandsOn::TypingReaches(otherHost, "after-opening"))
+        fail("after a recent session opened, typed text did not reach its host");
     return fail.Result();
 }
 
@@ -805,6 +951,12 @@ TEST(TerminalHandsOn, MarkedTextDraggedIntoTheScreenIsTypedWhole) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/drag.zzt";
     EXPECT_EQ(qrt::test::RunChild("HandsOnDragSelection", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, CancelInOpenWithIsNoError) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/open-with.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnOpenWithCancelled", {desktop.Display(), session}, 90000), 0);
 }
 
 TEST(TerminalHandsOn, ARecentSessionNotOpenedAfterAllStaysInTheList) {
