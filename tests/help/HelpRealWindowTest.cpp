@@ -1,0 +1,332 @@
+// Help asked for as a person asks for it, in the session wizard, the key mapping program, the rules editor,
+// ping, the print server and the port monitor: the built programs run on a desktop of their own (Xvfb
+// with openbox) and get real X keys from xdotool: F1 in their dialogs, property sheets, wizards, menus and
+// windows, each Help button once, and Help Topics. A stand-in for xdg-open, first on PATH, writes down what
+// each request opens; every request must name the program's page of the user guide beside it, at the
+// anchor of the topic the window asks for, and that anchor must be on the page.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/SpoolerHost.h"
+#include "support/LoopbackPort.h"
+#include "support/QuietProcess.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "utils/RegistryHelpers.h"
+
+namespace qrt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The topics windows ask for (see platform/ui/Help.h).
+constexpr unsigned Window(unsigned templateOrResource) {
+    return 0x20000 + templateOrResource;
+}
+constexpr unsigned Command(unsigned command) {
+    return 0x10000 + command;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Runs xdotool to its end, at most 20 s; whether it succeeded.
+bool Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"/usr/bin/xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(command);
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// A program on the desktop, driven by keys, and the help requests it makes.
+class HelpDesk {
+public:
+    explicit HelpDesk(std::string program) : m_program(std::move(program)) {
+        const std::string folder = TestHome() + "/help-opener";
+        fs::create_directories(folder);
+        m_log = folder + "/opened.log";
+        fs::remove(m_log);
+        const std::string opener = folder + "/xdg-open";
+        WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_log + "'\n");
+        ::chmod(opener.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        setenv("PATH", (folder + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    ~HelpDesk() { Stop(); }
+    HelpDesk(const HelpDesk&) = delete;
+    HelpDesk& operator=(const HelpDesk&) = delete;
+
+    bool Start(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv{BinaryDir() + "/" + m_program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        m_pid = Spawn(argv);
+        return m_pid > 0;
+    }
+    void Stop() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        if (!WaitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, 5000)) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+    bool Running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
+
+    // The visible window of the program whose title matches, once it is there; empty when it never came.
+    std::string WaitWindow(const std::string& title) {
+        std::string id;
+        WaitFor([&] {
+            const std::vector<std::string> found = Visible(title);
+            id = found.empty() ? "" : found.front();
+            return !id.empty();
+        });
+        return id;
+    }
+    // Makes the window the active one, then types the keys into it, one after the other.
+    bool Keys(const std::string& window, const std::vector<std::string>& keys) {
+        std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "120"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return Xdotool(args);
+    }
+
+    // Waits for the next request the opener was given: the page and topic must be the ones expected (topic
+    // 0: the page's top), and the page must hold the topic's anchor. What went wrong, or empty.
+    std::string Expect(const std::string& page, unsigned topic) {
+        std::string target;
+        WaitFor([&] {
+            const std::vector<std::string> lines = Lines(ReadLog());
+            if (lines.size() <= m_seen)
+                return false;
+            target = lines[m_seen];
+            return true;
+        });
+        if (target.empty())
+            return "nothing was opened";
+        ++m_seen;
+        std::string url = target;
+        if (target.rfind("file://", 0) != 0) {
+            // A page of the program's own that forwards to the URL (xdg-open would drop the anchor).
+            const std::string forwarding = ReadFile(target);
+            const std::size_t at = forwarding.find("url=");
+            const std::size_t end = forwarding.find('"', at);
+            if (at == std::string::npos || end == std::string::npos)
+                return "the opened " + target + " forwards nowhere: " + forwarding;
+            url = forwarding.substr(at + 4, end - at - 4);
+            for (std::size_t amp; (amp = url.find("&amp;")) != std::string::npos;)
+                url.replace(amp, 5, "&");
+        }
+        const std::string wanted =
+            "file://" + BinaryDir() + "/" + page + (topic ? "#" + std::to_string(topic) : "");
+        if (url != wanted)
+            return "opened " + url + ", not " + wanted;
+        const std::string html = ReadFile(BinaryDir() + "/" + page);
+        if (topic && html.find("id=\"" + std::to_string(topic) + "\"") == std::string::npos)
+            return page + " has no anchor " + std::to_string(topic);
+        return "";
+    }
+
+private:
+    std::vector<std::string> Visible(const std::string& title) const {
+        return Lines(Shell("/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(m_pid) +
+                           " --name '" + title + "' 2>/dev/null"));
+    }
+    std::string ReadLog() const {
+        std::ifstream in(m_log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string m_program;
+    std::string m_log;
+    std::size_t m_seen = 0;
+    pid_t m_pid = -1;
+};
+
+// What the pictures of a failure show: the whole screen at that moment.
+#define QRT_HELP_STEP(desk, what, page, topic)                                                               \
+    do {                                                                                                     \
+        const std::string problem = (desk).Expect(page, topic);                                              \
+        if (!problem.empty())                                                                                \
+            Shoot(QRT_TEST_ARTEFACTS,                                                                        \
+                  std::string("help-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());   \
+        EXPECT_EQ(problem, "") << (what);                                                                    \
+    } while (false)
+
+TEST(HelpRealWindow, SessionWizardEveryStepsHelp) {
+    QRT_REAL_DESKTOP(desktop);
+    HelpDesk desk("qrtwizte");
+    ASSERT_TRUE(desk.Start());
+    const std::string wizard = desk.WaitWindow("^Terminal Session Wizard$");
+    ASSERT_FALSE(wizard.empty());
+    // The default way through: overview, connection type, remote system, terminal type, rules agent, learn
+    // script, save as, shortcut, finish.
+    const unsigned steps[] = {107, 108, 109, 110, 111, 112, 116, 118, 117};
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        ASSERT_TRUE(desk.Keys(wizard, {"alt+h"}));
+        QRT_HELP_STEP(desk, "Help on wizard step " + std::to_string(step), "qrtwizte.html",
+                      Window(steps[step]));
+        if (steps[step] == 109) { // the remote system's name, without which the wizard does not go on
+            ASSERT_TRUE(desk.Keys(wizard, {"p", "l", "u", "t", "o"}));
+        }
+        if (step + 1 < std::size(steps)) {
+            ASSERT_TRUE(desk.Keys(wizard, {"alt+n"}));
+        }
+    }
+    ASSERT_TRUE(desk.Keys(wizard, {"F1"}));
+    QRT_HELP_STEP(desk, "F1 on the wizard's last step", "qrtwizte.html", Window(117));
+    ASSERT_TRUE(desk.Keys(wizard, {"Escape"}));
+}
+
+TEST(HelpRealWindow, KeyMappingRulesEditorAndPing) {
+    QRT_REAL_DESKTOP(desktop);
+    {
+        HelpDesk desk("qrtkmap");
+        ASSERT_TRUE(desk.Start());
+        const std::string main = desk.WaitWindow("Keyboard Mapping");
+        ASSERT_FALSE(main.empty());
+        ASSERT_TRUE(desk.Keys(main, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in the key mapping program's window", "qrtkmap.html", Window(195));
+        ASSERT_TRUE(desk.Keys(main, {"alt+f", "F1"}));
+        QRT_HELP_STEP(desk, "F1 on File > New", "qrtkmap.html", Command(57600));
+        ASSERT_TRUE(desk.Keys(main, {"ctrl+n"}));
+        const std::string selection = desk.WaitWindow("^Keyboard Selection$");
+        ASSERT_FALSE(selection.empty());
+        ASSERT_TRUE(desk.Keys(selection, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in Keyboard Selection", "qrtkmap.html", Window(186));
+        ASSERT_TRUE(desk.Keys(selection, {"Escape"}));
+        ASSERT_TRUE(desk.Keys(main, {"alt+h", "h"}));
+        QRT_HELP_STEP(desk, "the key mapping program's Help Topics", "qrtkmap.html", 0);
+    }
+    {
+        HelpDesk desk("qrtruled");
+        ASSERT_TRUE(desk.Start());
+        const std::string main = desk.WaitWindow("Rules Agent Editor");
+        ASSERT_FALSE(main.empty());
+        ASSERT_TRUE(desk.Keys(main, {"alt+f", "F1"}));
+        QRT_HELP_STEP(desk, "F1 on the rules editor's File > New", "qrtruled.html", Command(57600));
+        ASSERT_TRUE(desk.Keys(main, {"alt+f", "r"}));
+        const std::string properties = desk.WaitWindow("^Rule File Properties$");
+        ASSERT_FALSE(properties.empty());
+        ASSERT_TRUE(desk.Keys(properties, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in Rule File Properties", "qrtruled.html", Window(150));
+        ASSERT_TRUE(desk.Keys(properties, {"Escape"}));
+        ASSERT_TRUE(desk.Keys(main, {"alt+h", "h"}));
+        QRT_HELP_STEP(desk, "the rules editor's Help Topics", "qrtruled.html", 0);
+    }
+    {
+        HelpDesk desk("qrtping");
+        ASSERT_TRUE(desk.Start());
+        const std::string dialog = desk.WaitWindow("Quorbis");
+        ASSERT_FALSE(dialog.empty());
+        ASSERT_TRUE(desk.Keys(dialog, {"alt+h"}));
+        QRT_HELP_STEP(desk, "the ping program's Help button", "qrtping.html", 0);
+        ASSERT_TRUE(desk.Keys(dialog, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in the ping program", "qrtping.html", Window(102));
+    }
+}
+
+TEST(HelpRealWindow, PrintServerAndPrinterPorts) {
+    QRT_REAL_DESKTOP(desktop);
+    {
+        // The server's first start opens its configuration sheet by itself; it listens where nobody else
+        // does.
+        const DWORD port = FreeLoopbackPort();
+        SetRegValue(HKEY_CURRENT_USER, "UnixToPcPrinting", "ListenAddress", REG_SZ, "127.0.0.1", 0, 1);
+        SetRegValue(HKEY_CURRENT_USER, "UnixToPcPrinting", "Port", REG_DWORD, &port, sizeof port, 1);
+        HelpDesk desk("qrtlpd");
+        ASSERT_TRUE(desk.Start());
+        const std::string sheet = desk.WaitWindow("^Remote Print Server Configuration$");
+        ASSERT_FALSE(sheet.empty());
+        ASSERT_TRUE(desk.Keys(sheet, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 on the server's General page", "qrtlpd.html", Window(2000));
+        ASSERT_TRUE(desk.Keys(sheet, {"ctrl+Tab", "F1"}));
+        QRT_HELP_STEP(desk, "F1 on the server's Printers page", "qrtlpd.html", Window(1000));
+        ASSERT_TRUE(desk.Keys(sheet, {"Escape"}));
+    }
+    // The port monitor's windows as qrtports opens them, on settings of the test's own.
+    const std::string system = TestHome() + "/system-settings";
+    fs::create_directories(system);
+    ::chmod(system.c_str(), 0700);
+    setenv("QRT_SYSTEM_HOME", system.c_str(), 1);
+    ASSERT_EQ(RunChild("StorePort", {system}), 0);
+    {
+        HelpDesk desk("qrtports");
+        ASSERT_TRUE(desk.Start({"add"}));
+        const std::string wizard = desk.WaitWindow("Add QRT Remote Printer Port");
+        ASSERT_FALSE(wizard.empty());
+        ASSERT_TRUE(desk.Keys(wizard, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in the add-port wizard", "qrtports.html", Window(1000));
+        ASSERT_TRUE(desk.Keys(wizard, {"Escape"}));
+    }
+    {
+        HelpDesk desk("qrtports");
+        ASSERT_TRUE(desk.Start({"configure", "laser"}));
+        const std::string sheet = desk.WaitWindow("Properties");
+        ASSERT_FALSE(sheet.empty());
+        ASSERT_TRUE(desk.Keys(sheet, {"alt+h"}));
+        QRT_HELP_STEP(desk, "the port sheet's Help button", "qrtports.html", Window(1700));
+        ASSERT_TRUE(desk.Keys(sheet, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in the port sheet", "qrtports.html", Window(1700));
+        ASSERT_TRUE(desk.Keys(sheet, {"Escape"}));
+    }
+}
+
+// An LPR port "laser" in the system settings (args[0]), as the add-port wizard stores one.
+QRT_TEST_CHILD(StorePort) {
+    setenv("QRT_HOME", args.at(0).c_str(), 1);
+    const CString key = MonitorRegistryPath("Quorbis 2007 Remote Printer Port") + "\\laser";
+    for (const auto& [name, value] :
+         {std::pair{"Host", "pc2"}, std::pair{"HostType", "LPR"}, std::pair{"User", "me"},
+          std::pair{"Queue", "lp"}, std::pair{"Description", "Outputs to Remote Printer"}})
+        if (!SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), name, REG_SZ, value, 0, 0))
+            return 1;
+    return 0;
+}
+
+} // namespace
+} // namespace qrt::test
