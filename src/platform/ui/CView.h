@@ -44,9 +44,13 @@ public:
     virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
     virtual void OnPrint(CDC* dc, CPrintInfo* info);
     virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
-    // Shows the print dialog; FALSE when the user cancelled it or chose no printer.
+    // Shows the print dialog; FALSE when the user cancelled it or chose no printer. For a preview it takes
+    // the default printer without asking (a message says when there is none).
     BOOL DoPreparePrinting(CPrintInfo* info);
     afx_msg void OnFilePrint();
+    // The pages as OnFilePrint would print them on the default printer, in a modal preview window whose
+    // Print button goes on to OnFilePrint.
+    afx_msg void OnFilePrintPreview();
     // Drops on the view (through a registered COleDropTarget); the defaults refuse.
     virtual DWORD OnDragEnter(class COleDataObject* data, DWORD keyState, POINT point);
     virtual DWORD OnDragOver(class COleDataObject* data, DWORD keyState, POINT point);

@@ -337,6 +337,9 @@ public:
         }
         case QEvent::MouseMove: {
             auto* e = static_cast<QMouseEvent*>(event);
+            AskWindowForCursor(h);
+            if (record->destroying || !FindRecord(h))
+                return true;
             return !DeliverFromQt(h, WM_MOUSEMOVE, MouseKeyState(e->buttons(), e->modifiers()),
                                   PointParam(toWindow(e->position().toPoint())));
         }

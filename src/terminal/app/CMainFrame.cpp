@@ -51,6 +51,7 @@ ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
 ON_COMMAND(ID_DISCONNECT, OnDisconnect)
 ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
 ON_COMMAND_RANGE(ID_CONNECTION_PROPERTIES, ID_TERMINAL_PROPERTIES, OnOptionsCommand)
+ON_UPDATE_COMMAND_UI(ID_KEYBOARD_PROPERTIES, OnUpdateKeyboardProperties)
 ON_COMMAND_RANGE(ID_APPLICATION_PROPERTIES, ID_APPLICATION_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_CAPTURE_PROPERTIES, ID_CAPTURE_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_ATTRIBUTE_MAPPING, ID_ATTRIBUTE_MAPPING, OnAppearanceCommand)
@@ -318,7 +319,10 @@ void CMainFrame::ReloadToolBarAndMenu() {
     SetMainToolBarButtons();
     // The frame's menu (its own or one loaded here) makes way, or the new one could not be attached.
     m_menu.DestroyMenu();
-    m_menu.LoadMenu((m_dwUserLevel & 1) ? IDR_RESTRICTED : IDR_MAINFRAME);
+    const CZnltermApp* app = GetTerminalApp();
+    m_menu.LoadMenu(app && app->IsServingContainer() ? IDR_SRVR_EMBEDDED
+                    : (m_dwUserLevel & 1)            ? IDR_RESTRICTED
+                                                     : IDR_MAINFRAME);
     SetMenu(&m_menu);
     m_bOwnMenu = TRUE;
     RecalcLayout();
@@ -571,7 +575,7 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) {
 
 void CMainFrame::OnDisconnect() {
     if (CZnltermDoc* document = GetSessionDocument())
-        document->CloseConnection(TRUE);
+        document->OnDisconnectCommand();
 }
 
 void CMainFrame::OnOptionsCommand(UINT id) {
@@ -589,9 +593,14 @@ void CMainFrame::OnUpdateFaceLiftingWizard(CCmdUI* ui) {
     ui->Enable(document && document->GetScreenRules().GetMarkupState() == 0);
 }
 
+void CMainFrame::OnUpdateKeyboardProperties(CCmdUI* ui) {
+    CZnltermDoc* document = GetSessionDocument();
+    ui->Enable(document && document->IsKeyMapProgramAvailable());
+}
+
 void CMainFrame::OnUpdateDisconnect(CCmdUI* ui) {
     CZnltermDoc* document = GetSessionDocument();
-    ui->Enable(document && document->IsConnected());
+    ui->Enable(document && document->CanDisconnect());
 }
 
 LRESULT CMainFrame::OnIconStatus(WPARAM, LPARAM) {

@@ -393,6 +393,7 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     if (!m_pTeData->CloseConnection())
         m_pTeData->m_dwConnection = 0;
     EndReadThread();
+    // Capture stays on across the gap: what the next connection receives goes on at the file's end.
     if (m_bCapturing && m_pCaptureFile) {
         m_pCaptureFile->Close();
         m_pCaptureFile.reset();
@@ -551,6 +552,8 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
     if (m_pScriptEngine && (!m_pScriptEngine->ProcessReceived(reinterpret_cast<const char*>(data), length) ||
                             m_bScriptEndPending))
         EndScriptEngine();
+    if (m_bCapturing && !m_pCaptureFile && length > 0)
+        ReopenCaptureFile();
     if (m_bCapturing && m_pCaptureFile && length > 0) {
         try {
             m_pCaptureFile->Write(data, length);

@@ -298,7 +298,8 @@ void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
     const bool reachable =
         m_hRulesEditorWindow || (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() &&
                                  !m_pRulesEditorItem->IsOpenInOwnWindow());
-    command->Enable(m_pScreenRules->GetMarkupState() != 2 && !(m_pRulesEditor && !reachable));
+    command->Enable(m_bRulesEditorAvailable && m_pScreenRules->GetMarkupState() != 2 &&
+                    !(m_pRulesEditor && !reachable));
 }
 
 CString CZnltermDoc::GetRulesEditorFile() const {

@@ -179,10 +179,17 @@ TEST_F(ConnectTest, ProtocolFamilySetsTheNewLineModes) {
 
 TEST_F(ConnectTest, NewSessionWhileConnectedAsksFirst) {
     ASSERT_EQ(m_document.OpenConnection(), 1);
+    // The framework names the new session before asking; a refused New gives the session its title back.
+    m_document.SetPathName("/sessions/work.zzt", FALSE);
+    m_document.SetTitle("work.zzt");
+    m_document.SaveTitleForNew();
+    m_document.SetTitle("Untitled");
     CString shown;
     qrt::ui::ExpectMessageBox(IDNO, &shown);
     EXPECT_FALSE(m_document.OnNewDocument());
     EXPECT_TRUE(m_document.IsConnected());
+    EXPECT_EQ(m_document.GetTitle(), "work.zzt");
+    EXPECT_EQ(m_document.GetPathName(), "/sessions/work.zzt");
     EXPECT_EQ(shown,
               "The current connection will be closed. This may cause a remote application to terminate and "
               "lose unsaved data.\nDo you wish to continue ?");
@@ -264,3 +271,30 @@ TEST_F(ConnectTest, HostAskingForAUserPromptsAndTriesAgain) {
 }
 
 } // namespace
+
+// Disconnect drops the line, or, when the closure options send a sequence, sends only that and leaves
+// the end to the host; an empty sequence cannot end anything, so Disconnect is not offered.
+TEST_F(ConnectTest, DisconnectSendsTheClosureSequenceInsteadOfDroppingTheLine) {
+    const struct {
+        BOOL send;
+        const char* sequence;
+        bool offered;
+        std::string written;
+        bool stillConnected;
+    } cases[] = {
+        {FALSE, "", true, "", false},
+        {TRUE, "logout\\r", true, "logout\r", true},
+        {TRUE, "", false, "", true},
+    };
+    for (const auto& c : cases) {
+        const CClosureInfo closure(FALSE, c.send, c.sequence, FALSE);
+        m_document.SetClosureInfo(&closure);
+        ASSERT_EQ(m_document.OpenConnection(), 1);
+        const std::string before = m_comms.Written();
+        EXPECT_EQ(m_document.CanDisconnect(), c.offered) << c.sequence;
+        m_document.OnDisconnectCommand();
+        EXPECT_EQ(m_comms.Written().substr(before.size()), c.written) << c.sequence;
+        EXPECT_EQ(m_document.IsConnected(), c.stillConnected) << c.sequence;
+        m_document.CloseConnection(TRUE);
+    }
+}
