@@ -126,18 +126,21 @@ TEST_F(DocumentScripts, LearningFromTheWizardBecomesTheStartupScript) {
     EXPECT_EQ(qrt::test::ReadFile(target), "connect\r\nreceive=\"login\", wait=5\r\nsend=\"bob\\r\"\r\n");
 }
 
-// A script prepared before the host is reached keeps what the Send menu sent.
-TEST_F(DocumentScripts, LearningUnconnectedKeepsWhatTheSendMenuSent) {
+// What is "sent" before the host is reached goes nowhere, so a script being learned keeps none of it;
+// from the connect on it records what is sent.
+TEST_F(DocumentScripts, LearningRecordsOnlyWhatReachesTheHost) {
     ASSERT_FALSE(m_document.IsConnected());
     m_document.OnLearnScript();
     ASSERT_TRUE(m_document.IsLearning());
     m_document.OnSendLearnValue(CZnltermDoc::kCommandSendTerminalType);
+    ASSERT_TRUE(m_document.ConnectSession());
     m_document.OnSendLearnValue(CZnltermDoc::kCommandSendReturn);
     const std::string target = qrt::test::TestHome() + "/unconnected.zzs";
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
     m_document.OnStopLearning();
-    EXPECT_EQ(qrt::test::ReadFile(target), "send=\"$TERM\"\r\nsend=\"\\r\"\r\n");
+    EXPECT_EQ(qrt::test::ReadFile(target), "connect\r\nsend=\"\\r\"\r\n");
+    m_document.CloseConnection(TRUE);
 }
 
 // A host whose protocol can send a break.

@@ -34,6 +34,7 @@ public:
     std::unique_ptr<CPrintDialog> m_pPD;
     BOOL m_bContinuePrinting = TRUE;
     BOOL m_bPreview = FALSE;
+    BOOL m_bDirect = FALSE; // printing on the default printer without the print dialog
     UINT m_nCurPage = 1;
     RECT m_rectDraw{};
 

@@ -48,6 +48,8 @@ public:
     // the default printer without asking (a message says when there is none).
     BOOL DoPreparePrinting(CPrintInfo* info);
     afx_msg void OnFilePrint();
+    // The same on the default printer without the print dialog (ID_FILE_PRINT_DIRECT).
+    afx_msg void OnFilePrintDirect();
     // The pages as OnFilePrint would print them on the default printer, in a modal preview window whose
     // Print button goes on to OnFilePrint.
     afx_msg void OnFilePrintPreview();
@@ -67,6 +69,9 @@ public:
 protected:
     friend class CDocument;
     CDocument* m_pDocument = nullptr;
+
+private:
+    void PrintPages(CPrintInfo& info);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -129,7 +129,7 @@ void CView::OnPrint(CDC* dc, CPrintInfo*) {
 }
 
 BOOL CView::DoPreparePrinting(CPrintInfo* info) {
-    if (info->m_bPreview) {
+    if (info->m_bPreview || info->m_bDirect) {
         if (info->m_pPD->GetDefaults())
             return TRUE;
         AfxMessageBox(kNoPrinterText, MB_OK | MB_ICONEXCLAMATION);
@@ -140,6 +140,16 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info) {
 
 void CView::OnFilePrint() {
     CPrintInfo info;
+    PrintPages(info);
+}
+
+void CView::OnFilePrintDirect() {
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    PrintPages(info);
+}
+
+void CView::PrintPages(CPrintInfo& info) {
     if (!OnPreparePrinting(&info))
         return;
     CDC dc;

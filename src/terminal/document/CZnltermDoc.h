@@ -117,6 +117,7 @@ public:
         kCommandRulesEditor = 34010,
         kCommandRuleMarkup = 35055,
         kCommandRuleMarkupBar = 35071,
+        kCommandDefaultAppearances = 35066,
         kCommandRuleSwitches = 2479,
         kCommandRemoteApplicationHelp = 32784,
         kCommandSendUserName = 32790,
@@ -374,6 +375,12 @@ public:
     void SmartCursorStep(int step);
     // "Rules Editor...": hands the rules over in a private temporary rules file.
     void OnRulesEditor();
+    // A cursor-move navigation holds the display: the views draw nothing new until it ends.
+    BOOL IsDisplayHeldForNavigation() const;
+    // The screen changed and the active rules have not yet swept it.
+    BOOL IsRulesSweepPending() const;
+    // The default appearances of the session's non-conditional rules, shown in the terminal's font.
+    void OnConfigureDefaultAppearances();
     // Disabled in rule mark-up mode, and when the rules editor is not installed or the policy disables it.
     void OnUpdateRulesEditor(CCmdUI* command);
     // Whether the keyboard mapping program and the rules editor may be offered: installed, and not
@@ -687,6 +694,7 @@ private:
         BOOL ApplyRulePage(CActiveRulePage* page) override;
         void SetNavigationTimer(BOOL run) override;
         void EnableRulesView(BOOL enable) override;
+        void NavigationFinished() override;
 
     private:
         CZnltermDoc& m_document;

@@ -96,6 +96,11 @@ int CScreenRules::HeldFromRow() {
     return m_nFirstChangedRow;
 }
 
+BOOL CScreenRules::IsSweepPending() {
+    CParseDetails* rules = m_session.GetRulesDocument();
+    return m_bScreenChanged && rules && rules->GetIfActiveChecking() && Page();
+}
+
 BOOL CScreenRules::RulesWanted() {
     if (m_bNavigating)
         return TRUE;
@@ -120,7 +125,9 @@ BOOL CScreenRules::RulesPass(BOOL idle) {
 
     if (m_nLinePosition == 0 || m_bFromTop) {
         m_bFromTop = FALSE;
-        SelectPages(data, page, rules);
+        // A page's message box ends the pass: the lines wait for the next one.
+        if (SelectPages(data, page, rules))
+            return TRUE;
     }
 
     const int row = m_nLinePosition;
@@ -134,14 +141,15 @@ BOOL CScreenRules::RulesPass(BOOL idle) {
         m_bScreenChanged = FALSE;
         m_bEveryLine = FALSE;
         m_nFirstChangedRow = -1;
+        m_bSweepFinished = TRUE;
     }
     return TRUE;
 }
 
-void CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules) {
+BOOL CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules) {
     const int count = rules->GetPageSelRulesCount();
     if (count == 0)
-        return;
+        return FALSE;
     std::vector<int> statusesBefore;
     for (const CActivatedPage& record : rules->ActivatedPages)
         statusesBefore.push_back(record.Status);
@@ -223,8 +231,9 @@ void CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules)
         if (!active && !rules->Pages.empty())
             active = rules->Pages.front().get();
         if (active)
-            m_session.ApplyRulePage(active);
+            return m_session.ApplyRulePage(active);
     }
+    return FALSE;
 }
 
 BOOL CScreenRules::ApplyRulesToLine(int row) {

@@ -45,6 +45,7 @@ ON_UPDATE_COMMAND_UI(CZnltermView::kCommandIncreaseFont, OnUpdateFontStep)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandDecreaseFont, OnUpdateFontStep)
 ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrintDirect)
 ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
 ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
 ON_COMMAND(CZnltermView::kCommandQuickCopyPaste, OnQuickCopyPaste)
@@ -338,6 +339,14 @@ void CZnltermView::QueueRepaintAll() {
 
 void CZnltermView::FlushRepaint() {
     FlushThinClient();
+    // A cursor-move navigation that hides its steps keeps the changes until it ends (it then updates).
+    if (CZnltermDoc* document = GetDocument(); document && document->IsDisplayHeldForNavigation()) {
+        if (m_bFramePending) {
+            KillTimer(kFrameTimer);
+            m_bFramePending = FALSE;
+        }
+        return;
+    }
     if (m_bFramePending) {
         KillTimer(kFrameTimer);
         m_bFramePending = FALSE;

@@ -378,7 +378,7 @@ void CZnltermView::HideCursor() {
 void CZnltermView::BlinkCells() {
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
-    if (!page)
+    if (!page || (GetDocument() && GetDocument()->IsDisplayHeldForNavigation()))
         return;
     for (int row = 0; row < page->m_nRows; ++row) {
         CLineInfo* line = page->GetCurrentLineInfo(row);

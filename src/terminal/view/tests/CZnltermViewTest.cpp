@@ -863,6 +863,12 @@ TEST_F(ViewTest, PrintFitsTheScreenToThePaperAndPreviewGoesOnToPrint) {
     ExpectAutomationDone();
     qrt::ui::ResetAutomation();
     EXPECT_EQ(FileStart(output, 4), "");
+
+    // Direct printing (the command the direct-printing key posts) prints on the default printer without
+    // asking.
+    m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+    EXPECT_EQ(FileStart(output, 4), "%PDF");
+    ExpectAutomationDone();
     qrt::printing::SetDefaultPrinterName("");
     qrt::printing::RemoveFilePrinter("Screen Printer");
 }
