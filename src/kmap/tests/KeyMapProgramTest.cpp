@@ -354,6 +354,59 @@ TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
     EXPECT_EQ(CMapList::GetMapKeyText(*document, ctrlAlt), "Ctrl-Alt-");
 }
 
+// The mapping list stores the entry being mapped and mapping goes on: however often it is opened, the
+// entry is there once; Undo then drops only what changed since (asking first), and Delete Map removes
+// the entry for good.
+TEST_F(KeyMapProgram, TheMappingListStoresTheEntryBeingMappedOnce) {
+    CMainFrame* frame = Start({DefaultVT220File("listed twice.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    const int entries = static_cast<int>(document->m_pMaps.size());
+    const auto listed = [&] {
+        int count = -1;
+        qrt::ui::ExpectDialog(IDD_MAPPING_LIST, [&](ModalWindow& w) {
+            count = w.ItemCount(IDC_MAPPING_LIST);
+            w.Press(IDOK);
+        });
+        PCView(document)->SendMessage(WM_COMMAND, ID_VIEW_LIST_MAPPINGS);
+        return count;
+    };
+    const auto itemsOfF12 = [&] {
+        const CString saved = folder + "/listed twice out.zzk";
+        EXPECT_TRUE(document->DoSave(saved.c_str(), FALSE));
+        CKeyMapInfo reread;
+        EXPECT_TRUE(reread.LoadFromFile(saved.c_str()));
+        EXPECT_EQ(reread.GetNumberOfMapItems(), static_cast<int>(document->m_pMaps.size()));
+        return ItemsOf(reread, 88);
+    };
+    CHotSpot* f12 = PCKey(document, 88);
+    Click(PCView(document), *f12);
+    const std::string defaultItems = itemsOfF12();
+    document->AddApplicationItem("/usr/bin/true");
+    EXPECT_EQ(listed(), entries);
+    EXPECT_EQ(listed(), entries);
+    EXPECT_EQ(document->m_nMode, 1);
+    // A change after the list: Undo asks, and Yes keeps the entry as the list stored it.
+    CRemoteSequence sequence;
+    sequence.SetSequence("dropped", TRUE, FALSE);
+    document->AddSequenceItem(sequence);
+    qrt::ui::ExpectMessageBox(IDYES);
+    frame->SendMessage(WM_COMMAND, ID_MAP_UNDO);
+    EXPECT_EQ(document->m_nMode, 0);
+    EXPECT_EQ(itemsOfF12(), defaultItems + "+/usr/bin/true");
+    EXPECT_EQ(static_cast<int>(document->m_pMaps.size()), entries);
+
+    // Delete Map after the list: the next key stores the entry's removal, and no copy comes back.
+    Click(PCView(document), *f12);
+    EXPECT_EQ(listed(), entries);
+    frame->m_wndMapBar.m_wndItemList.SendMessage(WM_COMMAND, ID_CONTEXT_DELETE_MAP);
+    Click(PCView(document), *f12);
+    EXPECT_EQ(static_cast<int>(document->m_pMaps.size()), entries - 1);
+    Click(PCView(document), *f12);
+    EXPECT_TRUE(document->m_pCurrentItems.empty());
+    EXPECT_EQ(itemsOfF12(), "");
+}
+
 TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {
     CMainFrame* frame = Start({DefaultVT220File("typed.zzk")});
     CKeyMapDoc* document = frame->GetKeyMapDocument();

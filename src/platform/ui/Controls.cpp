@@ -521,6 +521,16 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             multi->insertPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         return 0;
     }
+    case EM_CANUNDO:
+        return line ? line->isUndoAvailable() : multi ? multi->document()->isUndoAvailable() : FALSE;
+    case EM_UNDO: {
+        const bool could = line ? line->isUndoAvailable() : multi && multi->document()->isUndoAvailable();
+        if (line)
+            line->undo();
+        else if (multi)
+            multi->undo();
+        return could;
+    }
     case EM_CHARFROMPOS: {
         const QPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         int index = 0;
@@ -1214,6 +1224,14 @@ int CEdit::CharFromPos(POINT point) const {
 
 void CEdit::ReplaceSel(LPCSTR text, BOOL canUndo) {
     Send(m_hWnd, EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+}
+
+BOOL CEdit::CanUndo() const {
+    return static_cast<BOOL>(Send(m_hWnd, EM_CANUNDO, 0, 0));
+}
+
+BOOL CEdit::Undo() {
+    return static_cast<BOOL>(Send(m_hWnd, EM_UNDO, 0, 0));
 }
 
 BOOL CEdit::SetReadOnly(BOOL readOnly) {

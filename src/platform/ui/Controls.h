@@ -38,6 +38,9 @@ public:
     void SetSel(int start, int end, BOOL noScroll = FALSE);
     void GetSel(int& start, int& end) const;
     void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE);
+    // Whether the last change (typing, a replacement) can be taken back, and taking it back.
+    BOOL CanUndo() const;
+    BOOL Undo();
     // The character nearest to a point of the client area in the low word, its line in the high word.
     int CharFromPos(POINT point) const;
     BOOL SetReadOnly(BOOL readOnly = TRUE);
@@ -114,6 +117,8 @@ public:
 
 // Further messages of these controls.
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_CANUNDO = 0x00C6;
+inline constexpr UINT EM_UNDO = 0x00C7;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 inline constexpr UINT EM_CHARFROMPOS = 0x00D7;

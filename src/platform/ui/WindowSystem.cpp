@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -1286,10 +1287,20 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
     QWidget* w = WidgetOf(window);
     if (!w)
         return FALSE;
-    if (rect)
-        w->update(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)));
-    else
+    // A scrolled control (a list, a tree) draws its items on a viewport of its own, which covers the
+    // control's client area and which the control's own update leaves as it is.
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    QWidget* viewport = area ? area->viewport() : nullptr;
+    if (rect) {
+        const QRect dirty(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+        w->update(dirty);
+        if (viewport)
+            viewport->update(dirty.translated(-viewport->mapTo(w, QPoint(0, 0))));
+    } else {
         w->update();
+        if (viewport)
+            viewport->update();
+    }
     return TRUE;
 }
 
@@ -1654,6 +1665,14 @@ int GetSystemMetrics(int index) {
         return avail.width();
     case SM_CYMAXIMIZED:
         return avail.height();
+    case SM_XVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().x() : full.x();
+    case SM_YVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().y() : full.y();
+    case SM_CXVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().width() : full.width();
+    case SM_CYVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().height() : full.height();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return 16;

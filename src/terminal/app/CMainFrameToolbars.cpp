@@ -5,8 +5,10 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Controls.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/CAppearanceOptionsSheet.h"
 #include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -58,6 +60,23 @@ void CMainFrame::InstallAppearanceHooks() {
                 host->ShowConfigToolBar(show);
             }
         }});
+        qrt::term::appearance::SetColourIntensityHooks(
+            {[](double brightness, double contrast, BOOL restricted) {
+                 if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+                     frame->GetBrightnessBar().SetBrightness(brightness);
+                     frame->GetBrightnessBar().SetContrast(contrast);
+                     frame->SetColourIntensity(brightness, contrast, &restricted);
+                 }
+             },
+             [] {
+                 auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+                 if (!frame)
+                     return;
+                 if (auto* button =
+                         static_cast<CButton*>(frame->GetBrightnessBar().GetDlgItem(IDC_BAR_APPEARANCE)))
+                     button->SetButtonStyle(BS_PUSHBUTTON);
+                 frame->SetFocus();
+             }});
         return true;
     }();
     (void)installed;

@@ -34,6 +34,7 @@ class CGenTePage;
 class CMouseMappingInfo;
 class CParsedURL;
 class CTeData;
+class CTheosFileTransfer;
 class CZnltermDoc;
 namespace qrt::term {
 class CHandOverComms;
@@ -314,7 +315,10 @@ public:
     // unread on the screen.
     BOOL SetTransferHold(BOOL hold);
     // Copies received files (pairs of the host's name and the temporary file) where the user chooses.
-    void PlaceReceivedFiles(const CStringArray& names);
+    // With rules (a ZMODEM receive's), a file whose name does not fit their pattern is dropped, and one
+    // copied into the folder of the first without the user choosing its place meets an existing file as
+    // their flags say.
+    void PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules = nullptr);
     afx_msg void OnZmodemReceive();
     // The host announced a ZMODEM download (the session allows automatic downloads): the receive runs
     // once the block that announced it has been handled, and the next announcement is heard again after.

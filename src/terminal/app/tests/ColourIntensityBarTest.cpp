@@ -4,10 +4,13 @@
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/Controls.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/AppearanceResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
 #include "terminal/view/CZnltermView.h"
 
 namespace {
@@ -67,6 +70,44 @@ TEST(ColourIntensityBar, SlidersChangeTheScreenAsTheyMoveAndTheSessionKeepsTheVa
     EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->GetSafeHwnd(), png.c_str()));
     frame->SendMessage(WM_COMMAND, ID_VIEW_COLOUR_INTENSITY_BAR, 0);
     EXPECT_FALSE(bar.IsVisible());
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    app.ExitInstance();
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+}
+
+// The bar's button opens the Color Intensity page, having first put off its default look; the page's OK
+// reaches the screen and the bar at once, the restricted effect included.
+TEST(ColourIntensityBar, TheBarsButtonOpensThePageWhoseOkReachesTheScreenAtOnce) {
+    qrt::ui::ResetAutomation();
+    CZnltermApp app;
+    app.m_strCommandText = "-name=host.example";
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CZnltermView*>(frame->GetActiveView());
+    CZnltermDoc* document = app.GetActiveSessionDocument();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(document, nullptr);
+    auto* button = static_cast<CButton*>(frame->GetBrightnessBar().GetDlgItem(IDC_BAR_APPEARANCE));
+    ASSERT_NE(button, nullptr);
+    button->SetButtonStyle(BS_DEFPUSHBUTTON);
+    ASSERT_TRUE(view->GetHelperPalette().m_bRestricted);
+
+    UINT styleMeanwhile = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& sheet) {
+        styleMeanwhile = button->GetButtonStyle();
+        sheet.SetCheck(qrt::term::options::IDC_RESTRICTED, 0);
+        sheet.Press(IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, qrt::term::appearance::ID_BRIGHTNESS_BUTTON, 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_EQ(styleMeanwhile & BS_TYPEMASK, static_cast<UINT>(BS_PUSHBUTTON));
+    EXPECT_EQ(document->m_Session.colourRestricted, 0u);
+    EXPECT_FALSE(view->GetHelperPalette().m_bRestricted);
 
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
