@@ -389,6 +389,15 @@ public:
             UINT type = widget->isMaximized() ? 2 : widget->isMinimized() ? 1 : 0;
             DeliverFromQt(h, WM_SIZE, type,
                           MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
+            // A top-level window hears that its place changed (no WINDOWPOS record comes with it).
+            if (widget->isWindow() && FindRecord(h))
+                DeliverFromQt(h, WM_WINDOWPOSCHANGED, 0, 0);
+            return false;
+        }
+        case QEvent::Move: {
+            if (widget != record->widget || !widget->isWindow())
+                return false;
+            DeliverFromQt(h, WM_WINDOWPOSCHANGED, 0, 0);
             return false;
         }
         case QEvent::Close: {

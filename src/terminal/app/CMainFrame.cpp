@@ -31,6 +31,7 @@ ON_WM_CLOSE()
 ON_WM_SIZE()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
+ON_MESSAGE(WM_WINDOWPOSCHANGED, OnWindowPosChangedMessage)
 ON_COMMAND_RANGE(ID_BAR_MAIN, ID_BAR_STATUS, OnToggleBar)
 ON_UPDATE_COMMAND_UI_RANGE(ID_BAR_MAIN, ID_BAR_STATUS, OnUpdateToggleBar)
 ON_COMMAND_RANGE(ID_VIEW_COLOUR_INTENSITY_BAR, ID_VIEW_CHARACTER_PROPERTIES_BAR, OnToggleOptionalBar)
@@ -542,6 +543,13 @@ LRESULT CMainFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam) {
         }
     }
     return CFrameWnd::OnInitMenuPopupMessage(wParam, lParam);
+}
+
+LRESULT CMainFrame::OnWindowPosChangedMessage(WPARAM, LPARAM) {
+    const LRESULT result = Default();
+    if (CZnltermDoc* document = GetSessionDocument())
+        document->UpdateAllViews(nullptr, CZnltermView::kHintFrameClosing, nullptr);
+    return result;
 }
 
 LRESULT CMainFrame::OnSettingChange(WPARAM, LPARAM) {

@@ -230,9 +230,8 @@ void CZnltermDoc::ReportConnectError(int code) {
         return;
     }
     const CString protocol = m_pConnectInfo->GetProtocolName() ? m_pConnectInfo->GetProtocolName() : "";
-    const char* system = value ? std::strerror(static_cast<int>(value)) : nullptr;
-    CString systemText =
-        system && std::strncmp(system, "Unknown error", 13) != 0 ? CString(system) : CString();
+    // The plug-ins report the system's own error codes, worded as the system words them.
+    const CString systemText = SystemErrorText(value);
     if (systemText.empty()) {
         char text[256];
         std::snprintf(text, sizeof text, DocumentText(IDS_UNEXPECTED_ERROR).c_str(),

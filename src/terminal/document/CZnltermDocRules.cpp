@@ -240,11 +240,15 @@ BOOL CZnltermDoc::EditCellRuleEffects(int column, int row) {
 }
 
 BOOL CZnltermDoc::CanMoveRule(int column, int row, int direction) {
+    // While the rules editor works on the session's rules its next save replaces them: the rules are the
+    // editor's to change meanwhile.
+    if (m_pRulesEditor)
+        return FALSE;
     return m_pScreenRules->CanMoveRule(column, row, direction);
 }
 
 void CZnltermDoc::MoveRule(int column, int row, int direction) {
-    if (m_pScreenRules->MoveRule(column, row, direction))
+    if (CanMoveRule(column, row, direction) && m_pScreenRules->MoveRule(column, row, direction))
         SetModifiedFlag(TRUE);
 }
 

@@ -240,8 +240,11 @@ public:
     // state 2 press, 3 move, 4 release.
     void TrackSelection(int x, int y, int state);
     void SelectWord(int x, int y);
-    // Drags the marked text out as text (a press on marked text), then clears the selection.
-    void DragSelection();
+    // Drags the marked text out as text (a press on marked text), and as a URL list when the pressed cell
+    // is part of a URL; then clears the selection.
+    void DragSelection(const POINT* cell = nullptr);
+    // The clipboard format of URL lists ("CF_URLLIST").
+    static CLIPFORMAT UrlListFormat();
     BOOL HasSelection() const;
     int GetFinishedSelection() const { return m_nFinishedSelection; }
     // The marked text (rows joined by CR LF) in UTF-16 and, when asked, in the ANSI code page.
@@ -358,6 +361,8 @@ public:
     // The embedded objects' pictures where they meet an area of the view just painted.
     void DrawEmbeddedItems(CDC* dc, const RECT& area);
     afx_msg void OnInsertObject();
+    // Whether the item is the embedded object selected in the view (the last one inserted here).
+    BOOL IsSelected(const CObject* item) const;
     afx_msg void OnQuickCopyPaste();
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();
@@ -476,6 +481,7 @@ private:
     // the line is blank beyond end, else end.
     int LastNonBlank(CGenTePage* page, int lineIndex, int first, int end) const;
 
+    const CObject* m_pSelection = nullptr; // the selected embedded item
     BOOL m_bFontFits = FALSE;
     BOOL m_bMouseCaptured = FALSE;
     BOOL m_bTyping = FALSE;

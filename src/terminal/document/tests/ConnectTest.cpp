@@ -59,8 +59,12 @@ TEST_F(ConnectTest, ErrorCodesShowTheirMessages) {
         {0x20000513, "Remote server failed to create terminal session"},
         {0x20000011, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
         {0x20000519, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
-        {111, "The following error occurred while attempting to access the device specified\n\nConnection "
-              "refused"},
+        // The plug-ins' system codes, worded as the system words them (a busy port is "access denied").
+        {5, "The following error occurred while attempting to access the device specified\n\nAccess is "
+            "denied."},
+        {32, "The following error occurred while attempting to access the device specified\n\nThe process "
+             "cannot access the file because it is being used by another process."},
+        {111, "An unexpected error 111 has occurred"},
         {0x2000FFFF, "An unexpected error 536936447 has occurred"},
     };
     for (const auto& c : cases) {

@@ -416,10 +416,12 @@ TEST_F(ScreenRulesTest, APagesMessageBoxEndsThePassAndASweepEndsOnce) {
 TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     CParseDetails rules;
     AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
+    AddRule(rules, "staff", OPERATION_NONE, RGB(0, 0, 255));
     LoadRules(rules);
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
     RunIdlePasses();
     ASSERT_NE(RulesAppearance(2, 0), nullptr);
+    EXPECT_TRUE(m_document->CanMoveRule(0, 2, +1));
 
     // The editor is started with the file as its own argument; the stand-in keeps its end event.
     std::vector<CString> argv;
@@ -435,6 +437,11 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(argv, (std::vector<CString>{"qrtruled", file}));
     EXPECT_EQ(file.substr(file.size() - 4), ".ZZR");
+    // The rules are the editor's while it has them: the mark-up bar moves none of them.
+    EXPECT_FALSE(m_document->CanMoveRule(0, 2, +1));
+    m_document->MoveRule(0, 2, +1);
+    EXPECT_EQ(SessionRule(0).FindText, "drwx");
+    EXPECT_FALSE(m_document->IsModified());
     struct stat status {};
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
