@@ -74,6 +74,9 @@ BOOL CRulesEditorApp::InitInstance() {
     if (m_templates.empty())
         AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CRulesEditorDoc),
                                               RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRulesEditorView)));
+    // The desktop opens rules files in the editor.
+    EnableShellOpen();
+    RegisterShellFileTypes(FALSE);
 
     // The command line: a rules file to open (one argument, so a path with blanks stays whole) and the
     // "/SETUP" switch in any letter case.

@@ -14,6 +14,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
@@ -381,6 +382,7 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
 void CRulesEditorDoc::SetSelection(int code, const CString& pageTitle, BOOL doNotStore, BOOL keepRules) {
     if (code == m_nSelection && pageTitle == m_strSelectedPage)
         return;
+    CWaitCursor busy;
     if (!doNotStore)
         UpdateAllViews(nullptr, HINT_STORE_RULES);
     else if (!keepRules)

@@ -11,6 +11,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/CRulesEditorApp.h"
@@ -714,6 +715,7 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
     CRulesEditorDoc* document = GetDocument();
     if (!m_bColumnsBuilt || !data || !document)
         return FALSE;
+    CWaitCursor busy;
     const auto format = static_cast<CLIPFORMAT>(RegisterClipboardFormatActiveRules());
     if (data->IsDataAvailable(format) && m_nInsertPos >= 0) {
         HGLOBAL block = data->GetGlobalData(format);

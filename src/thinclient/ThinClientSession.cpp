@@ -175,7 +175,16 @@ struct ThinClientSessionMembers {
         return S_OK;
     }
     static HRESULT AttachSession(S& s, DispatchCall& call) {
-        if (call.Arg(0).lVal != 0 || !s.m_link)
+        if (call.Arg(0).lVal != 0) {
+            // A support viewer that (re)connected sees the whole screen once it is mirrored; the client
+            // gets the same again, which leaves its screen as it was.
+            if (!s.m_supportLink || !s.m_link)
+                return E_FAIL;
+            if (s.m_mirroring)
+                s.SendWholeScreen(false);
+            return S_OK;
+        }
+        if (!s.m_link)
             return E_FAIL;
         s.m_detached = false;
         s.SendWholeScreen(true);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -149,10 +150,13 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
         document->CheckRulesEditorFile();
         return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
     });
+    // The session's own rule, among the installation's system-wide ones.
+    const auto& sessionRules = document->GetSessionRules().Rules;
     if (!saved) {
         fail("the rule added in place did not reach the session");
-    } else if (document->GetSessionRules().Rules.back()->FindText != "hello") {
-        fail("the session got the rule \"" + document->GetSessionRules().Rules.back()->FindText + "\"");
+    } else if (std::none_of(sessionRules.begin(), sessionRules.end(),
+                            [](const auto& rule) { return rule->FindText == "hello"; })) {
+        fail("the session did not get the rule \"hello\"");
     }
     Shoot("inplace-rule-added");
 

@@ -40,6 +40,27 @@ struct CommonAnswer {
 
 namespace {
 
+thread_local DWORD t_commonDialogError = 0;
+
+// A starting name the file system could never hold: a part longer than NAME_MAX, or a path of PATH_MAX
+// bytes or more.
+bool IsInvalidStartName(const CString& name) {
+    constexpr size_t kNameMax = 255, kPathMax = 4096;
+    if (name.size() >= kPathMax)
+        return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t slash = name.find('/', start);
+        const size_t end = slash == CString::npos ? name.size() : slash;
+        if (end - start > kNameMax)
+            return true;
+        if (slash == CString::npos)
+            break;
+        start = slash + 1;
+    }
+    return false;
+}
+
 // Runs a Qt dialog modally as a window of the layer.
 int RunCommon(QDialog* dialog, ModalKind kind, HWND owner, CommonAnswer& answer) {
     (void)owner;
@@ -163,7 +184,16 @@ CFileDialog::CFileDialog(BOOL open, LPCSTR defaultExtension, LPCSTR fileName, DW
     m_ofn.hwndOwner = parent ? parent->m_hWnd : nullptr;
 }
 
+DWORD CommDlgExtendedError() {
+    return t_commonDialogError;
+}
+
 INT_PTR CFileDialog::DoModal() {
+    t_commonDialogError = 0;
+    if (IsInvalidStartName(m_initialName)) {
+        t_commonDialogError = FNERR_INVALIDFILENAME;
+        return IDCANCEL;
+    }
     EnsureApplication();
     CWnd* owner = CWnd::GetSafeOwner(m_parent);
     auto* dialog = new QFileDialog(OwnerWidgetOf(owner ? owner->m_hWnd : nullptr));

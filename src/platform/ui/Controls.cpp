@@ -331,6 +331,9 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         if (button && button->isEnabled())
             button->click();
         return 0;
+    case BM_SETIMAGE:
+    case BM_GETIMAGE:
+        return ButtonIconMessage(h, message, wParam, lParam);
     case BM_SETSTYLE: {
         if (WindowRecord* r = FindRecord(h))
             r->style = (r->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
@@ -737,7 +740,8 @@ private:
         popup->setParent(nullptr, popup->windowFlags());
         popup->setFont(font());
         popup->setPalette(palette());
-        QObject::connect(this, &QObject::destroyed, [popup = QPointer<QWidget>(popup)] { delete popup.data(); });
+        QObject::connect(this, &QObject::destroyed,
+                         [popup = QPointer<QWidget>(popup)] { delete popup.data(); });
     }
 };
 

@@ -152,3 +152,12 @@ void ApplyClassCursor(HWND window) {
 }
 
 } // namespace qrt::ui
+
+CWaitCursor::CWaitCursor() {
+    qrt::ui::EnsureApplication();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursor::~CWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}

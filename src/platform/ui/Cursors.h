@@ -40,6 +40,15 @@ ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value);
 HCURSOR SetCursor(HCURSOR cursor);
 // The shape a cursor shows (for tests): the same handle for the same system cursor.
 HCURSOR GetWindowCursor(HWND window);
+// The busy pointer over every window of the program while the object lives (a longer operation in the
+// user-interface thread); nested ones stack.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
 
 namespace qrt::ui {
 // Gives a new window the cursor of its class (CreateWindowEx).

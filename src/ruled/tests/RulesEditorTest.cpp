@@ -71,10 +71,15 @@ protected:
         folder = TestHome() + "/rules files";
         std::filesystem::create_directories(folder);
         // Tests that need system-wide rules or the old URL settings write their own; none is left from
-        // an earlier test.
+        // an earlier test, and the user's copy starts empty rather than as the installation's (which
+        // the editor's start copies only where the user has none).
         CString systemWide;
         GetDefaultFileRulesAgent(systemWide);
-        std::filesystem::remove(systemWide);
+        std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+        CParseDetails none;
+        none.ClearRules();
+        none.SetToSystemWide(TRUE);
+        ASSERT_TRUE(none.ArchiveToFile(systemWide.c_str()));
         for (const char* key :
              {"Common\\URL Parsing\\Search", "Common\\URL Parsing\\Replace", "Common\\URL Parsing"})
             DeleteRegKey(HKEY_CURRENT_USER, key, 1);
@@ -187,6 +192,10 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     char type[64] = {};
     GetRegValue(HKEY_CLASSES_ROOT, ".zzr", "", REG_SZ, type, sizeof type, 0);
     EXPECT_STREQ(type, "QRTrules.Document");
+    // Rules files open with the editor from the desktop.
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string mime = ReadFile(data + "/mime/packages/qrtruled_tests-qrtrules.document.xml");
+    EXPECT_NE(mime.find("<glob pattern=\"*.zzr\"/>"), std::string::npos) << mime;
     // The first category is chosen and the list shows.
     EXPECT_EQ(document->m_nSelection, CATEGORY_NON_CONDITIONAL_BEFORE);
     EXPECT_TRUE(List()->IsWindowVisible());
@@ -662,6 +671,17 @@ TEST_F(RulesEditor, TheDefaultSystemWideRulesReplaceTheDocument) {
     CParseDetails reread;
     ASSERT_TRUE(reread.ReadSystemWideFile());
     EXPECT_EQ(reread.GetNoRules(), 19);
+    // The installation ships exactly these rules, but for the next new rule's id, which every new set
+    // draws afresh (bytes 8 to 11).
+    CString installation;
+    GetInstallationDirectory(&installation);
+    const auto withoutNextId = [](std::string bytes) {
+        if (bytes.size() >= 12)
+            bytes.replace(8, 4, 4, '\0');
+        return bytes;
+    };
+    EXPECT_EQ(withoutNextId(ReadFile(installation + "SysWide.zzr")), withoutNextId(ReadFile(systemWide)))
+        << "src/rules/data/SysWide.zzr is not what this command makes; the command's is " << systemWide;
 }
 
 // The older URL-parsing settings that the editor offers to upgrade.

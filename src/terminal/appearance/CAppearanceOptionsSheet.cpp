@@ -19,8 +19,8 @@ namespace {
 // The palette entry that holds the session's explicit background colour.
 constexpr DWORD kExplicitBackgroundEntry = 0x0100001B;
 
-ColourIntensityHooks& Hooks() {
-    static ColourIntensityHooks hooks;
+AppearanceHooks& Hooks() {
+    static AppearanceHooks hooks;
     return hooks;
 }
 
@@ -56,7 +56,7 @@ const qrt::ui::GallerySample kAppearanceSample({options::IDD_LINE_DRAWING_PAGE, 
 
 } // namespace
 
-void SetColourIntensityHooks(ColourIntensityHooks hooks) {
+void SetAppearanceHooks(AppearanceHooks hooks) {
     Hooks() = std::move(hooks);
 }
 
@@ -97,8 +97,9 @@ void CAppearanceOptionsSheet::Apply() {
     session.contrast = m_colourIntensity.m_dContrast;
     session.colourRestricted = static_cast<DWORD>(m_colourIntensity.m_bRestricted);
     // The screen and the bar change now: the bar's sliders start from the new values.
-    if (Hooks().apply && UserSeesTheFrame())
-        Hooks().apply(session.brightness, session.contrast, m_colourIntensity.m_bRestricted ? TRUE : FALSE);
+    if (Hooks().applyColourIntensity && UserSeesTheFrame())
+        Hooks().applyColourIntensity(session.brightness, session.contrast,
+                                     m_colourIntensity.m_bRestricted ? TRUE : FALSE);
 
     m_pData->SetAttributeColours(m_attributeMapping.Mappings().data());
     m_pData->SetForegroundColour(m_pData->m_dwDefaultForeground);
@@ -119,7 +120,9 @@ BOOL ConfigureAppearance(CZnltermDoc* document, CWnd* parent, UINT firstPage) {
         return FALSE;
     CAppearanceOptionsSheet sheet(document, parent, firstPage);
     CWnd* main = AfxGetMainWnd();
-    const BOOL sizeFixed = main && main->m_hWnd && main->IsZoomed();
+    // A maximised window, or a window that a container or a client sizes, keeps its font size.
+    const BOOL sizeFixed =
+        (main && main->m_hWnd && main->IsZoomed()) || (Hooks().runsAsServer && Hooks().runsAsServer());
     options::CTeFontPropertyPage font(&data->m_TerminalFont, sizeFixed);
     font.SetTerminalFontFlag(data->IsQrtFont());
     font.SetBitmapFontFlag(data->IsQrtBitmapFont());

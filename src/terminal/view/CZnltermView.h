@@ -39,7 +39,7 @@ class CZnltermDoc;
 namespace qrt::term {
 class CHandOverComms;
 class CReadThread;
-}
+} // namespace qrt::term
 
 class CZnltermView : public CView {
     DECLARE_DYNCREATE(CZnltermView)
@@ -164,6 +164,7 @@ public:
     // Changes that wait: for the display's next frame, and (pixels) for the rules' sweep.
     BOOL IsFrameWaiting() const { return m_bFramePending; }
     RECT GetHeldRect() const { return m_rectHeld; }
+    RECT GetPendingRect() const { return m_rectPending; }
     BOOL FontFits() const { return m_bFontFits; }
 
     // ---- Received data, hints and scrolling ----
@@ -227,7 +228,6 @@ public:
     // the mouse; off the screen they are removed.
     CString SubstituteMouseTokens(const CString& text);
     static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
-
 
     // ---- Marked text ----
     // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
@@ -448,6 +448,8 @@ private:
     // Collects a pixel rectangle for the next frame; the frame timer invalidates the collected area.
     void QueueRepaint(const RECT& pixels);
     void QueueRepaintAll();
+    // What a scroll draws again: the scrolling region, or the whole view in image quality mode.
+    void QueueScrolledRepaint(CGenTePage* page);
     void FlushRepaint();
     void MeasureFont(CDC* dc, const LOGFONTA& font, int& cellWidth, int& cellHeight) const;
     void RebuildBitmapFonts(CTeData* data, const LOGFONTA& fitted);

@@ -440,6 +440,16 @@ TEST_F(SessionTest, ASupportViewerWatchesOnlyOnceTheClientAccepts) {
     EXPECT_EQ(supportOut, (std::vector<BYTE>{0x01, 'b'}));
     EXPECT_EQ(TakeSent(), (std::vector<BYTE>{0x01, 'b', TC_KEEP_ALIVE}));
 
+    // A viewer that came back is sent the whole screen again.
+    supportOut.clear();
+    static const BYTE oneLong[] = VTS_I4;
+    m_session.InvokeHelper(8, DISPATCH_METHOD, VT_EMPTY, nullptr, oneLong, 1L);
+    ASSERT_FALSE(supportOut.empty());
+    EXPECT_EQ(supportOut[0], TC_SIZE);
+    const std::vector<BYTE> cellB{0x01, 'b'};
+    EXPECT_NE(std::search(supportOut.begin(), supportOut.end(), cellB.begin(), cellB.end()), supportOut.end());
+    TakeSent();
+
     // What the viewer sends is never acted on; its close ends support.
     supportIn.insert(supportIn.end(), {1, 0, 0, 'X', 0, 0, 0, 0, 0});
     support->closed = true;

@@ -111,6 +111,18 @@ TEST_F(ShellTest, FileDialogsReturnWhatWasChosen) {
     });
     EXPECT_EQ(spaced.DoModal(), IDCANCEL);
     EXPECT_EQ(shown, "Script Files (*.zzs)|Logs (*.log)");
+    EXPECT_EQ(CommDlgExtendedError(), 0u) << "cancelled";
+
+    // A starting name no file could have is refused without a dialog, and the caller learns why.
+    for (const std::string& name : {"/keys/" + std::string(256, 'k'), std::string(4096, 'p')}) {
+        CFileDialog invalid(TRUE, nullptr, name.c_str());
+        EXPECT_EQ(invalid.DoModal(), IDCANCEL);
+        EXPECT_EQ(CommDlgExtendedError(), FNERR_INVALIDFILENAME);
+    }
+    CFileDialog longest(TRUE, nullptr, ("/keys/" + std::string(255, 'k')).c_str());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(ModalKind::FileDialog), [](ModalWindow& w) { w.End(IDCANCEL); });
+    EXPECT_EQ(longest.DoModal(), IDCANCEL);
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
 }
 
 // Programs here have no suffix: a filter of Windows programs lists the files that may be run (and the
