@@ -57,6 +57,22 @@ TEST_F(DocumentScripts, StartupReplayPlaysTheSessionsScript) {
     ASSERT_TRUE(PumpUntil([&] { return m_document.GetScriptEngine() == nullptr; }));
 }
 
+// A host-support session is opened only by its login script; connecting it by hand says so.
+TEST_F(DocumentScripts, AHostSupportSessionConnectsOnlyThroughAScript) {
+    m_document.GetConnectInfo()->GetConnectionInfo()->hostSupportEnabled = 1;
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_EQ(m_document.OpenConnection(), 0);
+    EXPECT_NE(shown.find("please use a login script"), CString::npos);
+    EXPECT_FALSE(m_document.IsConnected());
+
+    const std::string script = Write("hss.zzs", "connect\nreceive \"login:\"\nsend \"bob\\r\"\n");
+    ASSERT_TRUE(m_document.PlayScriptByName(script.c_str()));
+    ASSERT_TRUE(m_document.IsConnected());
+    m_comms.HostSends("login: ");
+    EXPECT_TRUE(Written("bob\r"));
+}
+
 TEST_F(DocumentScripts, BlocksWaitWhileAScriptBoxIsOpen) {
     const std::string script =
         Write("box.zzs", "connect\nreceive \"a\"\nbogus\nreceive \"b\"\nsend \"ok\"\n");

@@ -262,7 +262,8 @@ void CZnltermDoc::ReportConnectError(int code) {
 int CZnltermDoc::OpenConnection() {
     if (!m_pTeData || !m_pConnectInfo)
         return 0;
-    if (m_pConnectInfo->IsHostSupportEnabled()) {
+    // A host-support session logs in through a script: only a script may open it.
+    if (m_pConnectInfo->IsHostSupportEnabled() && !m_pScriptEngine) {
         AfxMessageBox(DocumentText(IDS_HSS_NEEDS_SCRIPT),
                       MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
         return 0;

@@ -444,8 +444,8 @@ TEST_F(StartUpTest, EachUserLevelsMenusOfferItsCommands) {
     SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &zero, sizeof zero, 1);
 }
 
-// Closing would send an empty closure sequence, which ends nothing: the window's Close is greyed while
-// connected and offered again on disconnect.
+// Closing would send an empty closure sequence, which ends nothing: the window's Close, Exit, New and
+// Open are greyed while connected and offered again on disconnect.
 TEST_F(StartUpTest, CloseIsGreyedWhileConnectedWithAnEmptyClosureSequence) {
     m_app = std::make_unique<CZnltermApp>();
     m_app->m_strCommandText = "-s";
@@ -463,9 +463,19 @@ TEST_F(StartUpTest, CloseIsGreyedWhileConnectedWithAnEmptyClosureSequence) {
     AfxOleSetUserCtrl(FALSE);
     ASSERT_TRUE(document->ConnectSession());
     AfxOleSetUserCtrl(TRUE);
+    const auto enabled = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(m_app->m_pMainWnd, TRUE);
+        return ui.m_bEnabled != FALSE;
+    };
     EXPECT_TRUE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    for (UINT id : {ID_APP_EXIT, ID_FILE_NEW, ID_FILE_OPEN})
+        EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(document->Disconnect());
     EXPECT_FALSE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    for (UINT id : {ID_APP_EXIT, ID_FILE_NEW, ID_FILE_OPEN})
+        EXPECT_TRUE(enabled(id)) << id;
 }
 
 // The splash window stands while the session named on the command line opens; silent starts have none.
