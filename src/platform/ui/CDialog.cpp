@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <set>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/Resources.h"
@@ -32,8 +34,17 @@ void ApplyPendingFocus(QWidget* dialog) {
     if (!v.isValid())
         return;
     dialog->setProperty(kPendingFocus, QVariant());
-    if (QWidget* target = WidgetOf(reinterpret_cast<HWND>(v.value<quintptr>())))
-        target->setFocus(Qt::TabFocusReason);
+    QWidget* target = WidgetOf(reinterpret_cast<HWND>(v.value<quintptr>()));
+    if (!target)
+        return;
+    target->setFocus(Qt::TabFocusReason);
+    // A text field that a dialog starts in has its text marked, so that typing replaces what it offers
+    // (the focus itself arrives only once the window is active, for a reason that marks nothing).
+    auto* edit = qobject_cast<QLineEdit*>(target);
+    if (auto* combo = qobject_cast<QComboBox*>(target))
+        edit = combo->lineEdit();
+    if (edit)
+        edit->selectAll();
 }
 
 // The popup window of a dialog. Escape, Enter and the close box become the commands the window system

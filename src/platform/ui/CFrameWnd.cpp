@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include <QEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_SETFOCUS()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateMessage)
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
@@ -50,6 +52,13 @@ CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() {
     for (CControlBar* bar : m_bars)
         bar->m_pDockSite = nullptr;
+}
+
+void CFrameWnd::OnSetFocus(CWnd* old) {
+    if (m_pViewActive && m_pViewActive->GetSafeHwnd())
+        m_pViewActive->SetFocus();
+    else
+        CWnd::OnSetFocus(old);
 }
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
@@ -84,9 +93,39 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     return Create(nullptr, title.c_str(), style, rectDefault, parent, nullptr, 0, context);
 }
 
+namespace {
+
+// A frame window made active with nothing in it holding the keyboard takes the keyboard itself, as the
+// window system gives it to an activated window, and so passes it on to its view (a toolkit would give
+// it to the first button that takes the Tab key, or to nobody).
+class FrameActivation : public QObject {
+public:
+    FrameActivation(QWidget* widget, HWND frame) : QObject(widget), m_frame(frame) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowActivate && widget->isWindow() &&
+            (!widget->focusWidget() || widget->focusWidget() == widget))
+            if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(m_frame)))
+                if (CView* view = frame->GetActiveView(); view && view->GetSafeHwnd())
+                    view->SetFocus();
+        return false;
+    }
+
+private:
+    HWND m_frame;
+};
+
+} // namespace
+
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
+    if (QWidget* widget = GetWidget())
+        new FrameActivation(widget, m_hWnd);
     if (m_menu.m_hMenu)
         SetMenu(&m_menu);
     if (!OnCreateClient(cs, static_cast<CCreateContext*>(cs->lpCreateParams)))

@@ -81,6 +81,8 @@ public:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
+    // The keyboard given to the frame goes on to its active view.
+    afx_msg void OnSetFocus(CWnd* old);
     afx_msg LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIdleUpdateMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);

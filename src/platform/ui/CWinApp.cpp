@@ -160,11 +160,16 @@ void DispatchQueuedMessages() {
 }
 
 bool PreTranslateInput(MSG* msg) {
-    // The window and its parents first (so a dialog can take its keys), then the thread.
-    for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+    // The window and its parents first (so a dialog can take its keys), then the thread. A window that
+    // passes the message on to another window (by changing its window) ends the step: the message goes
+    // there as it is.
+    const HWND target = msg->hwnd;
+    for (HWND h = target; h; h = ::GetParent(h)) {
         if (CWnd* object = CWnd::FromHandlePermanent(h))
             if (object->PreTranslateMessage(msg))
                 return true;
+        if (msg->hwnd != target)
+            return false;
         WindowRecord* r = FindRecord(h);
         if (!r || !r->parent)
             break;
@@ -521,8 +526,10 @@ void CWinApp::OnOpenRecentFile(UINT id) {
     if (index >= m_recentFiles.size())
         return;
     CString path = m_recentFiles[index];
-    // A file that no longer opens leaves the list.
-    if (!OpenDocumentFile(path.c_str()))
+    // A file that is gone leaves the list; one the user chose not to open after all (Cancel when asked
+    // to save the session that is open) stays in it.
+    std::error_code error;
+    if (!OpenDocumentFile(path.c_str()) && !std::filesystem::exists(path, error))
         m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path),
                             m_recentFiles.end());
 }

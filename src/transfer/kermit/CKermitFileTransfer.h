@@ -82,6 +82,9 @@ public:
     int SendGetCommand();
     // Ends the server (generic FINISH), holding the reader meanwhile; the answer is not needed. 1.
     int SendFinish();
+    // SendFinish on a worker, for the progress dialog, which the worker ends (WM_APP+5) once the server
+    // has answered or the wait for its answer is over; Cancel cuts the wait short. 1 when started.
+    int StartSendFinish();
     // The server-start status dialog, with the start routine on a worker: 1 when the server answered.
     int InitServer();
 
@@ -110,6 +113,7 @@ private:
     static UINT KermitSendThread(LPVOID parameter);
     static UINT KermitReceiveThread(LPVOID parameter);
     static UINT KermitServerStartThread(LPVOID parameter);
+    static UINT KermitFinishThread(LPVOID parameter);
     BOOL StartWorker(UINT (*procedure)(LPVOID));
     // Starts the server-start routine for the status dialog.
     BOOL StartServerRoutine();

@@ -549,6 +549,8 @@ int KermitEngine::Command(char type, const std::string& data, KermitPacket& answ
     m_checkType = 1;
     // A server that just ended a transfer may drop what arrives before it waits again: ask again.
     for (int attempt = 0; attempt < m_own.retryLimit; ++attempt) {
+        if (attempt > 0)
+            Status(KermitFormat(KT_TIMEOUT, std::to_string(attempt + 1)));
         if (!KermitSendPacket(type, 0, data, 1))
             return KermitPacketReader::Closed;
         int got = KermitReadPacket(answer, 1);
