@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -560,6 +563,86 @@ QRT_TEST_CHILD(HandsOnWizardSessionFaceLifted) {
     return fail.Result();
 }
 
+// The face-lifting wizard's sample toolbar: every button shows its picture, and Notepad and Calculator
+// start this desktop's text editor and calculator (stand-ins here, which note that they ran).
+QRT_TEST_CHILD(HandsOnFaceLiftedToolbarRuns) {
+    const std::string folder = std::filesystem::path(args.at(1)).parent_path();
+    const std::string programs = folder + "/desktop-programs";
+    std::filesystem::create_directories(programs);
+    for (const char* program : {"gedit", "gnome-calculator"}) {
+        const std::string path = programs + "/" + program;
+        qrt::test::WriteFile(path, "#!/bin/sh\necho ran > '" + path + ".ran'\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (programs + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    qrt::ui::EnsureApplication();
+    Failures fail;
+    // Yes to the offer, Return on every page, OK to the boxes; then Yes (Y) to running each program.
+    std::unique_ptr<qrt::test::MessageBoxAnswerer> boxes =
+        std::make_unique<qrt::test::MessageBoxAnswerer>(QRT_TEST_ARTEFACTS, "hands-on-samples", "Return");
+    std::vector<WindowScript::Answer> pages;
+    for (const char* page : {"Introduction", "Step 1 - Appearance", "Step 2 - Toolbar and Popup",
+                             "Step 3 - Rules Agent", "Finish"})
+        pages.push_back({std::string("Face-Lifting Wizard - ") + page, {"key", "Return"}});
+    WindowScript wizard(pages);
+    HandsOn t(args, {}, true, 0, [&](unsigned short port) {
+        return WizardCommandLine(folder + "/WIZSAMPLES.TMP", port, false, folder + "/samples");
+    });
+    if (t.Problem())
+        return t.Problem();
+    if (!wizard.AllDone(30000) || !NoModalWindow())
+        return 13;
+    boxes.reset();
+    CConfigToolBar* bar = t.frame->GetConfigToolBar();
+    const auto& entries = t.terminal->Document()->GetConfigToolbar().GetUserEntries();
+    if (!bar || !PumpUntil([&] { return bar->IsWindowVisible() && bar->GetButtonCount() > 0; }))
+        return 14;
+    PumpUntil([] { return false; }, 300);
+    Shoot("hands-on-sample-toolbar");
+    // A button's command is the base command plus its entry's index (separators counting).
+    const int base = t.terminal->Document()->GetConfigToolbar().GetBaseCommandID();
+    std::map<std::string, CButton*> buttons;
+    for (int b = 0; b < bar->GetButtonCount(); ++b) {
+        CButton* button = bar->GetButton(b);
+        const auto i = static_cast<std::size_t>(button->GetDlgCtrlID() - base);
+        if (i >= entries.size())
+            continue;
+        buttons[entries[i]->GetTitle()] = button;
+        // The red cross of a missing picture is drawn in RGB(192, 0, 0).
+        const QImage face = qrt::ui::WidgetOf(button->GetSafeHwnd())->grab().toImage();
+        bool missing = false;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                missing = missing || face.pixel(x, y) == qRgb(192, 0, 0);
+        if (missing)
+            fail(std::string(entries[i]->GetTitle()) + " shows the missing-picture cross");
+    }
+    if (buttons.size() != 12)
+        fail("the sample toolbar has " + std::to_string(buttons.size()) + " buttons, not 12");
+    std::vector<std::string> texts;
+    for (const auto& [title, program] : {std::pair{"Notepad", "gedit"}, std::pair{"Calculator", "gnome-calculator"}}) {
+        if (!buttons.count(title)) {
+            fail(std::string("no ") + title + " button");
+            continue;
+        }
+        qrt::test::MessageBoxAnswerer consent(QRT_TEST_ARTEFACTS, std::string("hands-on-run-") + program, "y");
+        ClickAt(CentreOf(buttons[title]));
+        if (!PumpUntil([&] { return std::filesystem::exists(programs + "/" + program + ".ran"); }, 10000))
+            fail(std::string(title) + " did not start " + program);
+        NoModalWindow();
+        texts.insert(texts.end(), consent.Texts().begin(), consent.Texts().end());
+    }
+    for (const std::string& text : texts)
+        if (text.find("Error") != std::string::npos || text.find("could not") != std::string::npos)
+            fail("a button reported: " + text);
+    if (!t.TypingReachesHost("after-samples"))
+        fail("after the sample toolbar's buttons, typed text did not reach the host");
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- transfers
 
 // Kermit Finish with no server to answer: its box comes at once with Cancel; keys typed meanwhile wait
@@ -683,6 +766,12 @@ TEST(TerminalHandsOn, AfterTheOfferedFaceLiftingWizardTheKeysGoToTheHost) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/wizard-face-lifted.zzt";
     EXPECT_EQ(qrt::test::RunChild("HandsOnWizardSessionFaceLifted", {desktop.Display(), session}, 120000), 0);
+}
+
+TEST(TerminalHandsOn, TheSampleToolbarShowsItsPicturesAndStartsThisDesktopsPrograms) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/wizard-samples.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnFaceLiftedToolbarRuns", {desktop.Display(), session}, 120000), 0);
 }
 
 TEST(TerminalHandsOn, KermitFinishWithoutAServerShowsItsWaitAndKeepsTheKeys) {

@@ -18,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/DialogLoopSupport.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -378,7 +379,27 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 ON_COMMAND(IDOK, OnOK)
 ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(ID_HELP, OnDialogHelp)
+ON_COMMAND(IDHELP, OnDialogHelp)
+ON_MESSAGE(WM_HELP, OnDialogHelpRequest)
 END_MESSAGE_MAP()
+
+void CDialog::OnDialogHelp() {
+    // A template named by text has no number, and its help is the page's top.
+    const bool numbered = m_nIDHelp != 0 && m_nIDHelp <= 0xFFFF;
+    const DWORD topic = numbered ? HID_BASE_RESOURCE + m_nIDHelp : 0;
+    const UINT command = numbered ? HELP_CONTEXT : HELP_CONTENTS;
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelpInternal(topic, command);
+    else
+        ::WinHelp(m_hWnd, qrt::ui::ProgramHelpFile().c_str(), command, topic);
+}
+
+LRESULT CDialog::OnDialogHelpRequest(WPARAM, LPARAM) {
+    // F1 does what the Help button does, also where a dialog gives that button its own command.
+    SendMessage(WM_COMMAND, ID_HELP, 0);
+    return TRUE;
+}
 
 CDialog::CDialog() = default;
 

@@ -12,6 +12,7 @@
 #include "platform/KeyState.h"
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/ShellDrop.h"
 #include "platform/ui/WindowSystem.h"
@@ -33,6 +34,8 @@ ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateMessage)
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
+ON_MESSAGE(WM_HELP, OnHelpRequestMessage)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelpMessage)
 ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
@@ -48,6 +51,23 @@ CFrameWnd* CWnd::GetParentFrame() const {
 }
 
 CFrameWnd::CFrameWnd() = default;
+
+LRESULT CFrameWnd::OnHelpRequestMessage(WPARAM, LPARAM) {
+    if (!SendMessage(WM_COMMAND, ID_HELP, 0))
+        OnCommandHelpMessage(0, 0);
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnCommandHelpMessage(WPARAM, LPARAM lParam) {
+    DWORD topic = static_cast<DWORD>(lParam);
+    if (!topic && m_nIDHelp)
+        topic = HID_BASE_RESOURCE + m_nIDHelp;
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelpInternal(topic, topic ? HELP_CONTEXT : HELP_CONTENTS);
+    else
+        ::WinHelp(m_hWnd, qrt::ui::ProgramHelpFile().c_str(), topic ? HELP_CONTEXT : HELP_CONTENTS, topic);
+    return TRUE;
+}
 
 CFrameWnd::~CFrameWnd() {
     for (CControlBar* bar : m_bars)
@@ -379,7 +399,9 @@ void CFrameWnd::OnBarCheck(UINT id) {
 
 // A lock key's pane shows its text only while the key is on.
 void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
-    UINT key = ui->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK : VK_SCROLL;
+    UINT key = ui->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+               : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                               : VK_SCROLL;
     ui->Enable((::GetKeyState(static_cast<int>(key)) & 1) != 0);
 }
 

@@ -26,6 +26,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/HelpTopics.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -299,6 +300,13 @@ void CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
     ::HtmlHelp(main ? main->m_hWnd : nullptr, m_pszHelpFilePath, command, data);
 }
 
+void CWinApp::WinHelpInternal(DWORD_PTR data, UINT command) {
+    if (m_htmlHelp)
+        HtmlHelp(data, command == HELP_CONTEXT ? HH_HELP_CONTEXT : command);
+    else
+        WinHelp(data, command);
+}
+
 void CWinApp::AddToRecentFileList(LPCSTR path) {
     if (!path || !*path || m_maxRecentFiles == 0)
         return;
@@ -417,6 +425,9 @@ int AfxWinMain(int argc, char** argv) {
     // Asked for the pictures of its dialogs (the developer's gallery): show them and end unstarted.
     if (const char* gallery = std::getenv(qrt::ui::kGalleryVariable); gallery && *gallery)
         return qrt::ui::RunProgramGallery(gallery);
+    // Asked for the help topics of its windows (the help pages' maker): list them and end unstarted.
+    if (const char* topics = std::getenv(qrt::ui::kHelpTopicsVariable); topics && *topics)
+        return qrt::ui::WriteHelpTopics(topics);
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();

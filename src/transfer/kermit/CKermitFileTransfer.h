@@ -7,8 +7,9 @@
 // it under (the last component of the name the sender announced, decoded, with control characters
 // replaced and Kermit's upper-case normal form in lower case; never a path of the sender's choosing),
 // then the temporary file that holds the data. The files a GET asked for in text mode arrive with the
-// host's CR LF line ends turned into LF. Files that did not arrive whole are deleted and never listed.
-// Received files go into the folder given with SetReceiveFolder, else the private temporary folder.
+// host's CR LF line ends turned into LF, unless the server's attributes call a file binary. Files that
+// did not arrive whole are deleted and never listed. Received files go into the folder given with
+// SetReceiveFolder, else the private temporary folder.
 //
 // The worker holds the terminal's connection reader through the hold and resume events while it runs
 // and does not touch the object after its last message, so the object may go as soon as the progress
