@@ -31,6 +31,8 @@
 #include "TerminalTestSupport.h"
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
+#include "engine/CGenTePage.h"
+#include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/CFrameWnd.h"
@@ -169,6 +171,8 @@ public:
         std::string title;
         std::vector<std::string> xdotool;
         std::function<void(QWidget*)> before = {}; // run on the window once it is up
+        // When given, what xdotool does instead, worked out from the window once it is up.
+        std::function<std::vector<std::string>(QWidget*)> command = {};
     };
     explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
         m_timer.setInterval(50);
@@ -212,7 +216,8 @@ private:
                 next.before(window);
             std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
                                              std::to_string(window->winId())};
-            command.insert(command.end(), next.xdotool.begin(), next.xdotool.end());
+            const std::vector<std::string> steps = next.command ? next.command(window) : next.xdotool;
+            command.insert(command.end(), steps.begin(), steps.end());
             m_typing = qrt::test::Spawn(command);
             return;
         }
@@ -438,6 +443,90 @@ QRT_TEST_CHILD(HandsOnDragSelection) {
         fail("the drop sent \"" + t.host.Data() + "\" to the host, not the marked file165");
     if (!t.TypingReachesHost("after-drag"))
         fail("after the drag, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- rules made in mark-up
+
+// Whether the cell wears a rule's face once the rules have had the idle time they take (the program's
+// own loop gives it; the test's pumping of events does not).
+bool RuleFaced(HandsOn& t, int row, int column) {
+    for (LONG count = 0; count < 1000 && t.terminal->App().OnIdle(count); ++count) {
+    }
+    CGenTePage* page = t.terminal->TeData()->GetCurrentPage();
+    return page->GetCurrentLineInfo(row)->GetCharInfoEx(column)->GetAppearanceRulesAgent() != nullptr;
+}
+
+// A button rule made in mark-up over line 4, columns 1 to 8, is line 4's: clicked at once it sends its
+// key; once the text scrolls away the face stays on line 4 (not on the text) and line 4 still acts.
+QRT_TEST_CHILD(HandsOnMarkupButtonStaysOnItsLine) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    t.host.Send("\x1b[2J\x1b[4;1HMENU-ONE and more\x1b[10;1H");
+    const int row = 3; // line 4
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "MENU-ONE and more") == row; }, 5000))
+        return 13;
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup"))
+        fail("Tools, Rule Markup was not found");
+    MarkWithPointer(t, row, 0, 8);
+    std::string marked;
+    if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == "MENU-ONE"; }, 5000))
+        fail("the pointer marked \"" + marked + "\", not MENU-ONE");
+    {
+        // Yes to a rule in the global section; the key sequence offered ("M") taken with OK.
+        qrt::test::MessageBoxAnswerer global(QRT_TEST_ARTEFACTS, "hands-on-markup", "y");
+        WindowScript sequence({{"Define Sequence", {}, {}, [](QWidget* dialog) {
+                                    std::vector<std::string> click;
+                                    for (auto* button : dialog->findChildren<QAbstractButton*>())
+                                        if (button->isVisible() && button->text() == "OK") {
+                                            const QPoint at = CentreOf(button);
+                                            click = {"mousemove", "--sync", std::to_string(at.x()),
+                                                     std::to_string(at.y()), "click", "1"};
+                                        }
+                                    return click;
+                                }}});
+        QAbstractButton* create = nullptr;
+        for (auto* button : t.frame->GetWidget()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->toolTip() == "Create Button Rule")
+                create = button;
+        if (!create)
+            return 14;
+        ClickAt(CentreOf(create));
+        if (!sequence.AllDone())
+            fail("the button rule's key sequence dialog did not come");
+        if (!NoModalWindow())
+            return 15;
+    }
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup"))
+        fail("Tools, Rule Markup was not found to leave mark-up");
+    const auto clickSends = [&](int clickRow, const char* when) {
+        t.host.Clear();
+        ClickAt(t.CellCentre(clickRow, 2));
+        const bool sent = PumpUntil([&] { return t.host.Data() == "M"; }, 5000);
+        if (!sent)
+            fail(std::string("a click on line 4 ") + when + " sent \"" + t.host.Data() + "\", not the button's M");
+    };
+    if (!PumpUntil([&] { return RuleFaced(t, row, 2); }, 5000))
+        fail("the new button has no face on line 4");
+    clickSends(row, "right after mark-up");
+    // The host's output scrolls the text up by two lines.
+    t.host.Send("\x1b[24;1H\r\n\r\n");
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "MENU-ONE and more") == row - 2; }, 5000))
+        return 16;
+    if (!PumpUntil([&] { return RuleFaced(t, row, 2) && !RuleFaced(t, row - 2, 2); }, 5000))
+        fail(std::string("after scrolling, line 4 ") + (RuleFaced(t, row, 2) ? "keeps" : "lost") +
+             " its face and the text that left it " + (RuleFaced(t, row - 2, 2) ? "still wears it" : "lost it"));
+    Shoot("hands-on-markup-button");
+    clickSends(row, "after scrolling");
+    t.host.Clear();
+    ClickAt(t.CellCentre(row - 2, 2));
+    PumpUntil([] { return false; }, 500);
+    if (!t.host.Data().empty())
+        fail("the text that scrolled away still acts as the button: \"" + t.host.Data() + "\"");
+    if (!t.TypingReachesHost("after-markup"))
+        fail("after the button, typed text did not reach the host");
     return fail.Result();
 }
 
@@ -951,6 +1040,12 @@ TEST(TerminalHandsOn, MarkedTextDraggedIntoTheScreenIsTypedWhole) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/drag.zzt";
     EXPECT_EQ(qrt::test::RunChild("HandsOnDragSelection", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, AButtonRuleMadeInMarkupStaysOnItsLine) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/markup.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnMarkupButtonStaysOnItsLine", {desktop.Display(), session}, 90000), 0);
 }
 
 TEST(TerminalHandsOn, CancelInOpenWithIsNoError) {
