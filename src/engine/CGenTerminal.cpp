@@ -45,16 +45,17 @@ struct HostPacketScan {
     int scanned = -1;    // out, on 999 after the header: where the search for the end stopped
 };
 
-// The private host sequence after its header CSI 0 ~ (p[i] is the byte after '~'): reads, consumes and
-// carries out the request or packet. Kept out of ProcessEscape, which every control sequence passes
-// through, so that the common answer (not a host packet) stays a few instructions.
-[[gnu::noinline]] int ProcessHostPacket(CTeData* data, BYTE** position, int* remaining, int i,
+// The private host sequence after its header (p[i] is the byte after CSI 0 ~, or the 'x' of the short
+// form CSI x): reads, consumes and carries out the request or packet. Kept out of ProcessEscape, which
+// every control sequence passes through, so that the common answer (not a host packet) stays a few
+// instructions.
+[[gnu::noinline]] int ProcessHostPacket(CTeData* data, BYTE** position, int* remaining, int i, bool shortForm,
                                         bool sevenBitOnly, HostPacketScan& scan) {
     const BYTE* p = *position;
     const int n = *remaining;
     bool openRequest = false;
     BYTE type = 0;
-    if (p[i] == 'p') {
+    if (shortForm || p[i] == 'p') {
         ++i;
         openRequest = true;
     } else if (p[i] == 'Z') {
@@ -190,22 +191,28 @@ int CGenTerminal::ProcessEscape(CTeData* data, BYTE** position, int* remaining) 
     const bool sevenBitOnly = data->m_bIgnore8BitCSI != 0;
     if (sevenBitOnly && (m_bEightBitIntroducer || introducer != 0x5B))
         return TE_ESC_UNKNOWN;
-    // Only the header CSI 0 ~ is the engine's: it cannot be a terminal's control sequence, whose final
-    // byte '~' would end it. The short form CSI x is the VT100's request for terminal parameters.
-    static constexpr BYTE kHeader[] = {'0', '~'};
+    // The header CSI 0 ~ cannot be a terminal's control sequence, whose final byte '~' would end it.
+    // The short form CSI x, which opens a file or URL, comes before the terminals' own parsing: the
+    // VT100's parameter request reaches its terminal only with its parameter (CSI 0 x, CSI 1 x).
+    if (n < 2)
+        return TE_ESC_INCOMPLETE;
+    const bool shortForm = p[1] == 'x';
     int i = 1;
-    for (const BYTE expected : kHeader) {
+    if (!shortForm) {
+        static constexpr BYTE kHeader[] = {'0', '~'};
+        for (const BYTE expected : kHeader) {
+            if (i >= n)
+                return TE_ESC_INCOMPLETE;
+            if (p[i] != expected)
+                return TE_ESC_UNKNOWN;
+            ++i;
+        }
         if (i >= n)
             return TE_ESC_INCOMPLETE;
-        if (p[i] != expected)
-            return TE_ESC_UNKNOWN;
-        ++i;
     }
-    if (i >= n)
-        return TE_ESC_INCOMPLETE;
     HostPacketScan scan;
     scan.resume = m_nResumeScan;
-    const int result = ProcessHostPacket(data, position, remaining, i, sevenBitOnly, scan);
+    const int result = ProcessHostPacket(data, position, remaining, i, shortForm, sevenBitOnly, scan);
     if (result == TE_ESC_INCOMPLETE && scan.scanned >= 0) {
         m_Pending.kind = PendingSequence::HostText;
         m_Pending.terminator = scan.terminator;
@@ -254,6 +261,8 @@ bool CGenTerminal::AbsorbIntoKeptSequence(const BYTE* block, int length) {
             return (b < 0x40 && b != 0x1B && b != 0x18 && b != 0x1A) || b == 0x7F;
         case PendingSequence::Intermediates:
             return b >= 0x20 && b <= 0x2F;
+        case PendingSequence::Listed:
+            return pending.listed->continues[b];
         case PendingSequence::HostText:
             if (pending.terminator >= 0)
                 return b != pending.terminator;

@@ -79,6 +79,18 @@ public:
     virtual void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter);
     virtual BYTE Uni2Key(unsigned short character, CGenTePage* page);
 
+    // The bytes that, added to an unfinished sequence of an emulation's own parser, neither end it nor
+    // change how it is read: those bytes are kept unread until one that is not in the set arrives.
+    struct SequenceBytes {
+        bool continues[256] = {};
+    };
+    template <class Predicate> static constexpr SequenceBytes ListSequenceBytes(Predicate continues) {
+        SequenceBytes bytes;
+        for (int b = 0; b < 256; ++b)
+            bytes.continues[b] = continues(b);
+        return bytes;
+    }
+
     int GetSavedLength() const { return static_cast<int>(m_Saved.size()); }
     // Set once the emulator has initialised its terminal data; until then the painter hides invisible text.
     int IsInitialised() const { return m_bInitialised; }
@@ -90,12 +102,13 @@ protected:
     // text is searched for its end only from where the last search stopped. Without it (a short beginning
     // of a table row) the kept bytes are read again whole.
     struct PendingSequence {
-        enum Kind { None, ControlSequence, Intermediates, HostText };
+        enum Kind { None, ControlSequence, Intermediates, HostText, Listed };
         Kind kind = None;
-        int terminator = -1;       // HostText: a packet's own terminator byte; -1 for ST
-        bool sevenBitOnly = false; // HostText: only ESC and a backslash end the text
-        bool bellEnds = false;     // HostText with ST: BEL ends the text too
-        int scanned = 0;           // HostText: bytes from the parser's start known to hold no end
+        const SequenceBytes* listed = nullptr; // Listed: the bytes that continue it
+        int terminator = -1;                   // HostText: a packet's own terminator byte; -1 for ST
+        bool sevenBitOnly = false;             // HostText: only ESC and a backslash end the text
+        bool bellEnds = false;                 // HostText with ST: BEL ends the text too
+        int scanned = 0;                       // HostText: bytes from the parser's start known to hold no end
     };
 
     void SaveBuffer(const BYTE* bytes, int length);

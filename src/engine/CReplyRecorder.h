@@ -1,13 +1,17 @@
 // A connection for running an emulation without a host (tools, fuzzing): nothing comes in, and every
-// reply the emulation writes is taken whole and kept.
+// reply the emulation writes is taken whole, and passed on to a sink as it comes when there is one; the
+// recorder itself keeps only their count, so that a long run keeps no memory for them.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <ostream>
 
 #include "engine/ITeComms.h"
 
 class CReplyRecorder final : public ITeComms {
 public:
+    explicit CReplyRecorder(std::ostream* sink = nullptr) : m_sink(sink) {}
+
     BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD*, int*, int) override { return FALSE; }
     BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
     BOOL CloseConnection(DWORD) override { return TRUE; }
@@ -16,7 +20,9 @@ public:
         return TRUE;
     }
     BOOL WriteConnection(DWORD, const void* data, unsigned long length, unsigned long* written) override {
-        bytes.append(static_cast<const char*>(data), length);
+        if (m_sink != nullptr)
+            m_sink->write(static_cast<const char*>(data), static_cast<std::streamsize>(length));
+        count += length;
         *written = length;
         return TRUE;
     }
@@ -31,5 +37,8 @@ public:
     BOOL RegisterProtocolExtras(DWORD, str_protocol_extra*) override { return FALSE; }
     BOOL InvokeProtocolExtra(DWORD, unsigned long) override { return FALSE; }
 
-    std::string bytes; // the replies, in the order written
+    std::uint64_t count = 0; // bytes of all replies
+
+private:
+    std::ostream* m_sink;
 };

@@ -18,11 +18,16 @@ int LeftMarginColumn(const CGenTePage* page) {
     return std::max(page->m_nLeftMargin - 1, 0);
 }
 
-// The column after which written text wraps.
-int WrapColumn(const CGenTePage* page) {
-    if (page->m_bLeftRightMarginMode)
-        return std::clamp(page->m_nRightMargin - 1, 0, page->m_nColumns - 1);
-    return page->m_nColumns - 1;
+// The last column that written text advances to, where a pending wrap takes effect: the right margin's,
+// unless the cursor is already right of it, where text runs on to the screen's edge.
+int LastTextColumn(const CGenTePage* page) {
+    const int edge = page->m_nColumns - 1;
+    if (page->m_bLeftRightMarginMode) {
+        const int right = std::clamp(page->m_nRightMargin - 1, 0, edge);
+        if (page->m_nCursorCol <= right)
+            return right;
+    }
+    return edge;
 }
 
 std::size_t Utf16ToUtf8(const WORD* text, char* out) {
@@ -97,7 +102,7 @@ bool CTeData::WriteOneCell(WORD character, BYTE raw) {
         page->Set_URL_Off(row, column);
     line->WriteCell(column, character, raw, fore, back, page->m_dwInUseAttr, page->m_pCurrentAppearance);
     line->GetCharInfoEx(column)->SetLastAttrInvisibleReverse(page->m_dwLastInvisibleReverse);
-    const bool atLast = column >= WrapColumn(page);
+    const bool atLast = column >= LastTextColumn(page);
     const bool wrapNow = atLast && m_bAutoWrap && !m_bDeferredWrap;
     if (!atLast)
         ++page->m_nCursorCol;
@@ -167,7 +172,7 @@ void CTeData::WriteRun(const WORD* characters, const BYTE* raw) {
             }
             if (page->m_bPendingWrap) {
                 page->m_bPendingWrap = 0;
-                if (page->m_nCursorCol == WrapColumn(page))
+                if (page->m_nCursorCol == LastTextColumn(page))
                     wrap();
             }
             if (page->HaveAttribsChanged())
@@ -219,7 +224,7 @@ void CTeData::WriteRun(const WORD* characters, const BYTE* raw) {
             if (carryVisual)
                 UpdateForVisualAttrib(0);
 
-            const int last = WrapColumn(page);
+            const int last = LastTextColumn(page);
             if (IsDoubleWidth(line->m_nLineType) && page->m_nCursorCol < last) {
                 ++page->m_nCursorCol;
                 ++segment;
@@ -271,7 +276,7 @@ void CTeData::InsertText(const WORD* characters, const BYTE* raw) {
     }
     for (std::size_t i = 0; characters[i] != 0; ++i) {
         CGenTePage* page = m_pCurrentPage;
-        if (page->m_bPendingWrap && page->m_nCursorCol == WrapColumn(page)) {
+        if (page->m_bPendingWrap && page->m_nCursorCol == LastTextColumn(page)) {
             page->m_bPendingWrap = 0;
             DoCarriageReturn(page);
             DoLineFeed(page);

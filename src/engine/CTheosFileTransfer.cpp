@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "engine/EngineResources.h"
@@ -85,6 +87,15 @@ int CTheosFileTransfer::CopyFileUsingReceiveFlags(LPCSTR source, LPCSTR destinat
     };
     if (!CanOpen(destination, CFile::modeRead | CFile::shareDenyNone))
         return copy();
+    // A file that is replaced keeps its own mode (the received copy is private to the user).
+    auto replace = [&copy, destination]() -> int {
+        std::error_code error;
+        const std::filesystem::perms mode = std::filesystem::status(destination, error).permissions();
+        const int copied = copy();
+        if (copied == 1 && !error)
+            std::filesystem::permissions(destination, mode, error);
+        return copied;
+    };
     // Opening for writing without truncation tests the destination without changing it.
     if (!CanOpen(source, CFile::modeRead | CFile::shareDenyNone) ||
         !CanOpen(destination, CFile::modeWrite | CFile::modeNoTruncate | CFile::shareDenyNone))
@@ -98,14 +109,14 @@ int CTheosFileTransfer::CopyFileUsingReceiveFlags(LPCSTR source, LPCSTR destinat
         if (at != CString::npos)
             question.replace(at, 2, destination);
         if (MessageBox(nullptr, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            return copy();
+            return replace();
         return 1;
     }
     if (m_byReceiveFlags & KeepExisting)
         return 1;
     if (m_byReceiveFlags & ReplaceIfNewer)
-        return LastWriteTime(source) > LastWriteTime(destination) ? copy() : 1;
-    return copy();
+        return LastWriteTime(source) > LastWriteTime(destination) ? replace() : 1;
+    return replace();
 }
 
 BOOL CTheosFileTransfer::ConvertLFtoCRLF(LPCSTR source, LPCSTR destination) {

@@ -48,7 +48,9 @@ CString LoadEngineString(UINT id) {
 }
 
 int ShowEngineMessage(const CString& text, UINT type) {
-    if (const WindowingCalls* windowing = Windowing())
+    // A program without windows (a screen dump, a fuzz run) is not given the windowing layer just to ask:
+    // its own message-box handler answers.
+    if (const WindowingCalls* windowing = LoadedWindowing())
         return windowing->AfxMessageBox(text, type, 0);
     return MessageBox(nullptr, text.c_str(), nullptr, type);
 }

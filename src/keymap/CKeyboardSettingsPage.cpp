@@ -56,9 +56,9 @@ BOOL CKeyboardSettingsPage::OnInitDialog() {
     for (int id : {IDC_KEYBOARD_ALT_KEY, IDC_KEYBOARD_TYPE, IDC_KEYBOARD_TYPE_LABEL})
         if (CWnd* control = GetDlgItem(id))
             control->ShowWindow(SW_SHOW);
-    // Whether the keyboard mapping program is installed is told when the user asks for it, so that the
-    // page can say so instead of offering a button that silently does nothing.
-    m_bConfigureAllowed = IsComponentDisabled(QRT_COMPONENT_KEYMAPED, 0) ? 0 : 1;
+    // The keyboard mapping program may be started when policy allows it and the installation registered it
+    // (a program found missing at the click is still said so).
+    m_bConfigureAllowed = !IsComponentDisabled(QRT_COMPONENT_KEYMAPED, 0) && IsAppRegistered("QRTKMAP.EXE") ? 1 : 0;
     m_configureButton.EnableWindow(m_bConfigureAllowed);
     return TRUE;
 }

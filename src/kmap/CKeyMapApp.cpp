@@ -1,6 +1,7 @@
 // The keyboard mapping program's start-up, document handling and key routing.
 #include "kmap/CKeyMapApp.h"
 
+#include "kmap/CChildFrame.h"
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CKeyMapView.h"
 #include "kmap/CMainFrame.h"
@@ -16,50 +17,6 @@
 #include "utils/Policy.h"
 
 namespace {
-
-// One document at a time, shown in the main frame's two picture panes: the template makes the document
-// and hands it to the frame instead of making a frame of its own.
-class CKeyMapDocTemplate : public CSingleDocTemplate {
-public:
-    using CSingleDocTemplate::CSingleDocTemplate;
-
-    CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE) override {
-        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-        if (!frame)
-            return nullptr;
-        if (CKeyMapDoc* open = frame->GetKeyMapDocument()) {
-            if (!open->SaveModified())
-                return nullptr;
-            frame->DestroyDocumentViews();
-            open->OnCloseDocument();
-        }
-        CDocument* document = CreateNewDocument();
-        if (!document)
-            return nullptr;
-        const BOOL loaded = path ? document->OnOpenDocument(path) : document->OnNewDocument();
-        if (!loaded) {
-            RemoveDocument(document);
-            delete document;
-            return nullptr;
-        }
-        if (path)
-            document->SetPathName(path, !CKeyMapApp::FromTerminal());
-        else
-            SetDefaultTitle(document);
-        CCreateContext context;
-        context.m_pCurrentDoc = document;
-        context.m_pNewDocTemplate = this;
-        context.m_pCurrentFrame = frame;
-        if (!frame->CreateDocumentViews(&context, m_nIDResource)) {
-            RemoveDocument(document);
-            delete document;
-            return nullptr;
-        }
-        frame->InitialUpdateFrame(document, makeVisible);
-        frame->RefreshStatusIcons();
-        return document;
-    }
-};
 
 BOOL g_toggles[3] = {FALSE, FALSE, FALSE};
 
@@ -79,8 +36,10 @@ BOOL* ToggleSlot(int virtualKey) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CKeyMapApp, CWinApp)
-ON_COMMAND(ID_FILE_NEW, OnFileNew)
-ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_NEW, OnKeyMapNew)
+ON_COMMAND(ID_FILE_OPEN, OnKeyMapOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateNewOrOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateNewOrOpen)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
@@ -146,9 +105,9 @@ BOOL CKeyMapApp::InitInstance() {
     SetRegistryKey("Corvane\\Quorbis 2007");
     if (!m_bFromTerminal)
         LoadStdProfileSettings(4);
-    AddDocTemplate(new CKeyMapDocTemplate(m_bFromTerminal ? IDR_KEYMAPTYPE_TERM : IDR_KEYMAPTYPE,
-                                          RUNTIME_CLASS(CKeyMapDoc), RUNTIME_CLASS(CMainFrame),
-                                          RUNTIME_CLASS(CPCKeyboardView)));
+    AddDocTemplate(new CMultiDocTemplate(m_bFromTerminal ? IDR_KEYMAPTYPE_TERM : IDR_KEYMAPTYPE,
+                                         RUNTIME_CLASS(CKeyMapDoc), RUNTIME_CLASS(CChildFrame),
+                                         RUNTIME_CLASS(CPCKeyboardView)));
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_VISIBLE | WS_CAPTION | WS_SYSMENU)) {
         if (!frame->m_hWnd)
@@ -169,8 +128,26 @@ BOOL CKeyMapApp::InitInstance() {
     return TRUE;
 }
 
-CDocument* CKeyMapApp::OpenDocumentFile(LPCSTR path) {
-    return m_templates.empty() ? nullptr : m_templates.front()->OpenDocumentFile(path);
+void CKeyMapApp::OnKeyMapNew() {
+    // The terminal's key map is the one document of a hand-off: its keys (Ctrl+N, Ctrl+O) make no other,
+    // which would have no file to go back to and keep the program, and the waiting terminal, from ending.
+    if (!m_bFromTerminal)
+        OnFileNew();
+}
+
+void CKeyMapApp::OnKeyMapOpen() {
+    if (!m_bFromTerminal)
+        OnFileOpen();
+}
+
+void CKeyMapApp::OnUpdateNewOrOpen(CCmdUI* ui) {
+    ui->Enable(!m_bFromTerminal);
+}
+
+void CKeyMapApp::AddToRecentFileList(LPCSTR path) {
+    // The hand-off file is the terminal's private file: no file to offer again.
+    if (!m_bFromTerminal)
+        CWinApp::AddToRecentFileList(path);
 }
 
 BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
@@ -188,12 +165,10 @@ BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
             // Without the terminal's Alt key, Alt combinations belong to the menu bar, not the picture.
             if (document && msg->message == WM_SYSKEYDOWN && !document->m_bProcessTermAlt)
                 document = nullptr;
-            if (document) {
-                POSITION position = document->GetFirstViewPosition();
-                while (CView* view = document->GetNextView(position))
-                    if (auto* pc = dynamic_cast<CPCKeyboardView*>(view))
-                        pc->HandleKeyMessage(msg->message, msg->wParam, msg->lParam);
-            }
+            // The PC picture of the active window takes the key: a key map shown in several windows gets
+            // each key once.
+            if (CPCKeyboardView* pc = document ? frame->GetActivePCView() : nullptr)
+                pc->HandleKeyMessage(msg->message, msg->wParam, msg->lParam);
         }
     }
     return CWinApp::PreTranslateMessage(msg);

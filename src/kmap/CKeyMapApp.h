@@ -12,7 +12,7 @@ public:
     BOOL InitInstance() override;
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnIdle(LONG count) override;
-    CDocument* OpenDocumentFile(LPCSTR path) override;
+    void AddToRecentFileList(LPCSTR path) override;
 
     // A hand-off command line ends with "te", after the file and an optional "LockOn" (the terminal's
     // Num Lock). Returns the file to open (the command line unchanged when it is not a hand-off) and
@@ -34,6 +34,9 @@ public:
 
 protected:
     afx_msg void OnAppAbout();
+    afx_msg void OnKeyMapNew();
+    afx_msg void OnKeyMapOpen();
+    afx_msg void OnUpdateNewOrOpen(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 };

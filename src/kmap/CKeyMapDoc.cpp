@@ -21,6 +21,7 @@
 #include "platform/ui/CImageList.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/KeyCodes.h"
+#include "utils/CHintsDlg.h"
 #include "utils/RegistryHelpers.h"
 
 IMPLEMENT_DYNCREATE(CKeyMapDoc, CDocument)
@@ -153,8 +154,9 @@ HMODULE CKeyMapDoc::LoadPlugIn(const CString& name) {
 }
 
 CMapBar* CKeyMapDoc::MapBar() const {
+    // The bar shows the entry of the active key map only: another one edits its entry without it.
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    return frame ? &frame->m_wndMapBar : nullptr;
+    return frame && frame->GetKeyMapDocument() == this ? &frame->m_wndMapBar : nullptr;
 }
 
 void CKeyMapDoc::RepaintStatusBar() const {
@@ -164,12 +166,17 @@ void CKeyMapDoc::RepaintStatusBar() const {
 
 CString CKeyMapDoc::ChoosePCLibrary() const {
     // The layout name is eight hexadecimal digits: the low 10 bits are the language, the next 6 its
-    // variant. Only the English US and UK keyboards have pictures of their own.
+    // variant. Only the English US and UK keyboards have pictures of their own; any other gets the US
+    // one, and the user is told (once, unless the hint is kept). (PC keyboards here are the enhanced
+    // 101/102-key kind.)
     const DWORD layout = std::strtoul(GetKeyboardLayoutNameString().c_str(), nullptr, 16);
     const DWORD language = layout & 0x3FF;
     const DWORD sublanguage = (layout >> 10) & 0x3F;
+    if (language == 9 && sublanguage == 1)
+        return "qrtkeyus.dll";
     if (language == 9 && sublanguage == 2)
         return "qrtkeyuk.dll";
+    HintUser(IDS_LAYOUT_NOT_SUPPORTED);
     return "qrtkeyus.dll";
 }
 
@@ -447,11 +454,9 @@ void CKeyMapDoc::OnCloseDocument() {
 }
 
 void CKeyMapDoc::OnFileClose() {
-    // The pictures belong to the main window, which stays open without a document.
+    // Its windows go with it; the main window stays, with the other key maps or none.
     if (!SaveModified())
         return;
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-        frame->DestroyDocumentViews();
     OnCloseDocument();
 }
 

@@ -166,6 +166,9 @@ void CKeyMapDoc::AcceptMapping() {
     }
     if (!m_pCurrentItems.empty()) {
         auto map = BuildCurrentMap();
+        // The entry stays the one being edited (the mapping list stores it and mapping goes on): a later
+        // store replaces it rather than adding it a second time.
+        m_pEditedMap = map.get();
         if (position >= 0)
             m_pMaps.insert(m_pMaps.begin() + position, std::move(map));
         else

@@ -5,6 +5,7 @@
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CKeyMapView.h"
+#include "kmap/KeyMapIcons.h"
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/RegisteredNames.h"
 #include "platform/ui/CommonDialogs.h"
@@ -13,7 +14,7 @@
 #include "platform/ui/WindowApi.h"
 #include "utils/CRemoteSequence.h"
 
-IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 
 namespace {
 
@@ -24,18 +25,8 @@ const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, I
 constexpr int kIconPane = 4;
 constexpr UINT kStickyIconId = 1;
 constexpr UINT kModeIconId = 2;
-
-// The layer has no pictures of this program's own icons; the standard ones stand in for them.
-HICON IconFor(UINT id) {
-    switch (id) {
-    case IDI_MAPPING_MODE:
-        return LoadIcon(nullptr, IDI_EXCLAMATION);
-    case IDI_STICKY_ON:
-        return LoadIcon(nullptr, IDI_INFORMATION);
-    default:
-        return LoadIcon(nullptr, IDI_QUESTION);
-    }
-}
+// Posted when another key map became active: the frame fits its pictures once the child has its size.
+constexpr UINT kFitPicturesMessage = WM_USER + 0x101;
 
 _ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
     _ICONDATA data;
@@ -43,7 +34,7 @@ _ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
     data.uID = id;
     data.uFlags = ICONDATA_MESSAGE | ICONDATA_ICON | ICONDATA_TIP;
     data.uCallbackMessage = g_iconStatusMessage;
-    data.hIcon = IconFor(icon);
+    data.hIcon = KeyMapIcon(icon);
     const CString text = KeyMapProgramString(tip);
     text.copy(data.szTip, sizeof data.szTip - 1);
     return data;
@@ -51,7 +42,7 @@ _ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_COMMAND(ID_MAP_SCRIPT, OnScript)
@@ -68,14 +59,14 @@ ON_UPDATE_COMMAND_UI(ID_MAP_CLOSE, OnUpdateClose)
 ON_UPDATE_COMMAND_UI(ID_VIEW_MAPPED_KEYS, OnUpdateMappedKeys)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_ICONS, OnUpdateIcons)
 ON_REGISTERED_MESSAGE(g_iconStatusMessage, OnIconStatus)
-ON_MESSAGE(WM_DROPFILES, OnDropFiles)
+ON_MESSAGE(kFitPicturesMessage, OnFitPictures)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
-    if (!CFrameWnd::PreCreateWindow(cs))
+    if (!CMDIFrameWnd::PreCreateWindow(cs))
         return FALSE;
     cs.cx = 540;
     cs.cy = 535;
@@ -84,7 +75,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
-    if (CFrameWnd::OnCreate(cs) == -1)
+    if (CMDIFrameWnd::OnCreate(cs) == -1)
         return -1;
     if (!m_wndStatusBar.Create(this) ||
         !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
@@ -92,23 +83,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     EnableDocking(CBRS_ALIGN_ANY);
     if (!m_wndMapBar.Create(this))
         return -1;
-    // The two pictures live as long as the frame and show whichever document is open.
-    auto create = [&](CRuntimeClass* viewClass, UINT id) -> CView* {
-        auto* view = dynamic_cast<CView*>(viewClass->CreateObject());
-        if (view &&
-            !view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 130, 50}, this, id, nullptr)) {
-            delete view;
-            return nullptr;
-        }
-        return view;
-    };
-    m_pPCView = create(RUNTIME_CLASS(CPCKeyboardView), AFX_IDW_PANE_FIRST);
-    m_pTermView = create(RUNTIME_CLASS(CTermKeyboardView), AFX_IDW_PANE_FIRST + 16);
-    if (!m_pPCView || !m_pTermView)
-        return -1;
     m_wndStatusBar.SetIconPane(kIconPane);
     const _ICONDATA sticky = IconData(m_hWnd, kStickyIconId, IDI_STICKY_ON, IDS_STICKY_ON);
     m_wndStatusBar.AddIcon(kIconPane, &sticky);
+    RecalcLayout();
     return 0;
 }
 
@@ -117,86 +95,60 @@ void CMainFrame::OnDestroy() {
         m_wndMapBar.ClearList();
         m_wndMapBar.DestroyWindow();
     }
-    CFrameWnd::OnDestroy();
+    CMDIFrameWnd::OnDestroy();
 }
 
-BOOL CMainFrame::CreateDocumentViews(CCreateContext* context, UINT menuId) {
-    DestroyDocumentViews();
-    if (!m_pPCView || !m_pTermView || !context || !context->m_pCurrentDoc)
-        return FALSE;
-    for (CView* view : {m_pPCView, m_pTermView})
-        context->m_pCurrentDoc->AddView(view);
-    m_menu.DestroyMenu();
-    if (m_menu.LoadMenu(menuId))
-        SetMenu(&m_menu);
-    SetActiveView(m_pPCView);
-    FitPictures(static_cast<CKeyMapDoc*>(context->m_pCurrentDoc));
-    RecalcLayout();
-    return TRUE;
+void CMainFrame::OnActiveChildChanged(CMDIChildWnd*) {
+    CKeyMapDoc* document = GetKeyMapDocument();
+    if (!m_wndMapBar.m_hWnd)
+        return;
+    // The bar's list holds the items of the active key map's entry, as that key map's editing left them.
+    m_wndMapBar.ClearList();
+    if (document) {
+        for (const auto& item : document->m_pCurrentItems)
+            m_wndMapBar.InsertItem(m_wndMapBar.m_wndItemList.GetCount(), item.get());
+        document->UpdateKeyText(document->m_nMode != 1);
+        // Once the child has its size in the frame.
+        PostMessage(kFitPicturesMessage);
+    } else {
+        m_wndMapBar.SetKeyText("");
+    }
+    RefreshStatusIcons();
+}
+
+LRESULT CMainFrame::OnFitPictures(WPARAM, LPARAM) {
+    FitPictures(GetKeyMapDocument());
+    return 0;
 }
 
 void CMainFrame::FitPictures(const CKeyMapDoc* document) {
     // The layouts' pictures may be larger than the window's usual size: it grows so that every key can
-    // be reached (the pictures do not scroll), and never shrinks below that size.
-    // The place between the bars runs from the top of the PC picture to the bottom of the terminal's,
-    // once the two share it; before that the PC picture's view holds all of it.
-    RECT pc, term, window;
-    m_pPCView->GetWindowRect(&pc);
-    m_pTermView->GetWindowRect(&term);
+    // be reached (the pictures do not scroll), and never shrinks below that size. The pictures share the
+    // child's client area, half each.
+    // The key maps' windows are maximised: a window's client is the main window's client area between
+    // the bars.
+    if (!MDIGetActive() || !document || !m_hWndMDIClient)
+        return;
+    RECT childClient, window;
+    ::GetClientRect(m_hWndMDIClient, &childClient);
     GetWindowRect(&window);
-    RECT client;
-    GetClientRect(&client);
-    const int placeHeight = static_cast<int>(std::max(pc.bottom, term.bottom) - pc.top);
-    const int barsHeight = (client.bottom - client.top) - placeHeight;
     const int needWidth = std::max(document->m_sizePCPicture.cx, document->m_sizeTermPicture.cx) + 8;
-    const int needHeight =
-        2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8 + barsHeight;
-    const int extraWidth = std::max(0, needWidth - static_cast<int>(client.right - client.left));
-    const int extraHeight = std::max(0, needHeight - static_cast<int>(client.bottom - client.top));
+    const int needHeight = 2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8;
+    const int extraWidth = std::max(0, needWidth - static_cast<int>(childClient.right - childClient.left));
+    const int extraHeight = std::max(0, needHeight - static_cast<int>(childClient.bottom - childClient.top));
     if (extraWidth || extraHeight)
         MoveWindow(window.left, window.top, window.right - window.left + extraWidth,
                    window.bottom - window.top + extraHeight);
 }
 
-void CMainFrame::DestroyDocumentViews() {
-    CKeyMapDoc* document = GetKeyMapDocument();
-    if (!document)
-        return;
-    SetActiveView(nullptr, FALSE);
-    // The document outlives its last view here: the caller closes it.
-    const BOOL autoDelete = document->m_bAutoDelete;
-    document->m_bAutoDelete = FALSE;
-    for (CView* view : {m_pPCView, m_pTermView}) {
-        document->RemoveView(view);
-        static_cast<CKeyMapView*>(view)->Detach();
-    }
-    document->m_bAutoDelete = autoDelete;
-    m_menu.DestroyMenu();
-    if (m_menu.LoadMenu(IDR_MAINFRAME))
-        SetMenu(&m_menu);
-    RecalcLayout();
-}
-
-void CMainFrame::RecalcLayout(BOOL notify) {
-    CFrameWnd::RecalcLayout(notify);
-    if (!m_pPCView || !m_pTermView || !m_pPCView->m_hWnd)
-        return;
-    // Both pictures get half of the place between the bars (at least 50 pixels each).
-    RECT place;
-    m_pPCView->GetWindowRect(&place);
-    ScreenToClient(&place);
-    const int half = std::max(50, static_cast<int>((place.bottom - place.top) / 2));
-    m_pPCView->MoveWindow(place.left, place.top, place.right - place.left, half);
-    m_pTermView->MoveWindow(place.left, place.top + half, place.right - place.left,
-                            std::max(50, static_cast<int>(place.bottom - place.top) - half));
-}
-
 CKeyMapDoc* CMainFrame::GetKeyMapDocument() const {
-    return m_pViewActive ? dynamic_cast<CKeyMapDoc*>(m_pViewActive->GetDocument()) : nullptr;
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? dynamic_cast<CKeyMapDoc*>(child->GetActiveDocument()) : nullptr;
 }
 
-CDocument* CMainFrame::GetActiveDocument() {
-    return GetKeyMapDocument();
+CPCKeyboardView* CMainFrame::GetActivePCView() const {
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? dynamic_cast<CPCKeyboardView*>(child->GetActiveView()) : nullptr;
 }
 
 void CMainFrame::UpdateStickyIcon() {
@@ -214,13 +166,11 @@ void CMainFrame::UpdateStickyIcon() {
 
 void CMainFrame::UpdateModeIcon() {
     CKeyMapDoc* document = GetKeyMapDocument();
-    if (!document)
-        return;
-    if (document->m_nMode == 1 && m_nModeIcon == 0) {
+    if (document && document->m_nMode == 1 && m_nModeIcon == 0) {
         const _ICONDATA data = IconData(m_hWnd, kModeIconId, IDI_MAPPING_MODE, IDS_MAPPING_MODE);
         m_wndStatusBar.AddIcon(kIconPane, &data);
         m_nModeIcon = IDI_MAPPING_MODE;
-    } else if (document->m_nMode != 1 && m_nModeIcon != 0) {
+    } else if ((!document || document->m_nMode != 1) && m_nModeIcon != 0) {
         m_wndStatusBar.DeleteIcon(kIconPane, m_hWnd, kModeIconId);
         m_nModeIcon = 0;
     }
@@ -369,20 +319,4 @@ void CMainFrame::EditSelectedItem() {
         break;
     }
     CKeyMapApp::SetInDialog(FALSE);
-}
-
-LRESULT CMainFrame::OnDropFiles(WPARAM wParam, LPARAM) {
-    auto drop = reinterpret_cast<HDROP>(wParam);
-    // One key map at a time: the first file dropped is opened, as File Open would.
-    CString path;
-    if (DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
-        path.resize(DragQueryFile(drop, 0, nullptr, 0));
-        DragQueryFile(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
-    }
-    DragFinish(drop);
-    if (!path.empty()) {
-        SetForegroundWindow();
-        AfxGetApp()->OpenDocumentFile(path.c_str());
-    }
-    return 0;
 }

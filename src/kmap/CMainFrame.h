@@ -1,25 +1,25 @@
-// The keyboard mapping program's main window: the two keyboard pictures of the open key map one above
-// the other, the map bar below them and the status bar with the sticky-keys and mapping-mode icons.
-// The frame holds one document at a time; its pictures are made when the document opens and go with it.
+// The keyboard mapping program's main window: a multiple-document frame whose children (CChildFrame)
+// each show a key map's two keyboard pictures, with the map bar below them and the status bar with the
+// sticky-keys and mapping-mode icons. The map bar and the icons follow the active key map.
 #pragma once
 
 #include "kmap/CMapBar.h"
-#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CMDIFrameWnd.h"
 #include "utils/CIconStatusBar.h"
 
 class CKeyMapDoc;
+class CPCKeyboardView;
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // Shows the open document in the two pictures, or lets it go (the caller then closes it).
-    BOOL CreateDocumentViews(CCreateContext* context, UINT menuId);
-    void DestroyDocumentViews();
+    // The key map of the active child window; none without one.
     CKeyMapDoc* GetKeyMapDocument() const;
-    CDocument* GetActiveDocument() override;
+    // The PC picture of the active child window.
+    CPCKeyboardView* GetActivePCView() const;
 
     void UpdateStickyIcon();
     void UpdateModeIcon();
@@ -40,7 +40,6 @@ public:
     UINT m_nModeIcon = 0;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-    void RecalcLayout(BOOL notify = TRUE) override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -58,12 +57,11 @@ protected:
     afx_msg void OnUpdateMappedKeys(CCmdUI* ui);
     afx_msg void OnUpdateIcons(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFitPictures(WPARAM wParam, LPARAM lParam);
 
+    // The map bar shows the entry of the key map now active, the frame grows to show its pictures whole.
+    void OnActiveChildChanged(CMDIChildWnd* active) override;
     void FitPictures(const CKeyMapDoc* document);
-
-    CView* m_pPCView = nullptr;   // owned by its window
-    CView* m_pTermView = nullptr; // owned by its window
 
     DECLARE_MESSAGE_MAP()
 };

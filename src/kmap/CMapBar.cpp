@@ -5,15 +5,20 @@
 
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CMainFrame.h"
+#include "kmap/KeyMapIcons.h"
 #include "kmap/KeyMapProgramResources.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/WindowDC.h"
 
 BEGIN_MESSAGE_MAP(CMapDataCtrl, CListBox)
+ON_WM_SIZE()
 ON_WM_KEYUP()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONDOWN()
@@ -31,12 +36,44 @@ CKeyMapDoc* ActiveDocument() {
 
 // Room left after the widest text so that its last letter is not at the list's edge.
 constexpr int kExtentMargin = 20;
+// An entry line is an icon high; its text starts after the icon.
+constexpr int kItemHeight = 16;
+constexpr int kTextIndent = 18;
 
-int TextWidth(CWnd* window, const CString& text) {
+// An entry's colours (the highlight while it is selected) over its whole rectangle.
+void DrawEntryBackground(CDC* dc, const DRAWITEMSTRUCT* item) {
+    const bool selected = (item->itemState & ODS_SELECTED) != 0;
+    dc->FillSolidRect(&item->rcItem, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    dc->SetBkMode(TRANSPARENT);
+}
+
+void DrawEntryFocus(CDC* dc, const DRAWITEMSTRUCT* item) {
+    if ((item->itemState & ODS_FOCUS) &&
+        (item->itemAction & (ODA_FOCUS | ODA_DRAWENTIRE)))
+        dc->DrawFocusRect(&item->rcItem);
+}
+
+// The lists' font (the platform's small dialog font), made on first use.
+CFont& ListFont(CFont& font) {
+    if (!font.GetSafeHandle())
+        font.CreatePointFont(80, "DejaVu Sans");
+    return font;
+}
+
+int TextWidth(CWnd* window, CFont& font, const CString& text) {
     if (!window->m_hWnd)
         return 0;
     CClientDC dc(window);
-    return static_cast<int>(dc.GetTextExtent(text).cx);
+    CFont* old = dc.SelectObject(&ListFont(font));
+    const int width = static_cast<int>(dc.GetTextExtent(text).cx);
+    dc.SelectObject(old);
+    return width;
+}
+
+void DrawItemIcon(CDC* dc, int x, int y, int type) {
+    if (HICON icon = ItemTypeIcon(type))
+        DrawIconEx(dc->GetSafeHdc(), x, y, icon, 16, 16, 0, nullptr, DI_NORMAL);
 }
 
 } // namespace
@@ -45,11 +82,59 @@ CString CMapDataCtrl::ItemText(const CMapItem* item) {
     return item->GetType() == CMapItem::typeSequence ? item->GetReadableSequence() : item->GetText();
 }
 
+BOOL CMapDataCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CreateEx(WS_EX_CLIENTEDGE, "ListBox", nullptr, style | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, rect, parent,
+                  id))
+        return FALSE;
+    if (m_toolTip.Create(this)) {
+        RECT client;
+        GetClientRect(&client);
+        m_toolTip.AddTool(this, KeyMapProgramString(IDS_ITEM_TOOL_TIP).c_str(), &client, 1);
+        m_toolTip.Activate(TRUE);
+    }
+    return TRUE;
+}
+
+void CMapDataCtrl::OnSize(UINT type, int cx, int cy) {
+    CListBox::OnSize(type, cx, cy);
+    // The tool covers the whole list as it is now.
+    if (m_toolTip.m_hWnd) {
+        const RECT client{0, 0, cx, cy};
+        m_toolTip.DelTool(this, 1);
+        m_toolTip.AddTool(this, KeyMapProgramString(IDS_ITEM_TOOL_TIP).c_str(), &client, 1);
+    }
+}
+
+BOOL CMapDataCtrl::PreTranslateMessage(MSG* msg) {
+    if (m_toolTip.m_hWnd && msg->message >= WM_MOUSEMOVE && msg->message <= WM_RBUTTONDBLCLK)
+        m_toolTip.RelayEvent(msg);
+    return CListBox::PreTranslateMessage(msg);
+}
+
+void CMapDataCtrl::MeasureItem(LPMEASUREITEMSTRUCT item) {
+    item->itemHeight = kItemHeight;
+}
+
+void CMapDataCtrl::DrawItem(LPDRAWITEMSTRUCT item) {
+    CDC* dc = CDC::FromHandle(item->hDC);
+    const auto* mapItem = reinterpret_cast<const CMapItem*>(item->itemData);
+    if (!dc || !mapItem || static_cast<int>(item->itemID) < 0)
+        return;
+    DrawEntryBackground(dc, item);
+    CFont* old = dc->SelectObject(&ListFont(m_font));
+    const CString text = ItemText(mapItem);
+    UpdateExtent(text, 0);
+    dc->TextOut(item->rcItem.left + kTextIndent, item->rcItem.top + 2, text);
+    DrawItemIcon(dc, item->rcItem.left, item->rcItem.top, mapItem->GetType());
+    dc->SelectObject(old);
+    DrawEntryFocus(dc, item);
+}
+
 void CMapDataCtrl::UpdateExtent(const CString& text, int x) {
     if (static_cast<int>(text.size()) <= m_nMaxTextLength)
         return;
     m_nMaxTextLength = static_cast<int>(text.size());
-    SetHorizontalExtent(TextWidth(this, text) + x + kExtentMargin);
+    SetHorizontalExtent(TextWidth(this, m_font, text) + x + kExtentMargin);
 }
 
 void CMapDataCtrl::AddItemAt(int index, CMapItem* item) {
@@ -309,16 +394,42 @@ void CMapList::UpdateExtent(const CString& text, int x) {
     if (static_cast<int>(text.size()) <= m_nMaxTextLength)
         return;
     m_nMaxTextLength = static_cast<int>(text.size());
-    SetHorizontalExtent(TextWidth(this, text) + x + kExtentMargin);
+    SetHorizontalExtent(TextWidth(this, m_font, text) + x + kExtentMargin);
 }
 
 void CMapList::AddMap(const CKeyMapDoc& document, CMapData* map) {
-    CString items;
-    for (int i = 0; i < map->GetMapItemArraySize(); ++i)
-        items += (i ? ", " : "") + CMapDataCtrl::ItemText(map->GetMapItem(i));
-    const int entry = AddString((GetMapKeyText(document, *map) + "\t" + items).c_str());
+    const int entry = AddString(GetMapKeyText(document, *map).c_str());
     SetItemDataPtr(entry, map);
-    UpdateExtent(items, m_nItemColumn);
+}
+
+void CMapList::MeasureItem(LPMEASUREITEMSTRUCT item) {
+    // One line per item of the entry, at least one.
+    const auto* map = reinterpret_cast<const CMapData*>(item->itemData);
+    const int items = map ? map->GetMapItemArraySize() : 0;
+    item->itemHeight = static_cast<UINT>(items > 0 ? kItemHeight * items + 1 : kItemHeight);
+}
+
+void CMapList::DrawItem(LPDRAWITEMSTRUCT item) {
+    CDC* dc = CDC::FromHandle(item->hDC);
+    const auto* map = reinterpret_cast<const CMapData*>(item->itemData);
+    if (!dc || !map || !m_pDocument || static_cast<int>(item->itemID) < 0)
+        return;
+    DrawEntryBackground(dc, item);
+    CFont* old = dc->SelectObject(&ListFont(m_font));
+    dc->TextOut(item->rcItem.left + 2, item->rcItem.top + 2, GetMapKeyText(*m_pDocument, *map));
+    RECT client;
+    GetClientRect(&client);
+    const int column = static_cast<int>(item->rcItem.left) + static_cast<int>(client.right - client.left) / 2;
+    for (int i = 0; i < map->GetMapItemArraySize(); ++i) {
+        const CMapItem* mapItem = map->GetMapItem(i);
+        const int top = static_cast<int>(item->rcItem.top) + kItemHeight * i;
+        DrawItemIcon(dc, column, top, mapItem->GetType());
+        const CString text = CMapDataCtrl::ItemText(mapItem);
+        UpdateExtent(text, static_cast<int>(client.right - client.left) / 2);
+        dc->TextOut(column + kTextIndent, top + 2, text);
+    }
+    dc->SelectObject(old);
+    DrawEntryFocus(dc, item);
 }
 
 BOOL CMappingDlg::OnInitDialog() {
@@ -326,12 +437,7 @@ BOOL CMappingDlg::OnInitDialog() {
     CHelpDialog::OnInitDialog();
     if (!m_pDocument || !m_wndMapList.SubclassDlgItem(IDC_MAPPING_LIST, this))
         return TRUE;
-    // The items stand under the "Map" label.
-    const int mapColumn = 128;
-    m_wndMapList.SetTabStops(1, &mapColumn);
-    RECT column{0, 0, mapColumn, 0};
-    MapDialogRect(&column);
-    m_wndMapList.m_nItemColumn = column.right;
+    m_wndMapList.m_pDocument = m_pDocument;
     for (const auto& map : m_pDocument->m_pMaps)
         m_wndMapList.AddMap(*m_pDocument, map.get());
     return TRUE;

@@ -2,24 +2,34 @@
 // edited and the buttons that add items) and the "Current Mappings" list of every entry.
 #pragma once
 
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GdiObjects.h"
 #include "utils/CHelpDialog.h"
 #include "utils/CMapData.h"
 
 class CKeyMapDoc;
 
 // The bar's item list: one entry per item of the entry being edited, its CMapItem as item data (the
-// items belong to the document).
+// items belong to the document), drawn with the icon of the item's kind before its text. A tool tip over
+// the whole list says what it holds.
 class CMapDataCtrl : public CListBox {
 public:
     static CString ItemText(const CMapItem* item);
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void AddItemAt(int index, CMapItem* item);
     void DeleteSelectedItems();
     void UpdateExtent(const CString& text, int x);
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     int m_nMaxTextLength = 0;
+    CToolTipCtrl m_toolTip;
+    CFont m_font;
 
 protected:
+    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
     afx_msg void OnLButtonDblClk(UINT flags, POINT point);
     afx_msg void OnRButtonDown(UINT flags, POINT point);
@@ -52,10 +62,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The list of "Current Mappings": one line per entry of the document, its key combination and, after a
-// tab, its items; the entry's CMapData as item data.
+// The list of "Current Mappings": one entry per entry of the document, its key combination at the left
+// and its items under one another in the right half, each with the icon of its kind; the entry's
+// CMapData as item data.
 class CMapList : public CListBox {
 public:
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
     // The key combination of an entry: its modifiers' legends (Ctrl, Alt, Shift, Alt Gr) and then its
     // key's, joined by "-".
     static CString GetMapKeyText(const CKeyMapDoc& document, const CMapData& map);
@@ -65,7 +78,8 @@ public:
     // Items are measured from the items' column x: the list scrolls sideways as far as the longest.
     void UpdateExtent(const CString& text, int x);
     int m_nMaxTextLength = 0;
-    int m_nItemColumn = 0; // pixels
+    const CKeyMapDoc* m_pDocument = nullptr;
+    CFont m_font;
 };
 
 // "Current Mappings": every entry of the document with its key combination and items.

@@ -3,6 +3,7 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
@@ -50,6 +51,10 @@ const ResourceString kStrings[] = {
     {ID_CONTEXT_DEFAULT_MAP, "Default Map"},
     {IDS_DELETE_SELECTED_ITEM, "Delete Selected Item"},
     {IDS_DELETE_MAP, "Delete Map"},
+    {IDS_LAYOUT_NOT_SUPPORTED,
+     "Your keyboard language is not supported.\n\nThe default US PC AT keyboard will be used instead. This will "
+     "display incorrect key top information for your keyboard language, but will allow full mapping "
+     "functionality for most of the keys."},
     {ID_VIEW_MAPPED_KEYS, "Shows mapped keys"},
     {ID_OPTIONS_STICKY_KEYS, "Toggles sticky keys"},
     {ID_OPTIONS_DEFAULT_MAPS, "Resets all mappings to default"},
@@ -97,6 +102,11 @@ const MenuItemTemplate kStandaloneMenu[] = {
     {MF_STRING, ID_OPTIONS_TERMINAL_ALT, "&Process Terminal Alt Key"},
     {MF_STRING, ID_OPTIONS_STICKY_KEYS, "&Sticky keys"},
     {MF_STRING | MF_END, ID_OPTIONS_DEFAULT_MAPS, "Set to &Default Maps"},
+    {MF_POPUP, 0, "&Window"},
+    {MF_STRING, ID_WINDOW_NEW, "&New Window"},
+    {MF_STRING, ID_WINDOW_CASCADE, "&Cascade"},
+    {MF_STRING, ID_WINDOW_TILE_HORZ, "&Tile"},
+    {MF_STRING | MF_END, ID_WINDOW_ARRANGE, "&Arrange Icons"},
     {MF_POPUP, 0, "&Help"},
     {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
     {MF_SEPARATOR, 0, nullptr},
@@ -153,7 +163,8 @@ const DialogItem kMappingListItems[] = {
     {DialogControl::Static, IDC_PC_KEY_LABEL, "PC Key", 0, 7, 7, 120, 9},
     {DialogControl::Static, IDC_MAP_LABEL, "Map", 0, 135, 7, 120, 9},
     {DialogControl::ListBox, IDC_MAPPING_LIST, nullptr,
-     LBS_USETABSTOPS | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | WS_BORDER, 7, 18, 256, 140},
+     LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | WS_BORDER, 7,
+     18, 256, 140},
     {DialogControl::PushButton, IDC_SHOW, "&Show", 0, 150, 164, 50, 14, true},
     {DialogControl::PushButton, IDOK, "&OK", BS_DEFPUSHBUTTON, 213, 164, 50, 14},
 };

@@ -94,6 +94,9 @@ enum : UINT {
     IDS_NO_SEQUENCE = 5007,
     IDS_DELETE_SELECTED_ITEM = 6006,
     IDS_DELETE_MAP = 6007,
+    // The resource library's hint about a keyboard language without a picture of its own; the program
+    // carries it (the lookup finds the program's table first).
+    IDS_LAYOUT_NOT_SUPPORTED = 22402,
     IDS_DEFAULT_TITLE = 57344,
 };
 

@@ -236,7 +236,25 @@ LRESULT CZNPerformDlg::OnConnected(WPARAM error, LPARAM endTime) {
     if (!m_socket)
         return 0;
     if (error != 0) {
-        SetStatus(IDS_FAILED);
+        // The status says why, so that a closed port is not taken for a host that is down.
+        CString reason;
+        switch (error) {
+        case WSAECONNREFUSED:
+            reason = PingFormat(IDS_FAILED_REFUSED, m_port);
+            break;
+        case WSAETIMEDOUT:
+            reason = PingFormat(IDS_FAILED_NO_ANSWER, static_cast<int>(kPingConnectTimeoutMs / 1000));
+            break;
+        case WSAEHOSTUNREACH:
+        case WSAENETUNREACH:
+        case WSAEHOSTDOWN:
+            reason = PingString(IDS_FAILED_UNREACHABLE);
+            break;
+        default:
+            reason = PingFormat(IDS_FAILED_ERROR, static_cast<int>(error));
+            break;
+        }
+        SetDlgItemText(IDC_STATUS, PingString(IDS_FAILED) + "  " + reason);
         m_lastResult = 0;
     } else {
         m_endTime = static_cast<DWORD>(endTime);

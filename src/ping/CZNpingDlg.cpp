@@ -8,10 +8,13 @@
 #include "ping/CZNPerformDlg.h"
 #include "ping/PingStrings.h"
 #include "platform/Sockets.h"
+#include "platform/Module.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Icons.h"
+#include "utils/CAboutDlg.h"
 #include "utils/MRUList.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr const char* kServicesKey = "Ping\\Services";
 // Sent before the edit of a combo box shows a change (the layer sends CBN_EDITCHANGE after it).
 constexpr UINT CBN_EDITUPDATE = 6;
+// The about item of the system menu; system commands keep their low four bits for the system.
+constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 CString Trimmed(const CString& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -66,6 +71,7 @@ ON_CBN_EDITCHANGE(IDC_REMOTE_SYSTEM, OnRemoteSystemEdited)
 ON_CONTROL(CBN_EDITUPDATE, IDC_REMOTE_SYSTEM, OnRemoteSystemEdited)
 ON_CBN_SELCHANGE(IDC_REMOTE_SYSTEM, OnRemoteSystemChosen)
 ON_BN_CLICKED(IDC_HELP_BUTTON, OnHelpButton)
+ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 END_MESSAGE_MAP()
 
 CZNpingDlg::CZNpingDlg(const CString& hostText, const CString& portText, CWnd* parent)
@@ -86,6 +92,15 @@ BOOL CZNpingDlg::OnInitDialog() {
     CHelpDialog::OnInitDialog();
     CenterWindow();
 
+    CString displayName;
+    const bool named = GetProductDisplayName(&displayName) != FALSE;
+    const CString about = named ? PingString(IDS_ABOUT) + " " + displayName + " " + PingString(IDS_PRODUCT_SUFFIX)
+                                : PingString(IDS_ABOUTBOX);
+    if (CMenu* system = GetSystemMenu(FALSE); system && !about.empty()) {
+        system->AppendMenu(MF_SEPARATOR);
+        system->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
+    }
+
     if (!m_hostText.empty())
         m_remoteSystemList.SetWindowText(m_hostText);
     m_pingButton.EnableWindow(!m_hostText.empty());
@@ -94,9 +109,7 @@ BOOL CZNpingDlg::OnInitDialog() {
         SetIcon(m_hIcon, TRUE);
         SetIcon(m_hIcon, FALSE);
     }
-    CString displayName;
-    SetWindowText(GetProductDisplayName(&displayName) ? displayName + " " + PingString(IDS_PRODUCT_SUFFIX)
-                                                      : PingString(IDS_TITLE));
+    SetWindowText(named ? displayName + " " + PingString(IDS_PRODUCT_SUFFIX) : PingString(IDS_TITLE));
     SetDlgItemText(IDC_REMOTE_SYSTEM_LABEL, PingString(IDS_REMOTE_SYSTEM));
     SetDlgItemText(IDC_SERVICE_LABEL, PingString(IDS_PING_SERVICE));
     SetDlgItemText(IDC_PING, PingString(IDS_PING_BUTTON));
@@ -189,6 +202,20 @@ void CZNpingDlg::OnRemoteSystemEdited() {
 
 void CZNpingDlg::OnRemoteSystemChosen() {
     m_pingButton.EnableWindow(TRUE);
+}
+
+LRESULT CZNpingDlg::OnSysCommand(WPARAM command, LPARAM) {
+    if ((command & 0xFFF0) != IDM_ABOUTBOX)
+        return Default();
+    CString displayName;
+    const CString title = GetProductDisplayName(&displayName)
+                              ? displayName + " " + PingString(IDS_PRODUCT_SUFFIX)
+                              : PingString(IDS_ABOUT_TITLE);
+    char program[MAX_PATH] = {};
+    GetModuleFileName(nullptr, program, sizeof program);
+    CWnd* main = AfxGetMainWnd();
+    AboutBox(main ? main->m_hWnd : m_hWnd, title.c_str(), 0, 0, program, 0, 0);
+    return 0;
 }
 
 void CZNpingDlg::OnHelpButton() {

@@ -33,6 +33,8 @@ protected:
     afx_msg void OnRemoteSystemEdited();
     afx_msg void OnRemoteSystemChosen();
     afx_msg void OnHelpButton();
+    // The system menu's about item shows the suite's About box; other system commands go their way.
+    afx_msg LRESULT OnSysCommand(WPARAM command, LPARAM);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -78,6 +78,11 @@ const ResourceString kStrings[] = {
      "This user may not send ICMP echo requests.\n\nAn administrator can allow them for the user's group "
      "with the setting net.ipv4.ping_group_range (for example: sysctl -w "
      "net.ipv4.ping_group_range=\"0 2147483647\"), or give the program the capability CAP_NET_RAW."},
+    // Why a TCP probe failed, shown after "Operation Failed.".
+    {IDS_FAILED_REFUSED, "Port %d refused the connection."},
+    {IDS_FAILED_NO_ANSWER, "No answer within %d seconds."},
+    {IDS_FAILED_UNREACHABLE, "The remote system cannot be reached."},
+    {IDS_FAILED_ERROR, "Network error %d."},
 };
 
 // Little-endian RIFF writing for the generated pictures and sound.

@@ -63,6 +63,10 @@ enum : unsigned {
     IDS_PRODUCT_SUFFIX = 137,
     IDS_ABOUT = 138,
     IDS_ICMP_NOT_PERMITTED = 139,
+    IDS_FAILED_REFUSED = 140,
+    IDS_FAILED_NO_ANSWER = 141,
+    IDS_FAILED_UNREACHABLE = 142,
+    IDS_FAILED_ERROR = 143,
 };
 
 // Resource types of the clips and the sound.

@@ -17,6 +17,9 @@ constexpr const char* kAppPaths = "App Paths";
 constexpr const char* kAppPathsRoot = "Software\\Microsoft\\Windows\\CurrentVersion";
 // The classes part: file types and the servers containers insert objects of ("Classes\CLSID\{...}").
 constexpr const char* kClasses = "Classes";
+// The ping program's services ("Ping\Services\<name>"), below the product root rather than "Common".
+constexpr const char* kPing = "Ping";
+constexpr const char* kProductRoot = "Software\\Corvane\\Quorbis 2007";
 // What the installation gives the default user, so that new users start where a person expects: the
 // VT100 emulation and a Telnet connection. Installed emulations and protocols enumerate by name (AT386
 // before VT100, "modem" before "telnet"), and the first would be taken otherwise.
@@ -97,7 +100,9 @@ bool WriteKey(const CString& path, const std::vector<InstalledComponentValue>& v
     HKEY key = nullptr;
     const bool appPath = path.compare(0, std::strlen(kAppPaths) + 1, CString(kAppPaths) + "\\") == 0;
     const bool classes = path.compare(0, std::strlen(kClasses) + 1, CString(kClasses) + "\\") == 0;
+    const bool ping = path.compare(0, std::strlen(kPing) + 1, CString(kPing) + "\\") == 0;
     CString full = classes        ? path.substr(std::strlen(kClasses) + 1)
+                   : ping         ? CString(kProductRoot) + "\\" + path
                    : appPath      ? CString(kAppPathsRoot) + "\\" + path
                    : path.empty() ? CString(kInstalledComponentsRoot)
                                   : CString(kInstalledComponentsRoot) + "\\" + path;
@@ -165,12 +170,14 @@ bool ParseInstalledComponents(const CString& text, std::vector<InstalledComponen
                 canonical = kAppPaths;
             if (EqualNoCase(parent, kClasses))
                 canonical = kClasses;
+            if (EqualNoCase(parent, kPing))
+                canonical = kPing;
             if (!canonical)
                 return fail(
                     "a section names Emulators\\, Keyboards\\, protocols\\ or App Paths\\ and a component");
             CString component = path.substr(slash + 1);
-            // A class's keys lie deeper: "CLSID\{...}\LocalServer32".
-            if (canonical != kClasses && component.find('\\') != CString::npos)
+            // A class's keys lie deeper: "CLSID\{...}\LocalServer32"; so do the ping services.
+            if (canonical != kClasses && canonical != kPing && component.find('\\') != CString::npos)
                 return fail("a component name holds no backslash");
             keys.push_back({CString(canonical) + "\\" + component, {}});
             continue;

@@ -14,6 +14,24 @@ std::vector<BYTE> EncodeIpcFields(const IpcFields& fields) {
     return message;
 }
 
+size_t CountIpcFields(const std::vector<BYTE>& message) {
+    size_t count = 0;
+    size_t at = 0;
+    while (at < message.size()) {
+        if (message.size() - at < 4)
+            return kNotIpcFields;
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= static_cast<std::uint32_t>(message[at + static_cast<size_t>(i)]) << (8 * i);
+        at += 4;
+        if (length > message.size() - at)
+            return kNotIpcFields;
+        at += length;
+        ++count;
+    }
+    return count;
+}
+
 bool DecodeIpcFields(const std::vector<BYTE>& message, IpcFields& fields) {
     fields.clear();
     size_t at = 0;

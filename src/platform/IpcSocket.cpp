@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -157,13 +158,27 @@ std::unique_ptr<IpcConnection> IpcConnection::Connect(const CString& name) {
 
 IpcConnection::~IpcConnection() {
     Close();
+    ReleaseReceived();
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 void IpcConnection::Close() {
-    if (m_fd >= 0)
-        close(m_fd);
-    m_fd = -1;
+    Shutdown();
     DropMessage();
+}
+
+void IpcConnection::Shutdown() {
+    // The descriptor itself stays until the object goes: another thread's Send or Receive on it must
+    // never reach a descriptor that was closed and handed out again.
+    if (m_open.exchange(false) && m_fd >= 0)
+        shutdown(m_fd, SHUT_RDWR);
+}
+
+void IpcConnection::ReleaseReceived() {
+    if (m_held > 0 && m_budget)
+        m_budget->Give(m_held);
+    m_held = 0;
 }
 
 void IpcConnection::DropMessage() {
@@ -240,7 +255,7 @@ BOOL IpcConnection::Send(const void* data, size_t size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (m_fd < 0) {
+    if (!m_open) {
         SetLastError(ERROR_BROKEN_PIPE);
         return FALSE;
     }
@@ -264,6 +279,7 @@ BOOL IpcConnection::Send(const void* data, size_t size) {
 }
 
 BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
+    ReleaseReceived();
     const bool limited = timeoutMs != INFINITE;
     auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
     for (;;) {
@@ -299,10 +315,12 @@ BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
         }
         if (m_bodyReady && m_bodyHave == m_length) {
             message.assign(m_body.Data(), m_body.Data() + m_length);
+            // The message's room stays taken while the receiver holds it.
+            m_held = std::exchange(m_taken, 0);
             DropMessage();
             return TRUE;
         }
-        if (m_fd < 0) {
+        if (!m_open) {
             SetLastError(ERROR_BROKEN_PIPE);
             return FALSE;
         }
@@ -329,7 +347,7 @@ BOOL IpcConnection::Receive(std::vector<BYTE>& message, DWORD timeoutMs) {
 constexpr BYTE kDescriptorMark = 'D';
 
 BOOL IpcConnection::SendDescriptor(int descriptor) {
-    if (m_fd < 0) {
+    if (!m_open) {
         SetLastError(ERROR_BROKEN_PIPE);
         return FALSE;
     }
@@ -361,8 +379,8 @@ BOOL IpcConnection::SendDescriptor(int descriptor) {
 BOOL IpcConnection::ReceiveDescriptor(int& descriptor, DWORD timeoutMs) {
     descriptor = -1;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
-    if (m_fd < 0 || m_headerHave > 0) {
-        SetLastError(m_fd < 0 ? ERROR_BROKEN_PIPE : ERROR_INVALID_DATA);
+    if (!m_open || m_headerHave > 0) {
+        SetLastError(!m_open ? ERROR_BROKEN_PIPE : ERROR_INVALID_DATA);
         return FALSE;
     }
     for (;;) {

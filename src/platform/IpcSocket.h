@@ -11,6 +11,8 @@
 //   longer announced message means the peer is broken: the connection is closed (ERROR_INVALID_DATA).
 // - Calls block the calling thread; Receive and Accept wait at most the given time (INFINITE for no
 //   limit). A message that arrives in parts across several timed-out calls is kept, not lost.
+// - One thread may Send while another Receives on the same connection; Shutdown may come from any
+//   thread and ends both. The descriptor is closed only with the object.
 // - A connection reads no further than the message it is receiving, and holds only that message's
 //   bytes; a server with many peers shares an IpcReceiveBudget among them, so that what their half-sent
 //   messages hold together stays bounded. Large messages live in pages of their own that go back to the
@@ -22,6 +24,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -108,8 +111,13 @@ public:
     // Makes messages longer than kIpcUnbudgetedMessage take their room from a budget shared with other
     // connections. A message longer than the whole budget is refused (ERROR_NOT_ENOUGH_MEMORY, the
     // connection closed); one that finds the room taken waits, which a timed Receive reports as
-    // ERROR_TIMEOUT. Set before the first Receive.
+    // ERROR_TIMEOUT. A received message keeps its room until the next Receive or ReleaseReceived: what
+    // the receiver makes of it meanwhile counts against the budget too. Set before the first Receive.
     void ShareReceiveBudget(std::shared_ptr<IpcReceiveBudget> budget) { m_budget = std::move(budget); }
+    // The receiver is done with the message it received last: its room goes back to the budget.
+    void ReleaseReceived();
+    // Ends the connection both ways (the peer sees it closed); callable from any thread, at once.
+    void Shutdown();
 
 private:
     friend class IpcListener;
@@ -134,7 +142,8 @@ private:
     void Close();
     // Lets go of the message being received and of the room it took.
     void DropMessage();
-    int m_fd;
+    const int m_fd;
+    std::atomic<bool> m_open{true};
     IpcPeer m_peer;
     size_t m_maxMessage = kMaxIpcMessage;
     std::shared_ptr<IpcReceiveBudget> m_budget;
@@ -143,6 +152,7 @@ private:
     bool m_bodyReady = false; // the header is whole, the room taken and the body allocated
     size_t m_length = 0;      // the body's length, once the header is whole
     size_t m_taken = 0;       // what the body took of m_budget
+    size_t m_held = 0;        // what the message last handed out still holds of m_budget
     Body m_body;
     size_t m_bodyHave = 0;
 };

@@ -8,17 +8,34 @@
 namespace {
 
 struct JobCalls {
-    decltype(&::cupsGetJobs2) getJobs = nullptr;
-    decltype(&::cupsFreeJobs) freeJobs = nullptr;
+    decltype(&::ippNewRequest) newRequest = nullptr;
+    decltype(&::ippAddString) addString = nullptr;
+    decltype(&::ippAddStrings) addStrings = nullptr;
+    decltype(&::httpAssembleURIf) assembleUri = nullptr;
+    decltype(&::cupsDoRequest) doRequest = nullptr;
     decltype(&::cupsLastError) lastError = nullptr;
+    decltype(&::cupsUser) user = nullptr;
+    decltype(&::ippFirstAttribute) firstAttribute = nullptr;
+    decltype(&::ippNextAttribute) nextAttribute = nullptr;
+    decltype(&::ippGetName) name = nullptr;
+    decltype(&::ippGetInteger) integer = nullptr;
+    decltype(&::ippGetString) string = nullptr;
+    decltype(&::ippGetStatusCode) statusCode = nullptr;
+    decltype(&::ippDelete) deleteIpp = nullptr;
 };
 
 const JobCalls& Calls() {
     static const JobCalls calls = [] {
         static const qrt::SystemLibrary library("libcups.so.2");
         JobCalls bound;
-        if (!library.Bind(bound.getJobs, "cupsGetJobs2") || !library.Bind(bound.freeJobs, "cupsFreeJobs") ||
-            !library.Bind(bound.lastError, "cupsLastError"))
+        if (!library.Bind(bound.newRequest, "ippNewRequest") || !library.Bind(bound.addString, "ippAddString") ||
+            !library.Bind(bound.addStrings, "ippAddStrings") ||
+            !library.Bind(bound.assembleUri, "httpAssembleURIf") ||
+            !library.Bind(bound.doRequest, "cupsDoRequest") || !library.Bind(bound.lastError, "cupsLastError") ||
+            !library.Bind(bound.user, "cupsUser") || !library.Bind(bound.firstAttribute, "ippFirstAttribute") ||
+            !library.Bind(bound.nextAttribute, "ippNextAttribute") || !library.Bind(bound.name, "ippGetName") ||
+            !library.Bind(bound.integer, "ippGetInteger") || !library.Bind(bound.string, "ippGetString") ||
+            !library.Bind(bound.statusCode, "ippGetStatusCode") || !library.Bind(bound.deleteIpp, "ippDelete"))
             return JobCalls();
         return bound;
     }();
@@ -27,17 +44,53 @@ const JobCalls& Calls() {
 
 } // namespace
 
-BOOL ActivePrintSystemJobs(const CString& printer, std::vector<DWORD>& jobIds) {
-    jobIds.clear();
+BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs) {
+    jobs.clear();
     const JobCalls& cups = Calls();
-    if (!cups.getJobs || printer.empty())
+    if (!cups.newRequest || printer.empty())
         return FALSE;
-    cups_job_t* jobs = nullptr;
-    const int count = cups.getJobs(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
-    if (count < 0) // a printer that is gone has no jobs left
+    char uri[1024];
+    cups.assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = cups.newRequest(IPP_OP_GET_JOBS);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const wanted[] = {"job-id", "job-uuid", "job-state"};
+    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response) // a printer that is gone has no jobs left
         return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? TRUE : FALSE;
-    for (int i = 0; i < count; ++i)
-        jobIds.push_back(static_cast<DWORD>(jobs[i].id));
-    cups.freeJobs(count, jobs);
+    const ipp_status_t status = cups.statusCode(response);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cups.deleteIpp(response);
+        return status == IPP_STATUS_ERROR_NOT_FOUND ? TRUE : FALSE;
+    }
+    // The jobs come one after the other, each a group of attributes that ends at a nameless separator.
+    PrintSystemJob job;
+    const auto flush = [&] {
+        if (job.id != 0)
+            jobs.push_back(job);
+        job = PrintSystemJob();
+    };
+    for (ipp_attribute_t* attribute = cups.firstAttribute(response); attribute;
+         attribute = cups.nextAttribute(response)) {
+        const char* name = cups.name(attribute);
+        if (!name) {
+            flush();
+            continue;
+        }
+        const CString attributeName = name;
+        if (attributeName == "job-id") {
+            job.id = static_cast<DWORD>(cups.integer(attribute, 0));
+        } else if (attributeName == "job-uuid") {
+            const char* value = cups.string(attribute, 0, nullptr);
+            job.uuid = value ? value : "";
+        } else if (attributeName == "job-state") {
+            job.active = cups.integer(attribute, 0) < IPP_JSTATE_CANCELED;
+        }
+    }
+    flush();
+    cups.deleteIpp(response);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 // The process identity on POSIX.
 #include "platform/Process.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 DWORD GetCurrentProcessId() {
@@ -9,4 +10,10 @@ DWORD GetCurrentProcessId() {
 
 BOOL IsUserAnAdmin() {
     return geteuid() == 0;
+}
+
+void ReturnLargeBlocksWhenFreed() {
+    // Setting the threshold, at its usual starting value, is what keeps it from moving.
+    constexpr int kLargeBlock = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
 }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -10,9 +11,15 @@
 
 namespace {
 
-std::mutex g_jobsLock; // guards g_jobControls
-// The jobs whose documents this process started, with the last control set for each (0: none yet).
-std::map<std::pair<CString, DWORD>, DWORD> g_jobControls;
+struct JobState {
+    DWORD control = 0; // the last control set (0: none yet)
+    CString identity;
+};
+std::mutex g_jobsLock; // guards g_jobs and g_adopted
+// The jobs whose documents this process started (or that were set a control or an identity).
+std::map<std::pair<CString, DWORD>, JobState> g_jobs;
+// Identities of queued jobs this process took over.
+std::set<CString> g_adopted;
 
 } // namespace
 
@@ -25,24 +32,51 @@ BOOL SetJob(LPCSTR printerName, DWORD jobId, DWORD command) {
     if (!printerName || !*printerName)
         return FALSE;
     std::lock_guard lock(g_jobsLock);
-    g_jobControls[{printerName, jobId}] = command;
+    g_jobs[{printerName, jobId}].control = command;
     return TRUE;
 }
 
 DWORD GetJobControl(LPCSTR printerName, DWORD jobId) {
     std::lock_guard lock(g_jobsLock);
-    auto found = g_jobControls.find({printerName ? printerName : "", jobId});
-    return found == g_jobControls.end() ? 0 : found->second;
+    auto found = g_jobs.find({printerName ? printerName : "", jobId});
+    return found == g_jobs.end() ? 0 : found->second.control;
 }
 
 void NoteSpoolerJob(LPCSTR printerName, DWORD jobId) {
     std::lock_guard lock(g_jobsLock);
-    g_jobControls.emplace(std::pair{CString(printerName ? printerName : ""), jobId}, 0);
+    g_jobs.emplace(std::pair{CString(printerName ? printerName : ""), jobId}, JobState());
 }
 
-BOOL SpoolerHasJob(LPCSTR printerName, DWORD jobId) {
+BOOL SpoolerHasJob(LPCSTR printerName, DWORD jobId, LPCSTR identity) {
+    const CString wanted = identity ? identity : "";
     std::lock_guard lock(g_jobsLock);
-    return g_jobControls.count({printerName ? printerName : "", jobId}) ? TRUE : FALSE;
+    if (!wanted.empty() && g_adopted.count(wanted))
+        return TRUE;
+    auto found = g_jobs.find({printerName ? printerName : "", jobId});
+    if (found == g_jobs.end())
+        return FALSE;
+    // Another job once had this one's id: its entry is not this job's.
+    return wanted.empty() || found->second.identity.empty() || found->second.identity == wanted ? TRUE : FALSE;
+}
+
+void SetJobIdentity(LPCSTR printerName, DWORD jobId, LPCSTR identity) {
+    if (!printerName || !*printerName)
+        return;
+    std::lock_guard lock(g_jobsLock);
+    g_jobs[{printerName, jobId}].identity = identity ? identity : "";
+}
+
+CString GetJobIdentity(LPCSTR printerName, DWORD jobId) {
+    std::lock_guard lock(g_jobsLock);
+    auto found = g_jobs.find({printerName ? printerName : "", jobId});
+    return found == g_jobs.end() ? CString() : found->second.identity;
+}
+
+void AdoptSpoolerJob(LPCSTR identity) {
+    if (!identity || !*identity)
+        return;
+    std::lock_guard lock(g_jobsLock);
+    g_adopted.insert(identity);
 }
 
 CSpoolerHost::~CSpoolerHost() {

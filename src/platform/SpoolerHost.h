@@ -12,7 +12,10 @@
 // - Texts are 8-bit (UTF-8): the monitor is given the 8-bit table's entries.
 // - A job is this process's from the start of its document on (the monitor notes it with
 //   NoteSpoolerJob; SpoolerHasJob): a monitor whose queue several spoolers share leaves other
-//   spoolers' jobs to them.
+//   spoolers' jobs to them. A job's identity (CUPS's job-uuid), set by the host before its document
+//   starts, goes with the queued job: an entry of another job that had the same id (a print system
+//   that forgot its jobs gives their ids again) is not this job's, and the host may adopt the queued
+//   job of a run that no print system will run again (AdoptSpoolerJob), which its spooler then sends.
 #pragma once
 
 #include <functional>
@@ -68,9 +71,16 @@ CString MonitorRegistryPath(LPCSTR monitorName);
 BOOL SetJob(LPCSTR printerName, DWORD jobId, DWORD command);
 // The last control set for the job, 0 when none.
 DWORD GetJobControl(LPCSTR printerName, DWORD jobId);
-// The monitor's note that a document of the job started in this process; whether one did.
+// The monitor's note that a document of the job started in this process; whether one did (with an
+// identity: whether that job is the one of this identity, or the host adopted the identity's job).
 void NoteSpoolerJob(LPCSTR printerName, DWORD jobId);
-BOOL SpoolerHasJob(LPCSTR printerName, DWORD jobId);
+BOOL SpoolerHasJob(LPCSTR printerName, DWORD jobId, LPCSTR identity = nullptr);
+// The identity of a job that stays the same in every run of the job and is never another job's; empty
+// when the host gave none.
+void SetJobIdentity(LPCSTR printerName, DWORD jobId, LPCSTR identity);
+CString GetJobIdentity(LPCSTR printerName, DWORD jobId);
+// The host takes over the queued job of that identity: this process's spooler sends it.
+void AdoptSpoolerJob(LPCSTR identity);
 
 class CSpoolerHost {
 public:

@@ -32,6 +32,7 @@
 
 #include <vector>
 
+#include "platform/GdiHandles.h"
 #include "platform/Types.h"
 
 using HLINEAPP = DWORD;
@@ -211,6 +212,9 @@ LONG lineSetDevConfig(DWORD device, const void* config, DWORD size, LPCSTR devic
 // device's own settings (its port's speed, framing and flow control).
 LONG lineTranslateDialog(HLINEAPP app, DWORD device, DWORD version, HWND owner, LPCSTR address);
 LONG lineConfigDialog(DWORD device, HWND owner, LPCSTR deviceClass);
+// The device's icon (a modem's, shared: never destroyed by the caller); LINEERR_BADDEVICEID for a device
+// that is not there.
+LONG lineGetIcon(DWORD device, LPCSTR deviceClass, HICON* icon);
 
 namespace qrt {
 // Stores a location's settings (a new one when its permanent id is not stored yet) and makes it current.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/CPaneSwitcher.h"
@@ -202,11 +203,21 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
             return FALSE;
     }
     // Escape leaves editing in place: the container takes its own menus back.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
-        if (CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current(); inPlace && inPlace->IsInPlace()) {
-            inPlace->RequestDeactivate();
-            return TRUE;
-        }
+    CRulesEditorInPlace* inPlace = CRulesEditorInPlace::Current();
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && inPlace && inPlace->IsInPlace()) {
+        inPlace->RequestDeactivate();
+        return TRUE;
+    }
+    // An object a container holds is edited with the server's keys: no New or Open there, which would
+    // take the object's file away from it.
+    CRulesEditorApp* app = RulesEditorApp();
+    const UINT table = inPlace && inPlace->IsInPlace()                          ? IDR_SRVR_INPLACE
+                       : app && !app->m_strEmbedding.empty() && !app->m_bSessionRules ? IDR_SRVR_EMBEDDED
+                                                                                        : IDR_MAINFRAME;
+    if (table != m_nAcceleratorTable) {
+        m_nAcceleratorTable = table;
+        m_hAccelTable = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(table));
+    }
     return CFrameWnd::PreTranslateMessage(msg);
 }
 

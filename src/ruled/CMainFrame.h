@@ -39,6 +39,8 @@ public:
     CToolBar m_wndRuleBar;
     CSplitterWnd m_wndSplitter;
     BOOL m_bFirstShow = TRUE;
+    // The accelerator table in use: the main window's, or a server's while an object is edited.
+    UINT m_nAcceleratorTable = 0;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

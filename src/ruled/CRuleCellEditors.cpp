@@ -218,7 +218,8 @@ void CeditSpecial::OnContextMenu(CWnd*, POINT point) {
     int end = 0;
     GetSel(start, end);
     const int length = GetWindowTextLength();
-    popup->EnableMenuItem(ID_TOKEN_UNDO, MF_GRAYED);
+    if (!CanUndo())
+        popup->EnableMenuItem(ID_TOKEN_UNDO, MF_GRAYED);
     if (start == end) {
         popup->EnableMenuItem(ID_TOKEN_CUT, MF_GRAYED);
         popup->EnableMenuItem(ID_TOKEN_COPY, MF_GRAYED);
@@ -400,6 +401,9 @@ void CeditSpecial::InsertToken(UINT command) {
         return;
     case ID_TOKEN_CLEAR:
         ReplaceWith("");
+        return;
+    case ID_TOKEN_UNDO:
+        Undo();
         return;
     case ID_TOKEN_SELECT_ALL:
         SetSel(0, -1);
@@ -597,6 +601,12 @@ void CListCtrl4::GetCellRect(int row, int column, UINT area, RECT* rect) const {
         left += GetColumnWidth(i);
     rect->left = left;
     rect->right = left + (column < GetColumnCount() ? GetColumnWidth(column) : 0);
+}
+
+LRESULT CListCtrl4::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR && m_onChar && m_onChar(static_cast<UINT>(wParam)))
+        return 0;
+    return CListCtrl::WindowProc(message, wParam, lParam);
 }
 
 BOOL CListCtrl4::OnCommand(WPARAM wParam, LPARAM lParam) {

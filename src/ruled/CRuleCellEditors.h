@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/Controls.h"
@@ -80,7 +81,12 @@ public:
     void SetCellImage(int row, int column, int image);
     DWORD_PTR GetRowData(int row) const;
 
+    // A character typed on the list goes here first (the view starts a cell's edit with it); TRUE when it
+    // was taken.
+    std::function<BOOL(UINT)> m_onChar;
+
 protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Editors in the list report to the view that owns the list.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     CRowBlock* BlockOf(int row) const;

@@ -74,6 +74,9 @@ BOOL CRulesEditorApp::InitInstance() {
     if (m_templates.empty())
         AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CRulesEditorDoc),
                                               RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRulesEditorView)));
+    // The desktop opens rules files in the editor.
+    EnableShellOpen();
+    RegisterShellFileTypes(FALSE);
 
     // The command line: a rules file to open (one argument, so a path with blanks stays whole) and the
     // "/SETUP" switch in any letter case.
@@ -144,6 +147,13 @@ BOOL CRulesEditorApp::InitInstance() {
             ::SetMenu(m_pMainWnd->m_hWnd, embedded);
         }
         m_pInPlace = std::make_unique<CRulesEditorInPlace>();
+        // An object's editor ends with the container that holds the object; a session's editor goes on in
+        // its own window, where the user can still save the session's rules.
+        if (IsEmbeddedObject())
+            m_pInPlace->SetContainerGoneHandler([this] {
+                if (m_pMainWnd && m_pMainWnd->m_hWnd)
+                    m_pMainWnd->PostMessage(WM_CLOSE);
+            });
         if (m_pInPlace->Start(m_strEmbedding, dynamic_cast<CMainFrame*>(m_pMainWnd)))
             return TRUE;
         m_pInPlace.reset();
@@ -181,6 +191,18 @@ CDocument* CRulesEditorApp::OpenDocumentFile(LPCSTR path) {
     CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr;
     if (!document || !path)
         return nullptr;
+    // A file that does not read as rules is refused and the session keeps its rules; a missing one
+    // starts the session's new file empty.
+    try {
+        CParseDetails trial;
+        trial.SetIfFilename(TRUE);
+        trial.SetFilename(path);
+        trial.ReferenceFileOverride = path;
+        trial.ArchiveFromFile(m_strFirstDocument.c_str());
+    } catch (const CException& e) {
+        document->ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return nullptr;
+    }
     CParseDetails& rules = document->m_rules;
     rules.SetIfFilename(TRUE);
     rules.SetFilename(path);

@@ -34,6 +34,8 @@ public:
     // The container's channel when the editor was started to edit in place ("/Embedding <channel>").
     CString m_strEmbedding;
     std::unique_ptr<CRulesEditorInPlace> m_pInPlace;
+    // Editing an object that a container holds (not a session's rules): its only copy is the container's.
+    bool IsEmbeddedObject() const { return !m_strEmbedding.empty() && !m_bSessionRules; }
 
 protected:
     afx_msg void OnAppAbout();

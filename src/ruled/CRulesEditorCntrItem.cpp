@@ -68,6 +68,10 @@ BOOL CRulesEditorCntrItem::CanActivate() const {
     return COleClientItem::CanActivate();
 }
 
+RECT CRulesEditorCntrItem::SitePlace(const RECT&) const {
+    return OnGetItemPosition();
+}
+
 void CRulesEditorCntrItem::OnActivate() {
     if (!m_pDocument)
         return;

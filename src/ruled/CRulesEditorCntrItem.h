@@ -32,6 +32,8 @@ public:
     void InvalidateItem() override;
 
 protected:
+    // In place the object stands at its place over the list, as its picture does, not over the whole list.
+    RECT SitePlace(const RECT& client) const override;
     // Ends the activation of any other object of the document in the same view.
     void OnActivate() override;
     // The document's views show the object anew.

@@ -14,6 +14,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
@@ -60,7 +61,7 @@ std::tuple<int, CString, int> OrderKey(const CActiveRule& rule) {
 BEGIN_MESSAGE_MAP(CRulesEditorDoc, CDocument)
 ON_COMMAND(ID_RULE_ADD, OnRuleAdd)
 ON_COMMAND_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnRuleAddKind)
-ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAdd)
+ON_COMMAND(ID_RULE_ADD_VISUAL_EFFECT, OnRuleAddVisualEffect)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD, OnUpdateRuleAdd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_RULE_ADD_BUTTON, ID_RULE_ADD_APPLICATION, OnUpdateRuleAddKind)
 ON_UPDATE_COMMAND_UI(ID_RULE_ADD_VISUAL_EFFECT, OnUpdateRuleAddKind)
@@ -127,7 +128,10 @@ BOOL CRulesEditorDoc::OnNewDocument() {
 }
 
 BOOL CRulesEditorDoc::OnOpenDocument(LPCSTR path) {
-    if (!CDocument::OnOpenDocument(path))
+    // The framework empties the document before it reads; a file that does not read as rules (a key
+    // map, a truncated file) must leave the open rules, their objects and their file as they were, so it
+    // is read on trial first and reported from there.
+    if (!CanLoad(path) || !CDocument::OnOpenDocument(path))
         return FALSE;
     CRulesEditorApp* app = RulesEditorApp();
     if (app && app->m_strFirstDocument.empty()) {
@@ -228,8 +232,39 @@ void CRulesEditorDoc::StoreItems(CArchive& ar) {
         ar.WriteObject(item.get());
 }
 
+BOOL CRulesEditorDoc::CanLoad(LPCSTR path) {
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        ReportSaveLoadException(path, &error, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+    try {
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+        CParseDetails trial;
+        trial.Serialize(ar);
+        ReadItems(ar);
+        ar.Close();
+    } catch (const CException& e) {
+        ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void CRulesEditorDoc::LoadItems(CArchive& ar) {
     m_items.clear();
+    std::vector<std::unique_ptr<CRulesEditorCntrItem>> items = ReadItems(ar);
+    CView* view = ItemView();
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i]->SetDocument(this);
+        items[i]->SetView(view);
+        items[i]->SetPlace(i);
+    }
+    m_items = std::move(items);
+}
+
+std::vector<std::unique_ptr<CRulesEditorCntrItem>> CRulesEditorDoc::ReadItems(CArchive& ar) {
     // A rules file ends with its rules or with its objects: anything else means another kind of file (a
     // key map, a session) read as rules, which is refused rather than shown as rules made of its bytes.
     // (A stream of unknown length is taken as it is.)
@@ -237,10 +272,10 @@ void CRulesEditorDoc::LoadItems(CArchive& ar) {
         AfxThrowArchiveException(CArchiveException::genericException,
                                  ar.GetFile() ? ar.GetFile()->GetFilePath().c_str() : nullptr);
     };
+    std::vector<std::unique_ptr<CRulesEditorCntrItem>> items;
     const ULONGLONG left = ar.GetBytesLeft();
     if (left == 0 || left == ULLONG_MAX)
-        return;
-    std::vector<std::unique_ptr<CRulesEditorCntrItem>> items;
+        return items;
     try {
         const DWORD_PTR count = ar.ReadCount();
         // Every object takes more than a byte: a count beyond the bytes left is not an item list.
@@ -257,13 +292,7 @@ void CRulesEditorDoc::LoadItems(CArchive& ar) {
     }
     if (ar.GetBytesLeft() != 0)
         refuse();
-    CView* view = ItemView();
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i]->SetDocument(this);
-        items[i]->SetView(view);
-        items[i]->SetPlace(i);
-    }
-    m_items = std::move(items);
+    return items;
 }
 
 CView* CRulesEditorDoc::ItemView() const {
@@ -327,6 +356,10 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
     if (!IsModified())
         return CDocument::CanCloseFrame(frame);
     CRulesEditorApp* app = RulesEditorApp();
+    // An embedded object's editor keeps no work of its own: its changes go into the object unasked, as the
+    // container's copy is brought up to date (the container takes them in as the editor ends).
+    if (app && app->IsEmbeddedObject() && !GetPathName().empty())
+        return OnSaveDocument(GetPathName().c_str()) && CDocument::CanCloseFrame(frame);
     CString prompt;
     if (app && app->m_bSessionRules)
         prompt = m_rules.GetIfFilename() ? FormatPrompt1(IDS_SAVE_AND_UPDATE_SESSION, m_rules.GetFilename())
@@ -349,6 +382,7 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
 void CRulesEditorDoc::SetSelection(int code, const CString& pageTitle, BOOL doNotStore, BOOL keepRules) {
     if (code == m_nSelection && pageTitle == m_strSelectedPage)
         return;
+    CWaitCursor busy;
     if (!doNotStore)
         UpdateAllViews(nullptr, HINT_STORE_RULES);
     else if (!keepRules)
@@ -586,6 +620,10 @@ void CRulesEditorDoc::OnRuleAddKind(UINT id) {
     default:
         break;
     }
+}
+
+void CRulesEditorDoc::OnRuleAddVisualEffect() {
+    UpdateAllViews(nullptr, HINT_ADD_VISUAL_EFFECT_RULE);
 }
 
 void CRulesEditorDoc::OnUpdateRuleAdd(CCmdUI* ui) {

@@ -121,6 +121,7 @@ public:
 protected:
     afx_msg void OnRuleAdd();
     afx_msg void OnRuleAddKind(UINT id);
+    afx_msg void OnRuleAddVisualEffect();
     afx_msg void OnUpdateRuleAdd(CCmdUI* ui);
     afx_msg void OnUpdateRuleAddKind(CCmdUI* ui);
     afx_msg void OnRuleDelete();
@@ -147,6 +148,10 @@ protected:
     // The objects after the rules, as the framework's item list: a count, then each item as an object.
     void StoreItems(CArchive& ar);
     void LoadItems(CArchive& ar);
+    // The objects that follow the rules, not yet given to the document; throws for anything else.
+    static std::vector<std::unique_ptr<CRulesEditorCntrItem>> ReadItems(CArchive& ar);
+    // Whether the file reads as a rules file; reports why not, as a failed open does.
+    BOOL CanLoad(LPCSTR path);
 
     std::vector<std::unique_ptr<CRulesEditorCntrItem>> m_items;
 

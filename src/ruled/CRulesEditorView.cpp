@@ -3,6 +3,7 @@
 #include "ruled/CRulesEditorView.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdio>
 
 #include "platform/SystemColors.h"
@@ -28,6 +29,8 @@ constexpr UINT kBlinkInterval = 500;
 constexpr UINT kListId = 1;
 constexpr UINT kNoneString = 20160;
 constexpr char kSettings[] = "Settings";
+// The cells' pictures are 16 pixels square.
+constexpr int kImageSize = 16;
 
 struct ColumnInfo {
     UINT header;
@@ -224,6 +227,7 @@ int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
         m_rowHeight.Add(&clear, RGB(255, 0, 255));
     }
     m_list.SetImageList(&m_rowHeight, LVSIL_SMALL);
+    m_list.m_onChar = [this](UINT ch) { return OnListChar(ch); };
     m_listFont.CreatePointFont(90, "DejaVu Sans");
     BuildRuleColumns(0);
     CString face;
@@ -452,6 +456,7 @@ void CRulesEditorView::LoadRuleList() {
     for (const auto& rule : document->m_rules.Rules)
         if (BelongsToSelection(*rule))
             InsertRuleRow(-1, *rule);
+    RepaintRuleNumbers();
     // The first row of the category is current after a load.
     SelectRuleRow(m_list.GetItemCount() > 0 ? 0 : -1);
 }
@@ -656,8 +661,23 @@ void CRulesEditorView::ScrollCellIntoView(int row, int column) {
 }
 
 void CRulesEditorView::RepaintRuleNumbers() {
-    if (m_list.m_hWnd)
-        m_list.Invalidate(FALSE);
+    if (!m_list.m_hWnd)
+        return;
+    // The numbers stand right of the column's picture (the system-wide file's mark): the column grows to
+    // show the largest one beside it.
+    if (m_bColumnsBuilt && m_listFont.GetSafeHandle()) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CFont* old = dc.SelectObject(&m_listFont);
+        const int digits = dc.GetTextExtent(std::to_string(std::max(m_list.GetItemCount(), 1))).cx;
+        dc.SelectObject(old);
+        const CRulesEditorDoc* document = GetDocument();
+        const int picture = document && document->IsSystemWide() ? 1 + kImageSize + 4 : 4;
+        const int needed = picture + digits + 3;
+        if (m_list.GetColumnWidth(COLUMN_RULE_NO) < needed)
+            m_list.SetColumnWidth(COLUMN_RULE_NO, needed);
+    }
+    m_list.Invalidate(FALSE);
 }
 
 std::vector<int> CRulesEditorView::SelectedRows() const {
@@ -749,7 +769,8 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
             } else if (format == LVCFMT_CENTER) {
                 align = DT_CENTER;
             } else {
-                textRect.left += 1;
+                // Clear of the current cell's frame, which would cover the first letter.
+                textRect.left += 3;
             }
             dc->DrawText(text, &textRect, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }

@@ -168,6 +168,9 @@ protected:
     void ShowItemPictures();
 
     void OnListKeyDown(UINT key);
+    // A character typed on the list (as the key makes it, any punctuation too); TRUE when it started an
+    // edit.
+    BOOL OnListChar(UINT ch);
     void OnListDoubleClick(POINT point);
     void OnListClick(POINT point);
     void FillRow(int row, const CActiveRule& rule);

@@ -11,6 +11,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/CRulesEditorApp.h"
@@ -212,20 +213,22 @@ void CRulesEditorView::OnListKeyDown(UINT key) {
         NextCell((key == VK_LEFT || (key == VK_TAB && shift)) ? -1 : 1);
         return;
     }
-    UINT ch = 0;
-    if (key >= 'A' && key <= 'Z')
-        ch = shift ? key : key - 'A' + 'a';
-    else if (key >= '0' && key <= '9')
-        ch = key;
-    else if (key == VK_SPACE)
-        ch = ' ';
-    else if (key == VK_RETURN)
-        ch = '\r';
-    if (!ch || m_nCurColumn == COLUMN_RULE_NO)
-        return;
+}
+
+BOOL CRulesEditorView::OnListChar(UINT ch) {
+    // Other keys count by the character they make on the user's keyboard ("*", "<", "-" and letters
+    // alike), which comes after the key itself.
+    const bool printable = ch >= 0x20 && ch != 0x7F && (ch < 0xD800 || ch > 0xDFFF);
+    if (!printable && ch != '\r')
+        return FALSE;
+    if (SelectedRows().size() != 1 || (GetKeyState(VK_MENU) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000))
+        return FALSE;
+    if (m_nCurColumn == COLUMN_RULE_NO)
+        return TRUE;
     if ((m_nCurColumn == COLUMN_ACTIVE || m_nCurColumn == COLUMN_CASE) && ch != ' ' && ch != '\r')
-        return;
+        return TRUE;
     EditRuleCell(SelectedRows().front(), m_nCurColumn, ch);
+    return TRUE;
 }
 
 void CRulesEditorView::OnListDoubleClick(POINT point) {
@@ -348,10 +351,21 @@ void CRulesEditorView::BeginTextEdit(int row, UINT ch) {
     if (!editor->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_BORDER | ES_AUTOHSCROLL, cell, &m_list,
                         IDC_CELL_TEXT_EDITOR))
         return;
-    const bool typed = ch >= 0x20 && ch < 0x7F;
+    const bool typed = ch >= 0x20 && ch != 0x7F && (ch < 0xD800 || ch > 0xDFFF);
     if (typed) {
-        const char text[2] = {static_cast<char>(ch), 0};
-        editor->SetWindowText(text);
+        // The character as UTF-8 (it came as one UTF-16 unit).
+        CString text;
+        if (ch < 0x80) {
+            text += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            text += static_cast<char>(0xC0 | (ch >> 6));
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (ch >> 12));
+            text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+        editor->SetWindowText(text.c_str());
         editor->SetSel(1, 1);
     } else {
         editor->SetWindowText(m_list.GetItemText(row, m_nCurColumn));
@@ -701,6 +715,7 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
     CRulesEditorDoc* document = GetDocument();
     if (!m_bColumnsBuilt || !data || !document)
         return FALSE;
+    CWaitCursor busy;
     const auto format = static_cast<CLIPFORMAT>(RegisterClipboardFormatActiveRules());
     if (data->IsDataAvailable(format) && m_nInsertPos >= 0) {
         HGLOBAL block = data->GetGlobalData(format);

@@ -91,6 +91,15 @@ BOOL CppFileToolTips::OnInitDialog() {
         const int index = types->AddString(LineOf(type).c_str());
         types->SetItemData(index, static_cast<DWORD_PTR>(type));
     }
+    // The sources line up at half the list's width (the stop is in dialog units).
+    RECT client{};
+    types->GetClientRect(&client);
+    RECT unit{0, 0, 4, 8};
+    MapDialogRect(&unit);
+    if (unit.right > 0) {
+        const int stop = static_cast<int>((client.right - client.left) / 2 * 4 / unit.right);
+        types->SetTabStops(1, &stop);
+    }
     for (int source = 0; source < 3; ++source) {
         CString name;
         CRulesEditorDoc::LoadToolTipSourceName(source, name);

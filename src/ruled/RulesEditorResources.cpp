@@ -475,6 +475,23 @@ const ACCEL kMainKeys[] = {
     {FVIRTKEY, VK_F1 + 5, ID_NEXT_PANE},
     {FVIRTKEY | FSHIFT, VK_F1 + 5, ID_PREV_PANE},
 };
+// Editing an object a container holds: the editing keys, the rule keys its Rule menu shows, the panes and
+// the properties, no New or Open; in its own window also Print and Update (the object's save), in place
+// Escape ends the turn.
+#define QRT_SERVER_EDITING_KEYS                                                                              \
+    {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO}, {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO},                      \
+        {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT}, {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},                \
+        {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY}, {FVIRTKEY | FCONTROL, VK_INSERT, ID_EDIT_COPY},            \
+        {FVIRTKEY | FCONTROL, 'V', ID_EDIT_PASTE}, {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},            \
+        {FVIRTKEY, VK_INSERT, ID_RULE_ADD}, {FVIRTKEY, VK_DELETE, ID_RULE_DELETE},                           \
+        {FVIRTKEY | FALT, VK_RETURN, ID_FILE_PROPERTIES}, {FVIRTKEY, VK_F1 + 5, ID_NEXT_PANE}, {             \
+        FVIRTKEY | FSHIFT, VK_F1 + 5, ID_PREV_PANE                                                           \
+    }
+const ACCEL kInPlaceKeys[] = {QRT_SERVER_EDITING_KEYS, {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_SRVR}};
+const ACCEL kEmbeddedKeys[] = {QRT_SERVER_EDITING_KEYS,
+                               {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
+                               {FVIRTKEY | FCONTROL, 'S', ID_FILE_UPDATE},
+                               {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_CNTR}};
 // While a cell is edited only this: the editing keys reach the cell editor.
 const ACCEL kCellEditingKeys[] = {{FVIRTKEY, 0xFE, 1}};
 
@@ -649,6 +666,8 @@ const ResourceEntry kEntries[] = {
     {RT_BITMAP, MAKEINTRESOURCE(IDR_SRVR_INPLACE), kInPlaceBitmap.data(), kInPlaceBitmap.size()},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_MAINFRAME), kMainKeys, sizeof kMainKeys},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_CELL_EDITING), kCellEditingKeys, sizeof kCellEditingKeys},
+    {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_SRVR_INPLACE), kInPlaceKeys, sizeof kInPlaceKeys},
+    {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_SRVR_EMBEDDED), kEmbeddedKeys, sizeof kEmbeddedKeys},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_UPGRADE_RULES), &kUpgradeDialog, sizeof kUpgradeDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_FILE_GENERAL), &kGeneralPage, sizeof kGeneralPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_FILE_TOOLTIPS), &kToolTipPage, sizeof kToolTipPage},

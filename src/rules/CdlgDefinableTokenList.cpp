@@ -52,6 +52,23 @@ void CdlgDefinableTokenList::FillList() {
     list->SetTabStops(2, stops);
 
     const CString undefined = LoadResourceString(nullptr, IDS_TOKEN_UNDEFINED);
+    // The list scrolls sideways as far as its widest line, its columns starting at the tab stops.
+    int widest = 0;
+    const auto measure = [&](const CString& line) {
+        int x = 0;
+        std::size_t start = 0;
+        for (int tab = 0;; ++tab) {
+            const std::size_t end = line.find('\t', start);
+            const CString piece = line.substr(start, end == CString::npos ? CString::npos : end - start);
+            const int right = x + static_cast<int>(dc.GetTextExtent(piece.c_str()).cx);
+            if (end == CString::npos || tab >= 2) {
+                widest = std::max(widest, right);
+                return;
+            }
+            x = std::max(right, stops[tab] * baseWidth / 4);
+            start = end + 1;
+        }
+    };
     for (std::size_t i = 0; i < m_working.size(); ++i) {
         CString line = m_strPrefix + std::to_string(i + 1) + "\t";
         if (const CDefinableToken* token = m_working[i].get()) {
@@ -65,7 +82,9 @@ void CdlgDefinableTokenList::FillList() {
             line += undefined;
         }
         list->AddString(line.c_str());
+        measure(line);
     }
+    list->SetHorizontalExtent(widest);
     list->SetCurSel(m_nLastPosition);
 }
 

@@ -175,7 +175,16 @@ struct ThinClientSessionMembers {
         return S_OK;
     }
     static HRESULT AttachSession(S& s, DispatchCall& call) {
-        if (call.Arg(0).lVal != 0 || !s.m_link)
+        if (call.Arg(0).lVal != 0) {
+            // A support viewer that (re)connected sees the whole screen once it is mirrored; the client
+            // gets the same again, which leaves its screen as it was.
+            if (!s.m_supportLink || !s.m_link)
+                return E_FAIL;
+            if (s.m_mirroring)
+                s.SendWholeScreen(false);
+            return S_OK;
+        }
+        if (!s.m_link)
             return E_FAIL;
         s.m_detached = false;
         s.SendWholeScreen(true);
@@ -622,7 +631,6 @@ void ThinClientSession::AttachLink(std::unique_ptr<IThinClientLink> link,
     m_sender = std::make_unique<CThinClientSender>(*m_link);
     m_watcher = std::move(watcher);
     m_reader = CClientPacketReader();
-    m_authenticated = false;
 }
 
 LRESULT ThinClientSession::OnSocketMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -814,7 +822,6 @@ void ThinClientSession::CloseClient() {
     m_watcher.reset();
     m_sender.reset();
     m_link.reset();
-    m_authenticated = false;
     m_supportMode = false;
     EndSupport();
     if (m_exitDone) {
@@ -867,7 +874,6 @@ void ThinClientSession::PerformExit() {
         m_watcher.reset();
         m_sender.reset();
         m_link.reset();
-        m_authenticated = false;
     }
     Fire(TCE_DISPID_ON_EXIT, {});
 }
@@ -892,8 +898,6 @@ LRESULT ThinClientSession::SendToTerminal(UINT message, WPARAM wParam, LPARAM lP
 }
 
 void ThinClientSession::OnKey(const ClientKey& key) {
-    if (!m_authenticated)
-        return;
     m_keyState = key.state & 0x0F;
     DWORD keyData = key.keyData;
     const bool made = keyData == 0 || keyData == 0xFFFFFFFF;
@@ -916,18 +920,14 @@ void ThinClientSession::OnKey(const ClientKey& key) {
 }
 
 void ThinClientSession::OnRuleClick(BYTE first, BYTE second) {
-    if (m_authenticated)
-        SendToTerminal(Messages().ruleClick, 0, (LPARAM(second) << 16) + first);
+    SendToTerminal(Messages().ruleClick, 0, (LPARAM(second) << 16) + first);
 }
 
 void ThinClientSession::OnPopupRequest() {
-    if (m_authenticated)
-        SendToTerminal(Messages().popupRequest, 0, 0);
+    SendToTerminal(Messages().popupRequest, 0, 0);
 }
 
 void ThinClientSession::OnCommandCode(WORD code) {
-    if (!m_authenticated)
-        return;
     WORD id = 0;
     if (code & 0x8000)
         id = static_cast<WORD>(kCustomCommandBase + (code & 0x7FFF));
@@ -937,7 +937,7 @@ void ThinClientSession::OnCommandCode(WORD code) {
 }
 
 void ThinClientSession::OnCommand(WORD id) {
-    if (m_authenticated && id != 0 && m_allowedCommands.count(id))
+    if (id != 0 && m_allowedCommands.count(id))
         SendToTerminal(WM_COMMAND, id, 0);
 }
 
@@ -957,12 +957,11 @@ void ThinClientSession::OnCredentials(BYTE answer, const std::vector<BYTE>& user
     plain = cipher.Decipher(password);
     m_password = CredentialFieldText(plain);
     std::fill(plain.begin(), plain.end(), 0);
-    m_authenticated = true;
 }
 
 void ThinClientSession::OnSupportAnswer(BYTE answer) {
     // Only an answer to a request counts: the client cannot put the session in support mode by itself.
-    if (!m_authenticated || !m_supportRequested)
+    if (!m_supportRequested)
         return;
     m_supportRequested = false;
     m_supportMode = answer == 1;
@@ -981,8 +980,6 @@ void ThinClientSession::OnToolbarWanted(bool wanted) {
 }
 
 void ThinClientSession::OnText(const std::u16string& text, bool notify) {
-    if (!m_authenticated)
-        return;
     m_sendText = text;
     if (notify)
         SendToTerminal(Messages().sendText, 0, 0);
@@ -1009,8 +1006,6 @@ void ThinClientSession::OnMouse(const ClientMouse& mouse) {
         m_doubleClickTime = (mouse.first << 8) | mouse.second;
         return;
     }
-    if (!m_authenticated)
-        return;
     if (mouse.events & 0x20)
         flags |= 0x0004;
     if (mouse.events & 0x40)

@@ -5,10 +5,11 @@
 // actions and commands into messages for the terminal's window.
 //
 // Usage rules: every method runs on the thread that created the object, which must pump messages
-// (socket readiness arrives as messages to a hidden window). Until the client has answered a
-// credentials request with its credentials, its keys, commands, text, mouse actions and support
-// answers are ignored; commands are accepted only for the menu and toolbar entries the client was
-// offered.
+// (socket readiness arrives as messages to a hidden window). The outside server that handed the client's
+// socket over has accepted that client, so its keys, mouse actions and text drive the session at once; the
+// log-in to the host is the terminal's (GetUsernamePassword when the session asks for a password).
+// Commands are accepted only for the menu and toolbar entries the client was offered, credentials and
+// support answers only when they were asked for.
 #pragma once
 
 #include <cstdio>
@@ -164,7 +165,6 @@ private:
     std::u16string m_sendText;
     bool m_activity = false;
 
-    bool m_authenticated = false;
     bool m_credentialsPending = false;
     bool m_credentialsAnswered = false;
     LONG m_credentialsOK = 0;

@@ -9,22 +9,51 @@
 #include "platform/Types.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace qrt::transfer {
 
 // The last component of a name announced by a peer, with either separator; never empty, ".", ".."
-// or containing a NUL or a separator.
+// or containing a NUL or a separator. Control characters (C0, DEL and, in UTF-8, C1) become "_": a
+// name is shown, listed and typed as it is stored, and a host must not put escape sequences or line
+// ends into the user's file names.
 inline CString SafeBaseName(const CString& announced) {
     CString name = announced.substr(0, announced.find('\0'));
     size_t slash = name.find_last_of("/\\");
     if (slash != CString::npos)
         name = name.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
+    CString safe;
+    safe.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        size_t length = byte < 0x80                    ? 1
+                        : byte >= 0xC2 && byte <= 0xDF ? 2
+                        : byte >= 0xE0 && byte <= 0xEF ? 3
+                        : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                       : 0;
+        for (size_t k = 1; k < length; ++k)
+            if (i + k >= name.size() || (static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        if (length == 0) {
+            // Not UTF-8: the byte stands alone, and 0x80-0x9F are the 8-bit controls (CSI among them).
+            safe += byte >= 0x80 && byte <= 0x9F ? '_' : static_cast<char>(byte);
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F ||
+                   (byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F)) {
+            safe += '_';
+            i += length;
+        } else {
+            safe.append(name, i, length);
+            i += length;
+        }
+    }
+    if (safe.empty() || safe == "." || safe == "..")
         return "unnamed";
-    return name;
+    return safe;
 }
 
 // The folder received files go into: the chosen one, else the private temporary folder; "" when there
@@ -62,6 +91,128 @@ inline std::FILE* CreateUniqueFile(const CString& folder, const char* prefix, CS
             break;
     }
     return nullptr;
+}
+
+// Where a received file ended up.
+struct PlacedFile {
+    CString path;          // the file that holds the data now ("" when placing failed)
+    bool renamed = false;  // the destination existed and was kept: the data took a name beside it
+    std::error_code error; // why placing failed (the received file is then untouched)
+};
+
+// A name beside an existing file's: "name (1).ext", "name (2).ext" ... (".bashrc (1)" for a name that
+// is all extension).
+inline CString NumberedName(const std::filesystem::path& destination, int number) {
+    const std::filesystem::path stem = destination.stem();
+    const std::filesystem::path extension = destination.extension();
+    return (destination.parent_path() /
+            (stem.string() + " (" + std::to_string(number) + ")" + extension.string()))
+        .string();
+}
+
+namespace detail {
+
+// Copies the whole file into an open one; false with the error when a read or a write fails.
+inline bool CopyInto(const CString& from, std::FILE* to, std::error_code& error) {
+    std::FILE* source = std::fopen(from.c_str(), "rb");
+    if (!source) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t count = std::fread(buffer, 1, sizeof buffer, source);
+        if (count > 0 && std::fwrite(buffer, 1, count, to) != count) {
+            ok = false;
+            break;
+        }
+        if (count < sizeof buffer) {
+            ok = !std::ferror(source);
+            break;
+        }
+    }
+    if (!ok)
+        error = std::error_code(errno ? errno : EIO, std::generic_category());
+    std::fclose(source);
+    return ok;
+}
+
+// Creates `path` as a new file (never an existing name) with the data of `from`; a partial file is
+// removed again. The new file takes the mode a new file of the user's gets.
+inline bool CopyToNewFile(const CString& from, const CString& path, std::error_code& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    if (!file) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    bool ok = CopyInto(from, file, error);
+    if (std::fclose(file) != 0 && ok) {
+        error = std::error_code(errno, std::generic_category());
+        ok = false;
+    }
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return ok;
+}
+
+} // namespace detail
+
+// Copies a received file (its temporary copy) to the destination the user chose. An existing file there
+// is replaced only when `replace` says so, and then whole or not at all: the data are written beside it
+// and renamed over it, with its mode kept (through a link, the linked file is replaced). Otherwise, and
+// whenever the destination's name is taken meanwhile, the data take the first free numbered name beside
+// it. The received file itself is never changed.
+inline PlacedFile PlaceReceivedFile(const CString& received, const CString& destination, bool replace) {
+    namespace fs = std::filesystem;
+    PlacedFile placed;
+    std::error_code error;
+    if (detail::CopyToNewFile(received, destination, placed.error)) {
+        placed.path = destination;
+        return placed;
+    }
+    if (placed.error != std::errc::file_exists)
+        return placed;
+    placed.error.clear();
+    if (replace) {
+        const fs::path target =
+            fs::is_symlink(destination, error) ? fs::canonical(destination, error) : fs::path(destination);
+        const fs::file_status existing = fs::status(target, error);
+        if (!error && fs::is_regular_file(existing)) {
+            for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+                const CString beside = UniqueFileName(target.parent_path().string(), ".~znl");
+                if (!detail::CopyToNewFile(received, beside, placed.error)) {
+                    if (placed.error == std::errc::file_exists)
+                        continue;
+                    return placed;
+                }
+                fs::permissions(beside, existing.permissions(), error);
+                fs::rename(beside, target, error);
+                if (error) {
+                    fs::remove(beside, placed.error);
+                    placed.error = error;
+                    return placed;
+                }
+                placed.path = destination;
+                return placed;
+            }
+        }
+        // Not a plain file (a folder, a device): never replaced; the data go beside it.
+    }
+    for (int number = 1; number <= 9999; ++number) {
+        const CString candidate = NumberedName(fs::path(destination), number);
+        if (detail::CopyToNewFile(received, candidate, placed.error)) {
+            placed.path = candidate;
+            placed.renamed = true;
+            return placed;
+        }
+        if (placed.error != std::errc::file_exists)
+            return placed;
+    }
+    placed.error = std::make_error_code(std::errc::file_exists);
+    return placed;
 }
 
 } // namespace qrt::transfer

@@ -108,6 +108,9 @@ LRESULT CHelpDialog::OnHelp(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CHelpDialog::OnHelpContextMenu(WPARAM wParam, LPARAM) {
+    // Help is for the controls; a click on the dialog itself is the window's (its system menu).
+    if (reinterpret_cast<HWND>(wParam) == m_hWnd)
+        return Default();
     return ContextMenuHelp(wParam);
 }
 

@@ -2,6 +2,7 @@
 #include "utils/CIconStatusBar.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/GlobalMemory.h"
 #include "platform/MessageTargets.h"
@@ -26,6 +27,43 @@ DWORD Read32(const BYTE* at) {
 
 void Write32(BYTE* at, DWORD value) {
     std::memcpy(at, &value, 4);
+}
+
+// Icons in "CF_ICONSTATUS" blocks of this process: the record's 32-bit icon field names a copy kept here,
+// since an icon handle does not fit it. The oldest copies go once there are many.
+class DraggedIcons {
+public:
+    DWORD Keep(HICON icon) {
+        if (!icon)
+            return 0;
+        HICON copy = CopyIcon(icon);
+        if (!copy)
+            return 0;
+        std::lock_guard lock(m_guard);
+        const DWORD id = ++m_last == 0 ? ++m_last : m_last;
+        m_icons.emplace(id, copy);
+        while (m_icons.size() > kMostKept) {
+            DestroyIcon(m_icons.begin()->second);
+            m_icons.erase(m_icons.begin());
+        }
+        return id;
+    }
+    HICON Find(DWORD id) {
+        std::lock_guard lock(m_guard);
+        auto found = m_icons.find(id);
+        return found == m_icons.end() ? nullptr : found->second;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 256;
+    std::mutex m_guard; // guards the two below
+    std::map<DWORD, HICON> m_icons;
+    DWORD m_last = 0;
+};
+
+DraggedIcons& Dragged() {
+    static DraggedIcons* icons = new DraggedIcons; // lives as long as the process: blocks may outlive a bar
+    return *icons;
 }
 
 // Fills a record as AddIcon and ModifyIcon take it: the icon, callback and tip only as the flags say.
@@ -329,12 +367,12 @@ HGLOBAL CIconStatusBar::MakeIconBlock(const std::vector<_ICONDATA>& icons) {
     Write32(bytes, static_cast<DWORD>(icons.size()));
     BYTE* at = bytes + 4;
     for (const _ICONDATA& icon : icons) {
-        // Handles are process-local: the stored form carries their low 32 bits only.
+        // Handles are process-local: the window's fits the stored 32 bits, the icon is named by a kept copy.
         Write32(at, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(icon.hWnd)));
         Write32(at + 4, icon.uID);
         Write32(at + 8, icon.uFlags);
         Write32(at + 12, icon.uCallbackMessage);
-        Write32(at + 16, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(icon.hIcon)));
+        Write32(at + 16, (icon.uFlags & ICONDATA_ICON) ? Dragged().Keep(icon.hIcon) : 0);
         std::memcpy(at + 20, icon.szTip, sizeof icon.szTip);
         at += kIconRecordSize;
     }
@@ -342,7 +380,7 @@ HGLOBAL CIconStatusBar::MakeIconBlock(const std::vector<_ICONDATA>& icons) {
     return block;
 }
 
-BOOL CIconStatusBar::ReadIconBlock(HGLOBAL block, std::vector<_ICONDATA>* icons) {
+BOOL CIconStatusBar::ReadIconBlock(HGLOBAL block, std::vector<_ICONDATA>* icons, BOOL ownProcess) {
     if (!block || !icons)
         return FALSE;
     const SIZE_T size = GlobalSize(block);
@@ -368,11 +406,23 @@ BOOL CIconStatusBar::ReadIconBlock(HGLOBAL block, std::vector<_ICONDATA>* icons)
             sound = FALSE;
             break;
         }
+        std::memcpy(icon.szTip, tip, sizeof icon.szTip);
+        if (ownProcess) {
+            // An icon of this process: its window must still be one, and it keeps its picture and callback.
+            const HWND owner = reinterpret_cast<HWND>(static_cast<UINT_PTR>(window));
+            if (window != 0 && !::IsWindow(owner))
+                continue;
+            icon.hWnd = owner;
+            icon.uFlags = flags & (ICONDATA_ICON | ICONDATA_MESSAGE | ICONDATA_TIP);
+            icon.uCallbackMessage = (flags & ICONDATA_MESSAGE) ? Read32(at + 12) : 0;
+            icon.hIcon = (flags & ICONDATA_ICON) ? Dragged().Find(Read32(at + 16)) : nullptr;
+            read.push_back(icon);
+            continue;
+        }
         // Another program's windows, messages and icons are nothing this process may call or use.
         if (window != 0 || (flags & ICONDATA_MESSAGE))
             continue;
         icon.uFlags = flags & ICONDATA_TIP;
-        std::memcpy(icon.szTip, tip, sizeof icon.szTip);
         read.push_back(icon);
     }
     GlobalUnlock(block);
@@ -479,7 +529,7 @@ BOOL CIconStatusBar::OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point
         return FALSE;
     HGLOBAL block = data->GetGlobalData(static_cast<CLIPFORMAT>(m_uIconFormat));
     std::vector<_ICONDATA> icons;
-    const BOOL read = ReadIconBlock(block, &icons);
+    const BOOL read = ReadIconBlock(block, &icons, data->IsFromThisProcess());
     if (block)
         GlobalFree(block);
     if (!read)

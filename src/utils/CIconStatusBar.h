@@ -2,9 +2,10 @@
 // to a window of the program, has a tooltip, posts its callback message to that window on mouse events,
 // and takes part in drag and drop (the registered message "WM_ICONDRAGDROP"). Icons can be dropped on
 // the bar as data of the registered clipboard format "CF_ICONSTATUS": a count and 276-byte records.
-// Such data may come from any program, so its records are checked before use, and the window handles,
-// callback messages and icon handles it carries are never taken: a record that names a window or a
-// callback is refused, and an accepted record brings its tooltip only.
+// Such data may come from any program, so its records are checked before use. Icons dragged within
+// this program come whole (a window that still exists, its callback, its picture); from another program
+// the window handles, callback messages and icon handles are never taken: a record that names a window
+// or a callback is refused, and an accepted record brings its tooltip only.
 #pragma once
 
 #include <map>
@@ -81,10 +82,12 @@ public:
     BOOL IconDataFromPoint(POINT point, BOOL loose, int* pane, int* position) const;
 
     // "CF_ICONSTATUS" data: the block for icons, and the icons a block carries. Reading checks the
-    // block's length against its count and each tip's terminator, refuses records that name a window
-    // or a callback, and never takes an icon handle; FALSE for a block it refuses as a whole.
+    // block's length against its count and each tip's terminator; a block of this process (ownProcess)
+    // gives back windows that still exist with their callbacks and pictures, any other refuses records
+    // that name a window or a callback and never takes an icon handle. FALSE for a block it refuses as a
+    // whole.
     static HGLOBAL MakeIconBlock(const std::vector<_ICONDATA>& icons);
-    static BOOL ReadIconBlock(HGLOBAL block, std::vector<_ICONDATA>* icons);
+    static BOOL ReadIconBlock(HGLOBAL block, std::vector<_ICONDATA>* icons, BOOL ownProcess = FALSE);
 
     // Drag and drop, called by the bar's drop target.
     DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, POINT point);

@@ -193,6 +193,9 @@ void GetRegValues(HKEY root, LPCSTR subKey, RegValueRead* values, UINT count, in
             continue;
         if (!currentUser)
             continue;
+        // The default user's answer is the answer: an empty text of the user's own counts as found only
+        // when the default user has the value (empty or not).
+        value.result = 0;
         if (fallBack == 0)
             fallBack = OpenForReading(HKEY_USERS, ".Default\\" + path, fallBackKey) ? 1 : -1;
         if (fallBack > 0)

@@ -32,7 +32,7 @@ std::vector<std::string> MadePieces() {
         CSI + "3;1H" + CSI + "4h" + std::string(78, '-') + "ab" + "cd" + CSI + "4l",
         CSI + "0~Zl2;1" + ESC + "\\" + "\x9b" + "0~Z=Sprefix" + "\x9c" + CSI + "0~Z=S" + ESC + "\\",
         ESC + "(0" + "lqqk" + ESC + "(B" + ESC + ")0" + "\x0e" + "x" + "\x0f" + ESC + ".A" + ESC + "/B",
-        CSI + "x" + CSI + "6n" + CSI + "c" + "\x9b" + "5n" + CSI + "5;20r" + CSI + "22;1H" + "\n\nbelow",
+        CSI + "0x" + CSI + "6n" + CSI + "c" + "\x9b" + "5n" + CSI + "5;20r" + CSI + "22;1H" + "\n\nbelow",
         CSI + "?3h" + std::string(17, '\t') + "far" + ESC + "7" + CSI + "1;1H" + ESC + "#3" + ESC + "8" + "x",
         CSI + "1;31;4;7m" + "attr" + CSI + "0m" + ESC + "#8" + CSI + "?3l" + CSI + "12;40H" + ESC + "#6" +
             "dw",

@@ -64,6 +64,13 @@ QRT_TEST_CHILD(WalkKeyMap) {
         {"File > Close", WalkRule::Last, "closes the map", unmodified},
         {"File > New", WalkRule::Last, "starts a new map (cancelled)", unmodified},
         {"File > Exit", WalkRule::Last, "ends the program", unmodified},
+        // The second window of the map goes again, so that the Window menu lists the map as before.
+        {"Window > New Window", WalkRule::Slow, "", {},
+         [&] {
+             const std::vector<CMDIChildWnd*> children = frame->GetChildFrames();
+             if (children.size() > 1)
+                 children.back()->DestroyWindow();
+         }},
     };
     Walker walker(QRT_TEST_ARTEFACTS, "kmap", rules);
     const int failures = walker.Run([&](Walker& w) {

@@ -1,5 +1,5 @@
-// Every button of the ping program tried once as a person would, with a host typed: each pressed with
-// real X pointer events on Xvfb with openbox, what it opens closed again, the dialog still answering
+// Every button of the ping program and the About item of its system menu tried once as a person would,
+// with a host typed: each pressed or chosen with real X pointer events on Xvfb with openbox, what it opens closed again, the dialog still answering
 // after each, and Exit last ends the program. The walk's log and pictures are kept in the build
 // folder's artefacts.
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ QRT_TEST_CHILD(WalkPing) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     CZNpingDlg dialog("", "");
     std::atomic<bool> ended{false};
-    Walker walker(QRT_TEST_ARTEFACTS, "ping");
+    Walker walker(QRT_TEST_ARTEFACTS, "ping",
+                  {{"Context > Close", WalkRule::LeaveOut, "ends the program as Exit does, which is pressed last"}});
     const int failures = walker.Run(
         [&](Walker& w) {
             if (!w.WaitFor([&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); }, 15000)) {
@@ -42,6 +43,11 @@ QRT_TEST_CHILD(WalkPing) {
             w.Shoot("start");
             w.Click(host);
             w.Type("127.0.0.1");
+            // A right click on the dialog itself opens its system menu, whose About item shows the About box.
+            w.WalkContextMenu([&] {
+                QWidget* body = qrt::ui::WidgetOf(dialog.m_hWnd);
+                return body->mapToGlobal(QPoint(3, body->height() - 3));
+            });
             w.WalkButtons(window, {"Exit"}, "Dialog");
             w.Log("pressing Dialog > Exit (last: ends the program)");
             w.Release(window);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
@@ -28,6 +30,7 @@
 #include "TestLpd.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
+#include "platform/Synchronization.h"
 #include "support/PrivateCupsd.h"
 #include "support/TestSupport.h"
 #include "utils/RegistryHelpers.h"
@@ -42,14 +45,15 @@ class CupsdPeer : public qrt::test::PrivateCupsd {
 public:
     CupsdPeer(const std::string& folder, const std::string& backend,
               const std::vector<std::pair<std::string, std::string>>& printers, const std::string& settings,
-              unsigned short lpdPort)
-        : PrivateCupsd(folder, Configuration(backend, printers, settings, lpdPort)) {}
+              unsigned short lpdPort, const std::string& confExtra = {})
+        : PrivateCupsd(folder, Configuration(backend, printers, settings, lpdPort, confExtra)) {}
 
 private:
     static Options Configuration(const std::string& backend,
                                  const std::vector<std::pair<std::string, std::string>>& printers,
-                                 const std::string& settings, unsigned short lpdPort) {
+                                 const std::string& settings, unsigned short lpdPort, const std::string& confExtra) {
         Options options;
+        options.confExtra = confExtra;
         for (const auto& [name, uri] : printers)
             options.printers += "<Printer " + name + ">\nDeviceURI " + uri +
                                 "\nState Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n";
@@ -174,6 +178,20 @@ public:
         const auto result = state ? static_cast<ipp_jstate_t>(ippGetInteger(state, 0)) : IPP_JSTATE_PENDING;
         ippDelete(response);
         return result;
+    }
+    // Waits (bounded) until the printer has no pending, held or printing job; false when time ran out.
+    bool WaitUntilIdle(const std::string& printer) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            cups_job_t* jobs = nullptr;
+            const int count = cupsGetJobs2(m_http, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+            cupsFreeJobs(std::max(count, 0), jobs);
+            if (count == 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the jobs
+        }
     }
     // Waits (bounded) until the job has ended: completed, cancelled or aborted.
     ipp_jstate_t WaitForEnd(int job) {
@@ -307,12 +325,17 @@ TEST(CupsBackend, EveryJobEndsAndIsDeliveredOnceWhileAHostRefuses) {
     EXPECT_TRUE(received == expected) << received.size() << " jobs arrived";
     EXPECT_EQ(client.State(refused), IPP_JSTATE_PROCESSING);
 
-    // A host that stops reading: the send gives up within its time-out and is retried.
+    // A host that stops reading: the send, or the wait for its answer when the connection's buffers took
+    // the data, gives up within its time-out and is retried.
     const int stalled = client.Print("stuck", RandomText(100000, 4));
     ASSERT_GT(stalled, 0) << cupsLastErrorString();
-    EXPECT_TRUE(WaitForLog(cupsd, "queue stall: the host refused the job or stopped taking its data; "
-                                  "retrying every 10 seconds"))
+    EXPECT_TRUE(WaitForLog(cupsd, "sending print job to host 127.0.0.1, queue stall: the host "))
         << cupsd.Log();
+    const std::string log = cupsd.Log();
+    EXPECT_TRUE(log.find("queue stall: the host refused the job or stopped taking its data; retrying") !=
+                    std::string::npos ||
+                log.find("queue stall: the host did not answer in time; retrying") != std::string::npos)
+        << log;
 
     // Cancelled jobs end and leave neither a queue entry nor a spool file.
     ASSERT_TRUE(client.Cancel("broken", refused));
@@ -348,6 +371,22 @@ TEST(CupsBackend, EveryJobEndsAndIsDeliveredOnceWhileAHostRefuses) {
         << cupsd.Log();
 }
 
+// A named mutex as the backends name it (their lock files lie in the settings folder's "run"), taken by
+// this process.
+HANDLE HoldAsBackend(const std::string& name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime ? runtime : "";
+    const std::string backends = Settings() + "/run";
+    ::mkdir(backends.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", backends.c_str(), 1);
+    HANDLE mutex = CreateMutex(nullptr, TRUE, name.c_str());
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    return mutex;
+}
+
 // cupsd stopped as a service stop does it, then killed, while jobs wait for a host that is down: the
 // restarted cupsd runs each job again, and when the host is back each arrives once; a job cancelled after
 // the restarts never arrives, whichever backend runs next. The host is told each job's title, never a
@@ -365,7 +404,8 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
         {{"p1", "quorbis:/down"}, {"p2", "quorbis:/down"}, {"p3", "quorbis:/down"}, {"later", "quorbis:/up"}},
         Settings(), lpd.Port());
     ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
-    // An entry left by a CUPS job that CUPS no longer has (its cupsd's state lost, say) is removed unsent.
+    // An entry left by a CUPS job that CUPS no longer knows (a killed cupsd lost it) is sent by the next
+    // run, once.
     const CString gone = "LPRGONE.TMP";
     qrt::test::WriteFile(spool + "/" + gone, "gone\n");
     const CString goneKey = "PcToUnixPrinting\\SpoolJobs\\" + gone;
@@ -373,8 +413,16 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
     SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
     SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), "JobId", REG_DWORD, &goneJob, 0, 1);
     for (auto [value, text] :
-         {std::pair{"Printer", "p1"}, {"Host", "127.0.0.1"}, {"Queue", "raw"}, {"User", "tester"}})
+         {std::pair{"Printer", "p1"}, {"JobUuid", "urn:uuid:00000000-0000-0000-0000-000000000999"},
+          {"Host", "127.0.0.1"}, {"Queue", "raw"}, {"User", "tester"}})
         SetRegValue(HKEY_LOCAL_MACHINE, goneKey.c_str(), value, REG_SZ, text, 0, 1);
+
+    // A spool file that a killed run left while it wrote its document goes; one whose document is still
+    // being written (its claim held) stays.
+    qrt::test::WriteFile(spool + "/LPR0DD.TMP", "");
+    qrt::test::WriteFile(spool + "/LPR1DD.TMP", "");
+    HANDLE writing = HoldAsBackend("QuorbisSpoolJob.LPR1DD.TMP");
+    ASSERT_NE(writing, nullptr);
 
     std::map<int, std::string> titles; // CUPS job id, title
     {
@@ -394,7 +442,7 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
         return true;
     };
     ASSERT_TRUE(waitingRuns(1)) << cupsd.Log();
-    ASSERT_EQ(QueuedJobs(), 3u) << "the entry of the job CUPS does not have stayed";
+    ASSERT_EQ(QueuedJobs(), 3u) << "the entry of the job CUPS does not know stayed";
 
     ASSERT_TRUE(cupsd.EndDaemon(SIGTERM));
     ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
@@ -423,14 +471,188 @@ TEST(CupsBackend, JobsWaitingThroughCupsdRestartsArriveOnceAndACancelledOneNever
     for (const auto& job : lpd.Jobs()) {
         ++arrived[job.data];
         EXPECT_EQ(job.control.find(spool), std::string::npos) << job.control;
+        if (job.data == "gone\n")
+            continue; // no title: named by its spool file
         const std::string title =
             job.data == "later\n" ? "Later" : "Report " + job.data.substr(4, 1) + " (draft)";
         EXPECT_NE(job.control.find("J" + title + "\n"), std::string::npos) << job.control;
         EXPECT_NE(job.control.find("N" + title + "\n"), std::string::npos) << job.control;
     }
-    EXPECT_EQ(arrived, (std::map<std::string, int>{{"job 1\n", 1}, {"job 3\n", 1}, {"later\n", 1}}));
+    EXPECT_EQ(arrived, (std::map<std::string, int>{
+                           {"gone\n", 1}, {"job 1\n", 1}, {"job 3\n", 1}, {"later\n", 1}}));
+    EXPECT_EQ(QueuedJobs(), 0u);
+    EXPECT_EQ(FilesIn(spool), std::vector<std::string>{"LPR1DD.TMP"}) << cupsd.Log();
+    ReleaseMutex(writing);
+    CloseHandle(writing);
+    std::filesystem::remove(spool + "/LPR1DD.TMP");
+    EXPECT_TRUE(FilesIn(spool).empty());
+}
+
+// How often each document arrived at the daemon.
+std::map<std::string, int> Arrivals(const TestLpd& lpd) {
+    std::map<std::string, int> arrived;
+    for (const auto& job : lpd.Jobs())
+        ++arrived[job.data];
+    return arrived;
+}
+
+// cupsd stopped as a service stop does it (SIGTERM) at the moment the host has a job's control file and
+// has not yet answered it, round after round: the stopped run finishes that delivery, the restarted cupsd
+// runs the job again, and the host gets each job exactly once.
+TEST(CupsBackend, AJobWhoseCupsdStopsWhileItIsDeliveredArrivesOnce) {
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    TestLpd lpd;
+    ASSERT_NE(lpd.Port(), 0);
+    const std::string spool = UseSpoolFolder();
+    MakePort("laser", "raw");
+    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend", {{"office", "quorbis:/laser"}},
+                    Settings(), lpd.Port());
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    // The daemon is stopped from the host's side: it has ended (and told its backends to end) before
+    // the host answers the control file.
+    std::atomic<bool> armed{false};
+    std::promise<bool> stopped;
+    lpd.OnControlFile([&] {
+        if (armed.exchange(false))
+            stopped.set_value(cupsd.EndDaemon(SIGTERM));
+    });
+    std::map<std::string, int> expected;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string data = "round " + std::to_string(round) + "\n";
+        expected[data] = 1;
+        stopped = std::promise<bool>();
+        std::future<bool> stop = stopped.get_future();
+        int job = 0;
+        {
+            CupsClient client(cupsd.Port());
+            ASSERT_TRUE(client.Connected());
+            armed = true;
+            job = client.Print("office", data);
+            ASSERT_GT(job, 0) << cupsLastErrorString();
+        }
+        ASSERT_EQ(stop.wait_for(std::chrono::seconds(60)), std::future_status::ready) << cupsd.Log();
+        ASSERT_TRUE(stop.get());
+        ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
+        CupsClient client(cupsd.Port());
+        ASSERT_TRUE(client.Connected());
+        EXPECT_EQ(client.WaitForEnd(job), IPP_JSTATE_COMPLETED) << cupsd.Log();
+    }
+    lpd.OnControlFile(nullptr);
+    EXPECT_EQ(Arrivals(lpd), expected) << cupsd.Log();
     EXPECT_EQ(QueuedJobs(), 0u);
     EXPECT_TRUE(FilesIn(spool).empty());
+}
+
+// cupsd killed (SIGKILL) the moment the host has answered a job's control file, after cupsd wrote the
+// job down as printing and before it learns that the job ended, round after round: the restarted cupsd
+// runs the job again (or, had it not written the job down, forgets it), and the host still gets each job
+// exactly once.
+TEST(CupsBackend, JobsDeliveredJustBeforeCupsdIsKilledArriveOnce) {
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    TestLpd lpd;
+    ASSERT_NE(lpd.Port(), 0);
+    const std::string spool = UseSpoolFolder();
+    MakePort("laser", "raw");
+    const std::string folder = CupsFolder();
+    // Job states are written down a second after they change (30 s by default).
+    CupsdPeer cupsd(folder, qrt::test::BinaryDir() + "/qrtcupsbackend", {{"office", "quorbis:/laser"}},
+                    Settings(), lpd.Port(), "DirtyCleanInterval 1\n");
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    std::atomic<int> job{0};
+    std::atomic<int> daemon{-1};
+    lpd.OnControlFile(
+        [&] {
+            // Bounded well within the client's wait for the answer.
+            for (int i = 0; i < 60; ++i) {
+                char name[16];
+                std::snprintf(name, sizeof name, "/spool/c%05d", job.load());
+                if (job != 0 && std::filesystem::exists(folder + name))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // bounded wait for cupsd's file
+            }
+        },
+        [&] {
+            if (const int pid = daemon.exchange(-1); pid > 0)
+                ::kill(pid, SIGKILL);
+        });
+    std::map<std::string, int> expected;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string data = "killed round " + std::to_string(round) + "\n";
+        expected[data] = 1;
+        {
+            CupsClient client(cupsd.Port());
+            ASSERT_TRUE(client.Connected());
+            job = 0;
+            daemon = cupsd.Pid();
+            job = client.Print("office", data);
+            ASSERT_GT(job, 0) << cupsLastErrorString();
+        }
+        for (int i = 0; i < 1200 && daemon != -1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // bounded wait for the kill
+        ASSERT_EQ(daemon, -1) << cupsd.Log();
+        ASSERT_TRUE(cupsd.EndDaemon(SIGKILL));
+        ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
+        CupsClient client(cupsd.Port());
+        ASSERT_TRUE(client.Connected());
+        ASSERT_TRUE(client.WaitUntilIdle("office")) << cupsd.Log();
+    }
+    lpd.OnControlFile(nullptr);
+    EXPECT_EQ(Arrivals(lpd), expected);
+    EXPECT_EQ(QueuedJobs(), 0u);
+    EXPECT_TRUE(FilesIn(spool).empty());
+}
+
+// cupsd killed (SIGKILL) a few seconds after it took a job whose host is down, round after round: the
+// killed cupsd may forget the job and give its id to the next one. The next job's run sends the
+// forgotten one too (never takes its place), and when the host is back each job arrives exactly once.
+TEST(CupsBackend, AJobThatAKilledCupsdForgotIsStillDeliveredOnce) {
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    TestLpd lpd;
+    ASSERT_NE(lpd.Port(), 0);
+    const std::string spool = UseSpoolFolder();
+    MakePort("down", "refuse");
+    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend", {{"office", "quorbis:/down"}},
+                    Settings(), lpd.Port());
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    std::map<std::string, int> expected;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        lpd.AcceptAll(false);
+        const std::string first = "forgotten " + std::to_string(round) + "\n";
+        const std::string second = "next " + std::to_string(round) + "\n";
+        expected[first] = expected[second] = 1;
+        const int refusals = lpd.Commands("refuse");
+        {
+            CupsClient client(cupsd.Port());
+            ASSERT_TRUE(client.Connected());
+            ASSERT_GT(client.Print("office", first), 0) << cupsLastErrorString();
+        }
+        // The job waits for the host: queued and tried once.
+        for (int i = 0; i < 600 && lpd.Commands("refuse") == refusals; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // bounded polling of the daemon
+        ASSERT_GT(lpd.Commands("refuse"), refusals) << cupsd.Log();
+        ASSERT_TRUE(cupsd.EndDaemon(SIGKILL));
+        ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
+        CupsClient client(cupsd.Port());
+        ASSERT_TRUE(client.Connected());
+        lpd.AcceptAll(true);
+        const int next = client.Print("office", second);
+        ASSERT_GT(next, 0) << cupsLastErrorString();
+        EXPECT_EQ(client.WaitForEnd(next), IPP_JSTATE_COMPLETED) << cupsd.Log();
+        // The first job went with the second's run, or with its own when cupsd kept it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Arrivals(lpd)[first] == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the daemon
+        ASSERT_EQ(Arrivals(lpd)[first], 1) << cupsd.Log();
+    }
+    // Every run of the remembered jobs ends before the count.
+    cupsd.Stop();
+    EXPECT_EQ(Arrivals(lpd), expected);
 }
 
 // Settings that another user planted (or may change) are refused; the job ends with the reason in

@@ -84,12 +84,19 @@ void TestLpd::Serve(int fd) {
             // Kept before the acknowledgement, as a daemon stores a job before saying it has it: the
             // client (and whoever waits on it) may look for the job the moment the answer arrives.
             job.control = bytes;
+            std::function<void()> before, after;
             {
                 std::lock_guard lock(m_lock);
                 m_jobs.push_back(job);
                 m_changed.notify_all();
+                before = m_beforeAcknowledgement;
+                after = m_afterAcknowledgement;
             }
+            if (before)
+                before();
             ::write(fd, "", 1);
+            if (after)
+                after();
             return;
         }
         ::write(fd, "", 1);
@@ -107,6 +114,12 @@ std::vector<TestLpd::Job> TestLpd::WaitForJobs(size_t count, int timeoutMs) cons
     std::unique_lock lock(m_lock);
     m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_jobs.size() >= count; });
     return m_jobs;
+}
+
+void TestLpd::OnControlFile(std::function<void()> before, std::function<void()> after) {
+    std::lock_guard lock(m_lock);
+    m_beforeAcknowledgement = std::move(before);
+    m_afterAcknowledgement = std::move(after);
 }
 
 int TestLpd::Commands(const std::string& queue) const {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ public:
     std::vector<Job> WaitForJobs(size_t count, int timeoutMs = 60000) const;
     // How many receive-job commands named the queue.
     int Commands(const std::string& queue) const;
+    // Called on the connection's thread when a job's control file is in: before is called before the
+    // file is acknowledged (the job is kept by then), after once it is; empty for none.
+    void OnControlFile(std::function<void()> before, std::function<void()> after = {});
 
 private:
     void Serve(int connection);
@@ -50,4 +54,6 @@ private:
     std::vector<Job> m_jobs;
     std::map<std::string, int> m_commands;
     std::vector<std::thread> m_servers;
+    std::function<void()> m_beforeAcknowledgement;
+    std::function<void()> m_afterAcknowledgement;
 };

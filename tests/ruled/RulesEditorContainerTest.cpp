@@ -133,10 +133,14 @@ QRT_TEST_CHILD(RulesEditorContainer) {
                     30000))
         return 15;
     CRulesEditorCntrItem* item = document->GetItems()[0].get();
-    // The session stands in the list's place, less a margin to click, with the keyboard.
+    // The session stands at the object's place over the list, leaving the rest of the rules in sight.
     const RECT site = item->GetSiteRect();
-    if (site.left != COleClientItem::kSiteMargin || site.right != client.right - COleClientItem::kSiteMargin)
-        fail("the session's site is not over the list");
+    const RECT itemPlace = item->OnGetItemPosition();
+    if (site.left != itemPlace.left || site.top != itemPlace.top || site.right != itemPlace.right ||
+        site.bottom != itemPlace.bottom)
+        fail("the session's site is not at the object's place (" + std::to_string(site.left) + ", " +
+             std::to_string(site.top) + ")-(" + std::to_string(site.right) + ", " + std::to_string(site.bottom) +
+             ")");
     if (!document->IsModified())
         fail("the inserted object left the rules file unmodified");
     Shoot(kArtefacts, "ruled-object-in-place");

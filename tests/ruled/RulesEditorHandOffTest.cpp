@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,11 +167,13 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
             },
             20000))
         return 13;
-    const CActiveRule& added = *document->GetSessionRules().Rules.back();
-    if (added.FindText != "hello" || added.RuleType != RULE_TYPE_BEFORE_PAGES ||
-        added.RuleSubType != RULE_SUBTYPE_CONDITIONAL) {
-        fprintf(stderr, "added rule: \"%s\" %d %d\n", added.FindText.c_str(), added.RuleType,
-                added.RuleSubType);
+    // The session's own rule, among the installation's system-wide ones.
+    const CActiveRule* added = nullptr;
+    for (const auto& rule : document->GetSessionRules().Rules)
+        if (rule->FindText == "hello")
+            added = rule.get();
+    if (!added || added->RuleType != RULE_TYPE_BEFORE_PAGES || added->RuleSubType != RULE_SUBTYPE_CONDITIONAL) {
+        fprintf(stderr, "added rule: %s\n", added ? std::to_string(added->RuleType).c_str() : "none");
         return 17;
     }
     // A picture of the screen with both windows, kept with the build's artefacts.
@@ -199,6 +202,14 @@ TEST(RulesEditorHandOff, TheSessionTakesARuleAddedAndSavedInTheRealEditor) {
     VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string session = qrt::test::TestHome() + "/rules hand-off.zzt";
+    // No system-wide rules for this user: the clicks and keys below reach into an empty rules list.
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+    CParseDetails none;
+    none.ClearRules();
+    none.SetToSystemWide(TRUE);
+    ASSERT_TRUE(none.ArchiveToFile(systemWide.c_str()));
     // A session that stays unconnected: the rules need no host.
     WriteLoopbackSession(session, 9, [](CZnltermDoc& document) {
         document.m_Session.startupOption = CZnltermDoc::kStartupNone;

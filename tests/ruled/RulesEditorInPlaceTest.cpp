@@ -11,12 +11,19 @@
 // small.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QGuiApplication>
@@ -143,10 +150,13 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
         document->CheckRulesEditorFile();
         return document->GetSessionRules().GetNoRules() == rulesBefore + 1;
     });
+    // The session's own rule, among the installation's system-wide ones.
+    const auto& sessionRules = document->GetSessionRules().Rules;
     if (!saved) {
         fail("the rule added in place did not reach the session");
-    } else if (document->GetSessionRules().Rules.back()->FindText != "hello") {
-        fail("the session got the rule \"" + document->GetSessionRules().Rules.back()->FindText + "\"");
+    } else if (std::none_of(sessionRules.begin(), sessionRules.end(),
+                            [](const auto& rule) { return rule->FindText == "hello"; })) {
+        fail("the session did not get the rule \"hello\"");
     }
     Shoot("inplace-rule-added");
 
@@ -459,6 +469,76 @@ QRT_TEST_CHILD(RulesObjectPicture) {
     Shoot("object-picture");
     item->Close();
     return failures == 0 ? 0 : 20;
+}
+
+// A process's status line ("pid (name) state ppid ..."); empty when there is no such process.
+std::string ProcessStat(const std::string& pid) {
+    std::ifstream file("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// The process ids of this process's children running the program named.
+std::vector<pid_t> ChildrenNamed(const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = ProcessStat(entry.path().filename().string());
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + stat.find(' ', close + 3) + 1));
+        if (stat.substr(open + 1, close - open - 1) == name && parent == getpid())
+            found.push_back(static_cast<pid_t>(std::atol(stat.c_str())));
+    }
+    return found;
+}
+
+// Whether the process has ended (gone, or a zombie no one has reaped yet).
+bool Ended(pid_t pid) {
+    const std::string stat = ProcessStat(std::to_string(pid));
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+// A rules object active in the terminal's view; then the terminal vanishes without closing it (a crash,
+// a kill). The object's editor, left with nothing to save into, ends: it used to stay, showing its
+// temporary file in a window of its own. The editor's process id goes to the file named.
+QRT_TEST_CHILD(RulesObjectContainerVanishes) {
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    if (const int problem = InsertNewObject(container.frame, "Quorbis 2007 Active Rules File"))
+        return problem;
+    CZnltermDoc* document = container.document;
+    if (!PumpEvents(
+            [&] { return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive(); },
+            30000))
+        return 16;
+    const std::vector<pid_t> editors = ChildrenNamed("qrtruled");
+    if (editors.size() != 1)
+        return 17;
+    qrt::test::WriteFile(args.at(2), std::to_string(editors.front()));
+    _exit(0);
+}
+
+TEST(RulesEditorInPlace, AnObjectsEditorEndsWhenItsContainerVanishes) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/vanishing container.zzt";
+    const std::string pidFile = qrt::test::TestHome() + "/object editor.pid";
+    WriteContainerSession(session);
+    ASSERT_EQ(qrt::test::RunChild("RulesObjectContainerVanishes", {desktop.Display(), session, pidFile}, 100000),
+              0);
+    const pid_t editor = static_cast<pid_t>(std::atol(qrt::test::ReadFile(pidFile).c_str()));
+    ASSERT_GT(editor, 0);
+    bool ended = Ended(editor);
+    for (int tries = 0; tries < 300 && !ended; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = Ended(editor);
+    }
+    if (!ended)
+        kill(editor, SIGKILL);
+    EXPECT_TRUE(ended) << "the object's editor went on after its container had gone";
 }
 
 TEST(RulesEditorInPlace, ARulesObjectShowsTheEditorsPictureOfItWhileNotActive) {

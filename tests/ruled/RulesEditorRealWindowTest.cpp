@@ -12,6 +12,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QMenuBar>
 
 #include "platform/ui/Automation.h"
@@ -317,6 +321,81 @@ TEST(RulesEditorRealWindow, KeysMoveOnFromAnEditedCellAndDeleteKeepsTheRowHeight
 TEST(RulesEditorRealWindow, MenusACommandAndTheWheelWorkWithRealEvents) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditor", {desktop.Display()}, 90000), 0);
+}
+
+// The Active and Case Sensitive switches as a person uses them: a click makes the box the current
+// cell, Space and a double click switch it, and the screen shows each change at once (the boxes were
+// switched but drawn again only when another category was chosen).
+QRT_TEST_CHILD(RealWindowRulesEditorSwitches) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string path = RulesFile("switches.zzr", {"one", "two"});
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 2; }, 5000))
+        return 13;
+    // What the screen shows of a cell, as pixels.
+    const auto onScreen = [&](int column) {
+        RECT cell;
+        list.GetCellRect(0, column, 0, &cell);
+        POINT at{cell.left, cell.top};
+        list.ClientToScreen(&at);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x, at.y, cell.right - cell.left, cell.bottom - cell.top)
+            .toImage();
+    };
+    const auto center = [&](int column) {
+        RECT cell;
+        list.GetCellRect(0, column, 0, &cell);
+        POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        list.ClientToScreen(&at);
+        return QPoint(at.x, at.y);
+    };
+    // The screen catches up with a change within a few passes of the event loop, or never.
+    const auto shows = [&](int column, const QImage& image, bool same) {
+        return PumpEvents([&] { return (onScreen(column) == image) == same; }, 3000);
+    };
+    for (int column : {COLUMN_ACTIVE, COLUMN_CASE}) {
+        const std::string name = column == COLUMN_ACTIVE ? "Active" : "Case Sensitive";
+        const int image = list.GetCellImage(0, column);
+        ClickAt(center(column));
+        if (!PumpEvents([&] { return view->m_nCurColumn == column && list.GetItemState(0, LVIS_SELECTED); }))
+            fail("a click on the " + name + " box did not make it the current cell");
+        PumpEvents([] { return false; }, 300);
+        const QImage current = onScreen(column);
+        Xdo({"key", "space"});
+        if (!PumpEvents([&] { return list.GetCellImage(0, column) != image; }, 5000))
+            fail("Space did not switch the " + name + " box");
+        else if (!shows(column, current, false))
+            fail("the " + name + " box switched by Space is not drawn again");
+        const QImage switched = onScreen(column);
+        Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+        if (!PumpEvents([&] { return list.GetCellImage(0, column) == image; }, 5000))
+            fail("a double click did not switch the " + name + " box back");
+        else if (!shows(column, switched, false) || !shows(column, current, true))
+            fail("the " + name + " box switched back by a double click is not drawn as it was");
+        Shoot(kArtefacts, "ruled-switch-" + std::to_string(column));
+    }
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, TheSwitchesChangeByKeyAndDoubleClickAndAreDrawnAtOnce) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorSwitches", {desktop.Display()}, 90000), 0);
 }
 
 } // namespace

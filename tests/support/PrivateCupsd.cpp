@@ -77,7 +77,7 @@ PrivateCupsd::PrivateCupsd(std::string folder, Options options) : m_folder(std::
         WriteText(m_folder + "/root/cupsd.conf",
                   "Listen 127.0.0.1:" + std::to_string(m_port) + "\nBrowsing No\nLogLevel " +
                       options.logLevel +
-                      "\nWebInterface No\n<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
+                      "\nWebInterface No\n" + options.confExtra + "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
                       "</Policy>\n",
                   0644);
         WriteText(m_folder + "/root/printers.conf", options.printers, 0600);

@@ -17,6 +17,7 @@ public:
         std::string printers;                                      // printers.conf
         std::vector<std::pair<std::string, std::string>> backends; // name, shell script (run as root)
         std::string filesExtra;                                    // more cups-files.conf lines (SetEnv ...)
+        std::string confExtra;                                     // more cupsd.conf lines
         std::string logLevel = "info";
     };
 
@@ -35,6 +36,8 @@ public:
     // cupsd does not end itself (its backends, after a SIGKILL) goes on until Stop or the destructor.
     bool EndDaemon(int signal);
     unsigned short Port() const { return m_port; }
+    // The running daemon's process (-1 when stopped), for a signal sent without waiting.
+    int Pid() const { return m_pid; }
     // Everything the daemon logged (its backends' messages among it).
     std::string Log() const;
 

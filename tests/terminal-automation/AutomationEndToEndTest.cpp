@@ -4,9 +4,13 @@
 // every execute command; a client running as another user is refused.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <csignal>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -24,6 +28,7 @@
 #include "platform/RegisteredNames.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
@@ -49,6 +54,9 @@ public:
     // withErrors: the client's error lines are collected with its output.
     explicit Client(const std::vector<std::string>& args, bool withErrors = false)
         : Client(WithOptions(args), withErrors, "") {}
+    // The client as a person runs it, choosing no session.
+    struct Unchosen {};
+    Client(Unchosen, const std::vector<std::string>& args) : Client(Plain(args), true, "") {}
     // A command line run by bash in a folder, as a person pastes it into a shell.
     struct Pasted {};
     Client(Pasted, const std::string& line, const std::string& folder)
@@ -78,9 +86,14 @@ public:
     const std::string& Output() const { return m_output; }
 
 private:
+    static std::vector<std::string> Plain(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
     static std::vector<std::string> WithOptions(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid()),
-                                      "--timeout", "20000"};
+        std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid",
+                                      std::to_string(getpid()), "--timeout", "20000"};
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
@@ -308,15 +321,18 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     CloseClipboard();
 
     // With the host's echo off, one printf is one block: the first advise carries it.
-    Client stream({"dde", topic, "advise", "QRTDDEStream", "1"});
+    // The stream serves each client in turn: the first one's going leaves it for the next.
     const CDdeTopic& dde = CSessionAutomation::Find(*m_document)->GetDdeTopic();
-    ASSERT_TRUE(PumpUntil([&] {
-        const CDdeItem* item = dde.FindItem("QRTDDEStream");
-        return item && item->m_nLinks > 0;
-    }));
-    Type("printf 'streamed-%s\\n' ok\r");
-    ASSERT_EQ(stream.Wait(), 0);
-    EXPECT_NE(stream.Output().find("streamed-ok"), std::string::npos) << stream.Output();
+    for (const std::string word : {"streamed", "again"}) {
+        Client stream({"dde", topic, "advise", "QRTDDEStream", "1"});
+        ASSERT_TRUE(PumpUntil([&] {
+            const CDdeItem* item = dde.FindItem("QRTDDEStream");
+            return item && item->m_nLinks > 0;
+        })) << word;
+        Type("printf '" + word + "-%s\\n' ok\r");
+        ASSERT_EQ(stream.Wait(), 0) << word;
+        EXPECT_NE(stream.Output().find(word + "-ok"), std::string::npos) << stream.Output();
+    }
 
     // The frame lands where moving it by hand puts it.
     auto place = [&] {
@@ -331,6 +347,20 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     EXPECT_NE(moved, before);
     m_frame->MoveWindow(10, 20, 640, 480, TRUE);
     EXPECT_EQ(moved, place());
+    // A client's sizes stop at what the screens can show; the window system would keep a picture of
+    // all of it.
+    const int screensWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screensHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    for (const char* command : {"[MOVE(0,0,5000,4000)]", "[MOVE(1,1,2147483647,2147483647)]",
+                                "[MOVE(-2147483647,-2147483647,-5,-5)]"}) {
+        ASSERT_EQ(RunClient({"dde", topic, "execute", command}).code, 0) << command;
+        const std::vector<LONG> fitted = place();
+        EXPECT_LE(fitted[2] - fitted[0], screensWidth) << command;
+        EXPECT_LE(fitted[3] - fitted[1], screensHeight) << command;
+        EXPECT_GT(fitted[2], -screensWidth) << command;
+    }
+    EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "0", "0", "32767", "32767"}).out, "TRUE\n");
+    EXPECT_LE(place()[2] - place()[0], screensWidth);
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)]"}).code, 0);
     EXPECT_FALSE(m_frame->IsWindowVisible());
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)]"}).code, 0);
@@ -343,6 +373,33 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[ABORT]"}).code, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "ABORT closes the main window";
     m_frame = nullptr;
+}
+
+// A long text from a client goes out a piece at a time while the window stays live: a key typed as it
+// starts reaches the host between the pieces, not after the whole text.
+TEST_F(AutomationEndToEnd, ALongSendKeepsTheWindowLive) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    const std::string file = qrt::test::TestHome() + "/received.txt";
+    Type("stty -echo; IFS= read -r line; printf '%s\\n' \"$line\" > " + file + "; echo read-$((2+3))\r");
+    ASSERT_EQ(RunClient({"get", "session", "Lines"}).code, 0);
+    CZnlteATL* session = CSessionAutomation::Find(*m_document)->GetDispatchObject().GetSessionObject();
+    ASSERT_NE(session, nullptr);
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::postEvent(
+        view->GetWidget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("k")));
+    QCoreApplication::postEvent(
+        view->GetWidget(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier, QStringLiteral("k")));
+    const std::string text = std::string(400, 'x') + "\r";
+    BSTR keys = SysAllocString(Utf8ToUtf16(text).c_str());
+    EXPECT_EQ(session->SendKeys(keys), S_OK);
+    SysFreeString(keys);
+    ASSERT_TRUE(PageShows("read-5")) << ScreenText(m_document->GetTeData());
+    const std::string received = qrt::test::ReadFile(file);
+    EXPECT_EQ(received.size(), 402u) << received;
+    const size_t typed = received.find('k');
+    ASSERT_NE(typed, std::string::npos) << received;
+    EXPECT_LT(typed, 400u) << "the key waited for the whole text";
 }
 
 // The README's commands as a person pastes them into a shell, in a folder holding the build as "build",
@@ -375,6 +432,33 @@ TEST_F(AutomationEndToEnd, ReadmeCommandsWorkAsPasted) {
     }
     EXPECT_TRUE(m_document->IsConnected());
     EXPECT_TRUE(m_frame->IsWindowVisible()) << "SHOW(1) shows the window";
+}
+
+// A socket that a killed terminal left behind is no session, whether its process id is free now or taken
+// by another program: the client without --pid talks to the one terminal that runs.
+TEST_F(AutomationEndToEnd, SocketsLeftByKilledTerminalsAreNoSessions) {
+    long freePid = 0;
+    for (long pid = 2; pid < getpid() && !freePid; ++pid)
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            freePid = pid;
+    ASSERT_NE(freePid, 0);
+    std::vector<CString> left;
+    for (long pid : {1L, freePid}) { // 1 runs, and is no terminal
+        const CString path = qrt::IpcSocketPath(qrt::kTerminalSocketPrefix + std::to_string(pid));
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        close(fd);
+        qrt::test::WriteFile(path + ".lock", "");
+        left.push_back(path);
+    }
+    Client client(Client::Unchosen{}, {"--timeout", "20000", "get", "session", "Lines"});
+    EXPECT_EQ(client.Wait(), 0) << client.Output();
+    EXPECT_EQ(client.Output(), "24\n");
+    for (const CString& path : left)
+        EXPECT_FALSE(std::filesystem::exists(path.c_str())) << path << " is cleared";
 }
 
 // Runs as another user: neither the client program nor a bare connect to the socket gets an answer.

@@ -1,7 +1,8 @@
 // A thin client mirrors a live session: the session object comes from the qrtxtc module by its ProgID,
 // the outside server's part (accepting the client and handing the socket over) is played by the test,
-// and a session document connected to a real Telnet server is the terminal. The client authenticates,
-// receives the screen and its changes as the shell writes, and types commands that run on the host.
+// and a session document connected to a real Telnet server is the terminal. The client logs in to the
+// host when the session asks for a password, receives the screen and its changes as the shell writes,
+// and types commands that run on the host.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -168,15 +169,7 @@ protected:
     std::unique_ptr<TelnetPeer> m_peer;
 };
 
-TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
-    // The terminal: a session document connected to the Telnet server.
-    CZnltermDoc document;
-    ASSERT_TRUE(document.OnNewDocument());
-    GiveConnection(document, "127.0.0.1");
-    const std::vector<BYTE> protocol = TelnetData(m_peer->Port(), false);
-    document.GetConnectInfo()->SetProtocolData(reinterpret_cast<const str_protocol_data*>(protocol.data()));
-    ASSERT_EQ(document.OpenConnection(), 1);
-
+TEST_F(ThinClientEndToEnd, ClientLogsInSeesTheScreenAndTypes) {
     // The session object, from the module's registration as the terminal program creates it.
     ASSERT_TRUE(RegisterModule());
     CLSID clsid{};
@@ -186,6 +179,8 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
                                reinterpret_cast<void**>(&dispatch)),
               S_OK);
     IThinClientSession session(dispatch);
+    CZnltermDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
     TerminalWindow window;
     window.document = &document;
     window.session = &session;
@@ -195,23 +190,24 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
     std::unique_ptr<ThinClientTestClient> connected = ConnectClient(session);
     ASSERT_NE(connected, nullptr);
     ThinClientTestClient& client = *connected;
+    client.SetCredentials(u"op\u00e9rator", u"abcdefghijklmnopqrstuvwxyz012\u00dfx");
 
-    // Keys before the client has logged in reach nothing.
-    client.SendKey(0, 'X');
-    client.SetCredentials(u"operator", u"s\u00e9cret");
-    CComVariant user, password;
-    LONG ok = 0;
-    session.GetUsernamePassword(&user, &password, &ok);
-    EXPECT_EQ(ok, 1);
-    EXPECT_EQ(BstrToText(user.bstrVal), "operator");
-    EXPECT_EQ(BstrToText(password.bstrVal), "s\xc3\xa9"
-                                            "cret");
-    EXPECT_EQ(std::count(window.received.begin(), window.received.end(), WM_CHAR), 0);
+    // The terminal: a session document that asks for a password, connected to the Telnet server. The
+    // client types the log-in.
+    document.GetTeData()->m_pThinClient = &session;
+    GiveConnection(document, "127.0.0.1");
+    const std::vector<BYTE> protocol = TelnetData(m_peer->Port(), false);
+    document.GetConnectInfo()->SetProtocolData(reinterpret_cast<const str_protocol_data*>(protocol.data()));
+    document.GetConnectInfo()->SetPasswordRequired(1);
+    ASSERT_EQ(document.OpenConnection(), 1);
+    EXPECT_EQ(client.CredentialRequests(), 1u);
+    EXPECT_STREQ(document.GetConnectInfo()->GetUserNameA(), "op\xc3\xa9rator");
+    // Cut to the log-in field's 30 bytes, where the two-byte letter would be split: it goes whole.
+    EXPECT_STREQ(document.GetConnectInfo()->GetPassword(), "abcdefghijklmnopqrstuvwxyz012");
 
     // The client attaches and from then on follows the screen.
     static const BYTE noArgs[] = VTS_I4;
     session.InvokeHelper(8, DISPATCH_METHOD, VT_EMPTY, nullptr, noArgs, 0L);
-    document.GetTeData()->m_pThinClient = &session;
     document.GetTeData()->UpdateThinClientFromLoaded();
     ASSERT_TRUE(client.WaitFor([&] { return client.Rows() == document.GetTeData()->m_nLines; }, 5000));
 
@@ -240,9 +236,8 @@ TEST_F(ThinClientEndToEnd, ClientAuthenticatesSeesTheScreenAndTypes) {
     document.CloseConnection(TRUE);
 }
 
-// The terminal view serves the client: the session object comes from the session document, the client
-// logs in when the connection asks for a password, and everything after that runs through the view with
-// nothing played by the test: screen changes and scrolling reach the client as the host writes, the
+// The terminal view serves the client on a session as a new one is (no password asked): the session object
+// comes from the session document, and everything runs through the view with nothing played by the test: screen changes and scrolling reach the client as the host writes, the
 // client's keys run on the host, its popup menu and toolbar come from the session, a URL entry opens on
 // the client, and the client's leaving disconnects the session.
 TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
@@ -273,18 +268,12 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     EXPECT_TRUE(document->IsRemoteControlled());
     std::unique_ptr<ThinClientTestClient> client = ConnectClient(*session);
     ASSERT_NE(client, nullptr);
-    client->SetCredentials(u"operator", u"abcdefghijklmnopqrstuvwxyz012\u00dfx");
 
-    // The connection asks for a password: the client types it.
     GiveConnection(*document, "127.0.0.1");
     const std::vector<BYTE> protocol = TelnetData(m_peer->Port(), false);
     document->GetConnectInfo()->SetProtocolData(reinterpret_cast<const str_protocol_data*>(protocol.data()));
-    document->GetConnectInfo()->SetPasswordRequired(1);
     ASSERT_EQ(document->OpenConnection(), 1);
-    EXPECT_EQ(client->CredentialRequests(), 1u);
-    EXPECT_STREQ(document->GetConnectInfo()->GetUserNameA(), "operator");
-    // Cut to the log-in field's 30 bytes, where the two-byte letter would be split: it goes whole.
-    EXPECT_STREQ(document->GetConnectInfo()->GetPassword(), "abcdefghijklmnopqrstuvwxyz012");
+    EXPECT_EQ(client->CredentialRequests(), 0u);
 
     static const BYTE noArgs[] = VTS_I4;
     session->InvokeHelper(8, DISPATCH_METHOD, VT_EMPTY, nullptr, noArgs, 0L); // the client attaches

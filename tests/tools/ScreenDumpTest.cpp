@@ -1,8 +1,11 @@
 // qrtscreendump on a small recorded VT100 stream (dialog drawing an info box for TERM=vt100): the screen
-// and attribute grid match the golden dump in any block size, replies go to the file asked for, and bad
-// arguments end with status 2.
+// and attribute grid match the golden dump in any block size, replies go to the file asked for (and take
+// no memory), and bad arguments end with status 2.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,8 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/Module.h"
+#include "platform/ProfileFile.h"
 
 namespace {
 
@@ -67,6 +72,88 @@ TEST(ScreenDump, SizeScrollbackAndReplies) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "scrollback:\none\nscreen:\ntwo\nthree\nfour\ncursor: 2,4\n");
     EXPECT_EQ(ReadFile(replies), "\033[0n\033[3;5R");
+}
+
+// The peak memory (KiB) of one run of the tool on the input file, its output dropped.
+long PeakKilobytes(const std::vector<std::string>& arguments, const fs::path& input) {
+    const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
+    std::vector<std::string> words{tool.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.push_back(input.string());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Replies are kept only when asked for, and then written as they come: a host that asks for millions
+// of reports leaves the tool's memory where a quiet one does.
+TEST(ScreenDump, RepliesTakeNoMemory) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "screendump-replies";
+    fs::create_directories(folder);
+    constexpr int kRequests = 1 << 20;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += "\033[6n"; // each answered with the 6 bytes ESC [ 1 ; 1 R
+    std::ofstream(folder / "requests", std::ios::binary) << requests;
+    std::ofstream(folder / "quiet", std::ios::binary) << "quiet";
+
+    const long quiet = PeakKilobytes({}, folder / "quiet");
+    ASSERT_GT(quiet, 0);
+    // A twelfth of the replies' size allows for noise between runs, not for the replies.
+    constexpr long kRepliesKilobytes = 6L * kRequests / 1024;
+    const long dropped = PeakKilobytes({}, folder / "requests");
+    ASSERT_GT(dropped, 0);
+    EXPECT_LT(dropped - quiet, kRepliesKilobytes / 12);
+    const fs::path replies = folder / "replies";
+    const long written = PeakKilobytes({"--replies", replies.string()}, folder / "requests");
+    ASSERT_GT(written, 0);
+    EXPECT_LT(written - quiet, kRepliesKilobytes / 12);
+    EXPECT_EQ(fs::file_size(replies), 6u * kRequests);
+    fs::remove_all(folder);
+}
+
+// A dump shows what a stream does to the screen and nothing else: what the host prints reaches no printer
+// (printer controller mode still keeps the text off the screen), the bell is silent, and the host's
+// request to run a program is refused without asking anyone.
+TEST(ScreenDump, AStreamPrintsNothingRingsNothingAndRunsNothing) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "screendump-quiet";
+    fs::create_directories(folder);
+    const fs::path printed = folder / "printed";
+    const fs::path ran = folder / "ran";
+    // The machine's default printer keeps what it is given.
+    ASSERT_TRUE(WriteProfileString("windows", "device", "Spy,driver,port"));
+    const ToolRun printing =
+        ScreenDump("", "a\033[5ihello\033[4ib", "env QRT_FILE_PRINTERS='Spy=" + printed.string() + "'");
+    WriteProfileString("windows", "device", nullptr);
+    EXPECT_EQ(printing.status, 0) << printing.err;
+    EXPECT_EQ(printing.out.substr(0, 3), "ab\n");
+    EXPECT_FALSE(fs::exists(printed));
+
+    const std::string request = "a\a\033[x/usr/bin/touch " + ran.string() + "\033\\b";
+    const ToolRun quiet = ScreenDump("", request);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.substr(0, 3), "ab\n");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_FALSE(fs::exists(ran));
+    // Neither a box nor a bell brought in the windowing layer or the sound library.
+    const ToolRun loaded = ScreenDump("", request, "env LD_DEBUG=files");
+    EXPECT_EQ(loaded.err.find("qrtplatformui"), std::string::npos);
+    EXPECT_EQ(loaded.err.find("libasound"), std::string::npos);
+    fs::remove_all(folder);
 }
 
 TEST(ScreenDump, PngPaintsTheFinalPage) {
@@ -135,6 +222,7 @@ TEST(ScreenDump, BadArgumentsEndWithStatusTwo) {
         {"--frobnicate", "unknown option"},
         {"--png", "--png needs a file name"},
         {"--png '" + (kData / "no-such-folder" / "x.png").string() + "'", "cannot write"},
+        {"--replies '" + (kData / "no-such-folder" / "replies").string() + "'", "cannot write"},
         {"'" + (kData / "no-such-file").string() + "'", "cannot read"},
     };
     for (const Case& c : cases) {

@@ -2,8 +2,10 @@
 // Telnet binary mode) to a loopback inetutils telnetd whose shell runs sz, rz and gkermit, and the
 // transfer objects the terminal drives reading and writing that session's connection. Files go both
 // ways with ZMODEM and Kermit and are compared byte for byte; received files land in the chosen folder,
-// readable by their owner only, and are listed under their base names. A disconnect in the middle of a
-// receive ends the transfer as failed.
+// readable by their owner only, and are listed under their base names, with control characters replaced
+// and Kermit's upper-case names in lower case; placed where the user keeps files, they never replace an
+// existing file unless the user allowed it. A GET in text mode stores the host's lines with LF. A
+// disconnect in the middle of a receive ends the transfer as failed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include "engine/CTeData.h"
 #include "platform/Comms.h"
 #include "support/TestSupport.h"
+#include "transfer/ReceiveFolder.h"
 #include "transfer/kermit/CKermitFileTransfer.h"
 #include "transfer/testing/PeerProcess.h"
 #include "transfer/testing/ProgressRecorder.h"
@@ -151,6 +154,51 @@ protected:
     std::unique_ptr<Session> m_session;
 };
 
+// A host's name that would put escape sequences, a line end and a bell into the user's folder.
+const std::string kHostileName = "\x1b[31mPWNED\nnewline\x07.txt";
+const std::string kHostileStored = "_[31mPWNED_newline_.txt";
+
+// Received pairs (stored name, temporary file) placed in a folder where the user keeps a file of the
+// same name: without leave the user's file stays as it was, mode included, and the data take a name
+// beside it; with leave the data replace it and its mode stays.
+void ExpectPlacedBesideTheUsersFile(const CStringArray& names, const std::string& hostFolder) {
+    const std::string keep = Folder("keep");
+    const std::string own = keep + "/notes.txt";
+    qrt::test::WriteFile(own, "the user's own notes\n");
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(own, mode);
+    ASSERT_EQ(names.size(), 4u);
+    for (size_t i = 0; i < names.size(); i += 2) {
+        const std::string stored = names[i];
+        ASSERT_TRUE(stored == "notes.txt" || stored == kHostileStored) << stored;
+        const std::string sent = stored == "notes.txt" ? "notes.txt" : kHostileName;
+        const std::string copy = keep + "/" + stored + ".kept";
+        fs::copy_file(names[i + 1], copy);
+        const qrt::transfer::PlacedFile placed =
+            qrt::transfer::PlaceReceivedFile(names[i + 1], keep + "/" + stored, false);
+        ASSERT_FALSE(placed.error) << placed.error.message();
+        EXPECT_EQ(qrt::test::ReadFile(placed.path), qrt::test::ReadFile(hostFolder + "/" + sent));
+        if (stored == "notes.txt") {
+            EXPECT_TRUE(placed.renamed);
+            EXPECT_EQ(placed.path, keep + "/notes (1).txt");
+            EXPECT_EQ(qrt::test::ReadFile(own), "the user's own notes\n");
+            EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, mode);
+            // Allowed: the same data replace it whole, and it keeps its mode.
+            const qrt::transfer::PlacedFile replaced = qrt::transfer::PlaceReceivedFile(copy, own, true);
+            EXPECT_FALSE(replaced.renamed);
+            EXPECT_EQ(qrt::test::ReadFile(own), qrt::test::ReadFile(hostFolder + "/notes.txt"));
+            EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, mode);
+        } else {
+            EXPECT_FALSE(placed.renamed);
+            EXPECT_EQ(placed.path, keep + "/" + kHostileStored);
+        }
+        fs::remove(copy);
+    }
+    for (const auto& entry : fs::directory_iterator(keep))
+        for (unsigned char c : entry.path().filename().string())
+            EXPECT_TRUE(c >= 0x20 && c != 0x7F) << entry.path();
+}
+
 } // namespace
 
 TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
@@ -263,4 +311,97 @@ TEST_F(TelnetTransfers, DisconnectDuringAReceiveEndsTheTransferAsFailed) {
     ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(fs::is_empty(local));
+}
+
+// A host sends a file named like one the user keeps, and one whose name holds control characters.
+TEST_F(TelnetTransfers, ZmodemReceivedNamesAreCleanAndNeverReplaceTheUsersFile) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("zmodem-names-host");
+    const std::string local = Folder("zmodem-names-local");
+    qrt::test::WriteFile(host + "/notes.txt", "the host's notes\r\n" + RandomBytes(5000, 6));
+    qrt::test::WriteFile(host + "/" + kHostileName, "pwned");
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    {
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&m_session->data, &names, "");
+        transfer.SetReceiveFolder(local);
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_TRUE(m_session->Type("sz -b *\r"));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
+        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+    }
+    ExpectPlacedBesideTheUsersFile(names, host);
+}
+
+TEST_F(TelnetTransfers, KermitReceivedNamesAreCleanAndNeverReplaceTheUsersFile) {
+    if (!PeerProcess::Available("gkermit"))
+        GTEST_SKIP() << "gkermit is not installed (scripts/setup installs it)";
+    const std::string host = Folder("kermit-names-host");
+    const std::string local = Folder("kermit-names-local");
+    qrt::test::WriteFile(host + "/notes.txt", "the host's notes\r\n" + RandomBytes(5000, 7));
+    qrt::test::WriteFile(host + "/" + kHostileName, "pwned");
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    {
+        ProgressRecorder progress;
+        CKermitFileTransfer transfer(&m_session->data, &names);
+        transfer.SetReceiveFolder(local);
+        transfer.SetProgressDialog(progress.Window());
+        // Binary, and the names as they are (no upper-case normal form).
+        ASSERT_TRUE(m_session->Type("gkermit -q -i -P -s *; echo 'GK''-END'\r"));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
+    }
+    ASSERT_TRUE(m_session->ReadUntil("GK-END")) << m_session->Received();
+    ExpectPlacedBesideTheUsersFile(names, host);
+}
+
+// Kermit programs send names in upper case ("NOTES.TXT") and text lines with CR LF: a Linux Kermit
+// stores the name in lower case and, for a text transfer, the lines with LF. Asked of C-Kermit's server
+// with GET: text mode converts the line ends, binary mode keeps every byte.
+TEST_F(TelnetTransfers, KermitGetInTextModeStoresLinesWithLfUnderTheLowerCaseName) {
+    if (!PeerProcess::Available("kermit"))
+        GTEST_SKIP() << "C-Kermit is not installed (scripts/setup installs it)";
+    const std::string host = Folder("kermit-get-host");
+    const std::string local = Folder("kermit-get-local");
+    // Long enough that a CR LF pair falls across packets.
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "line " + std::to_string(i) + " of the host's notes\n";
+    qrt::test::WriteFile(host + "/notes.txt", text);
+    const std::string binary = RandomBytes(20000, 8) + "\r\n\r\r\n";
+    qrt::test::WriteFile(host + "/data.bin", binary);
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    CKermitFileTransfer transfer(&m_session->data, &names);
+    transfer.SetReceiveFolder(local);
+    ASSERT_TRUE(m_session->Type("kermit -Y -C 'set file names converted, server, exit'; echo 'CK''-END'\r"));
+    auto get = [&](const char* name, int binaryMode) {
+        transfer.m_strGetNames = name;
+        transfer.m_bBinaryMode = binaryMode;
+        ASSERT_EQ(transfer.SendGetCommand(), 1);
+        ProgressRecorder progress;
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
+    };
+    get("notes.txt", 0);
+    get("data.bin", 1);
+    EXPECT_EQ(transfer.SendFinish(), 1);
+    ASSERT_TRUE(m_session->ReadUntil("CK-END")) << m_session->Received();
+
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], "notes.txt");
+    EXPECT_EQ(qrt::test::ReadFile(names[1]), text);
+    EXPECT_EQ(names[2], "data.bin");
+    EXPECT_EQ(qrt::test::ReadFile(names[3]), binary);
 }

@@ -19,6 +19,8 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CReplyRecorder.h"
 #include "engine/CTeData.h"
+#include "platform/Beep.h"
+#include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "utils/RegistryHelpers.h"
 
@@ -206,8 +208,32 @@ int main(int argc, char** argv) {
     const std::string library = EmulatorLibrary(options.type);
     if (library.empty())
         return Fail("unknown terminal type \"" + options.type + "\"");
-    CReplyRecorder replies;
+    // Replies are written as they come, and only when asked for: memory stays flat however many there are.
+    std::ofstream repliesFile;
+    if (!options.replies.empty()) {
+        repliesFile.open(options.replies, std::ios::binary | std::ios::trunc);
+        if (!repliesFile)
+            return Fail("cannot write " + options.replies);
+    }
+    CReplyRecorder replies(repliesFile.is_open() ? &repliesFile : nullptr);
+    // A dump shows what the stream does to the screen and nothing more: its bell is silent, what it
+    // prints goes nowhere (the printer's modes still act on the screen), and what the engine would ask a
+    // person, such as the host's request to open a program, is answered no, so nothing runs.
+    SetDesktopBell([] { return true; });
+    SetMessageBoxHandler([](HWND, const CString&, const CString&, UINT type) {
+        switch (type & MB_TYPEMASK) {
+        case MB_OK:
+            return static_cast<int>(IDOK);
+        case MB_YESNO:
+            return static_cast<int>(IDNO);
+        case MB_ABORTRETRYIGNORE:
+            return static_cast<int>(IDABORT);
+        default:
+            return static_cast<int>(IDCANCEL);
+        }
+    });
     CTeData data;
+    data.m_Printer.m_strPrinterName = "FILE:/dev/null";
     data.SetComms(&replies);
     if (!data.OnNewTerminal(library.c_str()) || data.GetEmulator() == nullptr)
         return Fail("cannot load the emulation of \"" + options.type + "\" (" + library + ")");
@@ -254,10 +280,9 @@ int main(int argc, char** argv) {
     out << "cursor: " << page->m_nCursorRow << "," << page->m_nCursorCol << "\n";
     std::cout << out.str();
 
-    if (!options.replies.empty()) {
-        std::ofstream file(options.replies, std::ios::binary | std::ios::trunc);
-        file << replies.bytes;
-        if (!file)
+    if (repliesFile.is_open()) {
+        repliesFile.close();
+        if (!repliesFile)
             return Fail("cannot write " + options.replies);
     }
     return std::cout.good() ? 0 : 1;

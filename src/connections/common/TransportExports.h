@@ -5,6 +5,9 @@
 
 #include "platform/Transport.h"
 
+// GetProtocolSpecific value: whether the last configuration dialog changed the settings.
+inline constexpr int PROTOCOL_SPECIFIC_CHANGED = 2;
+
 extern "C" {
 // The entry table's calls.
 int InitTransport(str_transport_functions* table, int sized);

@@ -292,7 +292,12 @@ BOOL InitialiseTelephony(HWND owner) {
                 break;
             t.app = 0;
             if (static_cast<DWORD>(result) == LINEERR_NODEVICE) {
-                ModemMessage(IDS_MODEM_NO_TELEPHONY_DEVICES);
+                // The message names the modem control panel: here that is Add Modem, offered beside it.
+                const CString text =
+                    ModemString(IDS_MODEM_NO_TELEPHONY_DEVICES) + "\n\n" + ModemString(IDS_MODEM_ADD_OFFER);
+                if (AfxMessageBox(text, MB_YESNO | MB_ICONINFORMATION) == IDYES &&
+                    AddModem(owner && IsWindow(owner) ? owner : nullptr))
+                    continue;
                 break;
             }
             if (static_cast<DWORD>(result) == LINEERR_REINIT) {
@@ -447,7 +452,10 @@ int DialNumber(const LINEDEVCAPS& caps, const CString& dialable, const CString& 
         }
         for (const DialModifier& m : kModifiers) {
             if (dialable[stop] == m.characters[0]) {
-                AfxMessageBox(ModemString(m.message), MB_OK | MB_ICONINFORMATION);
+                c = ModemSlot(slot);
+                HWND owner = c && c->progress ? c->progress->GetSafeHwnd() : Tapi().owner;
+                MessageBox(owner, ModemString(m.message).c_str(), ModemString(IDS_MODEM_DIALING_PAUSED).c_str(),
+                           MB_OK | MB_ICONINFORMATION);
                 break;
             }
         }

@@ -1,13 +1,18 @@
 // Dialing Details, Dial Modem and Connection in progress.
 #include "connections/modem/ModemDialogs.h"
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "platform/CommPorts.h"
 #include "platform/Module.h"
+#include "platform/Registry.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Icons.h"
 
 namespace {
 
@@ -75,6 +80,14 @@ std::vector<BYTE> BuildModemData(const str_modem_data& values, const std::vector
         std::memcpy(data.data() + sizeof head + kConfigHeader, config.data(), config.size());
     }
     return data;
+}
+
+// Shows the line device's icon in the dialog's icon control (none for no device).
+void ShowDeviceIcon(CWnd& dialog, int device) {
+    HICON icon = nullptr;
+    if (device < 0 || lineGetIcon(static_cast<DWORD>(device), kDeviceClass, &icon) != 0)
+        icon = nullptr;
+    dialog.SendDlgItemMessage(IDC_MODEM_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
 } // namespace
@@ -152,6 +165,7 @@ int CConnectionDetailsDlg::SelectedDevice() {
 
 void CConnectionDetailsDlg::EnableNumber() {
     const int device = SelectedDevice();
+    ShowDeviceIcon(*this, device);
     const bool voice = device >= 0 && SupportsVoiceBearer(static_cast<DWORD>(device));
     for (int id :
          {IDC_MODEM_NUMBER_GROUP, IDC_MODEM_COUNTRY_LABEL, IDC_MODEM_AREA_LABEL, IDC_MODEM_PHONE_LABEL,
@@ -342,6 +356,8 @@ CDialProgressDlg::~CDialProgressDlg() {
 
 BOOL CDialProgressDlg::OnInitDialog() {
     CHelpDialog::OnInitDialog();
+    if (ModemConnection* c = ModemSlot(m_slot))
+        ShowDeviceIcon(*this, static_cast<int>(c->device));
     SetStatus(ModemString(IDS_MODEM_DIALING));
     SetTimer(kDialTimer, kDialDelayMilliseconds);
     return TRUE;
@@ -388,4 +404,97 @@ void CDialProgressDlg::OnCancelDial() {
     SetStatus(ModemString(IDS_MODEM_CANCELLING));
     ReleaseSlot(m_slot);
     EndDialog(IDCANCEL);
+}
+
+// ---------------------------------------------------------------- Add Modem
+
+namespace {
+
+constexpr const char kModemsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Telephony\\Modems";
+constexpr const char kDefaultInit[] = "ATE0V1";
+// The ports offered: those of COM1 to COM29 that the system has.
+constexpr int kProbedPorts = 29;
+
+// Enters the modem under the first free four-digit key; false when the settings cannot be written.
+bool EnterModem(const CString& name, const CString& port, const CString& init) {
+    HKEY modems = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kModemsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                       nullptr, &modems, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool entered = false;
+    for (int index = 0; index < 10000 && !entered; ++index) {
+        char subKey[8];
+        std::snprintf(subKey, sizeof subKey, "%04d", index);
+        HKEY modem = nullptr;
+        DWORD disposition = 0;
+        if (RegCreateKeyEx(modems, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &modem,
+                           &disposition) != ERROR_SUCCESS)
+            break;
+        if (disposition == REG_CREATED_NEW_KEY) {
+            entered = true;
+            for (const auto& [value, text] : {std::pair<const char*, const CString&>{"Name", name},
+                                              {"Port", port},
+                                              {"Init", init}})
+                entered = entered && RegSetValueEx(modem, value, 0, REG_SZ,
+                                                   reinterpret_cast<const BYTE*>(text.c_str()),
+                                                   static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+        }
+        RegCloseKey(modem);
+    }
+    RegCloseKey(modems);
+    return entered;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CAddModemDlg, CHelpDialog)
+END_MESSAGE_MAP()
+
+CAddModemDlg::CAddModemDlg(CWnd* parent) {
+    InitModalIndirect(Template(IDD_ADD_MODEM), parent);
+    m_nIDHelp = IDD_ADD_MODEM;
+}
+
+BOOL CAddModemDlg::OnInitDialog() {
+    CHelpDialog::OnInitDialog();
+    auto* ports = static_cast<CComboBox*>(GetDlgItem(IDC_ADD_MODEM_PORT));
+    for (int n = 1; n <= kProbedPorts; ++n) {
+        const CString port = "COM" + std::to_string(n);
+        COMMCONFIG config{};
+        DWORD size = sizeof config;
+        if (GetDefaultCommConfig(port.c_str(), &config, &size))
+            ports->AddString(port.c_str());
+    }
+    if (ports->GetCount() > 0)
+        ports->SetCurSel(0);
+    SetDlgItemText(IDC_ADD_MODEM_NAME, "Modem");
+    SetDlgItemText(IDC_ADD_MODEM_INIT, kDefaultInit);
+    return TRUE;
+}
+
+void CAddModemDlg::OnOK() {
+    CString name, port, init;
+    GetDlgItemText(IDC_ADD_MODEM_NAME, name);
+    GetDlgItemText(IDC_ADD_MODEM_PORT, port);
+    GetDlgItemText(IDC_ADD_MODEM_INIT, init);
+    if (name.empty()) {
+        ModemMessage(IDS_MODEM_ADD_NAME_NEEDED);
+        GotoDlgCtrl(GetDlgItem(IDC_ADD_MODEM_NAME));
+        return;
+    }
+    if (port.empty()) {
+        ModemMessage(IDS_MODEM_ADD_PORT_NEEDED);
+        GotoDlgCtrl(GetDlgItem(IDC_ADD_MODEM_PORT));
+        return;
+    }
+    if (!EnterModem(name, port, init.empty() ? CString(kDefaultInit) : init)) {
+        ModemMessage(IDS_MODEM_ADD_FAILED, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    CHelpDialog::OnOK();
+}
+
+BOOL AddModem(HWND owner) {
+    CAddModemDlg dialog(owner ? CWnd::FromHandle(owner) : nullptr);
+    return dialog.DoModal() == IDOK;
 }

@@ -1,5 +1,6 @@
 // The modem plug-in's dialogs: Dialing Details (its configuration dialog), Dial Modem (shown before each
-// dial) and Connection in progress (which dials and follows the call).
+// dial), Connection in progress (which dials and follows the call), and Add Modem, which enters a modem
+// where the Telephony layer lists them when there is none yet.
 #pragma once
 
 #include <vector>
@@ -73,3 +74,19 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// Add Modem: a name, the serial port ("COMn" or a device path) and the initialization command; OK enters
+// the modem under the Telephony layer's modems key of the local machine.
+class CAddModemDlg : public CHelpDialog {
+public:
+    explicit CAddModemDlg(CWnd* parent);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Offers Add Modem; TRUE when a modem was entered.
+BOOL AddModem(HWND owner);

@@ -16,6 +16,7 @@ const DialogItem kDetailsItems[] = {
     {DialogControl::Edit, IDC_MODEM_PHONE, nullptr, ES_AUTOHSCROLL},
     {DialogControl::CheckBox, IDC_MODEM_USE_COUNTRY, "&Use country code and area code"},
     {DialogControl::GroupEnd, 0},
+    {DialogControl::Static, IDC_MODEM_ICON, nullptr, SS_ICON},
     {DialogControl::Static, IDC_STATIC, "Co&nnect using:"},
     {DialogControl::ComboBox, IDC_MODEM_DEVICE, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL},
     {DialogControl::PushButton, IDC_MODEM_CONFIGURE, "C&onfigure..."},
@@ -39,11 +40,24 @@ const DialogItem kDialItems[] = {
 const DialogTemplate kDialDialog = MakeDialogTemplate("Dial Modem", 0, 0, 0, kDialItems);
 
 const DialogItem kProgressItems[] = {
+    {DialogControl::Static, IDC_MODEM_ICON, nullptr, SS_ICON},
     {DialogControl::Static, IDC_STATIC, "Status:"},
     {DialogControl::Static, IDC_MODEM_STATUS, "Dialing..."},
     {DialogControl::PushButton, IDC_MODEM_CANCEL, "Cancel"},
 };
 const DialogTemplate kProgressDialog = MakeDialogTemplate("Connection in progress", 0, 0, 0, kProgressItems);
+
+const DialogItem kAddItems[] = {
+    {DialogControl::Static, IDC_STATIC, "&Name:"},
+    {DialogControl::Edit, IDC_ADD_MODEM_NAME, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::Static, IDC_STATIC, "&Port:"},
+    {DialogControl::ComboBox, IDC_ADD_MODEM_PORT, nullptr, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL},
+    {DialogControl::Static, IDC_STATIC, "&Initialization:"},
+    {DialogControl::Edit, IDC_ADD_MODEM_INIT, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+    {DialogControl::PushButton, IDCANCEL, "Cancel"},
+};
+const DialogTemplate kAddDialog = MakeDialogTemplate("Add Modem", 0, 0, 0, kAddItems);
 
 // Sorted by id.
 const ResourceString kStrings[] = {
@@ -114,12 +128,19 @@ const ResourceString kStrings[] = {
     {IDS_MODEM_SET_CONFIG_FAILED,
      "Failed to set device configuration for modem, default settings will be used."},
     {IDS_MODEM_GET_CONFIG_FAILED, "Failed to get device configuration for modem."},
+    {IDS_MODEM_ADD_OFFER,
+     "On this system the modem control panel is Add Modem: a modem is an AT-command modem on a serial "
+     "port, entered there with its name and port.\n\nAdd a modem now?"},
+    {IDS_MODEM_ADD_NAME_NEEDED, "Please give the modem a name."},
+    {IDS_MODEM_ADD_PORT_NEEDED, "Please choose the port the modem is on."},
+    {IDS_MODEM_ADD_FAILED, "The modem could not be entered in the settings."},
 };
 
 const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_DIALING_DETAILS), &kDetailsDialog, sizeof kDetailsDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_DIAL_MODEM), &kDialDialog, sizeof kDialDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_DIAL_PROGRESS), &kProgressDialog, sizeof kProgressDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_ADD_MODEM), &kAddDialog, sizeof kAddDialog},
 };
 const ModuleResources kResources = {kStrings, sizeof kStrings / sizeof kStrings[0], kEntries,
                                     sizeof kEntries / sizeof kEntries[0]};

@@ -86,11 +86,18 @@ void CSSHConfigDialog::OnBrowse() {
     GetDlgItemText(IDC_SSH_KEY_FILE, start);
     const CString filter = SelfString(IDS_SSH_KEY_FILTER);
     const CString title = SelfString(IDS_SSH_KEY_TITLE);
-    CFileDialog dialog(TRUE, nullptr, start.c_str(), OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
-                       filter.c_str(), this);
-    dialog.m_ofn.lpstrTitle = title.c_str();
-    if (dialog.DoModal() == IDOK)
-        SetDlgItemText(IDC_SSH_KEY_FILE, dialog.GetPathName().c_str());
+    // A starting name the dialog refuses (one no file could have) gives a dialog that starts empty.
+    for (const CString& name : {start, CString()}) {
+        CFileDialog dialog(TRUE, nullptr, name.c_str(), OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+                           filter.c_str(), this);
+        dialog.m_ofn.lpstrTitle = title.c_str();
+        if (dialog.DoModal() == IDOK) {
+            SetDlgItemText(IDC_SSH_KEY_FILE, dialog.GetPathName().c_str());
+            return;
+        }
+        if (name.empty() || CommDlgExtendedError() != FNERR_INVALIDFILENAME)
+            return;
+    }
 }
 
 BOOL RunSshConfigDialog(HWND parent, SshSettings& settings) {

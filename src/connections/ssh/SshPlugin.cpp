@@ -24,6 +24,7 @@ struct PluginState {
     bool socketsStarted = false;
     bool sessionReady = false; // InitTransport made a session state that no open has used yet
     bool opening = false;
+    int dialogChanged = 0; // whether the last configuration dialog changed the settings
     std::shared_ptr<CSshConnection> connection;
 
     ~PluginState() {
@@ -253,13 +254,37 @@ extern "C" int ConfigureProtocol(HWND parent, const str_protocol_data* current, 
     if (!result)
         return 0;
     *result = nullptr;
+    int changed = 0;
     try {
         SshSettings settings = DefaultSshSettings(current);
-        if (parent && !RunSshConfigDialog(parent, settings))
-            return 0;
+        if (parent) {
+            const SshSettings before = settings;
+            if (!RunSshConfigDialog(parent, settings)) {
+                std::lock_guard lock(State().guard);
+                State().dialogChanged = 0;
+                return 0;
+            }
+            // The settings page asks this to know that the session changed and must be reconnected.
+            changed = settings.port != before.port || settings.method != before.method ||
+                      settings.reserved != before.reserved ||
+                      (settings.method == 2 && settings.keyFile != before.keyFile) ||
+                      !current || current->kind != PROTOCOL_DATA_SSH;
+        }
         *result = BuildSshData(settings);
     } catch (const std::bad_alloc&) {
         return Fail(TRANSPORT_ERROR_NO_MEMORY);
     }
+    {
+        std::lock_guard lock(State().guard);
+        State().dialogChanged = changed;
+    }
     return *result ? 1 : Fail(TRANSPORT_ERROR_NO_MEMORY);
+}
+
+extern "C" int GetProtocolSpecific(int valueId, const str_protocol_data*, void* value) {
+    if (valueId != PROTOCOL_SPECIFIC_CHANGED || !value)
+        return 0;
+    std::lock_guard lock(State().guard);
+    *static_cast<DWORD*>(value) = static_cast<DWORD>(State().dialogChanged);
+    return 1;
 }

@@ -1,6 +1,6 @@
 // The exports of the SSH protocol version 1 plug-in qrtssh and its protocol data. The comms library
 // reaches the connection calls through the table that InitTransport fills; the connection settings call
-// ConfigureProtocol by name. One connection per process; its id is its socket.
+// ConfigureProtocol and GetProtocolSpecific by name. One connection per process; its id is its socket.
 #pragma once
 
 #include <string>

@@ -17,9 +17,6 @@ struct str_telnet_data {
 #pragma pack(pop)
 static_assert(sizeof(str_telnet_data) == 16, "stored layout");
 
-// GetProtocolSpecific value: whether the last configuration dialog changed the settings.
-inline constexpr int PROTOCOL_SPECIFIC_CHANGED = 2;
-
 extern "C" {
 int TelnetBinaryMode(int id, int on);
 }

@@ -17,6 +17,10 @@ int AtLeastOne(int n) {
     return std::max(n, 1);
 }
 
+// What a control sequence may hold before its final byte: numbers, separators, markers and NUL padding.
+constexpr CGenTerminal::SequenceBytes kParameterBytes = CGenTerminal::ListSequenceBytes(
+    [](int b) { return (b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?' || b == 0; });
+
 } // namespace
 
 int CScoTE::ParseOutputTable(BYTE* data, int* count) {
@@ -66,8 +70,12 @@ int CScoTE::ParseControlSequence(CTeData* data, BYTE** position, int* remaining)
     bool skipping = false; // after a second marker, up to the next ';' or final byte
     int k = 1;
     for (;; ++k) {
-        if (k >= available)
+        if (k >= available) {
+            // Read again whole once its final byte is in; until then further parameters are only kept.
+            m_Pending.kind = PendingSequence::Listed;
+            m_Pending.listed = &kParameterBytes;
             return TE_ESC_INCOMPLETE;
+        }
         const BYTE b = p[k];
         if (b >= '0' && b <= '9') {
             if (!skipping && index < kMaxParameters) {
@@ -325,6 +333,8 @@ void CScoTE::CheckOutput(CTeData* data, BYTE* block, int length) {
     CGenTePage* page = data->GetCurrentPage();
     if (page == nullptr || block == nullptr || length < 0)
         return;
+    if (AbsorbIntoKeptSequence(block, length))
+        return;
     const int oldRow = page->m_nCursorRow;
     const int oldColumn = page->m_nCursorCol;
     std::vector<WORD> text;
@@ -398,10 +408,12 @@ void CScoTE::CheckOutput(CTeData* data, BYTE* block, int length) {
         else
             ++position;
         int remaining = static_cast<int>(end - position);
+        PrepareParse(start, joined);
         m_bEightBitIntroducer = eightBit ? 1 : 0;
         const TEPrintingMode printingBefore = data->m_Printer.GetTEPrintingMode();
         const int result = ProcessEscape(data, &position, &remaining);
         m_bEightBitIntroducer = 0;
+        m_nResumeScan = 0;
         if (printingBefore != TE_PRINTING_OFF && result != TE_ESC_DONE && result != TE_ESC_INCOMPLETE &&
             result != ActionStopPrinting) {
             // The printer takes the sequence as received; in pass-through mode it is not carried out.
@@ -434,6 +446,7 @@ void CScoTE::CheckOutput(CTeData* data, BYTE* block, int length) {
         if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: the introducer is dropped and the rest shown as output.
+        m_Pending = PendingSequence();
         position = start + 1;
     }
 

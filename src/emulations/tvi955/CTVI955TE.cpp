@@ -12,6 +12,13 @@ namespace {
 
 constexpr BYTE kEM = 0x19;
 
+// What a control sequence may hold before its final byte: numbers, separators, the private-mode marker,
+// and controls (which act once it is complete; ESC starts the parameters again), but not CAN or SUB.
+constexpr CGenTerminal::SequenceBytes kParameterBytes = CGenTerminal::ListSequenceBytes([](int b) {
+    return (b >= '0' && b <= '9') || b == ';' || b == '=' ||
+           ((b < 0x20 || b == 0x7F) && b != 0x18 && b != 0x1A);
+});
+
 // Rows and columns of ESC = and ESC H count from 0x20; "~" before the column adds 80 (the columns of a
 // wide screen beyond the first 80).
 constexpr int kAddressBias = 0x20;
@@ -200,8 +207,12 @@ int CTVI955TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaini
     int index = 0;
     int k = 1;
     for (;; ++k) {
-        if (k >= available)
+        if (k >= available) {
+            // Read again whole once its final byte is in; until then further parameters are only kept.
+            m_Pending.kind = PendingSequence::Listed;
+            m_Pending.listed = &kParameterBytes;
             return TE_ESC_INCOMPLETE;
+        }
         const BYTE b = p[k];
         if (b >= '0' && b <= '9') {
             if (index < kMaxParameters) {

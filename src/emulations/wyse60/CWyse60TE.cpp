@@ -16,6 +16,14 @@ constexpr std::size_t kRawGrowth = 1000;
 constexpr BYTE kCR = 0x0D;
 constexpr BYTE kCAN = 0x18;
 constexpr BYTE kESC = 0x1B;
+constexpr BYTE kSUB = 0x1A;
+
+// What a control sequence may hold after its row byte and before its final byte: numbers, separators, the
+// private marker, the quotes that start the parameters again, and controls other than CAN and SUB.
+constexpr CGenTerminal::SequenceBytes kParameterBytes = CGenTerminal::ListSequenceBytes([](int b) {
+    return (b >= '0' && b <= '9') || b == ';' || b == '?' || b == '"' || b == '\'' ||
+           (b < 0x20 && b != kCAN && b != kSUB);
+});
 
 } // namespace
 
@@ -424,18 +432,31 @@ int CWyse60TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
     if (n <= 0 || (p[0] != '[' && p[0] != 0x9B))
         return TE_ESC_UNKNOWN;
     int i = 1;
-    CGenTePage* page = data->GetCurrentPage();
+    int rowByte = -1;
     if (i < n && p[i] >= 0x20 && p[i] < 0x80) {
-        // A row byte: the row, unless it lies outside the screen rows.
         if (i + 1 >= n)
             return TE_ESC_INCOMPLETE;
-        const int rowByte = p[i++];
-        int row = rowByte - 31;
-        if (rowByte <= 30 || row > page->m_nBottomMargin)
-            row = page->m_nCursorRow;
-        data->DoCursorMotion(page, row, page->m_nCursorCol, 1);
+        rowByte = p[i++];
     }
+    // The row move and the controls among the parameters act once the sequence has ended: a sequence cut
+    // by the end of a read is read again whole, and must act once, as when it arrives whole.
+    const int first = i;
+    auto act = [&](int end) {
+        if (rowByte >= 0) {
+            // A row byte: the row, unless it lies outside the screen rows.
+            CGenTePage* page = data->GetCurrentPage();
+            int row = rowByte - 31;
+            if (rowByte <= 30 || row > page->m_nBottomMargin)
+                row = page->m_nCursorRow;
+            data->DoCursorMotion(page, row, page->m_nCursorCol, 1);
+        }
+        for (int k = first; k < end; ++k) {
+            if (p[k] < 0x20)
+                HandleControlChar(p[k], data, data->GetCurrentPage(), 0);
+        }
+    };
     if (i < n && p[i] == kESC) {
+        act(i);
         *position += i;
         *remaining -= i;
         return TE_ESC_UNKNOWN;
@@ -458,21 +479,26 @@ int CWyse60TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
                 privateMarker = '?';
             else
                 skipping = true;
-        } else if (b == kCAN || b == 0x1A) {
+        } else if (b == kCAN || b == kSUB) {
+            act(i);
             *position += i + 1;
             *remaining -= i + 1;
             return TE_ESC_UNKNOWN;
         } else if (b == '"' || b == '\'') {
             parameterCount = 0;
             std::fill(std::begin(parameters), std::end(parameters), 0);
-        } else if (b < 0x20) {
-            HandleControlChar(b, data, data->GetCurrentPage(), 0);
-        } else {
+        } else if (b >= 0x20) {
+            act(i);
             DecodeDelimiter(data, p + i, parameters, parameterCount, privateMarker);
             *position += i + 1;
             *remaining -= i + 1;
             return TE_ESC_HANDLED;
         }
+    }
+    if (n > first) {
+        // Read again whole once its final byte is in; until then further parameters are only kept.
+        m_Pending.kind = PendingSequence::Listed;
+        m_Pending.listed = &kParameterBytes;
     }
     return TE_ESC_INCOMPLETE;
 }
@@ -482,6 +508,8 @@ int CWyse60TE::ProcessEscape(CTeData* data, BYTE** position, int* remaining) {
 void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
     CGenTePage* page = data->GetCurrentPage();
     if (page == nullptr || block == nullptr || length < 0)
+        return;
+    if (AbsorbIntoKeptSequence(block, length))
         return;
     const int oldRow = page->m_nCursorRow;
     const int oldColumn = page->m_nCursorCol;
@@ -552,7 +580,9 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         BYTE* const start = position;
         ++position;
         --remaining;
+        PrepareParse(start, joined);
         const int result = ProcessEscape(data, &position, &remaining);
+        m_nResumeScan = 0;
         const TEPrintingMode printing = data->m_Printer.GetTEPrintingMode();
         // In copy mode a cut sequence is kept and printed once it is whole.
         const bool kept = result == TE_ESC_INCOMPLETE && printing == TE_PRINTING_COPY;
@@ -577,6 +607,7 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: drop the ESC and show the rest as output.
+        m_Pending = PendingSequence();
         position = start + 1;
         remaining = static_cast<int>(end - position);
     }

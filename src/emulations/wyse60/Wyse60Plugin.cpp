@@ -3,6 +3,7 @@
 // function-key program, the default sizes, the clearing of the screen with both reserved lines and the
 // marking of the function keys of a key map. Its resources are the keys' names and default sequences,
 // the default key map and the keyboard picture with its hot spots. No exception leaves these functions.
+#include <array>
 #include <cstring>
 
 #include "emulations/common/EmulationExports.h"
@@ -100,6 +101,20 @@ const ResourceEntry* EntriesOnDemand(std::size_t* count) {
 
 const ModuleResources kResources = {kStrings, std::size(kStrings), nullptr, 0, &EntriesOnDemand};
 
+// The keys with a default sequence say in the other six modifier blocks (Ctrl, Alt and their mixes) that
+// they send nothing there: "None", as the keyboard mapping program shows it.
+constexpr UINT kKeysWithSequences[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 27,
+                                       28, 29, 30, 35, 48, 49, 50, 51, 85, 89, 95, 96, 97};
+constexpr auto kUnsetBlocks = [] {
+    std::array<ResourceString, 6 * std::size(kKeysWithSequences)> rows{};
+    std::size_t n = 0;
+    for (UINT block = 3000; block <= 8000; block += 1000)
+        for (const UINT key : kKeysWithSequences)
+            rows[n++] = {block + key, "None"};
+    return rows;
+}();
+const ModuleResources kUnsetBlockResources = {kUnsetBlocks.data(), kUnsetBlocks.size(), nullptr, 0};
+
 // The designators of the host's function-key programs: the key code and the default sequence.
 struct KeyDefault {
     char designator;
@@ -183,6 +198,7 @@ void Wyse60ClearScreenAndStatusLines(CTeData* data) {
 } // namespace
 
 QRT_MODULE_RESOURCES(kResources)
+QRT_MODULE_MORE_RESOURCES(kUnsetBlockResources)
 
 QRT_EMULATION_EXPORTS(g_emulator, ConstructTerm, Wyse60GetTerminalEscapeCode, Wyse60ProgramTerminalKey,
                       CWyse60TE::SetDefaultValues, Wyse60ClearScreenAndStatusLines)

@@ -90,8 +90,12 @@ TEST_F(HostProtocol, SequencesAreRecognisedFromTheirHeaderAndText) {
          "\xdb"
          "0~pa\x9c",
          TE_ESC_HANDLED, 6},
-        // CSI x is the VT100's parameter request, not the engine's.
-        {"short form", "[xa\x9c", TE_ESC_UNKNOWN, 0},
+        {"short form", "[xa\x9c", TE_ESC_HANDLED, 4},
+        {"short form, 7-bit ST", "[xa b\x1b\\rest", TE_ESC_HANDLED, 7},
+        {"short form, text open", "[xabc", TE_ESC_INCOMPLETE, 0},
+        {"short form, nothing after x", "[x", TE_ESC_INCOMPLETE, 0},
+        {"parameter request", "[0x", TE_ESC_UNKNOWN, 0},
+        {"parameter request 1", "[1x", TE_ESC_UNKNOWN, 0},
         {"header cut after 0", "[0", TE_ESC_INCOMPLETE, 0},
         {"header cut after ~", "[0~", TE_ESC_INCOMPLETE, 0},
         {"header cut after Z", "[0~Z", TE_ESC_INCOMPLETE, 0},
@@ -442,6 +446,11 @@ TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_FALSE(launches[0].open);
     EXPECT_EQ(launches[0].argv, (CStringArray{sh, "-c", "echo two words", "x"}));
+    // The short form asks for the same.
+    t.Feed("\x1b[x" + sh + " -c \"echo two words\" x\x9c");
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[1].argv, launches[0].argv);
+    EXPECT_EQ(qrt::test::RowText(t.Page(), 0).find_first_not_of(' '), std::string::npos);
 
     // Relative paths, unknown programs and names whose text hides a command are not run.
     boxes.clear();
@@ -449,7 +458,7 @@ TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
     t.Feed("\x1b[0~pno-such-program-here;rm -rf\x1b\\");
     EXPECT_EQ(boxes, (std::vector<CString>{"Remote Command Server: Cannot execute local command.",
                                            "Remote Command Server: Cannot execute local command."}));
-    EXPECT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches.size(), 2u);
 }
 
 TEST_F(HostProtocol, URLsAndDocumentsOpenWithTheDesktopOpenerAndListedSchemesDoNotAsk) {

@@ -126,6 +126,36 @@ TEST_F(KeyboardPage, OneSupportedKeyboardShowsADisabledBox) {
     });
 }
 
+// Configure is offered only where the keyboard mapping program may run: policy allows it and the
+// installation registered it.
+TEST_F(KeyboardPage, ConfigureNeedsTheProgramRegisteredAndAllowed) {
+    const char* appPath = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QRTKMAP.EXE";
+    const struct {
+        const char* what;
+        bool registered;
+        DWORD policy;
+        bool enabled;
+    } cases[] = {
+        {"registered and allowed", true, 0, true},
+        {"not registered", false, 0, false},
+        {"disabled by policy", true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.registered)
+            PutText(HKEY_LOCAL_MACHINE, appPath, "", "qrtkmap");
+        else
+            RegDeleteKey(HKEY_LOCAL_MACHINE, appPath);
+        PutDword(HKEY_CURRENT_USER, "Policy\\Corvane\\Quorbis 2007", "KEYMAPED", c.policy);
+        RunSheet("VT100", [&](ModalWindow& w) {
+            EXPECT_EQ(w.IsEnabled(IDC_KEYBOARD_CONFIGURE), c.enabled);
+            w.Press(IDCANCEL);
+        });
+    }
+    PutDword(HKEY_CURRENT_USER, "Policy\\Corvane\\Quorbis 2007", "KEYMAPED", 0);
+    PutText(HKEY_LOCAL_MACHINE, appPath, "", "qrtkmap");
+}
+
 TEST_F(KeyboardPage, HandOffEditsAPrivateCopyAndReadsItBack) {
     CString handOffFile;
     HANDLE ended = nullptr;

@@ -9,6 +9,7 @@
 
 #include "KeyMapTestSupport.h"
 #include "keymap/KeyboardLayoutExports.h"
+#include "keymap/layouts/common/TerminalLayout.h"
 #include "platform/Resources.h"
 
 namespace qrt::test {
@@ -155,6 +156,14 @@ TEST(Layouts, WyseLayoutExports) {
     // The host's function-key program reaches the PC key titled with it.
     map.ProgramKey("@new\x7f", 2);
     EXPECT_EQ(Sends(map, 59), "new");
+}
+
+TEST(Layouts, WholeSequenceTokensOfTheTerminalLayouts) {
+    const std::pair<CString, CString> cases[] = {{"<VT>", "\x0B"},  {"<FF>", "\x0C"}, {"<BS>", "\b"},
+                                                 {"<DEL>", "\x7F"}, {"<BLANK>", ""},  {"<BS>x", "<BS>x"},
+                                                 {"None", "None"}};
+    for (const auto& [text, sequence] : cases)
+        EXPECT_EQ(qrt::keymap::LayoutSequenceToken(text), sequence) << text;
 }
 
 TEST(Layouts, ResourcesReadBackAndStoreToTheSameBytes) {

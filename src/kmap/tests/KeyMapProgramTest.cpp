@@ -21,6 +21,8 @@
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/FileSystem.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
@@ -272,6 +274,18 @@ TEST_F(KeyMapProgram, HandOffEditsTheFileAndWritesItBackOnClose) {
     ASSERT_NE(document, nullptr);
     ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
     EXPECT_TRUE(bar.IsVisible(ID_MAP_CLOSE));
+    // The accelerators of New and Open (Ctrl+N, Ctrl+O) make no second key map, which would have no file
+    // to go back to and keep the program, and the terminal waiting for it, from ending.
+    for (UINT command : {ID_FILE_NEW, ID_FILE_OPEN}) {
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(command, 1));
+        qrt::ui::ProcessPendingEvents();
+        CCmdUI state;
+        state.m_nID = command;
+        state.DoUpdate(frame, FALSE);
+        EXPECT_FALSE(state.m_bEnabled) << command;
+    }
+    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+    EXPECT_EQ(frame->GetKeyMapDocument(), document);
 
     // Process Terminal Alt Key on; the Save command writes nothing until the program closes.
     document->ToggleProcessTermAlt();
@@ -354,6 +368,127 @@ TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
     EXPECT_EQ(CMapList::GetMapKeyText(*document, ctrlAlt), "Ctrl-Alt-");
 }
 
+// The mapping list stores the entry being mapped and mapping goes on: however often it is opened, the
+// entry is there once; Undo then drops only what changed since (asking first), and Delete Map removes
+// the entry for good.
+TEST_F(KeyMapProgram, TheMappingListStoresTheEntryBeingMappedOnce) {
+    CMainFrame* frame = Start({DefaultVT220File("listed twice.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    const int entries = static_cast<int>(document->m_pMaps.size());
+    const auto listed = [&] {
+        int count = -1;
+        qrt::ui::ExpectDialog(IDD_MAPPING_LIST, [&](ModalWindow& w) {
+            count = w.ItemCount(IDC_MAPPING_LIST);
+            w.Press(IDOK);
+        });
+        PCView(document)->SendMessage(WM_COMMAND, ID_VIEW_LIST_MAPPINGS);
+        return count;
+    };
+    const auto itemsOfF12 = [&] {
+        const CString saved = folder + "/listed twice out.zzk";
+        EXPECT_TRUE(document->DoSave(saved.c_str(), FALSE));
+        CKeyMapInfo reread;
+        EXPECT_TRUE(reread.LoadFromFile(saved.c_str()));
+        EXPECT_EQ(reread.GetNumberOfMapItems(), static_cast<int>(document->m_pMaps.size()));
+        return ItemsOf(reread, 88);
+    };
+    CHotSpot* f12 = PCKey(document, 88);
+    Click(PCView(document), *f12);
+    const std::string defaultItems = itemsOfF12();
+    document->AddApplicationItem("/usr/bin/true");
+    EXPECT_EQ(listed(), entries);
+    EXPECT_EQ(listed(), entries);
+    EXPECT_EQ(document->m_nMode, 1);
+    // A change after the list: Undo asks, and Yes keeps the entry as the list stored it.
+    CRemoteSequence sequence;
+    sequence.SetSequence("dropped", TRUE, FALSE);
+    document->AddSequenceItem(sequence);
+    qrt::ui::ExpectMessageBox(IDYES);
+    frame->SendMessage(WM_COMMAND, ID_MAP_UNDO);
+    EXPECT_EQ(document->m_nMode, 0);
+    EXPECT_EQ(itemsOfF12(), defaultItems + "+/usr/bin/true");
+    EXPECT_EQ(static_cast<int>(document->m_pMaps.size()), entries);
+
+    // Delete Map after the list: the next key stores the entry's removal, and no copy comes back.
+    Click(PCView(document), *f12);
+    EXPECT_EQ(listed(), entries);
+    frame->m_wndMapBar.m_wndItemList.SendMessage(WM_COMMAND, ID_CONTEXT_DELETE_MAP);
+    Click(PCView(document), *f12);
+    EXPECT_EQ(static_cast<int>(document->m_pMaps.size()), entries - 1);
+    Click(PCView(document), *f12);
+    EXPECT_TRUE(document->m_pCurrentItems.empty());
+    EXPECT_EQ(itemsOfF12(), "");
+}
+
+// Both lists draw each item with the icon of its kind before its text; the mapping list gives each item
+// of an entry a line of its own. What the icons show at a point of their own: the terminal key's grey
+// face, the sequence's yellow.
+TEST_F(KeyMapProgram, ListsShowEachItemOnALineWithTheIconOfItsKind) {
+    CMainFrame* frame = Start({DefaultVT220File("icons.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    Click(PCView(document), *PCKey(document, 88));
+    CRemoteSequence sequence;
+    sequence.SetSequence("hello", TRUE, FALSE);
+    document->AddSequenceItem(sequence);
+    ASSERT_EQ(document->m_pCurrentItems.size(), 2u);
+    ASSERT_EQ(document->m_pCurrentItems[0]->GetType(), CMapItem::typeTerminalKey);
+    const COLORREF keyFace = RGB(208, 208, 208), sequenceFace = RGB(255, 224, 96);
+    // An entry drawn into a picture of its own; the colour at a point of it.
+    const auto drawn = [](CListBox& list, int index, void* data, RECT rect, POINT at) {
+        CDC dc;
+        CBitmap picture;
+        dc.CreateCompatibleDC(nullptr);
+        picture.CreateBitmap(rect.right, rect.bottom, 1, 32, nullptr);
+        CBitmap* old = dc.SelectObject(&picture);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.itemID = static_cast<UINT>(index);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hDC = dc.GetSafeHdc();
+        item.rcItem = rect;
+        item.itemData = reinterpret_cast<ULONG_PTR>(data);
+        list.DrawItem(&item);
+        const COLORREF colour = dc.GetPixel(at.x, at.y);
+        dc.SelectObject(old);
+        return colour;
+    };
+    CMapDataCtrl& bar = frame->m_wndMapBar.m_wndItemList;
+    MEASUREITEMSTRUCT measure{};
+    measure.itemData = reinterpret_cast<ULONG_PTR>(document->m_pCurrentItems[1].get());
+    bar.MeasureItem(&measure);
+    EXPECT_EQ(measure.itemHeight, 16u);
+    EXPECT_EQ(drawn(bar, 0, document->m_pCurrentItems[0].get(), RECT{0, 0, 200, 16}, POINT{4, 7}), keyFace);
+    EXPECT_EQ(drawn(bar, 1, document->m_pCurrentItems[1].get(), RECT{0, 0, 200, 16}, POINT{3, 5}),
+              sequenceFace);
+    EXPECT_EQ(bar.m_toolTip.GetToolText(&bar, 1), "Mapping of selected PC key");
+
+    qrt::ui::ExpectDialog(IDD_MAPPING_LIST, [&](ModalWindow& w) {
+        auto* list = dynamic_cast<CMapList*>(CWnd::FromHandlePermanent(w.Item(IDC_MAPPING_LIST)));
+        ASSERT_NE(list, nullptr);
+        bool found = false;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* map = static_cast<CMapData*>(list->GetItemDataPtr(i));
+            if (CMapList::GetMapKeyText(*document, *map) != "F12")
+                continue;
+            found = true;
+            measure.itemData = reinterpret_cast<ULONG_PTR>(map);
+            list->MeasureItem(&measure);
+            EXPECT_EQ(measure.itemHeight, 33u) << "two lines of 16 pixels and one more";
+            RECT client;
+            list->GetClientRect(&client);
+            const int half = (client.right - client.left) / 2;
+            const RECT rect{0, 0, client.right, 33};
+            EXPECT_EQ(drawn(*list, i, map, rect, POINT{half + 4, 7}), keyFace);
+            EXPECT_EQ(drawn(*list, i, map, rect, POINT{half + 3, 16 + 5}), sequenceFace);
+        }
+        EXPECT_TRUE(found) << "no entry of F12";
+        w.Press(IDOK);
+    });
+    PCView(document)->SendMessage(WM_COMMAND, ID_VIEW_LIST_MAPPINGS);
+}
+
 TEST_F(KeyMapProgram, KeysPressThePCPictureUnlessTheItemListHasTheFocus) {
     CMainFrame* frame = Start({DefaultVT220File("typed.zzk")});
     CKeyMapDoc* document = frame->GetKeyMapDocument();
@@ -413,7 +548,7 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
         w.Press(ID_CONTEXT_DELETE_MAP);
     });
     const RECT rect = pc->ClientKeyRect(*PCKey(document, 88));
-    ModalWindow window(qrt::ui::ModalKind::Dialog, frame->m_hWnd);
+    ModalWindow window(qrt::ui::ModalKind::Dialog, pc->GetParent()->m_hWnd);
     ASSERT_TRUE(window.Click(pc->GetDlgCtrlID(),
                              POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, true));
     qrt::ui::ProcessPendingEvents();
@@ -422,6 +557,38 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
     EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 0);
     EXPECT_TRUE(document->m_pCurrentItems.empty());
     EXPECT_TRUE(document->m_bEntryChanged);
+}
+
+// Only the English US and UK keyboards have pictures of their own: any other layout gets the US one, and
+// the user is told why the key tops differ.
+TEST_F(KeyMapProgram, AKeyboardWithoutAPictureOfItsOwnGetsTheUSOneWithAHint) {
+    const struct {
+        const char* layout;
+        const char* library;
+        bool hint;
+    } cases[] = {
+        {"00000409", "qrtkeyus.dll", false},
+        {"00000809", "qrtkeyuk.dll", false},
+        {"00001009", "qrtkeyus.dll", true}, // English (Canada)
+        {"00000407", "qrtkeyus.dll", true}, // German
+    };
+    const CString path = DefaultVT220File("layouts.zzk");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        setenv("QRT_KEYBOARD_LAYOUT", c.layout, 1);
+        CString hint;
+        if (c.hint)
+            qrt::ui::ExpectDialog(22330, [&](ModalWindow& w) {
+                hint = w.GetText(22509);
+                w.Press(IDOK);
+            });
+        CKeyMapDoc document;
+        document.m_bAutoDelete = FALSE;
+        EXPECT_TRUE(document.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(document.m_strPCLibrary, c.library);
+        EXPECT_EQ(hint.rfind("Your keyboard language is not supported.", 0) == 0, c.hint) << hint;
+    }
+    unsetenv("QRT_KEYBOARD_LAYOUT");
 }
 
 TEST_F(KeyMapProgram, CommandLines) {
@@ -447,18 +614,86 @@ TEST_F(KeyMapProgram, CommandLines) {
     }
 }
 
-TEST_F(KeyMapProgram, FileCloseKeepsTheWindowWithoutADocument) {
-    CMainFrame* frame = Start({DefaultVT220File("closed.zzk")});
-    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
-    // Another file takes the place of the first.
-    CDocument* second = app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str());
+// Several key maps open at once, each in a window of its own in the main window: the Window menu lists
+// them and brings one to the front, the map bar shows the entry of the one in front, a second window of a
+// key map takes each key once, and File Close closes the key map in front with all its windows; the
+// main window stays, its own menu back, when none is left.
+TEST_F(KeyMapProgram, SeveralKeyMapsOpenEachInWindowsOfItsOwn) {
+    CMainFrame* frame = Start({DefaultVT220File("first.zzk")});
+    ASSERT_NE(frame, nullptr);
+    auto* first = frame->GetKeyMapDocument();
+    ASSERT_NE(first, nullptr);
+    auto* second = dynamic_cast<CKeyMapDoc*>(app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str()));
     ASSERT_NE(second, nullptr);
+    qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(frame->GetKeyMapDocument(), second);
+    EXPECT_EQ(frame->GetChildFrames().size(), 2u);
+    // The Window menu's entries for the windows, as the menu shows them when it opens.
+    const auto windowEntries = [&] {
+        std::vector<std::string> entries;
+        HMENU bar = ::GetMenu(frame->m_hWnd);
+        for (int i = 0; bar && i < ::GetMenuItemCount(bar); ++i) {
+            HMENU popup = ::GetSubMenu(bar, i);
+            CString title;
+            CMenu::FromHandle(bar)->GetMenuString(static_cast<UINT>(i), title, MF_BYPOSITION);
+            if (!popup || title != "&Window")
+                continue;
+            frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+            for (int item = 0; item < ::GetMenuItemCount(popup); ++item) {
+                const UINT id = ::GetMenuItemID(popup, item);
+                if (id < AFX_IDM_FIRST_MDICHILD)
+                    continue;
+                CString text;
+                CMenu::FromHandle(popup)->GetMenuString(static_cast<UINT>(item), text, MF_BYPOSITION);
+                const bool checked = ::GetMenuState(popup, static_cast<UINT>(item), MF_BYPOSITION) & MF_CHECKED;
+                entries.push_back(text + (checked ? " *" : ""));
+            }
+        }
+        return entries;
+    };
+    EXPECT_EQ(windowEntries(), (std::vector<std::string>{"&1 first.zzk", "&2 second.zzk *"}));
+
+    // F12 pressed in the second key map fills the bar; the first one in front shows its own, empty entry.
+    Click(PCView(second), *PCKey(second, 88));
+    const int items = frame->m_wndMapBar.m_wndItemList.GetCount();
+    ASSERT_GT(items, 0);
+    frame->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetKeyMapDocument(), first);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 0);
+    frame->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD + 1);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetKeyMapDocument(), second);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), items);
+    ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    EXPECT_EQ(bar.GetText(IDC_KEY_TEXT), "F12");
+
+    // A second window of the second key map: both are numbered, and a key pressed goes in once.
+    frame->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(windowEntries(),
+              (std::vector<std::string>{"&1 first.zzk", "&2 second.zzk:1", "&3 second.zzk:2 *"}));
+    MSG key{};
+    key.hwnd = frame->GetActivePCView()->m_hWnd;
+    key.message = WM_KEYDOWN;
+    key.wParam = 'A';
+    key.lParam = static_cast<LPARAM>(1 | (30 << 16));
+    app.PreTranslateMessage(&key);
+    EXPECT_TRUE(PCKey(second, 30)->GetState());
+    EXPECT_EQ(second->m_nMode, 1);
+
+    // File Close: the key map in front goes with both its windows (its change not saved), then the other.
+    qrt::ui::ExpectMessageBox(IDNO);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+    EXPECT_EQ(frame->GetKeyMapDocument(), first);
     frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
     qrt::ui::ProcessPendingEvents();
     ASSERT_EQ(app.m_pMainWnd, frame);
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_EQ(frame->GetKeyMapDocument(), nullptr);
+    EXPECT_EQ(::GetMenuItemCount(::GetMenu(frame->m_hWnd)), 3) << "the menu of the frame without a key map";
 }
 
 // The window grows once to show the whole pictures; opening more files of the same layouts leaves it as

@@ -3,6 +3,8 @@
 // enables "&Ping...", how the service text becomes a port, and a run started at once.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PingTestSupport.h"
 #include "ping/CZNPerformDlg.h"
 #include "ping/CZNpingDlg.h"
@@ -10,6 +12,8 @@
 #include "ping/PingStrings.h"
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowTypes.h"
 #include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
@@ -24,10 +28,9 @@ class PingDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
-        SetPort("telnet", 23);
         SetPort("web", 8080);
-        // Listed without a port: the services database gives ssh its port; the unknown name is left out.
-        SetName("ssh");
+        // Listed without a port: the services database gives nntp its port; the unknown name is left out.
+        SetName("nntp");
         SetName("no-such-service-here");
         for (const char* host : {"gamma", "beta", "alpha"})
             AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, host, 20, TRUE);
@@ -95,11 +98,12 @@ TEST_F(PingDialog, AHostAloneIsFilledInAndWaitsWithIcmpChosen) {
         EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), "myhost");
         EXPECT_TRUE(w.IsEnabled(IDC_PING));
         EXPECT_EQ(w.GetText(IDC_SERVICE), kIcmp);
-        // Sorted, each with its port; ICMP carries 0.
+        // Sorted, each with its port; ICMP carries 0. The installation lists the common TCP services.
         const struct {
             const char* name;
             LRESULT port;
-        } services[] = {{kIcmp, 0}, {"ssh", 22}, {"telnet", 23}, {"web", 8080}};
+        } services[] = {{"ftp", 21},    {"http", 80},   {"https", 443},  {kIcmp, 0},  {"nntp", 119},
+                        {"printer", 515}, {"smtp", 25}, {"ssh", 22}, {"telnet", 23}, {"web", 8080}};
         ASSERT_EQ(w.ItemCount(IDC_SERVICE), static_cast<int>(std::size(services)));
         for (int i = 0; i < static_cast<int>(std::size(services)); ++i) {
             EXPECT_EQ(w.ItemText(IDC_SERVICE, i), services[i].name);
@@ -160,9 +164,10 @@ TEST_F(PingDialog, TheServiceTextBecomesThePortOfTheRun) {
             const char* port;
         } cases[] = {
             {"tel", "23"},   // the first listed service that begins with it
+            {"htt", "80"},   // ... in the list's order
             {"WEB", "8080"}, // without regard to case
             {"80", "80"},    // a number
-            {"smtp", "25"},  // the services database
+            {"pop3", "110"}, // the services database
             {kIcmp, "N/A"},  // ICMP echo
             {"icmp", "N/A"}, // a prefix of the ICMP item is ICMP too, not TCP port 0
         };
@@ -193,4 +198,37 @@ TEST_F(PingDialog, AHostAndServiceOnTheCommandLineStartTheRunAtOnce) {
     ExpectRunWithPortText("23");
     CZNpingDlg dialog("127.0.0.1", "telnet");
     EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// The system menu carries the about item: a right click on the dialog itself (not on a control, whose
+// click asks for its help) or Alt+Space opens it, and the item shows the suite's About box.
+TEST_F(PingDialog, TheSystemMenusAboutItemShowsTheAboutBox) {
+    Run("", [](ModalWindow& w) {
+        HMENU system = ::GetSystemMenu(w.Handle(), FALSE);
+        ASSERT_NE(system, nullptr);
+        const int count = GetMenuItemCount(system);
+        ASSERT_GE(count, 2);
+        EXPECT_EQ(GetMenuItemID(system, count - 1), 0x10u);
+        CString text;
+        CMenu::FromHandle(system)->GetMenuString(0x10, text, MF_BYCOMMAND);
+        EXPECT_EQ(text, "&About Quorbis 2007 Tervix...");
+
+        const auto openAbout = [&](const std::function<void()>& open) {
+            CString title;
+            qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                                 [](ModalWindow& menu) { EXPECT_TRUE(menu.Press(0x10)); });
+            qrt::ui::ExpectDialog(20111, [&](ModalWindow& about) {
+                title = about.Caption();
+                EXPECT_TRUE(about.Press(IDOK));
+            });
+            open();
+            EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+            EXPECT_NE(title.find("Quorbis 2007 Tervix"), CString::npos) << title;
+        };
+        openAbout([&] {
+            ::SendMessage(w.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.Handle()), MAKELPARAM(20, 20));
+        });
+        openAbout([&] { w.SendToItem(IDC_SERVICE, WM_SYSCHAR, ' ', 0x20000001); });
+        EXPECT_TRUE(w.Press(IDOK));
+    });
 }

@@ -53,8 +53,9 @@ void ProbeTcp(const CString& host, unsigned short port, const char* status, cons
     RunPing(host, port, [&](ModalWindow& w) {
         EXPECT_EQ(w.Caption(), "Pinging " + host);
         EXPECT_EQ(w.GetText(IDC_PORT), std::to_string(port));
-        ASSERT_TRUE(qrt::test::RunEventsUntil(
-            [&] { return w.GetText(IDC_STATUS) == kSuccess || w.GetText(IDC_STATUS) == kFailed; }));
+        ASSERT_TRUE(qrt::test::RunEventsUntil([&] {
+            return w.GetText(IDC_STATUS) == kSuccess || w.GetText(IDC_STATUS).rfind(kFailed, 0) == 0;
+        }));
         EXPECT_EQ(w.GetText(IDC_STATUS), status);
         EXPECT_EQ(w.GetText(IDC_SUCCESSES), successes);
         EXPECT_EQ(w.GetText(IDC_ADDRESS), host);
@@ -79,12 +80,17 @@ TEST_F(PingRun, ATcpProbeOfAnOpenPortSucceedsOnce) {
     ProbeTcp("127.0.0.1", listener.Port(), kSuccess, "1 out of 1,  100 %", "ping-run-tcp.png");
 }
 
-TEST_F(PingRun, ATcpProbeOfAClosedPortFails) {
-    ProbeTcp("127.0.0.1", LoopbackListener::ClosedPort(), kFailed, "0 out of 1,  0 %");
+// The failure says why: a closed port is not a host that is down.
+TEST_F(PingRun, ATcpProbeOfAClosedPortFailsSayingTheConnectionWasRefused) {
+    const unsigned short port = LoopbackListener::ClosedPort();
+    const CString refused = CString(kFailed) + "  Port " + std::to_string(port) + " refused the connection.";
+    ProbeTcp("127.0.0.1", port, refused.c_str(), "0 out of 1,  0 %", "ping-run-refused.png");
 }
 
 TEST_F(PingRun, ATcpProbeReachesIpv6Addresses) {
-    ProbeTcp("::1", LoopbackListener::ClosedPort(), kFailed, "0 out of 1,  0 %");
+    const unsigned short port = LoopbackListener::ClosedPort();
+    const CString refused = CString(kFailed) + "  Port " + std::to_string(port) + " refused the connection.";
+    ProbeTcp("::1", port, refused.c_str(), "0 out of 1,  0 %");
 }
 
 // ---------------------------------------------------------------- ICMP runs in namespaces of their own

@@ -111,6 +111,11 @@ TEST(InstalledComponents, RegistersOncePerTableUnlessForced) {
     ASSERT_TRUE(RegisterInstalledComponents("[App Paths\\QRTTWIZ.EXE]\n@ = qrtwizte\n", true));
     EXPECT_EQ(ReadString("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QRTTWIZ.EXE", "", &type),
               std::string("qrtwizte\0", 9));
+    // The ping program's services lie below the product root.
+    ASSERT_TRUE(RegisterInstalledComponents("[Ping\\Services\\telnet]\nPortNumber = dword:23\n", true));
+    EXPECT_EQ(ReadString("Software\\Corvane\\Quorbis 2007\\Ping\\Services\\telnet", "PortNumber", &type),
+              std::string("\x17\0\0\0", 4));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
 }
 
 TEST(InstalledComponents, TheDefaultUserTakesTheVT100UnlessATypeIsSet) {

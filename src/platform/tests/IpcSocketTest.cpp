@@ -249,8 +249,8 @@ TEST(IpcSocket, AnAcceptWithoutALimitIsLetGoByInterrupt) {
 }
 
 // Large messages take their whole length from the shared room before their bytes are read; one that
-// finds it taken waits (small ones pass meanwhile), and what a connection took comes back when its
-// message completes or its peer goes.
+// finds it taken waits (small ones pass meanwhile), and what a connection took comes back once the
+// receiver is done with its message or its peer goes.
 TEST(IpcSocket, LargeMessagesShareABoundedRoom) {
     auto listener = IpcListener::Create("budget-test");
     ASSERT_TRUE(listener);
@@ -295,9 +295,10 @@ TEST(IpcSocket, LargeMessagesShareABoundedRoom) {
     EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
     ASSERT_TRUE(third.connection->Receive(message, 10000)) << GetLastError();
     EXPECT_EQ(message, Bytes(body));
+    EXPECT_EQ(budget->Left(), 10u) << "a received message keeps its room while the receiver holds it";
     ASSERT_TRUE(third.connection->Receive(message, 10000));
     EXPECT_EQ(message, Bytes("big"));
-    EXPECT_EQ(budget->Left(), large + 10) << "the finished message gave its room back";
+    EXPECT_EQ(budget->Left(), large + 10) << "the next receive gave its room back";
 
     Peer greedy = connect();
     ASSERT_TRUE(greedy.connection);

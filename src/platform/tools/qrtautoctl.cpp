@@ -38,7 +38,9 @@ struct Options {
     DWORD timeoutMs = 30000;
 };
 
-// The process ids of the sessions (or LPD servers) that serve a socket, lowest first.
+// The process ids of the sessions (or LPD servers) that serve a socket, lowest first. A socket that a
+// killed program left behind answers no connection: it is removed, not counted (its process id may
+// belong to another program by now).
 std::vector<long> RunningSessions(const char* prefixText = qrt::kTerminalSocketPrefix) {
     std::vector<long> pids;
     std::error_code error;
@@ -48,7 +50,10 @@ std::vector<long> RunningSessions(const char* prefixText = qrt::kTerminalSocketP
         if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".sock")
             continue;
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        qrt::IpcListener::RemoveAbandoned(prefix + digits);
+        if (std::filesystem::exists(entry.path(), error) && qrt::IpcConnection::Connect(prefix + digits))
             pids.push_back(std::atol(digits.c_str()));
     }
     std::sort(pids.begin(), pids.end());
@@ -166,10 +171,7 @@ int Automation(const Options& options, const std::vector<std::string>& args) {
         std::cerr << "qrtautoctl: no " << what << " is running\n";
         return kNoSession;
     }
-    if (sessions.size() > 1) {
-        std::cerr << "qrtautoctl: several " << what << "s are running; choose one with --pid\n";
-        return kUsage;
-    }
+    // With several, the lowest process id.
     auto connection = ConnectTo(sessions[0], options.lpd);
     if (!connection) {
         std::cerr << "qrtautoctl: cannot reach the session (error " << GetLastError() << ")\n";

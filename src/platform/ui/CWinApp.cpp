@@ -194,6 +194,23 @@ void KeepWindowsDrawn(DWORD milliseconds) {
         g_keepingDrawn = false;
 }
 
+void KeepWindowsLive(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    const bool outer = !g_keepingDrawn;
+    g_keepingDrawn = true;
+    for (;;) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        qrt::ui::DispatchQueuedMessages();
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            break;
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(end - now, 5)));
+    }
+    if (outer)
+        g_keepingDrawn = false;
+}
+
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)

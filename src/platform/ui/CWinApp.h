@@ -123,6 +123,10 @@ void AfxPostQuitMessage(int exitCode);
 // run, while the user's input stays queued for afterwards, the thread's message queue is left to the
 // caller and no idle work runs, so no command can start in the middle of the waiting one.
 void KeepWindowsDrawn(DWORD milliseconds);
+// For the user-interface thread in the middle of long work of its own (text sent to a host a piece at
+// a time): for about `milliseconds` everything goes on as in the message loop, the user's input and the
+// thread's messages included, so a command may run inside the waiting one; only idle work waits.
+void KeepWindowsLive(DWORD milliseconds);
 
 // The program's main: starts the windowing layer, then runs the application object.
 int AfxWinMain(int argc, char** argv);

@@ -932,6 +932,10 @@ int CToolTipCtrl::SetMaxTipWidth(int width) {
     return old;
 }
 void CToolTipCtrl::SetDelayTime(UINT) {}
+int CToolTipCtrl::GetToolCount() const {
+    ToolTipHost* host = HostOf(m_hWnd);
+    return host ? static_cast<int>(host->tools.size()) : 0;
+}
 CString CToolTipCtrl::GetToolText(CWnd* window, UINT_PTR id) const {
     ToolTipHost* host = HostOf(m_hWnd);
     if (!host || !window || !host->active)

@@ -137,6 +137,7 @@ public:
     void SetDelayTime(UINT delay);
     // The text a tool shows now (after asking its window for callback text); empty when none.
     CString GetToolText(CWnd* window, UINT_PTR id = 0) const;
+    int GetToolCount() const;
 };
 
 class CAnimateCtrl : public CWnd {

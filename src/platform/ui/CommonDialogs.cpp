@@ -2,15 +2,19 @@
 // of the layer, all run through the automation hook.
 #include "platform/ui/CommonDialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHeaderView>
+#include <QFileSystemModel>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QTreeView>
 
 #include "platform/Resources.h"
@@ -35,6 +39,27 @@ struct CommonAnswer {
 } // namespace qrt::ui
 
 namespace {
+
+thread_local DWORD t_commonDialogError = 0;
+
+// A starting name the file system could never hold: a part longer than NAME_MAX, or a path of PATH_MAX
+// bytes or more.
+bool IsInvalidStartName(const CString& name) {
+    constexpr size_t kNameMax = 255, kPathMax = 4096;
+    if (name.size() >= kPathMax)
+        return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t slash = name.find('/', start);
+        const size_t end = slash == CString::npos ? name.size() : slash;
+        if (end - start > kNameMax)
+            return true;
+        if (slash == CString::npos)
+            break;
+        start = slash + 1;
+    }
+    return false;
+}
 
 // Runs a Qt dialog modally as a window of the layer.
 int RunCommon(QDialog* dialog, ModalKind kind, HWND owner, CommonAnswer& answer) {
@@ -68,8 +93,20 @@ int RunCommon(QDialog* dialog, ModalKind kind, HWND owner, CommonAnswer& answer)
     return result;
 }
 
-// "Text (*.txt)|*.txt|All Files (*.*)|*.*||" (or its NUL-separated form) as Qt name filters.
-QStringList NameFilters(const CString& filter) {
+// Whether a filter's patterns name Windows programs only ("*.exe; *.com; *.bat"). Programs here carry
+// no suffix: such a filter lists the files that may be run instead.
+bool IsProgramPatterns(const QString& patterns) {
+    static const QStringList programs{"*.exe", "*.com", "*.bat"};
+    const QStringList parts = patterns.split(' ', Qt::SkipEmptyParts);
+    return !parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        return programs.contains(part, Qt::CaseInsensitive);
+    });
+}
+
+// "Text (*.txt)|*.txt|All Files (*.*)|*.*||" (or its NUL-separated form) as Qt name filters. A filter of
+// programs becomes "Programs (*)": ProgramFilter then keeps the executable files.
+// programFilters, when given, gets for each filter whether it is one of programs.
+QStringList NameFilters(const CString& filter, std::vector<bool>* programFilters = nullptr) {
     QStringList parts;
     CString text = filter;
     for (char& c : text)
@@ -85,10 +122,52 @@ QStringList NameFilters(const CString& filter) {
         if (description.isEmpty() && patterns.isEmpty())
             break;
         patterns.replace(';', ' ');
-        filters << (description.contains(patterns) ? description : description + " (" + patterns + ")");
+        const bool programs = IsProgramPatterns(patterns);
+        if (programFilters)
+            programFilters->push_back(programs);
+        if (programs) {
+            const qsizetype open = description.indexOf('(');
+            description = (open < 0 ? description : description.left(open).trimmed()) + " (*)";
+            filters << description;
+            continue;
+        }
+        // Windows matches every name with "*.*"; names here often have no dot.
+        QStringList matching = patterns.split(' ', Qt::SkipEmptyParts);
+        for (QString& pattern : matching)
+            if (pattern == "*.*")
+                pattern = "*";
+        const QString translated = matching.join(' ');
+        if (description.contains(patterns))
+            filters << QString(description).replace(patterns, translated);
+        else
+            filters << description + " (" + translated + ")";
     }
     return filters;
 }
+
+// The file dialog's listing under a filter of programs: folders and the files that may be run.
+class ProgramFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void SetActive(bool active) {
+        if (active == m_active)
+            return;
+        m_active = active;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!m_active || !files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+
+private:
+    bool m_active = false;
+};
 
 } // namespace
 
@@ -105,7 +184,16 @@ CFileDialog::CFileDialog(BOOL open, LPCSTR defaultExtension, LPCSTR fileName, DW
     m_ofn.hwndOwner = parent ? parent->m_hWnd : nullptr;
 }
 
+DWORD CommDlgExtendedError() {
+    return t_commonDialogError;
+}
+
 INT_PTR CFileDialog::DoModal() {
+    t_commonDialogError = 0;
+    if (IsInvalidStartName(m_initialName)) {
+        t_commonDialogError = FNERR_INVALIDFILENAME;
+        return IDCANCEL;
+    }
     EnsureApplication();
     CWnd* owner = CWnd::GetSafeOwner(m_parent);
     auto* dialog = new QFileDialog(OwnerWidgetOf(owner ? owner->m_hWnd : nullptr));
@@ -119,12 +207,26 @@ INT_PTR CFileDialog::DoModal() {
     else
         dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
-    QStringList filters = NameFilters(m_filter);
+    std::vector<bool> programFilters;
+    QStringList filters = NameFilters(m_filter, &programFilters);
+    ProgramFilter* programs = nullptr;
+    if (std::find(programFilters.begin(), programFilters.end(), true) != programFilters.end()) {
+        programs = new ProgramFilter(dialog);
+        dialog->setProxyModel(programs);
+        QObject::connect(dialog, &QFileDialog::filterSelected, programs, [=](const QString& chosen) {
+            const qsizetype index = filters.indexOf(chosen);
+            programs->SetActive(index >= 0 && programFilters[static_cast<std::size_t>(index)]);
+        });
+        programs->SetActive(programFilters.front());
+    }
     if (!filters.isEmpty()) {
         dialog->setNameFilters(filters);
         int index = static_cast<int>(m_ofn.nFilterIndex) - 1;
-        if (index >= 0 && index < filters.size())
+        if (index >= 0 && index < filters.size()) {
             dialog->selectNameFilter(filters[index]);
+            if (programs)
+                programs->SetActive(programFilters[static_cast<std::size_t>(index)]);
+        }
     }
     if (!m_defaultExtension.empty())
         dialog->setDefaultSuffix(ToQt(m_defaultExtension));

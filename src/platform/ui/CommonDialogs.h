@@ -43,6 +43,12 @@ struct OPENFILENAME {
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 
+// Why the last common dialog of this thread ended without a choice: 0 (cancelled), or
+// FNERR_INVALIDFILENAME when a file dialog refused its starting name (a part longer than a file name may
+// be, or a path longer than the system takes) without opening.
+inline constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
+DWORD CommDlgExtendedError();
+
 class CFileDialog : public CObject {
     DECLARE_DYNAMIC(CFileDialog)
 

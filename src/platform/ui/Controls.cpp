@@ -331,6 +331,9 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         if (button && button->isEnabled())
             button->click();
         return 0;
+    case BM_SETIMAGE:
+    case BM_GETIMAGE:
+        return ButtonIconMessage(h, message, wParam, lParam);
     case BM_SETSTYLE: {
         if (WindowRecord* r = FindRecord(h))
             r->style = (r->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
@@ -520,6 +523,16 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         else if (multi)
             multi->insertPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         return 0;
+    }
+    case EM_CANUNDO:
+        return line ? line->isUndoAvailable() : multi ? multi->document()->isUndoAvailable() : FALSE;
+    case EM_UNDO: {
+        const bool could = line ? line->isUndoAvailable() : multi && multi->document()->isUndoAvailable();
+        if (line)
+            line->undo();
+        else if (multi)
+            multi->undo();
+        return could;
     }
     case EM_CHARFROMPOS: {
         const QPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -727,7 +740,8 @@ private:
         popup->setParent(nullptr, popup->windowFlags());
         popup->setFont(font());
         popup->setPalette(palette());
-        QObject::connect(this, &QObject::destroyed, [popup = QPointer<QWidget>(popup)] { delete popup.data(); });
+        QObject::connect(this, &QObject::destroyed,
+                         [popup = QPointer<QWidget>(popup)] { delete popup.data(); });
     }
 };
 
@@ -1214,6 +1228,14 @@ int CEdit::CharFromPos(POINT point) const {
 
 void CEdit::ReplaceSel(LPCSTR text, BOOL canUndo) {
     Send(m_hWnd, EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+}
+
+BOOL CEdit::CanUndo() const {
+    return static_cast<BOOL>(Send(m_hWnd, EM_CANUNDO, 0, 0));
+}
+
+BOOL CEdit::Undo() {
+    return static_cast<BOOL>(Send(m_hWnd, EM_UNDO, 0, 0));
 }
 
 BOOL CEdit::SetReadOnly(BOOL readOnly) {

@@ -23,6 +23,9 @@ public:
     void SetCheck(int check);
     UINT GetButtonStyle() const;
     void SetButtonStyle(UINT style, BOOL redraw = TRUE);
+    // The icon a push button shows (BM_SETIMAGE, IMAGE_ICON); the caller keeps owning it. Returns the
+    // previous one.
+    HICON SetIcon(HICON icon);
     // Owner-drawn buttons draw here when their parent does not answer WM_DRAWITEM.
     virtual void DrawItem(LPDRAWITEMSTRUCT item);
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -38,6 +41,9 @@ public:
     void SetSel(int start, int end, BOOL noScroll = FALSE);
     void GetSel(int& start, int& end) const;
     void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE);
+    // Whether the last change (typing, a replacement) can be taken back, and taking it back.
+    BOOL CanUndo() const;
+    BOOL Undo();
     // The character nearest to a point of the client area in the low word, its line in the high word.
     int CharFromPos(POINT point) const;
     BOOL SetReadOnly(BOOL readOnly = TRUE);
@@ -114,12 +120,16 @@ public:
 
 // Further messages of these controls.
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_CANUNDO = 0x00C6;
+inline constexpr UINT EM_UNDO = 0x00C7;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 inline constexpr UINT EM_CHARFROMPOS = 0x00D7;
 inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 inline constexpr UINT BM_GETSTATE = 0x00F2;
 inline constexpr UINT BM_SETSTYLE = 0x00F4;
+inline constexpr UINT BM_GETIMAGE = 0x00F6;
+inline constexpr UINT BM_SETIMAGE = 0x00F7;
 inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr UINT LB_SELECTSTRING = 0x018C;

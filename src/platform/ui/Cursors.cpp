@@ -5,6 +5,7 @@
 #include <map>
 #include <strings.h>
 
+#include <QApplication>
 #include <QCursor>
 
 #include "platform/ui/WindowSystem.h"
@@ -98,3 +99,12 @@ void ApplyClassCursor(HWND window) {
 }
 
 } // namespace qrt::ui
+
+CWaitCursor::CWaitCursor() {
+    qrt::ui::EnsureApplication();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursor::~CWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}

@@ -24,6 +24,16 @@ HCURSOR LoadCursor(HINSTANCE module, LPCSTR name);
 ULONG_PTR GetClassLongPtr(HWND window, int index);
 ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value);
 
+// The busy pointer over every window of the program while the object lives (a longer operation in the
+// user-interface thread); nested ones stack.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
 namespace qrt::ui {
 // Gives a new window the cursor of its class (CreateWindowEx).
 void ApplyClassCursor(HWND window);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -478,10 +479,32 @@ LRESULT StaticIconMessage(HWND control, UINT message, WPARAM wParam) {
     return reinterpret_cast<LRESULT>(previous);
 }
 
+LRESULT ButtonIconMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    QWidget* widget = WidgetOf(control);
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button || wParam != IMAGE_ICON)
+        return 0;
+    HICON previous = IconProperty(widget, kIconProperty);
+    if (message == BM_GETIMAGE)
+        return reinterpret_cast<LRESULT>(previous);
+    auto icon = reinterpret_cast<HICON>(lParam);
+    const QImage image = IconToQImage(icon);
+    SetIconProperty(widget, kIconProperty, image.isNull() ? nullptr : icon);
+    // The picture fits the button, as the window system draws it (centred, at its own size at most).
+    button->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    if (!image.isNull())
+        button->setIconSize(image.size().boundedTo(button->size() - QSize(4, 4)).expandedTo(QSize(8, 8)));
+    return reinterpret_cast<LRESULT>(previous);
+}
+
 } // namespace qrt::ui
 
 HICON CStatic::SetIcon(HICON icon) {
     return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
+}
+
+HICON CButton::SetIcon(HICON icon) {
+    return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
 }
 
 HICON CStatic::GetIcon() const {

@@ -446,13 +446,20 @@ void COleClientItem::PlaceSite() {
         return;
     RECT client{};
     m_pView->GetClientRect(&client);
-    int width = std::max<int>(client.right - client.left - 2 * kSiteMargin, 1);
-    int height = std::max<int>(client.bottom - client.top - 2 * kSiteMargin, 1);
+    const RECT place = SitePlace(client);
+    int width = place.right - place.left;
+    int height = place.bottom - place.top;
+    // The size the user gave, as far as the view has room.
     if (m_chosenSize.cx > 0 && m_chosenSize.cy > 0) {
-        width = std::min<int>(width, m_chosenSize.cx);
-        height = std::min<int>(height, m_chosenSize.cy);
+        width = std::min<int>(client.right - kSiteMargin - place.left, m_chosenSize.cx);
+        height = std::min<int>(client.bottom - kSiteMargin - place.top, m_chosenSize.cy);
     }
-    m_pSite->MoveWindow(kSiteMargin, kSiteMargin, width, height, TRUE);
+    m_pSite->MoveWindow(place.left, place.top, std::max(width, 1), std::max(height, 1), TRUE);
+}
+
+RECT COleClientItem::SitePlace(const RECT& client) const {
+    return RECT{client.left + kSiteMargin, client.top + kSiteMargin, client.right - kSiteMargin,
+                client.bottom - kSiteMargin};
 }
 
 RECT COleClientItem::GetSiteRect() const {

@@ -132,6 +132,9 @@ protected:
     virtual CString OpenOwnWindowText() const;
     // Whether the item shows a picture in the view while it is not active.
     virtual bool HasPicture() const { return true; }
+    // Where the site stands in the view (client coordinates, the view's client area given) until the user
+    // sizes it with the server's grip: the client area less a margin a person can click.
+    virtual RECT SitePlace(const RECT& client) const;
     // Whether the site is shown in the view (over the picture's place).
     bool IsSiteShown() const;
     CView* View() const;

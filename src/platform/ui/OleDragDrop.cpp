@@ -3,6 +3,7 @@
 #include "platform/ui/OleDragDrop.h"
 
 #include <cstring>
+#include <random>
 
 #include <QApplication>
 #include <QClipboard>
@@ -138,6 +139,30 @@ private:
     COleDropTarget* m_target;
 };
 
+namespace {
+
+const QString kOriginType = QStringLiteral("application/x-quorbis-origin");
+
+// This process's mark on the data it offers: random, so another process cannot make it.
+const QByteArray& OriginMark() {
+    static const QByteArray mark = [] {
+        std::random_device random;
+        QByteArray bytes;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned value = random();
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+        return bytes.toHex();
+    }();
+    return mark;
+}
+
+} // namespace
+
+BOOL COleDataObject::IsFromThisProcess() const {
+    return m_data && m_data->hasFormat(kOriginType) && m_data->data(kOriginType) == OriginMark();
+}
+
 BOOL COleDataObject::IsDataAvailable(CLIPFORMAT format) const {
     CString mime = ClipboardMimeType(format);
     return m_data && !mime.empty() && m_data->hasFormat(ToQt(mime));
@@ -198,6 +223,7 @@ QMimeData* MimeOf(const std::map<CLIPFORMAT, std::string>& formats) {
         if (!type.empty())
             mime->setData(ToQt(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
+    mime->setData(kOriginType, OriginMark());
     return mime;
 }
 } // namespace

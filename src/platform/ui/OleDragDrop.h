@@ -31,6 +31,9 @@ public:
     HGLOBAL GetGlobalData(CLIPFORMAT format) const;
     // Reads the clipboard instead.
     BOOL AttachClipboard();
+    // Whether the data came from a drag or the clipboard of this very process: its sources mark their
+    // data with a value that no other process knows, so handles it carries are this process's own.
+    BOOL IsFromThisProcess() const;
 
 private:
     const QMimeData* m_data = nullptr;

@@ -186,6 +186,10 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
         OwnWindowsBelongTo(0);
         SetMenuKeys(m_pFrame, {}, nullptr);
         m_channel.reset();
+        if (m_onContainerGone) {
+            m_onContainerGone();
+            return;
+        }
         if (m_bInPlace || !m_pFrame->IsWindowVisible())
             GoToOwnWindow();
         return;

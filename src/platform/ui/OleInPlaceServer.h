@@ -78,6 +78,9 @@ public:
     // Runs when the container has deactivated the server (a click outside it, a command of its own); the
     // container is told "saved" after it.
     void SetDeactivatedHandler(std::function<void()> handler) { m_onDeactivated = std::move(handler); }
+    // Runs when the container has gone, in place of going on in a window of its own (a program whose
+    // work lives only in the container's object ends with it).
+    void SetContainerGoneHandler(std::function<void()> handler) { m_onContainerGone = std::move(handler); }
 
     // The program's server while it has one.
     static InPlaceServer* Current();
@@ -107,6 +110,7 @@ private:
     std::vector<std::pair<CControlBar*, bool>> m_ownBars;
     std::function<void()> m_onDeactivated;
     std::function<void()> m_onOwnWindow;
+    std::function<void()> m_onContainerGone;
     // The last message each bar went with, so that an unchanged bar is not built again.
     std::map<UINT, IpcFields> m_sentBars;
     std::map<UINT, IpcFields> m_sentPlaces;

@@ -4,12 +4,16 @@
 
 #include <cstring>
 
+#include <QImage>
+#include <QPainter>
+
 #include "platform/CommPorts.h"
 #include "platform/Telephony.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CommConfigDialog.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Icons.h"
 
 namespace {
 
@@ -107,4 +111,34 @@ LONG lineConfigDialog(DWORD device, HWND owner, LPCSTR deviceClass) {
     if (CommConfigDialog(caps.lineName.c_str(), owner, &record))
         return lineSetDevConfig(device, &record, sizeof record, deviceClass);
     return 0;
+}
+
+LONG lineGetIcon(DWORD device, LPCSTR, HICON* icon) {
+    if (!icon)
+        return static_cast<LONG>(LINEERR_INVALPOINTER);
+    LINEDEVCAPS caps;
+    if (lineGetDevCaps(0, device, TAPI_VERSION_1_4, 0, &caps) != 0)
+        return static_cast<LONG>(LINEERR_BADDEVICEID);
+    // Every line device here is an AT modem on a serial port: one picture serves them all, drawn once.
+    static const HICON modem = [] {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(64, 64, 64), 1));
+        painter.setBrush(QColor(200, 200, 196));
+        painter.drawRoundedRect(QRectF(2.5, 11.5, 27, 12), 2, 2); // the case
+        painter.setBrush(QColor(150, 150, 146));
+        painter.drawRect(QRectF(4.5, 23.5, 23, 3)); // its foot
+        painter.setPen(Qt::NoPen);
+        const QColor lights[] = {QColor(0, 170, 0), QColor(0, 170, 0), QColor(230, 160, 0), QColor(200, 0, 0)};
+        for (int i = 0; i < 4; ++i) {
+            painter.setBrush(lights[i]);
+            painter.drawEllipse(QRectF(6 + i * 5, 18, 3, 3));
+        }
+        painter.end();
+        return IconFromQImage(image);
+    }();
+    *icon = modem;
+    return modem ? 0 : static_cast<LONG>(LINEERR_NOMEM);
 }

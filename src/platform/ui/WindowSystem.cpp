@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -858,10 +859,66 @@ LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, L
     return proc ? proc(window, message, wParam, lParam) : ::DefWindowProc(window, message, wParam, lParam);
 }
 
+namespace {
+
+// The top-level window whose system menu holds items of the program's own (beyond Close); null otherwise.
+HWND WindowWithOwnSystemItems(HWND window) {
+    HWND top = window;
+    WindowRecord* r = FindRecord(top);
+    while (r && !IsTopLevel(r)) {
+        top = r->parent;
+        r = FindRecord(top);
+    }
+    if (!r || !r->systemMenu)
+        return nullptr;
+    const HMENU menu = reinterpret_cast<HMENU>(r->systemMenu);
+    for (int i = 0, count = GetMenuItemCount(menu); i < count; ++i) {
+        const UINT id = GetMenuItemID(menu, i);
+        if (id != 0 && id != SC_CLOSE && id != static_cast<UINT>(-1))
+            return top;
+    }
+    return nullptr;
+}
+
+// The window manager's title bar shows its own window menu, never the program's items: the system menu
+// opens on Alt+Space (where the window manager leaves that key to the window) or a right click on the
+// window itself, and its chosen item comes back as WM_SYSCOMMAND.
+void TrackSystemMenu(HWND top, POINT at) {
+    WindowRecord* r = FindRecord(top);
+    if (!r || !r->systemMenu)
+        return;
+    if (at.x == -1 && at.y == -1) {
+        RECT frame{};
+        ::GetWindowRect(top, &frame);
+        at = {frame.left, frame.top};
+    }
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(reinterpret_cast<HMENU>(r->systemMenu), TPM_RETURNCMD,
+                                                         at.x, at.y, 0, top, nullptr));
+    if (chosen != 0 && ::IsWindow(top))
+        Send(top, WM_SYSCOMMAND, chosen, 0);
+}
+
+} // namespace
+
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOUSEWHEEL &&
         ScrollByWheel(window, static_cast<short>(HIWORD(static_cast<DWORD>(wParam)))))
         return 0;
+    if (message == WM_SYSCHAR && wParam == ' ') {
+        if (HWND top = WindowWithOwnSystemItems(window)) {
+            TrackSystemMenu(top, POINT{-1, -1});
+            return 0;
+        }
+    }
+    if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) == window) {
+        if (HWND top = WindowWithOwnSystemItems(window); top == window) {
+            if (!t_qtFrames.empty() && t_qtFrames.back()->window == window)
+                t_qtFrames.back()->useQtDefault = false;
+            const DWORD point = static_cast<DWORD>(lParam);
+            TrackSystemMenu(top, POINT{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))});
+            return 0;
+        }
+    }
     // A message made from a Qt event: let Qt carry on with the event.
     if (!t_qtFrames.empty()) {
         QtEventFrame* frame = t_qtFrames.back();
@@ -886,6 +943,10 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return widget ? CopyTextOut(FromQt(widget->windowTitle()), wParam, lParam) : 0;
     case WM_CLOSE:
         ::DestroyWindow(window);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            return Send(window, WM_CLOSE, 0, 0);
         return 0;
     case WM_CONTEXTMENU:
     case WM_HELP:
@@ -1283,10 +1344,20 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
     QWidget* w = WidgetOf(window);
     if (!w)
         return FALSE;
-    if (rect)
-        w->update(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)));
-    else
+    // A scrolled control (a list, a tree) draws its items on a viewport of its own, which covers the
+    // control's client area and which the control's own update leaves as it is.
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    QWidget* viewport = area ? area->viewport() : nullptr;
+    if (rect) {
+        const QRect dirty(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+        w->update(dirty);
+        if (viewport)
+            viewport->update(dirty.translated(-viewport->mapTo(w, QPoint(0, 0))));
+    } else {
         w->update();
+        if (viewport)
+            viewport->update();
+    }
     return TRUE;
 }
 
@@ -1651,6 +1722,14 @@ int GetSystemMetrics(int index) {
         return avail.width();
     case SM_CYMAXIMIZED:
         return avail.height();
+    case SM_XVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().x() : full.x();
+    case SM_YVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().y() : full.y();
+    case SM_CXVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().width() : full.width();
+    case SM_CYVIRTUALSCREEN:
+        return screen ? screen->virtualGeometry().height() : full.height();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return 16;

@@ -159,6 +159,8 @@ int ImageListCount(struct IMAGELIST__* list);
 
 // STM_SETICON and STM_GETICON of a static control (Icons.cpp).
 LRESULT StaticIconMessage(HWND control, UINT message, WPARAM wParam);
+// BM_SETIMAGE and BM_GETIMAGE of a push button (IMAGE_ICON only; the caller keeps owning the icon).
+LRESULT ButtonIconMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Menus (CMenu.cpp): a window's menu bar follows its menu; it is rebuilt only when the menu's top-level
 // items change, and open popups are updated in place.

@@ -5,11 +5,22 @@
 // refuses, the monitor's spooler retries and this program reports why on standard error, where CUPS
 // shows it as the printer's state. A cancelled job (SIGTERM) is taken out of the queue at once.
 //
-// CUPS owns the job until it ends: a backend killed by a stop of cupsd leaves its queue entry behind,
-// and the restarted cupsd runs the job again. The queue entries are therefore CUPS jobs (printer and job
-// id): a run replaces the entry of an earlier run of its job, removes the entries of jobs that CUPS has
-// finished or cancelled, and its spooler sends its own job only. A backend whose cupsd is gone stops at
-// once and leaves its entry to the job's next run.
+// CUPS owns the job until it ends, and may run it again: a stopped cupsd runs the jobs it stopped, a
+// killed one those whose end it had not yet written down (delivered ones among them), and a killed cupsd
+// may forget a job altogether and give its id to the next one. Queue entries therefore carry the CUPS
+// job's job-uuid, the same in every run of the job and never another job's: a run of a job the host
+// already accepted (the monitor records each delivered uuid) ends at once; a run replaces the entry of an
+// earlier run of its own job, removes the entries of jobs that CUPS has finished or cancelled, and takes
+// over (sends) the entries of jobs that CUPS no longer knows. A delivery under way is always finished
+// before the backend ends, whether it is stopped, cancelled or loses its cupsd, so that the record of a
+// job the host took is never lost; a backend whose cupsd is gone leaves its undelivered entry to the
+// job's next run (or, if no run comes, to the next backend).
+//
+// cupsd ends a backend's whole process group with SIGKILL when it stops. The work therefore runs in a
+// child of its own session, which cupsd's stop does not reach: it finishes a delivery it has begun and
+// then ends by itself. The process cupsd started stands in for it: it hands the job's data over in
+// counted pieces and a closing empty one (so that data cut short by a stop is never taken for a whole
+// document), passes a cancel (SIGTERM) on and ends with the child's exit status.
 //
 // CUPS runs the backend as root. Everything root acts on therefore comes from the system settings
 // folder (QRT_SYSTEM_HOME in the backend's environment, which only cupsd's configuration sets; else
@@ -25,15 +36,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
@@ -56,6 +72,14 @@ const char* const kMonitorLibrary = "QRTPMON.DLL";
 const char* const kMonitorName = "Quorbis 2007 Remote Printer Port";
 const char* const kScheme = "quorbis:";
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs";
+// The monitor's record of delivered jobs: one subkey per day, one value per job-uuid.
+const char* const kDeliveredKey = "PcToUnixPrinting\\Delivered";
+// How long a delivered job is remembered: longer than cupsd is ever down before it runs a job again.
+constexpr int kDeliveredDays = 30;
+// How long an end waits for a delivery under way (each of its steps has a 5-second time-out).
+constexpr DWORD kDeliveryMs = 30000;
+// The spooler's per-job claim (the monitor's kSpoolClaimPrefix).
+const char* const kClaimPrefix = "QuorbisSpoolJob.";
 // How often the backend looks at its job while the spooler delivers (it retries every 10 seconds).
 constexpr long kLookNanoseconds = 200L * 1000 * 1000;
 
@@ -219,12 +243,65 @@ CString SpoolFolder() {
     return folder;
 }
 
-// The queue entry of this backend's job: the one the monitor marked with the printer and job id.
-CString FindOwnJob(const CString& printer, DWORD jobId) {
-    for (const CString& name : Subkeys(CString(kProductRoot) + kJobsKey))
-        if (ReadString(JobKey(name), "Printer") == printer && ReadNumber(JobKey(name), "JobId") == jobId)
+// The queue entry of this backend's job: the one the monitor marked with its job-uuid (without one,
+// with the printer and job id).
+CString FindOwnJob(const CString& printer, DWORD jobId, const CString& identity) {
+    for (const CString& name : Subkeys(CString(kProductRoot) + kJobsKey)) {
+        const CString uuid = ReadString(JobKey(name), "JobUuid");
+        if (!identity.empty() ? uuid == identity
+                              : uuid.empty() && ReadString(JobKey(name), "Printer") == printer &&
+                                    ReadNumber(JobKey(name), "JobId") == jobId)
             return name;
+    }
     return {};
+}
+
+// "job-uuid" of the options CUPS gives a backend (name=value pairs separated by blanks).
+CString OptionValue(const char* options, const CString& wanted) {
+    const CString text = options ? options : "";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        const CString pair = text.substr(at, end - at);
+        if (pair.compare(0, wanted.size() + 1, wanted + "=") == 0)
+            return pair.substr(wanted.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+CString Today(int daysBack = 0) {
+    const std::time_t when = std::time(nullptr) - static_cast<std::time_t>(daysBack) * 24 * 60 * 60;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y%m%d", &local);
+    return day;
+}
+
+// Whether the host accepted the job of this uuid in an earlier run.
+bool Delivered(const CString& identity) {
+    if (identity.empty())
+        return false;
+    const CString root = CString(kProductRoot) + kDeliveredKey;
+    for (const CString& day : Subkeys(root)) {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (root + "\\" + day).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        const bool found = RegQueryValueEx(key, identity.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+// Forgets the deliveries of days long gone.
+void ForgetOldDeliveries() {
+    const CString root = CString(kProductRoot) + kDeliveredKey;
+    const CString oldest = Today(kDeliveredDays);
+    for (const CString& day : Subkeys(root))
+        if (day < oldest)
+            RegDeleteKey(HKEY_LOCAL_MACHINE, (root + "\\" + day).c_str());
 }
 
 bool JobQueued(const CString& name) {
@@ -235,10 +312,22 @@ bool JobQueued(const CString& name) {
     return true;
 }
 
+// Takes the spooler's claim on a job (its spool file), waiting up to wait milliseconds for a delivery
+// under way; null when another holds it still.
+HANDLE Claim(const CString& name, DWORD wait) {
+    HANDLE claim = CreateMutex(nullptr, FALSE, (kClaimPrefix + name).c_str());
+    const DWORD claimed = claim ? WaitForSingleObject(claim, wait) : WAIT_FAILED;
+    if (claimed == WAIT_OBJECT_0 || claimed == WAIT_ABANDONED)
+        return claim;
+    if (claim)
+        CloseHandle(claim);
+    return nullptr;
+}
+
 // Removes a queue entry and its spool file once no spooler is sending it (its claim, the monitor's
 // named mutex, is taken: waited for up to wait milliseconds). False when it stayed in another's hand.
 bool RemoveEntry(const CString& name, const CString& spool, DWORD wait) {
-    HANDLE claim = CreateMutex(nullptr, FALSE, ("QuorbisSpoolJob." + name).c_str());
+    HANDLE claim = CreateMutex(nullptr, FALSE, (kClaimPrefix + name).c_str());
     const DWORD claimed = claim ? WaitForSingleObject(claim, wait) : WAIT_FAILED;
     const bool mine = claimed == WAIT_OBJECT_0 || claimed == WAIT_ABANDONED;
     if (mine) {
@@ -251,40 +340,81 @@ bool RemoveEntry(const CString& name, const CString& spool, DWORD wait) {
     return mine;
 }
 
-// Before this run queues its document: the entry an earlier run of the same job left (killed when
-// cupsd stopped) is replaced, and entries whose CUPS jobs ended are removed rather than ever sent. The
-// entries of jobs that CUPS still has are left to their own runs.
-void TidyQueue(const CString& printer, DWORD jobId, const CString& spool) {
+// Before this run queues its document: the entry an earlier run of the same job left (stopped or killed
+// with cupsd) is replaced, entries whose CUPS jobs ended are removed rather than ever sent, and entries
+// of jobs that CUPS no longer knows (a killed cupsd forgot them) are taken over: this run's spooler sends
+// them. The entries of jobs that CUPS still has are left to their own runs. Spool files of documents that
+// never ended (their backend was killed while it wrote them) are removed.
+void TidyQueue(const CString& printer, DWORD jobId, const CString& identity, const CString& spool) {
     // An earlier run still sending its entry has that long to finish before the entry goes anyway.
     constexpr DWORD kEarlierRunMs = 60000;
     // CUPS is asked once per printer, however many entries wait.
-    std::map<CString, std::optional<std::vector<DWORD>>> active;
-    const auto ended = [&](const CString& owner, DWORD id) {
-        auto found = active.find(owner);
-        if (found == active.end()) {
-            std::vector<DWORD> ids;
-            found =
-                active.emplace(owner, ActivePrintSystemJobs(owner, ids) ? std::optional(ids) : std::nullopt)
-                    .first;
+    std::map<CString, std::optional<std::vector<PrintSystemJob>>> known;
+    const auto jobsOf = [&](const CString& owner) -> const std::optional<std::vector<PrintSystemJob>>& {
+        auto found = known.find(owner);
+        if (found == known.end()) {
+            std::vector<PrintSystemJob> jobs;
+            found = known.emplace(owner, PrintSystemJobsOf(owner, jobs) ? std::optional(jobs) : std::nullopt)
+                        .first;
         }
-        return found->second &&
-               std::find(found->second->begin(), found->second->end(), id) == found->second->end();
+        return found->second;
     };
-    for (const CString& name : Subkeys(CString(kProductRoot) + kJobsKey)) {
+    const CStringArray entries = Subkeys(CString(kProductRoot) + kJobsKey);
+    for (const CString& name : entries) {
         if (name.empty() || name.find_first_of("/\\") != CString::npos || name == "." || name == "..")
             continue;
         const CString owner = ReadString(JobKey(name), "Printer");
         if (owner.empty())
             continue;
         const DWORD id = ReadNumber(JobKey(name), "JobId");
-        if (owner == printer && id == jobId) {
+        const CString uuid = ReadString(JobKey(name), "JobUuid");
+        const bool own = uuid.empty() ? owner == printer && id == jobId : uuid == identity;
+        if (own) {
             if (RemoveEntry(name, spool, kEarlierRunMs))
                 std::fprintf(stderr, "INFO: The queue entry of an earlier run of this job is replaced\n");
-        } else if (ended(owner, id)) {
+            continue;
+        }
+        const auto& jobs = jobsOf(owner);
+        if (!jobs)
+            continue;
+        const auto job = std::find_if(jobs->begin(), jobs->end(), [&](const PrintSystemJob& j) {
+            return uuid.empty() ? j.id == id : j.uuid == uuid;
+        });
+        if (job != jobs->end() && job->active)
+            continue; // its own run sends it
+        if (job != jobs->end() || uuid.empty()) {
             if (RemoveEntry(name, spool, 0))
                 std::fprintf(stderr, "DEBUG: Removed the queue entry of ended job %s-%lu\n", owner.c_str(),
                              static_cast<unsigned long>(id));
+        } else {
+            // CUPS lost the job (and may have given its id to another): nobody else will send it.
+            AdoptSpoolerJob(uuid.c_str());
+            std::fprintf(stderr, "INFO: Also sending job %s-%lu, which cupsd no longer knows\n", owner.c_str(),
+                         static_cast<unsigned long>(id));
         }
+    }
+    // A spool file without a queue entry whose claim is free belongs to no document being written.
+    WIN32_FIND_DATA data{};
+    HANDLE find = FindFirstFile((spool + "/LPR*.TMP").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    CStringArray files;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.push_back(data.cFileName);
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+    for (const CString& file : files) {
+        if (std::find(entries.begin(), entries.end(), file) != entries.end())
+            continue;
+        HANDLE claim = Claim(file, 0);
+        if (!claim)
+            continue; // a document still being written
+        // Its entry may have been written since the list was read.
+        if (!JobQueued(file) && DeleteFile((spool + "/" + file).c_str()))
+            std::fprintf(stderr, "DEBUG: Removed spool file %s of a document that never ended\n", file.c_str());
+        ReleaseMutex(claim);
+        CloseHandle(claim);
     }
 }
 
@@ -320,6 +450,106 @@ int ListDevices() {
     return kBackendOk;
 }
 
+// Writes all of the bytes to a non-blocking pipe, waiting in short steps; false when the reader is gone
+// or stop() says so meanwhile.
+bool WriteAll(int fd, const void* data, size_t size, const std::function<bool()>& stop) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        if (stop())
+            return false;
+        pollfd ready{fd, POLLOUT, 0};
+        if (::poll(&ready, 1, 200) == 0)
+            continue;
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The process cupsd started, once the work runs in child: copies the job's data from input to the
+// child's pipe as pieces of a 4-byte length and the bytes, then an empty piece at the end; passes
+// SIGTERM on; returns the child's exit status.
+int StandIn(pid_t child, int input, int pipe, const sigset_t& terminate) {
+    const auto passCancel = [&] {
+        sigset_t pending;
+        if (::sigpending(&pending) == 0 && sigismember(&pending, SIGTERM)) {
+            const timespec now{0, 0};
+            ::sigtimedwait(&terminate, nullptr, &now);
+            ::kill(child, SIGTERM);
+            return true;
+        }
+        return false;
+    };
+    const auto ended = [&](int* code) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) != child)
+            return false;
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : kBackendFailed;
+        return true;
+    };
+    int code = kBackendFailed;
+    bool over = false; // the child ended
+    bool cancelled = false;
+    const auto stop = [&] {
+        cancelled = cancelled || passCancel();
+        over = over || ended(&code);
+        return cancelled || over;
+    };
+    ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
+    std::vector<char> buffer(64 * 1024);
+    for (bool sending = true; sending && !stop();) {
+        pollfd ready{input, POLLIN, 0};
+        if (::poll(&ready, 1, 200) <= 0)
+            continue;
+        const ssize_t n = ::read(input, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        const uint32_t length = n > 0 ? static_cast<uint32_t>(n) : 0;
+        // A failed read (or a cancel) ends the pipe without the closing piece: the child takes nothing
+        // of the document.
+        if (n < 0 || !WriteAll(pipe, &length, sizeof length, stop) ||
+            (n > 0 && !WriteAll(pipe, buffer.data(), length, stop)))
+            break;
+        sending = n > 0;
+    }
+    ::close(pipe);
+    if (over)
+        return code;
+    const timespec look{0, kLookNanoseconds};
+    for (;;) {
+        if (::sigtimedwait(&terminate, nullptr, &look) == SIGTERM)
+            ::kill(child, SIGTERM);
+        if (ended(&code))
+            return code;
+    }
+}
+
+// Reads exactly size bytes from the pipe, waiting in short steps; false at its end or when stop() says
+// so meanwhile.
+bool ReadPiece(int fd, void* data, size_t size, const std::function<bool()>& stop) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        if (stop())
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 200) == 0)
+            continue;
+        const ssize_t n = ::read(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -334,7 +564,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
 
     // The suite's libraries read their settings below QRT_HOME and lock below the runtime folder: both
-    // become the system settings folder, whatever home CUPS gave.
+    // become the system settings folder, whatever home CUPS gave (cupsd empties the temporary folder it
+    // gives its backends whenever it starts, which would part a stopped run's locks from the next run's).
     const CString folder = SystemFolder();
     ::setenv("QRT_HOME", folder.c_str(), 1);
     ::unsetenv("XDG_RUNTIME_DIR");
@@ -359,6 +590,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ERROR: Quorbis settings refused: %s\n", why.c_str());
         return kBackendFailed;
     }
+    const CString runtime = folder + "/run";
+    if (::mkdir(runtime.c_str(), 0700) == 0 || errno == EEXIST)
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    std::FILE* input = argc == 7 ? std::fopen(argv[6], "rb") : stdin;
+    if (!input) {
+        std::fprintf(stderr, "ERROR: Cannot open %s\n", argv[6]);
+        return kBackendFailed;
+    }
+    // Before anything opens the settings database, which a child must not share with its parent.
+    int pieces[2];
+    if (::pipe2(pieces, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "ERROR: No pipe for the job's data (%s)\n", std::strerror(errno));
+        return kBackendFailed;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::fprintf(stderr, "ERROR: The backend could not start its work (%s)\n", std::strerror(errno));
+        return kBackendFailed;
+    }
+    if (child > 0) {
+        ::close(pieces[0]);
+        return StandIn(child, ::fileno(input), pieces[1], terminate);
+    }
+    ::close(pieces[1]);
+    ::setsid();
+    if (input != stdin)
+        std::fclose(input);
+    const int data = pieces[0];
+
     const CStringArray ports = Ports();
     if (ports.empty()) {
         std::fprintf(stderr, "ERROR: No settings: no remote printer port is configured in %s\n",
@@ -378,18 +639,21 @@ int main(int argc, char** argv) {
             return kBackendFailed;
         }
     }
-
-    std::FILE* input = argc == 7 ? std::fopen(argv[6], "rb") : stdin;
-    if (!input) {
-        std::fprintf(stderr, "ERROR: Cannot open %s\n", argv[6]);
-        return kBackendFailed;
-    }
     const CString printer = std::getenv("PRINTER") ? std::getenv("PRINTER") : "";
     const DWORD jobId = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
-    // cupsd is the parent; when it is gone (stopped, killed) the job is its next run's business.
-    const pid_t cupsd = ::getppid();
-    const auto cupsdGone = [&] { return ::getppid() != cupsd; };
-    TidyQueue(printer, jobId, spool);
+    // The stand-in is the parent; when it is gone (cupsd stopped or was killed) the job is its next run's
+    // business.
+    const pid_t standIn = ::getppid();
+    const auto cupsdGone = [&] { return ::getppid() != standIn; };
+    const CString identity = OptionValue(argv[5], "job-uuid");
+    ForgetOldDeliveries();
+    TidyQueue(printer, jobId, identity, spool);
+    if (Delivered(identity)) {
+        // cupsd runs again a job whose end it never wrote down (it was stopped or killed meanwhile).
+        std::fprintf(stderr, "INFO: The remote queue accepted this job in an earlier run\n");
+        return kBackendOk;
+    }
+    SetJobIdentity(printer.c_str(), jobId, identity.c_str());
 
     CSpoolerHost host;
     if (!host.Load(kMonitorLibrary, kMonitorName)) {
@@ -397,33 +661,40 @@ int main(int argc, char** argv) {
         return kBackendFailed;
     }
     std::fprintf(stderr, "STATE: +connecting-to-device\n");
+    uint32_t left = 0; // of the current piece
+    bool whole = false;  // the closing piece came
     const BOOL printed =
         host.PrintDocument(port.c_str(), printer.c_str(), jobId, argv[3], [&](char* buffer, size_t capacity) {
-            // A cancel while the data still comes must not queue the part read so far: the job is
-            // deleted before its document ends, so the monitor discards the spool file. The input is
-            // waited for in short steps, as the blocked SIGTERM would not interrupt a read.
-            const int fd = ::fileno(input);
-            for (;;) {
+            // A cancel while the data still comes must not queue the part read so far, nor must data that
+            // a stop of cupsd cut short: the job is deleted before its document ends, so the monitor
+            // discards the spool file. The pipe is waited for in short steps, as the blocked SIGTERM would
+            // not interrupt a read.
+            const auto stop = [&] {
                 sigset_t pending;
-                if (::sigpending(&pending) == 0 && sigismember(&pending, SIGTERM)) {
-                    if (SetJob(printer.c_str(), jobId, JOB_CONTROL_DELETE))
-                        return size_t{0};
-                    ::_exit(kBackendOk); // no job to delete: the document is never ended
+                return (::sigpending(&pending) == 0 && sigismember(&pending, SIGTERM)) || cupsdGone();
+            };
+            const auto discard = [&] {
+                if (SetJob(printer.c_str(), jobId, JOB_CONTROL_DELETE))
+                    return size_t{0};
+                ::_exit(kBackendOk); // no job to delete: the document is never ended
+            };
+            if (whole)
+                return size_t{0};
+            if (left == 0) {
+                if (!ReadPiece(data, &left, sizeof left, stop))
+                    return discard();
+                if (left == 0) {
+                    whole = true;
+                    return size_t{0};
                 }
-                pollfd ready{fd, POLLIN, 0};
-                if (::poll(&ready, 1, 200) == 0) {
-                    if (cupsdGone() && SetJob(printer.c_str(), jobId, JOB_CONTROL_DELETE))
-                        return size_t{0}; // nothing of a part-read job is queued
-                    continue;
-                }
-                const ssize_t n = ::read(fd, buffer, capacity);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                return n > 0 ? static_cast<size_t>(n) : size_t{0};
             }
+            const size_t take = std::min<size_t>(capacity, left);
+            if (!ReadPiece(data, buffer, take, stop))
+                return discard();
+            left -= static_cast<uint32_t>(take);
+            return take;
         });
-    if (input != stdin)
-        std::fclose(input);
+    ::close(data);
     if (GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE) {
         std::fprintf(stderr, "INFO: Job cancelled before it was queued\n");
         std::fflush(stderr);
@@ -437,12 +708,22 @@ int main(int argc, char** argv) {
 
     // Wait for this job only: other jobs in the queue (another printer's, a refused host's) are not
     // this job's business. An entry that is gone was delivered by one of the spoolers.
-    const CString job = FindOwnJob(printer, jobId);
+    const CString job = FindOwnJob(printer, jobId, identity);
     std::fprintf(stderr, "INFO: Sending the job to the remote queue\n");
     CString reported;
     const timespec look{0, kLookNanoseconds};
-    while (!job.empty() && JobQueued(job)) {
-        if (::sigtimedwait(&terminate, nullptr, &look) == SIGTERM) {
+    // Ends the backend: a delivery of the job under way is finished first, so that the host never has a
+    // job whose delivery is not recorded (a stop of cupsd ends its backends with SIGTERM, as a cancel
+    // does, and the restarted cupsd runs the job again). The claim is kept until the end, so that no
+    // further try starts. A SIGTERM removes the undelivered entry (a run to come queues the job afresh).
+    const auto end = [&](bool removeEntry) {
+        HANDLE claim = Claim(job, kDeliveryMs);
+        if (!JobQueued(job)) {
+            std::fprintf(stderr, "INFO: The remote queue accepted the job\n");
+            std::fflush(stderr);
+            ::_exit(kBackendOk);
+        }
+        if (removeEntry && claim) {
             RegDeleteKey(HKEY_LOCAL_MACHINE, JobKey(job).c_str());
             DeleteFile((spool + "/" + job).c_str());
             std::fprintf(stderr, "INFO: Job cancelled and removed from the queue\n");
@@ -451,8 +732,15 @@ int main(int argc, char** argv) {
             // host discards a job whose control file never came.
             ::_exit(kBackendOk);
         }
+        // The entry waits for the job's next run, which replaces it (or, should cupsd have forgotten
+        // the job, for the next backend, which sends it).
+        ::_exit(kBackendFailed);
+    };
+    while (!job.empty() && JobQueued(job)) {
+        if (::sigtimedwait(&terminate, nullptr, &look) == SIGTERM)
+            end(true);
         if (cupsdGone())
-            ::_exit(kBackendFailed); // the entry waits for the job's next run, which replaces it
+            end(false);
         const CString status = ReadString(JobKey(job), "Status");
         if (!status.empty() && status != reported) {
             std::fprintf(stderr, "INFO: %s: %s; retrying every 10 seconds\n", status.c_str(), Reason(status));

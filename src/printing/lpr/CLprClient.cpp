@@ -249,16 +249,23 @@ int CLprClient::Acknowledge(Job& job) {
     char byte = 1;
     int n = job.link->Receive(&byte, 1, job.timeoutSeconds);
     if (n > 0)
-        return byte == 0 ? 0 : LPR_ERR_ACKNOWLEDGEMENT;
+        return byte == 0 ? 0 : LPR_ERR_PROTOCOL;
     return n == 0 ? LPR_ERR_ACKNOWLEDGEMENT : LPR_ERR_CONNECTION;
+}
+
+int CLprClient::StepFailure(int acknowledgement, int otherwise) {
+    // A host that never answered is told apart from one that refused or broke off: the first may only
+    // be slow or unreachable behind a firewall, the second has seen the job.
+    return acknowledgement == LPR_ERR_ACKNOWLEDGEMENT ? LPR_ERR_ACKNOWLEDGEMENT : otherwise;
 }
 
 int CLprClient::StartReceiveJob(Job& job) {
     if (job.state == 0) {
         job.state = kCommandReceiveJob;
-        if (!SendLine(job, std::string(1, '\2') + job.queue + '\n') || Acknowledge(job) != 0) {
+        const int ack = SendLine(job, std::string(1, '\2') + job.queue + '\n') ? Acknowledge(job) : LPR_ERR_PROTOCOL;
+        if (ack != 0) {
             job.broken = true;
-            return LPR_ERR_PROTOCOL;
+            return StepFailure(ack, LPR_ERR_PROTOCOL);
         }
         return 0;
     }
@@ -295,9 +302,11 @@ int CLprClient::AnnounceDataFile(Job& job, long size, const std::string& sourceN
     job.dataLines += lines;
     ++job.dataSequence;
 
-    if (!SendLine(job, "\3" + std::to_string(size) + " " + name + "\n") || Acknowledge(job) != 0) {
+    const int ack =
+        SendLine(job, "\3" + std::to_string(size) + " " + name + "\n") ? Acknowledge(job) : LPR_ERR_PROTOCOL;
+    if (ack != 0) {
         job.broken = true;
-        return LPR_ERR_PROTOCOL;
+        return StepFailure(ack, LPR_ERR_PROTOCOL);
     }
     job.dataFileAnnounced = true;
     return 0;
@@ -326,8 +335,8 @@ long CLprClient::SendFileAs(int handle, const char* path, const char* sourceName
         return Fail(LPR_ERR_FILE);
     const long size = static_cast<long>(measured);
 
-    if (AnnounceDataFile(*job, size, sourceName ? sourceName : "") != 0)
-        return Fail(LPR_ERR_PROTOCOL);
+    if (int error = AnnounceDataFile(*job, size, sourceName ? sourceName : ""))
+        return Fail(StepFailure(error, LPR_ERR_PROTOCOL));
     std::vector<char> piece(std::min(kFilePiece, static_cast<size_t>(std::max(size, 1L))));
     long sent = 0;
     while (sent < size) {
@@ -345,9 +354,10 @@ long CLprClient::SendFileAs(int handle, const char* path, const char* sourceName
     }
     job->dataFileAnnounced = false;
     const char zero = 0;
-    if (!job->link->Send(&zero, 1, job->timeoutSeconds) || Acknowledge(*job) != 0) {
+    const int ack = job->link->Send(&zero, 1, job->timeoutSeconds) ? Acknowledge(*job) : LPR_ERR_PROTOCOL;
+    if (ack != 0) {
         job->broken = true;
-        return Fail(LPR_ERR_PROTOCOL);
+        return Fail(StepFailure(ack, LPR_ERR_PROTOCOL));
     }
     return sent;
 }
@@ -355,8 +365,10 @@ long CLprClient::SendFileAs(int handle, const char* path, const char* sourceName
 long CLprClient::SendAnnounced(Job& job, const char* data, long length, int announceFailure) {
     if (length > job.announced - job.sent)
         return -LPR_ERR_MORE_THAN_SIZE;
-    if (!job.dataFileAnnounced && AnnounceDataFile(job, job.announced, "") != 0)
-        return -announceFailure;
+    if (!job.dataFileAnnounced) {
+        if (int error = AnnounceDataFile(job, job.announced, ""))
+            return -StepFailure(error, announceFailure);
+    }
     if (length > 0 && !job.link->Send(data, static_cast<size_t>(length), job.timeoutSeconds)) {
         job.broken = true;
         return -LPR_ERR_PROTOCOL;
@@ -367,9 +379,10 @@ long CLprClient::SendAnnounced(Job& job, const char* data, long length, int anno
         job.sent = job.announced = 0;
         job.dataFileAnnounced = false;
         const char zero = 0;
-        if (!job.link->Send(&zero, 1, job.timeoutSeconds) || Acknowledge(job) != 0) {
+        const int ack = job.link->Send(&zero, 1, job.timeoutSeconds) ? Acknowledge(job) : LPR_ERR_PROTOCOL;
+        if (ack != 0) {
             job.broken = true;
-            return -announceFailure;
+            return -StepFailure(ack, announceFailure);
         }
     }
     return total;
@@ -453,9 +466,13 @@ int CLprClient::Close(int handle) {
             job->headerLines = header;
             const std::string control = header + job->dataLines + std::string(1, '\0');
             const std::string name = FileName('c', 'A', job->jobNumber, host);
-            if (!SendLine(*job, "\2" + std::to_string(control.size() - 1) + " " + name + "\n") ||
-                Acknowledge(*job) != 0 || !SendLine(*job, control) || Acknowledge(*job) != 0)
-                error = LPR_ERR_PROTOCOL;
+            int ack = SendLine(*job, "\2" + std::to_string(control.size() - 1) + " " + name + "\n")
+                          ? Acknowledge(*job)
+                          : LPR_ERR_PROTOCOL;
+            if (ack == 0)
+                ack = SendLine(*job, control) ? Acknowledge(*job) : LPR_ERR_PROTOCOL;
+            if (ack != 0)
+                error = StepFailure(ack, LPR_ERR_PROTOCOL);
         }
     } else if (job->state == kCommandReceiveJob) {
         // Announced data missing: complete the data file with zero bytes, then abort the job.
@@ -491,8 +508,9 @@ int CLprClient::PrintWaiting(int handle) {
     if (job->state != 0)
         return Fail(LPR_ERR_STATE);
     job->state = kCommandPrintWaiting;
-    if (!SendLine(*job, "\1" + job->queue + "\n") || Acknowledge(*job) != 0)
-        return Fail(LPR_ERR_PROTOCOL);
+    const int ack = SendLine(*job, "\1" + job->queue + "\n") ? Acknowledge(*job) : LPR_ERR_PROTOCOL;
+    if (ack != 0)
+        return Fail(StepFailure(ack, LPR_ERR_PROTOCOL));
     return 0;
 }
 

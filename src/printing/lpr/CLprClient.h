@@ -102,7 +102,11 @@ private:
     void Release(int handle);
     int SetText(int handle, const char* text, size_t limit, std::string Job::*field);
     bool SendLine(Job& job, const std::string& line);
+    // 0 for the zero byte; LPR_ERR_PROTOCOL for another byte, LPR_ERR_ACKNOWLEDGEMENT when nothing came in
+    // time, LPR_ERR_CONNECTION when the connection failed.
     int Acknowledge(Job& job);
+    // The code of a step that failed: LPR_ERR_ACKNOWLEDGEMENT when its answer never came, else otherwise.
+    static int StepFailure(int acknowledgement, int otherwise);
     int StartReceiveJob(Job& job);
     int AnnounceDataFile(Job& job, long size, const std::string& sourceName);
     long SendAnnounced(Job& job, const char* data, long length, int announceFailure);

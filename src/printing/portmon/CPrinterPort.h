@@ -27,6 +27,9 @@ public:
     DWORD m_jobId = 0;
     CString m_printerName;
     CString m_documentName; // of the open document
+    // The open document's claim on its spool file name (the spooler's per-job mutex): a program that
+    // tidies the spool folder leaves the file of a document still being written alone.
+    HANDLE m_claim = nullptr;
 
     CPrinterPort() : m_handle(this) {}
     explicit CPrinterPort(const CString& name) : m_name(name), m_handle(this) {}

@@ -8,6 +8,10 @@
 // that happens to run). A job is delivered by exactly one of them: each claims the job (a named mutex
 // per job, which the system releases when its holder dies) and looks again that the entry still exists
 // before sending it.
+//
+// A job that carries its identity ("JobUuid", the print system's job-uuid) is recorded as delivered
+// ("Delivered\DAY" holds it) before its entry goes: a print system that runs the job again after a
+// restart (it lost the news that the job was done) finds it delivered and sends it no more.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,8 +32,7 @@ constexpr DWORD kRetryMs = 10000;
 constexpr DWORD kClaimedLookMs = 1000;
 constexpr int kAcknowledgementSeconds = 5;
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs\\";
-// Prefix of the named mutex that claims one job for one spooler.
-const char* const kClaimPrefix = "QuorbisSpoolJob.";
+const char* const kDeliveredKey = "PcToUnixPrinting\\Delivered";
 
 // The error-log line; also the job's "Status" while its key exists (opened, never created again, so
 // that a job cancelled meanwhile stays gone).
@@ -51,6 +54,18 @@ void LogError(const CString& spoolDirectory, const CString& jobKey, const char* 
                       static_cast<DWORD>(std::strlen(message) + 1));
         RegCloseKey(key);
     }
+}
+
+// Notes a delivered job's identity under the day's key (days are dropped whole when old).
+void RecordDelivered(const CString& identity) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y%m%d", &local);
+    const DWORD when = static_cast<DWORD>(now);
+    SetRegValue(HKEY_LOCAL_MACHINE, (CString(kDeliveredKey) + "\\" + day).c_str(), identity.c_str(), REG_DWORD,
+                &when, 0, 1);
 }
 
 bool JobExists(const CString& jobKey) {
@@ -138,13 +153,15 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                 const CString printer = ReadString(key, "Printer");
                 DWORD jobId = 0;
                 GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &jobId, 0, 1);
-                if (!printer.empty() && (!SpoolerHasJob(printer.c_str(), jobId) ||
-                                         GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE)) {
+                const CString identity = ReadString(key, "JobUuid");
+                const bool deleted = GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE &&
+                                     (identity.empty() || GetJobIdentity(printer.c_str(), jobId) == identity);
+                if (!printer.empty() && (!SpoolerHasJob(printer.c_str(), jobId, identity.c_str()) || deleted)) {
                     app.Trace("SPOOLER\t\tJob of another spooler\r\n");
                     ++delivered; // not this spooler's to wait for
                     continue;
                 }
-                HANDLE claim = CreateMutex(nullptr, FALSE, (kClaimPrefix + name).c_str());
+                HANDLE claim = CreateMutex(nullptr, FALSE, (kSpoolClaimPrefix + name).c_str());
                 const DWORD claimed = claim ? WaitForSingleObject(claim, 0) : WAIT_FAILED;
                 if (claimed != WAIT_OBJECT_0 && claimed != WAIT_ABANDONED) {
                     app.Trace("SPOOLER\t\tJob in hand elsewhere\r\n");
@@ -160,6 +177,7 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     continue;
                 }
                 bool done = false;
+                bool sent = false;
                 if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
                     app.Trace("SPOOLER\t\tFile not found in spool dir\r\n");
                     done = true;
@@ -180,8 +198,8 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     } else {
                         if (troubled.count(destination))
                             app.Trace("SPOOLER\t\tDemon already booked, sorry\r\n");
-                        done = Deliver(app, key, file, host, queue, user, printType,
-                                       NameForHost(ReadString(key, "Document")));
+                        done = sent = Deliver(app, key, file, host, queue, user, printType,
+                                              NameForHost(ReadString(key, "Document")));
                     }
                     if (!done) {
                         troubled.insert(destination);
@@ -190,6 +208,8 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                 }
                 if (done) {
                     app.Trace("SPOOLER\t\tSuccess\r\n");
+                    if (sent && !identity.empty())
+                        RecordDelivered(identity);
                     DeleteRegKey(HKEY_LOCAL_MACHINE, key.c_str(), 1);
                     DeleteFile(file.c_str());
                     ++delivered;

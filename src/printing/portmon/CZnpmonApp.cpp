@@ -192,15 +192,32 @@ BOOL CZnpmonApp::StartDoc(CPrinterPort& port) {
         return FALSE;
     }
     Trace("StartDoc(%s), writing to file '%s'\r\n", port.m_name.c_str(), name);
+    // Claimed before it is opened: a tidy that took the empty file before the claim has only removed
+    // what the open below makes again.
+    const CString base = CString(name).substr(FindLastPathSeparator(name) + 1);
+    port.m_claim = CreateMutex(nullptr, FALSE, (kSpoolClaimPrefix + base).c_str());
+    if (port.m_claim && WaitForSingleObject(port.m_claim, kClaimWaitMs) == WAIT_TIMEOUT) {
+        CloseHandle(port.m_claim);
+        port.m_claim = nullptr;
+    }
     port.m_spoolFileName = name;
     port.m_spoolFile = std::make_unique<std::ofstream>(name, std::ios::binary | std::ios::trunc);
     if (!*port.m_spoolFile) {
         port.m_spoolFile.reset();
         DeleteFile(name);
+        ReleaseClaim(port);
         port.m_channel = -1;
         return FALSE;
     }
     return TRUE;
+}
+
+void CZnpmonApp::ReleaseClaim(CPrinterPort& port) {
+    if (!port.m_claim)
+        return;
+    ReleaseMutex(port.m_claim);
+    CloseHandle(port.m_claim);
+    port.m_claim = nullptr;
 }
 
 int CZnpmonApp::EndDoc(CPrinterPort& port) {
@@ -239,12 +256,17 @@ int CZnpmonApp::EndDoc(CPrinterPort& port) {
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Printer", REG_SZ, port.m_printerName.c_str(), 0,
                             1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &port.m_jobId, 0, 1);
+                // The job's identity across runs of the print system, when the spooler gave one.
+                const CString identity = GetJobIdentity(port.m_printerName.c_str(), port.m_jobId);
+                if (!identity.empty())
+                    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobUuid", REG_SZ, identity.c_str(), 0, 1);
                 // The document's name is what the host shows for the job, never the spool file's path.
                 const CString document = NameForHost(port.m_documentName);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Document", REG_SZ, document.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, port.m_host.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Queue", REG_SZ, port.m_queue.c_str(), 0, 1);
                 SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "User", REG_SZ, port.m_user.c_str(), 0, 1);
+                ReleaseClaim(port); // the spooler thread claims the job next
                 SetEvent(m_checkEvent);
                 result = 1;
             } else {
@@ -255,6 +277,7 @@ int CZnpmonApp::EndDoc(CPrinterPort& port) {
         }
     }
     Trace("PrintEnded\r\n");
+    ReleaseClaim(port);
     port.m_channel = -1;
     port.m_spoolFile.reset();
     port.m_spoolFileName.clear();

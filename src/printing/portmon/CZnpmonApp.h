@@ -69,12 +69,19 @@ private:
     void LoadPorts();
     void PrepareSpooling();
     BOOL PrintFileViaHss(CPrinterPort& port);
+    void ReleaseClaim(CPrinterPort& port);
 
     std::thread m_spooler;
     bool m_started = false;
 };
 
 extern CZnpmonApp theApp;
+
+// Prefix of the named mutex that claims one spool file: for its document while it is written, then for
+// the spooler that sends the job. Whoever removes a job or a spool file takes it first.
+inline constexpr const char* kSpoolClaimPrefix = "QuorbisSpoolJob.";
+// A document waits this long for a claim that a tidy holds for a moment.
+inline constexpr DWORD kClaimWaitMs = 10000;
 
 // The spooler thread's body (CSpoolerThread.cpp).
 void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEventName);

@@ -71,10 +71,15 @@ protected:
         folder = TestHome() + "/rules files";
         std::filesystem::create_directories(folder);
         // Tests that need system-wide rules or the old URL settings write their own; none is left from
-        // an earlier test.
+        // an earlier test, and the user's copy starts empty rather than as the installation's (which
+        // the editor's start copies only where the user has none).
         CString systemWide;
         GetDefaultFileRulesAgent(systemWide);
-        std::filesystem::remove(systemWide);
+        std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+        CParseDetails none;
+        none.ClearRules();
+        none.SetToSystemWide(TRUE);
+        ASSERT_TRUE(none.ArchiveToFile(systemWide.c_str()));
         for (const char* key :
              {"Common\\URL Parsing\\Search", "Common\\URL Parsing\\Replace", "Common\\URL Parsing"})
             DeleteRegKey(HKEY_CURRENT_USER, key, 1);
@@ -119,8 +124,18 @@ protected:
         qrt::ui::ProcessPendingEvents();
     }
     // A key pressed on the rules list, and characters typed into the cell editor that opens.
-    void KeyOnList(UINT key) {
-        ::SendMessage(List()->GetListCtrl().m_hWnd, WM_KEYDOWN, key, 0);
+    // As a keyboard sends it: the key, then the character it makes (a letter key in lower case, or the
+    // character given).
+    void KeyOnList(UINT key, UINT character = 0) {
+        const HWND list = List()->GetListCtrl().m_hWnd;
+        ::SendMessage(list, WM_KEYDOWN, key, 0);
+        if (!character)
+            character = key >= 'A' && key <= 'Z' ? key - 'A' + 'a'
+                        : (key >= '0' && key <= '9') || key == VK_SPACE ? key
+                        : key == VK_RETURN                              ? '\r'
+                                                                        : 0;
+        if (character)
+            ::SendMessage(list, WM_CHAR, character, 0);
         qrt::ui::ProcessPendingEvents();
     }
     // Printable characters go in at the caret as the edit control puts a typed one; Tab, Enter and Escape
@@ -177,6 +192,10 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     char type[64] = {};
     GetRegValue(HKEY_CLASSES_ROOT, ".zzr", "", REG_SZ, type, sizeof type, 0);
     EXPECT_STREQ(type, "QRTrules.Document");
+    // Rules files open with the editor from the desktop.
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string mime = ReadFile(data + "/mime/packages/qrtruled_tests-qrtrules.document.xml");
+    EXPECT_NE(mime.find("<glob pattern=\"*.zzr\"/>"), std::string::npos) << mime;
     // The first category is chosen and the list shows.
     EXPECT_EQ(document->m_nSelection, CATEGORY_NON_CONDITIONAL_BEFORE);
     EXPECT_TRUE(List()->IsWindowVisible());
@@ -259,6 +278,40 @@ TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     EXPECT_EQ(ReadFile(again), first);
 }
 
+// Any character a key makes starts a cell's edit with it, punctuation and accented letters as letters do;
+// the switches take only Space and Enter, and nothing starts on the rule's number.
+TEST_F(RulesEditor, EveryCharacterStartsACellEdit) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("x"));
+    ASSERT_NE(Start({RulesFile("typed.zzr", std::move(rules))}), nullptr);
+    ASSERT_TRUE(Frame()->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    struct Case {
+        int column;
+        UINT key;
+        UINT character;
+        const char* editor; // nullptr: no editor opens
+    };
+    const Case cases[] = {
+        {COLUMN_FIND, VK_MULTIPLY, '*', "*"},     {COLUMN_LINES, VK_SUBTRACT, '-', "-"},
+        {COLUMN_ACTION, 0xBC, '<', "<"},          {COLUMN_COMMENT, 'E', 0xE9, "\xC3\xA9"},
+        {COLUMN_ACTIVE, VK_MULTIPLY, '*', nullptr}, {COLUMN_RULE_NO, 'A', 'a', nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        List()->SelectRuleRow(0);
+        List()->m_nCurColumn = c.column;
+        KeyOnList(c.key, c.character);
+        if (!c.editor) {
+            EXPECT_EQ(List()->m_pTextEditor, nullptr);
+            continue;
+        }
+        ASSERT_NE(List()->m_pTextEditor, nullptr);
+        EXPECT_EQ(List()->m_pTextEditor->GetWindowTextString(), c.editor);
+        Type("\x1b");
+    }
+}
+
 // Started from a shell in the folder that holds the rules file, with its name alone.
 QRT_TEST_CHILD(RulesFileNamedRelativeToTheStartFolder) {
     if (chdir(args.at(0).c_str()) != 0)
@@ -283,23 +336,64 @@ TEST_F(RulesEditor, AFileNamedOnTheCommandLineIsFoundWhereTheEditorWasStarted) {
     EXPECT_EQ(RunChild("RulesFileNamedRelativeToTheStartFolder", {folder, "named.zzr"}, 60000), 0);
 }
 
-TEST_F(RulesEditor, AFileThatIsNoRulesFileIsRefusedNamingIt) {
-    // A key map (the suite's .zzk) begins with a small version number as old rules files do.
+// File > Open of a file that is no rules file (a key map, which begins with a small version number as old
+// rules files do; a truncated rules file; rules followed by other bytes) is refused naming it, and the open
+// document stays as it was: its rules, its object, its file and title, unchanged; a save then writes the
+// file it had. (A failed open used to empty the document, and the next save wrote that over the file.)
+TEST_F(RulesEditor, AFileThatIsNoRulesFileIsRefusedAndTheOpenDocumentStaysAsItWas) {
     CKeyMapInfo keyMap;
     ASSERT_TRUE(keyMap.OpenDefaults("qrtvt220.dll", "VT220"));
     const CString keyMapPath = folder + "/keys.zzk";
     ASSERT_TRUE(keyMap.SaveToFile(keyMapPath.c_str()));
-    const CString rulesPath = RulesFile("rules.zzr", {});
-    WriteFile(folder + "/rules and more.zzr", ReadFile(rulesPath) + "more");
-    Start({rulesPath});
-    for (const CString& path : {keyMapPath, folder + "/rules and more.zzr"}) {
-        Document()->SetModifiedFlag(FALSE);
+    const CString path = folder + "/open rules.zzr";
+    {
+        CParseDetails model;
+        model.ClearRules();
+        model.SetToSystemWide(FALSE);
+        model.SetIfAddSystemAdvanced(FALSE);
+        model.Rules.push_back(MakeRule("login:"));
+        model.Rules.push_back(MakeRule("password:"));
+        CRulesEditorCntrItem item;
+        item.SetObject("QRTterm.Document", "Quorbis 2007 Terminal Session", {'z', 'z', 't', 0, 1});
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        model.Serialize(ar);
+        ar.WriteCount(1);
+        ar.WriteObject(&item);
+        ar.Close();
+    }
+    const std::string bytes = ReadFile(path);
+    const CString truncated = folder + "/truncated.zzr";
+    WriteFile(truncated, bytes.substr(0, bytes.size() - 9));
+    const CString withMore = folder + "/rules and more.zzr";
+    WriteFile(withMore, ReadFile(RulesFile("rules.zzr", {})) + "more");
+
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    Command(ID_FILE_SAVE);
+    const std::string saved = ReadFile(path);
+    ASSERT_GT(saved.size(), 100u);
+    const CString title = Document()->GetTitle();
+    for (const CString& other : {keyMapPath, truncated, withMore}) {
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [&](ModalWindow& w) { w.ChooseFiles({other}); });
         CString told;
         qrt::ui::ExpectMessageBox(IDOK, &told);
-        EXPECT_EQ(app.OpenDocumentFile(path.c_str()), nullptr) << path;
+        Command(ID_FILE_OPEN);
         EXPECT_EQ(told.rfind("Failed to open document.", 0), 0u) << told;
-        EXPECT_NE(told.find(path), CString::npos) << told;
+        EXPECT_NE(told.find(other), CString::npos) << told;
+        EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"login:", "password:"})) << other;
+        EXPECT_EQ(Document()->m_rules.GetNoRules(), 2) << other;
+        EXPECT_EQ(Document()->GetItems().size(), 1u) << other;
+        EXPECT_EQ(Document()->GetPathName(), path);
+        EXPECT_EQ(Document()->GetTitle(), title);
+        EXPECT_FALSE(Document()->IsModified()) << other;
     }
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(ReadFile(path), saved);
 }
 
 TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
@@ -346,6 +440,51 @@ TEST_F(RulesEditor, ASessionsRulesGoBackToTheSessionAsTheTerminalReadsThem) {
     EXPECT_EQ(reread.Rules[0]->FindText, "login:");
     EXPECT_EQ(reread.Rules[1]->FindText, "password:");
     EXPECT_EQ(reread.Rules[1]->ActionType, OPERATION_SEQUENCE);
+}
+
+// Each add command makes its kind of rule after the focused one: its action and the default appearance
+// of its kind (the document's own here, as it overrides them); the basic rule takes the plain one.
+TEST_F(RulesEditor, TheAddCommandsMakeRulesOfTheirKind) {
+    const CString path = folder + "/kinds.zzr";
+    {
+        CParseDetails model;
+        model.ClearRules();
+        model.SetToSystemWide(FALSE);
+        model.SetIfAddSystemAdvanced(FALSE);
+        model.SetOverrideDefaultAppearance(TRUE);
+        for (int kind = 0; kind < 4; ++kind)
+            model.GetDefaultAppearance(kind)->TextStyle = kind + 2;
+        model.Rules.push_back(MakeRule("first"));
+        ASSERT_TRUE(model.ArchiveToFile(path.c_str()));
+    }
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    struct Case {
+        UINT command;
+        int action;
+        int textStyle;
+    };
+    const Case cases[] = {
+        {ID_RULE_ADD, OPERATION_APPLICATION, 0},          {ID_RULE_ADD_BUTTON, OPERATION_SEQUENCE, 2},
+        {ID_RULE_ADD_EDIT_FIELD, OPERATION_NONE, 3},      {ID_RULE_ADD_APPLICATION, OPERATION_APPLICATION, 4},
+        {ID_RULE_ADD_VISUAL_EFFECT, OPERATION_NONE, 5},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        List()->SelectRuleRow(row);
+        Command(c.command);
+        ++row;
+        ASSERT_EQ(List()->GetListCtrl().GetItemCount(), row + 1);
+        EXPECT_EQ(List()->GetListCtrl().GetNextItem(-1, LVNI_FOCUSED), row);
+        const std::unique_ptr<CActiveRule> made = List()->GetRuleFromRow(row);
+        EXPECT_EQ(made->ActionType, c.action);
+        EXPECT_EQ(made->Appearance.TextStyle, c.textStyle);
+        EXPECT_EQ(made->RuleID, 0);
+        EXPECT_EQ(made->FindText, "");
+    }
 }
 
 // Puts a block of bytes on the clipboard under a format, as another program could.
@@ -520,12 +659,29 @@ TEST_F(RulesEditor, TheDefaultSystemWideRulesReplaceTheDocument) {
     EXPECT_EQ(c.ForegroundColour, 0x800000u);
     EXPECT_EQ(c.Invisible, 0);
     EXPECT_EQ(document->m_rules.Rules[18]->Appearance.Underline, 1);
+    // The rules' numbers stand beside the system-wide file's mark, 10 and more too.
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(List()->GetListCtrl().GetCellImage(0, COLUMN_RULE_NO), IMAGE_SYSTEM_FILE);
+    EXPECT_GE(List()->GetListCtrl().GetColumnWidth(COLUMN_RULE_NO), 40);
+    EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-system-wide.png").c_str()));
     // Saved there, the file opens as the system-wide rules.
     Command(ID_FILE_SAVE);
     ASSERT_TRUE(std::filesystem::exists(systemWide));
     CParseDetails reread;
     ASSERT_TRUE(reread.ReadSystemWideFile());
     EXPECT_EQ(reread.GetNoRules(), 19);
+    // The installation ships exactly these rules, but for the next new rule's id, which every new set
+    // draws afresh (bytes 8 to 11).
+    CString installation;
+    GetInstallationDirectory(&installation);
+    const auto withoutNextId = [](std::string bytes) {
+        if (bytes.size() >= 12)
+            bytes.replace(8, 4, 4, '\0');
+        return bytes;
+    };
+    EXPECT_EQ(withoutNextId(ReadFile(installation + "SysWide.zzr")), withoutNextId(ReadFile(systemWide)))
+        << "src/rules/data/SysWide.zzr is not what this command makes; the command's is " << systemWide;
 }
 
 // The older URL-parsing settings that the editor offers to upgrade.
@@ -683,6 +839,23 @@ TEST_F(RulesEditor, TokenCommandsWriteTheRuleLanguageAtTheCaret) {
     EXPECT_NE(items.find("Wildcard Tokens"), CString::npos) << items;
     EXPECT_NE(items.find("Parameter Token"), CString::npos) << items;
     EXPECT_EQ(editor.GetWindowTextString(), "<P1>host</P1>");
+    // Undo takes the token back; with nothing to take back it is greyed.
+    const auto chooseUndo = [&] {
+        bool chosen = false;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu), [&](ModalWindow& w) {
+            chosen = w.Press(ID_TOKEN_UNDO);
+            if (!chosen)
+                w.End(0);
+        });
+        editor.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editor.m_hWnd), MAKELPARAM(5, 5));
+        qrt::ui::ProcessPendingEvents();
+        return chosen;
+    };
+    EXPECT_TRUE(chooseUndo());
+    EXPECT_EQ(editor.GetWindowTextString(), "host");
+    editor.SetWindowText("fresh");
+    EXPECT_FALSE(chooseUndo());
+    EXPECT_EQ(editor.GetWindowTextString(), "fresh");
 }
 
 TEST_F(RulesEditor, PagesAreAddedAndDeletedThroughTheTree) {
@@ -760,6 +933,7 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
         w.SelectText(IDC_TOOLTIP_SOURCE, "Comment Field");
         EXPECT_EQ(w.ItemText(IDC_TOOLTIP_TYPES, sequence), "Sequence\tComment Field");
         EXPECT_EQ(w.Selection(IDC_TOOLTIP_TYPES), sequence);
+        w.SaveImage(ArtefactPath("ruled-properties-tooltips.png").c_str());
         w.SelectPage(2);
         // A click on a switch of the options tree toggles it.
         auto* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(w.Item(IDC_ADVANCED_TREE)));
@@ -966,6 +1140,17 @@ TEST_F(RulesEditor, ASessionComesToReferToTheFileItsRulesAreSavedAsOrOpenedFrom)
     EXPECT_EQ(Document()->m_rules.GetFilename(), otherPath);
     ASSERT_EQ(Document()->m_rules.GetNoRules(), 1);
     EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
+
+    // A file that does not read as rules is refused; the session keeps its rules and its reference.
+    const CString truncated = folder + "/truncated other.zzr";
+    WriteFile(truncated, ReadFile(otherPath).substr(0, 40));
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    EXPECT_EQ(app.OpenDocumentFile(truncated.c_str()), nullptr);
+    EXPECT_NE(told.find(truncated), CString::npos) << told;
+    EXPECT_EQ(Document()->m_rules.GetFilename(), otherPath);
+    ASSERT_EQ(Document()->m_rules.GetNoRules(), 1);
+    EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
 }
 
 TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
@@ -1154,6 +1339,17 @@ TEST_F(RulesEditor, AnEmbeddedObjectsOwnWindowUpdatesItAndSavesCopies) {
     Document()->AddPage("Updated");
     Command(ID_FILE_UPDATE);
     EXPECT_NE(qrt::test::ReadFile(object), before) << "Update did not save into the object's file";
+
+    // Closed (by its user, or by its container, which asks it to end), the object's editor saves into the
+    // object without a question: its changes have no other place.
+    Document()->AddPage("Closed");
+    Document()->SetModifiedFlag(TRUE);
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    CParseDetails closed;
+    ASSERT_TRUE(closed.ArchiveFromFile(object.c_str()));
+    EXPECT_NE(closed.FindPageData("Closed"), nullptr);
 }
 
 TEST_F(RulesEditor, RangesAreShownAndReadAsTyped) {

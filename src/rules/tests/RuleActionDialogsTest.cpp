@@ -408,6 +408,25 @@ TEST_F(TokenDialogs, ListDefinesChangesAndUndefinesOnCopiesUntilOk) {
             EXPECT_EQ(w.ItemText(IDC_TOKEN_LIST, 1), "DL2\tDigits\t0123456789");
             EXPECT_EQ(w.Selection(IDC_TOKEN_LIST), 1);
 
+            // The list scrolls sideways as far as its widest line.
+            const LRESULT extent = w.SendToItem(IDC_TOKEN_LIST, LB_GETHORIZONTALEXTENT);
+            EXPECT_GT(extent, 0);
+            w.Select(IDC_TOKEN_LIST, 4);
+            qrt::ui::ExpectDialog(IDD_DEFINE_TOKEN, [](ModalWindow& token) {
+                token.SetText(IDC_TOKEN_CHARACTERS, CString(200, 'w'));
+                token.Press(IDOK);
+            });
+            w.Press(IDC_TOKEN_DEFINE);
+            EXPECT_GT(w.SendToItem(IDC_TOKEN_LIST, LB_GETHORIZONTALEXTENT), extent + 400);
+            w.Select(IDC_TOKEN_LIST, 4);
+            qrt::ui::ExpectDialog(IDD_DEFINE_TOKEN, [](ModalWindow& token) {
+                token.SetText(IDC_TOKEN_CHARACTERS, "");
+                token.Press(IDOK);
+            });
+            w.Press(IDC_TOKEN_DEFINE);
+            EXPECT_EQ(w.SendToItem(IDC_TOKEN_LIST, LB_GETHORIZONTALEXTENT), extent);
+            w.Select(IDC_TOKEN_LIST, 1);
+
             // A title alone defines nothing.
             w.Select(IDC_TOKEN_LIST, 2);
             qrt::ui::ExpectDialog(IDD_DEFINE_TOKEN, [](ModalWindow& token) {

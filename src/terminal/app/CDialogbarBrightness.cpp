@@ -4,8 +4,10 @@
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/Controls.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/options/OptionsIcons.h"
 
 IMPLEMENT_DYNAMIC(CDialogbarBrightness, CDialogBar)
 
@@ -28,6 +30,17 @@ BOOL CDialogbarBrightness::Create(CFrameWnd* parent) {
         return FALSE;
     EnableWindow(AfxOleGetUserCtrl());
     ShowWindow(SW_HIDE);
+    using namespace qrt::term::options;
+    constexpr int kSmallIcon = 16;
+    ShowOptionsIcon(m_hWnd, IDC_BAR_BRIGHTNESS_LOW_ICON, IDI_BRIGHTNESS_LOW, kSmallIcon);
+    ShowOptionsIcon(m_hWnd, IDC_BAR_BRIGHTNESS_HIGH_ICON, IDI_BRIGHTNESS_HIGH, kSmallIcon);
+    ShowOptionsIcon(m_hWnd, IDC_BAR_CONTRAST_LOW_ICON, IDI_CONTRAST_LOW, kSmallIcon);
+    ShowOptionsIcon(m_hWnd, IDC_BAR_CONTRAST_HIGH_ICON, IDI_CONTRAST_HIGH, kSmallIcon);
+    if (auto* button = static_cast<CButton*>(GetDlgItem(IDC_BAR_APPEARANCE)))
+        if (HICON icon = LoadOptionsIcon(IDI_COLOUR_INTENSITY, kSmallIcon)) {
+            button->SetIcon(icon);
+            button->SetWindowText(""); // the picture alone, as on an icon button
+        }
     SetWindowText(LoadResourceString(nullptr, IDS_COLOUR_INTENSITY).c_str());
     SetBrightness(m_dBrightness);
     SetContrast(m_dContrast);

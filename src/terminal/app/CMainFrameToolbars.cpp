@@ -5,11 +5,15 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Controls.h"
 #include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/CAppearanceOptionsSheet.h"
 #include "terminal/appearance/CContextConfigurePage.h"
 #include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/PersonalFolder.h"
 #include "terminal/toolbars/CConfigToolBar.h"
 #include "terminal/toolbars/CConfigurableToolbarPage.h"
 #include "terminal/toolbars/CToolbarCellProperties.h"
@@ -58,6 +62,36 @@ void CMainFrame::InstallAppearanceHooks() {
                 host->ShowConfigToolBar(show);
             }
         }});
+        qrt::term::options::SetPersonalFolderSteps(
+            {[] {
+                 if (auto* app = dynamic_cast<CZnltermApp*>(AfxGetApp()))
+                     app->EnterPersonalFolder();
+             },
+             [] {
+                 if (auto* app = dynamic_cast<CZnltermApp*>(AfxGetApp()))
+                     app->LeavePersonalFolder();
+             }});
+        qrt::term::appearance::SetAppearanceHooks(
+            {[](double brightness, double contrast, BOOL restricted) {
+                 if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+                     frame->GetBrightnessBar().SetBrightness(brightness);
+                     frame->GetBrightnessBar().SetContrast(contrast);
+                     frame->SetColourIntensity(brightness, contrast, &restricted);
+                 }
+             },
+             [] {
+                 auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+                 if (!frame)
+                     return;
+                 if (auto* button =
+                         static_cast<CButton*>(frame->GetBrightnessBar().GetDlgItem(IDC_BAR_APPEARANCE)))
+                     button->SetButtonStyle(BS_PUSHBUTTON);
+                 frame->SetFocus();
+             },
+             [] {
+                 auto* app = dynamic_cast<CZnltermApp*>(AfxGetApp());
+                 return app && (app->m_bEmbedded || !app->m_strEmbeddingChannel.empty()) ? TRUE : FALSE;
+             }});
         return true;
     }();
     (void)installed;

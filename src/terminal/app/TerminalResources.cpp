@@ -261,13 +261,18 @@ const DialogTemplate kAskWizardDialog = MakeDialogTemplate("New Session", 0, 0, 
 
 // The colour intensity bar: sliders at fixed places, so the bar keeps one height when docked.
 const DialogItem kBrightnessBarItems[] = {
-    {DialogControl::Static, IDC_STATIC, "&Brightness:", 0, 4, 6, 40, 9},
-    {DialogControl::TrackBar, IDC_BAR_BRIGHTNESS, nullptr, TBS_AUTOTICKS, 46, 2, 110, 16},
-    {DialogControl::Static, IDC_STATIC, "&Contrast:", 0, 164, 6, 36, 9},
-    {DialogControl::TrackBar, IDC_BAR_CONTRAST, nullptr, TBS_AUTOTICKS, 202, 2, 110, 16},
-    {DialogControl::PushButton, IDC_BAR_APPEARANCE, "...", 0, 318, 4, 16, 12},
+    {DialogControl::Static, IDC_STATIC, "&Brightness:", 0, 4, 6, 38, 9},
+    {DialogControl::Static, IDC_BAR_BRIGHTNESS_LOW_ICON, nullptr, SS_ICON | SS_CENTERIMAGE, 44, 4, 11, 11},
+    {DialogControl::TrackBar, IDC_BAR_BRIGHTNESS, nullptr, TBS_AUTOTICKS, 56, 2, 100, 16},
+    {DialogControl::Static, IDC_BAR_BRIGHTNESS_HIGH_ICON, nullptr, SS_ICON | SS_CENTERIMAGE, 157, 4, 11, 11},
+    {DialogControl::Static, IDC_STATIC, "&Contrast:", 0, 172, 6, 34, 9},
+    {DialogControl::Static, IDC_BAR_CONTRAST_LOW_ICON, nullptr, SS_ICON | SS_CENTERIMAGE, 207, 4, 11, 11},
+    {DialogControl::TrackBar, IDC_BAR_CONTRAST, nullptr, TBS_AUTOTICKS, 219, 2, 100, 16},
+    {DialogControl::Static, IDC_BAR_CONTRAST_HIGH_ICON, nullptr, SS_ICON | SS_CENTERIMAGE, 320, 4, 11, 11},
+    // The button shows its picture once the bar is made.
+    {DialogControl::PushButton, IDC_BAR_APPEARANCE, "...", 0, 335, 3, 16, 14},
 };
-const DialogTemplate kBrightnessBar = MakeDialogTemplate(nullptr, WS_CHILD, 340, 20, kBrightnessBarItems);
+const DialogTemplate kBrightnessBar = MakeDialogTemplate(nullptr, WS_CHILD, 356, 20, kBrightnessBarItems);
 
 const ResourceEntry kEntries[] = {
     {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},

@@ -19,6 +19,17 @@ namespace {
 // The palette entry that holds the session's explicit background colour.
 constexpr DWORD kExplicitBackgroundEntry = 0x0100001B;
 
+AppearanceHooks& Hooks() {
+    static AppearanceHooks hooks;
+    return hooks;
+}
+
+// The frame is there for a person: the program runs under the user's control with its main window.
+bool UserSeesTheFrame() {
+    CWnd* main = AfxGetMainWnd();
+    return main && main->m_hWnd && AfxOleGetUserCtrl();
+}
+
 CPalette* ViewPalette(CZnltermDoc& document) {
     POSITION position = document.GetFirstViewPosition();
     while (position)
@@ -44,6 +55,10 @@ const qrt::ui::GallerySample kAppearanceSample({options::IDD_LINE_DRAWING_PAGE, 
                                                });
 
 } // namespace
+
+void SetAppearanceHooks(AppearanceHooks hooks) {
+    Hooks() = std::move(hooks);
+}
 
 CAppearanceOptionsSheet::CAppearanceOptionsSheet(CZnltermDoc* document, CWnd* parent, UINT firstPage)
     : CHelpPropertySheet(AppearanceText(IDS_APPEARANCE_CAPTION).c_str(), parent, firstPage),
@@ -81,6 +96,10 @@ void CAppearanceOptionsSheet::Apply() {
     session.brightness = m_colourIntensity.m_dBrightness;
     session.contrast = m_colourIntensity.m_dContrast;
     session.colourRestricted = static_cast<DWORD>(m_colourIntensity.m_bRestricted);
+    // The screen and the bar change now: the bar's sliders start from the new values.
+    if (Hooks().applyColourIntensity && UserSeesTheFrame())
+        Hooks().applyColourIntensity(session.brightness, session.contrast,
+                                     m_colourIntensity.m_bRestricted ? TRUE : FALSE);
 
     m_pData->SetAttributeColours(m_attributeMapping.Mappings().data());
     m_pData->SetForegroundColour(m_pData->m_dwDefaultForeground);
@@ -101,7 +120,9 @@ BOOL ConfigureAppearance(CZnltermDoc* document, CWnd* parent, UINT firstPage) {
         return FALSE;
     CAppearanceOptionsSheet sheet(document, parent, firstPage);
     CWnd* main = AfxGetMainWnd();
-    const BOOL sizeFixed = main && main->m_hWnd && main->IsZoomed();
+    // A maximised window, or a window that a container or a client sizes, keeps its font size.
+    const BOOL sizeFixed =
+        (main && main->m_hWnd && main->IsZoomed()) || (Hooks().runsAsServer && Hooks().runsAsServer());
     options::CTeFontPropertyPage font(&data->m_TerminalFont, sizeFixed);
     font.SetTerminalFontFlag(data->IsQrtFont());
     font.SetBitmapFontFlag(data->IsQrtBitmapFont());
@@ -137,6 +158,8 @@ BOOL RunAppearanceCommand(CZnltermDoc* document, CWnd* parent, UINT command) {
     case ID_ATTRIBUTE_MAPPING:
         return ConfigureAppearance(document, parent, CAppearanceOptionsSheet::kAttributeMappingPage);
     case ID_BRIGHTNESS_BUTTON:
+        if (Hooks().releaseBarButton && AfxOleGetUserCtrl())
+            Hooks().releaseBarButton();
         return ConfigureAppearance(document, parent, CAppearanceOptionsSheet::kColourIntensityPage);
     case ID_FACE_LIFTING_WIZARD:
         return RunFaceLiftingWizard(document, parent);

@@ -3,6 +3,7 @@
 // Appearance command. Every page edits its own copy; only OK hands the values to the session.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "terminal/appearance/AppearanceResources.h"
@@ -17,6 +18,17 @@ class CTeData;
 class CZnltermDoc;
 
 namespace qrt::term::appearance {
+
+// What the sheet asks of the main frame, which installs these: after OK the brightness bar shows the new
+// brightness and contrast and the screen takes them with the restricted flag; before the sheet opens
+// from the bar's button, that button loses its default look and the main window takes the focus; and
+// whether the program runs as an embedded or automation server (the font size is then fixed).
+struct AppearanceHooks {
+    std::function<void(double brightness, double contrast, BOOL restricted)> applyColourIntensity;
+    std::function<void()> releaseBarButton;
+    std::function<BOOL()> runsAsServer;
+};
+void SetAppearanceHooks(AppearanceHooks hooks);
 
 class CAppearanceOptionsSheet : public CHelpPropertySheet {
 public:

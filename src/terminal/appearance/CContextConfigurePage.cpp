@@ -10,6 +10,7 @@
 #include "terminal/appearance/AppearanceResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/CApplicationOptionsSheet.h"
+#include "terminal/options/PersonalFolder.h"
 
 namespace qrt::term::appearance {
 namespace {
@@ -233,7 +234,15 @@ void CContextConfigurePage::OnAdd() {
         entry = std::make_unique<CceSendSequence>();
     else if (type == "Play Script")
         entry = std::make_unique<CcePlayScript>();
-    if (!entry || !entry->ConfigureDialog())
+    if (!entry)
+        return;
+    BOOL accepted = FALSE;
+    {
+        // The entry's dialog names files (a script, a program): from the personal folder.
+        options::PersonalFolderScope personal;
+        accepted = entry->ConfigureDialog();
+    }
+    if (!accepted)
         return;
     HTREEITEM item = InsertEntry(std::move(entry), TVI_ROOT, m_tree.GetSelectedItem());
     m_tree.SelectItem(item);

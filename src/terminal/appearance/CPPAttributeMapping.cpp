@@ -102,9 +102,11 @@ CString CPPAttributeMapping::MappingLabel(int code, int index, const CString& em
     if (code > 0 && code < kColourBase) {
         if ((code & 0x08) && IsOneOf(emulator, {"VT100", "VT220", "VT320", "VT420"}))
             return {};
-        if ((code & 0x10) && emulator == "WYSE60")
+        // The Wyse 60 has dim and no bold; it is installed as "WY60".
+        const bool wyse = emulator == "WY60" || emulator == "WYSE60";
+        if ((code & 0x10) && wyse)
             return {};
-        if ((code & 0x20) && emulator != "WYSE60")
+        if ((code & 0x20) && !wyse)
             return {};
         CString label;
         for (const auto& name : kAttributeNames)
@@ -114,7 +116,8 @@ CString CPPAttributeMapping::MappingLabel(int code, int index, const CString& em
     }
     if (pass)
         *pass = 2;
-    if (!IsOneOf(emulator, {"VT320", "SCO", "AT386", "TI928", "THEOS", "VT420"}))
+    // The SCO console is installed as "SCOANSI".
+    if (!IsOneOf(emulator, {"VT320", "SCO", "SCOANSI", "AT386", "TI928", "THEOS", "VT420"}))
         return {};
     const int colour = (code & ~(kForegroundBit | kBackgroundBit)) - kColourBase;
     if (colour < 1 || colour > static_cast<int>(std::size(kColourNames)))

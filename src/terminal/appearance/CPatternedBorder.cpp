@@ -11,6 +11,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "terminal/appearance/AppearanceResources.h"
+#include "terminal/options/PersonalFolder.h"
 #include "utils/RegistryHelpers.h"
 
 namespace qrt::term::appearance {
@@ -150,7 +151,12 @@ void CPatternedBorder::OnBrowse() {
                        this);
     auto* list = static_cast<CListBox*>(GetDlgItem(IDC_BORDER_LIST));
     int selection = 0;
-    if (dialog.DoModal() == IDOK) {
+    INT_PTR answer = IDCANCEL;
+    {
+        options::PersonalFolderScope personal;
+        answer = dialog.DoModal();
+    }
+    if (answer == IDOK) {
         const CString path = dialog.GetPathName();
         selection = FindItemOfPath(path);
         if (selection < 0)

@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Icons.h"
 #include "terminal/appearance/AppearanceResources.h"
+#include "terminal/options/PersonalFolder.h"
 #include "utils/IconFromFile.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
@@ -212,7 +213,12 @@ void CppIconTitle::OnBrowse() {
     CString filter = AppearanceText(IDS_ICON_FILTER);
     CFileDialog dialog(TRUE, "ico", m_strLastBrowsed.empty() ? nullptr : m_strLastBrowsed.c_str(),
                        OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter.c_str(), this);
-    if (dialog.DoModal() != IDOK)
+    INT_PTR answer = IDCANCEL;
+    {
+        options::PersonalFolderScope personal;
+        answer = dialog.DoModal();
+    }
+    if (answer != IDOK)
         return;
     m_strIconFile = m_strLastBrowsed = dialog.GetPathName();
     if (HICON icon = ReadIconFromFile(m_strIconFile.c_str())) {

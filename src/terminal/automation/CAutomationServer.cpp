@@ -2,6 +2,8 @@
 #include "terminal/automation/CAutomationServer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 
 #include "platform/AutomationCalls.h"
 #include "platform/MessageQueue.h"
@@ -21,10 +23,17 @@ namespace {
 
 // A reader thread notices the end of the program this often while its client is quiet.
 constexpr DWORD kPollMs = 200;
-// Every client costs a thread; more than this at once is no user's scripts but a runaway.
+// Every client costs two threads; more than this at once is no user's scripts but a runaway.
 constexpr size_t kMaxClients = 64;
-// What the clients' half-sent large requests may hold together: four of the largest at once.
+// What the clients' large requests may hold together, read or half read: four of the largest at once.
 constexpr size_t kRequestBudget = 4 * kMaxIpcMessage;
+// No member takes more arguments than this; a request of more fields is no call.
+constexpr size_t kMostRequestFields = 64;
+// What may wait to be written to one client beyond the message being written: thousands of replies and
+// events. A client that lets more pile up does not read, and is let go.
+constexpr size_t kMostQueued = 4 * 1024 * 1024;
+// How much of a name the client sent an error repeats.
+constexpr size_t kShownName = 64;
 
 UINT RequestMessage() {
     static const UINT message = RegisterWindowMessage("QuorbisAutomationRequest");
@@ -40,15 +49,29 @@ IpcFields Error(HRESULT code, const CString& text) {
     return AutomationError(code, text);
 }
 
+// A name from the request as an error repeats it: its beginning, not megabytes of it.
+CString Shown(const CString& name) {
+    return name.size() <= kShownName ? name : name.substr(0, kShownName) + "...";
+}
+
 } // namespace
 
 struct CAutomationServer::Client {
     DWORD id = 0;
     std::unique_ptr<IpcConnection> connection;
     std::thread reader;
+    std::thread writer;
+    // The interface thread's.
     bool advised = false;
     std::map<HCONV, CString> conversations;    // conversation -> topic as the client named it
     std::set<std::pair<HCONV, CString>> links; // advise links: conversation, item in upper case
+    // Between the interface thread and the client's two threads.
+    std::mutex guard; // guards the members below
+    std::condition_variable changed;
+    std::deque<std::vector<BYTE>> outgoing;
+    size_t queued = 0;           // bytes in outgoing and being written
+    bool requestPending = false; // a request waits for the interface thread
+    bool ending = false;         // the client is let go: its threads stop
 };
 
 // Receives the session object's events for every client that asked for them.
@@ -101,6 +124,8 @@ BOOL CAutomationServer::Start() {
         return TRUE;
     // Sockets of terminals that were killed would otherwise pile up in the runtime folder.
     IpcListener::RemoveAbandonedOfEndedProcesses(kTerminalSocketPrefix);
+    // Large requests come and go; the program does not keep their size.
+    ReturnLargeBlocksWhenFreed();
     m_listener = IpcListener::Create(SocketName());
     if (!m_listener)
         return FALSE;
@@ -123,14 +148,13 @@ void CAutomationServer::Stop() {
     m_listener->Interrupt();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
-    std::map<DWORD, std::unique_ptr<Client>> clients;
+    std::map<DWORD, std::shared_ptr<Client>> clients;
     {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         clients.swap(m_clients);
     }
     for (auto& [id, client] : clients) {
-        if (client->reader.joinable())
-            client->reader.join();
+        EndClient(*client);
         EndConversations(*client);
     }
     // Requests that were still on their way are dropped with their memory.
@@ -142,6 +166,7 @@ void CAutomationServer::Stop() {
         }
         delete reinterpret_cast<IpcFields*>(msg.lParam);
     }
+
     UnregisterMessageTarget(m_hTarget);
     m_hTarget = nullptr;
     CDdeServer::SetAdviseSink(nullptr);
@@ -178,32 +203,114 @@ void CAutomationServer::AcceptLoop() {
             continue;
         }
         connection->ShareReceiveBudget(m_requestBudget);
-        auto client = std::make_unique<Client>();
+        auto client = std::make_shared<Client>();
         client->connection = std::move(connection);
         Client* raw = client.get();
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         client->id = m_nextClient++;
         m_clients[client->id] = std::move(client);
         raw->reader = std::thread([this, raw] { ReadLoop(raw); });
+        raw->writer = std::thread([this, raw] { WriteLoop(raw); });
     }
 }
 
 void CAutomationServer::ReadLoop(Client* client) {
     while (!m_stop) {
+        {
+            // The next request is read once the last one is answered: a client never has more than one
+            // waiting in the program, whatever it sends.
+            std::unique_lock<std::mutex> lock(client->guard);
+            client->changed.wait(lock, [&] { return !client->requestPending || client->ending || m_stop; });
+            if (client->ending || m_stop)
+                break;
+        }
         std::vector<BYTE> message;
         if (!client->connection->Receive(message, kPollMs)) {
             if (GetLastError() == ERROR_TIMEOUT)
                 continue;
             break;
         }
+        const size_t count = CountIpcFields(message);
+        if (count == kNotIpcFields)
+            break; // not a message of this protocol: the client is broken
+        if (count > kMostRequestFields) {
+            Queue(*client, Error(E_INVALIDARG, "a request of " + std::to_string(count) + " fields"));
+            continue;
+        }
         auto fields = std::make_unique<IpcFields>();
-        if (!DecodeIpcFields(message, *fields))
-            break;
-        PostMessage(m_hTarget, RequestMessage(), client->id, reinterpret_cast<LPARAM>(fields.release()));
+        DecodeIpcFields(message, *fields);
+        message = {};
+        {
+            std::lock_guard<std::mutex> lock(client->guard);
+            client->requestPending = true;
+        }
+        if (!PostMessage(m_hTarget, RequestMessage(), client->id, reinterpret_cast<LPARAM>(fields.get()))) {
+            Queue(*client, Error(E_FAIL, "the program is busy"));
+            std::lock_guard<std::mutex> lock(client->guard);
+            client->requestPending = false;
+            continue;
+        }
+        fields.release();
     }
-    // The client has gone (or sent what is not a message): the interface thread lets it go.
+    // The client has gone (or sent what is not a message, or fell behind): the interface thread lets it
+    // go.
     if (!m_stop)
         PostMessage(m_hTarget, RequestMessage(), client->id, 0);
+}
+
+void CAutomationServer::WriteLoop(Client* client) {
+    for (;;) {
+        std::vector<BYTE> message;
+        {
+            std::unique_lock<std::mutex> lock(client->guard);
+            client->changed.wait(lock, [&] { return client->ending || !client->outgoing.empty(); });
+            if (client->ending)
+                return;
+            message = std::move(client->outgoing.front());
+            client->outgoing.pop_front();
+        }
+        const bool sent = client->connection->Send(message);
+        std::lock_guard<std::mutex> lock(client->guard);
+        client->queued -= message.size();
+        if (!sent) {
+            client->ending = true;
+            client->connection->Shutdown();
+            client->changed.notify_all();
+            return;
+        }
+    }
+}
+
+bool CAutomationServer::Queue(Client& client, const IpcFields& fields) {
+    std::vector<BYTE> message = EncodeIpcFields(fields);
+    std::lock_guard<std::mutex> lock(client.guard);
+    if (client.ending)
+        return false;
+    // One message is always taken, however large: a reply may be as long as a request.
+    if (client.queued > 0 && client.queued + message.size() > kMostQueued) {
+        client.ending = true;
+        client.connection->Shutdown(); // its reader sees the end and has it removed
+        client.changed.notify_all();
+        return false;
+    }
+    client.queued += message.size();
+    client.outgoing.push_back(std::move(message));
+    client.changed.notify_all();
+    return true;
+}
+
+void CAutomationServer::EndClient(Client& client) {
+    {
+        std::lock_guard<std::mutex> lock(client.guard);
+        client.ending = true;
+        client.changed.notify_all();
+    }
+    // Unblocks a writer whose client does not read, and a reader in the middle of a message.
+    client.connection->Shutdown();
+    if (client.reader.joinable())
+        client.reader.join();
+    if (client.writer.joinable())
+        client.writer.join();
 }
 
 LRESULT CAutomationServer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -211,11 +318,12 @@ LRESULT CAutomationServer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     std::unique_ptr<IpcFields> request(reinterpret_cast<IpcFields*>(lParam));
     const DWORD id = static_cast<DWORD>(wParam);
-    Client* client = nullptr;
+    std::shared_ptr<Client> client; // kept while its request runs, even if it is let go meanwhile
     {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         auto found = m_clients.find(id);
-        client = found == m_clients.end() ? nullptr : found->second.get();
+        if (found != m_clients.end())
+            client = found->second;
     }
     if (!client)
         return 0;
@@ -224,11 +332,15 @@ LRESULT CAutomationServer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     Handle(*client, *request);
+    request.reset();
+    std::lock_guard<std::mutex> lock(client->guard);
+    client->requestPending = false;
+    client->changed.notify_all();
     return 0;
 }
 
 void CAutomationServer::RemoveClient(DWORD id) {
-    std::unique_ptr<Client> client;
+    std::shared_ptr<Client> client;
     {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         auto found = m_clients.find(id);
@@ -237,8 +349,7 @@ void CAutomationServer::RemoveClient(DWORD id) {
         client = std::move(found->second);
         m_clients.erase(found);
     }
-    if (client->reader.joinable())
-        client->reader.join();
+    EndClient(*client);
     EndConversations(*client);
 }
 
@@ -253,8 +364,8 @@ void CAutomationServer::Handle(Client& client, const IpcFields& request) {
     else if (request[0] == "dde")
         reply = Dde(client, request);
     else
-        reply = Error(E_NOTIMPL, "unknown request " + request[0]);
-    client.connection->Send(EncodeIpcFields(reply));
+        reply = Error(E_NOTIMPL, "unknown request " + Shown(request[0]));
+    Queue(client, reply);
 }
 
 CComPtr<IDispatch> CAutomationServer::Object(const CString& name) {
@@ -286,20 +397,20 @@ IpcFields CAutomationServer::Invoke(const IpcFields& request) {
         return Error(E_INVALIDARG, "invoke needs an object, a kind and a member");
     CComPtr<IDispatch> object = Object(request[1]);
     if (!object)
-        return Error(E_INVALIDARG, "no object " + request[1]);
+        return Error(E_INVALIDARG, "no object " + Shown(request[1]));
     const CString& kind = request[2];
     const WORD flags = kind == "method" ? DISPATCH_METHOD
                        : kind == "get"  ? DISPATCH_PROPERTYGET
                        : kind == "put"  ? DISPATCH_PROPERTYPUT
                                         : 0;
     if (!flags)
-        return Error(E_INVALIDARG, "unknown kind " + kind);
+        return Error(E_INVALIDARG, "unknown kind " + Shown(kind));
     std::u16string member = Utf8ToUtf16(request[3]);
     LPOLESTR names[] = {member.data()};
     DISPID id = 0;
     HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(result))
-        return Error(result, "unknown member " + request[3]);
+        return Error(result, "unknown member " + Shown(request[3]));
     std::vector<CComVariant> args;
     if (IpcFields refused = AutomationArguments(request, 4, args); !refused.empty())
         return refused;
@@ -317,7 +428,7 @@ IpcFields CAutomationServer::Invoke(const IpcFields& request) {
     if (FAILED(result)) {
         if (result == DISP_E_EXCEPTION && exception.scode)
             result = exception.scode;
-        return Error(result, description.empty() ? request[3] + " failed" : description);
+        return Error(result, description.empty() ? Shown(request[3]) + " failed" : description);
     }
     return {"ok", AutomationResultText(value)};
 }
@@ -344,11 +455,10 @@ IpcFields CAutomationServer::Advise(Client& client) {
 }
 
 void CAutomationServer::Broadcast(const IpcFields& notice) {
-    const std::vector<BYTE> message = EncodeIpcFields(notice);
     std::lock_guard<std::mutex> lock(m_clientsGuard);
     for (auto& [id, client] : m_clients)
         if (client->advised)
-            client->connection->Send(message);
+            Queue(*client, notice);
 }
 
 IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
@@ -360,7 +470,7 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
             return Error(E_INVALIDARG, "no such service");
         const HCONV conversation = m_nextConversation++;
         if (!CDdeServer::DdeServerCallback(XTYP_CONNECT, 0, conversation, request[3], "", "").result)
-            return Error(E_FAIL, "no such topic " + request[3]);
+            return Error(E_FAIL, "no such topic " + Shown(request[3]));
         CDdeServer::DdeServerCallback(XTYP_CONNECT_CONFIRM, 0, conversation, request[3], "", "");
         client.conversations[conversation] = request[3];
         return {"ok", std::to_string(conversation)};
@@ -378,7 +488,7 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
     };
     if (verb == "request") {
         DdeAnswer answer = call(XTYP_REQUEST, "");
-        return answer.hasData ? IpcFields{"ok", answer.data} : Error(E_FAIL, "no data for " + item);
+        return answer.hasData ? IpcFields{"ok", answer.data} : Error(E_FAIL, "no data for " + Shown(item));
     }
     if (verb == "poke" && request.size() == 5) {
         return call(XTYP_POKE, request[4]).result == DDE_FACK ? IpcFields{"ok"}
@@ -391,13 +501,13 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
     }
     if (verb == "advstart" && request.size() == 4) {
         if (!call(XTYP_ADVSTART, "").result)
-            return Error(E_FAIL, "no advise link on " + item);
+            return Error(E_FAIL, "no advise link on " + Shown(item));
         client.links.emplace(conversation, Upper(item));
         return {"ok"};
     }
     if (verb == "advstop" && request.size() == 4) {
         if (!client.links.erase({conversation, Upper(item)}))
-            return Error(E_INVALIDARG, "no advise link on " + item);
+            return Error(E_INVALIDARG, "no advise link on " + Shown(item));
         call(XTYP_ADVSTOP, "");
         return {"ok"};
     }
@@ -408,7 +518,7 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
         client.conversations.erase(conversation);
         return {"ok"};
     }
-    return Error(E_INVALIDARG, "unknown DDE request " + verb);
+    return Error(E_INVALIDARG, "unknown DDE request " + Shown(verb));
 }
 
 void CAutomationServer::DeliverAdvise(const CString& topic, const CString& item) {
@@ -422,8 +532,7 @@ void CAutomationServer::DeliverAdvise(const CString& topic, const CString& item)
             const DdeAnswer answer =
                 CDdeServer::DdeServerCallback(XTYP_ADVREQ, CF_TEXT, conversation, topic, item, "");
             if (answer.hasData)
-                client->connection->Send(
-                    EncodeIpcFields({"advise", std::to_string(conversation), item, answer.data}));
+                Queue(*client, {"advise", std::to_string(conversation), item, answer.data});
         }
 }
 

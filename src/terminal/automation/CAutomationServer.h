@@ -13,10 +13,17 @@
 //                                                            advise links then deliver: advise CONV ITEM DATA
 //
 // Usage rules:
-// - Start and Stop on the user-interface thread, which runs every request between its other messages;
-//   connections are read on threads of their own.
-// - Requests larger than kIpcUnbudgetedMessage share a bounded room (IpcReceiveBudget): a client whose
-//   large request finds it taken waits until others' requests finish.
+// - Start and Stop on the user-interface thread, which runs every request between its other messages
+//   (a member that keeps the window live meanwhile, such as a long send, lets other clients' requests
+//   run inside it, as the window's own commands do);
+//   each connection is read and written on two threads of its own, so that a client that does not read
+//   never holds up the program or other clients.
+// - A client has one request at a time with the interface thread; the next is read once it is answered.
+//   Requests larger than kIpcUnbudgetedMessage share a bounded room (IpcReceiveBudget) until answered: a
+//   client whose large request finds it taken waits until others' requests are done. A request of more
+//   fields than any member takes is refused unread.
+// - What waits to be written to a client is bounded: a client that falls that far behind (it does not
+//   read its replies, events or advises) is let go.
 // - A client that goes away ends its conversations and links; it closes nothing else. The session
 //   object the server hands out stays referenced by the server, so a client's going does not close
 //   the program.
@@ -55,6 +62,10 @@ private:
     class EventSink;
     void AcceptLoop();
     void ReadLoop(Client* client);
+    void WriteLoop(Client* client);
+    // Hands a message to the client's writer; a client too far behind is let go instead (FALSE).
+    bool Queue(Client& client, const IpcFields& message);
+    void EndClient(Client& client);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Handle(Client& client, const IpcFields& request);
     IpcFields Invoke(const IpcFields& request);
@@ -73,7 +84,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_acceptThread;
     std::mutex m_clientsGuard; // guards m_clients (the accept thread adds, the interface thread removes)
-    std::map<DWORD, std::unique_ptr<Client>> m_clients;
+    std::map<DWORD, std::shared_ptr<Client>> m_clients;
     DWORD m_nextClient = 1;
     HCONV m_nextConversation = 1;
     CComPtr<IDispatch> m_session;

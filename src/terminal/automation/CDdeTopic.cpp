@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
+#include "terminal/automation/LiveSend.h"
+#include "terminal/automation/ScreenPlacement.h"
 #include "terminal/document/CZnltermDoc.h"
 
 namespace qrt::term {
@@ -214,7 +217,7 @@ DdeAnswer CDdeTopic::Transaction(UINT type, UINT format, HCONV conversation, con
     case XTYP_ADVSTOP: {
         auto found = m_items.find(IsStreamName(item) ? CString(CDdeServer::kStreamItem) : item);
         if (found != m_items.end())
-            Unlink(found->second.get());
+            Unlink(conversation, found->second.get());
         m_conversationItems.erase(conversation);
         return {TRUE};
     }
@@ -242,12 +245,14 @@ DdeAnswer CDdeTopic::Transaction(UINT type, UINT format, HCONV conversation, con
     case XTYP_EXECUTE:
         return {Execute(data)};
     case XTYP_DISCONNECT: {
-        auto found = m_conversationItems.find(conversation);
-        if (found != m_conversationItems.end()) {
-            CDdeItem* linked = found->second;
-            m_conversationItems.erase(found);
-            Unlink(linked);
-        }
+        // Every link of the conversation ends, not only the one it started last.
+        std::vector<CDdeItem*> linked;
+        for (const auto& [each, item] : m_links)
+            if (each == conversation)
+                linked.push_back(item);
+        for (CDdeItem* item : linked)
+            Unlink(conversation, item);
+        m_conversationItems.erase(conversation);
         return {};
     }
     default:
@@ -277,16 +282,23 @@ BOOL CDdeTopic::AdviseStart(HCONV conversation, const CString& name) {
         item = created.get();
         m_items[key] = std::move(created);
     }
-    ++item->m_nLinks;
+    // A conversation holds one link an item however often it asks.
+    if (m_links.emplace(conversation, item).second)
+        ++item->m_nLinks;
     m_conversationItems[conversation] = item;
     return TRUE;
 }
 
-void CDdeTopic::Unlink(CDdeItem* item) {
-    if (--item->m_nLinks > 0)
+void CDdeTopic::Unlink(HCONV conversation, CDdeItem* item) {
+    if (m_links.erase({conversation, item}) == 0 || --item->m_nLinks > 0)
         return;
     for (auto it = m_conversationItems.begin(); it != m_conversationItems.end();)
         it = it->second == item ? m_conversationItems.erase(it) : std::next(it);
+    if (!item->m_bRegion) {
+        // The stream stays for the next client to link, with nothing of what came while none listened.
+        item->m_strCurrent.clear();
+        return;
+    }
     m_items.erase(item->m_strItem);
 }
 
@@ -382,6 +394,7 @@ UINT CDdeTopic::Execute(const CString& command) {
         if (!hasArguments ||
             std::sscanf(arguments.c_str(), " %d , %d , %d , %d", &x, &y, &width, &height) != 4)
             return 0;
+        LimitToScreens(x, y, width, height);
         if (main)
             main->MoveWindow(x, y, width, height, TRUE);
         return DDE_FACK;
@@ -406,9 +419,9 @@ void CDdeTopic::Poke(const CString& data) {
             continue;
         sent.push_back(text[i]);
     }
+    // The topic may be gone when this returns (its session closed while the text went out).
     if (!sent.empty())
-        m_document.SendToHost(sent.data(), static_cast<UINT>(sent.size()), CZnltermDoc::kLearnPlain, TRUE,
-                              FALSE);
+        SendKeepingWindowLive(m_document, sent, TRUE);
 }
 
 } // namespace qrt::term

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/Dde.h"
 #include "platform/Types.h"
@@ -102,7 +103,8 @@ private:
                           const CString& data);
     void OnConnect();
     BOOL AdviseStart(HCONV conversation, const CString& item);
-    void Unlink(CDdeItem* item);
+    // Ends one conversation's link on an item; a region item goes with its last link, the stream stays.
+    void Unlink(HCONV conversation, CDdeItem* item);
     UINT Execute(const CString& command);
     void Poke(const CString& data);
 
@@ -110,6 +112,9 @@ private:
     CString m_strName;
     std::map<CString, std::unique_ptr<CDdeItem>> m_items;
     std::map<HCONV, CDdeItem*> m_conversationItems;
+    // Every advise link by conversation and item: a stop for a link that does not exist changes no
+    // count, and a conversation that ends takes all its links with it.
+    std::set<std::pair<HCONV, CDdeItem*>> m_links;
 };
 
 } // namespace qrt::term

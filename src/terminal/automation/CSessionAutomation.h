@@ -41,6 +41,9 @@ public:
     CComPtr<IDispatch> GetDispatch() const;
     CComPtr<IControl> GetControl() const;
     CDdeTopic& GetDdeTopic() const { return *m_pTopic; }
+    // Expires when the session's automation goes with its document: work that let the window run
+    // (a long send) looks at it before it touches the document again.
+    std::weak_ptr<const void> GetLifeToken() const { return m_life; }
 
     void OnSessionHint(int hint, const RECT* cells) override;
     void OnSessionReceived(const char* data, UINT length) override;
@@ -55,6 +58,7 @@ private:
     CZnltermDoc& m_document;
     CComPtr<CZnltermDocDispatch> m_dispatch;
     std::unique_ptr<CDdeTopic> m_pTopic;
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };
 
 } // namespace qrt::term

@@ -11,6 +11,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
+#include "terminal/automation/LiveSend.h"
 #include "terminal/document/CZnltermDoc.h"
 
 namespace qrt::term {
@@ -263,18 +264,24 @@ HRESULT CZnlteATL::Disconnect() {
 HRESULT CZnlteATL::SendKeys(BSTR keys) {
     if (!m_pDocument)
         return E_FAIL;
-    const CString text = Ansi(keys);
-    m_pDocument->SendToHost(text.data(), static_cast<UINT>(text.size()), CZnltermDoc::kLearnPlain, TRUE,
-                            FALSE);
+    SendKeepingWindowLive(*m_pDocument, Ansi(keys), TRUE);
     return S_OK;
 }
 
 HRESULT CZnlteATL::SendUnicode(BSTR text) {
     if (!m_pDocument)
         return E_FAIL;
-    const std::u16string units = BstrToUtf16(text);
-    std::wstring wide(units.begin(), units.end());
-    m_pDocument->SendUnicodeText(wide.c_str());
+    // As the document's SendUnicodeText: each unit as the keyboard's byte for it, untranslated.
+    CTeData* data = m_pDocument->GetTeData();
+    if (!data)
+        return S_OK;
+    CString bytes;
+    for (const char16_t unit : BstrToUtf16(text)) {
+        if (unit == 0)
+            break;
+        bytes.push_back(static_cast<char>(data->Uni2Key(static_cast<WORD>(unit))));
+    }
+    SendKeepingWindowLive(*m_pDocument, bytes, FALSE);
     return S_OK;
 }
 
@@ -300,10 +307,9 @@ HRESULT CZnlteATL::SendData(VARIANT data) {
     BYTE* bytes = nullptr;
     if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&bytes))))
         return E_FAIL;
-    const std::vector<char> copy(bytes, bytes + (high - low + 1));
+    const CString copy(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - low + 1));
     SafeArrayUnaccessData(array);
-    m_pDocument->SendToHost(copy.data(), static_cast<UINT>(copy.size()), CZnltermDoc::kLearnPlain, FALSE,
-                            FALSE);
+    SendKeepingWindowLive(*m_pDocument, copy, FALSE);
     return S_OK;
 }
 

@@ -2,6 +2,7 @@
 #include "terminal/automation/CZnltermDocDispatch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CGenTePage.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/CWinApp.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnlteATL.h"
+#include "terminal/automation/LiveSend.h"
+#include "terminal/automation/ScreenPlacement.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/ErrorValue.h"
 #include "utils/URLLaunch.h"
@@ -334,6 +337,7 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
 }
 
 BOOL CZnltermDocDispatch::MoveWindow(int x, int y, int width, int height) {
+    LimitToScreens(x, y, width, height);
     if (CWnd* main = AfxGetMainWnd())
         main->MoveWindow(x, y, width, height, TRUE);
     return TRUE;
@@ -382,10 +386,10 @@ BOOL CZnltermDocDispatch::RetrieveData() {
 }
 
 BOOL CZnltermDocDispatch::SendData() {
-    if (m_pDocument && !m_szWriteBuffer.empty())
-        m_pDocument->SendToHost(m_szWriteBuffer.data(), static_cast<UINT>(m_szWriteBuffer.size()),
-                                CZnltermDoc::kLearnPlain, TRUE, FALSE);
-    m_szWriteBuffer.clear();
+    // Emptied first: a request that runs while a long text goes out may fill it anew.
+    const CString text = std::exchange(m_szWriteBuffer, CString());
+    if (m_pDocument && !text.empty())
+        SendKeepingWindowLive(*m_pDocument, text, TRUE);
     return TRUE;
 }
 

@@ -410,6 +410,11 @@ public:
     BOOL ProcessKey(UINT key, UINT keyData, UINT message);
     int SendToHost(const char* data, UINT length, int learnKind, BOOL translate, BOOL bulk,
                    const int* byteFlags = nullptr);
+    // Where the piece of text that starts at `from` ends (exclusive) as SendToHost writes it: after a
+    // carriage return (with a line feed that follows it unless bulk), at most 40 bytes on; the
+    // pieces go out 50 ms apart (kSendPieceGapMs).
+    static std::size_t SendPieceEnd(const CString& text, std::size_t from, BOOL bulk);
+    static constexpr DWORD kSendPieceGapMs = 50;
     void SendUnicodeText(const wchar_t* text);
     const char* SendReadableSequence(const char* readable);
 

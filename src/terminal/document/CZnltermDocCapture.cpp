@@ -127,10 +127,13 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
     const bool printerUsable =
         (output == kCaptureToPrinter || output == kCapturePrompt) && PrinterUsable(*m_pCapturePrinter);
     enum class Target { Nothing, File, Printer } target = Target::Nothing;
+    // A printer delivery without a printer goes to a file the user names.
+    bool printerFallback = false;
     if (output == kCaptureToFile) {
         target = Target::File;
     } else if (output == kCaptureToPrinter) {
-        target = printerUsable ? Target::Printer : Target::File; // without a printer: a file instead
+        target = printerUsable ? Target::Printer : Target::File;
+        printerFallback = !printerUsable;
     } else if (output == kCapturePrompt) {
         if (Questions().askOutput) {
             int choice = kCaptureToFile;
@@ -170,9 +173,9 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
         }
     } else if (target == Target::File) {
         CString path;
-        // Output to a file with the named file chosen copies there; otherwise (also when printing fell
-        // back to a file) the user names the file.
-        if (output == kCaptureToFile && m_Session.captureToNamedFile) {
+        // A file chosen (by the setting or at the question) with the named file chosen copies there;
+        // otherwise, and when printing fell back to a file, the user names the file.
+        if (m_Session.captureToNamedFile && !printerFallback) {
             path = m_Session.captureFileName.empty() ? DefaultCaptureFile() : m_Session.captureFileName;
         } else {
             CFileDialog dialog(FALSE, qrt::term::DocumentText(qrt::term::IDS_LOG_EXTENSION).c_str(), nullptr,

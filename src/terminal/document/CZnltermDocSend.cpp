@@ -20,10 +20,9 @@
 
 namespace {
 
-// Pieces end after a carriage return and hold at most this many bytes, this far apart: hosts and line
-// disciplines that lose typed-ahead input keep up.
+// Pieces end after a carriage return and hold at most this many bytes, kSendPieceGapMs apart: hosts and
+// line disciplines that lose typed-ahead input keep up.
 constexpr std::size_t kPieceLimit = 40;
-constexpr DWORD kPieceGapMs = 50;
 // A connection that says "would block" is tried again after a short pause for this long before the
 // rest of the text is given up.
 constexpr DWORD kWouldBlockRetryMs = 10;
@@ -200,19 +199,23 @@ int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL t
     return result;
 }
 
+std::size_t CZnltermDoc::SendPieceEnd(const CString& text, std::size_t from, BOOL bulk) {
+    // A piece ends after a carriage return (in normal mode with a following line feed); NUL bytes are
+    // data like any other.
+    std::size_t end = text.find('\r', from);
+    end = end == CString::npos ? text.size() : end + 1;
+    if (!bulk && end < text.size() && end > from && text[end - 1] == '\r' && text[end] == '\n')
+        ++end;
+    return from + std::min(end - from, kPieceLimit);
+}
+
 int CZnltermDoc::WritePieces(const CString& text, BOOL bulk) {
     std::size_t sent = 0;
     bool first = true;
     while (sent < text.size()) {
-        // A piece ends after a carriage return (in normal mode with a following line feed); NUL bytes
-        // are data like any other.
-        std::size_t end = text.find('\r', sent);
-        end = end == CString::npos ? text.size() : end + 1;
-        if (!bulk && end < text.size() && end > sent && text[end - 1] == '\r' && text[end] == '\n')
-            ++end;
-        std::size_t piece = std::min(end - sent, kPieceLimit);
+        std::size_t piece = SendPieceEnd(text, sent, bulk) - sent;
         if (!first) {
-            Sleep(kPieceGapMs);
+            Sleep(kSendPieceGapMs);
             if (bulk) {
                 MSG msg;
                 while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -221,16 +221,23 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
 
     const CString shortcut = ReadText(kShortcut, "DesktopShortcut", ini);
     char desktop[MAX_PATH] = {};
-    // A shortcut needs the saved session to point at.
+    // A shortcut needs the saved session to point at. A desktop folder that is not there yet is made, as
+    // the desktop always exists where shortcuts were first made; one that cannot be is said so.
     if (!saved.empty() && !shortcut.empty() && shortcut != "." && shortcut != ".." &&
-        shortcut.find_first_of("/\\") == CString::npos &&
-        SHGetSpecialFolderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE) && desktop[0]) {
-        CString link = desktop;
-        if (link.back() != '/')
+        shortcut.find_first_of("/\\") == CString::npos) {
+        const BOOL known = SHGetSpecialFolderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE);
+        const CString folder = known ? CString(desktop) : CString(GetDesktopFolder());
+        CString link = folder;
+        if (!link.empty() && link.back() != '/')
             link += '/';
         link += shortcut + ".lnk";
-        ZnlCreateLink(saved.c_str(), link.c_str(), shortcut.c_str(),
-                      m_Session.iconFile.empty() ? nullptr : m_Session.iconFile.c_str(), 0);
+        if (!known || ZnlCreateLink(saved.c_str(), link.c_str(), shortcut.c_str(),
+                                    m_Session.iconFile.empty() ? nullptr : m_Session.iconFile.c_str(),
+                                    0) != S_OK)
+            AfxMessageBox(("The desktop shortcut \"" + shortcut + "\" could not be created in the folder \"" +
+                           folder + "\".")
+                              .c_str(),
+                          MB_OK | MB_ICONEXCLAMATION);
     }
 
     start.savedPath = saved;

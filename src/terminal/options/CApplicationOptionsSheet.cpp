@@ -1,6 +1,7 @@
 // The Application Properties sheet and its pages and dialogs.
 #include "terminal/options/CApplicationOptionsSheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -8,18 +9,22 @@
 #include "engine/CTeData.h"
 #include "engine/EngineResources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowDC.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsIcons.h"
 #include "terminal/options/OptionsResources.h"
 #include "terminal/options/TerminalTextPages.h"
 #include "terminal/toolbars/CConfigurableToolbarPage.h"
 #include "utils/CMenuCustomData.h"
+#include "utils/CdlgKeySequence.h"
 #include "utils/DataFolders.h"
 #include "utils/RegistryHelpers.h"
 
@@ -38,6 +43,23 @@ CString FormatOne(UINT id, const CString& argument) {
     return text;
 }
 
+int TextWidth(CWnd* window, const CString& text) {
+    if (!window || !window->m_hWnd)
+        return 0;
+    CClientDC dc(window);
+    return static_cast<int>(dc.GetTextExtent(text).cx);
+}
+
+// The pixels of four horizontal dialog units of the dialog (its horizontal base unit).
+int HorizontalBaseUnit(HWND dialog) {
+    RECT units{0, 0, 4, 8};
+    ::MapDialogRect(dialog, &units);
+    return std::max(1, static_cast<int>(units.right));
+}
+
+// The list scrolls sideways as far as its widest line reaches.
+constexpr int kExtentMargin = 10;
+
 CString FormatFour(UINT id, const std::array<CString, 4>& values) {
     char text[1024];
     std::snprintf(text, sizeof text, OptionsText(id).c_str(), values[0].c_str(), values[1].c_str(),
@@ -45,28 +67,7 @@ CString FormatFour(UINT id, const std::array<CString, 4>& values) {
     return text;
 }
 
-class CSequenceEntryDialog : public CHelpDialog {
-public:
-    explicit CSequenceEntryDialog(CWnd* parent) : CHelpDialog(static_cast<UINT>(IDD_SEQUENCE_ENTRY), parent) {
-        m_lpDialogTemplate = OptionsTemplate(IDD_SEQUENCE_ENTRY);
-    }
-    void DoDataExchange(CDataExchange* dx) override {
-        CHelpDialog::DoDataExchange(dx);
-        DDX_Text(dx, IDC_SEQUENCE_TEXT, m_strText);
-    }
-    CString m_strText;
-};
-
 } // namespace
-
-BOOL EditHostSequence(CWnd* parent, CString& readable) {
-    CSequenceEntryDialog dialog(parent);
-    dialog.m_strText = readable;
-    if (dialog.DoModal() != IDOK)
-        return FALSE;
-    readable = dialog.m_strText;
-    return TRUE;
-}
 
 // ---- Application ----
 
@@ -226,6 +227,17 @@ void CdlgMouseMappingConfigure::FillSequences() {
     } else {
         list->AddString(FormatOne(IDS_MOUSE_CLICK, m_Mapping.m_strUser[0]).c_str());
     }
+    int widest = 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        CString line;
+        list->GetText(i, line);
+        const auto tab = line.find('\t');
+        // A line's width: its label up to the tab stop, then the sequence.
+        widest = std::max(widest, tab == CString::npos ? TextWidth(list, line)
+                                                       : 32 * HorizontalBaseUnit(m_hWnd) / 4 +
+                                                             TextWidth(list, line.substr(tab + 1)));
+    }
+    list->SetHorizontalExtent(widest + kExtentMargin);
     list->SetCurSel(std::min(m_nSelectedSequence, list->GetCount() - 1));
 }
 
@@ -246,9 +258,11 @@ void CdlgMouseMappingConfigure::OnDefine() {
     if (selection < 0)
         return;
     m_nSelectedSequence = selection;
-    CString text = m_Mapping.m_strUser[static_cast<size_t>(selection)];
-    if (EditHostSequence(this, text)) {
-        m_Mapping.m_strUser[static_cast<size_t>(selection)] = text;
+    // "Define Sequence", with its buttons for control characters and terminal keys.
+    CdlgKeySequence dialog(this);
+    dialog.m_strSequence = m_Mapping.m_strUser[static_cast<size_t>(selection)];
+    if (dialog.DoModal() == IDOK) {
+        m_Mapping.m_strUser[static_cast<size_t>(selection)] = dialog.m_strSequence;
         FillSequences();
     }
 }
@@ -308,6 +322,18 @@ BOOL CppMouseMappings::OnInitDialog() {
     if (m_nButtons >= 3)
         if (CWnd* middle = GetDlgItem(IDC_MOUSE_SHOW_MIDDLE))
             middle->EnableWindow(TRUE);
+    ShowOptionsIcon(m_hWnd, IDC_MOUSE_ICON,
+                    m_nButtons >= 3 ? IDI_MOUSE_THREE_BUTTONS : IDI_MOUSE_TWO_BUTTONS);
+    // One tab stop after the widest action name, so that the descriptions stand in one column.
+    auto* list = static_cast<CListBox*>(GetDlgItem(IDC_MOUSE_LIST));
+    int widest = 0;
+    for (const CMouseMappingInfo& mapping : m_Mappings)
+        widest =
+            std::max(widest, TextWidth(list, LoadEngineString(static_cast<UINT>(mapping.m_nEvent)) + ": "));
+    const int base = HorizontalBaseUnit(m_hWnd);
+    const int stop = widest * 4 / base + 10;
+    list->SetTabStops(1, &stop);
+    m_nTabPixels = stop * base / 4;
     BuildList();
     OnSelection();
     return TRUE;
@@ -318,14 +344,16 @@ void CppMouseMappings::BuildList() {
     list->ResetContent();
     const int shown[] = {m_bShowLeft, m_bShowMiddle, m_bShowRight};
     int selection = 0;
+    int widest = 0;
     for (int button = 0; button < 3; ++button) {
         if (!shown[button])
             continue;
         for (int action = 0; action < 3; ++action) {
             const int index = button * 3 + action;
             const CMouseMappingInfo& mapping = m_Mappings[static_cast<size_t>(index)];
-            const CString line =
-                LoadEngineString(static_cast<UINT>(mapping.m_nEvent)) + ": " + Describe(mapping, action == 2);
+            const CString description = Describe(mapping, action == 2);
+            const CString line = LoadEngineString(static_cast<UINT>(mapping.m_nEvent)) + ": \t" + description;
+            widest = std::max(widest, m_nTabPixels + TextWidth(list, description));
             const int at = list->AddString(line.c_str());
             list->SetItemData(at, static_cast<DWORD_PTR>(index));
             if (index == m_nSelected)
@@ -333,6 +361,7 @@ void CppMouseMappings::BuildList() {
         }
     }
     list->SetCurSel(selection);
+    list->SetHorizontalExtent(widest + kExtentMargin);
 }
 
 void CppMouseMappings::OnShow() {

@@ -16,10 +16,6 @@ class CTeData;
 
 namespace qrt::term::options {
 
-// A replaceable editor of one host sequence in readable form; the default is a one-line entry dialog.
-// TRUE when the user accepted a new text.
-BOOL EditHostSequence(CWnd* parent, CString& readable);
-
 class CHelpSettingsPage : public CHelpPropertyPage {
     DECLARE_DYNAMIC(CHelpSettingsPage)
 public:
@@ -120,6 +116,8 @@ protected:
 private:
     void BuildList();
     int m_nSelected = 0;
+    // Where the descriptions start in the list, in pixels (one tab stop after the widest action name).
+    int m_nTabPixels = 0;
 };
 
 class CApplicationOptionsSheet : public CHelpPropertySheet {

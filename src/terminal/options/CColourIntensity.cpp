@@ -4,6 +4,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonControls.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsIcons.h"
 #include "terminal/options/OptionsResources.h"
 #include "utils/RegistryHelpers.h"
 
@@ -44,6 +45,10 @@ void CColourIntensity::Show(int brightness, int contrast, int restricted) {
 
 BOOL CColourIntensity::OnInitDialog() {
     CHelpPropertyPage::OnInitDialog();
+    ShowOptionsIcon(m_hWnd, IDC_BRIGHTNESS_LOW_ICON, IDI_BRIGHTNESS_LOW);
+    ShowOptionsIcon(m_hWnd, IDC_BRIGHTNESS_HIGH_ICON, IDI_BRIGHTNESS_HIGH);
+    ShowOptionsIcon(m_hWnd, IDC_CONTRAST_LOW_ICON, IDI_CONTRAST_LOW);
+    ShowOptionsIcon(m_hWnd, IDC_CONTRAST_HIGH_ICON, IDI_CONTRAST_HIGH);
     if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_BRIGHTNESS))) {
         slider->SetRange(kMinBrightness, kMaxBrightness);
         slider->SetPageSize(6);

@@ -11,6 +11,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/COptionsTEPrinting.h"
 #include "terminal/options/OptionsResources.h"
+#include "terminal/options/PersonalFolder.h"
 
 namespace qrt::term::options {
 namespace {
@@ -179,6 +180,7 @@ void CLoggingSettings::OnUnformatted() {
 
 void CLoggingSettings::OnBrowse() {
     UpdateData(TRUE);
+    PersonalFolderScope personal;
     CFileDialog dialog(FALSE, OptionsText(IDS_LOG_EXTENSION).c_str(), m_strFileName.c_str(),
                        OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, OptionsText(IDS_LOG_FILTER).c_str(), this);
     if (dialog.DoModal() == IDOK) {
@@ -188,10 +190,10 @@ void CLoggingSettings::OnBrowse() {
 }
 
 void CLoggingSettings::OnChangeFont() {
-    CString printer;
-    if (IsDlgButtonChecked(IDC_PRINT_DEFAULT_PRINTER) != BST_CHECKED)
-        GetDlgItemText(IDC_PRINTER, printer);
-    ChoosePrinterFont(this, printer, m_pFont);
+    CString named;
+    GetDlgItemText(IDC_PRINTER, named);
+    ChoosePrinterFont(
+        this, FontPrinterName(IsDlgButtonChecked(IDC_PRINT_DEFAULT_PRINTER) == BST_CHECKED, named), m_pFont);
 }
 
 bool CLoggingSettings::IsUsableCaptureFile(const CString& path) {

@@ -7,6 +7,7 @@
 #include "charsets/CharacterSets.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
@@ -37,8 +38,30 @@ void FillPrinterList(CComboBox* combo) {
             combo->AddString(printers[i].pName);
 }
 
+CString FontPrinterName(BOOL useDefault, const CString& named) {
+    if (!useDefault)
+        return named;
+    char device[256] = {};
+    GetProfileString("windows", "device", ",,,", device, sizeof device);
+    CString name(device);
+    name = name.substr(0, name.find(','));
+    if (name.empty()) {
+        char buffer[256] = {};
+        DWORD size = sizeof buffer;
+        if (GetDefaultPrinterA(buffer, &size))
+            name = buffer;
+    }
+    return name;
+}
+
 BOOL ChoosePrinterFont(CWnd* parent, const CString& printerName,
                        std::unique_ptr<CTEPrinter::FontBlock>& font) {
+    // The fonts offered are the printer's: the dialog works on the printer's own device context.
+    CDC printer;
+    if (printerName.empty() || !printer.CreateDC(nullptr, printerName.c_str(), nullptr, nullptr)) {
+        AfxMessageBox(OptionsText(IDS_PRINTER_NOT_AVAILABLE).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     LOGFONTA record{};
     if (font) {
         std::memcpy(&record, font->data(), sizeof record);
@@ -55,8 +78,7 @@ BOOL ChoosePrinterFont(CWnd* parent, const CString& printerName,
         }
         std::strncpy(record.lfFaceName, face.c_str(), sizeof record.lfFaceName - 1);
     }
-    (void)printerName; // the layer's font dialog offers the fonts every printer page can use
-    CFontDialog dialog(&record, CF_PRINTERFONTS, nullptr, parent);
+    CFontDialog dialog(&record, CF_PRINTERFONTS, &printer, parent);
     if (dialog.DoModal() != IDOK)
         return FALSE;
     dialog.GetCurrentFont(&record);
@@ -193,10 +215,10 @@ void COptionsTEPrinting::OnTimeoutOn() {
 }
 
 void COptionsTEPrinting::OnChangeFont() {
-    CString printer;
-    if (IsDlgButtonChecked(IDC_PRINT_DEFAULT_PRINTER) != BST_CHECKED)
-        GetDlgItemText(IDC_PRINTER, printer);
-    ChoosePrinterFont(this, printer, m_pFont);
+    CString named;
+    GetDlgItemText(IDC_PRINTER, named);
+    ChoosePrinterFont(
+        this, FontPrinterName(IsDlgButtonChecked(IDC_PRINT_DEFAULT_PRINTER) == BST_CHECKED, named), m_pFont);
 }
 
 BOOL COptionsTEPrinting::OnKillActive() {

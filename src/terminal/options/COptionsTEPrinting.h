@@ -14,8 +14,12 @@ namespace qrt::term::options {
 
 // Adds the names of the local and connected printers to a combo box, in enumeration order.
 void FillPrinterList(CComboBox* combo);
-// Lets the user choose a printer font for the printer (the default printer when the name is empty) on
-// the record, which is made when there is none; TRUE when the user chose one.
+// The printer a font is chosen for: the named one, or with useDefault the Windows default printer (the
+// first field of the profile's "device" entry, else the machine's default printer).
+CString FontPrinterName(BOOL useDefault, const CString& named);
+// Lets the user choose, among the fonts of the printer (opened for it), a font on the record, which is
+// made when there is none; TRUE when the user chose one. A printer that cannot be opened is reported
+// ("Specified printer is not available") and no font is offered.
 BOOL ChoosePrinterFont(CWnd* parent, const CString& printerName,
                        std::unique_ptr<CTEPrinter::FontBlock>& font);
 

@@ -10,6 +10,7 @@
 #include "platform/ui/DialogGallery.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
+#include "terminal/options/PersonalFolder.h"
 #include "utils/RegistryHelpers.h"
 
 namespace qrt::term::options {
@@ -67,6 +68,7 @@ void COptionsOthersPage::OnBrowse() {
     m_bCheckScript = FALSE;
     UpdateData(TRUE);
     m_bCheckScript = TRUE;
+    PersonalFolderScope personal;
     CFileDialog dialog(TRUE, OptionsText(IDS_SCRIPT_EXTENSION).c_str(), m_strScript.c_str(),
                        OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OptionsText(IDS_SCRIPT_FILTER).c_str(), this);
     if (dialog.DoModal() == IDOK) {

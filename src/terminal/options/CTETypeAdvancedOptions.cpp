@@ -32,6 +32,7 @@ IMPLEMENT_DYNAMIC(CTETypeAdvancedOptions, CHelpPropertyPage)
 BEGIN_MESSAGE_MAP(CTETypeAdvancedOptions, CHelpPropertyPage)
 ON_NOTIFY(NM_CLICK, IDC_ADVANCED_TREE, OnClickTree)
 ON_NOTIFY(NM_DBLCLK, IDC_ADVANCED_TREE, OnClickTree)
+ON_MESSAGE(WM_HELP, OnHelp)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -73,6 +74,13 @@ BOOL CTETypeAdvancedOptions::OnInitDialog() {
 
 void CTETypeAdvancedOptions::OnClickTree(NMHDR* header, LRESULT* result) {
     m_engine.OnClickAdvancedOptionsTree(header, result);
+}
+
+LRESULT CTETypeAdvancedOptions::OnHelp(WPARAM wParam, LPARAM lParam) {
+    auto* info = reinterpret_cast<LPHELPINFO>(lParam);
+    if (info && info->iCtrlId == IDC_ADVANCED_TREE)
+        m_engine.OnHelp(wParam, info);
+    return CHelpPropertyPage::OnHelp(wParam, lParam);
 }
 
 void CTETypeAdvancedOptions::OnOK() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "charsets/CharacterSets.h"
 #include "platform/SystemColors.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr const char* kBitmapFace = CTeData::kBitmapFace;
 constexpr const char* kCourierNew = "Courier New";
+constexpr const char* kFontListFailed = "Error: Failed to get list of fonts";
 
 CString Upper(CString text) {
     for (char& c : text)
@@ -60,6 +62,16 @@ struct FaceEnumeration {
     bool bitmapAdded = false;
 };
 
+// A face that cannot be kept stops the enumeration, which then reports failure.
+int Keep(std::vector<TeFontDescription>& faces, const TeFontDescription& record) {
+    try {
+        faces.push_back(record);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
 int AddFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM data) {
     auto* enumeration = reinterpret_cast<FaceEnumeration*>(data);
     const CString face = font->lfFaceName;
@@ -71,12 +83,11 @@ int AddFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM data) {
             return 1;
         TeFontDescription record = FromEnumerated(font);
         record.SetFaceName(kBitmapFace);
-        enumeration->faces->push_back(record);
         enumeration->bitmapAdded = true;
-        return 1;
+        return Keep(*enumeration->faces, record);
     }
     if (enumeration->showAll || IsSupportedTerminalFont(face))
-        enumeration->faces->push_back(FromEnumerated(font));
+        return Keep(*enumeration->faces, FromEnumerated(font));
     return 1;
 }
 
@@ -113,6 +124,9 @@ BEGIN_MESSAGE_MAP(CTeFontPropertyPage, CHelpPropertyPage)
 ON_CBN_SELCHANGE(IDC_FONT_FACE, OnFaceChosen)
 ON_CBN_SELCHANGE(IDC_FONT_STYLE, OnStyleChosen)
 ON_CBN_SELCHANGE(IDC_FONT_SIZE, OnSizeChosen)
+ON_CBN_EDITCHANGE(IDC_FONT_FACE, OnFaceTyped)
+ON_CBN_EDITCHANGE(IDC_FONT_STYLE, OnStyleTyped)
+ON_CBN_EDITCHANGE(IDC_FONT_SIZE, OnSizeTyped)
 ON_BN_CLICKED(IDC_FONT_SUPPORTED, OnShowSupported)
 ON_BN_CLICKED(IDC_FONT_ALL, OnShowAll)
 ON_BN_CLICKED(IDC_FONT_PRESERVE_ASPECT, OnPreserveAspect)
@@ -177,10 +191,17 @@ void CTeFontPropertyPage::FillFaces() {
     m_Faces.clear();
     FaceEnumeration enumeration{&m_Faces, m_bShowAll != FALSE};
     HDC screen = GetDC(nullptr);
-    EnumFontFamilies(screen, nullptr, AddFace, reinterpret_cast<LPARAM>(&enumeration));
+    bool listed = EnumFontFamilies(screen, nullptr, AddFace, reinterpret_cast<LPARAM>(&enumeration)) != 0;
     ReleaseDC(nullptr, screen);
-    for (const TeFontDescription& face : m_Faces)
-        faces->AddString(face.GetFaceName().c_str());
+    for (const TeFontDescription& face : m_Faces) {
+        const int added = faces->AddString(face.GetFaceName().c_str());
+        if (added < 0) { // CB_ERR or CB_ERRSPACE
+            listed = false;
+            break;
+        }
+    }
+    if (!listed)
+        AfxMessageBox(kFontListFailed, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTeFontPropertyPage::SelectFace() {
@@ -313,6 +334,35 @@ void CTeFontPropertyPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
 void CTeFontPropertyPage::OnSizeChosen() {
     ApplyHeight();
     m_bFontChanged = TRUE;
+}
+
+BOOL CTeFontPropertyPage::SelectTyped(int id) {
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(id));
+    if (!combo)
+        return FALSE;
+    CString typed;
+    combo->GetWindowText(typed);
+    const int index = combo->FindStringExact(-1, typed.c_str());
+    if (index < 0)
+        return FALSE;
+    if (combo->GetCurSel() != index)
+        combo->SetCurSel(index);
+    return TRUE;
+}
+
+void CTeFontPropertyPage::OnFaceTyped() {
+    if (SelectTyped(IDC_FONT_FACE))
+        OnFaceChosen();
+}
+
+void CTeFontPropertyPage::OnStyleTyped() {
+    if (SelectTyped(IDC_FONT_STYLE))
+        OnStyleChosen();
+}
+
+void CTeFontPropertyPage::OnSizeTyped() {
+    if (SelectTyped(IDC_FONT_SIZE))
+        OnSizeChosen();
 }
 
 void CTeFontPropertyPage::OnShowSupported() {

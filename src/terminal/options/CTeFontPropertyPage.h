@@ -45,6 +45,10 @@ protected:
     afx_msg void OnFaceChosen();
     afx_msg void OnStyleChosen();
     afx_msg void OnSizeChosen();
+    // A name typed into a list that matches one of its entries chooses that entry.
+    afx_msg void OnFaceTyped();
+    afx_msg void OnStyleTyped();
+    afx_msg void OnSizeTyped();
     afx_msg void OnShowSupported();
     afx_msg void OnShowAll();
     afx_msg void OnPreserveAspect();
@@ -57,6 +61,8 @@ private:
     void ApplyHeight();
     void RepaintSample();
     CString SelectedText(int id) const;
+    // Selects the entry that the typed text names exactly; FALSE when none does.
+    BOOL SelectTyped(int id);
 
     TeFontDescription m_Working;
     TeFontDescription* m_pTarget = nullptr;

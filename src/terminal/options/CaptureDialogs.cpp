@@ -94,10 +94,9 @@ void CLoggingAskPrinterSettings::OnFontChoice(UINT id) {
 }
 
 void CLoggingAskPrinterSettings::OnChangeFont() {
-    CString printer;
-    if (!m_bUseDefaultPrinter)
-        GetDlgItemText(IDC_PRINTER, printer);
-    ChoosePrinterFont(this, printer, m_pFont);
+    CString named;
+    GetDlgItemText(IDC_PRINTER, named);
+    ChoosePrinterFont(this, FontPrinterName(m_bUseDefaultPrinter, named), m_pFont);
 }
 
 void CLoggingAskPrinterSettings::OnOK() {

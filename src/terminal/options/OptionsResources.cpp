@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/WindowApi.h"
+#include "terminal/options/OptionsIcons.h"
 
 namespace qrt::term::options {
 namespace {
@@ -274,8 +275,9 @@ const DialogTemplate kClosurePage = Page("Closure Options", kClosureItems);
 
 const DialogItem kMouseItems[] = {
     {DialogControl::Static, IDC_STATIC, "&Mouse Configuration:"},
-    {DialogControl::ListBox, IDC_MOUSE_LIST, nullptr, WS_VSCROLL | WS_BORDER | WS_HSCROLL},
+    {DialogControl::ListBox, IDC_MOUSE_LIST, nullptr, LBS_USETABSTOPS | WS_VSCROLL | WS_BORDER | WS_HSCROLL},
     {DialogControl::PushButton, IDC_MOUSE_CONFIGURE, "&Configure..."},
+    {DialogControl::Static, IDC_MOUSE_ICON, nullptr, SS_ICON},
     {DialogControl::CheckBox, IDC_MOUSE_SINGLE_IMMEDIATE, "&Action single clicks immediately"},
     {DialogControl::GroupBox, IDC_STATIC, "Show Messages for buttons", 0, 0, 0, 0, 0, true},
     {DialogControl::CheckBox, IDC_MOUSE_SHOW_LEFT, "&Left", 0, 0, 0, 0, 0, true},
@@ -289,21 +291,14 @@ const DialogItem kMouseConfigureItems[] = {
     {DialogControl::RadioButton, IDC_MOUSE_DEFAULT, "Default &Functionality"},
     {DialogControl::Static, IDC_MOUSE_DEFAULT_LABEL, "", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
     {DialogControl::RadioButton, IDC_MOUSE_SEND, "&Send Sequence to Remote Application"},
-    {DialogControl::ListBox, IDC_MOUSE_SEQUENCES, nullptr, WS_VSCROLL | WS_BORDER},
+    {DialogControl::ListBox, IDC_MOUSE_SEQUENCES, nullptr,
+     LBS_USETABSTOPS | WS_VSCROLL | WS_BORDER | WS_HSCROLL},
     {DialogControl::PushButton, IDC_MOUSE_DEFINE, "D&efine..."},
     {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
     {DialogControl::PushButton, IDCANCEL, "Cancel"},
 };
 const DialogTemplate kMouseConfigureDialog =
     MakeDialogTemplate("Mouse Mapping", 0, 0, 0, kMouseConfigureItems);
-
-const DialogItem kSequenceItems[] = {
-    {DialogControl::Static, IDC_STATIC, "&Sequence:"},
-    {DialogControl::Edit, IDC_SEQUENCE_TEXT, nullptr, ES_AUTOHSCROLL},
-    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
-    {DialogControl::PushButton, IDCANCEL, "Cancel"},
-};
-const DialogTemplate kSequenceDialog = MakeDialogTemplate("Key Sequence", 0, 0, 0, kSequenceItems);
 
 const DialogItem kRemoteSystemItems[] = {
     {DialogControl::Static, IDC_REMOTE_SYSTEM_NOTE,
@@ -316,16 +311,21 @@ const DialogItem kRemoteSystemItems[] = {
 const DialogTemplate kRemoteSystemDialog = MakeDialogTemplate("Remote System", 0, 0, 0, kRemoteSystemItems);
 
 const DialogItem kColourItems[] = {
-    {DialogControl::Static, IDC_STATIC, "&Brightness:"},
-    {DialogControl::TrackBar, IDC_BRIGHTNESS, nullptr, TBS_AUTOTICKS},
-    {DialogControl::Static, IDC_STATIC, "&Contrast:"},
-    {DialogControl::TrackBar, IDC_CONTRAST, nullptr, TBS_AUTOTICKS},
-    {DialogControl::CheckBox, IDC_RESTRICTED, "&Restricted effect on base colors."},
-    {DialogControl::PushButton, IDC_RESTORE_DEFAULT, "Restore &Default"},
-    {DialogControl::PushButton, IDC_RESTORE_GLOBAL, "Restore &Global"},
-    {DialogControl::PushButton, IDC_SAVE_GLOBAL, "&Save as Global"},
+    {DialogControl::Static, IDC_STATIC, "&Brightness:", 0, 7, 14, 44, 9},
+    {DialogControl::Static, IDC_BRIGHTNESS_LOW_ICON, nullptr, SS_ICON, 54, 8, 20, 20},
+    {DialogControl::TrackBar, IDC_BRIGHTNESS, nullptr, TBS_AUTOTICKS, 78, 10, 120, 18},
+    {DialogControl::Static, IDC_BRIGHTNESS_HIGH_ICON, nullptr, SS_ICON, 202, 8, 20, 20},
+    {DialogControl::Static, IDC_STATIC, "&Contrast:", 0, 7, 42, 44, 9},
+    {DialogControl::Static, IDC_CONTRAST_LOW_ICON, nullptr, SS_ICON, 54, 36, 20, 20},
+    {DialogControl::TrackBar, IDC_CONTRAST, nullptr, TBS_AUTOTICKS, 78, 38, 120, 18},
+    {DialogControl::Static, IDC_CONTRAST_HIGH_ICON, nullptr, SS_ICON, 202, 36, 20, 20},
+    {DialogControl::CheckBox, IDC_RESTRICTED, "&Restricted effect on base colors.", 0, 7, 66, 200, 10},
+    {DialogControl::PushButton, IDC_RESTORE_DEFAULT, "Restore &Default", 0, 7, 84, 70, 14},
+    {DialogControl::PushButton, IDC_RESTORE_GLOBAL, "Restore &Global", 0, 80, 84, 70, 14},
+    {DialogControl::PushButton, IDC_SAVE_GLOBAL, "&Save as Global", 0, 153, 84, 70, 14},
 };
-const DialogTemplate kColourPage = Page("Color Intensity", kColourItems);
+// The sliders keep their pictures at their ends: a layout of fixed places.
+const DialogTemplate kColourPage = MakeDialogTemplate("Color Intensity", WS_CHILD, 230, 104, kColourItems);
 
 const DialogItem kFontItems[] = {
     {DialogControl::Static, IDC_STATIC, "&Font Name:"},
@@ -337,8 +337,8 @@ const DialogItem kFontItems[] = {
     {DialogControl::RadioButton, IDC_FONT_SUPPORTED, "S&how only supported fonts"},
     {DialogControl::RadioButton, IDC_FONT_ALL, "Show all True &Type fonts"},
     // The sample draws itself: the width and lines of its text only give it the size of a large font.
-    {DialogControl::PushButton, IDC_FONT_SAMPLE, "MMMMMMMMMMMMMMMMMMMMMMMMMMMM\n \n ",
-     BS_OWNERDRAW, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
+    {DialogControl::PushButton, IDC_FONT_SAMPLE, "MMMMMMMMMMMMMMMMMMMMMMMMMMMM\n \n ", BS_OWNERDRAW, 0, 0, 0,
+     0, false, nullptr, DialogPlace::Row},
     {DialogControl::CheckBox, IDC_FONT_PRESERVE_ASPECT, "&Preserve font aspect ratio"},
     {DialogControl::CheckBox, IDC_FONT_DEFAULT_WIDTH_ONLY, "Apply &only to default column width"},
     {DialogControl::Static, IDC_FONT_NOTE, ""},
@@ -420,7 +420,6 @@ const OptionsTemplateEntry kTemplates[] = {
     {IDD_CLOSURE_PAGE, &kClosurePage},
     {IDD_MOUSE_PAGE, &kMousePage},
     {IDD_MOUSE_CONFIGURE, &kMouseConfigureDialog},
-    {IDD_SEQUENCE_ENTRY, &kSequenceDialog},
     {IDD_STARTUP_PAGE, &kStartupPage},
     {IDD_GENERAL_PAGE, &kGeneralPage},
     {IDD_CAPTURE_PAGE, &kCapturePage},
@@ -436,8 +435,21 @@ const OptionsTemplateEntry kTemplates[] = {
 };
 
 // The templates and strings join the program's resources, where the dialog gallery lists them.
-const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0,
-                                 &DialogResourceEntries<kTemplates>};
+// The dialogs, and the pictures the pages and the colour intensity bar show.
+const ResourceEntry* OptionsEntries(std::size_t* count) {
+    static const std::vector<ResourceEntry> entries = [] {
+        std::size_t dialogs = 0;
+        const ResourceEntry* first = DialogResourceEntries<kTemplates>(&dialogs);
+        std::vector<ResourceEntry> made(first, first + dialogs);
+        const std::vector<ResourceEntry>& icons = OptionsIconEntries();
+        made.insert(made.end(), icons.begin(), icons.end());
+        return made;
+    }();
+    *count = entries.size();
+    return entries.data();
+}
+
+const ModuleResources kResources{kStrings, std::size(kStrings), nullptr, 0, &OptionsEntries};
 
 } // namespace
 QRT_MODULE_MORE_RESOURCES(kResources)

@@ -170,6 +170,7 @@ enum : UINT {
     IDC_MOUSE_SHOW_MIDDLE = 2455,
     IDC_MOUSE_SHOW_RIGHT = 2456,
     IDC_MOUSE_SINGLE_IMMEDIATE = 2496,
+    IDC_MOUSE_ICON = 2440,
     IDD_MOUSE_CONFIGURE = 2116,
     IDC_MOUSE_DISABLED = 2441,
     IDC_MOUSE_DEFAULT = 2442,
@@ -177,8 +178,6 @@ enum : UINT {
     IDC_MOUSE_DEFAULT_LABEL = 2453,
     IDC_MOUSE_SEQUENCES = 2456, // in the configure dialog, where no Right box is
     IDC_MOUSE_DEFINE = 2457,
-    IDD_SEQUENCE_ENTRY = 2120,
-    IDC_SEQUENCE_TEXT = 2130,
 
     // Remote System dialog.
     IDD_REMOTE_SYSTEM = 2000,
@@ -193,6 +192,11 @@ enum : UINT {
     IDC_SAVE_GLOBAL = 1179,
     IDC_RESTRICTED = 1182,
     IDC_BRIGHTNESS = 1183,
+    // The pictures at the sliders' ends (numbered by the icons they show).
+    IDC_BRIGHTNESS_LOW_ICON = 1213,
+    IDC_BRIGHTNESS_HIGH_ICON = 1209,
+    IDC_CONTRAST_LOW_ICON = 1207,
+    IDC_CONTRAST_HIGH_ICON = 1211,
 
     // Font page.
     IDD_FONT_PAGE = 2111,

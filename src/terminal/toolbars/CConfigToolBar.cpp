@@ -112,9 +112,11 @@ void CConfigToolBar::LoadButtons(CZnltermDoc* document) {
 void CConfigToolBar::LoadButtons(const CMenuCustomData* data) {
     if (!data)
         return;
+    // Each tool goes under the id it was added with, its button's command (separators count in it).
     if (m_toolTip.m_hWnd)
-        for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i)
-            m_toolTip.DelTool(m_buttons[static_cast<std::size_t>(i)].get(), kFirstToolbarCommand + i);
+        for (const auto& button : m_buttons)
+            if (button->m_hWnd)
+                m_toolTip.DelTool(button.get(), static_cast<UINT_PTR>(button->GetDlgCtrlID()));
     FreeButtons();
     if (!m_images.GetSafeHandle())
         m_images.Create(kButtonImageWidth, kButtonImageHeight, ILC_COLOR24 | ILC_MASK, 0, 20);

@@ -30,8 +30,8 @@ struct AttributeLetter {
 constexpr AttributeLetter kLetters[] = {{0x10, 'B'}, {0x20, 'D'}, {0x08, 'I'},
                                         {0x02, 'K'}, {0x01, 'R'}, {0x04, 'U'}};
 
-// Emulations whose cells carry palette colours.
-constexpr const char* kColourEmulators[] = {"VT320", "SCO", "AT386", "TI928", "THEOS", "VT420"};
+// Emulations whose cells carry palette colours (the SCO console is installed as "SCOANSI").
+constexpr const char* kColourEmulators[] = {"VT320", "SCO", "SCOANSI", "AT386", "TI928", "THEOS", "VT420"};
 
 constexpr int kColourControls[] = {IDC_CELL_COLOUR_LABEL, IDC_CELL_FOREGROUND_LABEL, IDC_CELL_FOREGROUND,
                                    IDC_CELL_BACKGROUND_LABEL, IDC_CELL_BACKGROUND};
@@ -65,6 +65,12 @@ BOOL CToolbarCellProperties::HasColourIndexes(const CString& emulator) {
 
 void CToolbarCellProperties::SetCell(int column, int row, CGenTePage* page, const CString& emulator,
                                      BOOL lineOneIsFirstTerminalLine) {
+    // The cell last shown may be gone: the screen has fewer lines or columns since (a repaint repeats
+    // the last cell).
+    if (page && (column < 0 || row < 0 || column >= page->m_nColumns || row >= page->m_nRows)) {
+        ClearCell();
+        return;
+    }
     m_nLastColumn = column;
     m_nLastRow = row;
     m_strEmulator = emulator;

@@ -363,6 +363,17 @@ void CZnltermView::FlushRepaint() {
     }
 }
 
+void CZnltermView::QueueScrolledRepaint(CGenTePage* page) {
+    // "Quality" image support: the whole view is drawn again, so that a picture that reaches beyond the
+    // scrolling region never shows in two pieces; "Speed" draws the scrolled rows only.
+    CZnltermDoc* document = GetDocument();
+    if (document && document->GetImageSupportSpeed() == 0)
+        QueueRepaintAll();
+    else
+        QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
+                                      page->m_nBottomMargin - page->m_nTopMargin + 1));
+}
+
 void CZnltermView::ScrollPending(CGenTePage* page, int lines) {
     CTeData* data = GetTeData();
     if (!page || !data || lines <= 0)
@@ -370,8 +381,7 @@ void CZnltermView::ScrollPending(CGenTePage* page, int lines) {
     // The scrolled band moves on screen with the next frame.
     if (data->m_pThinClient)
         ScrollThinClient(-lines);
-    QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
-                                  page->m_nBottomMargin - page->m_nTopMargin + 1));
+    QueueScrolledRepaint(page);
     // Lines that left the top went into the scroll-back: the bar shows them.
     SetUpScrollBar(data, page);
 }
@@ -556,8 +566,7 @@ void CZnltermView::ScrollLines(CGenTePage* page, int lines) {
     page->m_nViewTop = position;
     page->m_nSavedViewTop = position;
     m_nLinesScrolledBack = maximum - position;
-    QueueRepaint(CellRectToPixels(page->m_nTopMargin, 0, page->m_nColumns,
-                                  page->m_nBottomMargin - page->m_nTopMargin + 1));
+    QueueScrolledRepaint(page);
     if (m_hWnd)
         SetScrollPos(m_hWnd, SB_VERT, position, TRUE);
     m_nScrollBarShown[1] = position;

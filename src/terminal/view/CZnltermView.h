@@ -25,19 +25,20 @@
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/Palette.h"
-#include "terminal/view/CMenuCustomDataSource.h"
 #include "terminal/view/CHelperPalette.h"
+#include "terminal/view/CMenuCustomDataSource.h"
 #include "utils/CDib.h"
 
 class CGenTePage;
 class CMouseMappingInfo;
 class CParsedURL;
 class CTeData;
+class CTheosFileTransfer;
 class CZnltermDoc;
 namespace qrt::term {
 class CHandOverComms;
 class CReadThread;
-}
+} // namespace qrt::term
 
 class CZnltermView : public CView {
     DECLARE_DYNCREATE(CZnltermView)
@@ -159,6 +160,7 @@ public:
     // Changes that wait: for the display's next frame, and (pixels) for the rules' sweep.
     BOOL IsFrameWaiting() const { return m_bFramePending; }
     RECT GetHeldRect() const { return m_rectHeld; }
+    RECT GetPendingRect() const { return m_rectPending; }
     BOOL FontFits() const { return m_bFontFits; }
 
     // ---- Received data, hints and scrolling ----
@@ -209,7 +211,6 @@ public:
     // the mouse; off the screen they are removed.
     CString SubstituteMouseTokens(const CString& text);
     static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
-
 
     // ---- Marked text ----
     // Selection modes: 0 none, 1 and 2 a press waiting to become a line (3) or block (4) selection.
@@ -297,7 +298,10 @@ public:
     // unread on the screen.
     BOOL SetTransferHold(BOOL hold);
     // Copies received files (pairs of the host's name and the temporary file) where the user chooses.
-    void PlaceReceivedFiles(const CStringArray& names);
+    // With rules (a ZMODEM receive's), a file whose name does not fit their pattern is dropped, and one
+    // copied into the folder of the first without the user choosing its place meets an existing file as
+    // their flags say.
+    void PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules = nullptr);
     afx_msg void OnZmodemReceive();
     afx_msg void OnZmodemSend();
     afx_msg void OnZmodemConfigure();
@@ -413,6 +417,8 @@ private:
     // Collects a pixel rectangle for the next frame; the frame timer invalidates the collected area.
     void QueueRepaint(const RECT& pixels);
     void QueueRepaintAll();
+    // What a scroll draws again: the scrolling region, or the whole view in image quality mode.
+    void QueueScrolledRepaint(CGenTePage* page);
     void FlushRepaint();
     void MeasureFont(CDC* dc, const LOGFONTA& font, int& cellWidth, int& cellHeight) const;
     void RebuildBitmapFonts(CTeData* data, const LOGFONTA& fitted);

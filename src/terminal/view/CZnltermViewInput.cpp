@@ -289,7 +289,17 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
                 StopButtonClick(button);
                 return;
             }
-            // A single click waits until it cannot become a double click.
+            // "Action single clicks immediately": the click acts now; otherwise it waits until it can
+            // no longer become a double click.
+            if (CTeData* data = GetTeData(); data && data->m_bMouseMappingOn) {
+                if (data->m_pThinClient)
+                    return; // a thin client tells its clicks itself
+                if (IsMouseReported(button))
+                    ReportMouseEvent(button * 3, kNoPosition, kNoPosition, flags);
+                else
+                    CarryOut(button * 3, kNoPosition, kNoPosition, flags, 0);
+                return;
+            }
             state.clickTimer = TRUE;
             SetTimer(kLeftClickTimer + static_cast<UINT_PTR>(button), GetDoubleClickTime() + 50);
         }

@@ -16,6 +16,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CHandOverComms.h"
 #include "terminal/view/CZnltermView.h"
+#include "transfer/ReceiveFolder.h"
 #include "transfer/kermit/CKermitFileTransfer.h"
 #include "transfer/zmodem/CZModemFileTransfer.h"
 
@@ -36,9 +37,11 @@ constexpr DWORD kWorkerEndMilliseconds = 30000;
 constexpr ULONGLONG kReaderPauseMilliseconds = 15000;
 constexpr const char* kReaderBusyText =
     "The transfer could not start: the connection is still busy receiving. Try again.";
+constexpr const char* kRenamedText =
+    "A file of the same name already existed and has been kept. The received file was saved as:\n\n";
 // A received file is never thrown away because its copy failed: the user learns where it is.
-CString CopyFailedText(const CString& destination, const std::error_code& error, const CString& kept) {
-    return "The received file could not be copied to\n\"" + destination + "\"\n(" + error.message() +
+CString CopyFailedText(const CString& destination, const CString& reason, const CString& kept) {
+    return "The received file could not be copied to\n\"" + destination + "\"\n(" + reason +
            ").\n\nIt has been kept as\n\"" + kept + "\"";
 }
 
@@ -165,13 +168,24 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
     return FALSE;
 }
 
-void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
-    // Pairs of the host's name (already reduced to its last component) and the temporary file.
+void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules) {
+    // Pairs of the host's name (already reduced to its last component) and the temporary file. A file
+    // the user keeps is replaced only by the user's word: the save dialog asks before it takes an
+    // existing name, and a file copied into the folder meets an existing one as the rules say; without
+    // rules, unless the session's "Overwrite existing file" is on, it takes a new name beside it.
+    CTeData* data = GetTeData();
+    const bool overwrite = data && data->m_nZmodemOption != 0;
     CString folder;
+    CString renamed;
     int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
     for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
         const CString& hostName = names[i];
         const CString& temporary = names[i + 1];
+        if (rules && !rules->m_strFirstName.empty() &&
+            !CTheosFileTransfer::IsFileNameValidForWildCard(hostName, rules->m_strFirstName)) {
+            RemoveQuietly(temporary);
+            continue;
+        }
         CString destination;
         if (i == 2 && !folder.empty()) {
             const CString format = kMoreFilesText;
@@ -180,7 +194,7 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
             if (copyAll == IDCANCEL) {
                 for (std::size_t k = i + 1; k < names.size(); k += 2)
                     RemoveQuietly(names[k]);
-                return;
+                break;
             }
         }
         if (copyAll == IDYES) {
@@ -195,19 +209,34 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names) {
         if (destination.empty()) {
             for (std::size_t k = i + 1; k < names.size(); k += 2)
                 RemoveQuietly(names[k]);
-            return;
+            break;
         }
-        std::error_code error;
-        std::filesystem::copy_file(temporary, destination, std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        if (error) {
-            AfxMessageBox(CopyFailedText(destination, error, temporary), MB_OK | MB_ICONEXCLAMATION);
-            continue;
+        if (rules && copyAll == IDYES) {
+            // No one chose this place: an existing file there is met as the rules say (asked about,
+            // kept, refused or replaced).
+            if (rules->CopyFileUsingReceiveFlags(temporary.c_str(), destination.c_str()) == 0) {
+                AfxMessageBox(CopyFailedText(destination, "the file could not be written", temporary),
+                              MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
+        } else {
+            // The save dialog asked before it took an existing name.
+            const qrt::transfer::PlacedFile placed =
+                qrt::transfer::PlaceReceivedFile(temporary, destination, copyAll != IDYES || overwrite);
+            if (placed.path.empty()) {
+                AfxMessageBox(CopyFailedText(destination, placed.error.message(), temporary),
+                              MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
+            if (placed.renamed)
+                renamed += placed.path + "\n";
         }
         RemoveQuietly(temporary);
         if (folder.empty())
             folder = std::filesystem::path(destination).parent_path().string();
     }
+    if (!renamed.empty())
+        AfxMessageBox(kRenamedText + renamed, MB_OK | MB_ICONINFORMATION);
 }
 
 BOOL CZnltermView::PrepareZmodem(CTeData* data) {
@@ -227,11 +256,18 @@ void CZnltermView::OnZmodemReceive() {
     if (!data || !IsConnected() || !PrepareZmodem(data))
         return;
     CStringArray names;
+    // Any name is taken; the session's "Overwrite existing file" replaces a file already there, else the
+    // user is asked.
+    CTheosFileTransfer& rules = data->m_HostFileTransfer;
+    rules.ResetData();
+    rules.m_strFirstName = "*";
+    rules.m_byReceiveFlags = data->m_nZmodemOption ? 0 : CTheosFileTransfer::AskBeforeOverwrite;
     {
         CZModemFileTransfer transfer(data, &names, "");
         CFileProgress progress(TRUE, &transfer, this);
         transfer.SetProgressDialog(&progress);
         if (!SetTransferHold(TRUE)) {
+            rules.ResetData();
             data->TelnetBinaryMode(0);
             return;
         }
@@ -239,12 +275,13 @@ void CZnltermView::OnZmodemReceive() {
         const INT_PTR result = progress.DoModal();
         WaitForWorker(transfer.m_bRecvRunning);
         if (result == IDOK) {
-            PlaceReceivedFiles(names);
+            PlaceReceivedFiles(names, &rules);
         } else {
             for (std::size_t k = 1; k < names.size(); k += 2)
                 RemoveQuietly(names[k]);
         }
     }
+    rules.ResetData();
     SetTransferHold(FALSE);
     m_bTransferRunning = FALSE;
     data->TelnetBinaryMode(0);
@@ -334,7 +371,19 @@ void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArra
         return;
     }
     if (progress.DoModal() == IDOK) {
-        PlaceReceivedFiles(names);
+        // As after a ZMODEM receive: a file already in the folder is replaced when the session's
+        // "Overwrite existing file" is on, else the user is asked.
+        CTeData* data = GetTeData();
+        if (data) {
+            CTheosFileTransfer& rules = data->m_HostFileTransfer;
+            rules.ResetData();
+            rules.m_strFirstName = "*";
+            rules.m_byReceiveFlags = data->m_nZmodemOption ? 0 : CTheosFileTransfer::AskBeforeOverwrite;
+            PlaceReceivedFiles(names, &rules);
+            rules.ResetData();
+        } else {
+            PlaceReceivedFiles(names);
+        }
     } else {
         for (std::size_t k = 1; k < names.size(); k += 2)
             RemoveQuietly(names[k]);

@@ -1,5 +1,5 @@
 // The session object through the engine's dispatch wrapper, over an in-memory link: argument checks,
-// the screen traffic it sends, and what it lets the client do before and after logging in.
+// the screen traffic it sends, and what the client's packets make the terminal do.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -217,16 +217,11 @@ TEST_F(SessionTest, ScreenChangesGoOutAsShortPackets) {
     EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_OUTPUT_POSITION, 1, 0, 0x01, 'Z', TC_DISPLAY, 1}));
 }
 
-TEST_F(SessionTest, InputCountsOnlyAfterTheClientLoggedIn) {
+// The outside server accepted the client; the log-in belongs to the host, asked only when a session
+// needs a password.
+TEST_F(SessionTest, AClientDrivesTheSessionWithoutALogIn) {
     const std::vector<BYTE> keyUpA{1, 2, 0, 65, 0, 0, 0, 0, 0x01};
-    ClientSends(keyUpA);
-    ClientSends({5, 1, 0, 0, 0, 0, 0, 0, 0, 0}); // an answer nobody asked for is no login
-    ClientSends(keyUpA);
-    EXPECT_TRUE(m_messages.empty());
-    BOOL shift = m_session.GetRemoteKeyPressed(16);
-    EXPECT_FALSE(shift);
-
-    LogIn();
+    ClientSends({5, 1, 0, 0, 0, 0, 0, 0, 0, 0}); // an answer nobody asked for is ignored
     const UINT mouseMessage = RegisterWindowMessage("QRT_VENDREL_MOUSE_MESSAGE");
     const UINT sendText = RegisterWindowMessage("QRT_VENDREL_SEND_TEXT");
     ClientSends(keyUpA);
@@ -256,10 +251,12 @@ TEST_F(SessionTest, InputCountsOnlyAfterTheClientLoggedIn) {
     EXPECT_EQ(TakeSent(), (std::vector<BYTE>{TC_SUPPORT_REQUEST, 1}));
     ClientSends({6, 1});
     EXPECT_TRUE(m_session.IsSupportMode());
+
+    // A log-in answered later still hands the typed credentials over.
+    LogIn();
 }
 
 TEST_F(SessionTest, OversizedPacketEndsTheConnection) {
-    LogIn();
     ClientSends({9, 0, 0, 0x20, 0});
     EXPECT_FALSE(m_object->Connected());
     // The terminal is told, by a posted message.
@@ -419,7 +416,6 @@ TEST_F(SessionTest, APersistingSessionWaitsForItsClient) {
 }
 
 TEST_F(SessionTest, ASupportViewerWatchesOnlyOnceTheClientAccepts) {
-    LogIn();
     std::deque<BYTE> supportIn;
     std::vector<BYTE> supportOut;
     bool supportBlocked = false;
@@ -444,6 +440,16 @@ TEST_F(SessionTest, ASupportViewerWatchesOnlyOnceTheClientAccepts) {
     EXPECT_EQ(supportOut, (std::vector<BYTE>{0x01, 'b'}));
     EXPECT_EQ(TakeSent(), (std::vector<BYTE>{0x01, 'b', TC_KEEP_ALIVE}));
 
+    // A viewer that came back is sent the whole screen again.
+    supportOut.clear();
+    static const BYTE oneLong[] = VTS_I4;
+    m_session.InvokeHelper(8, DISPATCH_METHOD, VT_EMPTY, nullptr, oneLong, 1L);
+    ASSERT_FALSE(supportOut.empty());
+    EXPECT_EQ(supportOut[0], TC_SIZE);
+    const std::vector<BYTE> cellB{0x01, 'b'};
+    EXPECT_NE(std::search(supportOut.begin(), supportOut.end(), cellB.begin(), cellB.end()), supportOut.end());
+    TakeSent();
+
     // What the viewer sends is never acted on; its close ends support.
     supportIn.insert(supportIn.end(), {1, 0, 0, 'X', 0, 0, 0, 0, 0});
     support->closed = true;
@@ -461,7 +467,6 @@ public:
 };
 
 TEST_F(SessionTest, CustomCommandsCountOnceTheirPopupWasSent) {
-    LogIn();
     ClientSends({4, 0x80, 0x00}); // custom entry 0 before any popup
     EXPECT_TRUE(m_messages.empty());
 

@@ -170,6 +170,7 @@ CKermitFileTransfer& CKermitFileTransfer::operator=(const CKermitFileTransfer& o
     m_bContinue.store(other.m_bContinue.load());
     m_strGetNames = other.m_strGetNames;
     m_bBinaryMode = other.m_bBinaryMode;
+    m_bGetTextMode = other.m_bGetTextMode;
     m_pReadThread = other.m_pReadThread;
     m_nFinishCtrlID = other.m_nFinishCtrlID;
     m_serverTypedAt = other.m_serverTypedAt;
@@ -283,6 +284,7 @@ KermitSettings CKermitFileTransfer::TransferSettings(bool receiving) const {
         settings.receiveFolder = m_strReceiveFolder;
         settings.receiveBuffer = stored.receiveBuffer;
         settings.parity = m_pTeData && m_pTeData->IsParitySet();
+        settings.textMode = m_bGetTextMode;
     }
     return settings;
 }
@@ -339,7 +341,9 @@ int CKermitFileTransfer::SendGetCommand() {
         m_pTeData->SetConnectionState(0);
     KermitWorker events(*this);
     KermitEngine engine(Reader(), Link(), *m_clock, events, KermitSettings());
-    return engine.SendGetCommand(m_strGetNames, m_bBinaryMode != 0) ? 1 : 0;
+    const bool sent = engine.SendGetCommand(m_strGetNames, m_bBinaryMode != 0);
+    m_bGetTextMode = sent && m_bBinaryMode == 0;
+    return sent ? 1 : 0;
 }
 
 int CKermitFileTransfer::SendFinish() {

@@ -3,10 +3,12 @@
 // client side of a host's Kermit server (start it, GET, FINISH); and the parameters dialog.
 //
 // Names array for a send: entry 0 is the folder, entries 1 and on the files in it (the layout of a
-// multiple-selection file dialog). A receive appends two entries per complete file: the last component
-// of the name the sender announced (decoded; never a path of the sender's choosing), then the temporary
-// file that holds the data. Files that did not arrive whole are deleted and never listed. Received files
-// go into the folder given with SetReceiveFolder, else the private temporary folder.
+// multiple-selection file dialog). A receive appends two entries per complete file: the name to store
+// it under (the last component of the name the sender announced, decoded, with control characters
+// replaced and Kermit's upper-case normal form in lower case; never a path of the sender's choosing),
+// then the temporary file that holds the data. The files a GET asked for in text mode arrive with the
+// host's CR LF line ends turned into LF. Files that did not arrive whole are deleted and never listed.
+// Received files go into the folder given with SetReceiveFolder, else the private temporary folder.
 //
 // The worker holds the terminal's connection reader through the hold and resume events while it runs
 // and does not touch the object after its last message, so the object may go as soon as the progress
@@ -121,6 +123,8 @@ private:
     BOOL TypeServerCommand();
 
     qrt::transfer::TransferProgress m_progress;
+    // The server took a GET in text mode: the receive that follows stores text lines with LF.
+    bool m_bGetTextMode = false;
     std::unique_ptr<qrt::transfer::PlatformTransferClock> m_clock;
     std::unique_ptr<qrt::transfer::GFTeDataLink> m_link;
     CString m_strReceiveFolder;

@@ -46,6 +46,18 @@ bool Printable(BYTE c) {
     return c >= 33 && c <= 126;
 }
 
+// Kermit senders put names in upper case ("DOWN.TXT", the protocol's normal form); a name with no
+// lower-case letter is stored in lower case, as Kermit programs on Linux store it. A name in mixed case
+// came as its sender's user wrote it and stays.
+CString KermitLocalName(CString name) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return name;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
 } // namespace
 
 const char* KermitMessage(int id) {
@@ -329,9 +341,24 @@ bool KermitEngine::OpenReceived(const std::string& encodedName) {
     return true;
 }
 
-bool KermitEngine::WriteReceived(const std::string& data) {
+bool KermitEngine::WriteReceived(const std::string& received) {
     if (!m_file)
         return false;
+    std::string data;
+    if (m_settings.textMode) {
+        // Text travels with CR LF line ends (Kermit's canonical form); a line here ends with LF. A CR
+        // that ends a packet waits for the first byte of the next.
+        data.reserve(received.size() + 1);
+        for (char c : received) {
+            if (m_pendingCr && c != '\n')
+                data += '\r';
+            m_pendingCr = c == '\r';
+            if (!m_pendingCr)
+                data += c;
+        }
+    } else {
+        data = received;
+    }
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), m_file) != data.size()) {
         Abort(KermitFormat(KT_CANNOT_WRITE, m_filePath));
         return false;
@@ -344,13 +371,18 @@ bool KermitEngine::WriteReceived(const std::string& data) {
 void KermitEngine::CloseReceived(bool keep) {
     if (!m_file)
         return;
-    bool closed = std::fclose(m_file) == 0;
+    bool written = true;
+    if (m_pendingCr) {
+        m_pendingCr = false;
+        written = !keep || std::fputc('\r', m_file) != EOF;
+    }
+    bool closed = std::fclose(m_file) == 0 && written;
     m_file = nullptr;
     if (keep && !closed)
         Abort(KermitFormat(KT_CANNOT_WRITE, m_filePath));
     if (keep && closed) {
         m_result.filesCompleted++;
-        m_events.OnFileReceived({m_announced, SafeBaseName(m_announced), m_filePath});
+        m_events.OnFileReceived({m_announced, KermitLocalName(SafeBaseName(m_announced)), m_filePath});
     } else {
         std::remove(m_filePath.c_str());
     }

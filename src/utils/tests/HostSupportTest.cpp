@@ -140,6 +140,12 @@ TEST_F(HostSupportTest, SettersWriteUnderTheCurrentUser) {
     EXPECT_TRUE(GetHseGhostFormatPrinterData(&format, sizeof format));
     EXPECT_STREQ(name, "Printer 2");
     EXPECT_EQ(format, 1u);
+
+    // An empty name of the user's own is no name: the default user, who has none, decides.
+    EXPECT_TRUE(SetHseGhostPrinterName(""));
+    char kept[8] = "kept";
+    EXPECT_FALSE(GetHseGhostPrinterName(kept, sizeof kept));
+    EXPECT_STREQ(kept, "kept");
 }
 
 TEST_F(HostSupportTest, GhostPrinterFontIsExactlySixtyBytes) {

@@ -259,6 +259,30 @@ TEST_F(IconStatusBar, DroppedIconDataAddsIconsToTheDropPane) {
     EXPECT_EQ(first.DragEvents().back(), 4u);
 }
 
+// Within the program an icon moves whole: its window, callback and picture; a gone window's is refused.
+TEST_F(IconStatusBar, AnIconDraggedWithinTheProgramComesWhole) {
+    bar().EnableDragDrop(TRUE);
+    Owner gone;
+    ASSERT_TRUE(gone.CreateEx(0, nullptr, "Gone", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    const _ICONDATA live = Icon(first, 5, ICONDATA_ICON | ICONDATA_MESSAGE | ICONDATA_TIP, "Connected");
+    const _ICONDATA stale = Icon(gone, 6, ICONDATA_ICON | ICONDATA_TIP, "Stale");
+    COleDataSource source;
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(CIconStatusBar::m_uIconFormat),
+                           CIconStatusBar::MakeIconBlock({live, stale}));
+    source.SetClipboard();
+    gone.DestroyWindow();
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    EXPECT_TRUE(data.IsFromThisProcess());
+    EXPECT_TRUE(bar().OnDrop(&data, DROPEFFECT_COPY, POINT{2, 2}));
+    const auto* icons = bar().GetIcons(1);
+    ASSERT_EQ(icons->size(), 1u) << "the gone window's icon is refused";
+    EXPECT_EQ((*icons)[0].hWnd, first.GetSafeHwnd());
+    EXPECT_EQ((*icons)[0].uCallbackMessage, WM_ICON_CALLBACK);
+    EXPECT_NE((*icons)[0].hIcon, nullptr);
+    EXPECT_STREQ((*icons)[0].szTip, "Connected");
+}
+
 TEST(IconStatusBarData, BlocksAreCheckedAndHandlesNeverTaken) {
     _ICONDATA plain;
     plain.uID = 1;

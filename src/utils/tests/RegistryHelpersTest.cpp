@@ -49,6 +49,10 @@ TEST(RegistryHelpers, ReadsFallBackToTheDefaultUserOnlyWhenMissingOrEmpty) {
     Put(HKEY_USERS, kDefaultCommon, "EmptyInUser", REG_SZ, Sz("default text"));
     Put(HKEY_CURRENT_USER, kUserCommon, "EmptyInUser", REG_SZ, Sz(""));
     Put(HKEY_CURRENT_USER, kUserCommon, "EmptyNowhere", REG_SZ, Sz(""));
+    Put(HKEY_USERS, kDefaultCommon, "EmptyBoth", REG_SZ, Sz(""));
+    Put(HKEY_CURRENT_USER, kUserCommon, "EmptyBoth", REG_SZ, Sz(""));
+    // The default user has no such key at all.
+    Put(HKEY_CURRENT_USER, (std::string(kUserCommon) + "\\OnlyUserKey").c_str(), "Blank", REG_SZ, Sz(""));
     Put(HKEY_USERS, kDefaultCommon, "Expand", REG_SZ, Sz("fallback"));
     Put(HKEY_CURRENT_USER, kUserCommon, "Expand", REG_EXPAND_SZ, Sz("%HOME%"));
     Put(HKEY_USERS, (std::string(kDefaultCommon) + "\\OnlyDefaultKey").c_str(), "v", REG_SZ, Sz("deep"));
@@ -65,6 +69,8 @@ TEST(RegistryHelpers, ReadsFallBackToTheDefaultUserOnlyWhenMissingOrEmpty) {
         {HKEY_CURRENT_USER, "Common", "OnlyDefault", REG_SZ + REG_CSTRING, 13, "from default"},
         {HKEY_CURRENT_USER, "Common", "EmptyInUser", REG_SZ + REG_CSTRING, 13, "default text"},
         {HKEY_CURRENT_USER, "Common", "EmptyNowhere", REG_SZ + REG_CSTRING, 0, ""},
+        {HKEY_CURRENT_USER, "Common", "EmptyBoth", REG_SZ + REG_CSTRING, 1, ""},
+        {HKEY_CURRENT_USER, "Common\\OnlyUserKey", "Blank", REG_SZ + REG_CSTRING, 0, ""},
         {HKEY_CURRENT_USER, "Common", "Expand", REG_SZ + REG_CSTRING, 0, "keep"},
         {HKEY_CURRENT_USER, "Common", "Expand", REG_EXPAND_SZ + REG_CSTRING, 7, "%HOME%"},
         {HKEY_CURRENT_USER, "Common\\", "Expand", REG_EXPAND_SZ + REG_CSTRING, 7, "%HOME%"},

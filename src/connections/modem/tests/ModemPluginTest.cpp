@@ -24,6 +24,7 @@
 #include "platform/Telephony.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommConfigDialog.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/TelephonyDialogs.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
@@ -243,10 +244,18 @@ TEST_F(ModemPlugin, ADialPausesAtAModifierTheModemCannotObey) {
     RegisterModem(modem.Port(), 0); // the modem waits for no second dial tone itself
     CString paused;
     ExpectDial("9W5551234");
-    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, WaitUntilClosed);
-    qrt::ui::ExpectMessageBox(IDOK, &paused);
+    bool icon = false;
+    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, [&](ModalWindow& w) {
+        icon = w.SendToItem(IDC_MODEM_ICON, STM_GETICON) != 0;
+        WaitUntilClosed(w);
+    });
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box("Dialing Paused"), [&](ModalWindow& box) {
+        paused = box.Text();
+        box.Press(IDOK);
+    });
     ASSERT_GE(Open(ModemData("9W5551234")), 0) << std::hex << qrtGetErrorValue(0);
     EXPECT_EQ(paused, "Wait for the second dial tone.");
+    EXPECT_TRUE(icon) << "the progress dialog shows the device's icon";
     EXPECT_EQ(modem.Dials(), (std::vector<std::string>{"9;", "5551234"}));
 }
 
@@ -349,6 +358,45 @@ TEST_F(ModemPlugin, ProtocolDataOfTheOldLayoutIsRefusedUntilUpdated) {
     EXPECT_EQ(m_table.TelnetBinaryMode, nullptr);
 }
 
+// Without a modem the Telephony layer's message names the modem control panel; here Add Modem stands in
+// for it, offered beside the message, and a modem it enters is there at once.
+TEST_F(ModemPlugin, WithoutAModemAddModemIsOfferedAndEntersOne) {
+    TestModem modem;
+    HWND parent = CreateWindowEx(0, "Static", "Session", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, 0,
+                                 nullptr, nullptr);
+    CString declined;
+    qrt::ui::ExpectMessageBox(IDNO, &declined);
+    str_protocol_data* result = nullptr;
+    EXPECT_EQ(ConfigureProtocol(parent, nullptr, &result), 0);
+    EXPECT_EQ(declined.rfind("There are no devices configured for Telephony use.\nUse the Modem Control Panel "
+                             "to add a modem.\n\n",
+                             0),
+              0u)
+        << declined;
+    EXPECT_NE(declined.find("Add a modem now?"), CString::npos) << declined;
+
+    qrt::ui::ExpectMessageBox(IDYES);
+    qrt::ui::ExpectDialog(IDD_ADD_MODEM, [&](ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Add Modem");
+        EXPECT_EQ(w.GetText(IDC_ADD_MODEM_INIT), "ATE0V1");
+        EXPECT_TRUE(w.SaveImage(Image("add-modem.png")));
+        EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_NAME, ""));
+        qrt::ui::ExpectMessageBox(IDOK);
+        EXPECT_TRUE(w.Press(IDOK));
+        EXPECT_TRUE(w.IsOpen()) << "a modem needs a name";
+        EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_NAME, "Desk Modem"));
+        EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_PORT, modem.Port()));
+        qrt::ui::ExpectDialog(IDD_DIALING_DETAILS, [](ModalWindow& details) {
+            EXPECT_EQ(details.GetText(IDC_MODEM_DEVICE), "Desk Modem");
+            EXPECT_TRUE(details.Press(IDCANCEL));
+        });
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(ConfigureProtocol(parent, nullptr, &result), 0);
+    EXPECT_EQ(result, nullptr);
+    DestroyWindow(parent);
+}
+
 TEST_F(ModemPlugin, DialingDetailsBuildsTheProtocolData) {
     TestModem modem;
     RegisterModem(modem.Port(), 0x1C0);
@@ -358,6 +406,7 @@ TEST_F(ModemPlugin, DialingDetailsBuildsTheProtocolData) {
     qrt::ui::ExpectDialog(IDD_DIALING_DETAILS, [](ModalWindow& w) {
         EXPECT_EQ(w.Caption(), "Dialing Details");
         EXPECT_EQ(w.GetText(IDC_MODEM_DEVICE), "Test Modem");
+        EXPECT_NE(w.SendToItem(IDC_MODEM_ICON, STM_GETICON), 0) << "the device's icon";
         EXPECT_TRUE(w.IsEnabled(IDC_MODEM_PHONE));
         EXPECT_TRUE(w.Press(IDOK));
         EXPECT_TRUE(w.IsOpen()) << "a phone number is needed";

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "connections/ssh/SshPlugin.h"
+#include "connections/ssh/SshResources.h"
 #include "connections/telnet/TelnetPlugin.h"
 #include "connections/telnet/TelnetResources.h"
 #include "platform/ui/Automation.h"
@@ -138,6 +139,32 @@ TEST_F(ConnectionPages, ConfigureRunsThePluginsDialogAndItsChangeAsksForAReconne
     std::memcpy(&telnetBack, info.GetProtocolData(), sizeof telnetBack);
     EXPECT_EQ(telnetBack.port, 2424);
     EXPECT_EQ(info.ReconnectRequired(), 1);
+
+    // The SSH plug-in's edits are kept as well.
+    CConnectInfo ssh(DWORD{1}, 0);
+    ssh.SetHostName("beta");
+    ssh.SetProtocolName("ssh");
+    BYTE data[SSH_DATA_LENGTH] = {};
+    const str_ssh_data defaults{{PROTOCOL_DATA_SSH, SSH_DATA_LENGTH}, 1, 19, 22, 3, 3, SSH_DATA_NO_NAME, 0};
+    std::memcpy(data, &defaults, sizeof defaults);
+    ssh.SetProtocolData(reinterpret_cast<const str_protocol_data*>(data));
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [](ModalWindow& w) {
+        EXPECT_TRUE(w.Press(IDC_CONNECT_CONFIGURE));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    qrt::ui::ExpectDialog(IDD_SSH_CONFIG, [](ModalWindow& w) {
+        EXPECT_TRUE(w.SetText(IDC_SSH_PORT, "2222"));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    CPropertySheet sshSheet("Connection Properties");
+    ASSERT_EQ(ssh.BeginConfig(&sshSheet), 1);
+    const int sshResult = static_cast<int>(sshSheet.DoModal());
+    EXPECT_EQ(ssh.EndConfig(&sshSheet, sshResult == IDOK), 1);
+    ASSERT_EQ(sshResult, IDOK);
+    str_ssh_data sshBack;
+    std::memcpy(&sshBack, ssh.GetProtocolData(), sizeof sshBack);
+    EXPECT_EQ(sshBack.port, 2222);
+    EXPECT_EQ(ssh.ReconnectRequired(), 1);
 }
 
 TEST_F(ConnectionPages, CancelLeavesTheSettingsAsTheyWere) {

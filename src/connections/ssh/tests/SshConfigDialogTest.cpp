@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "connections/common/tests/ConnectionDialogTest.h"
 #include "connections/ssh/SshPlugin.h"
@@ -118,4 +119,53 @@ TEST_F(SshConfigDialog, WithoutAParentTheDataIsBuiltWithoutADialog) {
     ASSERT_EQ(Configure(nullptr, result, nullptr), 1);
     EXPECT_EQ(result.port, 22);
     EXPECT_EQ(result.method, 3);
+}
+
+// The plug-in tells the settings page whether the last dialog changed anything, so that edits are kept
+// and the session is reconnected.
+TEST_F(SshConfigDialog, TheLastDialogTellsWhetherItChangedTheSettings) {
+    const struct {
+        const char* what;
+        std::function<void(ModalWindow&)> edit;
+        int result;
+        DWORD changed;
+    } cases[] = {
+        {"nothing changed", [](ModalWindow&) {}, IDOK, 0},
+        {"the port", [](ModalWindow& w) { EXPECT_TRUE(w.SetText(IDC_SSH_PORT, "2200")); }, IDOK, 1},
+        {"the method", [](ModalWindow& w) { EXPECT_TRUE(w.SetCheck(IDC_SSH_RSA, BST_CHECKED)); }, IDOK, 1},
+        {"cancelled", [](ModalWindow& w) { EXPECT_TRUE(w.SetText(IDC_SSH_PORT, "2200")); }, IDCANCEL, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qrt::ui::ExpectDialog(IDD_SSH_CONFIG, [&](ModalWindow& w) {
+            c.edit(w);
+            EXPECT_TRUE(w.Press(c.result));
+        });
+        SshSettings current, result;
+        EXPECT_EQ(Configure(&current, result, m_parent), c.result == IDOK ? 1 : 0);
+        DWORD changed = 7;
+        EXPECT_EQ(GetProtocolSpecific(PROTOCOL_SPECIFIC_CHANGED, nullptr, &changed), 1);
+        EXPECT_EQ(changed, c.changed);
+    }
+    DWORD unused = 0;
+    EXPECT_EQ(GetProtocolSpecific(1, nullptr, &unused), 0);
+}
+
+// A key-file name no file could have is refused by the file dialog: Browse opens it again, empty.
+TEST_F(SshConfigDialog, BrowseStartsEmptyAfterAnInvalidName) {
+    const std::string key = qrt::test::TestHome() + "/browsed.key";
+    qrt::test::WriteFile(key, "x");
+    qrt::ui::ExpectDialog(IDD_SSH_CONFIG, [&](ModalWindow& w) {
+        EXPECT_TRUE(w.SetCheck(IDC_SSH_RSA, BST_CHECKED));
+        EXPECT_TRUE(w.SetText(IDC_SSH_KEY_FILE, "/keys/" + std::string(300, 'k') + ".key"));
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [&](ModalWindow& files) { files.ChooseFiles({key}); });
+        EXPECT_TRUE(w.Press(IDC_SSH_BROWSE));
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u) << "the dialog opened";
+        EXPECT_EQ(w.GetText(IDC_SSH_KEY_FILE), key);
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    SshSettings result;
+    ASSERT_EQ(Configure(nullptr, result, m_parent), 1);
+    EXPECT_EQ(result.keyFile, key);
 }

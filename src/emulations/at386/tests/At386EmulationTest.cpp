@@ -19,6 +19,19 @@ using At386 = qrt::test::ConsoleTerminal<CAt386Te>;
 const std::string ESC = "\033";
 const std::string CSI = "\033[";
 
+TEST(At386Output, ALongControlSequenceCutIntoBytesIsReadOnce) {
+    qrt::test::ConsoleTerminal<qrt::test::KeptSequenceProbe<CAt386Te>> t;
+    const std::string sequence = CSI + std::string(12, '0') + "10;0020";
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        t.Feed(sequence.substr(i, 1));
+        if (i >= 9) {
+            EXPECT_TRUE(t.emulator.AddsBytesUnread()) << i;
+        }
+    }
+    t.Feed("H");
+    EXPECT_EQ(t.Cursor(), std::make_pair(9, 19));
+}
+
 TEST(At386Rendition, ResetBringsBackTheRememberedColoursAnd27KeepsReverse) {
     At386 t;
     t.Feed(CSI + "=4F" + CSI + "=2G" + CSI + "31;47m" + CSI + "0mX");

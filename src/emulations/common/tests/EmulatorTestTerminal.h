@@ -40,6 +40,12 @@ private:
     const char* m_keyboardType;
 };
 
+// An emulator that tells whether it knows how its kept unfinished sequence goes on: further bytes that
+// cannot end it are then added without reading it again.
+template <class Emulator> struct KeptSequenceProbe : Emulator {
+    bool AddsBytesUnread() const { return this->m_Pending.kind != Emulator::PendingSequence::None; }
+};
+
 template <class Emulator> struct EmulatorTerminal {
     explicit EmulatorTerminal(bool connected = true, const char* keyboardType = "VT100")
         : keys(keyboardType) {

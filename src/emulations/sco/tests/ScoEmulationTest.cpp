@@ -23,6 +23,22 @@ using Sco = qrt::test::ConsoleTerminal<CScoTE>;
 const std::string ESC = "\033";
 const std::string CSI = "\033[";
 
+// A long control sequence arriving a byte per read is read once, when its final byte comes: until then
+// each byte is only added to it.
+TEST(ScoOutput, ALongControlSequenceCutIntoBytesIsReadOnce) {
+    qrt::test::ConsoleTerminal<qrt::test::KeptSequenceProbe<CScoTE>> t;
+    const std::string sequence = CSI + std::string(12, '0') + "10;0020";
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        t.Feed(sequence.substr(i, 1));
+        if (i >= 9) {
+            EXPECT_TRUE(t.emulator.AddsBytesUnread()) << i;
+        }
+    }
+    t.Feed("H");
+    EXPECT_EQ(t.Cursor(), std::make_pair(9, 19));
+    EXPECT_FALSE(t.emulator.AddsBytesUnread());
+}
+
 TEST(ScoEscapeTable, IsSortedUniqueAndWithinTheMatchLimit) {
     ASSERT_EQ(CScoTE::kEscapeTableRows, 76);
     std::set<std::string> seen;

@@ -27,6 +27,21 @@ std::string At(int row, int column) {
     return ESC + "=" + static_cast<char>(0x20 + row) + static_cast<char>(0x20 + column);
 }
 
+// A long control sequence arriving a byte per read is read once, when its final byte comes; the controls
+// among its parameters act then, once.
+TEST(TVI955Output, ALongControlSequenceCutIntoBytesIsReadOnce) {
+    qrt::test::ConsoleTerminal<qrt::test::KeptSequenceProbe<CTVI955TE>> t;
+    const std::string sequence = CSI + std::string(12, '0') + "10;\r0020";
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        t.Feed(sequence.substr(i, 1));
+        if (i >= 9) {
+            EXPECT_TRUE(t.emulator.AddsBytesUnread()) << i;
+        }
+    }
+    t.Feed("H");
+    EXPECT_EQ(t.Cursor(), std::make_pair(9, 19));
+}
+
 TEST(TVI955EscapeTable, IsSortedUniqueAndEveryRowMatches) {
     ASSERT_EQ(CTVI955TE::kEscapeTableRows, 102);
     std::set<std::string> seen;

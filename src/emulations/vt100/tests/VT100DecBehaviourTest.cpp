@@ -146,10 +146,16 @@ TEST(VT100LineFeed, BelowTheScrollingRegionMovesDownToTheLastLine) {
 
 TEST(VT100Reports, ParameterRequestIsAnsweredAndTextAfterItShown) {
     VT100Terminal t;
-    t.Feed(CSI + "x" + "after" + CSI + "1x" + CSI + "0x" + CSI + "2x");
+    t.Feed(CSI + "0x" + "after" + CSI + "1x" + CSI + "0x" + CSI + "2x");
     EXPECT_EQ(t.Replies(),
               CSI + "2;1;1;120;120;1;0x" + CSI + "3;1;1;120;120;1;0x" + CSI + "2;1;1;120;120;1;0x");
     EXPECT_EQ(t.Row(0), "after");
+    // Without its parameter the sequence is the host's request to open a file, which runs nothing unasked
+    // and shows nothing.
+    t.Feed(CSI + "x" + "report.txt" + "\x1b\\" + "shown");
+    EXPECT_EQ(t.Replies(),
+              CSI + "2;1;1;120;120;1;0x" + CSI + "3;1;1;120;120;1;0x" + CSI + "2;1;1;120;120;1;0x");
+    EXPECT_EQ(t.Row(0), "aftershown");
 }
 
 // Every cut of the stream into blocks, down to a byte per block, gives the screen of the whole stream.

@@ -75,6 +75,11 @@ TEST(VT420Margins, LeftRightMarginsNeedTheirMode) {
     t.Feed(CSI + "5;20s" + CSI + "1;20Habcd");
     EXPECT_EQ(t.Row(0).substr(19), "a");
     EXPECT_EQ(t.Row(1).substr(4), "bcd"); // wraps to the left margin
+    // Right of the right margin text runs on to the screen's edge, and wraps there.
+    t.Feed(CSI + "3;30Habc" + CSI + "4;78Hwxyz");
+    EXPECT_EQ(t.Row(2).substr(29), "abc");
+    EXPECT_EQ(t.Row(3).substr(77), "wxy");
+    EXPECT_EQ(t.Row(4), "    z");
     t.Feed(CSI + "?69l");
     EXPECT_EQ(t.Page()->m_nLeftMargin, 0);
     EXPECT_EQ(t.Page()->m_nRightMargin, 80);

@@ -45,6 +45,31 @@ TEST(Wyse60Emulation, StartsWithStatusAndLabelLinesAroundTwentyFourRows) {
     EXPECT_EQ(t.Attr(25, 9), 0x88u);
 }
 
+// A control sequence arriving a byte per read is read once, when its final byte comes, and the controls
+// among its parameters act once, as when it arrives whole.
+TEST(Wyse60Emulation, AControlSequenceCutIntoBytesActsOnce) {
+    struct ProbedWyse60 : qrt::test::FixedWyseClock,
+                          qrt::test::EmulatorTerminal<qrt::test::KeptSequenceProbe<CWyse60TE>> {
+        ProbedWyse60() : EmulatorTerminal(true, "Wyse ASCII") {}
+    };
+    // The row byte '~' lies below the screen: the row stays.
+    const std::string sequence = E("[~\b\b") + std::string(12, '0') + "1;2x";
+    Wyse60Terminal whole;
+    whole.Feed("abcdef" + sequence + "Z");
+    ProbedWyse60 cut;
+    cut.Feed("abcdef");
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        cut.Feed(sequence.substr(i, 1));
+        if (i >= 9 && i + 1 < sequence.size()) {
+            EXPECT_TRUE(cut.emulator.AddsBytesUnread()) << i;
+        }
+    }
+    cut.Feed("Z");
+    EXPECT_EQ(whole.Row(1), "abcdZf");
+    EXPECT_EQ(cut.Row(1), whole.Row(1));
+    EXPECT_EQ(cut.Cursor(), whole.Cursor());
+}
+
 TEST(Wyse60Emulation, CursorAddressingAndMotion) {
     struct Case {
         std::string bytes;

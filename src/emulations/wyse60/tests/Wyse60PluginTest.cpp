@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "Wyse60TestSupport.h"
 #include "emulations/common/tests/EmulationPluginTest.h"
@@ -79,6 +80,12 @@ TEST_F(Wyse60Plugin, KeySequencesProgrammingAndFunctionKeyItems) {
         CString result = "stale";
         escapeCode(c.key, c.shift, false, false, result);
         EXPECT_EQ(result, c.sequence) << c.key;
+    }
+    // The blocks of the other modifiers say that a key sends nothing there.
+    for (const auto& [key, ctrl, alt] : {std::tuple{2, true, false}, {97, true, true}, {51, false, true}}) {
+        CString result;
+        escapeCode(key, true, ctrl, alt, result);
+        EXPECT_EQ(result, "None") << key;
     }
 
     auto program = Export<ProgramKey>("ProgramTerminalKey");

@@ -27,6 +27,17 @@ template <std::size_t N> int MappedKeyId(int keyId, const std::pair<int, int> (&
     return keyId;
 }
 
+// A sequence of the layout's table with a whole-text token replaced: "<VT>", "<FF>", "<BS>" and "<DEL>" by
+// their byte, "<BLANK>" by nothing (the key sends nothing, as the key map's defaults read it).
+inline CString LayoutSequenceToken(const CString& sequence) {
+    static constexpr std::pair<const char*, const char*> kTokens[] = {
+        {"<VT>", "\x0B"}, {"<FF>", "\x0C"}, {"<BS>", "\x08"}, {"<DEL>", "\x7F"}, {"<BLANK>", ""}};
+    for (const auto& [token, bytes] : kTokens)
+        if (sequence == token)
+            return bytes;
+    return sequence;
+}
+
 // Whether a PC scan code is one of the keypad's digit and point keys (71 to 83 but for - and +).
 inline int IsPCKeypadScanCode(int keyId) {
     return keyId >= 71 && keyId <= 83 && keyId != 74 && keyId != 78 ? 1 : 0;

@@ -249,15 +249,6 @@ int KeypadTextId(int keyId) {
     return qrt::keymap::MappedKeyId(keyId, kPlaces);
 }
 
-CString ReplaceToken(const CString& sequence) {
-    static constexpr std::pair<const char*, const char*> kTokens[] = {
-        {"<VT>", "\x0B"}, {"<FF>", "\x0C"}, {"<BS>", "\x08"}, {"<DEL>", "\x7F"}, {"<BLANK>", ""}};
-    for (const auto& [token, bytes] : kTokens)
-        if (sequence == token)
-            return bytes;
-    return sequence;
-}
-
 struct ProgrammableKey {
     const char* name;
     int id;
@@ -329,7 +320,7 @@ void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& 
             keyId = NumLockAdjusted(keyId);
         static constexpr int kBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
         const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
-        result = ReplaceToken(LoadText(keyId + kBlocks[modifiers]));
+        result = qrt::keymap::LayoutSequenceToken(LoadText(keyId + kBlocks[modifiers]));
     } catch (...) {
         result.clear();
     }

@@ -255,14 +255,7 @@ void GetTerminalEscapeCode(int keyId, bool shift, bool ctrl, bool alt, CString& 
     try {
         static constexpr int kBlocks[8] = {1000, 2000, 3000, 5000, 4000, 6000, 7000, 8000};
         const int modifiers = (shift ? 1 : 0) + (ctrl ? 2 : 0) + (alt ? 4 : 0);
-        result = LoadText(keyId + kBlocks[modifiers]);
-        static constexpr std::pair<const char*, const char*> kTokens[] = {
-            {"<VT>", "\x0B"}, {"<FF>", "\x0C"}, {"<BS>", "\x08"}, {"<DEL>", "\x7F"}};
-        if (result == "<BLANK>")
-            result.assign(1, '\0');
-        for (const auto& [token, bytes] : kTokens)
-            if (result == token)
-                result = bytes;
+        result = qrt::keymap::LayoutSequenceToken(LoadText(keyId + kBlocks[modifiers]));
     } catch (...) {
         result.clear();
     }

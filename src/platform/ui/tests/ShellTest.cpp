@@ -5,6 +5,8 @@
 #include <functional>
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QListView>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -109,6 +111,66 @@ TEST_F(ShellTest, FileDialogsReturnWhatWasChosen) {
     });
     EXPECT_EQ(spaced.DoModal(), IDCANCEL);
     EXPECT_EQ(shown, "Script Files (*.zzs)|Logs (*.log)");
+    EXPECT_EQ(CommDlgExtendedError(), 0u) << "cancelled";
+
+    // A starting name no file could have is refused without a dialog, and the caller learns why.
+    for (const std::string& name : {"/keys/" + std::string(256, 'k'), std::string(4096, 'p')}) {
+        CFileDialog invalid(TRUE, nullptr, name.c_str());
+        EXPECT_EQ(invalid.DoModal(), IDCANCEL);
+        EXPECT_EQ(CommDlgExtendedError(), FNERR_INVALIDFILENAME);
+    }
+    CFileDialog longest(TRUE, nullptr, ("/keys/" + std::string(255, 'k')).c_str());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(ModalKind::FileDialog), [](ModalWindow& w) { w.End(IDCANCEL); });
+    EXPECT_EQ(longest.DoModal(), IDCANCEL);
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+// Programs here have no suffix: a filter of Windows programs lists the files that may be run (and the
+// folders), not files named like programs; All Files ("*.*") lists every file, those without a dot too.
+TEST_F(ShellTest, AFilterOfProgramsListsTheFilesThatMayBeRun) {
+    const std::filesystem::path folder = qrt::test::TestHome() + "/programs";
+    std::filesystem::create_directories(folder / "bin");
+    for (const char* name : {"tool", "notes.txt", "setup.exe"})
+        qrt::test::WriteFile((folder / name).string(), "#!/bin/sh\n");
+    std::filesystem::permissions(folder / "tool", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Programs|*.exe|All Files|*.*||");
+    const std::string start = folder.string();
+    dialog.m_ofn.lpstrInitialDir = start.c_str();
+    std::vector<QStringList> shown;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(ModalKind::FileDialog), [&](ModalWindow& w) {
+        auto* files = qobject_cast<QFileDialog*>(qrt::ui::WidgetOf(w.Handle()));
+        auto* list = files ? files->findChild<QListView*>("listView") : nullptr;
+        auto* types = files ? files->findChild<QComboBox*>("fileTypeCombo") : nullptr;
+        ASSERT_TRUE(list && types);
+        // The folder is read in the background: the listing is taken once it holds what it should.
+        const auto listing = [&](int count) {
+            QStringList names;
+            for (int tries = 0; tries < 500 && names.size() != count; ++tries) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                names.clear();
+                for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                    names << list->model()->index(row, 0, list->rootIndex()).data().toString();
+            }
+            names.sort();
+            return names;
+        };
+        shown.push_back(types->currentText().split('|'));
+        shown.push_back(listing(2));
+        // Chosen as a person chooses it.
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        shown.push_back(listing(4));
+        shown.push_back(QStringList{types->currentText()});
+        w.End(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], QStringList{"Programs (*)"});
+    EXPECT_EQ(shown[3], QStringList{"All Files (*)"});
+    EXPECT_EQ(shown[1], (QStringList{"bin", "tool"}));
+    EXPECT_EQ(shown[2], (QStringList{"bin", "notes.txt", "setup.exe", "tool"}));
 }
 
 TEST_F(ShellTest, ColourFontFolderAndPrintSetup) {

@@ -145,20 +145,24 @@ TEST_F(LprClientTest, EmptyFileIsAnnouncedWithSizeZeroAndEndedAtOnce) {
 }
 
 TEST_F(LprClientTest, RefusedOrDroppedJobNeverReportsPrinted) {
+    // A host that does not answer in time is reported apart (1011) from one that refused or broke off.
     struct Case {
         const char* name;
         std::string replies;
         bool drop;
         long sendResult;
         int sendError;
+        int closeError;
     };
     const Case cases[] = {
-        {"queue refused", "\1", false, -1, LPR_ERR_PROTOCOL},
-        {"data file refused", kAck + "\1", false, -1, LPR_ERR_PROTOCOL},
-        {"no answer in time", kAck, false, -1, LPR_ERR_PROTOCOL},
-        {"dropped after the command", kAck, true, -1, LPR_ERR_PROTOCOL},
-        {"control file refused", kAck + kAck + kAck + kAck + "\1", false, 6, 0},
-        {"dropped before the control file", kAck + kAck + kAck, true, 6, 0},
+        {"queue refused", "\1", false, -1, LPR_ERR_PROTOCOL, LPR_ERR_PROTOCOL},
+        {"data file refused", kAck + "\1", false, -1, LPR_ERR_PROTOCOL, LPR_ERR_PROTOCOL},
+        {"no answer in time", kAck, false, -1, LPR_ERR_ACKNOWLEDGEMENT, LPR_ERR_PROTOCOL},
+        {"no answer to the command", "", false, -1, LPR_ERR_ACKNOWLEDGEMENT, LPR_ERR_PROTOCOL},
+        {"dropped after the command", kAck, true, -1, LPR_ERR_PROTOCOL, LPR_ERR_PROTOCOL},
+        {"control file refused", kAck + kAck + kAck + kAck + "\1", false, 6, 0, LPR_ERR_PROTOCOL},
+        {"control file not answered in time", kAck + kAck + kAck + kAck, false, 6, 0, LPR_ERR_ACKNOWLEDGEMENT},
+        {"dropped before the control file", kAck + kAck + kAck, true, 6, 0, LPR_ERR_PROTOCOL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +176,7 @@ TEST_F(LprClientTest, RefusedOrDroppedJobNeverReportsPrinted) {
         }
         const size_t sentBeforeClose = script.sent.size();
         EXPECT_EQ(client.Close(handle), -1);
-        EXPECT_EQ(client.GetLastError(), LPR_ERR_PROTOCOL);
+        EXPECT_EQ(client.GetLastError(), c.closeError);
         if (c.sendError) { // a refused job gets no control file naming data the daemon never took
             EXPECT_EQ(script.sent.size(), sentBeforeClose);
         }

@@ -280,6 +280,43 @@ TEST_F(PortMonitorTest, EntriesOfOtherSpoolersJobsAreLeftToThem) {
     EXPECT_EQ(daemon.WaitForJobs(2, 200).size(), 1u);
 }
 
+// A job that carries its print system's identity: an entry that another job left with the same
+// printer and id (the print system forgot that job and gave its id again) is not this job's and stays,
+// the job itself is recorded as delivered by its identity, and the forgotten one goes once adopted.
+TEST_F(PortMonitorTest, JobsAreToldApartAndRecordedDeliveredByTheirIdentity) {
+    const CString name = "LPRFORGOT.TMP";
+    qrt::test::WriteFile(spool + name, "forgotten\n");
+    const CString key = "PcToUnixPrinting\\SpoolJobs\\" + name;
+    const DWORD printType = 9, jobId = 31;
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
+    SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &jobId, 0, 1);
+    for (auto [value, text] : {std::pair{"Printer", "Office Laser"}, {"JobUuid", "urn:uuid:forgotten"},
+                               {"Host", "127.0.0.1"}, {"Queue", "lp"}, {"User", "tester"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), value, REG_SZ, text, 0, 1);
+    SetJobIdentity("Office Laser", jobId, "urn:uuid:new");
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    ASSERT_TRUE(Print("laser", "new\n", jobId));
+    EXPECT_EQ(daemon.WaitForJobs(1), std::vector<std::string>{"new\n"});
+    host.Unload();
+    auto left = QueuedJobs();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(*left, CStringArray{name});
+    std::unique_ptr<CStringArray> days(EnumRegKey(HKEY_LOCAL_MACHINE, "PcToUnixPrinting\\Delivered", 1));
+    ASSERT_NE(days, nullptr);
+    ASSERT_EQ(days->size(), 1u);
+    const CString day = "PcToUnixPrinting\\Delivered\\" + days->front();
+    DWORD when = 0;
+    EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, day.c_str(), "urn:uuid:new", REG_DWORD, &when, 0, 1), 4);
+    EXPECT_NE(when, 0u);
+
+    AdoptSpoolerJob("urn:uuid:forgotten");
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    EXPECT_EQ(daemon.WaitForJobs(2), (std::vector<std::string>{"new\n", "forgotten\n"}));
+    host.Unload();
+    EXPECT_EQ(QueuedJobs(), nullptr);
+    EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, day.c_str(), "urn:uuid:forgotten", REG_DWORD, &when, 0, 1), 4);
+}
+
 TEST_F(PortMonitorTest, DeletingAPortAsksFirst) {
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
     CString name = "laser";

@@ -4,10 +4,14 @@
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Icons.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/appearance/AppearanceResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
 #include "terminal/view/CZnltermView.h"
 
 namespace {
@@ -69,6 +73,85 @@ TEST(ColourIntensityBar, SlidersChangeTheScreenAsTheyMoveAndTheSessionKeepsTheVa
     EXPECT_FALSE(bar.IsVisible());
 
     document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    app.ExitInstance();
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+}
+
+// The bar's button opens the Color Intensity page, having first put off its default look; the page's OK
+// reaches the screen and the bar at once, the restricted effect included.
+TEST(ColourIntensityBar, TheBarsButtonOpensThePageWhoseOkReachesTheScreenAtOnce) {
+    qrt::ui::ResetAutomation();
+    CZnltermApp app;
+    app.m_strCommandText = "-name=host.example";
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CZnltermView*>(frame->GetActiveView());
+    CZnltermDoc* document = app.GetActiveSessionDocument();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(document, nullptr);
+    auto* button = static_cast<CButton*>(frame->GetBrightnessBar().GetDlgItem(IDC_BAR_APPEARANCE));
+    ASSERT_NE(button, nullptr);
+    button->SetButtonStyle(BS_DEFPUSHBUTTON);
+    ASSERT_TRUE(view->GetHelperPalette().m_bRestricted);
+
+    // The pictures: the button's own and one at each end of both sliders, on the bar and the page.
+    EXPECT_NE(button->SendMessage(BM_GETIMAGE, IMAGE_ICON, 0), 0);
+    for (int id : {IDC_BAR_BRIGHTNESS_LOW_ICON, IDC_BAR_BRIGHTNESS_HIGH_ICON, IDC_BAR_CONTRAST_LOW_ICON,
+                   IDC_BAR_CONTRAST_HIGH_ICON})
+        EXPECT_NE(frame->GetBrightnessBar().SendDlgItemMessage(id, STM_GETICON, 0, 0), 0) << id;
+
+    UINT styleMeanwhile = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& sheet) {
+        styleMeanwhile = button->GetButtonStyle();
+        for (int id :
+             {qrt::term::options::IDC_BRIGHTNESS_LOW_ICON, qrt::term::options::IDC_BRIGHTNESS_HIGH_ICON,
+              qrt::term::options::IDC_CONTRAST_LOW_ICON, qrt::term::options::IDC_CONTRAST_HIGH_ICON})
+            EXPECT_NE(::SendMessage(sheet.Item(id), STM_GETICON, 0, 0), 0) << id;
+        sheet.SetCheck(qrt::term::options::IDC_RESTRICTED, 0);
+        sheet.Press(IDOK);
+    });
+    frame->SendMessage(WM_COMMAND, qrt::term::appearance::ID_BRIGHTNESS_BUTTON, 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_EQ(styleMeanwhile & BS_TYPEMASK, static_cast<UINT>(BS_PUSHBUTTON));
+    EXPECT_EQ(document->m_Session.colourRestricted, 0u);
+    EXPECT_FALSE(view->GetHelperPalette().m_bRestricted);
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    app.ExitInstance();
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+}
+
+// A program that a container or an automation client runs keeps the font size it is given: the
+// Appearance sheet's Font page offers no sizes then.
+TEST(ColourIntensityBar, AProgramRunAsAServerOffersNoFontSizes) {
+    qrt::ui::ResetAutomation();
+    CZnltermApp app;
+    app.m_strCommandText = "-name=host.example";
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    for (const BOOL server : {FALSE, TRUE}) {
+        app.m_bEmbedded = server;
+        BOOL sizes = !server;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& sheet) {
+            EXPECT_TRUE(sheet.SelectPage(5));
+            sizes = sheet.IsEnabled(qrt::term::options::IDC_FONT_SIZE) ? TRUE : FALSE;
+            sheet.Press(IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, qrt::term::appearance::ID_APPEARANCE, 0);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_EQ(sizes, !server) << server;
+    }
+    app.m_bEmbedded = FALSE;
+
+    app.GetActiveSessionDocument()->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     app.ExitInstance();

@@ -110,6 +110,10 @@ TEST_F(ConfigurableToolbarFrameTest, AConfiguredToolbarIsFoundAsConfiguredAfterA
     EXPECT_EQ(ButtonIds(), (std::vector<int>{34050, 34052}));
     EXPECT_EQ(Bar()->GetWindowTextString(), "Session Tools");
     EXPECT_EQ(Bar()->GetToolTip().GetToolText(Bar()->GetButton(1), 34052), "Look up");
+    // A reload replaces the buttons' tips; none of the old ones stays behind.
+    m_frame->UpdateConfigToolBar(TRUE, FALSE);
+    m_frame->UpdateConfigToolBar(TRUE, FALSE);
+    EXPECT_EQ(Bar()->GetToolTip().GetToolCount(), 2);
     qrt::ui::SaveWindowImage(m_frame->GetSafeHwnd(),
                              CString(QRT_TEST_ARTEFACTS) + "/configurable-toolbar.png");
     ASSERT_TRUE(m_document->OnSaveDocument(path.c_str()));
@@ -283,7 +287,8 @@ TEST_F(ConfigurableToolbarFrameTest, AnEmbeddedSessionsToolbarTravelsToTheContai
     qrt::IpcFields message{qrt::ui::inplace::kToolbar};
     qrt::ui::AppendToolBar(bar, message);
     qrt::ui::InPlaceToolBar received;
-    ASSERT_TRUE(qrt::ui::ToolBarFromFields(message, 1, [](UINT id) { return id; }, received));
+    ASSERT_TRUE(qrt::ui::ToolBarFromFields(
+        message, 1, [](UINT id) { return id; }, received));
     CToolBar built;
     ASSERT_TRUE(built.Create(m_frame, WS_CHILD | CBRS_TOP | CBRS_TOOLTIPS, 0xE8F5));
     ASSERT_TRUE(qrt::ui::LoadInPlaceToolBar(built, received));

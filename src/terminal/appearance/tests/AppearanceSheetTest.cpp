@@ -67,18 +67,19 @@ TEST(AttributeMappingLabels, EachEmulationListsItsOwnMappings) {
     const Case cases[] = {
         {0x00, 0, "VT100", "Default Text", 1},
         {0x00, 7, "VT100", "!!!Error @ 7", 1},
-        {0x0D, 32, "SCO", "Invisible + Reverse + Underline", 1},
+        {0x0D, 32, "SCOANSI", "Invisible + Reverse + Underline", 1},
         {0x13, 17, "VT220", "Reverse + Bold + Blink", 1},
         {0x08, 24, "VT100", "", 1},
-        {0x08, 24, "WYSE60", "Invisible", 1},
-        {0x10, 3, "WYSE60", "", 1},
+        // The emulators as the installation names them.
+        {0x08, 24, "WY60", "Invisible", 1},
+        {0x10, 3, "WY60", "", 1},
         {0x20, 5, "VT320", "", 1},
-        {0x21, 13, "WYSE60", "Reverse + Dim", 1},
+        {0x21, 13, "WY60", "Reverse + Dim", 1},
         {0x01004001, 40, "VT320", "Black Foreground", 2},
-        {0x0100800A, 58, "SCO", "Green Background", 2},
+        {0x0100800A, 58, "SCOANSI", "Green Background", 2},
         {0x01004017, 55, "AT386", "White Foreground", 2},
         {0x01004001, 40, "VT100", "", 2},
-        {0x01004001, 40, "WYSE60", "", 2},
+        {0x01004001, 40, "WY60", "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.emulator << " " << std::hex << c.code);

@@ -2,7 +2,11 @@
 // object and its events, the control interface, and the DDE server's transactions.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,6 +16,7 @@
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
 #include "engine/TeDefs.h"
+#include "platform/AutomationCalls.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/Module.h"
@@ -405,7 +410,24 @@ TEST_F(AutomationTest, DdeTopicsFollowTheSessionFile) {
     EXPECT_EQ(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").data, CString("one\0two", 7));
     EXPECT_EQ(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").data, "") << "emptied by the request";
     EXPECT_TRUE(Dde(XTYP_ADVSTOP, conversation, "QRTDDEStream").result);
-    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("QRTDDEStream"), nullptr);
+    EXPECT_TRUE(Dde(XTYP_ADVSTOP, conversation, "QRTDDEStream").result) << "a stop without a link";
+
+    // The stream outlives its links: the next conversation's link is advised what comes from then on.
+    const CDdeItem* stream = m_automation->GetDdeTopic().FindItem("QRTDDEStream");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->m_bRegion);
+    EXPECT_EQ(stream->m_nLinks, 0);
+    HCONV next = Converse(3);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, next, "QRTDDEStream").result);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, next, "QRTDDEStream").result);
+    EXPECT_EQ(stream->m_nLinks, 1) << "one link a conversation";
+    advised.clear();
+    HostShows("three", "three");
+    EXPECT_EQ(std::count(advised.begin(), advised.end(), "QRTDDEStream"), 1);
+    EXPECT_EQ(Dde(XTYP_REQUEST, next, "QRTDDEStream").data, "three");
+    Dde(XTYP_DISCONNECT, next);
+    EXPECT_EQ(stream->m_nLinks, 0);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("QRTDDEStream"), stream);
 }
 
 TEST_F(AutomationTest, DdeRegionItemsAreSharedAndAdvisedOnChange) {
@@ -430,9 +452,17 @@ TEST_F(AutomationTest, DdeRegionItemsAreSharedAndAdvisedOnChange) {
     EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX5Y1L3H2").data.substr(0, 4), "one ") << "line order runs on";
 
     EXPECT_TRUE(Dde(XTYP_ADVSTOP, a, "X1Y1L80H1").result);
-    EXPECT_NE(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr);
+    EXPECT_TRUE(Dde(XTYP_ADVSTOP, a, "X1Y1L80H1").result);
+    EXPECT_NE(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr) << "a stray stop takes no link";
     Dde(XTYP_DISCONNECT, b);
     EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y1L80H1"), nullptr);
+    // A conversation's end takes every link it had, not only its last.
+    HCONV c = Converse(12);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, c, "X1Y1L4H1").result);
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, c, "X1Y2L4H1").result);
+    Dde(XTYP_DISCONNECT, c);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y1L4H1"), nullptr);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("X1Y2L4H1"), nullptr);
 }
 
 TEST_F(AutomationTest, DdePokeAndExecute) {
@@ -549,6 +579,76 @@ TEST_F(AutomationTest, TheSocketServesALimitedNumberOfClients) {
         return servedAgain;
     });
     EXPECT_TRUE(servedAgain);
+}
+
+// Clients that send without reading their replies hold up nothing: the person's keys reach the host and
+// other clients are answered while the replies wait; one that lets too much pile up is let go.
+TEST_F(AutomationTest, ClientsThatNeverReadHoldUpNothing) {
+    CAutomationServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    auto quiet = IpcConnection::Connect(CAutomationServer::SocketName());
+    auto hungry = IpcConnection::Connect(CAutomationServer::SocketName());
+    auto other = IpcConnection::Connect(CAutomationServer::SocketName());
+    ASSERT_TRUE(quiet && hungry && other);
+    const IpcFields screen = {"invoke", "document", "method", "GetRectChars", "s0", "s0", "s80", "s24"};
+    const IpcFields read = {"invoke", "document", "get", "szReadBuffer"}; // a screenful a reply
+    // Were the program to wait for them, they would be let go after a while; nothing may wait that long.
+    std::atomic<bool> waitedFor{false};
+    std::mutex doneGuard;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(doneGuard);
+        if (!doneChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+            waitedFor = true;
+            quiet->Shutdown();
+            hungry->Shutdown();
+        }
+    });
+    std::atomic<bool> hungryLetGo{false};
+    std::thread feeding([&] {
+        bool sent = hungry->Send(EncodeIpcFields(screen));
+        for (int i = 0; sent && i < 100000 && !waitedFor; ++i)
+            sent = hungry->Send(EncodeIpcFields(read));
+        hungryLetGo = !sent && !waitedFor;
+    });
+    // About a megabyte of replies: more than the socket holds, less than the program lets pile up. The
+    // last request tells when the program has answered them all.
+    std::thread asking([&] {
+        bool sent = quiet->Send(EncodeIpcFields(screen));
+        for (int i = 0; sent && i < 500; ++i)
+            sent = quiet->Send(EncodeIpcFields(read));
+        if (sent)
+            quiet->Send(EncodeIpcFields({"invoke", "document", "put", "RemoteHostName", "sall.read"}));
+    });
+    EXPECT_TRUE(
+        PumpUntil([&] { return CString(m_document->GetConnectInfo()->GetHostName()) == "all.read"; }, 90000));
+
+    const std::string typed = "typed while two clients do not read\r";
+    m_document->SendToHost(typed.data(), static_cast<UINT>(typed.size()), CZnltermDoc::kLearnPlain, FALSE,
+                           FALSE);
+    EXPECT_NE(m_comms.Written().find("typed while two clients do not read"), std::string::npos);
+    EXPECT_EQ(Ask(*other, {"invoke", "session", "get", "Lines"}), (IpcFields{"ok", "24"}));
+    // A name is not repeated whole, and a request of more fields than any member takes is refused.
+    const IpcFields unknown = Ask(*other, {CString(1 << 20, 'x')});
+    EXPECT_EQ(unknown.size(), 3u);
+    EXPECT_LT(unknown.empty() ? 0 : unknown.back().size(), 200u);
+    EXPECT_EQ(Ask(*other, IpcFields(100000, "")),
+              qrt::AutomationError(E_INVALIDARG, "a request of 100000 fields"));
+
+    EXPECT_TRUE(PumpUntil([&] { return hungryLetGo.load(); }, 90000))
+        << "the client that lets replies pile up";
+    {
+        std::lock_guard<std::mutex> lock(doneGuard);
+        done = true;
+    }
+    doneChanged.notify_all();
+    watchdog.join();
+    feeding.join();
+    asking.join();
+    EXPECT_FALSE(waitedFor) << "the program waited for a client to read";
+    EXPECT_EQ(Ask(*other, {"invoke", "session", "get", "Lines"}), (IpcFields{"ok", "24"}));
 }
 
 // What a killed terminal left in the runtime folder is cleared when the next one starts.

@@ -76,6 +76,26 @@ TEST_F(CaptureTest, PromptSavesToTheChosenFileOrDiscardsOnCancel) {
     qrt::printing::RemoveFilePrinter("Prompt Test");
 }
 
+// Prompt, answered with a file, while the named file is chosen: the data go to that file, unasked.
+TEST_F(CaptureTest, PromptAnsweredWithAFileUsesTheSelectedFile) {
+    qrt::printing::AddFilePrinter("Prompt Named", (qrt::test::TestHome() + "/prompt-named.prn").c_str());
+    m_document.GetCapturePrinter().m_strPrinterName = "Prompt Named";
+    const std::string named = qrt::test::TestHome() + "/selected.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCapturePrompt;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = named;
+    m_document.StartCapture();
+    const CString buffer = m_document.GetCaptureBufferFile();
+    EXPECT_NE(buffer, named); // it goes there only once the user has said where
+    m_document.ProcessReceivedData("selected", 8);
+    qrt::ui::ExpectMessageBox(IDNO); // not printed: a file
+    m_document.StopCapture();
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_EQ(qrt::test::ReadFile(named), "selected");
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    qrt::printing::RemoveFilePrinter("Prompt Named");
+}
+
 TEST_F(CaptureTest, FailedCopyKeepsTheDataAndSaysSo) {
     m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile; // no named file: asks for one
     m_document.StartCapture();

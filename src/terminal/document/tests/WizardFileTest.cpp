@@ -184,6 +184,29 @@ TEST_F(WizardFileTest, EveryWizardKeyReachesTheSessionAndTheSessionIsSaved) {
     EXPECT_NE(link.find(saved), std::string::npos) << link;
 }
 
+// A desktop folder that is not there yet is made for the shortcut; one that cannot be made is said so.
+TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
+    const std::string fresh = m_folder + "/home/Desktop";
+    setenv("XDG_DESKTOP_DIR", fresh.c_str(), 1);
+    Write("Connection", "Host", "titan");
+    Write("Shortcut", "Filename", m_folder + "/sessions/titan");
+    Write("Shortcut", "DesktopShortcut", "Titan");
+    Read();
+    EXPECT_NE(qrt::test::ReadFile(fresh + "/Titan.desktop").find("titan.ZZT"), std::string::npos);
+
+    // A file stands where the folder would be.
+    qrt::test::WriteFile(m_folder + "/blocked", "x");
+    setenv("XDG_DESKTOP_DIR", (m_folder + "/blocked/Desktop").c_str(), 1);
+    Write("Connection", "Host", "rhea");
+    Write("Shortcut", "Filename", m_folder + "/sessions/rhea");
+    Write("Shortcut", "DesktopShortcut", "Rhea");
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_EQ(Read().savedPath, m_folder + "/sessions/rhea.ZZT");
+    EXPECT_NE(shown.find("\"Rhea\" could not be created"), CString::npos) << shown;
+    EXPECT_NE(shown.find(m_folder + "/blocked/Desktop"), CString::npos) << shown;
+}
+
 TEST_F(WizardFileTest, SessionFileNamesGetTheirExtensionOnceAndUnsafeNamesAreRefused) {
     fs::create_directories(m_folder + "/elsewhere");
     ASSERT_EQ(

@@ -6,11 +6,13 @@
 #include "engine/CTeData.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/options/CApplicationOptionsSheet.h"
 #include "terminal/options/OptionsCommands.h"
 #include "terminal/options/OptionsResources.h"
+#include "utils/CdlgKeySequence.h"
 
 namespace qrt::term::options::testing {
 namespace {
@@ -19,6 +21,9 @@ using qrt::ui::ModalMatch;
 using qrt::ui::ModalWindow;
 
 enum { kApplication = 0, kClosure = 1, kMouse = 2 };
+// The "Define Sequence" dialog's edit and its Escape button.
+constexpr int kSequenceEdit = 22118;
+constexpr int kEscapeButton = 22117;
 
 TEST_F(OptionsTest, ApplicationValuesClosureAndMouseMappingsReachTheSession) {
     CTeData* data = m_document.GetTeData();
@@ -42,9 +47,10 @@ TEST_F(OptionsTest, ApplicationValuesClosureAndMouseMappingsReachTheSession) {
         KeepPicture(w, "application-mouse");
         const int buttons = GetSystemMetrics(43);
         ASSERT_EQ(w.ItemCount(IDC_MOUSE_LIST), buttons >= 3 ? 9 : 6);
+        EXPECT_NE(::SendMessage(w.Item(IDC_MOUSE_ICON), STM_GETICON, 0, 0), 0); // the mouse's picture
         const int rightSingle = buttons >= 3 ? 6 : 3;
         EXPECT_EQ(w.ItemText(IDC_MOUSE_LIST, rightSingle),
-                  "Right Single Click: Programmed Sequence \"\\E[R\"");
+                  "Right Single Click: \tProgrammed Sequence \"\\E[R\"");
         w.Select(IDC_MOUSE_LIST, rightSingle);
         EXPECT_FALSE(w.IsEnabled(IDC_MOUSE_CONFIGURE));
         w.Select(IDC_MOUSE_LIST, 0);
@@ -57,8 +63,10 @@ TEST_F(OptionsTest, ApplicationValuesClosureAndMouseMappingsReachTheSession) {
             d.SetCheck(IDC_MOUSE_DISABLED, 0);
             d.SetCheck(IDC_MOUSE_SEND, 1);
             EXPECT_TRUE(d.IsEnabled(IDC_MOUSE_DEFINE));
-            qrt::ui::ExpectDialog(IDD_SEQUENCE_ENTRY, [&](ModalWindow& e) {
-                e.SetText(IDC_SEQUENCE_TEXT, "\\E[M");
+            // "Define Sequence", whose buttons put in control characters and terminal keys.
+            qrt::ui::ExpectDialog(CdlgKeySequence::IDD, [&](ModalWindow& e) {
+                EXPECT_TRUE(e.IsEnabled(kEscapeButton));
+                e.SetText(kSequenceEdit, "\\E[M");
                 e.Press(IDOK);
             });
             d.Press(IDC_MOUSE_DEFINE);
@@ -66,7 +74,7 @@ TEST_F(OptionsTest, ApplicationValuesClosureAndMouseMappingsReachTheSession) {
             d.Press(IDOK);
         });
         w.Press(IDC_MOUSE_CONFIGURE);
-        EXPECT_EQ(w.ItemText(IDC_MOUSE_LIST, 0), "Left Single Click: Sequence \"\\E[M\"");
+        EXPECT_EQ(w.ItemText(IDC_MOUSE_LIST, 0), "Left Single Click: \tSequence \"\\E[M\"");
         w.Press(IDOK);
     });
     EXPECT_TRUE(RunOptionsCommand(&m_document, nullptr, ID_APPLICATION_PROPERTIES));

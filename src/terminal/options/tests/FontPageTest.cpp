@@ -48,5 +48,27 @@ TEST_F(OptionsTest, ChosenFontReachesTheTerminalDataAndTheDefaults) {
     EXPECT_EQ(stored, "DejaVu Sans Mono");
 }
 
+// A name typed into the lists counts once it names an entry; other typing changes nothing.
+TEST_F(OptionsTest, TypedFaceAndSizeAreTakenWhenTheyNameAnEntry) {
+    CTeData* data = m_document.GetTeData();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Font"), [&](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_FONT_SUPPORTED, 0);
+        w.SetCheck(IDC_FONT_ALL, 1);
+        EXPECT_TRUE(w.SetText(IDC_FONT_FACE, "DejaVu Sans Mono"));
+        EXPECT_TRUE(w.SetText(IDC_FONT_SIZE, "17"));
+        EXPECT_TRUE(w.SetText(IDC_FONT_SIZE, "17x")); // no such size: the 17 stands
+        qrt::ui::ExpectMessageBox(IDOK);              // not among the supported fonts
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(ConfigureFont(&m_document, nullptr, FALSE));
+    EXPECT_EQ(data->m_TerminalFont.GetFaceName(), "DejaVu Sans Mono");
+    HDC screen = GetDC(nullptr);
+    const int perInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    LONG height = 0;
+    std::memcpy(&height, data->m_TerminalFont.bytes.data(), sizeof height);
+    EXPECT_EQ(height, 17 * perInch / 72);
+}
+
 } // namespace
 } // namespace qrt::term::options::testing

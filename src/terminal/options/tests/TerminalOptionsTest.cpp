@@ -9,6 +9,10 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
+#include "platform/ProfileFile.h"
+#include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "terminal/options/CCharSetPages.h"
@@ -76,6 +80,55 @@ TEST_F(OptionsTest, SettingsChangedInBothSheetsReachTheSession) {
     EXPECT_EQ(stored, "VT100");
 }
 
+// Change... chooses among the fonts of the printer it is for: the default printer named in the profile,
+// or the one chosen in the list; a default printer that cannot be opened is reported instead.
+TEST_F(OptionsTest, PrinterFontIsChosenForThePrinterItNames) {
+    qrt::printing::AddFilePrinter("Font Printer", (qrt::test::TestHome() + "/font-printer.prn").c_str());
+    CTeData* session = m_document.GetTeData();
+    struct Case {
+        const char* device; // the profile's default printer
+        bool useDefault;
+        bool offered;
+    };
+    for (const Case& c :
+         {Case{"Font Printer,winspool,FILE:", true, true}, Case{"Gone Printer,winspool,X:", true, false},
+          Case{"Gone Printer,winspool,X:", false, true}}) {
+        WriteProfileString("windows", "device", c.device);
+        bool offered = false;
+        CString told;
+        qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Properties"), [&](ModalWindow& w) {
+            qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Settings"), [&](ModalWindow& s) {
+                ASSERT_TRUE(s.SelectPage(kPrinting));
+                s.SetCheck(IDC_PRINT_DEFAULT_PRINTER, c.useDefault ? 1 : 0);
+                if (!c.useDefault) {
+                    ASSERT_TRUE(s.SelectText(IDC_PRINTER, "Font Printer"));
+                }
+                s.SetCheck(IDC_PRINT_DEFAULT_FONT, 0);
+                s.SetCheck(IDC_PRINT_SELECT_FONT, 1);
+                if (c.offered) {
+                    qrt::ui::ExpectModal(ModalMatch::Of(qrt::ui::ModalKind::FontDialog), [&](ModalWindow& f) {
+                        offered = true;
+                        f.ChooseFont("DejaVu Sans Mono", 11);
+                    });
+                } else {
+                    qrt::ui::ExpectMessageBox(IDOK, &told);
+                }
+                s.Press(IDC_PRINT_CHANGE_FONT);
+                s.Press(IDCANCEL);
+            });
+            w.Press(IDC_TERMINAL_CONFIGURE);
+            w.Press(IDCANCEL);
+        });
+        OpenTerminalOptions(&m_document, nullptr, 0);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u) << c.device;
+        EXPECT_EQ(offered, c.offered) << c.device;
+        EXPECT_EQ(told, c.offered ? "" : "Specified printer is not available") << c.device;
+    }
+    EXPECT_EQ(session->m_Printer.GetFontBlock(), nullptr); // every sheet was cancelled
+    WriteProfileString("windows", "device", nullptr);
+    qrt::printing::RemoveFilePrinter("Font Printer");
+}
+
 TEST_F(OptionsTest, CancelAfterAnAcceptedSettingsSheetLeavesTheSessionAlone) {
     CTeData* session = m_document.GetTeData();
     qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Properties"), [&](ModalWindow& w) {
@@ -140,6 +193,19 @@ TEST_F(OptionsTest, AnotherEmulationBringsItsOwnPagesAndCharacterSet) {
             EXPECT_EQ(s.PageCaption(3), "Advanced");
             ASSERT_TRUE(s.SelectPage(3));
             KeepPicture(s, "terminal-settings-advanced");
+            // F1 over an option asks for that option's help.
+            auto* tree = dynamic_cast<CTreeCtrl*>(CWnd::FromHandlePermanent(s.Item(IDC_ADVANCED_TREE)));
+            ASSERT_NE(tree, nullptr);
+            const HTREEITEM option = tree->GetChildItem(tree->GetRootItem());
+            RECT place;
+            ASSERT_TRUE(tree->GetItemRect(option, &place, TRUE));
+            POINT middle{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+            ::ClientToScreen(tree->m_hWnd, &middle);
+            ::SetCursorPos(middle.x, middle.y);
+            HELPINFO help;
+            help.iCtrlId = IDC_ADVANCED_TREE;
+            ::SendMessage(::GetParent(tree->m_hWnd), WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+            EXPECT_EQ(help.iCtrlId, IDS_IGNORE_8BIT_CSI);
             ASSERT_TRUE(s.SelectPage(1));
             KeepPicture(s, "terminal-settings-sco-charset");
             EXPECT_TRUE(s.SelectText(IDC_SCO_CHARSET, "Code Page 850 - MS-DOS Latin-1"));

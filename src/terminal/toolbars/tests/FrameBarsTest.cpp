@@ -83,6 +83,14 @@ TEST_F(FrameBarsTest, ACellShowsItsPlaceAttributesColoursAndCode) {
     }
     EXPECT_EQ(m_cell.GetLastColumn(), 1);
     EXPECT_EQ(m_cell.GetLastRow(), 1);
+    // The screen shrank under the last cell: a repaint repeating it shows nothing instead of failing.
+    m_cell.SetCell(m_page->m_nColumns, 0, m_page, "vt420", FALSE);
+    EXPECT_EQ(m_cell.GetLastRow(), -1);
+    EXPECT_EQ(Field(IDC_CELL_TOKEN), "");
+    m_cell.SetCell(1, 1, m_page, "vt420", FALSE);
+    m_cell.SetCell(0, m_page->m_nRows, m_page, "vt420", FALSE);
+    EXPECT_EQ(m_cell.GetLastColumn(), -1);
+    m_cell.SetCell(1, 1, m_page, "vt420", FALSE);
     m_cell.ClearCell();
     EXPECT_EQ(m_cell.GetLastRow(), -1);
     EXPECT_EQ(Field(IDC_CELL_TOKEN), "");
@@ -93,8 +101,9 @@ TEST_F(FrameBarsTest, ColourFieldsFollowTheEmulationAndKeepTheirIndexForRgbColou
         const char* emulator;
         BOOL enabled;
     };
-    for (const Case& c :
-         {Case{"vt220", FALSE}, Case{"vt420", TRUE}, Case{"Sco", TRUE}, Case{"WYSE60", FALSE}}) {
+    // The emulators as the installation names them.
+    for (const Case& c : {Case{"vt220", FALSE}, Case{"vt420", TRUE}, Case{"ScoAnsi", TRUE},
+                          Case{"WY60", FALSE}, Case{"AT386", TRUE}}) {
         m_cell.SetCell(0, 0, m_page, c.emulator, FALSE);
         EXPECT_EQ(m_cell.GetDlgItem(IDC_CELL_FOREGROUND)->IsWindowEnabled(), c.enabled) << c.emulator;
         EXPECT_EQ(m_cell.GetDlgItem(IDC_CELL_COLOUR_LABEL)->IsWindowEnabled(), c.enabled) << c.emulator;

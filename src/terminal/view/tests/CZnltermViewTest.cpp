@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -204,6 +204,28 @@ TEST_F(ViewTest, ChangedCellsRepaintWithTheirNeighbours) {
     EXPECT_EQ(data->m_rectPaint.right, 13);
     EXPECT_EQ(data->m_rectPaint.top, 5);
     EXPECT_EQ(data->m_rectPaint.bottom, 6);
+}
+
+// A line scrolled in a scrolling region draws the region again; with the session's image support at
+// "Quality" the whole view, so that a picture reaching beyond the region stays whole.
+TEST_F(ViewTest, ImageQualityDrawsTheWholeViewAfterAScroll) {
+    RECT client;
+    m_view->GetClientRect(&client);
+    for (const DWORD speed : {1u, 0u}) {
+        m_document->SetImageSupportSpeed(speed);
+        HostSends("\x1b[6;11r\x1b[11;1H");
+        m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0); // what waited is drawn
+        HostSends("\n");
+        const RECT pending = m_view->GetPendingRect();
+        if (speed) {
+            EXPECT_GT(pending.top, client.top);
+            EXPECT_LT(pending.bottom, client.bottom);
+        } else {
+            EXPECT_EQ(pending.top, client.top);
+            EXPECT_EQ(pending.bottom, client.bottom);
+        }
+        HostSends("\x1b[r");
+    }
 }
 
 // Rows the rules have not yet run over wait for their sweep, so raw text never shows before its
@@ -455,15 +477,26 @@ TEST_F(ViewTest, RightClickShowsTheSessionMenuAndCarriesOutItsCommand) {
                              menu.SaveImage(png.c_str());
                              EXPECT_TRUE(menu.Press(ID_EDIT_COPY));
                          });
+    // "Action single clicks immediately" (a new session's setting): the menu comes with the release.
     const POINT at = CellCentre(m_view, 3, 0);
     m_view->DispatchMouse(CZnltermView::kMouseRightDown, at.x, at.y, MK_RBUTTON);
     m_view->DispatchMouse(CZnltermView::kMouseRightUp, at.x, at.y, 0);
-    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0); // no double click follows
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     EXPECT_NE(items.find("&Copy"), CString::npos);
     EXPECT_NE(items.find("&Action As"), CString::npos);
     EXPECT_FALSE(m_view->HasSelection()); // Copy ran and cancelled it
+
+    // Without it the click waits until no double click can follow.
+    m_document->GetTeData()->m_bMouseMappingOn = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](qrt::ui::ModalWindow& menu) { menu.End(0); });
+    m_view->DispatchMouse(CZnltermView::kMouseRightDown, at.x, at.y, MK_RBUTTON);
+    m_view->DispatchMouse(CZnltermView::kMouseRightUp, at.x, at.y, 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 1u);
+    m_view->SendMessage(WM_TIMER, CZnltermView::kRightClickTimer, 0); // no double click followed
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
 }
 
 TEST(ViewCommands, LocalFileSplitsAQuotedNameOrTheFirstWord) {

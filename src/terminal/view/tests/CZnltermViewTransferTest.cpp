@@ -1,5 +1,6 @@
 // ZMODEM started from the view's menu command against lrzsz's sz: the reader is held, the progress
-// dialog runs the transfer, and the received file lands where the user chose.
+// dialog runs the transfer, and the received files land where the user chose, an existing one replaced
+// only as the session's overwrite option says.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "engine/CTheosFileTransfer.h"
 #include "engine/ITeComms.h"
 #include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
@@ -84,9 +86,12 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     for (int i = 0; i < 40000; ++i)
         content.push_back(static_cast<char>((i * 7919) >> 3));
     std::ofstream(root / "host" / "data.bin", std::ios::binary) << content;
+    // A second file, copied beside the first, meets a file of its name there.
+    std::ofstream(root / "host" / "notes.txt", std::ios::binary) << "the host's notes";
+    std::ofstream(root / "local" / "notes.txt", std::ios::binary) << "the user's notes";
 
     qrt::transfer::testing::PeerProcess sz;
-    ASSERT_TRUE(sz.Start({"sz", "-q", "data.bin"}, (root / "host").string(),
+    ASSERT_TRUE(sz.Start({"sz", "-q", "data.bin", "notes.txt"}, (root / "host").string(),
                          qrt::transfer::testing::PeerProcess::Wiring::SocketPair,
                          (root / "sz.log").string()));
     PeerComms comms(sz.Link());
@@ -124,6 +129,9 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
                              offered = w.Caption();
                              w.ChooseFiles({destination.string()});
                          });
+    qrt::ui::ExpectMessageBox(IDYES); // the other files into the same folder
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDNO, &asked); // "Overwrite existing file" is off: asked, and kept
     ASSERT_TRUE(document->IsConnected());
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemReceive, 0);
     EXPECT_EQ(sz.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);
@@ -133,6 +141,77 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     qrt::ui::ResetAutomation();
     EXPECT_EQ(offered, "Select destination for the received file(s)");
     EXPECT_TRUE(ReadAll(destination) == content);
+    EXPECT_EQ(asked, "Overwrite file " + (root / "local" / "notes.txt").string());
+    EXPECT_EQ(ReadAll(root / "local" / "notes.txt"), "the user's notes");
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// A Kermit receive from the view's menu against gkermit: the second file is copied beside the first and
+// meets a file the user keeps there; the user allows it to be replaced, and the file keeps its mode.
+TEST(ViewTransfers, KermitReceiveReplacesAUsersFileOnlyWhenAllowedAndKeepsItsMode) {
+    if (!qrt::transfer::testing::PeerProcess::Available("gkermit"))
+        GTEST_SKIP() << "gkermit is not installed (scripts/setup installs it)";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("kermit-view-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    std::ofstream(root / "host" / "first.bin", std::ios::binary) << "the first file";
+    std::ofstream(root / "host" / "notes.txt", std::ios::binary) << "the host's notes";
+    const fs::path own = root / "local" / "notes.txt";
+    std::ofstream(own, std::ios::binary) << "the user's notes";
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(own, mode);
+
+    qrt::transfer::testing::PeerProcess gkermit;
+    ASSERT_TRUE(gkermit.Start(
+        {"gkermit", "-q", "-i", "-s", "first.bin", "notes.txt"}, (root / "host").string(),
+        qrt::transfer::testing::PeerProcess::Wiring::SocketPair, (root / "gkermit.log").string()));
+    PeerComms comms(gkermit.Link());
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    constexpr auto kPatience = std::chrono::seconds(180);
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                             while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
+                                 qrt::ui::ProcessPendingEvents();
+                                 pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+                                 if (poll(&wake, 1, 10) > 0)
+                                     qrt::AcknowledgeMessageQueueWake();
+                             }
+                         });
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "first.bin").string()}); });
+    qrt::ui::ExpectMessageBox(IDYES); // the other files into the same folder
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDYES, &asked); // "Overwrite existing file" is off: asked, and allowed
+    ASSERT_TRUE(document->IsConnected());
+    view->SendMessage(WM_COMMAND, CZnltermView::kCommandKermitReceive, 0);
+    EXPECT_EQ(gkermit.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(ReadAll(root / "local" / "first.bin"), "the first file");
+    EXPECT_EQ(asked, "Overwrite file " + own.string());
+    EXPECT_EQ(ReadAll(own), "the host's notes");
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, mode);
 
     document->CloseConnection(TRUE);
     document->SetModifiedFlag(FALSE);
@@ -167,6 +246,63 @@ TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
     EXPECT_EQ(ReadAll(received), "the host's data");
     EXPECT_NE(told.find(received.string()), CString::npos) << told;
     EXPECT_NE(told.find(destination.string()), CString::npos) << told;
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// Files of a ZMODEM receive copied into the first one's folder meet existing files as the session's
+// overwrite option says, and names outside the rules' pattern are dropped.
+TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOverwriteIsOn) {
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-rules-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "folder");
+    auto received = [&root](const std::string& name, const std::string& text) {
+        std::ofstream(root / name, std::ios::binary) << text;
+        return (root / name).string();
+    };
+    std::ofstream(root / "folder" / "b.txt", std::ios::binary) << "the user's own";
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    CTheosFileTransfer rules;
+    rules.m_strFirstName = "*.TXT";
+    rules.m_byReceiveFlags = CTheosFileTransfer::AskBeforeOverwrite;
+    auto place = [&] {
+        view->PlaceReceivedFiles({"a.txt", received("a.tmp", "first"), "b.txt", received("b.tmp", "second"),
+                                  "c.bin", received("c.tmp", "third")},
+                                 &rules);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+    };
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
+    qrt::ui::ExpectMessageBox(IDYES); // the rest into that folder
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDNO, &asked);
+    place();
+    EXPECT_EQ(asked, "Overwrite file " + (root / "folder" / "b.txt").string());
+    EXPECT_EQ(ReadAll(root / "folder" / "a.txt"), "first");
+    EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "the user's own");
+    EXPECT_FALSE(fs::exists(root / "folder" / "c.bin"));
+    for (const char* temporary : {"a.tmp", "b.tmp", "c.tmp"})
+        EXPECT_FALSE(fs::exists(root / temporary)) << temporary;
+
+    rules.m_byReceiveFlags = 0; // "Overwrite existing file"
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
+    qrt::ui::ExpectMessageBox(IDYES);
+    place();
+    EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "second");
 
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();

@@ -1,0 +1,64 @@
+// The emulations with control-sequence parsers of their own (Wyse 60, SCO and AT386 consoles, TVI955):
+// a control sequence with a long parameter string arriving a byte per read must cost time linear in its
+// length, as in the VT family (qrtbench_vt100): the kept beginning is not read again with every byte.
+// The lengths stay below the 64 KiB after which an unfinished sequence is given up and shown as text.
+#include <benchmark/benchmark.h>
+
+#include "support/PrivateHome.h"
+
+#include <string>
+#include <vector>
+
+#include "emulations/at386/CAt386Te.h"
+#include "emulations/sco/CScoTE.h"
+#include "emulations/tvi955/CTVI955TE.h"
+#include "emulations/wyse60/CWyse60TE.h"
+#include "engine/CTeData.h"
+
+namespace {
+
+template <class Emulator> void BM_LongSequenceAByteAtATime(benchmark::State& state) {
+    std::string sequence = "\x1b[";
+    for (int64_t i = 0; i < state.range(0) / 2; ++i)
+        sequence += "0;";
+    sequence += "H";
+    std::vector<BYTE> buffer(sequence.begin(), sequence.end());
+    for (auto _ : state) {
+        CTeData data;
+        Emulator emulator;
+        data.m_pEmulator = &emulator;
+        emulator.InitialiseTerminal(&data);
+        for (BYTE& b : buffer)
+            emulator.CheckOutput(&data, &b, 1);
+        benchmark::DoNotOptimize(emulator.GetSavedLength());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK_TEMPLATE(BM_LongSequenceAByteAtATime, CWyse60TE)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 15)
+    ->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_LongSequenceAByteAtATime, CScoTE)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 15)
+    ->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_LongSequenceAByteAtATime, CAt386Te)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 15)
+    ->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_LongSequenceAByteAtATime, CTVI955TE)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 15)
+    ->Complexity(benchmark::oN);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The terminal data reads and writes its defaults in the registry: keep them out of the user's.
+    qrt::bench::PrivateHome home;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
