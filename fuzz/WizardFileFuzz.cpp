@@ -1,8 +1,9 @@
 // libFuzzer target for the session wizard's description file as the terminal reads it: a file of any
-// content fills a new session, may save it as a session file and make a desktop shortcut, and is
-// deleted. Every name in it is checked before use; nothing may be read outside its buffers. Inputs that
-// name a session file outside the target's own folder (an absolute name, or one that climbs out) are
-// skipped, so that a run never writes beyond its private home.
+// content is refused or fills a new session, may save it as a session file and make a desktop shortcut.
+// Every name in it is checked before use; nothing may be read outside its buffers; the file itself, not
+// where the wizard makes its own, is left as it was. Inputs that name a session file outside the
+// target's own folder (an absolute name, or one that climbs out) are skipped, so that a run never writes
+// beyond its private home.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         document.SetModifiedFlag(FALSE);
     }
     qrt::ui::ResetAutomation();
-    if (access(path.c_str(), F_OK) == 0)
-        __builtin_trap(); // the description file must be gone
+    // Only the wizard's own files (in the private temporary folder) are deleted; this one stays whole.
+    std::string after;
+    if (FILE* kept = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, kept)) > 0)
+            after.append(buffer, got);
+        std::fclose(kept);
+    } else {
+        __builtin_trap(); // the file was removed
+    }
+    if (after != std::string(reinterpret_cast<const char*>(data), size))
+        __builtin_trap(); // or changed
     return 0;
 }

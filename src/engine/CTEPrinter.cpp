@@ -85,15 +85,19 @@ void CTEPrinter::SetPaperOrientation(int orientation) {
 
 void CTEPrinter::Fail(UINT message) {
     m_bErrorState = 1;
-    // A host asks again and again (a flood can hold thousands of requests), and each box would take the
-    // keyboard from the session: the same failure with the same settings is told once. It is noted
-    // before the box opens, so requests handled while the box is up are refused quietly too.
+    // A host asks again and again (a flood can hold thousands of requests): the same failure with the
+    // same settings is told once. It is noted before the box opens, so requests handled while the box
+    // is up are refused quietly too.
     if (m_nToldFailure == message && m_strToldPrinter == m_strPrinterName && m_nToldRawMode == m_bRawMode)
         return;
     m_nToldFailure = message;
     m_strToldPrinter = m_strPrinterName;
     m_nToldRawMode = m_bRawMode;
-    ShowEngineMessage(LoadEngineString(message), MB_OK | MB_ICONEXCLAMATION);
+    // Only the user's own request gets a box; the host's would take the keyboard from the session.
+    if (m_bUserAsked)
+        ShowEngineMessage(LoadEngineString(message), MB_OK | MB_ICONEXCLAMATION);
+    else
+        ReportHostNotice(LoadEngineString(message));
 }
 
 CString CTEPrinter::PrinterName() const {
@@ -114,6 +118,11 @@ CString CTEPrinter::PrinterName() const {
 }
 
 void CTEPrinter::StartPrintJob(TEPrintingMode mode) {
+    // The user's request covers this start only.
+    struct UserAskedOnce {
+        BOOL& asked;
+        ~UserAskedOnce() { asked = FALSE; }
+    } once{m_bUserAsked};
     if (m_bPrintingDisabled)
         return;
     SetTEPrintingMode(mode);
@@ -137,11 +146,9 @@ void CTEPrinter::StartPrintJob(TEPrintingMode mode) {
         return;
     }
     const CString printer = PrinterName();
-    if (printer.empty()) {
+    if (printer.empty())
         Fail(IDS_TE_NO_DEFAULT_PRINTER);
-        return;
-    }
-    if (IsRawMode() ? OpenRawJob(printer) : OpenPageJob(printer))
+    else if (IsRawMode() ? OpenRawJob(printer) : OpenPageJob(printer))
         m_nToldFailure = 0;
 }
 

@@ -63,9 +63,15 @@ public:
 
     // Opens the job (or continues a lingering one) and sets the mode. A start that fails tells the user
     // why, once: while the failure and the printer settings stay the same, later starts fail quietly.
+    // The host's starts are told without a box (ReportHostNotice), so that the host cannot take the
+    // session's keyboard.
     void StartPrintJob(TEPrintingMode mode);
-    // The user asked to print: a failure of the next start is told even when it was told before.
-    void TellNextFailure() { m_nToldFailure = 0; }
+    // The user asked to print: a failure of the next start is told in a box, even when it was told
+    // before.
+    void TellNextFailure() {
+        m_nToldFailure = 0;
+        m_bUserAsked = TRUE;
+    }
     // Mode off; the job lingers for the close delay, or closes at once.
     void StopPrintJob();
     // Bytes for the open job (length -1: up to the terminating NUL).
@@ -123,6 +129,7 @@ private:
     UINT m_nToldFailure = 0;
     CString m_strToldPrinter;
     int m_nToldRawMode = 0;
+    BOOL m_bUserAsked = FALSE; // the next start is the user's, not the host's
     int m_bPrintingDisabled = 0;
     int m_bDelayOverridden = 0;
     IThinClientSession* m_pThinClient = nullptr; // not owned

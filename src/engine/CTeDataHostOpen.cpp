@@ -77,8 +77,9 @@ CString Shown(const CString& argument) {
     return quote ? "\"" + shown + "\"" : shown;
 }
 
+// The host asked: told where it takes no keys from the session.
 void CannotExecute() {
-    ShowEngineMessage(LoadEngineString(IDS_TE_REMOTE_COMMAND_FAILED), MB_OK | MB_ICONEXCLAMATION);
+    ReportHostNotice(LoadEngineString(IDS_TE_REMOTE_COMMAND_FAILED));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "engine/EngineResources.h"
 
 #include <array>
+#include <utility>
 
+#include "platform/EventLog.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/WindowingCalls.h"
@@ -45,6 +47,26 @@ QRT_MODULE_RESOURCES(kResources)
 
 CString LoadEngineString(UINT id) {
     return LoadResourceString(GetModuleHandleFromAddress(&kResources), id);
+}
+
+namespace {
+HostNoticeHandler& NoticeHandler() {
+    static HostNoticeHandler handler;
+    return handler;
+}
+} // namespace
+
+HostNoticeHandler SetHostNoticeHandler(HostNoticeHandler handler) {
+    return std::exchange(NoticeHandler(), std::move(handler));
+}
+
+void ReportHostNotice(const CString& text) {
+    static HANDLE source = RegisterEventSource(nullptr, "Quorbis Terminal Engine");
+    LPCSTR strings[] = {text.c_str()};
+    if (source)
+        ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+    if (const HostNoticeHandler& handler = NoticeHandler())
+        handler(text);
 }
 
 int ShowEngineMessage(const CString& text, UINT type) {

@@ -1,6 +1,8 @@
 // The engine's own texts (string table of qrtgente) and the lookup the engine uses for them.
 #pragma once
 
+#include <functional>
+
 #include "platform/Types.h"
 
 enum : UINT {
@@ -28,3 +30,11 @@ CString LoadEngineString(UINT id);
 // The application's message box (the windowing layer's, loaded for it when the process has none yet;
 // the core's box when it cannot be); returns the button pressed.
 int ShowEngineMessage(const CString& text, UINT type);
+
+// What a host's request could not do (print on a printer that is not there, run a program that cannot
+// be run). A box would take the session's keyboard at the host's will, so these go where they take
+// nothing: the system's event log always, and the handler the program sets (its status bar). The
+// handler runs on the calling thread; SetHostNoticeHandler returns the one it replaces.
+using HostNoticeHandler = std::function<void(const CString& text)>;
+HostNoticeHandler SetHostNoticeHandler(HostNoticeHandler handler);
+void ReportHostNotice(const CString& text);

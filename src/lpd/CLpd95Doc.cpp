@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "lpd/CControlFile.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
+#include "platform/EventLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
@@ -69,11 +73,14 @@ void CLpd95Doc::OnNewDocument() {
     }
     CString spool = ReadString("SpoolDirectory", "");
     // The runtime folder, where an earlier default lay, is emptied at logout and at boot: the jobs kept
-    // for a printer that is away would be lost there.
+    // for a printer that is away would be lost there. They move along.
     const CString runtimeDefault = WithSlash(GetPrivateTempFolder()) + "SPOOL";
     if (spool.empty() || spool == runtimeDefault) {
+        const CString old = spool;
         spool = DefaultSpoolDirectory();
         SetSpoolDirectory(spool);
+        if (!old.empty())
+            MoveRecordedJobs(old, spool);
     } else {
         std::lock_guard guard(m_lock);
         m_spoolDirectory = spool;
@@ -199,6 +206,107 @@ std::vector<CString> CLpd95Doc::RecordedJobFiles(const CString& spoolFolder) {
     }
     RegCloseKey(settings);
     return files;
+}
+
+namespace {
+
+// A file moved, across file systems too; false (nothing lost) when it could not be.
+bool MoveFileTo(const CString& from, const CString& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (!CopyFile(from.c_str(), to.c_str(), TRUE))
+        return false;
+    DeleteFile(from.c_str());
+    return true;
+}
+
+void ReportMove(const CString& text) {
+    TraceLog(2, "%s\r\n", text.c_str());
+    std::fprintf(stderr, "qrtlpd: %s\n", text.c_str());
+    if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
+        LPCSTR strings[] = {text.c_str()};
+        ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+        DeregisterEventSource(source);
+    }
+}
+
+} // namespace
+
+int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
+    CString old = from;
+    while (old.size() > 1 && old.back() == '/')
+        old.pop_back();
+    struct Record {
+        CString printerKey;
+        CString name;
+        CString control;
+    };
+    std::vector<Record> records;
+    HKEY settings = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + kSettingsKey).c_str(), 0,
+                     KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, &settings) == ERROR_SUCCESS) {
+        for (DWORD k = 0;; ++k) {
+            char keyName[261];
+            DWORD keySize = sizeof keyName;
+            if (RegEnumKeyEx(settings, k, keyName, &keySize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            const CString printerKey = CString(kSettingsKey) + "\\" + keyName;
+            for (const auto& [name, control] : CPrintQueue::RecordedJobs(printerKey))
+                if (control.compare(0, old.size() + 1, old + "/") == 0)
+                    records.push_back({printerKey, name, control});
+        }
+        RegCloseKey(settings);
+    }
+    int moved = 0;
+    for (const Record& record : records) {
+        CString jobName, remoteHost;
+        CPrintQueue::ParseRecordName(record.name, &jobName, &remoteHost);
+        if (GetFileAttributes(record.control.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            DeleteValue(record.name.c_str(), record.printerKey);
+            ReportMove("Job " + jobName + " from " + remoteHost + " was lost: its files went with the folder " +
+                       old);
+            continue;
+        }
+        // The job keeps its number unless the new folder has a job of that number.
+        DWORD number = static_cast<DWORD>(std::strtoul(record.control.substr(old.size() + 3).c_str(), nullptr, 10));
+        CString control = MakeControlFileName(number);
+        for (int attempt = 0; !control.empty() && GetFileAttributes(control.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                              attempt < 10000;
+             ++attempt)
+            control = MakeControlFileName(number = NextJobNumber());
+        if (control.empty() || !MoveFileTo(record.control, control)) {
+            ReportMove("Job " + jobName + " from " + remoteHost + " stays in " + old + ": it could not be moved to " + to);
+            continue;
+        }
+        std::string map;
+        {
+            std::ifstream in(CControlFile::MapFileName(record.control), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            map = text.str();
+        }
+        CString newMap;
+        for (const CString& line : CControlFile::SplitLines(map)) {
+            size_t separator = line.rfind('=');
+            while (separator != CString::npos && separator > 0 &&
+                   !CControlFile::IsSpoolDataFile(line.substr(separator + 1), old))
+                separator = line.rfind('=', separator - 1);
+            if (line.empty() || line[0] != '[' || separator == CString::npos || separator < 1)
+                continue;
+            const CString local = line.substr(separator + 1);
+            const UINT counter = static_cast<UINT>(std::strtoul(local.substr(local.size() - 3).c_str(), nullptr, 10));
+            const CString data = MakeDataFileName(number, counter);
+            if (MoveFileTo(local, data))
+                newMap += line.substr(0, separator + 1) + data + "\n";
+        }
+        WriteFileReplacing(CControlFile::MapFileName(control).c_str(), newMap);
+        DeleteFile(CControlFile::MapFileName(record.control).c_str());
+        DeleteValue(record.name.c_str(), record.printerKey);
+        WriteString(CPrintQueue::RecordName(jobName, remoteHost, control).c_str(), control, record.printerKey);
+        ReportMove("Job " + jobName + " from " + remoteHost + " moved from " + old + " to the spool folder " + to);
+        ++moved;
+    }
+    return moved;
 }
 
 int CLpd95Doc::CleanSpoolFolder(const CString& folder, int* others) {
@@ -360,6 +468,27 @@ bool CLpd95Doc::StartJob(const CString& printer, const CString& controlFile, con
     return true;
 }
 
+bool CLpd95Doc::RecordReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                                  const CString& remoteHost) {
+    std::lock_guard guard(m_lock);
+    if (!CPrintQueue::RecordJob(printer, controlFile, jobName, remoteHost))
+        return false;
+    m_receiving.insert(controlFile);
+    return true;
+}
+
+void CLpd95Doc::ForgetReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                                  const CString& remoteHost) {
+    std::lock_guard guard(m_lock);
+    CPrintQueue::ForgetJob(printer, controlFile, jobName, remoteHost);
+    m_receiving.erase(controlFile);
+}
+
+void CLpd95Doc::ReleaseReceivedJob(const CString& controlFile) {
+    std::lock_guard guard(m_lock);
+    m_receiving.erase(controlFile);
+}
+
 int CLpd95Doc::RetryFailedJobs() {
     std::lock_guard guard(m_lock);
     int count = 0;
@@ -399,6 +528,11 @@ bool CLpd95Doc::HasReceivers() const {
 bool CLpd95Doc::IsPrinting() const {
     std::lock_guard guard(m_lock);
     return m_printing > 0;
+}
+
+bool CLpd95Doc::HasHeldJobs() const {
+    std::lock_guard guard(m_lock);
+    return std::any_of(m_queues.begin(), m_queues.end(), [](const auto& queue) { return queue->HasHeldJobs(); });
 }
 
 void CLpd95Doc::CancelAllWorkers() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "lpd/CPrintQueue.h"
@@ -50,6 +51,11 @@ public:
     static int DeleteStraySpoolFiles(const CString& folder, const std::vector<CString>& files);
     // The spool folder when none is set: private to the user, beside the suite's settings (created).
     static CString DefaultSpoolDirectory();
+    // Moves the recorded jobs whose files lie in the folder from into the folder to (taking new numbers
+    // where theirs are in use there) and rewrites their records; a record whose control file is gone is
+    // dropped. Each is reported in the trace, on standard error and in the event log. Returns the number
+    // of jobs moved.
+    int MoveRecordedJobs(const CString& from, const CString& to);
 
     std::optional<LOGFONTA> GetDefaultPrinterFont() const;
     // Writes "DefaultPrinterFont" (60 bytes) or deletes it.
@@ -73,6 +79,17 @@ public:
     bool FindPrinterByQueueName(const CString& queueName, CString* printer) const;
     bool StartJob(const CString& printer, const CString& controlFile, const CString& jobName,
                   const CString& remoteHost);
+    // A receiver's record of a complete job, written before the job's last file is acknowledged, so that
+    // a job the host was told it has is printed even when the server ends before the hand-over (it
+    // starts again at the next start). False when it could not be written. Until the receiver hands the
+    // job over or forgets it (its host aborted it), nothing else starts it.
+    bool RecordReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                           const CString& remoteHost);
+    void ForgetReceivedJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                           const CString& remoteHost);
+    // The receiver is done with the job (handed over or forgotten).
+    void ReleaseReceivedJob(const CString& controlFile);
+    bool IsBeingReceivedLocked(const CString& controlFile) const { return m_receiving.count(controlFile) > 0; }
     std::vector<CPrintQueue::Entry> Listing(const CString& printer);
     // Starts again the jobs that their printers could not take (the server does so on a timer).
     int RetryFailedJobs();
@@ -86,6 +103,8 @@ public:
     void RemoveReceiver();
     bool HasReceivers() const;
     bool IsPrinting() const;
+    // Whether jobs are kept because their printer could not take them.
+    bool HasHeldJobs() const;
     // Cancels every worker (their jobs stay recorded and are printed at the next start).
     void CancelAllWorkers();
     // Waits until no job is printing or waiting; false when the time ran out.
@@ -114,6 +133,7 @@ private:
     CPrintQueueArray m_queues;
     std::optional<LOGFONTA> m_font;
     int m_receivers = 0;
+    std::set<CString> m_receiving; // control files of recorded jobs their receivers still hold
     int m_printing = 0;
     int m_threads = 0;
     HANDLE m_printEvent = nullptr;

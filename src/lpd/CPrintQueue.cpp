@@ -63,8 +63,22 @@ void CPrintQueue::SaveSettings() const {
     WriteDword("PreformattedJobs", m_preformatted ? 1 : 0, PrinterKey(m_printer));
 }
 
-CString CPrintQueue::RecordName(const CString& jobName, const CString& remoteHost) {
-    return "Job " + jobName + " " + remoteHost;
+CString CPrintQueue::RecordName(const CString& jobName, const CString& remoteHost, const CString& controlFile) {
+    // The control file's number ("CF" and six digits) is the job's own: no other job has it while it waits.
+    const CString base = controlFile.substr(controlFile.find_last_of('/') + 1);
+    return "Job " + jobName + " " + remoteHost + " " + (base.size() > 2 ? base.substr(2) : base);
+}
+
+bool CPrintQueue::ParseRecordName(const CString& recordName, CString* jobName, CString* remoteHost) {
+    if (recordName.size() < 4 || !EqualNoCase(recordName.substr(0, 4), "Job "))
+        return false;
+    const size_t second = recordName.find(' ', 4);
+    if (second == CString::npos)
+        return false;
+    const size_t third = recordName.find(' ', second + 1);
+    *jobName = recordName.substr(4, second - 4);
+    *remoteHost = recordName.substr(second + 1, third == CString::npos ? CString::npos : third - second - 1);
+    return true;
 }
 
 void CPrintQueue::EndJobFiles(const CString& controlFile) {
@@ -76,7 +90,7 @@ void CPrintQueue::EndJobFiles(const CString& controlFile) {
 }
 
 bool CPrintQueue::StartJob(const CString& controlFile, const CString& jobName, const CString& remoteHost) {
-    WriteString(RecordName(jobName, remoteHost).c_str(), controlFile, PrinterKey(m_printer));
+    WriteString(RecordName(jobName, remoteHost, controlFile).c_str(), controlFile, PrinterKey(m_printer));
     m_shuttingDown = false;
     auto worker = std::make_shared<CPrintThread>(shared_from_this(), m_printer, m_preformatted,
                                                  m_document.GetSpoolDirectoryLocked());
@@ -93,14 +107,21 @@ bool CPrintQueue::StartJob(const CString& controlFile, const CString& jobName, c
     m_workers.pop_back();
     m_document.JobEnded();
     m_document.ThreadEndedLocked();
-    DeleteValue(RecordName(jobName, remoteHost).c_str(), PrinterKey(m_printer));
+    DeleteValue(RecordName(jobName, remoteHost, controlFile).c_str(), PrinterKey(m_printer));
     EndJobFiles(controlFile);
     return false;
 }
 
-void CPrintQueue::RecordJob(const CString& printer, const CString& controlFile, const CString& jobName,
+bool CPrintQueue::RecordJob(const CString& printer, const CString& controlFile, const CString& jobName,
                             const CString& remoteHost) {
-    WriteString(RecordName(jobName, remoteHost).c_str(), controlFile, PrinterKey(printer));
+    const CString name = RecordName(jobName, remoteHost, controlFile);
+    WriteString(name.c_str(), controlFile, PrinterKey(printer));
+    return ReadString(name.c_str(), "", PrinterKey(printer)) == controlFile;
+}
+
+void CPrintQueue::ForgetJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                            const CString& remoteHost) {
+    DeleteValue(RecordName(jobName, remoteHost, controlFile).c_str(), PrinterKey(printer));
 }
 
 std::vector<std::pair<CString, CString>> CPrintQueue::RecordedJobs(const CString& printerKey) {
@@ -132,8 +153,8 @@ std::vector<std::pair<CString, CString>> CPrintQueue::RecordedJobs(const CString
 
 void CPrintQueue::Resubmit() {
     for (const auto& [valueName, controlFile] : RecordedJobs(PrinterKey(m_printer))) {
-        size_t second = valueName.find(' ', 4);
-        if (second == CString::npos)
+        CString jobName, remoteHost;
+        if (!ParseRecordName(valueName, &jobName, &remoteHost))
             continue;
         // A record names a control file of this server only: anything else is dropped unread.
         CString spool = m_document.GetSpoolDirectoryLocked();
@@ -146,7 +167,13 @@ void CPrintQueue::Resubmit() {
             DeleteValue(valueName.c_str(), PrinterKey(m_printer));
             continue;
         }
-        StartJob(controlFile, valueName.substr(4, second - 4), valueName.substr(second + 1));
+        // Still being received: its receiver hands it over.
+        if (m_document.IsBeingReceivedLocked(controlFile))
+            continue;
+        // A record of an earlier form goes; starting the job writes it anew.
+        if (valueName != RecordName(jobName, remoteHost, controlFile))
+            DeleteValue(valueName.c_str(), PrinterKey(m_printer));
+        StartJob(controlFile, jobName, remoteHost);
     }
 }
 
@@ -224,7 +251,19 @@ void CPrintQueue::RefreshSpoolerJobs() {
     CString localHost;
     std::vector<qrt::printing::SpoolerJobEntry> spooled = qrt::printing::ListSpoolerJobs(m_printer);
     std::sort(spooled.begin(), spooled.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    // A job that a worker is still handing over is the worker's entry below, not one of its own: the
+    // worker knows its documents' identifiers once each is handed over, and the one being handed over
+    // carries the worker's document name.
+    const auto handingOver = [&](const qrt::printing::SpoolerJobEntry& job) {
+        return std::any_of(m_workers.begin(), m_workers.end(), [&](const auto& worker) {
+            const std::vector<DWORD> ids = worker->SpoolerJobs();
+            return std::find(ids.begin(), ids.end(), job.id) != ids.end() ||
+                   (worker->IsPrinting() && job.document == worker->DocumentName());
+        });
+    };
     for (const auto& job : spooled) {
+        if (!m_spooled.count(job.id) && handingOver(job))
+            continue;
         Entry e;
         e.document = job.document;
         e.status = SpoolerStatus(job);
@@ -276,7 +315,8 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
             continue;
         }
         EndJobFiles(it->controlFile);
-        DeleteValue(RecordName(it->identity.jobName, it->identity.remoteHost).c_str(), PrinterKey(m_printer));
+        DeleteValue(RecordName(it->identity.jobName, it->identity.remoteHost, it->controlFile).c_str(),
+                    PrinterKey(m_printer));
         it = m_held.erase(it);
         ++removed;
     }
@@ -320,7 +360,8 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
         // job that ended (printed, or removed by its host) leaves nothing behind.
         m_reported.erase(worker.ControlFile());
         EndJobFiles(worker.ControlFile());
-        DeleteValue(RecordName(worker.JobName(), worker.RemoteHost()).c_str(), PrinterKey(m_printer));
+        DeleteValue(RecordName(worker.JobName(), worker.RemoteHost(), worker.ControlFile()).c_str(),
+                    PrinterKey(m_printer));
     }
     auto it =
         std::find_if(m_workers.begin(), m_workers.end(), [&](const auto& w) { return w.get() == &worker; });

@@ -1,7 +1,8 @@
 // A print queue: one printer of the machine under the queue name that hosts address it, with its
 // settings ("MappedName", "PreformattedJobs" under "UnixToPcPrinting\" + the printer's key), the print
 // workers of its jobs and the registry record of every job handed to it and not yet printed ("Job " +
-// job name + " " + host = the control file), so that jobs survive a restart.
+// job name + " " + host + " " + the local job number = the control file; the number keeps two jobs of
+// one host with the same job name apart), so that jobs survive a restart.
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves.
@@ -45,18 +46,28 @@ public:
     bool StartJob(const CString& controlFile, const CString& jobName, const CString& remoteHost);
     // The recorded jobs of the previous run, started again.
     void Resubmit();
-    // Records a job for a printer that has no queue now: it starts when the printer's queue comes back.
-    static void RecordJob(const CString& printer, const CString& controlFile, const CString& jobName,
+    // Records a job (the receiver does so before it acknowledges the job's last file, and for a printer
+    // that has no queue now): it starts at the next start, or when the printer's queue comes back.
+    // False when the record could not be written.
+    static bool RecordJob(const CString& printer, const CString& controlFile, const CString& jobName,
+                          const CString& remoteHost);
+    // Removes a job's record (a job its host aborted before it was handed over).
+    static void ForgetJob(const CString& printer, const CString& controlFile, const CString& jobName,
                           const CString& remoteHost);
     // The job records below a printer's key (relative to the registry root): record name ("Job NAME
-    // HOST") and control file of each.
+    // HOST NUMBER", or "Job NAME HOST" as earlier versions wrote it) and control file of each.
     static std::vector<std::pair<CString, CString>> RecordedJobs(const CString& printerKey);
+    // A record's name, and the job name and host read back from one; false for a name of another form.
+    static CString RecordName(const CString& jobName, const CString& remoteHost, const CString& controlFile);
+    static bool ParseRecordName(const CString& recordName, CString* jobName, CString* remoteHost);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();
     bool HasWorkers() const { return !m_workers.empty(); }
     // Jobs printing, waiting or kept for a retry.
     bool HasPendingJobs() const { return !m_workers.empty() || !m_held.empty(); }
+    // Jobs the printer could not take, kept for a retry.
+    bool HasHeldJobs() const { return !m_held.empty(); }
 
     struct Entry {
         CString job; // job name + tab + host
@@ -82,7 +93,6 @@ public:
     void WorkerEnded() override;
 
 private:
-    static CString RecordName(const CString& jobName, const CString& remoteHost);
     void EndJobFiles(const CString& controlFile);
 
     // Who a job is, for listings and removal.

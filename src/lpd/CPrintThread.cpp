@@ -140,6 +140,11 @@ CString CPrintThread::ShownUserOf(const CString& user) {
     return Cut(user, 31);
 }
 
+std::vector<DWORD> CPrintThread::SpoolerJobs() const {
+    std::lock_guard guard(m_jobsLock);
+    return m_spoolerJobs;
+}
+
 CString CPrintThread::DocumentName() const {
     // Print systems take job names of a few hundred bytes at most (CUPS: 255).
     return Cut("From " + Upper(m_remoteHost) + " for user " + ShownUser(), 255);
@@ -247,10 +252,12 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     if (ok && !m_cancelled) {
         EndPagePrinter(printer);
         ok = EndDocPrinter(printer) != FALSE;
-        if (!ok)
+        if (!ok) {
             TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
-        else
-            m_spoolerJobs.push_back(job);
+        } else {
+            std::lock_guard guard(m_jobsLock);
+            m_spoolerJobs.push_back(qrt::printing::LastDocumentJob(printer));
+        }
     } else {
         AbortPrinter(printer);
     }
@@ -328,12 +335,14 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
             dc.AbortDoc();
         } else {
             dc.EndPage();
-            ok = dc.EndDoc() > 0;
+            const int handedOver = dc.EndDoc();
+            ok = handedOver > 0;
             if (!ok) {
                 m_error = Refusal();
                 TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
             } else {
-                m_spoolerJobs.push_back(static_cast<DWORD>(docId));
+                std::lock_guard guard(m_jobsLock);
+                m_spoolerJobs.push_back(static_cast<DWORD>(handedOver));
             }
         }
     }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "lpd/CControlFile.h"
@@ -60,8 +61,8 @@ public:
     CString DocumentName() const;
     // Why the printer could not take the job (after Outcome::kFailed).
     const CString& Error() const { return m_error; }
-    // The spooler's identifiers of the documents this job handed over.
-    const std::vector<DWORD>& SpoolerJobs() const { return m_spoolerJobs; }
+    // The spooler's identifiers of the documents this job handed over so far (any thread).
+    std::vector<DWORD> SpoolerJobs() const;
 
 private:
     void Run();
@@ -84,6 +85,7 @@ private:
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
     CString m_error;
+    mutable std::mutex m_jobsLock; // guards m_spoolerJobs, which listings read while the worker prints
     std::vector<DWORD> m_spoolerJobs;
     unsigned long long m_ticket = 0; // place in the server's line for the printer turn
 };

@@ -76,6 +76,7 @@ void CJobWnd::ResetJob() {
     m_dataFileCounter = 0;
     m_jobBytes = 0;
     m_handedOver = false;
+    m_recorded = false;
     m_dataFileReceived = false;
     m_controlFileReceived = false;
     m_currentJobNumber.clear();
@@ -94,10 +95,11 @@ CWinsockJobWnd::CWinsockJobWnd(CLpd95Doc& document, ILpdLink& link, const CStrin
 
 CWinsockJobWnd::~CWinsockJobWnd() {
     m_link.KillTimer();
-    if (!m_handedOver)
-        DiscardJobFiles();
-    if (m_output)
+    if (m_output) {
         std::fclose(m_output);
+        m_output = nullptr;
+    }
+    EndJob();
 }
 
 void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
@@ -260,6 +262,11 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
     BYTE code = line.empty() ? 0 : static_cast<BYTE>(line[0]);
     if (code != 2 && code != 3) {
         TraceLog(4, "SUBCOMMAND:\t%s\r\n", code == 1 ? "ABORT_JOB" : "(refused)");
+        if (code == 1 && m_recorded && !m_handedOver) {
+            // The host takes back a job it had sent whole: it is not printed.
+            m_document.ForgetReceivedJob(m_printer, m_controlFile, m_jobName, m_remoteHost);
+            m_recorded = false;
+        }
         Refuse();
         return false;
     }
@@ -465,6 +472,13 @@ void CWinsockJobWnd::FileComplete() {
         m_dataFileReceived = true;
     }
     if (m_controlFileReceived && m_dataFileReceived) {
+        // Recorded before the host is told it has the whole job, so that the job outlives the server.
+        if (!m_recorded && AllNamedFilesIn() && !RecordJob()) {
+            TraceLog(2, "Could not record the job from %s : refused\r\n", Printable(m_remoteHost).c_str());
+            Refuse();
+            m_state = CLOSING;
+            return;
+        }
         TraceLog(4, "TIMER Started (%lX)\r\n", m_identity);
         m_jobCompleteDeadline = m_link.Now() + kJobCompleteMs;
     }
@@ -520,9 +534,7 @@ void CWinsockJobWnd::ClosePeer() {
     m_state = CLOSING;
 }
 
-bool CWinsockJobWnd::SubmitJob() {
-    if (m_handedOver || !m_controlFileReceived || !m_dataFileReceived || m_controlFile.empty())
-        return false;
+bool CWinsockJobWnd::WriteMap() {
     // The server's own record of where each data file went, kept apart from what the host sent.
     CString mapPath = CControlFile::MapFileName(m_controlFile);
     std::FILE* map = std::fopen(mapPath.c_str(), "wb");
@@ -532,25 +544,68 @@ bool CWinsockJobWnd::SubmitJob() {
             written = std::fprintf(map, "[%s=%s\n", remote.c_str(), local.c_str()) > 0;
     if (map && std::fclose(map) != 0)
         written = false;
-    if (!written) {
+    if (!written)
         TraceLog(2, "Could not write \"%s\" : job not printed\r\n", mapPath.c_str());
-        return false;
+    return written;
+}
+
+bool CWinsockJobWnd::AllNamedFilesIn() const {
+    std::ifstream in(m_controlFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (const CString& line : CControlFile::SplitLines(text.str())) {
+        if (line.size() < 2 || !std::strchr("flop", line[0]))
+            continue;
+        const CString name = line.substr(1);
+        if (std::none_of(m_dataFiles.begin(), m_dataFiles.end(), [&](const auto& f) { return f.first == name; }))
+            return false;
     }
+    return true;
+}
+
+bool CWinsockJobWnd::RecordJob() {
+    if (!WriteMap() || !m_document.RecordReceivedJob(m_printer, m_controlFile, m_jobName, m_remoteHost))
+        return false;
+    m_recorded = true;
+    return true;
+}
+
+bool CWinsockJobWnd::SubmitJob() {
+    if (m_handedOver || !m_controlFileReceived || !m_dataFileReceived || m_controlFile.empty())
+        return false;
+    if (!WriteMap())
+        return false;
     m_handedOver = true;
-    if (!m_document.StartJob(m_printer, m_controlFile, m_jobName, m_remoteHost)) {
+    const bool started = m_document.StartJob(m_printer, m_controlFile, m_jobName, m_remoteHost);
+    if (m_recorded)
+        m_document.ReleaseReceivedJob(m_controlFile);
+    if (!started) {
         m_handedOver = false;
         return false;
     }
     return true;
 }
 
+void CWinsockJobWnd::EndJob() {
+    if (m_handedOver)
+        return;
+    if (m_recorded) {
+        // Acknowledged whole: never lost. A job that cannot start now keeps its record and files and
+        // starts at the next start.
+        if (!SubmitJob())
+            m_document.ReleaseReceivedJob(m_controlFile);
+        m_handedOver = true;
+        return;
+    }
+    DiscardJobFiles();
+}
+
 void CWinsockJobWnd::ResetJob() {
-    if (!m_handedOver)
-        DiscardJobFiles();
     if (m_output) {
         std::fclose(m_output);
         m_output = nullptr;
     }
+    EndJob();
     m_currentFile.clear();
     CJobWnd::ResetJob();
 }

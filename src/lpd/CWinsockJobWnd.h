@@ -57,6 +57,7 @@ protected:
     ULONGLONG m_jobBytes = 0; // data-file bytes of the job so far, held against the job size limit
     CString m_currentJobNumber;
     bool m_handedOver = false;
+    bool m_recorded = false; // complete and recorded before its last file was acknowledged
 };
 
 class CWinsockJobWnd : public CJobWnd {
@@ -116,6 +117,12 @@ private:
     void CheckWindow(ULONGLONG now);
     void ClosePeer();
     bool SubmitJob();
+    bool WriteMap();
+    bool AllNamedFilesIn() const;
+    bool RecordJob();
+    // The job's end without a hand-over: a recorded job (acknowledged whole) is handed over, anything
+    // else of it is deleted.
+    void EndJob();
     void ResetJob() override;
     void DiscardJobFiles();
     void Refuse();

@@ -65,12 +65,14 @@ const char* CException::what() const noexcept {
 
 CArchiveException::CArchiveException(int cause, LPCSTR lpszArchiveName)
     : m_cause(cause), m_strFileName(lpszArchiveName ? lpszArchiveName : "") {
-    m_strMessage = WithFileName(ArchiveCauseText(cause), m_strFileName);
+    m_strReason = ArchiveCauseText(cause);
+    m_strMessage = WithFileName(m_strReason.c_str(), m_strFileName);
 }
 
-CFileException::CFileException(int cause, LONG lOsError, LPCSTR lpszFileName)
+CFileException::CFileException(int cause, LONG lOsError, LPCSTR lpszFileName, LPCSTR reason)
     : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszFileName ? lpszFileName : "") {
-    m_strMessage = WithFileName(FileCauseText(cause), m_strFileName);
+    m_strReason = reason ? reason : FileCauseText(cause);
+    m_strMessage = WithFileName(m_strReason.c_str(), m_strFileName);
 }
 
 int CFileException::OsErrorToException(LONG lOsError) {
@@ -114,7 +116,7 @@ void CFileException::ThrowOsError(LONG lOsError, LPCSTR lpszFileName) {
 }
 
 CInvalidArgException::CInvalidArgException() {
-    m_strMessage = "invalid argument";
+    m_strMessage = m_strReason = "invalid argument";
 }
 
 void AfxThrowArchiveException(int cause, LPCSTR lpszArchiveName) {

@@ -11,11 +11,14 @@ class CException : public CObject, public std::exception {
     DECLARE_DYNAMIC(CException)
 public:
     const char* what() const noexcept override;
+    // The cause alone, without the file name, to stand after a message that names the file itself.
+    const CString& GetReason() const { return m_strReason; }
 
 protected:
     CException() = default;
-    // The text what() gives; derived classes set it when they are made.
+    // The texts what() and GetReason() give; derived classes set them when they are made.
     CString m_strMessage;
+    CString m_strReason;
 };
 
 class CArchiveException : public CException {
@@ -59,7 +62,10 @@ public:
         endOfFile,
     };
 
-    explicit CFileException(int cause = none, LONG lOsError = -1, LPCSTR lpszFileName = nullptr);
+    // reason: a more precise text than the cause's (a folder or a device where a file was meant, which
+    // the cause calls access denied), or null for the cause's own.
+    explicit CFileException(int cause = none, LONG lOsError = -1, LPCSTR lpszFileName = nullptr,
+                            LPCSTR reason = nullptr);
 
     // The cause that stands for a system error code.
     static int OsErrorToException(LONG lOsError);

@@ -110,7 +110,12 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (access == modeRead && !S_ISREG(st.st_mode))) {
         ::close(fd);
-        return fail(ERROR_ACCESS_DENIED);
+        // Access denied, as the platform says it; but the person is told what the name is instead.
+        if (pError)
+            *pError = CFileException(
+                CFileException::accessDenied, static_cast<LONG>(ERROR_ACCESS_DENIED), lpszFileName,
+                S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a file but a device, a pipe or a socket");
+        return FALSE;
     }
     if (const int status = ::fcntl(fd, F_GETFL);
         status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {

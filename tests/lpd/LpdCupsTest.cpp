@@ -5,6 +5,7 @@
 // too; lpq shows jobs handed to CUPS with their state and lprm removes them through CUPS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -23,8 +24,11 @@
 #include "RawLpdJob.h"
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
+#include "lpd/LpdSettings.h"
 #include "platform/EventLog.h"
 #include "platform/Sockets.h"
+#include "platform/ui/Printing.h"
+#include "support/LoopbackPort.h"
 #include "support/PrivateCupsd.h"
 #include "support/TestSupport.h"
 
@@ -73,7 +77,9 @@ protected:
             GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
         // Most tests are LPRng's clients talking to the server; a test that sends by hand says so.
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const bool byHand = test && std::string(test->name()) == "JobWithAnOverlongUserPrints";
+        const std::string name = test ? test->name() : "";
+        const bool byHand = name == "JobWithAnOverlongUserPrints" || name == "AJobBeingHandedToCupsIsListedOnce" ||
+                            name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups";
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         root = fs::path(qrt::test::TestHome()) / "cups";
@@ -184,6 +190,82 @@ TEST_F(LpdCups, LpqShowsJobsHandedToCupsAndLprmRemovesThem) {
     qrt::test::Shell("timeout 60 lprm -P " + Queue("lpdheld") + " " + job + " 2>&1");
     EXPECT_TRUE(WaitFor([&] { return document->Listing("lpdheld").empty(); }, 200));
     EXPECT_TRUE(Printed().empty());
+}
+
+// A long text, many pages when laid out: its hand-over to CUPS takes a while.
+std::string LongText() {
+    std::string text;
+    for (int line = 0; line < 60000; ++line)
+        text += "line " + std::to_string(line) + " of a long listing, laid out as text page after page\n";
+    return text;
+}
+
+// While a job is being handed to CUPS (its first document is with CUPS, its second still being laid
+// out), the server lists it once, as printing.
+TEST_F(LpdCups, AJobBeingHandedToCupsIsListedOnce) {
+    document->SetQueue({"lpdheld", "lpdheld", false});
+    ASSERT_TRUE(SendJobFiles(server->Port(), "lpdheld", "Hclient\nPjoe\nldfA001client\nfdfB001client\n",
+                             {{"dfA001client", "first\n"}, {"dfB001client", LongText()}}));
+    ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
+    size_t most = 0;
+    bool seenWhileHandingOver = false;
+    while (document->IsPrinting()) {
+        const auto listing = document->Listing("lpdheld");
+        most = std::max(most, listing.size());
+        if (!qrt::printing::ListSpoolerJobs("lpdheld").empty() && document->IsPrinting())
+            seenWhileHandingOver = true;
+        WSAPoll(nullptr, 0, 20);
+    }
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_TRUE(seenWhileHandingOver) << "the hand-over ended before a listing saw it";
+    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(document->Listing("lpdheld").size(), 2u) << "each document is a CUPS job of its own";
+}
+
+// The server killed while it hands a job to CUPS leaves no job behind at CUPS (an empty one would stay
+// "Paused" where no host can remove it); the job, kept, prints after the restart.
+TEST_F(LpdCups, AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups) {
+    StopServer();
+    const fs::path spool = root / "program-spool";
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", spool.string());
+    WriteDword("RunMinimized", 1);
+    WriteDword("PreformattedJobs", 0, "UnixToPcPrinting\\lpdheld");
+    WriteDword("Trace", 3);
+    WriteString("TraceFile", (root / "LPD.LOG").string());
+    const auto start = [&] {
+        pid_t pid = -1;
+        const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdheld") != ""; };
+    pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor(accepts, 600));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdheld", "Hclient\nPjoe\nfdfA001client\n",
+                             {{"dfA001client", LongText()}}));
+    std::string state;
+    const bool handingOver = WaitFor(
+        [&] {
+            state = ShortQueueState(network.port, "lpdheld");
+            return state.find("\tFrom ") != std::string::npos;
+        },
+        600);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(handingOver) << state;
+    EXPECT_TRUE(qrt::printing::ListSpoolerJobs("lpdheld").empty()) << state;
+
+    pid = start();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitFor([] { return qrt::printing::ListSpoolerJobs("lpdheld").size() == 1; }, 1200))
+        << qrt::test::ReadFile((root / "LPD.LOG").string());
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 600));
 }
 
 // A user line of 60,000 characters (within the control file's limit) names no printer job: the job

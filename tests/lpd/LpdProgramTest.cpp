@@ -153,10 +153,12 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
                                "/qrtautoctl --lpd call document EndExternalSpool report"),
               "TRUE\n");
 
-    server.Stop();
+    // A stop of the service (SIGTERM) ends the server as the end of a session does: it closes.
+    const int ended = server.Stop();
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
     std::string trace = qrt::test::ReadFile((root / "LPD.LOG").string());
-    for (const char* line :
-         {"\tQRTLPD Started\r\n", "\tRECEIVING\tQueue:\"hostq\"\r\n", "\tQRTLPD already running, Closed\r\n"})
+    for (const char* line : {"\tQRTLPD Started\r\n", "\tRECEIVING\tQueue:\"hostq\"\r\n",
+                             "\tQRTLPD already running, Closed\r\n", "\tQRTLPD Closed\r\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
@@ -188,6 +190,114 @@ TEST(LpdProgram, AfterACrashItServesWithoutWaitingForTheSpoolQuestion) {
     EXPECT_TRUE(WaitFor([&] { return PrintedInto(root / "out", "after the crash\n"); }, 1200));
     qrt::test::Shoot(qrt::test::TestHome(), "lpd-spool-question");
     EXPECT_TRUE(asking()) << "the question went away unanswered";
+    for (const auto& file : strays)
+        EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// Sends a whole job as SendJob does but leaves the connection open after the last acknowledgement, as a
+// host that has not yet closed it; the socket, or INVALID_SOCKET when a step was not acknowledged.
+SOCKET SendJobAndHold(int port, const std::string& queue, const std::string& number, const std::string& data) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<USHORT>(port));
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    if (connect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    auto put = [&](const std::string& bytes) {
+        return send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
+    };
+    auto acknowledged = [&] {
+        WSAPOLLFD ready{s, POLLRDNORM, 0};
+        char answer = 1;
+        return WSAPoll(&ready, 1, 30000) == 1 && recv(s, &answer, 1, 0) == 1 && answer == 0;
+    };
+    const std::string control = "Hclient\nPjoe\nldfA" + number + "client\n";
+    const bool ok = put("\x02" + queue + "\n") && acknowledged() &&
+                    put("\x02" + std::to_string(control.size()) + " cfA" + number + "client\n") &&
+                    acknowledged() && put(control + '\0') && acknowledged() &&
+                    put("\x03" + std::to_string(data.size()) + " dfA" + number + "client\n") && acknowledged() &&
+                    put(data + '\0') && acknowledged();
+    if (!ok) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// How many files of the printer's output folder hold exactly the bytes.
+int TimesPrinted(const fs::path& folder, const std::string& bytes) {
+    int times = 0;
+    std::error_code error;
+    for (fs::directory_iterator file(folder, error), end; !error && file != end; file.increment(error))
+        try {
+            if (qrt::test::ReadFile(file->path().string()) == bytes)
+                ++times;
+        } catch (const std::runtime_error&) {
+        }
+    return times;
+}
+
+// The server killed (SIGKILL) right after it acknowledged a job's last file, while the host still holds
+// the connection (before the hand-over), round after round: each job prints exactly once, after the
+// restart.
+TEST(LpdProgram, AJobAcknowledgedJustBeforeAKillPrintsOnceAfterTheRestart) {
+    fs::path root = fs::path(qrt::test::TestHome()) / "killed";
+    fs::create_directories(root / "out");
+    const int port = StoreLoopbackServer(root / "spool").port;
+    WriteString("MappedName", "killq", "UnixToPcPrinting\\Kill Printer");
+    WriteDword("PreformattedJobs", 1, "UnixToPcPrinting\\Kill Printer");
+    setenv("QRT_FILE_PRINTERS", ("Kill Printer=" + (root / "out").string() + "/").c_str(), 1);
+    const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+    std::vector<std::string> jobs;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        StartedServer server{Start(program)};
+        ASSERT_GT(server.pid, 0);
+        ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 1200)) << "the server did not listen";
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", round + 1);
+        jobs.push_back("killed in round " + std::to_string(round) + "\n");
+        const SOCKET held = SendJobAndHold(port, "killq", number, jobs.back());
+        ASSERT_NE(held, INVALID_SOCKET);
+        kill(server.pid, SIGKILL);
+        waitpid(server.pid, nullptr, 0);
+        server.pid = -1;
+        closesocket(held);
+    }
+    StartedServer server{Start(program)};
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 1200));
+    // Jobs print in the order they came: once the next job is out, every earlier one is.
+    ASSERT_TRUE(SendJob(port, "killq", "Hclient\nPjoe\nldfA001client\n", "last\n"));
+    EXPECT_TRUE(WaitFor([&] { return TimesPrinted(root / "out", "last\n") == 1; }, 1200));
+    server.Stop();
+    for (const std::string& job : jobs)
+        EXPECT_EQ(TimesPrinted(root / "out", job), 1) << job;
+}
+
+// Without a display nobody can answer the spool question: the files stay, and the trace says so.
+TEST(LpdProgram, WithoutADisplayTheSpoolQuestionDeletesNothing) {
+    fs::path root = fs::path(qrt::test::TestHome()) / "unasked";
+    fs::create_directories(root / "spool");
+    const std::vector<fs::path> strays = {root / "spool" / "CF000042", root / "spool" / "DF000042.001"};
+    for (const auto& file : strays)
+        qrt::test::WriteFile(file.string(), "half");
+    const int port = StoreLoopbackServer(root / "spool").port;
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", (root / "LPD.LOG").string());
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    ASSERT_GT(server.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 1200));
+    const std::string line = "was not empty : NONE deleted (nobody to ask)";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return fs::exists(root / "LPD.LOG") &&
+                   qrt::test::ReadFile((root / "LPD.LOG").string()).find(line) != std::string::npos;
+        },
+        600));
+    server.Stop();
     for (const auto& file : strays)
         EXPECT_TRUE(fs::exists(file)) << file;
 }

@@ -1,16 +1,19 @@
-// Sends one job to an LPD server by hand, as a host may write it (any control file): the receive-job
-// command, the control file and one data file, each acknowledged.
+// Sends jobs to an LPD server by hand, as a host may write them (any control file): the receive-job
+// command, the control file and the data files, each acknowledged; and asks for a queue's state.
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Sockets.h"
 
 namespace qrt::lpd {
 
-// Sends one job by hand, as a host may write it (here: any control file); true when every step was
-// acknowledged. Each answer is waited for at most 30 s.
-inline bool SendJob(int port, const std::string& queue, const std::string& control, const std::string& data) {
+// Sends one job by hand, as a host may write it (here: any control file, and data files of any names);
+// true when every step was acknowledged. Each answer is waited for at most 30 s.
+inline bool SendJobFiles(int port, const std::string& queue, const std::string& control,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
@@ -28,13 +31,44 @@ inline bool SendJob(int port, const std::string& queue, const std::string& contr
         char answer = 1;
         return WSAPoll(&ready, 1, 30000) == 1 && recv(s, &answer, 1, 0) == 1 && answer == 0;
     };
-    const bool ok = put("\x02" + queue + "\n") && acknowledged() &&
-                    put("\x02" + std::to_string(control.size()) + " cfA001client\n") && acknowledged() &&
-                    put(control + '\0') && acknowledged() &&
-                    put("\x03" + std::to_string(data.size()) + " dfA001client\n") && acknowledged() &&
-                    put(data + '\0') && acknowledged();
+    bool ok = put("\x02" + queue + "\n") && acknowledged() &&
+              put("\x02" + std::to_string(control.size()) + " cfA001client\n") && acknowledged() &&
+              put(control + '\0') && acknowledged();
+    for (const auto& [name, data] : files)
+        ok = ok && put("\x03" + std::to_string(data.size()) + " " + name + "\n") && acknowledged() &&
+             put(data + '\0') && acknowledged();
     closesocket(s);
     return ok;
+}
+
+// Sends one job with one data file (dfA001client).
+inline bool SendJob(int port, const std::string& queue, const std::string& control, const std::string& data) {
+    return SendJobFiles(port, queue, control, {{"dfA001client", data}});
+}
+
+// The short queue state (command 3) of a queue, as the server sends it.
+inline std::string ShortQueueState(int port, const std::string& queue) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<USHORT>(port));
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    std::string reply;
+    if (connect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == 0 &&
+        send(s, ("\x03" + queue + "\n").c_str(), static_cast<int>(queue.size() + 2), 0) > 0) {
+        char buffer[4096];
+        for (;;) {
+            WSAPOLLFD ready{s, POLLRDNORM, 0};
+            if (WSAPoll(&ready, 1, 30000) != 1)
+                break;
+            const int n = recv(s, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    closesocket(s);
+    return reply;
 }
 
 } // namespace qrt::lpd

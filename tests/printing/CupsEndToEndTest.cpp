@@ -99,6 +99,33 @@ std::string Settings() {
     return std::getenv("QRT_HOME");
 }
 
+// The backend refuses settings below a folder that others may write, /tmp among them, where the tests'
+// homes lie: the tests of this program keep their settings (the registry they share with the backend)
+// in a folder of the build instead, from before anything opens the registry, and remove it at the end.
+std::string SettingsBase() {
+    static const std::string base = [] {
+        char self[4096] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string folder = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("/tmp/x");
+        folder = folder.substr(0, folder.find_last_of('/'));
+        folder = folder.substr(0, folder.find_last_of('/')) + "/test-settings/" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0700);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(SettingsBase(), ignored);
+        });
+        return folder;
+    }();
+    return base;
+}
+const bool g_settingsOutsideTmp = [] {
+    const std::string home = SettingsBase() + "/quorbis";
+    ::mkdir(home.c_str(), 0700);
+    ::setenv("QRT_HOME", home.c_str(), 1);
+    return true;
+}();
+
 // A port of the monitor in this test's registry, which the backend shares.
 void MakePort(const std::string& port, const std::string& queue) {
     const CString key = MonitorRegistryPath("Quorbis 2007 Remote Printer Port") + "\\" + port;
@@ -761,17 +788,22 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
     namespace fs = std::filesystem;
     MakePort("laser", "raw");
     MakePort("laser 2", "raw");
-    const std::string empty = qrt::test::TestHome() + "/empty-settings";
+    const std::string empty = SettingsBase() + "/empty-settings";
     fs::create_directories(empty);
     ::chmod(empty.c_str(), 0700);
-    const std::string portless = qrt::test::TestHome() + "/portless-settings";
+    const std::string portless = SettingsBase() + "/portless-settings";
     fs::create_directories(portless);
     ::chmod(portless.c_str(), 0700);
     qrt::test::WriteFile(portless + "/registry.db", "");
     ::chmod((portless + "/registry.db").c_str(), 0600);
-    const std::string shared = qrt::test::TestHome() + "/shared-settings";
+    const std::string shared = SettingsBase() + "/shared-settings";
     fs::create_directories(shared);
     ::chmod(shared.c_str(), 0777);
+    // A settings folder of its own below /tmp, where anyone may make and rename folders beside it.
+    const std::string belowTmp = qrt::test::TestHome() + "/settings";
+    fs::create_directories(belowTmp);
+    ::chmod(belowTmp.c_str(), 0700);
+    fs::copy_file(Settings() + "/registry.db", belowTmp + "/registry.db");
 
     const std::vector<std::string> job = {"7", "tester", "title", "1", ""};
     struct Case {
@@ -785,6 +817,7 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
               "ERROR: No settings: no remote printer port is configured in " + portless},
              {shared, "quorbis:/laser",
               "ERROR: Quorbis settings refused: " + shared + " is writable by others"},
+             {belowTmp, "quorbis:/laser", "(above the settings folder) is writable by others"},
              {Settings(), "quorbis:/nosuch", "ERROR: Unknown port \"nosuch\""},
              {Settings(), "lpd://laser", "ERROR: The device URI must be quorbis:/PORT"},
          }) {
@@ -816,10 +849,16 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
     // qrtports lists what the backend offers, from the same settings.
     const BackendRun ports = RunBackend(Settings(), {}, "", "qrtports");
     EXPECT_EQ(ports.status, 0) << ports.errors;
-    EXPECT_NE(ports.output.find("laser\tOutputs to Remote Printer\n"), std::string::npos) << ports.output;
-    EXPECT_NE(ports.output.find("laser 2\tOutputs to Remote Printer\n"), std::string::npos) << ports.output;
+    EXPECT_NE(ports.output.find("laser\tquorbis:/laser\tOutputs to Remote Printer\n"), std::string::npos)
+        << ports.output;
+    EXPECT_NE(ports.output.find("laser 2\tquorbis:/laser%202\tOutputs to Remote Printer\n"), std::string::npos)
+        << ports.output;
+    // A port that is not there is said to be missing, not "unchanged".
+    const BackendRun nosuch = RunBackend(Settings(), {"configure", "nosuch"}, "", "qrtports");
+    EXPECT_EQ(nosuch.status, 1);
+    EXPECT_NE(nosuch.errors.find("there is no port \"nosuch\""), std::string::npos) << nosuch.errors;
     // Without ports it says so, beside an empty list.
-    const std::string none = qrt::test::TestHome() + "/no-ports";
+    const std::string none = SettingsBase() + "/no-ports";
     fs::create_directories(none);
     ::chmod(none.c_str(), 0700);
     const BackendRun noPorts = RunBackend(none, {}, "", "qrtports");

@@ -1,7 +1,9 @@
 // qrtautoctl drives a running terminal session (the program's application object, main frame and
 // document, headless) connected to a real Telnet server running a shell: automation calls by name on
 // the document and the session object, the session's events, DDE pokes, requests, advise loops and
-// every execute command; a client running as another user is refused.
+// every execute command; a client running as another user is refused. Neither a client nor the host
+// takes the window from the person at it: long sends keep it live, a failed host request opens no box,
+// and keys the host's lock drops are said on the status bar.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -22,12 +24,14 @@
 #include "ConnectBlock.h"
 #include "TelnetPeer.h"
 #include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
 #include "platform/GlobalMemory.h"
 #include "platform/IpcFields.h"
 #include "platform/IpcSocket.h"
 #include "platform/RegisteredNames.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/ControlBars.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
@@ -400,6 +404,46 @@ TEST_F(AutomationEndToEnd, ALongSendKeepsTheWindowLive) {
     const size_t typed = received.find('k');
     ASSERT_NE(typed, std::string::npos) << received;
     EXPECT_LT(typed, 400u) << "the key waited for the whole text";
+}
+
+// Keys as the window system delivers them to the view: a press and a release with the character.
+void TypeIntoView(CZnltermView& view, const std::string& text) {
+    for (const char c : text) {
+        const int key = c == '\r' ? Qt::Key_Return : c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c;
+        const QString characters = QString(QChar(c));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, characters);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, characters);
+        QCoreApplication::sendEvent(view.GetWidget(), &press);
+        QCoreApplication::sendEvent(view.GetWidget(), &release);
+    }
+}
+
+// What the host's printing cannot do is said on the status bar, not in a box that would take the
+// keyboard; keys that the host's keyboard lock drops are said there too, until keys go out again.
+TEST_F(AutomationEndToEnd, TheHostTakesNoKeysAndALockedKeyboardSaysSo) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    auto* bar = dynamic_cast<CStatusBar*>(m_frame->GetMessageBar());
+    ASSERT_NE(bar, nullptr);
+    m_document->GetTeData()->m_Printer.m_strPrinterName = "No Such Printer";
+    m_document->GetTeData()->m_Printer.m_byCloseDelay = 0;
+    Type("printf '\\033[5iprinted\\033[4i'; echo printed-$((1+1))\r");
+    ASSERT_TRUE(PageShows("printed-2")) << ScreenText(m_document->GetTeData());
+    EXPECT_EQ(bar->GetPaneText(0),
+              "Printer name is invalid, data sent from the host will not be sent to a printer.");
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty()) << "no box opened";
+
+    const char lock[] = "\x1b[2h";
+    m_document->ProcessReceivedData(lock, sizeof lock - 1);
+    TypeIntoView(*view, "echo lost");
+    EXPECT_EQ(bar->GetPaneText(0), "The host has locked the keyboard: keys typed now are not sent.");
+    const char unlock[] = "\x1b[2l";
+    m_document->ProcessReceivedData(unlock, sizeof unlock - 1);
+    TypeIntoView(*view, "echo typed-$((3+4))\r");
+    ASSERT_TRUE(PageShows("typed-7")) << ScreenText(m_document->GetTeData());
+    EXPECT_EQ(ScreenText(m_document->GetTeData()).find("lost"), std::string::npos);
+    EXPECT_NE(bar->GetPaneText(0), "The host has locked the keyboard: keys typed now are not sent.");
 }
 
 // The README's commands as a person pastes them into a shell, in a folder holding the build as "build",

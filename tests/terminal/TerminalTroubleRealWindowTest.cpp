@@ -601,7 +601,7 @@ QRT_TEST_CHILD(RealWindowPrintFlood) {
         flood += "\r\n\x1B[5iprinted\x1B[4i";
     }
     flood += "\x1B[2J\x1B[Hflood over\r\n";
-    // Every box that opens is pictured and answered with Return, as a person would.
+    // A box that opens all the same is pictured and answered with Return, as a person would.
     std::size_t boxes = 0;
     bool over = false;
     {
@@ -621,8 +621,9 @@ QRT_TEST_CHILD(RealWindowPrintFlood) {
     Shoot("trouble-print-flood");
     if (!over)
         fail("the flood was not shown to its end with no box open");
-    if (boxes != 1)
-        fail("the host's print requests opened " + std::to_string(boxes) + " boxes, not one");
+    // A box would take the keyboard at the host's will: the failure goes to the status bar instead.
+    if (boxes != 0)
+        fail("the host's print requests opened " + std::to_string(boxes) + " boxes, not none");
     if (!TypedTextReachesHost(terminal, host, "after-flood"))
         fail("typed keys did not reach the host after the flood");
     return failures == 0 ? 0 : 20;
@@ -691,7 +692,7 @@ TEST(TerminalTroubleRealWindow, KermitGetFetchesAFileFromTheHostsServer) {
     EXPECT_EQ(qrt::test::RunChild("RealWindowKermitGetFromServer", {desktop.Display(), session}, 110000), 0);
 }
 
-TEST(TerminalTroubleRealWindow, AFloodOfPrintRequestsShowsOneMessageAndKeepsTheKeyboard) {
+TEST(TerminalTroubleRealWindow, AFloodOfPrintRequestsOpensNoBoxAndKeepsTheKeyboard) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/print-flood.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowPrintFlood", {desktop.Display(), session}, 110000), 0);

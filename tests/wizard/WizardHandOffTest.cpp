@@ -47,11 +47,23 @@ TEST(WizardHandOff, TheTerminalReadsTheDescriptionFileWhole) {
         app.ExitInstance();
     }
     SetProcessLauncher(previous);
-    if (saved.empty())
-        unsetenv("XDG_RUNTIME_DIR");
-    else
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    // The terminal the wizard starts runs where the wizard ran: the same private folder until it has
+    // read the file.
+    struct RestoreRuntime {
+        const std::string& saved;
+        bool done = false;
+        void operator()() {
+            if (done)
+                return;
+            done = true;
+            if (saved.empty())
+                unsetenv("XDG_RUNTIME_DIR");
+            else
+                setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        }
+        ~RestoreRuntime() { (*this)(); }
+    } restoreRuntime{saved};
 
     ASSERT_EQ(launched.size(), 1u);
     ASSERT_EQ(launched[0].size(), 3u);
@@ -73,6 +85,7 @@ TEST(WizardHandOff, TheTerminalReadsTheDescriptionFileWhole) {
     CZnltermDoc::WizardStart start;
     start.learnMode = commandLine.m_bLearnMode;
     document.ReadWizardFile(commandLine.m_strWizardFile.c_str(), start);
+    restoreRuntime();
     EXPECT_FALSE(std::filesystem::exists(file.c_str()));
     EXPECT_STREQ(document.GetConnectInfo()->GetHostName(), "pluto");
     EXPECT_STREQ(document.GetConnectInfo()->GetProtocolName(), "telnet");

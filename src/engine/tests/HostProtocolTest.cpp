@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "IThinClientFake.h"
+#include "engine/EngineResources.h"
 #include "platform/HostNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessLaunch.h"
@@ -33,6 +34,7 @@ protected:
             boxes.push_back(text);
             return (type & MB_TYPEMASK) == MB_YESNO ? answer : IDOK;
         });
+        previousNotices = SetHostNoticeHandler([this](const CString& text) { notices.push_back(text); });
         previousLauncher = SetProcessLauncher([this](const ProcessLaunchRequest& request) {
             launches.push_back({request.kind == ProcessLaunchRequest::Kind::Open, request.argv});
             return kLaunchStarted;
@@ -40,6 +42,7 @@ protected:
     }
     void TearDown() override {
         SetMessageBoxHandler(previousBox);
+        SetHostNoticeHandler(previousNotices);
         SetProcessLauncher(previousLauncher);
     }
     // The result and the bytes consumed when the base class reads the bytes after ESC.
@@ -56,8 +59,10 @@ protected:
     Terminal t;
     int answer = IDNO;
     std::vector<CString> boxes;
+    std::vector<CString> notices; // told without a box
     std::vector<Launch> launches;
     MessageBoxHandler previousBox;
+    HostNoticeHandler previousNotices;
     ProcessLauncher previousLauncher;
 };
 
@@ -452,12 +457,14 @@ TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
     EXPECT_EQ(launches[1].argv, launches[0].argv);
     EXPECT_EQ(qrt::test::RowText(t.Page(), 0).find_first_not_of(' '), std::string::npos);
 
-    // Relative paths, unknown programs and names whose text hides a command are not run.
+    // Relative paths, unknown programs and names whose text hides a command are not run; that is told
+    // without a box, which would take the keyboard at the host's will.
     boxes.clear();
     t.Feed("\x1b[0~pbin/sh\x1b\\");
     t.Feed("\x1b[0~pno-such-program-here;rm -rf\x1b\\");
-    EXPECT_EQ(boxes, (std::vector<CString>{"Remote Command Server: Cannot execute local command.",
-                                           "Remote Command Server: Cannot execute local command."}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(notices, (std::vector<CString>{"Remote Command Server: Cannot execute local command.",
+                                             "Remote Command Server: Cannot execute local command."}));
     EXPECT_EQ(launches.size(), 2u);
 }
 

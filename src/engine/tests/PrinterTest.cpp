@@ -9,7 +9,9 @@
 
 #include "EngineTestSupport.h"
 #include "IThinClientFake.h"
+#include "engine/EngineResources.h"
 #include "platform/Clock.h"
+#include "platform/EventLog.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProfileFile.h"
@@ -62,9 +64,14 @@ protected:
             messages.push_back(text);
             return IDOK;
         });
+        previousNotices = SetHostNoticeHandler([this](const CString& text) { notices.push_back(text); });
+        previousLog =
+            SetEventLogSink([this](WORD, const CString&, const CString& text) { logged.push_back(text); });
     }
     void TearDown() override {
         SetMessageBoxHandler(previousHandler);
+        SetHostNoticeHandler(previousNotices);
+        SetEventLogSink(previousLog);
         for (const std::string& name : added)
             qrt::printing::RemoveFilePrinter(name);
     }
@@ -84,8 +91,12 @@ protected:
 
     std::string folder;
     std::vector<std::string> added;
-    std::vector<CString> messages;
+    std::vector<CString> messages; // boxes
+    std::vector<CString> notices;  // told where they take no keys
+    std::vector<CString> logged;
     MessageBoxHandler previousHandler;
+    HostNoticeHandler previousNotices;
+    EventLogSink previousLog;
 };
 
 // Dispatches every message that is waiting now (due timers among them).
@@ -214,61 +225,63 @@ TEST_F(Printer, TheCloseDelayKeepsSuccessiveJobsInOneDocument) {
     qrt::SetClock(previous);
 }
 
-TEST_F(Printer, AnUnusablePrinterShowsItsMessageOnceAndDropsTheData) {
+// What the host's printing cannot do is told once, on the status bar and in the log, never in a box:
+// a box would take the session's keyboard at the host's will.
+TEST_F(Printer, AnUnusablePrinterIsToldOnceWithoutABoxAndTheDataDropped) {
     CTEPrinter printer;
     Configure(printer, "No Such Printer", 0);
     printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
     EXPECT_EQ(printer.GetErrorState(), 1);
     Send(printer, "lost\n");
     printer.StopPrintJob();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Printer name is invalid, data sent from the host will not be sent to a printer.");
+    EXPECT_TRUE(messages.empty());
+    const CString invalid = "Printer name is invalid, data sent from the host will not be sent to a printer.";
+    EXPECT_EQ(notices, std::vector<CString>{invalid});
+    EXPECT_EQ(logged, std::vector<CString>{invalid});
 
-    messages.clear();
+    notices.clear();
     Configure(printer, "No Such Printer", 1);
     printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(notices.size(), 1u);
     printer.StopPrintJob();
 
     if (!qrt::printing::DefaultPrinterName().empty())
         GTEST_SKIP() << "this machine has a default printer";
-    messages.clear();
+    notices.clear();
     Configure(printer, "", 0);
     printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
     Send(printer, "lost\n");
     printer.StopPrintJob();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0],
-              "No system default printer set, data sent from the host will not be sent to a printer.");
+    EXPECT_EQ(notices, std::vector<CString>{"No system default printer set, data sent from the host will not "
+                                            "be sent to a printer."});
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Printer, AHostAskingAgainIsRefusedQuietlyUntilTheUserActs) {
     CTEPrinter printer;
     Configure(printer, "No Such Printer", 0);
-    // A host's request handled while the box is still up (the box's loop goes on with the host's data)
-    // must not open a second box.
-    SetMessageBoxHandler([&](HWND, const CString& text, const CString&, UINT) {
-        messages.push_back(text);
-        printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
-        return IDOK;
-    });
     for (int request = 0; request < 50; ++request) {
         printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
         Send(printer, "lost\n");
         printer.StopPrintJob();
         EXPECT_EQ(printer.GetErrorState(), 1);
     }
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(notices.size(), 1u);
 
-    // The user's own print, or other printer settings, are told again.
+    // The user's own print is told in a box, again; the host's next start is not.
     printer.TellNextFailure();
     printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
     printer.StopPrintJob();
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.size(), 1u);
+    printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
+    printer.StopPrintJob();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(notices.size(), 1u);
+    // Other printer settings are news.
     Configure(printer, "Another Missing Printer", 0);
     printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
     printer.StopPrintJob();
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(notices.size(), 2u);
 
     // Once a job opens, the next failure is news again.
     const std::string path = folder + "/back.prn";
@@ -281,7 +294,8 @@ TEST_F(Printer, AHostAskingAgainIsRefusedQuietlyUntilTheUserActs) {
     Configure(printer, "Another Missing Printer", 0);
     printer.StartPrintJob(TE_PRINTING_PASSTHROUGH);
     printer.StopPrintJob();
-    EXPECT_EQ(messages.size(), 4u);
+    EXPECT_EQ(notices.size(), 3u);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(Printer, TheDefaultPrinterComesFromTheProfileThenTheMachine) {

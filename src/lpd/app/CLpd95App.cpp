@@ -2,6 +2,7 @@
 #include "lpd/app/CLpd95App.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/ShellNotifyIcon.h"
+#include "platform/ui/TerminationRequest.h"
+#include "utils/CAboutDlg.h"
 #include "utils/Policy.h"
 
 namespace qrt::lpd {
@@ -89,6 +92,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_TIMER()
 ON_WM_CLOSE()
+ON_WM_ENDSESSION()
 ON_COMMAND(ID_START_LISTENING, OnStartListening)
 ON_COMMAND(ID_ASK_ABOUT_STRAY_FILES, OnAskAboutStrayFiles)
 ON_COMMAND(ID_CONFIGURE, OnConfigure)
@@ -144,7 +148,8 @@ void CMainFrame::UpdateIcon(bool force) {
     CLpd95Doc* document = LpdApp()->Document();
     bool busy = document && (document->HasReceivers() || document->IsPrinting());
     UINT icon = busy ? (m_icon >= 129 && m_icon < 133 ? m_icon + 1 : 129) : 129;
-    UINT tip = busy ? 35 : 33;
+    // At rest, jobs that a printer could not take are not "idle": they wait for it.
+    UINT tip = busy ? IDS_TIP_BUSY : document && document->HasHeldJobs() ? IDS_TIP_HELD : IDS_TIP_IDLE;
     if (!force && icon == m_icon && tip == m_tip)
         return;
     m_icon = icon;
@@ -214,7 +219,7 @@ LRESULT CMainFrame::OnIconMouseEvent(WPARAM, LPARAM mouse) {
         menu.CreatePopupMenu();
         menu.AppendMenu(MF_STRING, ID_CONFIGURE, "&Configure...");
         menu.AppendMenu(MF_STRING, ID_PRINTER_FONT, "Printer &Font...");
-        menu.AppendMenu(MF_STRING, ID_ABOUT, "&About...");
+        menu.AppendMenu(MF_STRING | (m_aboutOpen ? MF_GRAYED : 0), ID_ABOUT, "&About...");
         menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
         menu.AppendMenu(MF_STRING, ID_EXIT, "E&xit");
         menu.SetDefaultItem(0, TRUE);
@@ -269,9 +274,33 @@ void CMainFrame::OnPrinterFont() {
 }
 
 void CMainFrame::OnAbout() {
+    if (m_aboutOpen)
+        return;
     const CString& prefix = LpdApp()->Prefix();
-    CString title = prefix == "QRT" ? Text(IDS_PRODUCT) : prefix == "ZNL" ? Text(IDS_HARLOW) : CString();
-    AfxMessageBox(title + Text(IDS_REMOTE_PRINT_SERVER), MB_OK | MB_ICONINFORMATION);
+    const CString title =
+        (prefix == "QRT" ? Text(IDS_PRODUCT) : prefix == "ZNL" ? Text(IDS_HARLOW) : CString()) +
+        Text(IDS_REMOTE_PRINT_SERVER);
+    // The utility library's about box, with the program's file for its version.
+    char program[MAX_PATH] = {};
+    GetModuleFileName(nullptr, program, sizeof program);
+    m_aboutOpen = true;
+    AboutBox(m_hWnd, title.c_str(), 0, 0, program, 0, 0);
+    m_aboutOpen = false;
+}
+
+void CMainFrame::OnEndSession(BOOL ending) {
+    // The session (or the machine) ends: nothing is asked. Jobs being printed stay recorded and print at
+    // the next start; the receivers end (a job whose files were all acknowledged is kept).
+    if (!ending)
+        return;
+    if (m_timer)
+        KillTimer(m_timer);
+    m_timer = 0;
+    m_listen.reset();
+    if (CLpd95Doc* document = LpdApp()->Document())
+        document->CancelAllWorkers();
+    RemoveIcon();
+    AfxPostQuitMessage(0);
 }
 
 void CMainFrame::OnExit() {
@@ -318,6 +347,14 @@ void CMainFrame::OnClose() {
 CLpd95App::CLpd95App() : CWinApp("qrtlpd") {}
 
 int CLpd95App::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
+    if (!qrt::ui::CanAskUser()) {
+        // Nobody sees the box (no display): what it says goes to standard error and the trace, and it
+        // answers with its default button, as a box that nobody answers does.
+        const int answer = DefaultMessageBoxAnswer(type);
+        std::fprintf(stderr, "qrtlpd: %s\n", prompt);
+        TraceLog(2, "%s\r\n", prompt);
+        return answer;
+    }
     // A box given without an icon gets the exclamation mark when it asks or informs.
     UINT buttons = type & 0x0F;
     if ((type & 0xF0) == 0 &&
@@ -335,6 +372,14 @@ void CLpd95App::AskAboutStrayFiles() {
         return;
     CString question = Text(IDS_SPOOL_NOT_EMPTY);
     question.replace(question.find("%1"), 2, m_spoolFolder);
+    if (!qrt::ui::CanAskUser()) {
+        // Nobody can answer (no display): the files stay until someone is asked.
+        std::fprintf(stderr, "qrtlpd: %s\nNobody to ask: %d files kept\n", question.c_str(),
+                     static_cast<int>(strays.size()));
+        TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted (nobody to ask)\r\n",
+                 m_spoolFolder.c_str());
+        return;
+    }
     if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         TraceLog(2, "Spool Directory, \"%s\", was not empty : NONE deleted\r\n", m_spoolFolder.c_str());
         return;
@@ -397,6 +442,8 @@ BOOL CLpd95App::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = frame;
+    // A stop of the session or the service (SIGTERM) ends the server as the end of a session does.
+    qrt::ui::EndSessionOnTerminate();
     // After the listening socket is made (posted at the frame's creation).
     if (!m_strayFiles.empty())
         frame->PostMessage(WM_COMMAND, ID_ASK_ABOUT_STRAY_FILES, 0);

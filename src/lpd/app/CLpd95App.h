@@ -39,6 +39,7 @@ public:
     afx_msg void OnAbout();
     afx_msg void OnExit();
     afx_msg LRESULT OnIconMouseEvent(WPARAM id, LPARAM mouse);
+    afx_msg void OnEndSession(BOOL ending);
     void ActivateFrame(int showCommand = -1) override;
 
     // The may-close check: asks while jobs are received or printed.
@@ -64,6 +65,7 @@ private:
     CConfigSheet* m_sheet = nullptr;
     bool m_closeAfterConfiguration = false;
     bool m_cancelPressed = false;
+    bool m_aboutOpen = false;
 
     DECLARE_MESSAGE_MAP()
 };

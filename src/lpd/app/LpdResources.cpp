@@ -18,6 +18,7 @@ const ResourceString kStrings[] = {
     {IDS_CANNOT_CREATE_DIRECTORY, "Can not create directory"},
     {IDS_FULL_PATH, "Please enter the full path of the spool directory"},
     {IDS_TIP_IDLE, "Remote Printer Server is idle"},
+    {IDS_TIP_HELD, "Remote Printer Server is keeping jobs that a printer could not take"},
     {IDS_TIP_BUSY, "Remote Printer Server is receiving print jobs"},
     {IDS_OLE_FAILED, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_SOCKETS_FAILED, "Windows sockets initialization failed."},

@@ -10,6 +10,7 @@ enum : unsigned {
     IDS_CANNOT_CREATE_DIRECTORY = 31,
     IDS_FULL_PATH = 32,
     IDS_TIP_IDLE = 33,
+    IDS_TIP_HELD = 34,
     IDS_TIP_BUSY = 35,
     IDS_OLE_FAILED = 100,
     IDS_SOCKETS_FAILED = 104,

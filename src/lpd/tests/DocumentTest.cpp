@@ -275,6 +275,33 @@ TEST(LpdSpoolFolder, DefaultLastsAndIsPrivate) {
     }
 }
 
+// Jobs kept in the earlier default spool folder (below the runtime folder, which the system empties)
+// move with the change of folder and print; one whose files are already gone is reported and dropped.
+TEST_F(LpdFixture, JobsKeptInTheOldRuntimeSpoolMoveAlong) {
+    document.reset();
+    const CString old = GetPrivateTempFolder() + "/SPOOL";
+    fs::create_directories(old);
+    WriteString("SpoolDirectory", old);
+    // A job of the new folder already has number 5: the moved one takes another.
+    const CString fresh = GetWindowsFolder() + "/LPDSPOOL";
+    fs::create_directories(fresh);
+    qrt::test::WriteFile(fresh + "/CF000005", "taken");
+    qrt::test::WriteFile(old + "/CF000005", "Hclient\nPjoe\nldfA005client\n");
+    qrt::test::WriteFile(old + "/DF000005.000", "moved along\n");
+    qrt::test::WriteFile(old + "/CF000005.map", "[dfA005client=" + old + "/DF000005.000\n");
+    const CString key = CPrintQueue::PrinterKey("Raw Printer");
+    WriteString("Job 005 client 000005", old + "/CF000005", key);
+    WriteString("Job 006 client 000006", old + "/CF000006", key);
+
+    document = std::make_unique<CLpd95Doc>();
+    document->OnNewDocument();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"moved along\n"});
+    EXPECT_TRUE(CPrintQueue::RecordedJobs(key).empty());
+    EXPECT_FALSE(fs::exists(old + "/DF000005.000"));
+    EXPECT_EQ(qrt::test::ReadFile(fresh + "/CF000005"), "taken");
+    fs::remove(fresh + "/CF000005");
+}
+
 TEST(LpdControlFile, LinesEndAtAnyPairOfCarriageReturnAndLineFeed) {
     using V = std::vector<CString>;
     EXPECT_EQ(CControlFile::SplitLines("a\nb\r\nc\n\rd\re\n\nf"), (V{"a", "b", "c", "d", "e", ""}));

@@ -244,6 +244,45 @@ TEST_F(LpdFixture, SeveralJobsOnOneConnection) {
     EXPECT_EQ(printed, (std::vector<std::string>{"A1", "A2", "B1"}));
 }
 
+// A job is recorded before its last file is acknowledged, so that a server that ends right after the
+// acknowledgement prints it at its next start; two jobs of one host with one job number keep records of
+// their own; a job its host takes back after it came whole is not printed.
+TEST_F(LpdFixture, WholeJobsAreRecordedBeforeTheirLastAcknowledgement) {
+    const auto records = [] { return CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("Raw Printer")); };
+    const auto job = [&](const std::string& data) {
+        return Job("lp", Control("client", "joe", {"ldfA777client"}), {{"dfA777client", data}});
+    };
+    MemoryLink one, two, three;
+    auto first = Receiver(one, "client");
+    const std::string bytes = job("first");
+    Feed(*first, bytes.substr(0, bytes.size() - 1));
+    EXPECT_EQ(one.sent, std::string(4, '\0'));
+    EXPECT_TRUE(records().empty());
+    Feed(*first, bytes.substr(bytes.size() - 1));
+    EXPECT_EQ(one.sent, kAck5);
+    EXPECT_EQ(records().size(), 1u);
+    auto second = Receiver(two, "client");
+    Feed(*second, job("second"));
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(CLpd95Doc::CountSpoolFiles(spool), 0) << "a restart would take their files for strays";
+
+    auto third = Receiver(three, "client");
+    Feed(*third, job("taken back") + "\x01\n");
+    EXPECT_TRUE(third->Finished());
+    EXPECT_EQ(records().size(), 2u);
+    third.reset();
+
+    first->PeerClosed();
+    second->PeerClosed();
+    first.reset();
+    second.reset();
+    auto printed = Printed();
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
 TEST_F(LpdFixture, RefusedRequestsAreNeverAcknowledged) {
     struct Case {
         const char* what;

@@ -81,15 +81,19 @@ TEST(File, OpenFailuresGiveCauseAndSystemError) {
         UINT flags;
         int cause;
         DWORD osError;
+        const char* reason; // what a person is told: a folder or a device is named so
     } cases[] = {
-        {PathOf("missing.zzt"), CFile::modeRead, CFileException::fileNotFound, ERROR_FILE_NOT_FOUND},
+        {PathOf("missing.zzt"), CFile::modeRead, CFileException::fileNotFound, ERROR_FILE_NOT_FOUND,
+         "file not found"},
         {PathOf("nofolder/missing.zzt"), CFile::modeCreate | CFile::modeWrite, CFileException::badPath,
-         ERROR_PATH_NOT_FOUND},
-        {PathOf("folder"), CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED},
+         ERROR_PATH_NOT_FOUND, "invalid path"},
+        {PathOf("folder"), CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED,
+         "a folder, not a file"},
         {PathOf("pipe"), CFile::modeRead | CFile::shareDenyWrite, CFileException::accessDenied,
-         ERROR_ACCESS_DENIED},
-        {"/dev/zero", CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED},
-        {"", CFile::modeRead, CFileException::badPath, ERROR_PATH_NOT_FOUND},
+         ERROR_ACCESS_DENIED, "not a file but a device, a pipe or a socket"},
+        {"/dev/zero", CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED,
+         "not a file but a device, a pipe or a socket"},
+        {"", CFile::modeRead, CFileException::badPath, ERROR_PATH_NOT_FOUND, "invalid path"},
     };
     for (const Case& c : cases) {
         CFile file;
@@ -98,6 +102,8 @@ TEST(File, OpenFailuresGiveCauseAndSystemError) {
         EXPECT_EQ(error.m_cause, c.cause) << c.path;
         EXPECT_EQ(error.m_lOsError, static_cast<LONG>(c.osError)) << c.path;
         EXPECT_EQ(error.m_strFileName, c.path);
+        EXPECT_EQ(error.GetReason(), c.reason) << c.path;
+        EXPECT_EQ(CString(error.what()).rfind(c.reason, 0), 0u) << error.what();
     }
     CFileException thrown = FileError([] { CFile file(PathOf("missing.zzt").c_str(), CFile::modeRead); });
     EXPECT_EQ(thrown.m_cause, CFileException::fileNotFound);

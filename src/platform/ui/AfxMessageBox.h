@@ -18,4 +18,7 @@ namespace qrt::ui {
 int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
 // Replaces the core's handler with ShowMessageBox (done once by the layer's start-up).
 void InstallMessageBoxHandler();
+// Whether a box would reach a person (or a test's script): false headless with no script queued, where
+// a box is answered by nobody with its default button.
+bool CanAskUser();
 } // namespace qrt::ui

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "platform/MessageBox.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WindowSystem.h"
@@ -146,6 +147,11 @@ private:
 };
 
 } // namespace
+
+bool CanAskUser() {
+    EnsureApplication();
+    return !Headless() || !g_scripts.empty();
+}
 
 int RunModal(ModalRequest& request) {
     EnsureApplication();

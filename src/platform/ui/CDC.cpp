@@ -1976,13 +1976,16 @@ int CDC::EndDoc() {
     dc.writer.reset();
     dc.spoolFile.reset();
     bool ok = true;
+    int id = 1;
     // A document without pages prints nothing.
-    if (printed)
+    if (printed) {
         ok = dc.job->Finish();
-    else
+        id = static_cast<int>(dc.job->Id());
+    } else {
         dc.job->Abort();
+    }
     dc.job.reset();
-    return ok ? 1 : SP_ERROR;
+    return ok ? id : SP_ERROR;
 }
 
 int CDC::AbortDoc() {

@@ -291,7 +291,8 @@ public:
     // with DT_CALCRECT only measures, setting the rectangle's right and bottom.
     int DrawText(const CString& text, LPRECT rect, UINT format);
 
-    // Printer documents: StartDoc returns the spooler job identifier (above 0) or SP_ERROR.
+    // Printer documents: StartDoc returns the spooler job identifier (above 0) or SP_ERROR; EndDoc returns
+    // the identifier the job has once handed over (a CUPS job is made then), or SP_ERROR.
     int StartDoc(const DOCINFOA* document);
     int StartDoc(LPCSTR documentName);
     int StartPage();

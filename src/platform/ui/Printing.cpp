@@ -45,27 +45,29 @@ struct CupsCalls {
         return -1;
     };
     decltype(&::cupsFreeJobs) cupsFreeJobs = [](int, cups_job_t*) {};
-    decltype(&::cupsCreateJob) cupsCreateJob = [](http_t*, const char*, const char*, int, cups_option_t*) {
-        return 0;
-    };
     decltype(&::cupsCancelJob2) cupsCancelJob2 = [](http_t*, const char*, int, int) {
         return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     };
-    decltype(&::cupsStartDocument) cupsStartDocument = [](http_t*, const char*, int, const char*, const char*,
-                                                          int) { return HTTP_STATUS_SERVICE_UNAVAILABLE; };
-    decltype(&::cupsWriteRequestData) cupsWriteRequestData = [](http_t*, const char*, size_t) {
-        return HTTP_STATUS_SERVICE_UNAVAILABLE;
-    };
-    decltype(&::cupsFinishDocument) cupsFinishDocument = [](http_t*, const char*) {
-        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-    };
     decltype(&::cupsLastErrorString) cupsLastErrorString = []() -> const char* { return ""; };
+    decltype(&::cupsUser) cupsUser = []() -> const char* { return ""; };
+    decltype(&::ippNewRequest) ippNewRequest = [](ipp_op_t) -> ipp_t* { return nullptr; };
+    decltype(&::ippAddString) ippAddString = [](ipp_t*, ipp_tag_t, ipp_tag_t, const char*, const char*,
+                                                const char*) -> ipp_attribute_t* { return nullptr; };
+    decltype(&::ippDelete) ippDelete = [](ipp_t*) {};
+    decltype(&::ippFindAttribute) ippFindAttribute = [](ipp_t*, const char*, ipp_tag_t) -> ipp_attribute_t* {
+        return nullptr;
+    };
+    decltype(&::ippGetInteger) ippGetInteger = [](ipp_attribute_t*, int) { return 0; };
+    // Without CUPS no request was ever made, so there is none to free.
+    decltype(&::cupsDoIORequest) cupsDoIORequest = [](http_t*, ipp_t*, const char*, int, int) -> ipp_t* {
+        return nullptr;
+    };
 };
 
 #define QRT_CUPS_CALLS(X)                                                                                   \
     X(cupsGetOption) X(cupsGetDests2) X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetJobs2) X(cupsFreeJobs) \
-    X(cupsCreateJob) X(cupsCancelJob2) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) \
-        X(cupsLastErrorString)
+    X(cupsCancelJob2) X(cupsLastErrorString) X(cupsUser) X(ippNewRequest) X(ippAddString) X(ippDelete)       \
+        X(ippFindAttribute) X(ippGetInteger) X(cupsDoIORequest)
 #define QRT_BIND_CUPS_CALL(name) &&library.Bind(bound.name, #name)
 
 const CupsCalls& Cups() {
@@ -200,6 +202,7 @@ std::atomic<DWORD> g_nextFileJob{1};
 struct PrinterHandle {
     qrt::printing::PrinterEntry printer;
     std::unique_ptr<qrt::printing::SpoolJob> job;
+    DWORD lastJob = 0; // of the last document handed over
 };
 std::mutex& HandleLock() {
     static std::mutex lock;
@@ -505,15 +508,7 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     }
     job->m_fd = fd;
     job->m_spoolPath = pattern;
-    int id = Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, printer.name.c_str(),
-                           title.empty() ? "Untitled" : title.c_str(), 0, nullptr);
-    if (id <= 0) {
-        KeepPrinterErrorText();
-        job->Abort();
-        SetLastError(ERROR_PRINTER_NOT_FOUND);
-        return nullptr;
-    }
-    job->m_id = static_cast<DWORD>(id);
+    job->m_id = g_nextFileJob++; // the CUPS job is made when the document is complete
     return job;
 }
 
@@ -604,35 +599,38 @@ bool SpoolJob::Finish() {
         }
         return true;
     }
+    const CupsCalls& cups = Cups();
     const char* format = m_raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF;
     const char* title = m_title.empty() ? "Untitled" : m_title.c_str();
-    bool ok = false;
     int fd = ::open(m_spoolPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), title,
-                                     format, 1) == HTTP_STATUS_CONTINUE) {
-        ok = true;
-        char buffer[8192];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0 && Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, static_cast<size_t>(got)) !=
-                               HTTP_STATUS_CONTINUE) {
-                ok = false;
-                break;
-            }
-        }
-        if (got < 0)
-            ok = false;
-        ok = Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, m_printer.name.c_str()) == IPP_STATUS_OK && ok;
+    int id = 0;
+    if (ipp_t* request = fd >= 0 ? cups.ippNewRequest(IPP_OP_PRINT_JOB) : nullptr) {
+        // CUPS printer names hold no characters that a URI must escape.
+        const CString uri = "ipp://localhost/printers/" + m_printer.name;
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                          cups.cupsUser());
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+        // One request, the document in its body: CUPS makes the job only once the whole of it has come.
+        const CString resource = "/printers/" + m_printer.name;
+        ipp_t* response = cups.cupsDoIORequest(CUPS_HTTP_DEFAULT, request, resource.c_str(), fd, -1);
+        if (ipp_attribute_t* attribute = response ? cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)
+                                                  : nullptr)
+            id = cups.ippGetInteger(attribute, 0);
+        cups.ippDelete(response);
     }
+    const bool ok = id > 0;
     if (fd >= 0)
         ::close(fd);
     ::unlink(m_spoolPath.c_str());
     if (!ok) {
         KeepPrinterErrorText();
-        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), 0);
         SetLastError(ERROR_WRITE_FAULT);
+        return false;
     }
-    return ok;
+    m_id = static_cast<DWORD>(id);
+    return true;
 }
 
 void SpoolJob::Abort() {
@@ -641,8 +639,6 @@ void SpoolJob::Abort() {
     m_fd = -1;
     if (!m_spoolPath.empty())
         ::unlink(m_spoolPath.c_str());
-    if (!m_done && m_printer.outputPath.empty() && m_output.empty() && m_id > 0)
-        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.name.c_str(), static_cast<int>(m_id), 0);
     m_done = true;
 }
 
@@ -784,8 +780,14 @@ BOOL EndDocPrinter(HANDLE printer) {
         return FALSE;
     }
     bool ok = handle->job->Finish();
+    handle->lastJob = ok ? handle->job->Id() : 0;
     handle->job.reset();
     return ok ? TRUE : FALSE;
+}
+
+DWORD qrt::printing::LastDocumentJob(HANDLE printer) {
+    PrinterHandle* handle = FindHandle(printer);
+    return handle ? handle->lastJob : 0;
 }
 
 BOOL AbortPrinter(HANDLE printer) {

@@ -153,13 +153,19 @@ BOOL ClosePrinter(HANDLE printer);
 // Levels 1, 2 and 4; buffer rules as EnumPrintersA.
 BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD bufferSize, DWORD* needed);
 // Level 1 or 2 document information; returns the job identifier, 0 on failure. The data type must be
-// "RAW" (or none); an output file sends the job to that file instead of the printer.
+// "RAW" (or none); an output file sends the job to that file instead of the printer. A CUPS printer's
+// job is made at EndDocPrinter (see SpoolJob), which then gives it its identifier.
 DWORD StartDocPrinterA(HANDLE printer, DWORD level, LPBYTE documentInfo);
 BOOL StartPagePrinter(HANDLE printer);
 BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD size, DWORD* written);
 BOOL EndPagePrinter(HANDLE printer);
 BOOL EndDocPrinter(HANDLE printer);
 BOOL AbortPrinter(HANDLE printer);
+
+namespace qrt::printing {
+// The job identifier of the last document that EndDocPrinter handed over on this handle; 0 for none.
+DWORD LastDocumentJob(HANDLE printer);
+} // namespace qrt::printing
 
 namespace qrt::printing {
 
@@ -211,7 +217,10 @@ std::vector<PrinterEntry> ListPrinters();
 bool FindPrinter(const CString& name, PrinterEntry* entry);
 CString DefaultPrinterName();
 
-// One document on its way to a printer; used by the raw calls and by printer device contexts.
+// One document on its way to a printer; used by the raw calls and by printer device contexts. A CUPS
+// printer's job is made only when its document is complete, in one request (Print-Job), so that a
+// program that ends while it writes a document leaves no empty job behind at CUPS: until Finish the id
+// is one of this process's own, after it the one CUPS gave.
 class SpoolJob {
 public:
     // Starts a job; rawData false means the content will be a PDF document. outputFile, when not empty,

@@ -1,11 +1,13 @@
-// The terminate request as a close request: the signal handler only writes a byte to a pipe (all it may
-// safely do); the event loop reads it and closes the main window on the user-interface thread.
+// The terminate request as a close request (or the end of the session): the signal handler only writes a
+// byte to a pipe (all it may safely do); the event loop reads it and tells the main window on the
+// user-interface thread.
 #include "platform/ui/TerminationRequest.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -16,6 +18,7 @@
 namespace {
 
 int g_wake[2] = {-1, -1};
+bool g_endSession = false; // WM_ENDSESSION rather than WM_CLOSE
 
 void OnTerminate(int) {
     const char byte = 1;
@@ -24,19 +27,24 @@ void OnTerminate(int) {
 
 void AskMainWindowToClose() {
     CWnd* main = AfxGetMainWnd();
-    if (!main || !main->m_hWnd) {
-        AfxPostQuitMessage(0);
+    const bool modal = QApplication::activeModalWidget() != nullptr;
+    if (g_endSession && main && main->m_hWnd) {
+        // The program ends its work and then its loop; a box that is up is ended below.
+        main->SendMessage(WM_ENDSESSION, TRUE, 0);
+        if (!modal)
+            return;
+    } else if (main && main->m_hWnd && main->IsWindowEnabled() && !modal) {
+        main->PostMessage(WM_CLOSE);
         return;
     }
-    if (main->IsWindowEnabled())
-        main->PostMessage(WM_CLOSE);
+    // A box is up (the question about unsaved work after an earlier request, a failure told at start-up)
+    // or there is no window yet: nobody may be there to answer, and the request must still end the
+    // program. Every loop ends now, the box's as cancelled, and every later one returns at once.
+    AfxPostQuitMessage(0);
+    QCoreApplication::exit(0);
 }
 
-} // namespace
-
-namespace qrt::ui {
-
-void CloseMainWindowOnTerminate() {
+void Install() {
     static bool installed = false;
     if (installed || !QCoreApplication::instance())
         return;
@@ -55,6 +63,20 @@ void CloseMainWindowOnTerminate() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
+
+namespace qrt::ui {
+
+void CloseMainWindowOnTerminate() {
+    Install();
+}
+
+void EndSessionOnTerminate() {
+    if (g_wake[0] < 0)
+        g_endSession = true;
+    Install();
 }
 
 } // namespace qrt::ui

@@ -156,8 +156,8 @@ CString Untrusted(const CString& path, bool folder) {
     return {};
 }
 
-// The folder and every folder above it must be safe from renames by others: owned by root or the
-// running user and not writable by others, unless sticky (as /tmp is, where others cannot move it).
+// The folder and every folder above it must be root's (or the running user's) and writable by nobody
+// else: a shared folder such as /tmp is refused even though it is sticky, as the guide says.
 CString UntrustedSettings(const CString& folder, bool& missing) {
     missing = false;
     if (CString why = Untrusted(folder, true); !why.empty()) {
@@ -168,7 +168,7 @@ CString UntrustedSettings(const CString& folder, bool& missing) {
         parent = parent.substr(0, std::max<size_t>(parent.find_last_of('/'), 1));
         struct stat st {};
         if (::stat(parent.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid()) ||
-            ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)))
+            (st.st_mode & (S_IWGRP | S_IWOTH)))
             return parent + " (above the settings folder) is writable by others";
     }
     const CString database = folder + "/registry.db";

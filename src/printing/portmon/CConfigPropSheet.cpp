@@ -171,7 +171,8 @@ CConfigPropSheet::CConfigPropSheet(const CPrinterPort& port, const RemoteSystemV
 
 BOOL CConfigPropSheet::OnInitDialog() {
     CPropertySheet::OnInitDialog();
-    SetTitle((CString(" Properties") + " for " + m_port.m_name).c_str());
+    // The caption string begins with a blank (it followed a name once); a title does not.
+    SetTitle((CString("Properties") + " for " + m_port.m_name).c_str());
     return TRUE;
 }
 

@@ -4,10 +4,13 @@
 // the system settings folder (QRT_SYSTEM_HOME, else the folder chosen at build time), which the backend
 // trusts only when root owns it: run as root.
 //
-//   qrtports                  lists the ports with their devices ("quorbis:/PORT")
+//   qrtports                  lists the ports: name, device URI ("quorbis:/PORT") and description
 //   qrtports add              the add-port wizard
 //   qrtports configure PORT   the configuration sheet of a port
 //   qrtports delete PORT      removes a port, after asking
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,20 +36,45 @@ constexpr const char* kUsage =
     "configuration sheet of a port or the question to delete it. Run as root: the backend uses only\n"
     "settings that root owns.\n";
 
-int List(const MONITOR& monitor) {
+struct Port {
+    CString name;
+    CString description;
+};
+
+// The monitor's ports; false when they could not be listed.
+bool Ports(const MONITOR& monitor, std::vector<Port>& ports) {
     DWORD needed = 0, count = 0;
     monitor.pfnEnumPorts(nullptr, 2, nullptr, 0, &needed, &count);
     std::vector<BYTE> buffer(needed + 1);
-    if (!monitor.pfnEnumPorts(nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed,
-                              &count)) {
-        std::fprintf(stderr, "qrtports: the ports could not be listed\n");
-        return 1;
-    }
-    const auto* ports = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
-    if (count == 0)
-        std::fprintf(stderr, "qrtports: there are no remote printer ports yet; \"qrtports add\" makes one\n");
+    if (!monitor.pfnEnumPorts(nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count))
+        return false;
+    const auto* info = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
-        std::printf("%s\t%s\n", ports[i].pPortName, ports[i].pDescription);
+        ports.push_back({info[i].pPortName, info[i].pDescription});
+    return true;
+}
+
+// The device URI of a port, as lpadmin takes it and the backend lists it: characters other than
+// letters, digits and "-._~" escaped as %XX.
+CString DeviceUri(const CString& port) {
+    CString uri = "quorbis:/";
+    for (unsigned char c : port) {
+        if (std::isalnum(c) || std::strchr("-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            uri += escape;
+        }
+    }
+    return uri;
+}
+
+int List(const std::vector<Port>& ports) {
+    if (ports.empty())
+        std::fprintf(stderr, "qrtports: there are no remote printer ports yet; \"qrtports add\" makes one\n");
+    for (const Port& port : ports)
+        std::printf("%s\t%s\t%s\n", port.name.c_str(), DeviceUri(port.name).c_str(), port.description.c_str());
     return 0;
 }
 
@@ -68,7 +96,11 @@ int main(int argc, char** argv) {
     // Settings and their folder are made private to their owner.
     ::umask(077);
     ::setenv("QRT_HOME", folder, 1);
-    ::unsetenv("XDG_RUNTIME_DIR");
+    // Named locks where the backends keep theirs, so that a spooler started here and theirs see each other.
+    const CString runtime = CString(folder) + "/run";
+    if (::mkdir(folder, 0700) == 0 || errno == EEXIST)
+        if (::mkdir(runtime.c_str(), 0700) == 0 || errno == EEXIST)
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     CSpoolerHost host;
     if (!host.Load(kMonitorLibrary, kMonitorName)) {
@@ -77,13 +109,22 @@ int main(int argc, char** argv) {
     }
     const MONITOR& monitor = host.Monitor();
     CString monitorName = kMonitorName;
-    BOOL done = TRUE;
+    std::vector<Port> ports;
+    if (!Ports(monitor, ports)) {
+        std::fprintf(stderr, "qrtports: the ports could not be listed\n");
+        return 1;
+    }
     if (std::strcmp(command, "list") == 0)
-        return List(monitor);
+        return List(ports);
+    BOOL done = TRUE;
     if (std::strcmp(command, "add") == 0) {
         done = monitor.pfnAddPort(nullptr, nullptr, monitorName.data());
     } else {
         CString port = argv[2];
+        if (std::none_of(ports.begin(), ports.end(), [&](const Port& p) { return p.name == port; })) {
+            std::fprintf(stderr, "qrtports: there is no port \"%s\" (\"qrtports\" lists them)\n", argv[2]);
+            return 1;
+        }
         done = std::strcmp(command, "configure") == 0
                    ? monitor.pfnConfigurePort(nullptr, nullptr, port.data())
                    : monitor.pfnDeletePort(nullptr, nullptr, port.data());

@@ -12,6 +12,7 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
+#include "engine/EngineResources.h"
 #include "platform/Clock.h"
 #include "platform/DesktopEntry.h"
 #include "platform/FileSystem.h"
@@ -347,6 +348,11 @@ BOOL CZnltermApp::InitInstance() {
     });
     qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler([this] { RefreshUserLevel(); });
     qrt::term::CSessionAutomation::Install();
+    // What the host's requests could not do shows on the status bar, where it takes no keys.
+    SetHostNoticeHandler([](const CString& text) {
+        if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); frame && frame->GetSafeHwnd())
+            frame->SetMessageText(text.c_str());
+    });
     m_pAutomationServer = std::make_unique<qrt::term::CAutomationServer>();
     m_pAutomationServer->Start();
     AddDocTemplate(new CSingleDocTemplate(m_nTemplateResource, RUNTIME_CLASS(CZnltermDoc),
@@ -478,6 +484,9 @@ void CZnltermApp::OpenWizardFile() {
     m_CommandLine.m_bFaceLiftOffer = start.faceLiftOffer;
     m_strPersonalFolder = start.personalFolder;
     m_CommandLine.m_strWizardFile = start.savedPath;
+    // A refused file starts nothing: the new session waits for the user.
+    if (start.refused)
+        m_CommandLine.m_bWizardMode = FALSE;
     document->SetLearningFromWizard(start.learnMode);
     document->SetFaceLiftOffer(start.faceLiftOffer);
 }
@@ -506,6 +515,7 @@ int CZnltermApp::ExitInstance() {
         m_pAutomationServer->Stop();
     m_pAutomationServer.reset();
     qrt::term::CDdeServer::Uninitialize();
+    SetHostNoticeHandler(nullptr);
     qrt::term::CZnltermDocDispatch::SetThinClientCreatedHandler(nullptr);
     CZnltermDoc::SetSessionWatcherFactory(nullptr);
     CZnltermDoc::DeleteThinClientSession();

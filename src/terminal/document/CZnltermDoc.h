@@ -466,9 +466,12 @@ public:
         CString personalFolder;
         // Out: the session file saved from the description, "" when it named none.
         CString savedPath;
+        // Out: the file was no description (the user was told why); the session is as it was.
+        BOOL refused = FALSE;
     };
     // Fills the session from the wizard's description file, saves it as a session file, makes the
-    // desktop shortcut it asks for and deletes the file.
+    // desktop shortcut it asks for and deletes the file when the wizard made it. A file that is not a
+    // whole description is refused and left as it is.
     void ReadWizardFile(LPCSTR fileName, WizardStart& start);
 
     // ---- Commands on the connection ----
@@ -675,6 +678,10 @@ private:
     // Keystrokes.
     BOOL m_bAltGrLatched = FALSE;
     BOOL m_bNumLockEchoPending = FALSE;
+    // The status bar says that the host locked the keyboard (keys were dropped); it is put back when
+    // keys go out again.
+    BOOL m_bToldKeyboardLocked = FALSE;
+    void TellKeyboardLocked(BOOL locked);
 
     // Scripts.
     std::unique_ptr<IScriptSession> m_pScriptSession;

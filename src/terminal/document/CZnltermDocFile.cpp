@@ -142,8 +142,10 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     const DWORD previousVersion = CTeData::m_dwDocVersion;
     LoadedSession loaded;
     bool read = false;
+    CString reason; // why it could not be read, for the message
     CFile file;
-    if (path && file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+    CFileException openError;
+    if (path && file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError)) {
         m_strSessionPath = file.GetFilePath();
         try {
             CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
@@ -151,16 +153,21 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
             ReadSessionExtension(ar, loaded);
             ar.Close();
             read = true;
-        } catch (const CException&) {
+        } catch (const CException& error) {
             read = false;
+            reason = error.GetReason();
         }
         file.Close();
+    } else {
+        reason = openError.GetReason();
     }
     if (!read) {
         // Nothing of the open session has changed.
         m_strSessionPath = previousSessionPath;
         CTeData::SetDocumentVersion(previousVersion);
         CString text = CString(path ? path : "") + "\n\r" + DocumentText(IDS_ERROR_LOADING_FILE);
+        if (!reason.empty())
+            text += ": " + reason + ".";
         AfxMessageBox(text, MB_OK);
         return FALSE;
     }

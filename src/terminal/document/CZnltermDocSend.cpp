@@ -9,10 +9,12 @@
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Transport.h"
+#include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/KeyCodes.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "utils/CMapItem.h"
 #include "utils/CRemoteSequence.h"
@@ -54,10 +56,12 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
         return FALSE;
     CGenTerminal* emulator = m_pTeData->GetEmulator();
     if (m_pTeData->m_nEmulatorFlag == 1) { // the host locked the keyboard
-        if (message == kMessageChar)
+        if (message == kMessageChar || (emulator && emulator->IsKeyLocked(m_pTeData.get(), key))) {
+            TellKeyboardLocked(TRUE);
             return FALSE;
-        if (emulator && emulator->IsKeyLocked(m_pTeData.get(), key))
-            return FALSE;
+        }
+    } else if (m_bToldKeyboardLocked) {
+        TellKeyboardLocked(FALSE);
     }
     // The PC's NumLock state is the windowing system's here; a programmed NumLock key just maps.
     if (keyData == kKeyNumLock && m_pKeyMap && m_pKeyMap->IsNumLockProgrammed())
@@ -154,6 +158,18 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
         SendToHost(&byte, 1, kLearnPlain, TRUE, FALSE);
     }
     return FALSE;
+}
+
+void CZnltermDoc::TellKeyboardLocked(BOOL locked) {
+    // A dropped key shows why on the status bar: a person typing at a locked keyboard sees nothing else.
+    m_bToldKeyboardLocked = locked;
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (!frame || !frame->GetSafeHwnd())
+        return;
+    if (locked)
+        frame->SetMessageText(qrt::term::DocumentText(qrt::term::IDS_KEYBOARD_LOCKED).c_str());
+    else
+        frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
 int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL translate, BOOL bulk,

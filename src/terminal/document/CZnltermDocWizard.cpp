@@ -1,17 +1,27 @@
 // The session document: a new session handed over by the session wizard as a description file (an INI
 // file named on the command line). The session is filled from it, saved as a session file, given the
-// desktop shortcut asked for, and the description file is deleted, whatever happened.
+// desktop shortcut asked for, and the description file is deleted.
 //
-// The file comes from outside the program, so every name in it is checked before use: the session file
-// must lie in an existing folder and may not replace anything but a regular file, the icon must be a
-// regular file, and the shortcut's name stays a name inside the desktop folder.
+// The file is named on a command line, so it may be anything: it is read whole first and taken only when
+// every line is a line of a description (its sections, its keys, numbers where numbers belong, the
+// connection's details and the password undamaged); anything else is refused naming the file, and left
+// as it is. Only a description the wizard made (in the private temporary folder, under the wizard's kind
+// of name) is deleted once taken; one made elsewhere is left to whoever made it.
+//
+// Every name in a description is checked before use: the session file must lie in an existing folder and
+// may not replace anything but a regular file, the icon must be a regular file, and the shortcut's name
+// stays a name inside the desktop folder.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "platform/CException.h"
+#include "platform/CFile.h"
 #include "platform/ProfileFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Transport.h"
@@ -33,6 +43,169 @@ constexpr const char* kStartUp = "Start-Up";
 constexpr const char* kShortcut = "Shortcut";
 // The largest protocol data block taken: the protocols' blocks are a few hundred bytes.
 constexpr UINT kMostProtocolData = 64 * 1024;
+// The largest description read: the protocol block as hexadecimal text and a few hundred bytes more.
+constexpr ULONGLONG kMostDescription = 4 * kMostProtocolData;
+
+// The keys of a description by section; the numbers among them.
+struct DescriptionKey {
+    const char* section;
+    const char* key;
+    bool number;
+};
+const DescriptionKey kDescriptionKeys[] = {
+    {kConnection, "ActiveURL", true},
+    {kConnection, "ConnectTimeout", true},
+    {kConnection, "Emulator", false},
+    {kConnection, "EnableHostSupport", true},
+    {kConnection, "Host", false},
+    {kConnection, "HsAutoDisconnect", true},
+    {kConnection, "HsCreatePrinter", true},
+    {kConnection, "HsPrinterName", false},
+    {kConnection, "HSSCmd", false},
+    {kConnection, "HsUpdateUtmpFile", true},
+    {kConnection, "Terminal", false},
+    {kConnection, "Transport", false},
+    {kConnection, "TransportDetails", false},
+    {kConnection, "TransportDetailsSize", true},
+    {kShortcut, "CustomIcon", false},
+    {kShortcut, "DesktopShortcut", false},
+    {kShortcut, "Filename", false},
+    {kStartUp, "Application", false},
+    {kStartUp, "InvokedThruHse", true},
+    {kStartUp, "Learn", true},
+    {kStartUp, "Password", false},
+    {kStartUp, "PasswordRequired", true},
+    {kStartUp, "Play", true},
+    {kStartUp, "PrintCommand", false},
+    {kStartUp, "Script", false},
+    {kStartUp, "User", false},
+    {kStartUp, "XServer", true},
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A number as the profile calls read one: decimal with an optional sign, or hexadecimal after "0x"; an
+// empty value stands for the default.
+bool IsNumber(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (value.empty())
+        return true;
+    if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
+        return value.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+    if (value[0] == '-' || value[0] == '+')
+        value.remove_prefix(1);
+    return !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Why the bytes are not a whole description, or "" when they are one: every line a section, a key or a
+// comment of a description, the last line ended.
+CString DescriptionFault(const std::string& bytes) {
+    if (bytes.empty())
+        return "it is empty";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\t' && c != '\r' && c != '\n') || b == 0x7F)
+            return "it is not text";
+    }
+    if (bytes.back() != '\n')
+        return "it ends in the middle of a line";
+    const char* section = nullptr;
+    bool keys = false;
+    size_t number = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find('\n', at);
+        std::string_view line(bytes.data() + at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = Trimmed(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        const CString where = "line " + std::to_string(number);
+        if (line[0] == '[') {
+            if (line.back() != ']')
+                return where + " is not a section, a key or a comment";
+            const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
+            section = nullptr;
+            for (const char* known : {kConnection, kStartUp, kShortcut})
+                if (SameName(name, known))
+                    section = known;
+            if (!section)
+                return where + " names a section no description has";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            return where + " is not a section, a key or a comment";
+        if (!section)
+            return where + " stands outside any section";
+        const std::string_view key = Trimmed(line.substr(0, equals));
+        const auto known = std::find_if(
+            std::begin(kDescriptionKeys), std::end(kDescriptionKeys),
+            [&](const DescriptionKey& k) { return k.section == section && SameName(key, k.key); });
+        if (known == std::end(kDescriptionKeys))
+            return where + " holds a key no description has";
+        if (known->number && !IsNumber(Trimmed(line.substr(equals + 1))))
+            return where + " holds no number where a number belongs";
+        keys = true;
+    }
+    return keys ? CString() : CString("it holds no key of a description");
+}
+
+// Reads the file whole and says why it is no description ("" when it is one).
+CString ReadDescription(const CString& file) {
+    CFile opened;
+    CFileException error;
+    if (!opened.Open(file.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            return "it is a folder";
+        if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return "it is not a regular file";
+        return error.what();
+    }
+    try {
+        const ULONGLONG length = opened.GetLength();
+        if (length > kMostDescription)
+            return "it is larger than a description can be";
+        std::string bytes(static_cast<size_t>(length), '\0');
+        if (opened.Read(bytes.data(), static_cast<UINT>(length)) != length)
+            return "it changed while it was read";
+        return DescriptionFault(bytes);
+    } catch (const CException& failure) {
+        return failure.what();
+    }
+}
+
+// Whether the session wizard made the file: a regular file of its own in the private temporary folder,
+// under the wizard's kind of temporary name ("WIZ", hexadecimal digits, ".TMP").
+bool IsWizardsOwnFile(const CString& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)
+        return false;
+    const std::filesystem::path path(file);
+    const std::string name = path.filename().string();
+    if (name.size() < 8 || name.compare(0, 3, "WIZ") != 0 || name.compare(name.size() - 4, 4, ".TMP") != 0 ||
+        name.find_first_not_of("0123456789ABCDEF", 3) != name.size() - 4)
+        return false;
+    const CString folder = GetPrivateTempFolder();
+    std::error_code error;
+    return !folder.empty() && std::filesystem::equivalent(path.parent_path(), folder.c_str(), error);
+}
 
 CString ReadText(LPCSTR section, LPCSTR key, LPCSTR file) {
     char value[MAX_PATH] = {};
@@ -91,14 +264,44 @@ CString DecodePassword(const CString& text) {
 void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
     const CString file = fileName ? fileName : "";
     start.savedPath.clear();
-    if (!IsRegularFile(file)) {
-        // Nothing to learn from: the new session stays as it is.
+    start.refused = FALSE;
+    const CString fault = ReadDescription(file);
+    const auto refuse = [&](const CString& why) {
+        // Nothing to learn from: the new session stays as it is, and so does the file.
         start.learnMode = FALSE;
-        AfxMessageBox((file + "\n\rThe session description file cannot be read.").c_str(),
+        start.faceLiftOffer = FALSE;
+        start.refused = TRUE;
+        AfxMessageBox((file + "\n\rThe session description file cannot be read: " + why + ".").c_str(),
                       MB_OK | MB_ICONSTOP);
+    };
+    if (!fault.empty()) {
+        refuse(fault);
         return;
     }
     const LPCSTR ini = file.c_str();
+    // The connection's details and the password are taken whole or not at all.
+    std::vector<BYTE> details;
+    if (const int size = ReadNumber(kConnection, "TransportDetailsSize", 0, ini); size != 0) {
+        const bool fits = size >= static_cast<int>(sizeof(str_protocol_data)) &&
+                          static_cast<UINT>(size) <= kMostProtocolData;
+        if (fits)
+            details.resize(static_cast<std::size_t>(size));
+        if (!fits ||
+            !GetPrivateProfileStruct(kConnection, "TransportDetails", details.data(), static_cast<UINT>(size),
+                                     ini) ||
+            reinterpret_cast<const str_protocol_data*>(details.data())->length != static_cast<DWORD>(size)) {
+            refuse("the connection's details in it are damaged");
+            return;
+        }
+    } else if (!ReadText(kConnection, "TransportDetails", ini).empty()) {
+        refuse("the connection's details in it are damaged");
+        return;
+    }
+    const CString scrambled = ReadText(kStartUp, "Password", ini);
+    if (scrambled.size() % 2 != 0 || scrambled.find_first_not_of("0123456789abcdefABCDEF") != CString::npos) {
+        refuse("the password in it is damaged");
+        return;
+    }
 
     if (m_pConnectInfo) {
         const CString transport = ReadText(kConnection, "Transport", ini);
@@ -109,18 +312,8 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
             m_pConnectInfo->SetProtocolName(transport.c_str());
             m_pConnectInfo->SetProtocolType(type);
         }
-        const int size = ReadNumber(kConnection, "TransportDetailsSize", 0, ini);
-        if (size >= static_cast<int>(sizeof(str_protocol_data)) &&
-            static_cast<UINT>(size) <= kMostProtocolData) {
-            std::vector<BYTE> block(static_cast<std::size_t>(size));
-            if (GetPrivateProfileStruct(kConnection, "TransportDetails", block.data(),
-                                        static_cast<UINT>(size), ini)) {
-                // The block's own length must be the size it came with.
-                const auto* data = reinterpret_cast<const str_protocol_data*>(block.data());
-                if (data->length == static_cast<DWORD>(size))
-                    m_pConnectInfo->SetProtocolData(data);
-            }
-        }
+        if (!details.empty())
+            m_pConnectInfo->SetProtocolData(reinterpret_cast<const str_protocol_data*>(details.data()));
         const CString host = ReadText(kConnection, "Host", ini);
         if (!host.empty())
             SetHostAndRemember(host);
@@ -178,7 +371,7 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
             m_pConnectInfo->SetUserNameOption(1);
         }
         m_pConnectInfo->SetPasswordRequired(ReadNumber(kStartUp, "PasswordRequired", 0, ini) != 0 ? 1 : 0);
-        CString password = DecodePassword(ReadText(kStartUp, "Password", ini));
+        CString password = DecodePassword(scrambled);
         m_pConnectInfo->SetPassword(password.c_str());
         std::fill(password.begin(), password.end(), '\0');
     }
@@ -241,5 +434,6 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
     }
 
     start.savedPath = saved;
-    std::remove(ini);
+    if (IsWizardsOwnFile(file))
+        std::remove(ini);
 }

@@ -183,7 +183,7 @@ void CdlgTEFileComponents::OnOpenComponent() {
             m_document.GetSessionRules().SetIfFilename(TRUE);
             m_document.RestartRules();
         } else {
-            AfxMessageBox(DocumentText(qrt::term::IDS_ERROR_LOADING_FILE).c_str(), MB_OK);
+            AfxMessageBox((path + "\n\r" + DocumentText(qrt::term::IDS_ERROR_LOADING_FILE)).c_str(), MB_OK);
         }
         break;
     case kPopupMenu:
@@ -200,8 +200,11 @@ void CdlgTEFileComponents::OnOpenComponent() {
                 else
                     menu.UpdateStaticItemsWithDataReadFromFile();
             }
-        } catch (const CException&) {
-            AfxMessageBox(DocumentText(qrt::term::IDS_ERROR_LOADING_FILE).c_str(), MB_OK);
+        } catch (const CException& error) {
+            AfxMessageBox((path + "\n\r" + DocumentText(qrt::term::IDS_ERROR_LOADING_FILE) + ": " +
+                           error.GetReason() + ".")
+                              .c_str(),
+                          MB_OK);
         }
         break;
     }

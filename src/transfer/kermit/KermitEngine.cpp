@@ -511,7 +511,12 @@ TransferResult KermitEngine::Receive() {
             state = DataState;
         } else if (state == DataState && got == 'D') {
             std::string bytes;
-            if (!KermitDecodeData(packet.data, m_code, bytes, kKermitMaxData * 94) || !WriteReceived(bytes)) {
+            if (!KermitDecodeData(packet.data, m_code, bytes, kKermitMaxData * 94)) {
+                // A prefix with nothing after it: the packet is damaged, whatever its check says.
+                Abort(KermitFormat(KT_DATA_FAILED, CString(1, got)));
+                break;
+            }
+            if (!WriteReceived(bytes)) {
                 if (!m_failed)
                     Abort(KermitMessage(KT_TRANSMIT));
                 break;

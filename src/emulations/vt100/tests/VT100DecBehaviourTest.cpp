@@ -10,6 +10,7 @@
 #include <string>
 
 #include "VT100TestSupport.h"
+#include "engine/EngineResources.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
@@ -216,15 +217,19 @@ protected:
             messages.push_back(text);
             return IDOK;
         });
+        previousNotices = SetHostNoticeHandler([this](const CString& text) { notices.push_back(text); });
         qrt::printing::AddFilePrinter("VT100 Host", folder + "/host.prn");
     }
     void TearDown() override {
         qrt::printing::RemoveFilePrinter("VT100 Host");
+        SetHostNoticeHandler(previousNotices);
         SetMessageBoxHandler(previousHandler);
     }
     std::string folder;
-    std::vector<CString> messages;
+    std::vector<CString> messages; // boxes
+    std::vector<CString> notices;  // told where they take no keys
     MessageBoxHandler previousHandler;
+    HostNoticeHandler previousNotices;
 };
 
 TEST_F(VT100Printer, ControllerModeSendsTheHostsBytesToThePrinter) {
@@ -241,12 +246,14 @@ TEST_F(VT100Printer, ControllerModeSendsTheHostsBytesToThePrinter) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(VT100Printer, WithoutAPrinterTheUserIsToldAndTheScreenStaysClean) {
+// The host's request must not open a box: it would take the session's keyboard.
+TEST_F(VT100Printer, WithoutAPrinterTheUserIsToldWithoutABoxAndTheScreenStaysClean) {
     VT100Terminal t;
     t.data->m_Printer.m_strPrinterName = "No Such Printer";
     t.Feed("a" + CSI + "5i" + "lost" + CSI + "4i" + "b");
     EXPECT_EQ(t.Screen(), "ab");
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(notices.size(), 1u);
 }
 
 } // namespace

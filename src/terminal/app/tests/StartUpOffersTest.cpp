@@ -12,6 +12,7 @@
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
@@ -303,7 +304,7 @@ TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
     for (const Case& c :
          {Case{"0", CZnltermDoc::kCommandStartup}, Case{"1", CZnltermDoc::kCommandLearnScript}}) {
         SCOPED_TRACE(c.learn);
-        const std::string file = folder + "/WIZ" + c.learn + ".TMP";
+        const std::string file = GetPrivateTempFolder() + "/WIZ" + c.learn + ".TMP";
         WritePrivateProfileString("Connection", "Host", "neptune", file.c_str());
         WritePrivateProfileString("Start-Up", "Learn", c.learn, file.c_str());
         WritePrivateProfileString("Shortcut", "Filename", (folder + "/neptune").c_str(), file.c_str());
@@ -324,11 +325,36 @@ TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
     }
 }
 
+// A file named after -w that is no description, a session file here, is refused naming it and left as it
+// was; the new session starts nothing.
+TEST_F(StartUpTest, AFileThatIsNoDescriptionIsRefusedAndLeftAlone) {
+    const std::string session = qrt::test::TestHome() + "/precious.zzt";
+    {
+        CZnltermDoc written;
+        ASSERT_TRUE(written.OnNewDocument());
+        written.GetConnectInfo()->SetHostName("saturn");
+        ASSERT_TRUE(written.OnSaveDocument(session.c_str()));
+    }
+    const std::string before = qrt::test::ReadFile(session);
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    m_app = std::make_unique<CZnltermApp>();
+    m_app->m_strCommandText = CommandTextFromArguments({"-w", session});
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_NE(told.find(session), CString::npos) << told;
+    EXPECT_NE(told.find("cannot be read"), CString::npos) << told;
+    EXPECT_EQ(qrt::test::ReadFile(session), before);
+    MSG posted{};
+    EXPECT_FALSE(PeekMessage(&posted, m_app->m_pMainWnd->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        << "nothing starts: " << posted.wParam;
+    Stop();
+}
+
 // A session the session wizard made is offered the face-lifting wizard once its start-up has run.
 TEST_F(StartUpTest, AWizardSessionIsOfferedTheFaceLiftingWizardAfterItsStartUp) {
     const std::string folder = qrt::test::TestHome() + "/wizard-facelift";
     std::filesystem::create_directories(folder);
-    const std::string file = folder + "/WIZ.TMP";
+    const std::string file = GetPrivateTempFolder() + "/WIZA.TMP";
     WritePrivateProfileString("Connection", "Host", "neptune", file.c_str());
     WritePrivateProfileString("Shortcut", "Filename", (folder + "/neptune").c_str(), file.c_str());
     m_app = std::make_unique<CZnltermApp>();

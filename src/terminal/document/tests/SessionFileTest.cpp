@@ -276,7 +276,16 @@ TEST_F(SessionFileTest, DamagedFilesAreRefusedAndLeaveTheOpenSessionAlone) {
         CString shown;
         qrt::ui::ExpectMessageBox(IDOK, &shown);
         EXPECT_FALSE(document.OnOpenDocument(path.c_str()));
-        EXPECT_EQ(shown, path + "\n\rError loading file");
+        // Why, too: a short file is cut, a damaged one holds what no session file does.
+        const CString said = path + "\n\rError loading file: ";
+        EXPECT_EQ(shown.substr(0, said.size()), said);
+        EXPECT_EQ(shown.back(), '.');
+        if (cut.name == std::string("empty")) {
+            EXPECT_EQ(shown, said + "unexpected end of archive.");
+        }
+        if (cut.name == std::string("bad class")) {
+            EXPECT_EQ(shown, said + "unexpected or unknown class in archive.");
+        }
         EXPECT_EQ(document.GetPathName(), good);
         EXPECT_STREQ(document.GetConnectInfo()->GetHostName(), "fixture.host");
         EXPECT_EQ(document.m_Session.readBufferSize, 4096u);
@@ -290,7 +299,7 @@ TEST_F(SessionFileTest, DamagedFilesAreRefusedAndLeaveTheOpenSessionAlone) {
     CString shown;
     qrt::ui::ExpectMessageBox(IDOK, &shown);
     EXPECT_FALSE(document.OnOpenDocument(pipe.c_str()));
-    EXPECT_EQ(shown, pipe + "\n\rError loading file");
+    EXPECT_EQ(shown, pipe + "\n\rError loading file: not a file but a device, a pipe or a socket.");
     EXPECT_EQ(document.GetPathName(), good);
 }
 

@@ -1,9 +1,11 @@
 // A new session from the session wizard's description file: the session it gives, the session file and
-// desktop shortcut it leaves, the names it refuses, and the file gone afterwards in every case.
+// desktop shortcut it leaves, the names it refuses, the wizard's own file gone afterwards, and files that
+// are no description refused and left as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "connections/telnet/TelnetPlugin.h"
 #include "engine/CTeData.h"
 #include "platform/ProfileFile.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "rules/CParseDetails.h"
@@ -37,7 +40,9 @@ protected:
         fs::create_directories(m_folder + "/Desktop");
         fs::create_directories(m_folder + "/sessions");
         setenv("XDG_DESKTOP_DIR", (m_folder + "/Desktop").c_str(), 1);
-        m_file = m_folder + "/WIZ1.TMP";
+        // Where the wizard makes it, under the wizard's kind of name.
+        m_file = GetPrivateTempFolder() + "/WIZ1.TMP";
+        fs::remove(m_file);
         ASSERT_TRUE(m_document.OnNewDocument());
     }
     void TearDown() override {
@@ -55,6 +60,34 @@ protected:
         m_document.ReadWizardFile(m_file.c_str(), start);
         EXPECT_FALSE(fs::exists(m_file)) << "the description file is deleted";
         return start;
+    }
+    // Reads a file that is no description: refused with a message naming the file, which stays as it
+    // was, byte for byte, and the new session stays as it was.
+    void Refused(const std::string& path, const std::string& why) {
+        SCOPED_TRACE(why + ": " + path);
+        const bool regular = fs::is_regular_file(path);
+        const std::string before = regular ? qrt::test::ReadFile(path) : std::string();
+        const DWORD startup = m_document.m_Session.startupOption;
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        CZnltermDoc::WizardStart start;
+        start.learnMode = TRUE;
+        start.faceLiftOffer = TRUE;
+        m_document.ReadWizardFile(path.c_str(), start);
+        EXPECT_NE(shown.find(path), CString::npos) << shown;
+        EXPECT_NE(shown.find(why), CString::npos) << shown;
+        EXPECT_TRUE(start.refused);
+        EXPECT_FALSE(start.learnMode);
+        EXPECT_FALSE(start.faceLiftOffer);
+        EXPECT_EQ(start.savedPath, "");
+        ASSERT_TRUE(fs::exists(fs::symlink_status(path))) << "the file is left";
+        if (regular) {
+            EXPECT_EQ(qrt::test::ReadFile(path), before) << "and left as it was";
+        }
+        const char* host = m_document.GetConnectInfo()->GetHostName();
+        EXPECT_EQ(CString(host ? host : ""), "");
+        EXPECT_EQ(m_document.m_Session.startupOption, startup);
+        EXPECT_FALSE(m_document.GetClosureInfo()->GetCloseOnDisconnect());
     }
 
     TestKeyMapFactory m_keyMaps;
@@ -260,6 +293,81 @@ TEST_F(WizardFileTest, OnlyTheWizardsKeysAreObeyedAndTheShortcutStaysOnTheDeskto
     EXPECT_FALSE(fs::exists(m_folder + "/escaped.desktop"));
     EXPECT_TRUE(fs::is_empty(m_folder + "/Desktop"));
     EXPECT_EQ(start.savedPath, m_folder + "/sessions/venus.ZZT");
+}
+
+// Whatever file is named, only a whole description is taken: the suite's other files, damaged or foreign
+// INI files, random bytes, folders and devices are refused and left alone, even under the wizard's name.
+TEST_F(WizardFileTest, AFileThatIsNoWholeDescriptionIsRefusedAndLeftAsItWas) {
+    const std::string session = m_folder + "/saved.zzt";
+    {
+        CZnltermDoc saved;
+        ASSERT_TRUE(saved.OnNewDocument());
+        saved.GetConnectInfo()->SetHostName("mars");
+        ASSERT_TRUE(saved.OnSaveDocument(session.c_str()));
+    }
+    Write("Connection", "Host", "pluto.example");
+    Write("Connection", "Transport", "telnet");
+    const BYTE details[32] = {1, 0, 0, 0, 32};
+    ASSERT_TRUE(
+        WritePrivateProfileStruct("Connection", "TransportDetails", details, sizeof details, m_file.c_str()));
+    Write("Connection", "TransportDetailsSize", "32");
+    Write("Start-Up", "Learn", "0");
+    const std::string whole = qrt::test::ReadFile(m_file);
+    fs::remove(m_file);
+    const auto file = [&](const std::string& name, const std::string& bytes) {
+        qrt::test::WriteFile(m_folder + "/" + name, bytes);
+        return m_folder + "/" + name;
+    };
+    std::string random(3000, '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string damagedDetails = whole;
+    damagedDetails[damagedDetails.find("TransportDetails=") + 20] ^= 1;
+    const std::string fifo = m_folder + "/pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {session, "it is not text"},
+        {file("random.ini", random), "it is not text"},
+        {file("cut.ini", whole.substr(0, whole.find("TransportDetails=") + 30)), "in the middle of a line"},
+        {file("cut-after.ini", whole.substr(0, whole.find("TransportDetailsSize"))), "connection's details"},
+        {file("details.ini", damagedDetails), "connection's details"},
+        {file("desktop.ini", "[Desktop Entry]\nName=Terminal\nExec=rm -rf ~\n"), "line 1 names a section"},
+        {file("keys.ini", "[Connection]\nHost=a\nPort=23\n"), "line 3 holds a key"},
+        {file("learn.ini", "[Start-Up]\nLearn=yes\n"), "line 2 holds no number"},
+        {file("password.ini", "[Start-Up]\nPassword=4G\n"), "password"},
+        {file("bare.ini", "Host=a\n"), "outside any section"},
+        {file("comments.ini", "; nothing\n\n"), "no key of a description"},
+        {file("empty.ini", ""), "it is empty"},
+        {m_folder + "/sessions", "it is a folder"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {file("WIZ2.TMP", "[Connection]\nHost=a\nPort=23\n"), "line 3 holds a key"},
+    };
+    for (const auto& [path, why] : cases) {
+        if (path.find("WIZ2") != std::string::npos) {
+            // Under the wizard's name in the wizard's folder, it is still left as it was.
+            const std::string wizards = GetPrivateTempFolder() + "/WIZ2.TMP";
+            fs::copy_file(path, wizards, fs::copy_options::overwrite_existing);
+            Refused(wizards, why);
+            fs::remove(wizards);
+        } else {
+            Refused(path, why);
+        }
+    }
+}
+
+// A whole description that the wizard did not make (a program outside the suite wrote it elsewhere) is
+// taken, and left for its maker.
+TEST_F(WizardFileTest, ADescriptionMadeElsewhereIsTakenAndKept) {
+    m_file = m_folder + "/WIZ3.TMP";
+    Write("Connection", "Host", "ceres");
+    const std::string before = qrt::test::ReadFile(m_file);
+    CZnltermDoc::WizardStart start;
+    m_document.ReadWizardFile(m_file.c_str(), start);
+    EXPECT_FALSE(start.refused);
+    EXPECT_STREQ(m_document.GetConnectInfo()->GetHostName(), "ceres");
+    EXPECT_EQ(qrt::test::ReadFile(m_file), before);
 }
 
 TEST_F(WizardFileTest, AMissingFileIsReportedAndLeavesTheNewSessionAsItWas) {

@@ -289,6 +289,35 @@ TEST_F(KermitTransfer, SilentReceiverExhaustsTheRetries) {
     EXPECT_EQ(world.NowMs(), 20000u);
 }
 
+// A data packet that cannot be decoded (a repeat prefix with nothing after it) ends the receive as a
+// damaged data packet, from a sender played by hand.
+TEST_F(KermitTransfer, AnUndecodableDataPacketIsToldAsADamagedDataPacket) {
+    const std::string folder = Folder("undecodable");
+    SimWorld world;
+    RecordingEvents events;
+    TransferResult result;
+    world.Run(
+        [&] {
+            KermitEngine engine(world.End(0), world, events, {.receiveFolder = folder});
+            result = engine.Receive();
+        },
+        [&] {
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket answer;
+            // MAXL 94, TIME 10, no padding, EOL CR, QCTL '#', QBIN 'Y', block check 1, REPT '~'.
+            const std::pair<char, std::string> packets[] = {{'S', "~* @-#Y1~"}, {'F', "X.TXT"}, {'D', "ab~"}};
+            int sequence = 0;
+            for (const auto& [type, data] : packets) {
+                const std::string packet = KermitBuildPacket(type, sequence++, data, 1, 13);
+                world.End(1).Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size());
+                if (reader.Read(answer, 10000, 1, false) != 'Y')
+                    break;
+            }
+        });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "Data packet failure, inbound packet [D].");
+}
+
 // A server played by hand: answers the generic command as told, then sends the asked files.
 TEST_F(KermitTransfer, GetFromAServerAndFinish) {
     for (bool binary : {true, false}) {
