@@ -8,7 +8,7 @@
 # The sources of a batch share one unit, so their file-local names must differ. Sources that cannot share
 # one are listed below and compiled alone; the platform layer, which includes the system's headers beside
 # its own Win32 shapes of the same names by design, and its tests are compiled file by file.
-option(QRT_UNITY "Compile each target's sources in batches (unity builds)" OFF)
+option(QRT_UNITY "Compile each target's sources in batches (unity builds)" ON)
 set(QRT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
 
 # Targets compiled file by file.
@@ -18,7 +18,81 @@ set(QRT_UNITY_SKIP_FILES
     # OpenSSL's DES calls are deprecated; this file alone says it uses them knowingly.
     src/connections/ssh/SshTripleDes.cpp
     # The platform's own test peers speak POSIX sockets beside the platform's Winsock shapes.
-    src/platform/tests/LoopbackListener.cpp)
+    src/platform/tests/LoopbackListener.cpp
+    # File-local names (or a using-directive) that meet another source's of the same target.
+    src/connections/modem/ModemDialogs.cpp
+    src/connections/settings/CppHostSupport.cpp
+    src/connections/ssh/SshHostKeyPrompt.cpp
+    src/connections/telnet/SocketOpen.cpp
+    src/emulations/wyse60/CWyse60TEFields.cpp
+    src/engine/CTeDataDisplay.cpp
+    src/keymap/CKeyboardSettingsPage.cpp
+    src/keymap/tests/LayoutsTest.cpp
+    src/keymap/tests/TerminalKeysTest.cpp
+    src/kmap/tests/KeyMapProgramTest.cpp
+    src/lpd/CLPDListenSocket.cpp
+    src/lpd/app/CConfigSheet.cpp
+    src/lpd/app/CLpd95App.cpp
+    src/platform/tests/NetworkNamespace.cpp
+    src/printing/portmon/tests/ConfigSheetTest.cpp
+    src/printing/portmon/tests/PortMonitorTest.cpp
+    src/ruled/CRulesEditorView.cpp
+    src/rules/CActiveRulePage.cpp
+    src/rules/CAttributeMap.cpp
+    src/rules/CDefinableToken.cpp
+    src/rules/CMessageBoxAction.cpp
+    src/rules/CMoveCursor.cpp
+    src/rules/CSoundAction.cpp
+    src/rules/tests/AppearanceDialogsTest.cpp
+    src/rules/tests/RequiredLiteralCheckTest.cpp
+    src/rules/tests/RuleActionDialogsTest.cpp
+    src/rules/tests/RuleActionsTest.cpp
+    src/rules/tests/RuleCompilerTest.cpp
+    src/rules/tests/RuleMatcherTest.cpp
+    src/rules/tests/RuleModelTest.cpp
+    src/rules/tests/RulesDocumentTest.cpp
+    src/rules/tests/RulesFileTest.cpp
+    src/terminal/app/CMainFrame.cpp
+    src/terminal/appearance/FaceLiftingSteps.cpp
+    src/terminal/automation/CDdeTopic.cpp
+    src/terminal/automation/CZnltermDocDispatch.cpp
+    src/terminal/automation/tests/OrganiserCommandsTest.cpp
+    src/terminal/document/CFileProgress.cpp
+    src/terminal/document/CZnltermDocEmulation.cpp
+    src/terminal/document/CZnltermDocRules.cpp
+    src/terminal/document/tests/EmbeddedObjectsTest.cpp
+    src/terminal/options/CTeFontPropertyPage.cpp
+    src/terminal/options/CTerminalOptionsSheet.cpp
+    src/terminal/toolbars/CToolbarRulesEditor.cpp
+    src/terminal/view/CZnltermViewMouseReport.cpp
+    src/terminal/view/CZnltermViewToolbar.cpp
+    src/terminal/view/tests/HotSpotTest.cpp
+    src/thinclient/tests/SessionTest.cpp
+    src/transfer/kermit/tests/KermitPeerTest.cpp
+    src/transfer/kermit/tests/KermitTransferTest.cpp
+    src/transfer/zmodem/tests/GFFileEngineTest.cpp
+    src/transfer/zmodem/tests/ZmodemPeerTest.cpp
+    src/transfer/zmodem/tests/ZmodemTransferTest.cpp
+    src/utils/CEmbeddedImageList.cpp
+    src/utils/CMapItem.cpp
+    src/utils/CceBase.cpp
+    src/utils/CdlgceEntries.cpp
+    src/utils/CpsUserPreferences.cpp
+    src/utils/HostAccessList.cpp
+    src/utils/IconFile.cpp
+    src/utils/PackedDib.cpp
+    src/utils/RegistryHelpers.cpp
+    src/utils/TextTokens.cpp
+    src/utils/URLList.cpp
+    src/utils/tests/BitmapsTest.cpp
+    src/utils/tests/CRemoteSequenceTest.cpp
+    src/utils/tests/LibraryStartupTest.cpp
+    src/utils/tests/MRUListTest.cpp
+    src/utils/tests/RegistryHelpersTest.cpp
+    src/utils/tests/UserPreferencesTest.cpp
+    tests/dialogs/DialogMnemonicsRealWindowTest.cpp
+    tests/lpd/LpdCupsTest.cpp
+    tests/terminal/TerminalTroubleRealWindowTest.cpp)
 
 # Every target made in `dir` and its subfolders.
 function(_qrt_targets_below dir out)
