@@ -6,19 +6,57 @@
 # the header costs an object nearly what parsing it does.)
 #
 # The sources of a batch share one unit, so their file-local names must differ. Sources that cannot share
-# one are listed below and compiled alone; the platform layer, which includes the system's headers beside
-# its own Win32 shapes of the same names by design, and its tests are compiled file by file.
+# one are listed below and compiled alone, among them the platform layer's sources that include the
+# system's headers beside its own Win32 shapes of the same names.
 option(QRT_UNITY "Compile each target's sources in batches (unity builds)" ON)
 set(QRT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
 
 # Targets compiled file by file.
-set(QRT_UNITY_SKIP_TARGETS qrtplatform qrtplatformui qrtplatform_tests qrtplatformui_tests)
+set(QRT_UNITY_SKIP_TARGETS)
 # Sources (relative to the source tree) compiled alone.
 set(QRT_UNITY_SKIP_FILES
     # OpenSSL's DES calls are deprecated; this file alone says it uses them knowingly.
     src/connections/ssh/SshTripleDes.cpp
     # The platform's own test peers speak POSIX sockets beside the platform's Winsock shapes.
     src/platform/tests/LoopbackListener.cpp
+    # The platform layer's: the system's headers beside its own Win32 shapes of the same names, or
+    # file-local names that meet a neighbour's.
+    src/platform/FileSystem.cpp
+    src/platform/HostNames.cpp
+    src/platform/CommPorts.cpp
+    src/platform/IpcSocket.cpp
+    src/platform/Module.cpp
+    src/platform/PosixIcmp.cpp
+    src/platform/PosixSockets.cpp
+    src/platform/PrintSystemJobs.cpp
+    src/platform/ProfileFile.cpp
+    src/platform/SpecialFolders.cpp
+    src/platform/Telephony.cpp
+    src/platform/Variant.cpp
+    src/platform/tests/IpcSocketTest.cpp
+    src/platform/tests/MessageBroadcastTest.cpp
+    src/platform/tests/NamedMutexProcessTest.cpp
+    src/platform/tests/NetworkNamespace.cpp
+    src/platform/tests/VariantTest.cpp
+    src/platform/ui/CDialog.cpp
+    src/platform/ui/CImageList.cpp
+    src/platform/ui/CListCtrl.cpp
+    src/platform/ui/CMDIFrameWnd.cpp
+    src/platform/ui/CMenu.cpp
+    src/platform/ui/CTreeCtrl.cpp
+    src/platform/ui/CommonControls.cpp
+    src/platform/ui/ControlBars.cpp
+    src/platform/ui/Controls.cpp
+    src/platform/ui/OleClientItem.cpp
+    src/platform/ui/OleItemFile.cpp
+    src/platform/ui/Printing.cpp
+    src/platform/ui/TelephonyDialogs.cpp
+    src/platform/ui/tests/DialogLayoutTest.cpp
+    src/platform/ui/tests/DialogTest.cpp
+    src/platform/ui/tests/FrameTest.cpp
+    src/platform/ui/tests/IconsTest.cpp
+    src/platform/ui/tests/SheetTest.cpp
+    src/platform/ui/tests/ControlsTest.cpp
     # File-local names (or a using-directive) that meet another source's of the same target.
     src/connections/modem/ModemDialogs.cpp
     src/connections/settings/CppHostSupport.cpp
