@@ -1,12 +1,38 @@
 #!/usr/bin/env python3
 """Makes a program's help page (one self-contained HTML file) from chapters of the user guide.
 
-    MakeHelpPage.py OUT TITLE PAGES CHAPTER.md...
+    MakeHelpPage.py [--topics FILE] [--modules M,...] [--places PAGE=FOLDER,... --here FOLDER]
+                    OUT TITLE PAGES CHAPTER.md...
 
 PAGES maps every chapter of the guide to the page that holds it ("terminal.md=qrtterm.html,..."), so
-that links between chapters lead from one program's page to another's. A line
-"<!-- help: 0x20850 0x20851 -->" in a chapter puts the anchors a program's help requests name (the
-context number, in decimal) where it stands. Pictures are embedded, so the page needs nothing beside it.
+that links between chapters lead from one program's page to another's. Pages installed in different
+folders (qrtports.html beside qrtports in sbin/) are given with --places, each page's folder relative
+to one root, and --here names this page's; links then climb to the other folder. Without them all
+pages lie in one folder.
+
+Help asks for a page at an anchor named by a context number (decimal): a window's topic. A line
+"<!-- help: ... -->" in a chapter puts anchors where it stands, for what its clauses name (";" between
+clauses):
+
+    dialogs 20000 qrttlnet:22000   the dialog templates (a module's, where several others than the
+                                   program's own have the number): the dialog's topic (0x20000 + its
+                                   number) and its controls' (0x20000 + each control's number); a
+                                   dialog built in code, which the list does not hold, with its
+                                   controls in brackets: 263(2543,2544,2545)
+    menus Tools>ZModem, Help       the commands of those popups, by their titles without "&" (0x10000 +
+                                   each command); a longer path wins over a shorter one
+    commands 57607 57609           menu commands (0x10000 + each), before any popup's claim
+    frames 195                     a frame window's topic (0x20000 + its resource number)
+    ids 1039 0x20851               the numbers as they stand (a clause of numbers alone means the same)
+
+--topics names the file the program wrote with QRT_HELP_TOPICS (its dialogs and menus, those of its
+libraries and plug-ins). Every topic of that file that no section claims gets its anchor at the page's
+top, so that no request misses; the dialogs of --modules (the program's own) left so are reported. An
+anchor is placed once: explicit numbers first, then dialogs' topics, frames, controls and menu commands,
+the earlier section first. A clause naming a dialog or menu the program does not have is an error; one
+naming it with a module ("qrtruled:148", "qrtruled:Rule") that the program does not load is passed
+over, as chapters shared by several pages name each program's windows so.
+Pictures are embedded, so the page needs nothing beside it.
 
 Only the Markdown the guide uses is read: headings, paragraphs, lists, tables, fenced and indented code,
 block quotes, and inline code, emphasis, links and pictures.
@@ -25,12 +51,14 @@ def slug(text):
 
 
 class Chapter:
-    def __init__(self, path, pages, local):
+    def __init__(self, path, pages, local, links, markers):
         self.path = path
         self.local = local
         self.folder = os.path.dirname(os.path.abspath(path))
         self.stem = os.path.splitext(os.path.basename(path))[0]
         self.pages = pages
+        self.links = links  # page -> the href that reaches it from this page
+        self.markers = markers  # the page's help markers, in page order
 
     def href(self, target):
         if re.match(r"^[a-z]+:", target):
@@ -45,7 +73,7 @@ class Chapter:
             return "#" + anchor
         if base not in self.pages:
             return None
-        return self.pages[base] + "#" + anchor
+        return self.links.get(self.pages[base], self.pages[base]) + "#" + anchor
 
     def picture(self, source):
         path = os.path.join(self.folder, source)
@@ -95,8 +123,8 @@ class Chapter:
             help_ids = re.match(r"^<!--\s*help:\s*(.*?)\s*-->$", stripped)
             if help_ids:
                 flush()
-                for number in help_ids.group(1).split():
-                    out.append('<a id="%d"></a>' % int(number, 0))
+                self.markers.append(Marker(self.path, i + 1, help_ids.group(1)))
+                out.append(PLACEHOLDER % (len(self.markers) - 1))
                 i += 1
                 continue
             if stripped.startswith("<!--"):
@@ -191,7 +219,12 @@ class Chapter:
                     continue
                 if deeper or not lines[i].startswith(" "):
                     break
-                text.append(lines[i].strip())
+                marker = re.match(r"^<!--\s*help:\s*(.*?)\s*-->$", lines[i].strip())
+                if marker:  # the item's own anchors
+                    self.markers.append(Marker(self.path, i + 1, marker.group(1)))
+                    text.append(PLACEHOLDER % (len(self.markers) - 1))
+                else:
+                    text.append(lines[i].strip())
                 i += 1
             out.append("<li>" + self.inline(" ".join(text)) + "".join(nested) + "</li>")
             # A blank line between items of one list keeps the list going.
@@ -201,6 +234,138 @@ class Chapter:
                     i += 1
         out.append("</%s>" % tag)
         return i
+
+
+PLACEHOLDER = "\x00help-%d\x00"
+
+
+class Marker:
+    """A help marker of a chapter and what it claims."""
+
+    def __init__(self, path, line, text):
+        self.where = "%s:%d" % (path, line)
+        self.ids = []
+        self.dialogs = []
+        self.menus = []
+        self.frames = []
+        self.commands = []
+        for clause in [c.strip() for c in text.split(";") if c.strip()]:
+            word, _, rest = clause.partition(" ")
+            if word in ("dialogs", "frames", "ids", "commands"):
+                values = rest.split()
+            elif word == "menus":
+                values = [v.strip() for v in rest.split(",") if v.strip()]
+            else:
+                word, values = "ids", clause.split()
+            if word == "dialogs":
+                self.dialogs += values
+            elif word == "menus":
+                self.menus += values
+            elif word == "frames":
+                self.frames += values
+            elif word == "commands":
+                self.commands += [int(v, 0) for v in values]
+            else:
+                self.ids += [int(v, 0) for v in values]
+
+
+class Topics:
+    """The dialogs and menus a program wrote (QRT_HELP_TOPICS)."""
+
+    def __init__(self, path):
+        self.dialogs = []  # (module, number, [controls])
+        self.menus = []  # (module, number, path, [commands])
+        if not path:
+            return
+        for line in open(path, encoding="utf-8"):
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == "dialog" and len(fields) == 5:
+                self.dialogs.append((fields[1], int(fields[2]), [int(c) for c in fields[4].split()]))
+            elif fields[0] == "menu" and len(fields) == 5:
+                self.menus.append((fields[1], int(fields[2]), fields[3], [int(c) for c in fields[4].split()]))
+
+    def find_dialogs(self, name, where, own):
+        built = re.match(r"^(\d+)\(([\d,]*)\)$", name)
+        if built:  # a dialog its program builds in code: its number and its controls' numbers
+            return [("", int(built.group(1)), [int(c) for c in built.group(2).split(",") if c])]
+        module, _, number = name.rpartition(":")
+        if module and module not in self.modules():
+            return []  # a section shared with another program's page, about that program's window
+        found = [d for d in self.dialogs if d[1] == int(number, 0) and (not module or d[0] == module)]
+        # A number the program's own modules have means theirs.
+        if len({d[0] for d in found}) > 1 and any(d[0] in own for d in found):
+            found = [d for d in found if d[0] in own]
+        if not found:
+            raise SystemExit("%s: the program has no dialog %s" % (where, name))
+        if len({d[0] for d in found}) > 1:
+            raise SystemExit("%s: dialog %s is in %s: name the module (module:number)"
+                             % (where, name, ", ".join(sorted({d[0] for d in found}))))
+        return found
+
+    def modules(self):
+        return {d[0] for d in self.dialogs} | {m[0] for m in self.menus}
+
+    def find_menus(self, name, where):
+        module, _, path = name.rpartition(":")
+        if module and module not in self.modules():
+            return []
+        found = [m for m in self.menus if (m[2] == path or m[2].startswith(path + ">"))
+                 and (not module or m[0] == module)]
+        if not found:
+            raise SystemExit("%s: the program has no menu %s" % (where, name))
+        return found
+
+
+def place_anchors(topics, markers, modules):
+    """The anchors of each marker (and of the page's top, index -1), each number once."""
+    placed = {}
+    claims = []  # (priority, marker index, order, number)
+
+    def claim(priority, index, number, order=0):
+        claims.append((priority, index, order, number))
+
+    for index, marker in enumerate(markers):
+        for number in marker.ids:
+            claim(0, index, number)
+        for name in marker.dialogs:
+            for _, number, controls in topics.find_dialogs(name, marker.where, modules):
+                claim(1, index, 0x20000 + number)
+                for control in controls:
+                    claim(3, index, 0x20000 + control)
+        for name in marker.frames:
+            module, _, number = name.rpartition(":")
+            if not module or module in topics.modules():
+                claim(2, index, 0x20000 + int(number, 0))
+        for command in marker.commands:
+            claim(4, index, 0x10000 + command, -1000)
+        for path in marker.menus:
+            for _, _, popup, commands in topics.find_menus(path, marker.where):
+                for command in commands:
+                    # The longer the popup's path, the more the section is about that command.
+                    claim(4, index, 0x10000 + command, -len(path.split(">")))
+    for priority, index, order, number in sorted(claims, key=lambda c: (c[0], c[2], c[1])):
+        placed.setdefault(number, index)
+    unclaimed = ["dialog %s:%d" % (module, number) for module, number, _ in topics.dialogs
+                 if module in modules and 0x20000 + number not in placed]
+    for module, number, controls in topics.dialogs:
+        for topic in [0x20000 + number] + [0x20000 + c for c in controls]:
+            placed.setdefault(topic, -1)
+    for module, number, _, commands in topics.menus:
+        for topic in [0x20000 + number] + [0x10000 + c for c in commands]:
+            placed.setdefault(topic, -1)
+    anchors = {}
+    for number, index in placed.items():
+        anchors.setdefault(index, []).append(number)
+    return anchors, unclaimed
+
+
+def relative_links(places, here):
+    """The href of each other page from this page's folder."""
+    links = {}
+    for page, folder in places.items():
+        rel = os.path.relpath(os.path.join(folder, page), here or ".")
+        links[page] = rel.replace(os.sep, "/")
+    return links
 
 
 STYLE = """
@@ -215,17 +380,40 @@ section { margin-bottom: 2em; }
 
 
 def main():
-    if len(sys.argv) < 5:
+    args = sys.argv[1:]
+    options = {"--topics": "", "--modules": "", "--places": "", "--here": ""}
+    while args and args[0] in options:
+        if len(args) < 2:
+            break
+        options[args[0]] = args[1]
+        args = args[2:]
+    if len(args) < 4:
         sys.stderr.write(__doc__)
         return 2
-    out, title, pages = sys.argv[1], sys.argv[2], sys.argv[3]
+    out, title, pages = args[0], args[1], args[2]
+    chapters = args[3:]
     mapping = dict(entry.split("=", 1) for entry in pages.split(",") if entry)
-    local = {os.path.basename(chapter) for chapter in sys.argv[4:]}
-    body = [Chapter(path, mapping, local).render() for path in sys.argv[4:]]
+    places = dict(entry.split("=", 1) for entry in options["--places"].split(",") if entry)
+    links = relative_links(places, options["--here"]) if places else {}
+    local = {os.path.basename(chapter) for chapter in chapters}
+    markers = []
+    body = "\n".join(Chapter(path, mapping, local, links, markers).render() for path in chapters)
+    topics = Topics(options["--topics"])
+    modules = {m for m in options["--modules"].split(",") if m}
+    anchors, unclaimed = place_anchors(topics, markers, modules)
+    for dialog in unclaimed:
+        sys.stderr.write("%s: %s has no section of its own; its help opens the page's top\n" % (out, dialog))
+
+    def anchor_tags(index):
+        return "".join('<a id="%d"></a>' % number for number in sorted(anchors.get(index, [])))
+
+    body = re.sub("\x00help-(\\d+)\x00", lambda m: anchor_tags(int(m.group(1))), body)
     document = (
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>%s</title>"
-        "<style>%s</style></head><body>\n%s\n</body></html>\n" % (html.escape(title), STYLE, "\n".join(body))
+        "<style>%s</style></head><body>\n%s%s\n</body></html>\n"
+        % (html.escape(title), STYLE, anchor_tags(-1), body)
     )
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     temporary = out + ".new"
     with open(temporary, "w", encoding="utf-8") as file:
         file.write(document)

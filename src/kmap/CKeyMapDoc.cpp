@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/CImageList.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/KeyCodes.h"
@@ -225,13 +226,23 @@ BOOL CKeyMapDoc::OnOpenDocument(LPCSTR path) {
     // The key-map library reads every version, follows references to other files (refusing one that
     // leads back to itself) and binds only plug-ins of the installation.
     CKeyMapInfo file;
-    try {
-        if (!file.LoadFromFile(path)) {
-            ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
-            return FALSE;
+    BOOL loaded = FALSE;
+    CString damage;
+    {
+        // The busy pointer is over the reading only: it would stay over the boxes that report a failure.
+        CWaitCursor busy;
+        try {
+            loaded = file.LoadFromFile(path);
+        } catch (const std::exception& error) {
+            damage = error.what();
         }
-    } catch (const std::exception& error) {
-        RefuseFile(path, FormatText(IDS_KEY_MAP_DAMAGED, error.what()));
+    }
+    if (!damage.empty()) {
+        RefuseFile(path, FormatText(IDS_KEY_MAP_DAMAGED, damage));
+        return FALSE;
+    }
+    if (!loaded) {
+        ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
         return FALSE;
     }
     m_strKeyboardType = file.GetTermKeyboardTypeName();

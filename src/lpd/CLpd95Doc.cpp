@@ -407,7 +407,7 @@ int CLpd95Doc::LoadQueues(bool keep) {
     return static_cast<int>(printers.size());
 }
 
-void CLpd95Doc::ReloadQueuesIfPrintersChanged() {
+bool CLpd95Doc::PrintersChanged() const {
     std::vector<CString> printers;
     for (const auto& printer : qrt::printing::ListPrinters())
         printers.push_back(printer.name);
@@ -416,7 +416,11 @@ void CLpd95Doc::ReloadQueuesIfPrintersChanged() {
         queued.push_back(queue.printer);
     std::sort(printers.begin(), printers.end());
     std::sort(queued.begin(), queued.end());
-    if (printers != queued)
+    return printers != queued;
+}
+
+void CLpd95Doc::ReloadQueuesIfPrintersChanged() {
+    if (PrintersChanged())
         LoadQueues(true);
 }
 

@@ -66,6 +66,8 @@ public:
     int LoadQueues(bool keep);
     // LoadQueues(true) when the machine's printers are not those of the queues.
     void ReloadQueuesIfPrintersChanged();
+    // Whether the machine's printers are not those of the queues.
+    bool PrintersChanged() const;
     struct QueueSettings {
         CString printer;
         CString queueName;

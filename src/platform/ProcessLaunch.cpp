@@ -105,6 +105,39 @@ bool IsTextEditor(const CString& program) {
     return strcasecmp(program.c_str(), "notepad.exe") == 0 || strcasecmp(program.c_str(), "notepad") == 0;
 }
 
+// The desktop programs for the jobs of the Windows programs the suite names, most common first; each
+// is the program and the arguments that open it for the job.
+struct StandIn {
+    const char* windowsName;
+    std::vector<CStringArray> programs;
+};
+const StandIn kStandIns[] = {
+    {"calc.exe",
+     {{"gnome-calculator"}, {"kcalc"}, {"mate-calc"}, {"galculator"}, {"qalculate-gtk"}, {"xcalc"}}},
+    {"wordpad.exe", {{"libreoffice", "--writer"}, {"abiword"}}},
+    {"winword.exe", {{"libreoffice", "--writer"}, {"abiword"}}},
+    {"excel.exe", {{"libreoffice", "--calc"}, {"gnumeric"}}},
+    {"msaccess.exe", {{"libreoffice", "--base"}}},
+};
+// Desktop text editors, for the text editor started without a file (or where the desktop opens none).
+const char* const kTextEditors[] = {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad",
+                                    "pluma", "xed", "featherpad", "geany", "leafpad"};
+
+const StandIn* StandInFor(const CString& name) {
+    for (const StandIn& standIn : kStandIns)
+        if (strcasecmp(name.c_str(), standIn.windowsName) == 0)
+            return &standIn;
+    return nullptr;
+}
+
+// The installed program for a Windows program's job, with its arguments; empty when none is.
+CStringArray InstalledStandIn(const StandIn& standIn) {
+    for (const CStringArray& program : standIn.programs)
+        if (!FindProgram(program.front()).empty())
+            return program;
+    return {};
+}
+
 bool HasDesktop() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(variable); value && *value)
@@ -136,12 +169,23 @@ int RealEditText(const CStringArray& argv, HANDLE ended) {
         if (opened > 32 || opened == SE_ERR_FNF)
             return opened;
     }
+    // A desktop editor hands its window to an instance already running and returns: not for a start
+    // that is waited for.
+    if (!ended && HasDesktop())
+        for (const char* editor : kTextEditors)
+            if (!FindProgram(editor).empty()) {
+                CStringArray command{editor};
+                command.insert(command.end(), files.begin(), files.end());
+                return RealLaunchProgram(command);
+            }
     CStringArray editor;
     for (const char* variable : {"VISUAL", "EDITOR"}) {
         const char* value = std::getenv(variable);
         if (editor.empty() && value)
             editor = Words(value);
     }
+    if (editor.empty() && !FindProgram("editor").empty())
+        editor = {"editor"};
     if (editor.empty() || !HasDesktop())
         return SE_ERR_NOASSOC;
     for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
@@ -159,8 +203,14 @@ int RealLaunchProgram(const CStringArray& argv, HANDLE ended) {
     if (IsTextEditor(argv[0]))
         return RealEditText(argv, ended);
     CString file = FindProgram(argv[0]);
-    if (file.empty())
-        return SE_ERR_FNF;
+    if (file.empty()) {
+        const StandIn* standIn = StandInFor(argv[0]);
+        CStringArray program = standIn ? InstalledStandIn(*standIn) : CStringArray();
+        if (program.empty())
+            return SE_ERR_FNF;
+        program.insert(program.end(), argv.begin() + 1, argv.end());
+        return RealLaunchProgram(program, ended);
+    }
     if (access(file.c_str(), X_OK) != 0)
         return SE_ERR_ACCESSDENIED;
     pid_t pid = Spawn(file, argv);
@@ -215,6 +265,24 @@ BOOL IsExecutableFile(const CString& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            access(path.c_str(), X_OK) == 0;
+}
+
+BOOL NamesWindowsProgram(const CString& name) {
+    return IsTextEditor(name) || StandInFor(name) != nullptr;
+}
+
+BOOL WindowsProgramInstalled(const CString& name) {
+    if (IsTextEditor(name)) {
+        if (!FindProgram("xdg-open").empty() || !FindProgram("editor").empty() || std::getenv("VISUAL") ||
+            std::getenv("EDITOR"))
+            return TRUE;
+        for (const char* editor : kTextEditors)
+            if (!FindProgram(editor).empty())
+                return TRUE;
+        return FALSE;
+    }
+    const StandIn* standIn = StandInFor(name);
+    return standIn && !InstalledStandIn(*standIn).empty();
 }
 
 CString FindProgram(const CString& name) {

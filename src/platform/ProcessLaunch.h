@@ -9,8 +9,13 @@
 // - Started programs run in a session of their own, with no descriptor of this process but the three
 //   standard ones, and are not waited for (a worker collects their exit).
 // - The platform's text editor, "notepad.exe" (the name the suite starts it by), is the desktop's
-//   application for the file given (xdg-open); where the desktop has none, the user's $VISUAL or $EDITOR
-//   in a terminal window (x-terminal-emulator or xterm). SE_ERR_NOASSOC when neither can be started.
+//   application for the file given (xdg-open); where the desktop has none, or no file is given, an
+//   installed desktop text editor (not for a watched start: those return at once), else the user's
+//   $VISUAL or $EDITOR (or the system's "editor") in a terminal window (x-terminal-emulator or xterm).
+//   SE_ERR_NOASSOC when none can be started.
+// - The other Windows programs the suite names ("calc.exe", "wordpad.exe", "winword.exe", "excel.exe",
+//   "msaccess.exe") start the first installed desktop program for the same job (a calculator, a word
+//   processor, a spreadsheet, a database); SE_ERR_FNF when none is installed.
 // - Documents and URLs are opened with xdg-open. A target that begins with "-" is refused, so that it
 //   cannot be read as an option.
 // - Results follow the shell's convention: above 32 when the program started or the target was opened,
@@ -76,3 +81,8 @@ CString FindProgram(const CString& name);
 
 // TRUE for a regular file that the user may execute.
 BOOL IsExecutableFile(const CString& path);
+
+// Whether the name (in any letter case) is one of the Windows programs the platform stands in for, and
+// whether a program for its job is installed here.
+BOOL NamesWindowsProgram(const CString& name);
+BOOL WindowsProgramInstalled(const CString& name);

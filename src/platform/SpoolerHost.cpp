@@ -21,7 +21,43 @@ std::map<std::pair<CString, DWORD>, JobState> g_jobs;
 // Identities of queued jobs this process took over.
 std::set<CString> g_adopted;
 
+std::mutex g_monitorsLock; // guards g_monitors
+// The tables of the monitors loaded in this process.
+std::set<const MONITOR*> g_monitors;
+
 } // namespace
+
+BOOL EnumSystemPorts(CStringArray& names) {
+    names.clear();
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0, KEY_READ,
+                     &key) == ERROR_SUCCESS) {
+        for (DWORD index = 0;; ++index) {
+            char name[256] = {};
+            DWORD size = sizeof name;
+            if (RegEnumValue(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.push_back(CString(name, size));
+        }
+        RegCloseKey(key);
+    }
+    std::set<const MONITOR*> monitors;
+    {
+        std::lock_guard lock(g_monitorsLock);
+        monitors = g_monitors;
+    }
+    for (const MONITOR* monitor : monitors) {
+        DWORD needed = 0, count = 0;
+        monitor->pfnEnumPorts(nullptr, 1, nullptr, 0, &needed, &count);
+        std::vector<BYTE> buffer(needed + 1);
+        if (!monitor->pfnEnumPorts(nullptr, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count))
+            return FALSE;
+        const auto* ports = reinterpret_cast<const PORT_INFO_1*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i)
+            names.push_back(ports[i].pName);
+    }
+    return TRUE;
+}
 
 CString MonitorRegistryPath(LPCSTR monitorName) {
     return CString("System\\CurrentControlSet\\Control\\Print\\Monitors\\") +
@@ -95,10 +131,16 @@ BOOL CSpoolerHost::Load(LPCSTR library, LPCSTR monitorName) {
         Unload();
         return FALSE;
     }
+    std::lock_guard lock(g_monitorsLock);
+    g_monitors.insert(&m_table);
     return TRUE;
 }
 
 void CSpoolerHost::Unload() {
+    {
+        std::lock_guard lock(g_monitorsLock);
+        g_monitors.erase(&m_table);
+    }
     if (m_library) {
         // A monitor's threads end before the library goes: joining them from its unload would happen
         // inside the loader's lock, which a thread resolving a host name may be waiting for.

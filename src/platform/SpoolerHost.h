@@ -66,6 +66,11 @@ using PFN_InitializeMonitorEx = BOOL (*)(LPSTR registryPath, MONITOR* table);
 
 // The registry path (under HKEY_LOCAL_MACHINE) below which the spooler keeps a monitor's settings.
 CString MonitorRegistryPath(LPCSTR monitorName);
+// The names of all the ports of the machine, as the spooler's level-1 port enumeration gives them: the
+// local ports the system keeps (the value names of the key "CurrentVersion\Ports" below
+// HKEY_LOCAL_MACHINE "Software\Microsoft\Windows NT", such as "COM1:") and the ports of every monitor
+// loaded in this process. FALSE when they cannot be listed.
+BOOL EnumSystemPorts(CStringArray& names);
 
 // The spooler's job control, as the monitor reaches it; FALSE for an unknown printer or job.
 BOOL SetJob(LPCSTR printerName, DWORD jobId, DWORD command);

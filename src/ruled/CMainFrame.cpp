@@ -209,11 +209,13 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
         return TRUE;
     }
     // An object a container holds is edited with the server's keys: no New or Open there, which would
-    // take the object's file away from it.
+    // take the object's file away from it. While an object of its own is active the rule keys rest.
     CRulesEditorApp* app = RulesEditorApp();
-    const UINT table = inPlace && inPlace->IsInPlace()                          ? IDR_SRVR_INPLACE
+    CRulesEditorDoc* document = GetRulesDocument();
+    const UINT table = inPlace && inPlace->IsInPlace()                                  ? IDR_SRVR_INPLACE
                        : app && !app->m_strEmbedding.empty() && !app->m_bSessionRules ? IDR_SRVR_EMBEDDED
-                                                                                        : IDR_MAINFRAME;
+                       : document && document->GetActiveItem()                         ? IDR_CNTR_INPLACE
+                                                                                         : IDR_MAINFRAME;
     if (table != m_nAcceleratorTable) {
         m_nAcceleratorTable = table;
         m_hAccelTable = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(table));

@@ -15,6 +15,7 @@ constexpr UINT kSizeMinimized = 1;
 BEGIN_MESSAGE_MAP(CPaneSwitcher, CView)
 ON_WM_SIZE()
 ON_WM_ERASEBKGND()
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CPaneSwitcher::CPaneSwitcher() = default;
@@ -70,4 +71,22 @@ BOOL CPaneSwitcher::OnCmdMsg(UINT id, int code, void* extra) {
     if (m_pRulesList && m_pRulesList->IsWindowVisible() && m_pRulesList->OnCmdMsg(id, code, extra))
         return TRUE;
     return CView::OnCmdMsg(id, code, extra);
+}
+
+void CPaneSwitcher::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
+    CView::OnActivateView(activate, activated, deactivated);
+    if (activate && activated == this)
+        FocusShownPane();
+}
+
+void CPaneSwitcher::OnSetFocus(CWnd*) {
+    FocusShownPane();
+}
+
+void CPaneSwitcher::FocusShownPane() {
+    if (!m_bPanesCreated)
+        return;
+    CView* shown = m_pRulesList->IsWindowVisible() ? static_cast<CView*>(m_pRulesList)
+                                                   : static_cast<CView*>(m_pPageDetails);
+    shown->SetFocus();
 }

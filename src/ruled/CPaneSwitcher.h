@@ -20,6 +20,8 @@ public:
     void OnDraw(CDC* dc) override;
     // Commands reach the shown child first (the rules list's editing commands).
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+    // Made the active view, it hands the keyboard to the child it shows.
+    void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
 
     CRulesEditorView* m_pRulesList = nullptr;   // owned by its window
     CformPageDetails* m_pPageDetails = nullptr; // owned by its window
@@ -28,6 +30,8 @@ public:
 protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd();
+    afx_msg void OnSetFocus(CWnd* old);
+    void FocusShownPane();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -36,7 +36,11 @@ ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_BUILD_SYSTEM_WIDE, OnUpdateBuildDefaultSystemWide)
 END_MESSAGE_MAP()
 
-CRulesEditorApp::CRulesEditorApp() : CWinApp(nullptr) {}
+// The editor's help is HTML help: the framework's own help requests (F1 in its window, in a menu) go
+// there, past its WinHelp entry, which shows nothing.
+CRulesEditorApp::CRulesEditorApp() : CWinApp(nullptr) {
+    EnableHtmlHelp();
+}
 
 CRulesEditorApp::~CRulesEditorApp() = default;
 

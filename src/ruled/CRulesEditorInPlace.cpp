@@ -4,6 +4,8 @@
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "ruled/CMainFrame.h"
+#include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorDoc.h"
 #include "ruled/CRulesEditorSrvrItem.h"
 #include "ruled/RulesEditorResources.h"
 
@@ -25,7 +27,7 @@ BOOL CRulesEditorInPlace::Start(const CString& channel, CMainFrame* frame) {
     if (!frame)
         return FALSE;
     m_pFrame = frame;
-    SetDeactivatedHandler([this] { SendDocumentPicture(); });
+    SetDeactivatedHandler([this] { OnDeactivated(); });
     const struct {
         UINT resource;
         UINT barId;
@@ -49,6 +51,17 @@ BOOL CRulesEditorInPlace::Start(const CString& channel, CMainFrame* frame) {
                                 [frame] {
                                     return std::vector<CControlBar*>{&frame->m_wndToolBar, &frame->m_wndRuleBar};
                                 });
+}
+
+void CRulesEditorInPlace::OnDeactivated() {
+    // An object's changes go into it as its turn ends: the container saves its own document next (its
+    // Save or Exit ended the turn) and must find them there. A session's rules wait for the user's save.
+    CRulesEditorDoc* document = m_pFrame ? m_pFrame->GetRulesDocument() : nullptr;
+    CRulesEditorApp* app = RulesEditorApp();
+    if (document && app && app->IsEmbeddedObject() && document->IsModified() && !document->GetPathName().empty() &&
+        document->OnSaveDocument(document->GetPathName().c_str()))
+        return;
+    SendDocumentPicture();
 }
 
 void CRulesEditorInPlace::SendDocumentPicture() {

@@ -1,8 +1,8 @@
 // The editor editing in place inside a container program's window (the terminal's session window): its
 // in-place menu (4) goes to the container to be merged into its frame's menus and its two in-place
 // toolbars to be built in the container's frame, its own bars hidden meanwhile (InPlaceServer). View >
-// Toolbar and Rule Toolbar show and hide the bars in the container. The container gets the object's
-// picture whenever it saved and when it is deactivated.
+// Toolbar and Rule Toolbar show and hide the bars in the container. When it is deactivated an object's
+// changes are saved into it; the container gets the object's picture whenever it saved and then.
 //
 // Usage rules: started by the program when its command line names a channel after "/Embedding"; one per
 // program, on the user-interface thread. Without a channel, or when the container cannot be reached,
@@ -25,5 +25,7 @@ public:
     static CRulesEditorInPlace* Current();
 
 private:
+    void OnDeactivated();
+
     CMainFrame* m_pFrame = nullptr;
 };

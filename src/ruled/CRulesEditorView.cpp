@@ -10,6 +10,7 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/OleObjects.h"
+#include "platform/ui/WindowDC.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
 #include "ruled/CRulesEditorDoc.h"
@@ -178,6 +179,7 @@ ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_DRAWITEM()
+ON_WM_SETFOCUS()
 ON_COMMAND(ID_VIEW_GRIDLINES, OnGridLines)
 ON_UPDATE_COMMAND_UI(ID_VIEW_GRIDLINES, OnUpdateGridLines)
 ON_COMMAND(ID_RULE_MOVE_UP, OnMoveUp)
@@ -207,6 +209,15 @@ CRulesEditorDoc* CRulesEditorView::GetDocument() const {
     return dynamic_cast<CRulesEditorDoc*>(m_pDocument);
 }
 
+void CRulesEditorView::OnSetFocus(CWnd*) {
+    // The keyboard belongs to the list (an object active in place keeps its own).
+    CRulesEditorDoc* document = GetDocument();
+    if (document && document->GetActiveItem())
+        return;
+    if (m_list.m_hWnd)
+        m_list.SetFocus();
+}
+
 int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
     if (CView::OnCreate(cs) == -1)
         return -1;
@@ -230,6 +241,17 @@ int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
     m_list.m_onChar = [this](UINT ch) { return OnListChar(ch); };
     m_listFont.CreatePointFont(90, "DejaVu Sans");
     BuildRuleColumns(0);
+    CreateSampleFont();
+    if (CRulesEditorDoc* document = GetDocument()) {
+        document->m_fontHandles = {static_cast<HFONT>(m_sampleFont), nullptr, nullptr, nullptr};
+    }
+    m_dropTarget.Register(this);
+    SetTimer(kBlinkTimer, kBlinkInterval);
+    return 0;
+}
+
+// The samples are drawn in the user's terminal font: its face and the style of it chosen in the terminal.
+void CRulesEditorView::CreateSampleFont() {
     CString face;
     CString style;
     char value[LF_FACESIZE] = {};
@@ -238,13 +260,38 @@ int CRulesEditorView::OnCreate(LPCREATESTRUCT cs) {
         face = value;
     if (face.empty())
         face = "Courier New";
-    m_sampleFont.CreatePointFont(90, face.c_str());
-    if (CRulesEditorDoc* document = GetDocument()) {
-        document->m_fontHandles = {static_cast<HFONT>(m_sampleFont), nullptr, nullptr, nullptr};
+    char styleValue[LF_FACESIZE] = {};
+    if (GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontStyle", REG_SZ, styleValue, sizeof styleValue,
+                    1) &&
+        *styleValue)
+        style = styleValue;
+    if (style.empty())
+        style = "Regular";
+    struct Search {
+        CString style;
+        LOGFONTA font;
+        bool found = false;
+    } search{style, {}, false};
+    CClientDC dc(this);
+    EnumFontFamilies(
+        dc.GetSafeHdc(), face.c_str(),
+        [](const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
+            auto* wanted = reinterpret_cast<Search*>(data);
+            const auto* record = reinterpret_cast<const ENUMLOGFONTA*>(font);
+            if (reinterpret_cast<const char*>(record->elfStyle) != wanted->style)
+                return 1;
+            wanted->font = *font;
+            wanted->found = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+        search.font.lfHeight = 0;
+        search.font.lfWidth = 0;
+        if (m_sampleFont.CreateFontIndirect(&search.font))
+            return;
     }
-    m_dropTarget.Register(this);
-    SetTimer(kBlinkTimer, kBlinkInterval);
-    return 0;
+    m_sampleFont.CreatePointFont(90, face.c_str());
 }
 
 void CRulesEditorView::OnDestroy() {

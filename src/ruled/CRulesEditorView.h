@@ -145,6 +145,7 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnGridLines();
     afx_msg void OnUpdateGridLines(CCmdUI* ui);
     afx_msg void OnMoveUp();
@@ -180,6 +181,8 @@ protected:
     CParseDetails* DefaultAppearanceSource() const;
     // Whether a rule belongs to the selected category.
     BOOL BelongsToSelection(const CActiveRule& rule) const;
+    void CreateSampleFont();
+    int DropPosition(POINT point);
 
     CListCtrl4 m_list;
     CImageList m_rowHeight;

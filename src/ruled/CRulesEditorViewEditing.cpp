@@ -873,13 +873,9 @@ DWORD CRulesEditorView::OnDragOver(COleDataObject* data, DWORD keyState, POINT p
         m_bDraggingFromView && !(keyState & MK_CONTROL) ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     LVHITTESTINFO hit;
     hit.pt = point;
-    int row = m_list.HitTestColumn(&hit);
+    const int row = m_list.HitTestColumn(&hit);
     if (rules) {
-        // Above the first row the rules go first; below the last, last.
-        RECT first;
-        if (row < 0 && m_list.GetItemRect(0, &first, 0) && point.y < first.top)
-            row = 0;
-        m_nInsertPos = row >= 0 ? row : m_list.GetItemCount();
+        m_nInsertPos = DropPosition(point);
         // Near the top or bottom edge the list scrolls a row.
         RECT rowRect;
         RECT client;
@@ -896,6 +892,20 @@ DWORD CRulesEditorView::OnDragOver(COleDataObject* data, DWORD keyState, POINT p
         HoverText(row, hit.iSubItem, point);
     }
     return effect;
+}
+
+// Where rules dropped at a point go: before the row under it, first above the first row, last below
+// the last.
+int CRulesEditorView::DropPosition(POINT point) {
+    LVHITTESTINFO hit;
+    hit.pt = point;
+    const int row = m_list.HitTestColumn(&hit);
+    if (row >= 0)
+        return row;
+    RECT first;
+    if (m_list.GetItemCount() > 0 && m_list.GetItemRect(0, &first, 0) && point.y < first.top)
+        return 0;
+    return m_list.GetItemCount();
 }
 
 void CRulesEditorView::HoverText(int row, int column, POINT point) {
@@ -950,12 +960,8 @@ BOOL CRulesEditorView::OnDrop(COleDataObject* data, DWORD effect, POINT point) {
     if (!effect)
         return FALSE;
     const auto format = static_cast<CLIPFORMAT>(RegisterClipboardFormatActiveRules());
-    if (data && data->IsDataAvailable(format)) {
-        LVHITTESTINFO hit;
-        hit.pt = point;
-        const int row = m_list.HitTestColumn(&hit);
-        m_nInsertPos = row >= 0 ? row : m_list.GetItemCount();
-    }
+    if (data && data->IsDataAvailable(format))
+        m_nInsertPos = DropPosition(point);
     return PasteRuleData(data, effect);
 }
 

@@ -141,6 +141,7 @@ void CppFileToolTips::OnSourceChanged() {
 BEGIN_MESSAGE_MAP(CFileAdvancedOptions, CHelpPropertyPage)
 ON_NOTIFY(NM_CLICK, IDC_ADVANCED_TREE, OnClickTree)
 ON_NOTIFY(NM_DBLCLK, IDC_ADVANCED_TREE, OnClickTree)
+ON_MESSAGE(WM_HELP, OnTreeHelp)
 END_MESSAGE_MAP()
 
 CFileAdvancedOptions::CFileAdvancedOptions() : CHelpPropertyPage(IDD_FILE_ADVANCED, 0) {}
@@ -173,6 +174,13 @@ BOOL CFileAdvancedOptions::OnInitDialog() {
 
 void CFileAdvancedOptions::OnClickTree(NMHDR* header, LRESULT* result) {
     m_engine.OnClickAdvancedOptionsTree(header, result);
+}
+
+LRESULT CFileAdvancedOptions::OnTreeHelp(WPARAM wParam, LPARAM lParam) {
+    auto* info = reinterpret_cast<LPHELPINFO>(lParam);
+    if (info && info->iCtrlId == IDC_ADVANCED_TREE)
+        m_engine.OnHelp(wParam, info);
+    return CHelpPropertyPage::OnHelp(wParam, lParam);
 }
 
 void CFileAdvancedOptions::OnOK() {
@@ -227,6 +235,18 @@ void CRulesEditorDoc::ShowFileProperties() {
 
     if (sheet.DoModal() != IDOK)
         return;
+    // What the sheet changed of the file's own options: the system-wide file keeps its modified flag
+    // otherwise, but a change is not to be lost on closing.
+    bool optionsChanged = general.m_bEmbed ||
+                          advanced.m_bFirstLineIsOne != static_cast<DWORD>(m_rules.TopStatusLineIsLineZero) ||
+                          advanced.m_bSinglePass != static_cast<DWORD>(m_rules.SinglePassFaceLifting) ||
+                          advanced.m_bSticky != static_cast<DWORD>(m_rules.StickyFaceLifting) ||
+                          advanced.m_bShowSmartCursorUpdates != static_cast<DWORD>(m_rules.ShowSmartCursorUpdates) ||
+                          (advanced.m_bBackgroundFaceLift != 0) == (m_rules.GetFaceLiftImmediate() != 0);
+    for (std::size_t i = 0; i < toolTips.m_nSource.size(); ++i)
+        optionsChanged |= m_rules.ToolTipSource[i] != toolTips.m_nSource[i];
+    if (optionsChanged)
+        SetModifiedFlag(TRUE);
     for (std::size_t i = 0; i < toolTips.m_nSource.size(); ++i)
         m_rules.ToolTipSource[i] = toolTips.m_nSource[i];
     m_rules.TopStatusLineIsLineZero = advanced.m_bFirstLineIsOne ? 1 : 0;

@@ -242,7 +242,10 @@ void CformPageDetails::OnOverride() {
 void CformPageDetails::OnSoundConfigure() {
     if (!m_pPage)
         return;
-    m_pPage->ConfigureAudioAction(this);
+    // A change reaches the page at once; the document then has something to save.
+    if (m_pPage->ConfigureAudioAction(this) == IDOK)
+        if (CRulesEditorDoc* document = GetDocument())
+            document->SetModifiedFlag(TRUE);
     ShowSoundAction();
 }
 
@@ -254,6 +257,7 @@ void CformPageDetails::OnMessageBox() {
 }
 
 void CformPageDetails::OnMessageConfigure() {
-    if (m_pPage)
-        m_pPage->MessageBoxAction.Configure(this, FALSE);
+    if (m_pPage && m_pPage->MessageBoxAction.Configure(this, FALSE) == IDOK)
+        if (CRulesEditorDoc* document = GetDocument())
+            document->SetModifiedFlag(TRUE);
 }

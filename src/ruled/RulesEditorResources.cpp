@@ -476,8 +476,8 @@ const ACCEL kMainKeys[] = {
     {FVIRTKEY | FSHIFT, VK_F1 + 5, ID_PREV_PANE},
 };
 // Editing an object a container holds: the editing keys, the rule keys its Rule menu shows, the panes and
-// the properties, no New or Open; in its own window also Print and Update (the object's save), in place
-// Escape ends the turn.
+// the properties, no New or Open; Ctrl+S updates what the container holds (in place no key of the
+// container's reaches its Save); in its own window also Print, and Escape ends the turn in place.
 #define QRT_SERVER_EDITING_KEYS                                                                              \
     {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO}, {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO},                      \
         {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT}, {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},                \
@@ -487,11 +487,23 @@ const ACCEL kMainKeys[] = {
         {FVIRTKEY | FALT, VK_RETURN, ID_FILE_PROPERTIES}, {FVIRTKEY, VK_F1 + 5, ID_NEXT_PANE}, {             \
         FVIRTKEY | FSHIFT, VK_F1 + 5, ID_PREV_PANE                                                           \
     }
-const ACCEL kInPlaceKeys[] = {QRT_SERVER_EDITING_KEYS, {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_SRVR}};
+const ACCEL kInPlaceKeys[] = {QRT_SERVER_EDITING_KEYS,
+                              {FVIRTKEY | FCONTROL, 'S', ID_FILE_UPDATE},
+                              {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_SRVR}};
 const ACCEL kEmbeddedKeys[] = {QRT_SERVER_EDITING_KEYS,
                                {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
                                {FVIRTKEY | FCONTROL, 'S', ID_FILE_UPDATE},
                                {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_CNTR}};
+// While an object it holds is active in place: the file keys, the panes, properties, Escape (which ends the
+// object's turn) and the clipboard's Insert keys; no Delete, Insert or Ctrl+X, which would change the rules
+// while the user works on the object.
+const ACCEL kContainerInPlaceKeys[] = {
+    {FVIRTKEY | FCONTROL, 'N', ID_FILE_NEW},         {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+    {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},       {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE},
+    {FVIRTKEY, VK_ESCAPE, ID_CANCEL_EDIT_CNTR},      {FVIRTKEY, VK_F1 + 5, ID_NEXT_PANE},
+    {FVIRTKEY | FSHIFT, VK_F1 + 5, ID_PREV_PANE},    {FVIRTKEY | FCONTROL, VK_INSERT, ID_EDIT_COPY},
+    {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},   {FVIRTKEY | FALT, VK_RETURN, ID_FILE_PROPERTIES},
+};
 // While a cell is edited only this: the editing keys reach the cell editor.
 const ACCEL kCellEditingKeys[] = {{FVIRTKEY, 0xFE, 1}};
 
@@ -668,6 +680,7 @@ const ResourceEntry kEntries[] = {
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_CELL_EDITING), kCellEditingKeys, sizeof kCellEditingKeys},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_SRVR_INPLACE), kInPlaceKeys, sizeof kInPlaceKeys},
     {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_SRVR_EMBEDDED), kEmbeddedKeys, sizeof kEmbeddedKeys},
+    {RT_ACCELERATOR, MAKEINTRESOURCE(IDR_CNTR_INPLACE), kContainerInPlaceKeys, sizeof kContainerInPlaceKeys},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_UPGRADE_RULES), &kUpgradeDialog, sizeof kUpgradeDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_FILE_GENERAL), &kGeneralPage, sizeof kGeneralPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_FILE_TOOLTIPS), &kToolTipPage, sizeof kToolTipPage},

@@ -12,9 +12,8 @@
 
 namespace {
 
-LPCSTR HelpFile() {
-    CWinApp* app = AfxGetApp();
-    return app && app->m_pszHelpFilePath ? app->m_pszHelpFilePath : "";
+CString HelpFile() {
+    return qrt::ui::ProgramHelpFile();
 }
 
 // The switch is read at every request: "Help Logging" under the product root's "Common" key.
@@ -26,31 +25,44 @@ bool HelpLogging() {
 
 void ShowHelpLog(LPCSTR request, DWORD helpId) {
     char text[1024];
-    std::snprintf(text, sizeof text, "%s\n%s\n\n%d = 0x%X", HelpFile(), request, static_cast<int>(helpId),
-                  helpId);
+    std::snprintf(text, sizeof text, "%s\n%s\n\n%d = 0x%X", HelpFile().c_str(), request,
+                  static_cast<int>(helpId), helpId);
     AfxMessageBox(text, MB_OK, 0);
 }
 
-// Right click: the clicked window's topic through the context-menu help request.
-LRESULT ContextMenuHelp(WPARAM window) {
+// Right click: the clicked window's topic through the context-menu help request. A window without an
+// identifier (a page's background, a frame around controls) stands for its dialog: the template's topic.
+LRESULT ContextMenuHelp(WPARAM window, UINT templateId) {
     HWND clicked = reinterpret_cast<HWND>(window);
     int id = ::GetDlgCtrlID(clicked);
     if (id == -1)
         return 0;
-    DWORD table[4] = {static_cast<DWORD>(id), static_cast<DWORD>(id) + HID_CONTROL_BASE, 0, 0};
+    const DWORD helpId = id != 0                                   ? static_cast<DWORD>(id) + HID_CONTROL_BASE
+                         : templateId != 0 && templateId <= 0xFFFF ? HID_BASE_RESOURCE + templateId
+                                                                   : 0;
+    if (helpId == 0)
+        return 0;
+    DWORD table[4] = {static_cast<DWORD>(id), helpId, 0, 0};
     if (HelpLogging())
         ShowHelpLog("HELP_CONTEXTMENU", table[1]);
-    ::WinHelp(clicked, HelpFile(), HELP_CONTEXTMENU, reinterpret_cast<DWORD_PTR>(table));
+    ::WinHelp(clicked, HelpFile().c_str(), HELP_CONTEXTMENU, reinterpret_cast<DWORD_PTR>(table));
     return 0;
 }
 
-// F1 and help mode: the shared library asks for nothing.
-LRESULT HelpRoutine(LPHELPINFO) {
+// F1 and help mode: the window's own topic (its template's number + HID_BASE_RESOURCE), which its Help
+// button asks for too, so that F1 anywhere in a dialog opens the help about that dialog. Asked for
+// directly, as the right click's help is.
+LRESULT HelpRoutine(CWnd* window, UINT templateId, LPHELPINFO) {
+    const bool numbered = templateId != 0 && templateId <= 0xFFFF;
+    const DWORD topic = numbered ? HID_BASE_RESOURCE + templateId : 0;
+    if (HelpLogging())
+        ShowHelpLog("HELP_WM_HELP", topic);
+    ::WinHelp(window->m_hWnd, HelpFile().c_str(), numbered ? HELP_CONTEXT : HELP_CONTENTS, topic);
     return 0;
 }
 
 // Help mode: the child window under the pointer, if any, as an F1 request.
-LRESULT HelpModeRequest(CWnd* window) {
+LRESULT HelpModeRequest(CWnd* window, UINT templateId) {
     POINT point;
     ::GetCursorPos(&point);
     window->ScreenToClient(&point);
@@ -62,7 +74,7 @@ LRESULT HelpModeRequest(CWnd* window) {
     info.iContextType = HELPINFO_WINDOW;
     info.iCtrlId = ::GetDlgCtrlID(child);
     info.hItemHandle = child;
-    HelpRoutine(&info);
+    HelpRoutine(window, templateId, &info);
     return 1;
 }
 
@@ -100,18 +112,18 @@ INT_PTR CHelpDialog::DoModal() {
 }
 
 LRESULT CHelpDialog::OnCommandHelp(WPARAM, LPARAM) {
-    return HelpModeRequest(this);
+    return HelpModeRequest(this, m_nIDHelp);
 }
 
 LRESULT CHelpDialog::OnHelp(WPARAM, LPARAM lParam) {
-    return HelpRoutine(reinterpret_cast<LPHELPINFO>(lParam));
+    return HelpRoutine(this, m_nIDHelp, reinterpret_cast<LPHELPINFO>(lParam));
 }
 
 LRESULT CHelpDialog::OnHelpContextMenu(WPARAM wParam, LPARAM) {
     // Help is for the controls; a click on the dialog itself is the window's (its system menu).
     if (reinterpret_cast<HWND>(wParam) == m_hWnd)
         return Default();
-    return ContextMenuHelp(wParam);
+    return ContextMenuHelp(wParam, m_nIDHelp);
 }
 
 // ---------------------------------------------------------------- CHelpPropertyPage
@@ -140,15 +152,15 @@ INT_PTR CHelpPropertyPage::DoModal() {
 }
 
 LRESULT CHelpPropertyPage::OnCommandHelp(WPARAM, LPARAM) {
-    return HelpModeRequest(this);
+    return HelpModeRequest(this, m_nIDHelp);
 }
 
 LRESULT CHelpPropertyPage::OnHelp(WPARAM, LPARAM lParam) {
-    return HelpRoutine(reinterpret_cast<LPHELPINFO>(lParam));
+    return HelpRoutine(this, m_nIDHelp, reinterpret_cast<LPHELPINFO>(lParam));
 }
 
 LRESULT CHelpPropertyPage::OnHelpContextMenu(WPARAM wParam, LPARAM) {
-    return ContextMenuHelp(wParam);
+    return ContextMenuHelp(wParam, m_nIDHelp);
 }
 
 // ---------------------------------------------------------------- CHelpPropertySheet
@@ -174,7 +186,8 @@ CHelpPropertySheet::CHelpPropertySheet(LPCSTR caption, CWnd* parent, UINT select
 CHelpPropertySheet::~CHelpPropertySheet() = default;
 
 LRESULT CHelpPropertySheet::OnCommandHelp(WPARAM, LPARAM) {
-    return HelpModeRequest(this);
+    CPropertyPage* page = GetActivePage();
+    return HelpModeRequest(this, page ? page->m_nIDHelp : 0);
 }
 
 LRESULT CHelpPropertySheet::OnHelp(WPARAM wParam, LPARAM lParam) {
@@ -204,13 +217,13 @@ CHelpFormView::CHelpFormView(UINT templateId) : CFormView(templateId) {}
 CHelpFormView::~CHelpFormView() = default;
 
 LRESULT CHelpFormView::OnCommandHelp(WPARAM, LPARAM) {
-    return HelpModeRequest(this);
+    return HelpModeRequest(this, m_nIDHelp);
 }
 
 LRESULT CHelpFormView::OnHelp(WPARAM, LPARAM lParam) {
-    return HelpRoutine(reinterpret_cast<LPHELPINFO>(lParam));
+    return HelpRoutine(this, m_nIDHelp, reinterpret_cast<LPHELPINFO>(lParam));
 }
 
 LRESULT CHelpFormView::OnHelpContextMenu(WPARAM wParam, LPARAM) {
-    return ContextMenuHelp(wParam);
+    return ContextMenuHelp(wParam, m_nIDHelp);
 }

@@ -1,7 +1,8 @@
 // The help-enabled bases of every dialog, property page, property sheet and form view of the suite. A
 // right click on a control asks the program's help file for that control's topic (help identifier:
 // control identifier + 0x20000); with the registry switch "Help Logging" on, each help identifier is
-// first shown in a message box, for the writers of the help file. F1 and help mode ask for nothing.
+// first shown in a message box, for the writers of the help file. F1 and help mode ask for the window's
+// own topic (its template's number + 0x20000), as a Help button does.
 #pragma once
 
 #include "platform/ui/CPropertySheet.h"

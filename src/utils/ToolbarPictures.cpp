@@ -469,6 +469,112 @@ void Draw(Canvas& c, ToolbarPicture picture, COLORREF colour) {
         c.Set(7, 8, kGold);
         RightArrow(c, 6, 15, 7, kGreen);
         break;
+
+    case ToolbarPicture::TextEditor:
+        // A spiral-bound notepad with ruled lines.
+        c.Box(2, 1, 14, 15, kLight, kDark);
+        TextLines(c, 4, 5, 12, 14, kBlue);
+        for (int x = 3; x < 14; x += 2)
+            c.Fill(x, 0, x + 1, 3, kShadow);
+        break;
+    case ToolbarPicture::Calculator:
+        c.Box(2, 0, 14, 15, kSilver, kDark);
+        c.Box(4, 2, 12, 5, RGB(208, 232, 208), kDark);
+        c.Fill(8, 3, 11, 4, kDark);
+        for (int y = 7; y < 14; y += 2)
+            for (int x = 4; x < 12; x += 2)
+                c.Set(x, y, x == 10 ? kRed : kDark);
+        break;
+    case ToolbarPicture::RichText:
+        // A page of text in several colours and weights.
+        Page(c, 2, 0, 14, 15);
+        c.Fill(4, 5, 11, 7, kRed);
+        c.Fill(4, 8, 12, 9, kNavy);
+        c.Fill(4, 10, 9, 11, kGreen);
+        c.Fill(4, 12, 12, 13, kNavy);
+        break;
+    case ToolbarPicture::FolderListing:
+        // A folder and its list of names.
+        c.Box(0, 1, 5, 3, kFolder, kDark);
+        c.Box(0, 2, 9, 8, kFolder, kDark);
+        for (int y = 10; y < 15; y += 2) {
+            c.Fill(1, y, 3, y + 1, kFolder);
+            c.Fill(4, y, 15, y + 1, kDark);
+        }
+        c.Fill(11, 3, 15, 4, kDark);
+        c.Fill(11, 5, 15, 6, kDark);
+        break;
+    case ToolbarPicture::Processes:
+        // A monitor window with the bars of a load graph.
+        c.Box(0, 1, 16, 14, kLight, kDark);
+        c.Fill(1, 2, 15, 4, kNavy);
+        for (int i = 0; i < 6; ++i) {
+            const int height = 2 + (i * 5 + 3) % 7;
+            c.Fill(2 + 2 * i, 13 - height, 3 + 2 * i, 13, i % 2 ? kGreen : kDarkGreen);
+        }
+        break;
+    case ToolbarPicture::Users:
+        // Two people, one behind the other.
+        c.Disc(21, 7, 6, kSkin, kDark);
+        for (int y = 7; y < 12; ++y) {
+            const int half = std::min(4, 2 + (y - 7));
+            c.Fill(10 - half, y, 11 + half, y + 1, kGreen);
+        }
+        c.Disc(11, 11, 7, kSkin, kDark);
+        for (int y = 9; y < kHeight; ++y) {
+            const int half = std::min(5, 2 + (y - 9));
+            c.Fill(5 - half, y, 6 + half, y + 1, kBlue);
+            c.Set(5 - half, y, kDark);
+            c.Set(5 + half, y, kDark);
+        }
+        break;
+    case ToolbarPicture::Printer:
+        Page(c, 4, 0, 12, 6);
+        c.Box(0, 5, 16, 12, kSilver, kDark);
+        c.Fill(12, 7, 14, 8, kGreen);
+        c.Box(3, 10, 13, 15, kLight, kDark);
+        c.Fill(5, 12, 11, 13, kShadow);
+        break;
+    case ToolbarPicture::Envelope:
+        c.Box(0, 3, 16, 13, kLight, kDark);
+        c.Line(0, 3, 7, 9, kDark);
+        c.Line(15, 3, 8, 9, kDark);
+        c.Line(0, 12, 5, 8, kShadow);
+        c.Line(15, 12, 10, 8, kShadow);
+        break;
+    case ToolbarPicture::WordProcessor:
+        // A page under a blue band with a white W.
+        Page(c, 3, 0, 15, 15);
+        TextLines(c, 5, 9, 13, 14, kShadow);
+        c.Fill(0, 2, 10, 8, kBlue);
+        for (int k = 0; k < 2; ++k) {
+            c.Line(1 + 4 * k, 3, 2 + 4 * k, 6, kLight);
+            c.Line(2 + 4 * k, 6, 3 + 4 * k, 4, kLight);
+            c.Line(3 + 4 * k, 4, 4 + 4 * k, 6, kLight);
+            c.Line(4 + 4 * k, 6, 5 + 4 * k, 3, kLight);
+        }
+        break;
+    case ToolbarPicture::Spreadsheet:
+        c.Box(0, 1, 16, 14, kLight, kDark);
+        c.Fill(1, 2, 15, 4, kGreen);
+        for (int x = 5; x < 15; x += 4)
+            c.Fill(x, 4, x + 1, 13, kShadow);
+        for (int y = 6; y < 13; y += 2)
+            c.Fill(1, y, 15, y + 1, kShadow);
+        c.Fill(6, 7, 9, 8, kDarkGreen);
+        break;
+    case ToolbarPicture::Database:
+        // A cylinder: three stacked discs seen from the side.
+        for (int y = 2; y < 14; ++y)
+            c.Fill(2, y, 14, y + 1, RGB(176, 96, 48));
+        c.Fill(1, 2, 2, 14, kDark);
+        c.Fill(14, 2, 15, 14, kDark);
+        for (int band : {1, 5, 9, 13}) {
+            c.Fill(3, band - 1, 13, band, kDark);
+            c.Fill(2, band, 14, band + 1, band == 1 ? RGB(232, 160, 104) : kDark);
+            c.Fill(3, band + 1, 13, band + 2, band == 13 ? kDark : RGB(232, 160, 104));
+        }
+        break;
     }
 }
 

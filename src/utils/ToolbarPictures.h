@@ -62,6 +62,18 @@ enum class ToolbarPicture {
     AddPlus,
     Brush,
     ExitDoor,
+    // Pictures of programs and host commands (the face-lifting wizard's sample entries).
+    TextEditor,
+    Calculator,
+    RichText,
+    FolderListing,
+    Processes,
+    Users,
+    Printer,
+    Envelope,
+    WordProcessor,
+    Spreadsheet,
+    Database,
 };
 
 // One picture's pixels, top row first, on the given background colour. The colour paints the shapes;

@@ -90,12 +90,17 @@ bool UserAgreesToRun(HWND owner, const CStringArray& argv) {
 
 // Starts the program with the arguments, or opens the document; a program only with the user's consent.
 OpenOutcome OpenFile(HWND owner, const CString& file, const CStringArray& arguments) {
-    if (IsProgramFile(file)) {
-        CStringArray argv{file};
+    // A Windows program named alone ("file:///notepad.exe", a file at the root that is not there) is the
+    // desktop's program for its job.
+    const CString name = file.size() > 1 && file[0] == '/' ? file.substr(1) : file;
+    const bool standIn = name.find('/') == CString::npos && NamesWindowsProgram(name) &&
+                         GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (IsProgramFile(file) || standIn) {
+        CStringArray argv{standIn ? name : file};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         if (!UserAgreesToRun(owner, argv))
             return OpenOutcome::Declined;
-        if (IsExecutableFile(file))
+        if (IsExecutableFile(file) || standIn)
             return LaunchProgram(argv) > 32 ? OpenOutcome::Started : OpenOutcome::Failed;
         return OpenWithDefaultApplication(file) > 32 ? OpenOutcome::Started : OpenOutcome::Failed;
     }
@@ -103,7 +108,7 @@ OpenOutcome OpenFile(HWND owner, const CString& file, const CStringArray& argume
     if (result == SE_ERR_NOASSOC) {
         CString program;
         if (!ChooseProgramToOpenWith(owner, &program))
-            return OpenOutcome::Failed;
+            return OpenOutcome::Declined;
         result = LaunchProgram({program, file});
     }
     return result > 32 ? OpenOutcome::Started : OpenOutcome::Failed;
@@ -121,6 +126,7 @@ IURLOrganiser* GetOrganiser() {
 }
 
 BOOL ExecuteURL(LPCSTR url, HWND owner, DWORD skipFlags) {
+    SetLastError(ERROR_SUCCESS);
     if (!url)
         return FALSE;
     CURL parsed(url);
@@ -159,6 +165,7 @@ BOOL ExecuteURL(LPCSTR url, HWND owner, DWORD skipFlags) {
         OpenOutcome outcome = OpenFile(owner, file, arguments);
         if (outcome == OpenOutcome::Failed)
             ShowLibraryMessage(LoadLibraryString(IDS_CANNOT_OPEN), MB_OK);
+        SetLastError(outcome == OpenOutcome::Declined ? ERROR_CANCELLED : ERROR_SUCCESS);
         return outcome == OpenOutcome::Started;
     }
     if (LaunchProgram({program, parsed.GetURL()}) > 32)
@@ -169,8 +176,9 @@ BOOL ExecuteURL(LPCSTR url, HWND owner, DWORD skipFlags) {
 int QrtOpenWith(HWND owner, LPCSTR file, LPCSTR parameters) {
     if (!file || !*file)
         return 0;
-    return OpenFile(owner, file, SplitCommandParameters(parameters ? parameters : "")) ==
-           OpenOutcome::Started;
+    const OpenOutcome outcome = OpenFile(owner, file, SplitCommandParameters(parameters ? parameters : ""));
+    SetLastError(outcome == OpenOutcome::Declined ? ERROR_CANCELLED : ERROR_SUCCESS);
+    return outcome == OpenOutcome::Started;
 }
 
 HRESULT ZnlCreateLink(LPCSTR target, LPCSTR shortcutPath, LPCSTR description, LPCSTR iconFile, int) {

@@ -47,13 +47,15 @@ IURLOrganiser* SetOrganiser(IURLOrganiser* organiser);
 IURLOrganiser* GetOrganiser();
 
 // TRUE when the URL was opened (or handed to the organiser). FALSE for a NULL URL, a skipped, unknown or
-// mail-program scheme, a URL that would read as an option, a program the user chose not to run, or a
-// failure ("file" URLs then show string 20118).
+// mail-program scheme, a URL that would read as an option, a program the user chose not to run or none
+// chosen to open a document with (a "file" URL then leaves ERROR_CANCELLED as the last error: the user's
+// answer, no failure to report), or a failure ("file" URLs then show string 20118).
 BOOL ExecuteURL(LPCSTR url, HWND owner, DWORD skipFlags);
 
 // Opens a document with its application, or starts a program (after asking the user) with the
 // parameters (split at blanks outside double quotes, the quotes removed). When no application takes a
-// document, the user may choose a program, which gets the document as its argument. 1 when started.
+// document, the user may choose a program, which gets the document as its argument. 1 when started;
+// 0 otherwise, with ERROR_CANCELLED as the last error when the user declined or chose no program.
 int QrtOpenWith(HWND owner, LPCSTR file, LPCSTR parameters);
 
 // Writes a desktop link to target at shortcutPath (".lnk" becomes ".desktop"), named by the

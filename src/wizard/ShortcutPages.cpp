@@ -3,6 +3,8 @@
 // names; the terminal creates both files.
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include "platform/Resources.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/CommonDialogs.h"
@@ -17,13 +19,22 @@
 
 namespace {
 
-// Existing sessions may have been saved with either letter case of the extension.
+// Sessions are saved with the extension in lower case, as the program's file dialogs list them; older
+// ones may have it in upper case.
 CString SessionFilePath(const CString& name) {
-    return GetWizardApp()->m_strPersonalFolder + name + ".ZZT";
+    return GetWizardApp()->m_strPersonalFolder + name + ".zzt";
 }
 BOOL SessionFileExists(const CString& name) {
     return FileExists(SessionFilePath(name)) ||
-           FileExists(GetWizardApp()->m_strPersonalFolder + name + ".zzt");
+           FileExists(GetWizardApp()->m_strPersonalFolder + name + ".ZZT");
+}
+
+// The name of the number-th session for one host: a host that ends in a digit (an address) is set apart
+// from its number, so that the name does not read as another host's ("127.0.0.1 (2)", not "127.0.0.12").
+CString NumberedSessionName(const CString& host, int number) {
+    if (!host.empty() && std::isdigit(static_cast<unsigned char>(host.back())))
+        return host + " (" + std::to_string(number) + ")";
+    return host + std::to_string(number);
 }
 
 // A desktop shortcut is a desktop entry on this system (what the terminal's link writer makes).
@@ -60,7 +71,7 @@ BOOL Cpage4Shortcut1::OnInitDialog() {
     m_strFileName = host;
     if (!host.empty() && SessionFileExists(host)) {
         for (int number = 2; number <= 98; ++number) {
-            const CString candidate = host + std::to_string(number);
+            const CString candidate = NumberedSessionName(host, number);
             if (!SessionFileExists(candidate)) {
                 m_strFileName = candidate;
                 break;

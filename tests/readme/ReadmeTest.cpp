@@ -51,7 +51,8 @@ struct Outcome {
 
 class Pasted {
 public:
-    Pasted(const std::string& command, const std::string& folder, const std::vector<std::string>& environment) {
+    Pasted(const std::string& command, const std::string& folder,
+           const std::vector<std::string>& environment) {
         int pipes[2];
         if (::pipe2(pipes, O_CLOEXEC) != 0)
             return;
@@ -75,7 +76,9 @@ public:
             variables.emplace_back(*entry);
         for (const std::string& change : environment) {
             const std::string name = change.substr(0, change.find('=') + 1);
-            std::erase_if(variables, [&](const std::string& v) { return v.rfind(name.empty() ? change + "=" : name, 0) == 0; });
+            std::erase_if(variables, [&](const std::string& v) {
+                return v.rfind(name.empty() ? change + "=" : name, 0) == 0;
+            });
             if (change.find('=') != std::string::npos)
                 variables.push_back(change);
         }
@@ -106,7 +109,8 @@ public:
     }
     // Reads until the command ends (its status) or the text shows; false when the time is up first.
     bool WaitForText(const std::string& text, int timeoutMs) {
-        return WaitFor([&] { return !text.empty() && m_run.output.find(text) != std::string::npos; }, timeoutMs);
+        return WaitFor([&] { return !text.empty() && m_run.output.find(text) != std::string::npos; },
+                       timeoutMs);
     }
     Outcome Finish(int timeoutMs) {
         int status = 0;
@@ -120,8 +124,7 @@ public:
 
 private:
     // Reads the output until the condition holds or the output ends (true), or the time is up (false).
-    template <typename Condition>
-    bool WaitFor(Condition done, int timeoutMs) {
+    template <typename Condition> bool WaitFor(Condition done, int timeoutMs) {
         const auto deadline = qrt::test::Deadline(timeoutMs);
         while (!done()) {
             if (m_output < 0)
@@ -172,10 +175,12 @@ TEST(Readme, EveryProgramItNamesIsBuiltByTheTargetScriptsRunBuilds) {
     const std::regex program(R"(build/bin/([A-Za-z0-9_]+))");
     for (const std::string& file : DocumentFiles()) {
         const std::string text = qrt::test::ReadFile(file);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), program); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), program); it != std::sregex_iterator();
+             ++it)
             named.insert((*it)[1]);
     }
-    for (const char* expected : {"qrtterm", "qrtautoctl", "qrtports", "qrtcupsbackend", "qrtscreendump", "qrtlpd"})
+    for (const char* expected :
+         {"qrtterm", "qrtautoctl", "qrtports", "qrtcupsbackend", "qrtscreendump", "qrtlpd"})
         EXPECT_TRUE(named.count(expected)) << expected << " is no longer named as build/bin/" << expected;
     for (const std::string& name : named) {
         EXPECT_NE(inputs.find("    bin/" + name + "\n"), std::string::npos)
@@ -193,14 +198,18 @@ TEST(Readme, EveryProgramsHelpFileHasItsPageOfTheGuide) {
         const char* heading; // a chapter's title the page holds
         std::vector<DWORD> topics;
     };
+    // A few topics of each: the face-lifting wizard's steps, controls of the Connection page, dialogs,
+    // frames, menu commands, the mapping list's own request.
     const Page pages[] = {
-        {"qrtterm", "The terminal: your first session", {0x20851, 0x20850, 0x2006B, 0x20853, 0x20075}},
-        {"qrtkmap", "Keys and key maps", {}},
-        {"qrtruled", "Screen rules", {0x20851}},
-        {"qrtwizte", "The session wizard", {}},
-        {"qrtlpd", "The LPD server", {}},
-        {"qrtping", "Ping", {}},
-        {"qrtports", "Printing to host queues", {}},
+        {"qrtterm",
+         "The terminal: your first session",
+         {0x20851, 0x20850, 0x2006B, 0x20853, 0x20075, 151082, 151079, 0x20000 + 20000, 0x10000 + 32780}},
+        {"qrtkmap", "Keys and key maps", {0x20000 + 195, 0x20000 + 186, 1039}},
+        {"qrtruled", "Screen rules", {0x20000 + 128, 0x20000 + 150}},
+        {"qrtwizte", "The session wizard", {0x20000 + 107, 0x20000 + 117}},
+        {"qrtlpd", "The LPD server", {0x20000 + 2000, 0x20000 + 3010}},
+        {"qrtping", "Ping", {0x20000 + 102}},
+        {"qrtports", "Printing to host queues", {0x20000 + 1000, 0x20000 + 1700}},
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.program);
@@ -261,12 +270,25 @@ void CheckInstall(const std::string& prefix) {
     std::string line;
     while (std::getline(lines, line))
         EXPECT_EQ(line.rfind(prefix + "/", 0), 0u) << line << " is outside the prefix " << prefix;
-    for (const char* file : {"bin/qrtterm", "bin/qrtautoctl", "bin/qrtlpd", "sbin/qrtports", "lib/cups/backend/quorbis",
-                             "lib/quorbis/qrtpmon.so", "bin/qrtterm.html"})
+    for (const char* file : {"bin/qrtterm", "bin/qrtautoctl", "bin/qrtlpd", "sbin/qrtports",
+                             "lib/cups/backend/quorbis", "lib/quorbis/qrtpmon.so", "bin/qrtterm.html"})
         EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
+    // The installed pages link to each other where they are installed, and send nobody to the build.
+    for (const char* page :
+         {"bin/qrtterm.html", "bin/qrtwizte.html", "bin/qrtping.html", "sbin/qrtports.html"}) {
+        SCOPED_TRACE(page);
+        const std::string html = qrt::test::ReadFile(prefix + "/" + page);
+        ASSERT_FALSE(html.empty());
+        EXPECT_EQ(html.find("build/bin"), std::string::npos);
+        const std::regex link(R"(href="([^"#:]+)#)");
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator();
+             ++it)
+            EXPECT_TRUE(fs::exists(fs::path(prefix + "/" + page).parent_path() / (*it)[1].str())) << (*it)[1];
+    }
     struct stat backend {};
     ASSERT_EQ(::stat((prefix + "/lib/cups/backend/quorbis").c_str(), &backend), 0);
-    EXPECT_EQ(backend.st_mode & 07777, 0700u) << "CUPS runs a backend as root only when others may not run it";
+    EXPECT_EQ(backend.st_mode & 07777, 0700u)
+        << "CUPS runs a backend as root only when others may not run it";
 }
 
 TEST(Readme, EveryCommandWorksAsPasted) {

@@ -19,9 +19,11 @@
 #include <QScreen>
 
 #include "platform/ui/Automation.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/WindowSystem.h"
 #include "ruled/CMainFrame.h"
+#include "ruled/CRuleCategoryView.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
 #include "ruled/CRulesEditorDoc.h"
@@ -122,6 +124,11 @@ QRT_TEST_CHILD(RulesEditorContainer) {
         return false;
     };
 
+    // The file's rule in the list.
+    if (!frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE) ||
+        view->GetListCtrl().GetItemCount() != 1)
+        return 16;
+
     // Edit > Insert New Object, the session's type double-clicked in the dialog.
     if (!qrt::test::InsertObjectOfType([&] { return ChooseFromMenu(bar, "&Edit", "Insert &New Object..."); },
                                        kSessionType, nullptr,
@@ -144,6 +151,18 @@ QRT_TEST_CHILD(RulesEditorContainer) {
     if (!document->IsModified())
         fail("the inserted object left the rules file unmodified");
     Shoot(kArtefacts, "ruled-object-in-place");
+    // Meanwhile the rule keys rest: Delete or Insert reaching the editor's window changes no rule.
+    view->SelectRuleRow(0);
+    for (const WPARAM key : {WPARAM{VK_DELETE}, WPARAM{VK_INSERT}}) {
+        MSG press;
+        press.hwnd = view->GetListCtrl().m_hWnd;
+        press.message = WM_KEYDOWN;
+        press.wParam = key;
+        frame->PreTranslateMessage(&press);
+    }
+    qrt::ui::ProcessPendingEvents();
+    if (view->GetListCtrl().GetItemCount() != 1 || !item->IsUIActive())
+        fail("Delete or Insert changed the rules while the object was active");
 
     // A click on the list's margin ends its turn: its picture shows over the list.
     if (!clickOnList(item))

@@ -265,21 +265,26 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     return failures == 0 ? 0 : 20;
 }
 
-// Whether a rules object's data (a rules file) holds a rule that finds the text.
-bool ObjectHasRule(const std::vector<BYTE>& data, const std::string& find) {
+// The find texts of the rules a rules object's data (a rules file) holds; none when it does not read.
+std::vector<CString> ObjectRules(const std::vector<BYTE>& data) {
     const std::string file = qrt::test::TestHome() + "/object.zzr";
     qrt::test::WriteFile(file, std::string(data.begin(), data.end()));
     CParseDetails rules;
     try {
         if (!rules.ArchiveFromFile(file.c_str()))
-            return false;
+            return {};
     } catch (const CException&) {
-        return false;
+        return {};
     }
+    std::vector<CString> finds;
     for (const auto& rule : rules.Rules)
-        if (rule->FindText == find)
-            return true;
-    return false;
+        finds.push_back(rule->FindText);
+    return finds;
+}
+
+bool ObjectHasRule(const std::vector<BYTE>& data, const std::string& find) {
+    const std::vector<CString> finds = ObjectRules(data);
+    return std::find(finds.begin(), finds.end(), find) != finds.end();
 }
 
 QRT_TEST_CHILD(EmbeddedRulesObject) {
@@ -332,12 +337,27 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
         fail("the object's change left the session unmodified");
     Shoot("object-rule-added");
 
+    // A rule added after that and left unsaved goes into the object when its turn ends, so that the
+    // session's Save finds it there.
+    const std::size_t rulesSaved = ObjectRules(item->GetData()).size();
+    if (!ClickButton(item->GetMergedBar(1), [](QAction* action) {
+            return action->isEnabled() && action->toolTip() == QLatin1String("Create Rule");
+        }))
+        fail("no enabled Create Rule button on the merged rule toolbar");
+
     // A click on the view's margin ends its turn: the terminal's menus and the object's picture.
     POINT margin{3, 3};
     view->ClientToScreen(&margin);
     ClickAt(QPoint(margin.x, margin.y));
     if (!PumpEvents([&] { return !item->IsUIActive() && HasTitle(frame, "&Connection"); }, 10000))
         fail("a click on the view left the menus: " + Joined(Titles(frame)));
+    if (!PumpEvents(
+            [&] {
+                document->CheckEmbeddedItems();
+                return ObjectRules(item->GetData()).size() == rulesSaved + 1;
+            },
+            10000))
+        fail("the rule left unsaved did not reach the object when its turn ended");
 
     // File > Save writes the object into the session file; opening the file anew brings it back.
     if (!Choose(frame, "&File", "&Save"))
@@ -349,6 +369,8 @@ QRT_TEST_CHILD(EmbeddedRulesObject) {
     item = document->GetEmbeddedItems()[0].get();
     if (!ObjectHasRule(item->GetData(), "hello") || item->IsRunning())
         fail("the reopened session's object lost its rule");
+    if (ObjectRules(item->GetData()).size() != rulesSaved + 1)
+        fail("the reopened session's object lost the rule saved when its turn ended");
     Shoot("object-reopened");
 
     // A double-click on its picture activates it in place again.

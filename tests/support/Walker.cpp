@@ -454,7 +454,10 @@ bool Walker::Settle(const std::string& item, unsigned quietMs) {
     // The program answers once all is closed (OnUi fails the walk after 2 s).
     const auto asked = Clock::now();
     OnUi([] {});
-    return Clock::now() - asked < std::chrono::seconds(2);
+    const bool answered = Clock::now() - asked < std::chrono::seconds(2);
+    if (answered && closed > 0 && m_afterClosed)
+        m_afterClosed(*this, item);
+    return answered;
 }
 
 QPoint Walker::WaitForPopupItem(const std::string& text, bool* enabled, bool* submenu, bool* found) {

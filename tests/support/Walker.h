@@ -130,6 +130,9 @@ public:
 
     // How long the program may take to answer (2 s unless a test knows of a slower step).
     void SetAnswerLimit(unsigned ms) { m_answerMs = ms; }
+    // Run on the walk's thread after every item that opened a window which the walk then closed (a
+    // person's next keys, checked where they should arrive); the item's path is given.
+    void AfterEachClosed(std::function<void(Walker&, const std::string&)> check) { m_afterClosed = std::move(check); }
 
     // Real X input: a click (button 1 left, 3 right) at a point of the screen, keys as xdotool names
     // them ("Escape", "alt+F4"), text typed.
@@ -204,6 +207,7 @@ private:
     std::set<std::string> m_sheetsChecked;
     std::set<std::string> m_last; // Last items met by the walks
     std::set<std::string> m_shots;
+    std::function<void(Walker&, const std::string&)> m_afterClosed;
     std::function<QMenuBar*()> m_bar;
     std::function<QWidget*()> m_frame;
     std::function<QPoint()> m_contextAt;

@@ -258,6 +258,12 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     EXPECT_FALSE(m_frame->IsWindowVisible());
     EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
     EXPECT_TRUE(m_frame->IsWindowVisible());
+    // Started silent, the program keeps its window hidden at every activation; asked to show it, shows it.
+    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+    m_app.m_CommandLine.m_bSilent = TRUE;
+    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
+    EXPECT_TRUE(m_frame->IsWindowVisible());
+    m_app.m_CommandLine.m_bSilent = FALSE;
     // Quit closes at once even where a person closing the window would first send the closure sequence.
     ASSERT_EQ(m_document->OpenConnection(), 1);
     m_document->GetClosureInfo()->SetSendSequence(TRUE, "exit^M");

@@ -5,7 +5,11 @@
 // folder's artefacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QMenuBar>
@@ -30,10 +34,19 @@ using qrt::test::WalkRule;
 
 namespace {
 
+// How often the host's shell has read the character: its input as the host's side logs it.
+std::size_t TimesRead(const std::string& inputLog, char c) {
+    if (!std::filesystem::exists(inputLog))
+        return 0;
+    const std::string input = qrt::test::ReadFile(inputLog);
+    return static_cast<std::size_t>(std::count(input.begin(), input.end(), c));
+}
+
 QRT_TEST_CHILD(WalkTerminal) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
     const std::string session = args.at(1);
+    const std::string inputLog = args.size() > 2 ? args.at(2) : std::string();
     const bool connected = !session.empty();
     RunningTerminal terminal(connected ? "\"" + session + "\"" : "");
     if (!terminal.Started() || !terminal.View())
@@ -86,6 +99,26 @@ QRT_TEST_CHILD(WalkTerminal) {
                       {"Connection > Reset Communications", WalkRule::Last, "closes the connection"}});
     }
     Walker walker(QRT_TEST_ARTEFACTS, connected ? "terminal-connected" : "terminal", rules);
+    // After every window the walk closed, a person types on: connected, a character (taken back at once)
+    // reaches the host's shell; either way the keyboard is the session's.
+    walker.AfterEachClosed([&](Walker& w, const std::string& item) {
+        if (!w.WaitFor([&] { return ::GetFocus() == view->GetSafeHwnd(); }, 3000)) {
+            w.Fail("after " + item + " the keyboard was not the session's");
+            return;
+        }
+        if (inputLog.empty() || !w.OnUi([&] { return terminal.Document() && terminal.Document()->IsConnected(); }))
+            return;
+        const std::size_t before = TimesRead(inputLog, '%');
+        w.Type("%");
+        w.Key("BackSpace");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (TimesRead(inputLog, '%') <= before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (TimesRead(inputLog, '%') <= before)
+            w.Fail("after " + item + " a typed key did not reach the host");
+        else
+            w.Log("  a key typed then reached the host");
+    });
     return walker.Run([&](Walker& w) {
         if (!w.WaitFor(
                 [&] {
@@ -117,14 +150,20 @@ TEST(TerminalWalk, EveryCommandUnconnected) {
 }
 
 TEST(TerminalWalk, EveryCommandConnectedToTelnetd) {
-    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
-        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/script"))
+        GTEST_SKIP() << "inetutils telnetd, socat or script is not installed";
     QRT_REAL_DESKTOP(desktop);
-    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    // The host's shell runs under script, which logs what the shell reads: the host's side of the keys.
+    const std::string inputLog = qrt::test::TestHome() + "/walk-host-input.log";
+    const std::string login = qrt::test::TestHome() + "/walk-login";
+    qrt::test::WriteFile(login, "#!/bin/sh\nexec /usr/bin/script -q -f -I '" + inputLog +
+                                    "' -O /dev/null -c '/bin/bash --norc --noprofile -i'\n");
+    std::filesystem::permissions(login, std::filesystem::perms::owner_all);
+    TelnetPeer peer(TelnetPeer::Server::Inetutils, login);
     ASSERT_NE(peer.Port(), 0) << peer.Log();
     const std::string session = qrt::test::TestHome() + "/walk.zzt";
     WriteLoopbackSession(session, peer.Port());
-    EXPECT_EQ(qrt::test::RunChild("WalkTerminal", {desktop.Display(), session}, 600000), 0);
+    EXPECT_EQ(qrt::test::RunChild("WalkTerminal", {desktop.Display(), session, inputLog}, 600000), 0);
 }
 
 } // namespace

@@ -149,8 +149,10 @@ TEST(ScreenDump, AStreamPrintsNothingRingsNothingAndRunsNothing) {
     EXPECT_EQ(quiet.out.substr(0, 3), "ab\n");
     EXPECT_EQ(quiet.err, "");
     EXPECT_FALSE(fs::exists(ran));
-    // Neither a box nor a bell brought in the windowing layer or the sound library.
-    const ToolRun loaded = ScreenDump("", request, "env LD_DEBUG=files");
+    // Neither a print, a box nor a bell brought in the windowing layer or the sound library (a layer
+    // brought in by a print job would have rung the bell after it).
+    const ToolRun loaded = ScreenDump("", "\033[5ihello\033[4i" + request, "env LD_DEBUG=files");
+    EXPECT_EQ(loaded.out.substr(0, 3), "ab\n");
     EXPECT_EQ(loaded.err.find("qrtplatformui"), std::string::npos);
     EXPECT_EQ(loaded.err.find("libasound"), std::string::npos);
     fs::remove_all(folder);

@@ -365,7 +365,8 @@ TEST_F(TelnetTransfers, KermitReceivedNamesAreCleanAndNeverReplaceTheUsersFile) 
 
 // Kermit programs send names in upper case ("NOTES.TXT") and text lines with CR LF: a Linux Kermit
 // stores the name in lower case and, for a text transfer, the lines with LF. Asked of C-Kermit's server
-// with GET: text mode converts the line ends, binary mode keeps every byte.
+// with GET: text mode converts the line ends, binary mode keeps every byte, and so does text mode for a
+// file the server finds binary and sends as it is.
 TEST_F(TelnetTransfers, KermitGetInTextModeStoresLinesWithLfUnderTheLowerCaseName) {
     if (!PeerProcess::Available("kermit"))
         GTEST_SKIP() << "C-Kermit is not installed (scripts/setup installs it)";
@@ -396,12 +397,15 @@ TEST_F(TelnetTransfers, KermitGetInTextModeStoresLinesWithLfUnderTheLowerCaseNam
     };
     get("notes.txt", 0);
     get("data.bin", 1);
+    get("data.bin", 0);
     EXPECT_EQ(transfer.SendFinish(), 1);
     ASSERT_TRUE(m_session->ReadUntil("CK-END")) << m_session->Received();
 
-    ASSERT_EQ(names.size(), 4u);
+    ASSERT_EQ(names.size(), 6u);
     EXPECT_EQ(names[0], "notes.txt");
     EXPECT_EQ(qrt::test::ReadFile(names[1]), text);
-    EXPECT_EQ(names[2], "data.bin");
-    EXPECT_EQ(qrt::test::ReadFile(names[3]), binary);
+    for (std::size_t i : {2u, 4u}) {
+        EXPECT_EQ(names[i], "data.bin");
+        EXPECT_TRUE(qrt::test::ReadFile(names[i + 1]) == binary) << (i == 2 ? "binary mode" : "text mode");
+    }
 }

@@ -19,12 +19,29 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CReplyRecorder.h"
 #include "engine/CTeData.h"
+#include "engine/IThinClientSession.h"
 #include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
+
+// Takes what the stream prints and keeps none of it. The printer hands its jobs here as it would to a
+// thin client, so that no job is opened: a local one would bring in the windowing layer (slow, noisy on
+// standard error, and with it the desktop's bell, which would ring).
+class DiscardedPrinting final : public CComObjectImpl<DiscardedPrinting, IDispatch> {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return S_OK;
+    }
+};
 
 constexpr const char* kUsage =
     "usage: qrtscreendump [--type NAME] [--size COLSxLINES] [--block N] [--attrs] [--scrollback]\n"
@@ -232,8 +249,11 @@ int main(int argc, char** argv) {
             return static_cast<int>(IDCANCEL);
         }
     });
+    auto* discarded = new DiscardedPrinting;
+    discarded->AddRef();
+    IThinClientSession printing(discarded); // takes the reference; outlives the session below
     CTeData data;
-    data.m_Printer.m_strPrinterName = "FILE:/dev/null";
+    data.m_Printer.SetVendrelPrinting(&printing);
     data.SetComms(&replies);
     if (!data.OnNewTerminal(library.c_str()) || data.GetEmulator() == nullptr)
         return Fail("cannot load the emulation of \"" + options.type + "\" (" + library + ")");

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <strings.h>
+
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "lpd/app/LpdResources.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/DialogGallery.h"
 
 namespace qrt::lpd {
@@ -179,6 +182,8 @@ BOOL CQueueNamePage::OnSetActive() {
             list->InsertColumn(1, Text(IDS_QUEUE).c_str(), LVCFMT_LEFT, width - width * 3 / 5);
             // The page may still grow with its sheet: the queue column takes what the list gains.
             list->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+            if (m_images.Create(IDB_PRINTERS, 32, 0, RGB(255, 0, 255)))
+                list->SetImageList(&m_images, LVSIL_SMALL);
         }
         m_listReady = true;
         Fill();
@@ -187,14 +192,53 @@ BOOL CQueueNamePage::OnSetActive() {
     return CHelpPropertyPage::OnSetActive();
 }
 
+int CQueueNamePage::ImageOf(const CString& printer, bool unformatted) {
+    DWORD needed = 0, count = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + 1);
+    int image = 0;
+    if (EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(),
+                      static_cast<DWORD>(buffer.size()), &needed, &count)) {
+        const auto* printers = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i) {
+            if (!printers[i].pPrinterName || printer != printers[i].pPrinterName)
+                continue;
+            const CString port = printers[i].pPortName ? printers[i].pPortName : "";
+            // A file printer's port here names its file after "FILE:".
+            const bool file = port.size() >= 5 && strncasecmp(port.c_str(), "FILE:", 5) == 0;
+            if (printers[i].Attributes & PRINTER_ATTRIBUTE_NETWORK)
+                image = 2;
+            else if (file)
+                image = 4;
+            else if (port.rfind("\\\\", 0) == 0)
+                image = 2;
+            break;
+        }
+    }
+    return image + (unformatted ? 1 : 0);
+}
+
 void CQueueNamePage::Fill() {
     auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_PRINTER_LIST));
     if (!list)
         return;
     list->DeleteAllItems();
     for (size_t i = 0; i < m_queues.size(); ++i) {
-        int item = list->InsertItem(static_cast<int>(i), m_queues[i].printer.c_str());
+        int item = list->InsertItem(static_cast<int>(i), m_queues[i].printer.c_str(),
+                                    ImageOf(m_queues[i].printer, m_queues[i].preformatted));
         list->SetItemText(item, 1, m_queues[i].queueName.c_str());
+    }
+}
+
+void CQueueNamePage::Refresh(const std::vector<CLpd95Doc::QueueSettings>& queues) {
+    m_queues = queues;
+    if (m_listReady)
+        Fill();
+    UpdateButtons();
+    if (m_dialog && std::none_of(m_queues.begin(), m_queues.end(),
+                                 [&](const auto& queue) { return queue.printer == m_dialog->m_printerName; })) {
+        AfxMessageBox(Format1(IDS_PRINTER_REMOVED, m_dialog->m_printerName), MB_OK);
+        m_dialog->EndDialog(IDCANCEL);
     }
 }
 
@@ -226,10 +270,24 @@ void CQueueNamePage::OnProperties() {
     for (size_t i = 0; i < m_queues.size(); ++i)
         if (static_cast<int>(i) != item)
             dialog.m_otherNames.push_back(m_queues[i].queueName);
-    if (dialog.DoModal() == IDOK) {
-        m_queues[item].queueName = dialog.m_queueName;
-        m_queues[item].preformatted = dialog.m_unformatted;
-        list->SetItemText(item, 1, dialog.m_queueName.c_str());
+    m_dialog = &dialog;
+    const INT_PTR result = dialog.DoModal();
+    m_dialog = nullptr;
+    // The list may have been filled again meanwhile (the printers changed): the item is found again.
+    const auto it = std::find_if(m_queues.begin(), m_queues.end(),
+                                 [&](const auto& queue) { return queue.printer == dialog.m_printerName; });
+    if (result == IDOK && it != m_queues.end()) {
+        const int index = static_cast<int>(it - m_queues.begin());
+        it->queueName = dialog.m_queueName;
+        it->preformatted = dialog.m_unformatted;
+        list->SetItemText(index, 1, dialog.m_queueName.c_str());
+        // The same kind of printer, with the unformatted mark or without.
+        LVITEM image{};
+        image.mask = LVIF_IMAGE;
+        image.iItem = index;
+        list->GetItem(&image);
+        image.iImage = image.iImage / 2 * 2 + (dialog.m_unformatted ? 1 : 0);
+        list->SetItem(&image);
     }
 }
 
@@ -354,6 +412,16 @@ BOOL CNetworkPage::OnKillActive() {
 }
 
 // The sheet.
+
+BEGIN_MESSAGE_MAP(CConfigSheet, CHelpPropertySheet)
+ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
+END_MESSAGE_MAP()
+
+LRESULT CConfigSheet::OnSettingChange(WPARAM, LPARAM) {
+    m_document.LoadQueues(true);
+    m_printers.Refresh(m_document.GetQueues());
+    return 0;
+}
 
 CConfigSheet::CConfigSheet(CLpd95Doc& document)
     : CHelpPropertySheet(IDS_CONFIG_CAPTION), m_document(document) {

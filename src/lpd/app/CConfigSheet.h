@@ -9,6 +9,7 @@
 
 #include "lpd/CLpd95Doc.h"
 #include "lpd/LpdSettings.h"
+#include "platform/ui/CImageList.h"
 #include "platform/ui/CListCtrl.h"
 #include "utils/CHelpDialog.h"
 
@@ -56,13 +57,20 @@ public:
     afx_msg void OnProperties();
     afx_msg void OnDoubleClick(NMHDR* header, LRESULT* result);
     afx_msg void OnItemChanged(NMHDR* header, LRESULT* result);
+    // The printers changed: the queues as the document now has them, the list filled again; an open
+    // queue dialog whose printer went away is told so and closed.
+    void Refresh(const std::vector<CLpd95Doc::QueueSettings>& queues);
 
     std::vector<CLpd95Doc::QueueSettings> m_queues;
 
 private:
     void Fill();
     void UpdateButtons();
+    // The list's image of a printer (bitmap 147): network 2, a file 4, else local 0; + 1 when unformatted.
+    static int ImageOf(const CString& printer, bool unformatted);
     bool m_listReady = false;
+    CImageList m_images;
+    CQueueMapDlg* m_dialog = nullptr; // the open queue dialog
     DECLARE_MESSAGE_MAP()
 };
 
@@ -104,6 +112,9 @@ public:
     explicit CConfigSheet(CLpd95Doc& document);
     // Stores every page's settings (after OK).
     void Save();
+    // The machine's settings (its printers) changed: the queues are loaded again, keeping the existing
+    // ones, and the Printers page shows them.
+    afx_msg LRESULT OnSettingChange(WPARAM, LPARAM);
 
     CSpoolDirPage m_general;
     CQueueNamePage m_printers;
@@ -115,6 +126,7 @@ public:
 private:
     bool m_networkChanged = false;
     CLpd95Doc& m_document;
+    DECLARE_MESSAGE_MAP()
 };
 
 } // namespace qrt::lpd

@@ -184,8 +184,14 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     CLpd95Doc* document = LpdApp()->Document();
     if (!document)
         return;
-    if (m_ticks % kPrinterCheckTicks == 0 && !m_sheet)
-        document->ReloadQueuesIfPrintersChanged();
+    // While the sheet is open it is told, as the system's setting-change broadcast would tell it: it
+    // loads the queues again and shows them.
+    if (m_ticks % kPrinterCheckTicks == 0) {
+        if (!m_sheet)
+            document->ReloadQueuesIfPrintersChanged();
+        else if (document->PrintersChanged())
+            m_sheet->SendMessage(WM_SETTINGCHANGE, 0, 0);
+    }
     if (m_ticks % kRetryTicks == 0)
         document->RetryFailedJobs();
 }

@@ -7,9 +7,46 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/ToolbarPictures.h"
 
 namespace qrt::lpd {
 namespace {
+
+// The printer list's images (bitmap 147): local printer, network printer, file, each followed by its
+// unformatted form (a dark "raw" bar across the paper).
+std::vector<unsigned char> PrinterImages() {
+    constexpr int kSize = 32, kCount = 6, kWidth = kSize * kCount;
+    constexpr COLORREF kTransparent = RGB(255, 0, 255);
+    std::vector<COLORREF> pixels(static_cast<size_t>(kWidth * kSize), kTransparent);
+    const auto fill = [&](int image, int left, int top, int right, int bottom, COLORREF colour) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                pixels[static_cast<size_t>(y * kWidth + image * kSize + x)] = colour;
+    };
+    for (int image = 0; image < kCount; ++image) {
+        const int kind = image / 2;
+        if (kind == 2) { // a file: a sheet with a folded corner
+            fill(image, 7, 3, 25, 29, RGB(60, 60, 60));
+            fill(image, 8, 4, 24, 28, RGB(255, 255, 255));
+            fill(image, 19, 4, 24, 9, RGB(200, 200, 200));
+            for (int line = 11; line < 26; line += 3)
+                fill(image, 10, line, 21, line + 1, RGB(120, 120, 120));
+        } else { // a printer: paper at the back, the body, a sheet coming out
+            fill(image, 9, 3, 23, 12, RGB(255, 255, 255));
+            fill(image, 3, 11, 29, 23, RGB(74, 85, 96));
+            fill(image, 4, 12, 28, 15, RGB(107, 120, 133));
+            fill(image, 8, 21, 24, 29, RGB(255, 255, 255));
+            if (kind == 1) { // on the network: a cable to a blue node
+                fill(image, 14, 29, 18, 32, RGB(30, 90, 200));
+                fill(image, 4, 30, 28, 32, RGB(30, 90, 200));
+            }
+        }
+        if (image % 2 == 1) // unformatted jobs
+            fill(image, 0, 0, 12, 6, RGB(180, 30, 30));
+    }
+    return EncodeBitmapFile(pixels, kWidth, kSize);
+}
+const std::vector<unsigned char> kPrinterImages = PrinterImages();
 
 const ResourceString kStrings[] = {
     {IDS_CONFIG_CAPTION, "Remote Print Server Configuration"},
@@ -107,6 +144,7 @@ const DialogItem kNetworkItems[] = {
 const DialogTemplate kNetworkPage = MakeDialogTemplate("Network", WS_CHILD, 0, 0, kNetworkItems);
 
 const ResourceEntry kEntries[] = {
+    {RT_BITMAP, MAKEINTRESOURCE(IDB_PRINTERS), kPrinterImages.data(), kPrinterImages.size()},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_PRINTERS), &kPrintersPage, sizeof kPrintersPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_GENERAL), &kGeneralPage, sizeof kGeneralPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_QUEUE), &kQueueDialog, sizeof kQueueDialog},

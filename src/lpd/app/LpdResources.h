@@ -41,6 +41,12 @@ enum : unsigned {
     IDD_NETWORK = 3010,
 };
 
+enum : unsigned {
+    // The printer list's images, 32 pixels wide each, magenta (255, 0, 255) transparent: a local printer,
+    // a network printer and a file, each also with the mark of unformatted jobs.
+    IDB_PRINTERS = 147,
+};
+
 // Controls.
 enum : int {
     IDC_ASSOCIATE = 1001,

@@ -114,5 +114,41 @@ TEST_F(ConfigSheetTest, OkStoresEveryPage) {
     SetTraceSettings(0, "");
 }
 
+// The printer list shows what kind each printer is (both are file printers here), with the mark of
+// unformatted jobs, and follows the printers while the sheet is open: a printer removed while its queue
+// dialog is open closes the dialog with a word.
+TEST_F(ConfigSheetTest, PrinterListShowsKindsAndFollowsThePrinters) {
+    CConfigSheet sheet(*document);
+    const auto list = [&] { return static_cast<CListCtrl*>(sheet.m_printers.GetDlgItem(IDC_PRINTER_LIST)); };
+    const auto count = [&] { return list() ? list()->GetItemCount() : -1; };
+    const auto image = [&](int item) {
+        LVITEM entry{};
+        entry.mask = LVIF_IMAGE;
+        entry.iItem = item;
+        return list() && list()->GetItem(&entry) ? entry.iImage : -1;
+    };
+    Run(
+        [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectPage(1));
+            ASSERT_EQ(count(), 2);
+            EXPECT_EQ(list()->GetItemText(0, 0), "Raw Printer");
+            EXPECT_EQ(image(0), 5); // a file, unformatted
+            EXPECT_EQ(image(1), 4); // a file
+            w.Select(IDC_PRINTER_LIST, 1);
+            qrt::ui::ExpectDialog(IDD_QUEUE, [&](ModalWindow& q) {
+                qrt::printing::RemoveFilePrinter("Second Printer");
+                CString told;
+                qrt::ui::ExpectMessageBox(IDOK, &told);
+                ::SendMessage(sheet.m_hWnd, WM_SETTINGCHANGE, 0, 0);
+                EXPECT_EQ(told, "Printer 'Second Printer' has been removed or renamed -\nThis dialog will be closed.");
+                EXPECT_FALSE(q.IsOpen());
+            });
+            w.Press(IDC_PROPERTIES);
+            EXPECT_EQ(count(), 1);
+            w.Press(IDCANCEL);
+        },
+        sheet);
+}
+
 } // namespace
 } // namespace qrt::lpd::test

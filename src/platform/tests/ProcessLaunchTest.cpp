@@ -244,3 +244,40 @@ TEST_F(TextEditor, WithoutAnyEditorToStartTheCallerIsToldSo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextEditor, WithoutAFileADesktopEditorStartsElseTheSystemsEditorInATerminalWindow) {
+    Set("DISPLAY", ":99");
+    StandIn("mousepad", 0);
+    EXPECT_GT(LaunchProgram({"notepad.exe"}), 32);
+    EXPECT_EQ(ArgumentsOf("mousepad"), "\n"); // started with no file
+    EXPECT_TRUE(WindowsProgramInstalled("Notepad.exe"));
+
+    fs::remove(m_folder + "/mousepad");
+    StandIn("editor", 0);
+    StandIn("x-terminal-emulator", 0);
+    EXPECT_GT(LaunchProgram({"notepad.exe"}), 32);
+    EXPECT_EQ(ArgumentsOf("x-terminal-emulator"), "-e\neditor\n");
+}
+
+TEST_F(TextEditor, WindowsProgramsStartTheDesktopsProgramForTheirJob) {
+    Set("DISPLAY", ":99");
+    for (const char* name : {"calc.exe", "wordpad.exe", "winword.exe", "excel.exe", "msaccess.exe"}) {
+        EXPECT_TRUE(NamesWindowsProgram(name)) << name;
+        EXPECT_FALSE(WindowsProgramInstalled(name)) << name;
+        EXPECT_EQ(LaunchProgram({name}), SE_ERR_FNF) << name;
+    }
+    EXPECT_FALSE(NamesWindowsProgram("report.exe"));
+
+    StandIn("xcalc", 0);
+    StandIn("libreoffice", 0);
+    EXPECT_GT(LaunchProgram({"CALC.EXE"}), 32);
+    EXPECT_EQ(ArgumentsOf("xcalc"), "\n");
+    EXPECT_GT(LaunchProgram({"winword.exe", "/tmp/letter.doc"}), 32);
+    EXPECT_EQ(ArgumentsOf("libreoffice"), "--writer\n/tmp/letter.doc\n");
+    for (const char* name : {"calc.exe", "wordpad.exe", "winword.exe", "excel.exe", "msaccess.exe"})
+        EXPECT_TRUE(WindowsProgramInstalled(name)) << name;
+}
+
+} // namespace

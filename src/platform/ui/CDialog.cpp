@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <set>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/Resources.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/DialogLoopSupport.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -32,8 +35,17 @@ void ApplyPendingFocus(QWidget* dialog) {
     if (!v.isValid())
         return;
     dialog->setProperty(kPendingFocus, QVariant());
-    if (QWidget* target = WidgetOf(reinterpret_cast<HWND>(v.value<quintptr>())))
-        target->setFocus(Qt::TabFocusReason);
+    QWidget* target = WidgetOf(reinterpret_cast<HWND>(v.value<quintptr>()));
+    if (!target)
+        return;
+    target->setFocus(Qt::TabFocusReason);
+    // A text field that a dialog starts in has its text marked, so that typing replaces what it offers
+    // (the focus itself arrives only once the window is active, for a reason that marks nothing).
+    auto* edit = qobject_cast<QLineEdit*>(target);
+    if (auto* combo = qobject_cast<QComboBox*>(target))
+        edit = combo->lineEdit();
+    if (edit)
+        edit->selectAll();
 }
 
 // The popup window of a dialog. Escape, Enter and the close box become the commands the window system
@@ -367,7 +379,27 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 ON_COMMAND(IDOK, OnOK)
 ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(ID_HELP, OnDialogHelp)
+ON_COMMAND(IDHELP, OnDialogHelp)
+ON_MESSAGE(WM_HELP, OnDialogHelpRequest)
 END_MESSAGE_MAP()
+
+void CDialog::OnDialogHelp() {
+    // A template named by text has no number, and its help is the page's top.
+    const bool numbered = m_nIDHelp != 0 && m_nIDHelp <= 0xFFFF;
+    const DWORD topic = numbered ? HID_BASE_RESOURCE + m_nIDHelp : 0;
+    const UINT command = numbered ? HELP_CONTEXT : HELP_CONTENTS;
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelpInternal(topic, command);
+    else
+        ::WinHelp(m_hWnd, qrt::ui::ProgramHelpFile().c_str(), command, topic);
+}
+
+LRESULT CDialog::OnDialogHelpRequest(WPARAM, LPARAM) {
+    // F1 does what the Help button does, also where a dialog gives that button its own command.
+    SendMessage(WM_COMMAND, ID_HELP, 0);
+    return TRUE;
+}
 
 CDialog::CDialog() = default;
 

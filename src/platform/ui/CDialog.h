@@ -41,11 +41,16 @@ public:
     CWnd* m_pParentWnd = nullptr;
     const DialogTemplate* m_lpDialogTemplate = nullptr;
 
+    // Help on the dialog, for its Help button (ID_HELP) and for F1 (WM_HELP, which sends ID_HELP): the
+    // template's topic, HID_BASE_RESOURCE + its number, through the application's help.
+    afx_msg void OnDialogHelp();
+
     // Whether DoModal's loop is running.
     BOOL IsModalRunning() const { return m_modalRunning; }
 
 protected:
     afx_msg LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDialogHelpRequest(WPARAM wParam, LPARAM lParam);
     // Finds the template named by this object (the resource or the indirect one); NULL when missing.
     const DialogTemplate* ResolveTemplate() const;
     // Builds the window from the template as a popup (or a child when `child`).

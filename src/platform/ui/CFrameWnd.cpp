@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <map>
 
+#include <QEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include "platform/KeyState.h"
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/ShellDrop.h"
 #include "platform/ui/WindowSystem.h"
@@ -27,10 +29,13 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_SETFOCUS()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateMessage)
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
+ON_MESSAGE(WM_HELP, OnHelpRequestMessage)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelpMessage)
 ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
@@ -47,9 +52,33 @@ CFrameWnd* CWnd::GetParentFrame() const {
 
 CFrameWnd::CFrameWnd() = default;
 
+LRESULT CFrameWnd::OnHelpRequestMessage(WPARAM, LPARAM) {
+    if (!SendMessage(WM_COMMAND, ID_HELP, 0))
+        OnCommandHelpMessage(0, 0);
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnCommandHelpMessage(WPARAM, LPARAM lParam) {
+    DWORD topic = static_cast<DWORD>(lParam);
+    if (!topic && m_nIDHelp)
+        topic = HID_BASE_RESOURCE + m_nIDHelp;
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelpInternal(topic, topic ? HELP_CONTEXT : HELP_CONTENTS);
+    else
+        ::WinHelp(m_hWnd, qrt::ui::ProgramHelpFile().c_str(), topic ? HELP_CONTEXT : HELP_CONTENTS, topic);
+    return TRUE;
+}
+
 CFrameWnd::~CFrameWnd() {
     for (CControlBar* bar : m_bars)
         bar->m_pDockSite = nullptr;
+}
+
+void CFrameWnd::OnSetFocus(CWnd* old) {
+    if (m_pViewActive && m_pViewActive->GetSafeHwnd())
+        m_pViewActive->SetFocus();
+    else
+        CWnd::OnSetFocus(old);
 }
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
@@ -84,9 +113,39 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     return Create(nullptr, title.c_str(), style, rectDefault, parent, nullptr, 0, context);
 }
 
+namespace {
+
+// A frame window made active with nothing in it holding the keyboard takes the keyboard itself, as the
+// window system gives it to an activated window, and so passes it on to its view (a toolkit would give
+// it to the first button that takes the Tab key, or to nobody).
+class FrameActivation : public QObject {
+public:
+    FrameActivation(QWidget* widget, HWND frame) : QObject(widget), m_frame(frame) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowActivate && widget->isWindow() &&
+            (!widget->focusWidget() || widget->focusWidget() == widget))
+            if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(m_frame)))
+                if (CView* view = frame->GetActiveView(); view && view->GetSafeHwnd())
+                    view->SetFocus();
+        return false;
+    }
+
+private:
+    HWND m_frame;
+};
+
+} // namespace
+
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
+    if (QWidget* widget = GetWidget())
+        new FrameActivation(widget, m_hWnd);
     if (m_menu.m_hMenu)
         SetMenu(&m_menu);
     if (!OnCreateClient(cs, static_cast<CCreateContext*>(cs->lpCreateParams)))
@@ -340,7 +399,9 @@ void CFrameWnd::OnBarCheck(UINT id) {
 
 // A lock key's pane shows its text only while the key is on.
 void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
-    UINT key = ui->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK : VK_SCROLL;
+    UINT key = ui->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+               : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                               : VK_SCROLL;
     ui->Enable((::GetKeyState(static_cast<int>(key)) & 1) != 0);
 }
 

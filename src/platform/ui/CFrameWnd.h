@@ -81,11 +81,19 @@ public:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
+    // The keyboard given to the frame goes on to its active view.
+    afx_msg void OnSetFocus(CWnd* old);
     afx_msg LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIdleUpdateMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     // Files dropped on a frame that accepts them (DragAcceptFiles) open as documents, one after another.
     afx_msg LRESULT OnDropFilesMessage(WPARAM wParam, LPARAM lParam);
+    // F1 that no window of the frame takes: the frame's ID_HELP command, where something handles it,
+    // else its topic.
+    afx_msg LRESULT OnHelpRequestMessage(WPARAM wParam, LPARAM lParam);
+    // Help on a topic (lParam; 0: the frame's own, HID_BASE_RESOURCE + m_nIDHelp) through the
+    // application's help; F1 on a highlighted menu item asks so for its command.
+    afx_msg LRESULT OnCommandHelpMessage(WPARAM wParam, LPARAM lParam);
     afx_msg void OnBarCheck(UINT id);
     afx_msg void OnUpdateControlBarMenu(CCmdUI* ui);
     afx_msg void OnUpdateKeyIndicator(CCmdUI* ui);

@@ -22,7 +22,10 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -157,6 +160,10 @@ public:
         if (!menu || event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            AskForItemHelp(menu);
+            return true;
+        }
         if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
             return false;
         QChar letter;
@@ -188,6 +195,10 @@ public:
     }
 
 private:
+    // F1 in an open menu: the menus close and the highlighted command's topic is asked for (the frame's
+    // own topic when a sub-menu's title or nothing is highlighted), as the frame's help request asks.
+    static void AskForItemHelp(QMenu* menu);
+
     // Highlights the item as the arrow keys do (the toolkit's own setting of the active item opens a
     // sub-menu at once).
     static void MoveTo(QMenu* menu, QAction* target) {
@@ -237,6 +248,30 @@ private:
     QMenuBar* m_bar;
     QPointer<QWidget> m_previous;
 };
+
+HMENU PopupOf(const QAction* action);
+
+void MnemonicKeys::AskForItemHelp(QMenu* menu) {
+    QAction* action = menu->activeAction();
+    const UINT command = action && !action->isSeparator() && !PopupOf(action) ? action->data().toUInt() : 0;
+    HWND owner = nullptr;
+    for (const MenuView& view : g_views)
+        if (view.widget == menu)
+            owner = view.owner;
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    // Once the menu's loop has ended.
+    QTimer::singleShot(0, [owner, command] {
+        const DWORD topic = command ? HID_BASE_COMMAND + command : 0;
+        CWnd* top = owner && ::IsWindow(owner) ? CWnd::FromHandle(owner)->GetTopLevelParent() : nullptr;
+        if (top && dynamic_cast<CFrameWnd*>(top)) {
+            top->SendMessage(WM_COMMANDHELP, 0, topic);
+            return;
+        }
+        if (CWinApp* app = AfxGetApp())
+            app->WinHelpInternal(topic, topic ? HELP_CONTEXT : HELP_CONTENTS);
+    });
+}
 
 void TakeMnemonics(QMenu* menu) {
     static MnemonicKeys* filter = new MnemonicKeys;

@@ -189,6 +189,7 @@ ON_MESSAGE(PSM_CHANGED, OnChangedMessage)
 ON_MESSAGE(PSM_UNCHANGED, OnUnchangedMessage)
 ON_MESSAGE(PSM_GETCURRENTPAGEHWND, OnGetCurrentPageMessage)
 ON_MESSAGE(PSM_SETFINISHTEXT, OnSetFinishTextMessage)
+ON_MESSAGE(WM_HELP, OnHelpRequestMessage)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet() {
@@ -778,6 +779,12 @@ void CPropertySheet::OnButtonFinish() {
     EndDialog(ID_WIZFINISH);
 }
 
+LRESULT CPropertySheet::OnHelpRequestMessage(WPARAM, LPARAM) {
+    // F1 on the sheet's own buttons or tabs does what its Help button does.
+    OnButtonHelp();
+    return TRUE;
+}
+
 void CPropertySheet::OnButtonHelp() {
     if (CPropertyPage* active = GetPage(m_active); active && active->m_hWnd)
         active->SendMessage(WM_COMMAND, ID_HELP, 0);
@@ -881,6 +888,17 @@ public:
             m_page.pfnDlgProc(h, message, wParam, lParam);
             return CWnd::WindowProc(message, wParam, lParam);
         }
+        if (message == WM_COMMAND && LOWORD(wParam) == ID_HELP && !lParam) {
+            // The sheet's Help button: the procedure's own help, else the page's topic.
+            if (!Handled(PSN_HELP))
+                OnDialogHelp();
+            return 0;
+        }
+        if (message == WM_HELP) {
+            if (!m_page.pfnDlgProc(h, message, wParam, lParam))
+                SendMessage(WM_COMMAND, ID_HELP, 0);
+            return TRUE;
+        }
         if (m_page.pfnDlgProc(h, message, wParam, lParam))
             return ::GetWindowLongPtr(h, DWL_MSGRESULT);
         return DefWindowProc(message, wParam, lParam);
@@ -896,6 +914,14 @@ public:
     BOOL OnWizardFinish() override { return Notify(PSN_WIZFINISH) == 0; }
 
 private:
+    bool Handled(UINT code) {
+        PSHNOTIFY notify;
+        notify.hdr.hwndFrom = GetSheet() ? GetSheet()->m_hWnd : nullptr;
+        notify.hdr.idFrom = 0;
+        notify.hdr.code = code;
+        return m_page.pfnDlgProc(m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify)) != FALSE;
+    }
+
     LRESULT Notify(UINT code) {
         if (!m_hWnd)
             return 0;

@@ -170,6 +170,7 @@ protected:
     afx_msg LRESULT OnUnchangedMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetCurrentPageMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetFinishTextMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHelpRequestMessage(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 

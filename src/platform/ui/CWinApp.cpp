@@ -26,6 +26,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/HelpTopics.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -160,11 +161,16 @@ void DispatchQueuedMessages() {
 }
 
 bool PreTranslateInput(MSG* msg) {
-    // The window and its parents first (so a dialog can take its keys), then the thread.
-    for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+    // The window and its parents first (so a dialog can take its keys), then the thread. A window that
+    // passes the message on to another window (by changing its window) ends the step: the message goes
+    // there as it is.
+    const HWND target = msg->hwnd;
+    for (HWND h = target; h; h = ::GetParent(h)) {
         if (CWnd* object = CWnd::FromHandlePermanent(h))
             if (object->PreTranslateMessage(msg))
                 return true;
+        if (msg->hwnd != target)
+            return false;
         WindowRecord* r = FindRecord(h);
         if (!r || !r->parent)
             break;
@@ -294,6 +300,13 @@ void CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
     ::HtmlHelp(main ? main->m_hWnd : nullptr, m_pszHelpFilePath, command, data);
 }
 
+void CWinApp::WinHelpInternal(DWORD_PTR data, UINT command) {
+    if (m_htmlHelp)
+        HtmlHelp(data, command == HELP_CONTEXT ? HH_HELP_CONTEXT : command);
+    else
+        WinHelp(data, command);
+}
+
 void CWinApp::AddToRecentFileList(LPCSTR path) {
     if (!path || !*path || m_maxRecentFiles == 0)
         return;
@@ -412,6 +425,9 @@ int AfxWinMain(int argc, char** argv) {
     // Asked for the pictures of its dialogs (the developer's gallery): show them and end unstarted.
     if (const char* gallery = std::getenv(qrt::ui::kGalleryVariable); gallery && *gallery)
         return qrt::ui::RunProgramGallery(gallery);
+    // Asked for the help topics of its windows (the help pages' maker): list them and end unstarted.
+    if (const char* topics = std::getenv(qrt::ui::kHelpTopicsVariable); topics && *topics)
+        return qrt::ui::WriteHelpTopics(topics);
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();
@@ -521,8 +537,10 @@ void CWinApp::OnOpenRecentFile(UINT id) {
     if (index >= m_recentFiles.size())
         return;
     CString path = m_recentFiles[index];
-    // A file that no longer opens leaves the list.
-    if (!OpenDocumentFile(path.c_str()))
+    // A file that is gone leaves the list; one the user chose not to open after all (Cancel when asked
+    // to save the session that is open) stays in it.
+    std::error_code error;
+    if (!OpenDocumentFile(path.c_str()) && !std::filesystem::exists(path, error))
         m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path),
                             m_recentFiles.end());
 }

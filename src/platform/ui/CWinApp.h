@@ -35,6 +35,7 @@ public:
     int m_nCmdShow = 1;
     CString m_strCmdLine;
     BOOL m_bHelpMode = FALSE;
+    bool m_htmlHelp = false;
 
     void SetAppName(const CString& name);
     void SetHelpFilePath(const CString& path);
@@ -44,6 +45,10 @@ public:
     // Help for the application's help file.
     virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
     virtual void HtmlHelp(DWORD_PTR data, UINT command = 0x000F);
+    // The framework's own help requests (Help buttons, F1, menus): WinHelp, or HtmlHelp once the program
+    // has chosen HTML help (a context request becomes HH_HELP_CONTEXT).
+    void EnableHtmlHelp() { m_htmlHelp = true; }
+    void WinHelpInternal(DWORD_PTR data, UINT command = HELP_CONTEXT);
 
     // Document templates (see CDocTemplate.h); the application deletes them at its end.
     void AddDocTemplate(CDocTemplate* docTemplate);

@@ -15,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QPointer>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/Resources.h"
@@ -74,6 +75,9 @@ int RunCommon(QDialog* dialog, ModalKind kind, HWND owner, CommonAnswer& answer)
     request.caption = FromQt(dialog->windowTitle());
     request.run = [&]() {
         running = true;
+        // Made the active window once shown, as the layer's own dialogs are: a window manager may
+        // otherwise leave the keyboard with no window (the menu that chose the command still closing).
+        QTimer::singleShot(0, guard, [h] { ::SetActiveWindow(h); });
         int code = guard->exec();
         running = false;
         if (!answer.given)

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 
-#include <QEvent>
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
+#include <QChildEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -337,6 +340,9 @@ void CToolBar::Rebuild() {
         QIcon icon = m_images.m_hImageList ? ImageListIcon(m_images.m_hImageList, button.image) : QIcon();
         QAction* action = bar->addAction(icon, ToQt(button.text.empty() ? tip : button.text));
         action->setData(button.command);
+        // A toolbar button never takes the keyboard, as on the desktop the suite was made for.
+        if (QWidget* widget = bar->widgetForAction(action))
+            widget->setFocusPolicy(Qt::NoFocus);
         if (m_dwStyle & CBRS_TOOLTIPS)
             action->setToolTip(ToQt(tip));
         action->setCheckable(button.style & TBBS_CHECKBOX);
@@ -603,6 +609,36 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
 
 // ---------------------------------------------------------------- dialog bar
 
+namespace {
+
+// A bar's buttons, boxes and sliders work as a toolbar's do: a click on one leaves the keyboard where it
+// was (with the frame's view), as the terminal's keys never reach a bar. Controls that take text keep
+// taking the focus.
+class BarControlFocus : public QObject {
+public:
+    explicit BarControlFocus(QWidget* bar) : QObject(bar) {
+        for (QWidget* child : bar->findChildren<QWidget*>())
+            Apply(child);
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished)
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                Apply(child);
+        return false;
+    }
+
+private:
+    static void Apply(QWidget* child) {
+        if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QAbstractSlider*>(child))
+            child->setFocusPolicy(Qt::NoFocus);
+    }
+};
+
+} // namespace
+
 BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
     m_nIDHelp = templateId;
     return Create(parent, MAKEINTRESOURCE(templateId), style, id);
@@ -620,6 +656,8 @@ BOOL CDialogBar::Create(CWnd* parent, const DialogTemplate* form, UINT style, UI
                                   parent->m_hWnd, static_cast<int>(id));
     if (!h)
         return FALSE;
+    if (QWidget* bar = GetWidget())
+        new BarControlFocus(bar);
     if (style & WS_VISIBLE)
         ShowWindow(SW_SHOWNA);
     JoinFrame(parent);

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -254,8 +255,24 @@ private:
     bool m_automatic;
 };
 
-QWidget* MakeButton(const CREATESTRUCT& cs, QWidget* parent) {
-    DWORD type = static_cast<DWORD>(cs.style) & BS_TYPEMASK;
+// A button's mnemonic clicks it at once, as the window system's dialogs do. Qt shows the button pressed
+// for a moment and clicks only after it, so a key typed right behind the mnemonic (Enter ending the
+// dialog) overtook the click and the dialog read the box unchanged. An ambiguous mnemonic still only
+// moves the focus.
+class MnemonicClicksAtOnce : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+QWidget* MakeOrdinaryButton(DWORD type, QWidget* parent) {
     switch (type) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
@@ -275,6 +292,14 @@ QWidget* MakeButton(const CREATESTRUCT& cs, QWidget* parent) {
         return button;
     }
     }
+}
+
+QWidget* MakeButton(const CREATESTRUCT& cs, QWidget* parent) {
+    QWidget* widget = MakeOrdinaryButton(static_cast<DWORD>(cs.style) & BS_TYPEMASK, parent);
+    static auto* mnemonics = new MnemonicClicksAtOnce; // shared by every button, for the program's life
+    if (qobject_cast<QAbstractButton*>(widget))
+        widget->installEventFilter(mnemonics);
+    return widget;
 }
 
 void ConnectButton(HWND h, QWidget* widget) {

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTreeView>
 
@@ -607,6 +608,22 @@ QFont DialogFont(int pointSize) {
     return font;
 }
 
+namespace {
+
+// The width a window needs for its whole title: the window manager draws it in its bold title font, with
+// the window's icon and buttons beside it, and cuts what does not fit.
+int TitleWidth(const QWidget* window) {
+    const QString title = window->windowTitle();
+    if (title.isEmpty())
+        return 0;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 6 * metrics.height();
+}
+
+} // namespace
+
 void LayOutDialogItems(QWidget* dialog, const DialogTemplate& t, const std::vector<HWND>& controls,
                        bool page) {
     Builder(dialog, t, controls, page).Build();
@@ -672,8 +689,14 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
     Activate(dialog, *state);
     if (dialog->isWindow()) {
         // Not adjustSize: it gives any window that can grow at least 200 by 100 pixels.
-        if (initial)
-            ResizeWindowWidget(dialog, dialog->sizeHint().expandedTo(dialog->minimumSizeHint()));
+        if (initial) {
+            QSize start = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
+            int roomy = TitleWidth(dialog);
+            if (const QScreen* screen = dialog->screen())
+                roomy = std::min(roomy, screen->availableGeometry().width() * 3 / 4);
+            start.setWidth(std::max(start.width(), roomy));
+            ResizeWindowWidget(dialog, start);
+        }
         QSize size = dialog->size().expandedTo(dialog->minimumSizeHint());
         if (layout->hasHeightForWidth())
             size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));

@@ -172,6 +172,12 @@ HGLOBAL COleDataObject::GetGlobalData(CLIPFORMAT format) const {
     if (!IsDataAvailable(format))
         return nullptr;
     QByteArray bytes = m_data->data(ToQt(ClipboardMimeType(format)));
+    if (format == CF_UNICODETEXT) {
+        // Text travels as UTF-8; the wide form is made from it, NUL-terminated.
+        const QString text = QString::fromUtf8(bytes);
+        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        bytes.append(2, '\0');
+    }
     bool text = format == CF_TEXT || format == CF_OEMTEXT;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(bytes.size()) + (text ? 1 : 0));
     if (!block)
@@ -208,6 +214,12 @@ void COleDataSource::CacheGlobalData(CLIPFORMAT format, HGLOBAL data) {
     if (format == CF_TEXT || format == CF_OEMTEXT)
         copy.truncate(
             static_cast<qsizetype>(::strnlen(copy.constData(), static_cast<std::size_t>(copy.size()))));
+    // Both text formats are the one "text/plain" of the drag, which carries UTF-8: wide text is turned
+    // into it (up to its NUL), never passed on as UTF-16 that a reader would cut at its first zero byte.
+    if (format == CF_UNICODETEXT)
+        copy = QString::fromUtf16(reinterpret_cast<const char16_t*>(copy.constData()), copy.size() / 2)
+                   .section(QChar(0), 0, 0)
+                   .toUtf8();
     m_formats[format] = copy.toStdString();
 }
 

@@ -155,6 +155,13 @@ qrt::printing::PrinterEntry FromDest(const cups_dest_t& dest) {
     if (const char* media = Cups().cupsGetOption("media", dest.num_options, dest.options))
         entry.media = media;
     entry.isDefault = dest.is_default != 0;
+    if (const char* type = Cups().cupsGetOption("printer-type", dest.num_options, dest.options))
+        entry.network = (std::strtoul(type, nullptr, 10) & CUPS_PRINTER_REMOTE) != 0;
+    if (const char* uri = Cups().cupsGetOption("device-uri", dest.num_options, dest.options)) {
+        const CString scheme = CString(uri).substr(0, CString(uri).find(':'));
+        for (const char* remote : {"ipp", "ipps", "http", "https", "lpd", "socket", "smb", "dnssd"})
+            entry.network = entry.network || scheme == remote;
+    }
     return entry;
 }
 
@@ -271,7 +278,8 @@ CString PortOf(const qrt::printing::PrinterEntry& printer) {
 }
 
 DWORD AttributesOf(const qrt::printing::PrinterEntry& printer) {
-    return PRINTER_ATTRIBUTE_LOCAL | (printer.isDefault ? DWORD{PRINTER_ATTRIBUTE_DEFAULT} : DWORD{0});
+    return (printer.network ? DWORD{PRINTER_ATTRIBUTE_NETWORK} : DWORD{PRINTER_ATTRIBUTE_LOCAL}) |
+           (printer.isDefault ? DWORD{PRINTER_ATTRIBUTE_DEFAULT} : DWORD{0});
 }
 
 // Fills buffer with the records of printers at level; the spooler's size protocol.
@@ -482,6 +490,19 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
                 job->m_output = final;
                 break;
             }
+        } else if (struct stat status{};
+                   ::stat(job->m_output.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            // A device or pipe (/dev/null, a printer's device) is written in place: a part file renamed
+            // over it would put a plain file where the device was.
+            int fd = ::open(job->m_output.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                SetLastError(ErrorFromErrno(errno));
+                return nullptr;
+            }
+            job->m_fd = fd;
+            job->m_id = g_nextFileJob++;
+            job->m_spoolPath = job->m_output;
+            job->m_direct = true;
         } else {
             CString pattern = job->m_output + ".part-XXXXXX";
             int fd = mkstemp(pattern.data());
@@ -587,10 +608,13 @@ bool SpoolJob::Finish() {
     if (m_fd >= 0 && ::close(m_fd) != 0) {
         m_fd = -1;
         SetLastError(ERROR_WRITE_FAULT);
-        ::unlink(m_spoolPath.c_str());
+        if (!m_direct)
+            ::unlink(m_spoolPath.c_str());
         return false;
     }
     m_fd = -1;
+    if (m_direct)
+        return true;
     if (!m_output.empty()) {
         if (::rename(m_spoolPath.c_str(), m_output.c_str()) != 0) {
             SetLastError(ErrorFromErrno(errno));
@@ -637,7 +661,7 @@ void SpoolJob::Abort() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_spoolPath.empty())
+    if (!m_spoolPath.empty() && !m_direct)
         ::unlink(m_spoolPath.c_str());
     m_done = true;
 }

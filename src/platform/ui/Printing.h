@@ -210,6 +210,7 @@ struct PrinterEntry {
     CString location;
     CString media; // CUPS media name of the default paper, when known
     bool isDefault = false;
+    bool network = false; // a queue of another server, or one whose device is reached over the network
 };
 // Every printer in enumeration order: file printers (in the order they were named), then CUPS's.
 std::vector<PrinterEntry> ListPrinters();
@@ -246,6 +247,7 @@ private:
     int m_fd = -1;
     bool m_raw = true;
     bool m_done = false;
+    bool m_direct = false; // the destination is written in place (a device or pipe): never renamed or removed
     DWORD m_id = 0;
 };
 

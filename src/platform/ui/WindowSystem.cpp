@@ -296,8 +296,10 @@ void AskForHelp(HWND h, int id, QPoint pointer) {
 }
 
 // Offers an input message to the windows from the target up to its top-level window and to the
-// application (the message loop's PreTranslateMessage step); true when one of them consumed it.
-bool PreTranslate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// application (the message loop's PreTranslateMessage step); true when one of them consumed it. A window
+// that passes the message on to another one (it changes the message's window) makes that window the
+// target: the message, and the characters of a key, go there.
+bool PreTranslate(HWND& window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg;
     msg.hwnd = window;
     msg.message = message;
@@ -305,7 +307,10 @@ bool PreTranslate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.lParam = lParam;
     QPoint pos = QCursor::pos();
     msg.pt = POINT{pos.x(), pos.y()};
-    return PreTranslateInput(&msg);
+    const bool consumed = PreTranslateInput(&msg);
+    if (!consumed && msg.hwnd != window && FindRecord(msg.hwnd))
+        window = msg.hwnd;
+    return consumed;
 }
 
 class EventBridge : public QObject {
@@ -431,8 +436,9 @@ private:
         return k;
     }
 
-    // Offers a key-down to the windows; true when one of them consumed it (no default handling).
-    static bool DeliverKeyDown(HWND h, const KeyMessage& k) {
+    // Offers a key-down to the windows; true when one of them consumed it (no default handling). h becomes
+    // the window that took it.
+    static bool DeliverKeyDown(HWND& h, const KeyMessage& k) {
         if (PreTranslate(h, k.message, k.vk, k.lParam))
             return true;
         return !DeliverFromQt(h, k.message, k.vk, k.lParam);
@@ -450,7 +456,8 @@ private:
         m_early.window = h;
         m_early.vk = k.vk;
         m_early.timestamp = e->timestamp();
-        m_early.consumed = DeliverKeyDown(h, k);
+        m_early.target = h;
+        m_early.consumed = DeliverKeyDown(m_early.target, k);
         if (!m_early.consumed)
             return false;
         e->accept();
@@ -466,6 +473,7 @@ private:
             // The key-down went to the window with the shortcut check; its character may follow.
             if (early.consumed)
                 return true;
+            h = early.target;
         } else if (k.vk) {
             if (down && k.vk == VK_F1 && !k.system) {
                 // F1 goes to the window as a key; then, unless a window takes the help request itself
@@ -521,6 +529,7 @@ private:
 
     struct Early {
         HWND window = nullptr;
+        HWND target = nullptr; // the window that took the key-down
         UINT vk = 0;
         quint64 timestamp = 0;
         bool consumed = false;

@@ -7,8 +7,12 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
+#include "platform/SpoolerHost.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/CImageList.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/WindowApi.h"
 #include "printing/portmon/CZnpmonApp.h"
 #include "printing/portmon/PmonResources.h"
@@ -48,11 +52,44 @@ CAddWizard* WizardOf(HWND page, UINT message, LPARAM lParam) {
     return wizard;
 }
 
+// The wizard picture in the frame at the left of every page: bitmap 132 centred, the rest of the frame in
+// the colour of the bitmap's top-left pixel, and a black one-pixel border.
+void DrawPicture(const DRAWITEMSTRUCT& item) {
+    CDC* dc = CDC::FromHandle(item.hDC);
+    const RECT frame = item.rcItem;
+    HBITMAP bitmap = LoadBitmap(GetModuleHandleFromAddress(&theApp), MAKEINTRESOURCE(IDB_WIZARD_PICTURE));
+    if (bitmap) {
+        BITMAP size{};
+        GetObject(bitmap, sizeof size, &size);
+        HDC memory = CreateCompatibleDC(item.hDC);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        dc->FillSolidRect(&frame, CDC::FromHandle(memory)->GetPixel(0, 0));
+        const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+        BitBlt(item.hDC, frame.left + (width - size.bmWidth) / 2, frame.top + (height - size.bmHeight) / 2,
+               size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+    }
+    CBrush black(RGB(0, 0, 0));
+    dc->FrameRect(&frame, &black);
+}
+
+// Paints the picture for a page; true when the message was its drawing.
+bool Painted(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_DRAWITEM || wParam != IDC_WIZARD_PICTURE)
+        return false;
+    DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    return true;
+}
+
 UINT NotifyCode(UINT message, LPARAM lParam) {
     return message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
 }
 
-INT_PTR WelcomePage(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR WelcomePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Painted(message, wParam, lParam))
+        return TRUE;
     WizardOf(page, message, lParam);
     if (NotifyCode(message, lParam) == PSN_SETACTIVE) {
         SetButtons(page, PSWIZB_NEXT);
@@ -68,6 +105,8 @@ void UpdateNameButtons(HWND page) {
 }
 
 INT_PTR NamePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Painted(message, wParam, lParam))
+        return TRUE;
     CAddWizard* wizard = WizardOf(page, message, lParam);
     if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
         UpdateNameButtons(page);
@@ -99,6 +138,8 @@ INT_PTR NamePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Painted(message, wParam, lParam))
+        return TRUE;
     CAddWizard* wizard = WizardOf(page, message, lParam);
     if (message == WM_COMMAND && (HIWORD(wParam) == CBN_EDITCHANGE || HIWORD(wParam) == CBN_SELCHANGE)) {
         const bool chosen = HIWORD(wParam) == CBN_SELCHANGE;
@@ -115,13 +156,18 @@ INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         SetDlgItemText(page, IDC_REMOTE_TEXT, text.c_str());
         if (!wizard->m_hostListFilled) {
             wizard->m_hostListFilled = true;
+            theApp.Trace("Wiz2_FillMRUHostList()\r\n");
             if (wizard->m_variant.harlow)
                 GetNodeList(wizard->m_variant, wizard->m_hosts);
-            else
+            else {
+                theApp.Trace("GetMRUHosts()\r\n");
                 GetMRUHosts(wizard->m_hosts);
-            for (const auto& host : wizard->m_hosts)
+            }
+            for (const auto& host : wizard->m_hosts) {
+                theApp.Trace("  ...adding host '%s'\r\n", host.c_str());
                 SendDlgItemMessage(page, IDC_HOST_COMBO, CB_ADDSTRING, 0,
                                    reinterpret_cast<LPARAM>(host.c_str()));
+            }
             if (!wizard->m_hosts.empty())
                 SendDlgItemMessage(page, IDC_HOST_COMBO, CB_SETCURSEL, 0, 0);
         }
@@ -137,6 +183,8 @@ INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR ProtocolPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Painted(message, wParam, lParam))
+        return TRUE;
     CAddWizard* wizard = WizardOf(page, message, lParam);
     const RemoteSystemVariant& variant = wizard ? wizard->m_variant : RemoteSystemVariant{};
     auto update = [&] {
@@ -182,6 +230,8 @@ void UpdateFinish(HWND page, std::initializer_list<int> fields) {
 }
 
 INT_PTR HssPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Painted(message, wParam, lParam))
+        return TRUE;
     CAddWizard* wizard = WizardOf(page, message, lParam);
     if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
         UpdateFinish(page, {IDC_HSS_COMMAND});
@@ -207,6 +257,8 @@ INT_PTR HssPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR LprPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Painted(message, wParam, lParam))
+        return TRUE;
     CAddWizard* wizard = WizardOf(page, message, lParam);
     if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
         UpdateFinish(page, {IDC_LPR_USER, IDC_LPR_QUEUE});
@@ -245,9 +297,12 @@ bool PortNameInUse(const CString& name) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return text;
     };
-    std::lock_guard lock(theApp.m_portsLock);
-    return std::any_of(theApp.m_ports.begin(), theApp.m_ports.end(),
-                       [&](const auto& port) { return normal(port->m_name) == normal(name); });
+    // All of the machine's ports, this monitor's among them; when they cannot be listed the name is free.
+    CStringArray ports;
+    if (!EnumSystemPorts(ports))
+        return false;
+    return std::any_of(ports.begin(), ports.end(),
+                       [&](const CString& port) { return normal(port) == normal(name); });
 }
 
 int CAddWizard::CreateWizard(HWND owner) {

@@ -27,5 +27,6 @@ public:
     bool m_lprDefaulted = false;
 };
 
-// Whether a port of that name exists already (names compare without case and without a trailing colon).
+// Whether a port of that name exists among all of the machine's ports (names compare without case and
+// without a trailing colon).
 bool PortNameInUse(const CString& name);

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/WindowApi.h"
+#include "printing/portmon/CZnpmonApp.h"
 #include "printing/portmon/PmonResources.h"
 
 namespace {
@@ -144,6 +145,7 @@ BOOL CCfgPage3LPR::OnKillActive() {
 
 CConfigPropSheet::CConfigPropSheet(const CPrinterPort& port, const RemoteSystemVariant& variant)
     : CPropertySheet(" Properties"), m_variant(variant) {
+    theApp.Trace("CommonConstruct start\r\n");
     m_port.CopyFrom(port);
     GetNodeList(m_variant, m_hosts);
     m_remote.m_owner = this;

@@ -64,8 +64,8 @@ void RecordDelivered(const CString& identity) {
     char day[16];
     std::strftime(day, sizeof day, "%Y%m%d", &local);
     const DWORD when = static_cast<DWORD>(now);
-    SetRegValue(HKEY_LOCAL_MACHINE, (CString(kDeliveredKey) + "\\" + day).c_str(), identity.c_str(), REG_DWORD,
-                &when, 0, 1);
+    SetRegValue(HKEY_LOCAL_MACHINE, (CString(kDeliveredKey) + "\\" + day).c_str(), identity.c_str(),
+                REG_DWORD, &when, 0, 1);
 }
 
 bool JobExists(const CString& jobKey) {
@@ -156,7 +156,8 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                 const CString identity = ReadString(key, "JobUuid");
                 const bool deleted = GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE &&
                                      (identity.empty() || GetJobIdentity(printer.c_str(), jobId) == identity);
-                if (!printer.empty() && (!SpoolerHasJob(printer.c_str(), jobId, identity.c_str()) || deleted)) {
+                if (!printer.empty() &&
+                    (!SpoolerHasJob(printer.c_str(), jobId, identity.c_str()) || deleted)) {
                     app.Trace("SPOOLER\t\tJob of another spooler\r\n");
                     ++delivered; // not this spooler's to wait for
                     continue;

@@ -16,6 +16,8 @@
 #include "platform/SpoolerHost.h"
 #include "platform/Synchronization.h"
 #include "platform/TempFiles.h"
+#include "printing/portmon/PmonStrings.h"
+#include "printing/portmon/RemoteSystems.h"
 #include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
@@ -25,6 +27,17 @@ namespace {
 
 CString InstanceNumber() {
     return std::to_string(static_cast<long>(reinterpret_cast<INT_PTR>(GetModuleHandleFromAddress(&theApp))));
+}
+
+// The arguments of a program as the trace shows them: each after a blank, quoted when it holds one.
+CString Joined(const CStringArray& argv) {
+    CString line;
+    for (const CString& argument : argv) {
+        if (!line.empty())
+            line += ' ';
+        line += argument.find(' ') == CString::npos ? argument : '"' + argument + '"';
+    }
+    return line;
 }
 
 } // namespace
@@ -42,6 +55,11 @@ BOOL CZnpmonApp::Start() {
     }
     m_prefix = ModulePrefixFromPath(GetModuleFilePath(GetModuleHandleFromAddress(&theApp)));
     m_registryRoot = BuildRegistryRoot(m_prefix.c_str());
+    // The shared resource library must be there, as for every module of the system; the monitor's own
+    // dialogs and texts are its own resources, under the numbers the spooler's pages know.
+    m_resourceLibrary = m_resourceLibrary ? m_resourceLibrary : LoadResourceLibraryOf(m_prefix.c_str());
+    if (!m_resourceLibrary)
+        return FALSE;
     const CString lprName = m_prefix + "LPR.DLL";
     m_lprLibrary = LoadLibrary(lprName.c_str());
     static const LPCSTR names[] = {
@@ -68,6 +86,10 @@ BOOL CZnpmonApp::Start() {
     char windows[MAX_PATH] = {};
     GetWindowsDirectory(windows, sizeof windows);
     m_traceFile = CString(windows) + "/" + m_prefix + "PMON.LOG";
+    Trace("Resource DLL loaded, instance = %lX\r\n",
+          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_resourceLibrary)));
+    m_helpFile = m_prefix + "rpc.hlp";
+    m_appName = PmonString(IsHarlow() ? IDS_APP_NAME_ZNL : IDS_APP_NAME_QRT);
     m_started = true;
     return TRUE;
 }
@@ -84,12 +106,13 @@ void CZnpmonApp::Trace(const char* format, ...) const {
                      FALSE);
 }
 
-void CZnpmonApp::InitializeMonitor(const CString& registryPath) {
+void CZnpmonApp::InitializeMonitor(const CString& registryPath, const void* table) {
     WriteFileReplacing(m_traceFile.c_str(), "");
     m_monitorKey = registryPath;
-    Trace("InitializeMonitorEx (%s, %lX)\r\n", registryPath.c_str(), 0ul);
+    Trace("InitializeMonitorEx (%s, %lX)\r\n", registryPath.c_str(),
+          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(table)));
     {
-        std::lock_guard lock(m_portsLock);
+        TracedPortsLock lock(*this);
         LoadPorts();
     }
     PrepareSpooling();
@@ -292,17 +315,19 @@ BOOL CZnpmonApp::PrintFileViaHss(CPrinterPort& port) {
     // names of the port reach it as they are and never pass through a shell.
     CStringArray argv;
     if (IsHarlow()) {
-        if (!IsValidHostName(port.m_host)) {
+        // Only a node that offers host support, under a name that cannot pass for an option.
+        if (!IsHostSupportAvailable({true, m_hostSupportInstalled}, port.m_host) ||
+            !IsValidHostName(port.m_host)) {
             Trace("HSS not available on host %s\n", port.m_host.c_str());
             return FALSE;
         }
         argv = {"qrt-lpr", "-H" + port.m_host, "-RHSS", "-C" + port.m_hssCommand,
                 "-F" + port.m_spoolFileName};
-        Trace("Going to run qrt-lpr with command line:\r\n    %s\r\n", port.m_hssCommand.c_str());
+        Trace("Going to run qrt-lpr with command line:\r\n    %s\r\n", Joined(argv).c_str());
     } else {
         argv = {"qrtxfer", "-p" + port.m_hssConnectionFile, "-dsend", "-l" + port.m_spoolFileName,
                 "-C" + port.m_hssCommand};
-        Trace("Going to run qrtxfer with command line:\r\n    %s\r\n", port.m_hssCommand.c_str());
+        Trace("Going to run qrtxfer with command line:\r\n    %s\r\n", Joined(argv).c_str());
     }
     if (LaunchProgram(argv) != kLaunchStarted) {
         Trace("CreateProcess failed, error %d\r\n", static_cast<int>(GetLastError()));

@@ -28,11 +28,11 @@ class CZnpmonApp {
 public:
     ~CZnpmonApp();
 
-    // The module's start: prefix, registry root and the LPR library. FALSE when a library or function
-    // is missing (after the loader's message).
+    // The module's start: prefix, registry root, the resource library and the LPR library. FALSE when a
+    // library or function is missing (after the loader's message).
     BOOL Start();
     // Recreates the trace log, loads the port list and prepares spooling (folder, events, thread).
-    void InitializeMonitor(const CString& registryPath);
+    void InitializeMonitor(const CString& registryPath, const void* table);
     // Stops the spooler thread and frees the LPR library.
     void End();
 
@@ -56,8 +56,11 @@ public:
     CString m_monitorKey; // the monitor's registry path given by the spooler
     CString m_spoolDirectory;
     CString m_traceFile;
+    CString m_helpFile; // prefix + "rpc.hlp"
+    CString m_appName;
     HANDLE m_closeEvent = nullptr;
     HANDLE m_checkEvent = nullptr;
+    HMODULE m_resourceLibrary = nullptr; // the shared resource library (prefix + "RES.DLL")
     HMODULE m_lprLibrary = nullptr;
     LprFunctions m_lpr;
     bool m_hostSupportInstalled = false;
@@ -76,6 +79,26 @@ private:
 };
 
 extern CZnpmonApp theApp;
+
+// The port-list lock, traced before and after it is entered and left.
+class TracedPortsLock {
+public:
+    explicit TracedPortsLock(CZnpmonApp& app) : m_app(app) {
+        m_app.Trace("  Entering port list lock\r\n");
+        m_app.m_portsLock.lock();
+        m_app.Trace("  Entered port list lock\r\n");
+    }
+    ~TracedPortsLock() {
+        m_app.Trace("  Leaving port list lock\r\n");
+        m_app.m_portsLock.unlock();
+        m_app.Trace("  Left port list lock\r\n");
+    }
+    TracedPortsLock(const TracedPortsLock&) = delete;
+    TracedPortsLock& operator=(const TracedPortsLock&) = delete;
+
+private:
+    CZnpmonApp& m_app;
+};
 
 // Prefix of the named mutex that claims one spool file: for its document while it is written, then for
 // the spooler that sends the job. Whoever removes a job or a spool file takes it first.

@@ -27,6 +27,8 @@ constexpr Entry kStrings[] = {
     {38, "Quorbis Harlow Remote Printer Port"},
     {39, "Quorbis 2007 Remote Printer Port"},
     {40, "Remote Printer Port (%1)"},
+    {41, "Quorbis Harlow Remote Print Client"},
+    {43, "Quorbis 2007 Remote Print Client"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

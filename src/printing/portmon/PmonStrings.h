@@ -18,6 +18,8 @@ enum : UINT {
     IDS_MONITOR_NAME_ZNL = 38,
     IDS_MONITOR_NAME_QRT = 39,
     IDS_MONITOR_NAME_OTHER = 40,
+    IDS_APP_NAME_ZNL = 41,
+    IDS_APP_NAME_QRT = 43,
 };
 
 // The text of a string number; empty for one the table lacks.

@@ -22,6 +22,12 @@ CString MonitorName(const CZnpmonApp& app) {
     return name;
 }
 
+// A worker's result, traced as it leaves.
+BOOL Leave(const char* worker, BOOL result) {
+    theApp.Trace("Leaving %s (%s)\r\n", worker, result ? "TRUE" : "FALSE");
+    return result;
+}
+
 void ShowRegistryError(LONG error, UINT otherMessage, UINT caption) {
     theApp.Trace("Error %d updating registry\r\n", static_cast<int>(error));
     MessageBox(nullptr, PmonString(error == ERROR_ACCESS_DENIED ? IDS_ACCESS_DENIED : otherMessage).c_str(),
@@ -34,7 +40,7 @@ extern "C" {
 
 BOOL MonEnumPorts(LPSTR /*server*/, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                   LPDWORD returned) {
-    std::lock_guard lock(theApp.m_portsLock);
+    TracedPortsLock lock(theApp);
     theApp.Trace("EnumPorts (level %lu, size %lu)\r\n", static_cast<unsigned long>(level),
                  static_cast<unsigned long>(size));
     const CString monitor = MonitorName(theApp);
@@ -52,7 +58,7 @@ BOOL MonEnumPorts(LPSTR /*server*/, DWORD level, LPBYTE buffer, DWORD size, LPDW
         *returned = 0;
     if (size < total || (total > 0 && !buffer)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
+        return Leave("EnumPorts", FALSE);
     }
     // Structures from the start of the buffer, their strings packed downwards from its end.
     LPBYTE end = buffer ? buffer + size : nullptr;
@@ -78,29 +84,29 @@ BOOL MonEnumPorts(LPSTR /*server*/, DWORD level, LPBYTE buffer, DWORD size, LPDW
     }
     if (returned)
         *returned = static_cast<DWORD>(theApp.m_ports.size());
-    return TRUE;
+    return Leave("EnumPorts", TRUE);
 }
 
 BOOL MonOpenPort(LPSTR name, HANDLE* handle) {
-    std::lock_guard lock(theApp.m_portsLock);
+    TracedPortsLock lock(theApp);
     theApp.Trace("OpenPort (%s)\r\n", name ? name : "");
     CPrinterPort* port = name ? theApp.FindByName(name) : nullptr;
     if (!port || !handle)
-        return FALSE;
+        return Leave("OpenPort", FALSE);
     *handle = const_cast<void*>(port->m_handle);
-    return theApp.m_lpr.Init() == 0 && port->m_channel == -1;
+    return Leave("OpenPort", theApp.m_lpr.Init() == 0 && port->m_channel == -1);
 }
 
 BOOL MonClosePort(HANDLE handle) {
-    std::lock_guard lock(theApp.m_portsLock);
+    TracedPortsLock lock(theApp);
     theApp.Trace("ClosePort (%lX)\r\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)));
     CPrinterPort* port = theApp.FindByHandle(handle);
     if (!port)
-        return FALSE;
+        return Leave("ClosePort", FALSE);
     if (port->m_channel != -1 && !port->m_ended)
         theApp.EndDoc(*port);
     theApp.m_lpr.Deinit();
-    return TRUE;
+    return Leave("ClosePort", TRUE);
 }
 
 BOOL MonStartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
@@ -109,20 +115,19 @@ BOOL MonStartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD level,
                  printerName ? printerName : "", static_cast<unsigned long>(jobId),
                  static_cast<unsigned long>(level),
                  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(docInfo)));
-    std::lock_guard lock(theApp.m_portsLock);
+    TracedPortsLock lock(theApp);
     CPrinterPort* port = theApp.FindByHandle(handle);
     if (!port) {
-        theApp.Trace("Leaving StartDocPort (FALSE)\r\n");
-        return FALSE;
+        return Leave("StartDocPort", FALSE);
     }
     if (port->m_channel != -1)
-        return FALSE; // the open document stays as it is
+        return Leave("StartDocPort", FALSE); // the open document stays as it is
     port->m_jobId = jobId;
     port->m_printerName = printerName ? printerName : "";
     NoteSpoolerJob(port->m_printerName.c_str(), jobId);
     const auto* info = level == 1 ? reinterpret_cast<const DOC_INFO_1*>(docInfo) : nullptr;
     port->m_documentName = info && info->pDocName ? info->pDocName : "";
-    return theApp.StartDoc(*port);
+    return Leave("StartDocPort", theApp.StartDoc(*port));
 }
 
 BOOL MonWritePort(HANDLE handle, LPBYTE bytes, DWORD count, LPDWORD written) {
@@ -132,18 +137,18 @@ BOOL MonWritePort(HANDLE handle, LPBYTE bytes, DWORD count, LPDWORD written) {
         static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(written)));
     if (written)
         *written = 0;
-    std::lock_guard lock(theApp.m_portsLock);
+    TracedPortsLock lock(theApp);
     CPrinterPort* port = theApp.FindByHandle(handle);
     if (!port || port->m_channel == -1 || !port->m_spoolFile || (count > 0 && !bytes))
-        return FALSE;
+        return Leave("WritePort", FALSE);
     theApp.Trace("  Writing %lu bytes from %lX\r\n", static_cast<unsigned long>(count),
                  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(bytes)));
     port->m_spoolFile->write(reinterpret_cast<const char*>(bytes), count);
     if (!*port->m_spoolFile)
-        return FALSE;
+        return Leave("WritePort", FALSE);
     if (written)
         *written = count;
-    return TRUE;
+    return Leave("WritePort", TRUE);
 }
 
 BOOL MonReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
@@ -154,7 +159,7 @@ BOOL MonReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
     if (read)
         *read = 0;
     SetLastError(ERROR_READ_FAULT);
-    return FALSE;
+    return Leave("ReadPort", FALSE);
 }
 
 BOOL MonEndDocPort(HANDLE handle) {
@@ -163,7 +168,7 @@ BOOL MonEndDocPort(HANDLE handle) {
     DWORD jobId = 0;
     int ended = 0;
     {
-        std::lock_guard lock(theApp.m_portsLock);
+        TracedPortsLock lock(theApp);
         if (CPrinterPort* port = theApp.FindByHandle(handle)) {
             printer = port->m_printerName;
             jobId = port->m_jobId;
@@ -173,13 +178,13 @@ BOOL MonEndDocPort(HANDLE handle) {
     if (!ended) {
         MessageBox(nullptr, PmonString(IDS_PRINT_ERROR).c_str(), PmonString(IDS_PRINT_ERROR_TITLE).c_str(),
                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-        return FALSE;
+        return Leave("EndDocPort", FALSE);
     }
     if (GetJobControl(printer.c_str(), jobId) == JOB_CONTROL_DELETE)
-        return TRUE; // discarded, nothing was sent
+        return Leave("EndDocPort", TRUE); // discarded, nothing was sent
     if (!SetJob(printer.c_str(), jobId, JOB_CONTROL_SENT_TO_PRINTER))
         theApp.Trace("\tFAILED (%0X)\r\n", static_cast<unsigned>(GetLastError()));
-    return TRUE;
+    return Leave("EndDocPort", TRUE);
 }
 
 BOOL MonAddPort(LPSTR /*server*/, HWND owner, LPSTR /*monitorName*/) {
@@ -190,44 +195,44 @@ BOOL MonAddPort(LPSTR /*server*/, HWND owner, LPSTR /*monitorName*/) {
             "You are not permitted to run this component of Quorbis 2007.\n\nPlease contact your system "
             "administrator.",
             PmonString(IDS_ADD_TITLE).c_str(), MB_OK | MB_ICONERROR);
-        return FALSE;
+        return Leave("AddPort", FALSE);
     }
     // The wizard runs modally on the calling thread, whose loop keeps dispatching its messages.
     CAddWizard wizard({theApp.IsHarlow(), theApp.IsHostSupportInstalled()});
     if (!wizard.CreateWizard(owner) || !wizard.Port())
-        return FALSE;
+        return Leave("AddPort", FALSE);
     AddRemoteSystem(wizard.Port()->m_host, wizard.Port()->m_user);
-    std::lock_guard lock(theApp.m_portsLock);
+    TracedPortsLock lock(theApp);
     auto port = std::make_unique<CPrinterPort>();
     port->CopyFrom(*wizard.Port());
     port->m_handle = port.get();
     const LONG rc = port->Store(theApp.m_monitorKey);
     if (rc != ERROR_SUCCESS) {
         ShowRegistryError(rc, IDS_ADD_FAILED, IDS_ADD_TITLE);
-        return FALSE;
+        return Leave("AddPort", FALSE);
     }
     theApp.m_ports.push_back(std::move(port));
-    return TRUE;
+    return Leave("AddPort", TRUE);
 }
 
 BOOL MonConfigurePort(LPSTR /*server*/, HWND /*owner*/, LPSTR portName) {
     theApp.Trace("ConfigurePort (%s)\r\n", portName ? portName : "");
     std::unique_ptr<CConfigPropSheet> sheet;
     {
-        std::lock_guard lock(theApp.m_portsLock);
+        TracedPortsLock lock(theApp);
         CPrinterPort* port = portName ? theApp.FindByName(portName) : nullptr;
         if (!port)
-            return FALSE;
+            return Leave("ConfigurePort", FALSE);
         sheet = std::make_unique<CConfigPropSheet>(
             *port, RemoteSystemVariant{theApp.IsHarlow(), theApp.IsHostSupportInstalled()});
     }
     // The sheet edits a copy; the listed port changes only when the edit is accepted and stored.
     if (!sheet->Run())
-        return FALSE;
-    std::lock_guard lock(theApp.m_portsLock);
+        return Leave("ConfigurePort", FALSE);
+    TracedPortsLock lock(theApp);
     CPrinterPort* port = theApp.FindByName(portName);
     if (!port)
-        return FALSE;
+        return Leave("ConfigurePort", FALSE);
     CPrinterPort backup;
     backup.CopyFrom(*port);
     port->CopyFrom(sheet->Port());
@@ -235,22 +240,22 @@ BOOL MonConfigurePort(LPSTR /*server*/, HWND /*owner*/, LPSTR portName) {
     if (rc != ERROR_SUCCESS) {
         ShowRegistryError(rc, IDS_CONFIGURE_FAILED, IDS_CONFIGURE_TITLE);
         port->CopyFrom(backup);
-        return FALSE;
+        return Leave("ConfigurePort", FALSE);
     }
-    return TRUE;
+    return Leave("ConfigurePort", TRUE);
 }
 
 BOOL MonDeletePort(LPSTR /*server*/, HWND owner, LPSTR portName) {
-    std::lock_guard lock(theApp.m_portsLock);
+    TracedPortsLock lock(theApp);
     theApp.Trace("DeletePort (%s)\r\n", portName ? portName : "");
     CPrinterPort* port = portName ? theApp.FindByName(portName) : nullptr;
     if (!port)
-        return FALSE;
+        return Leave("DeletePort", FALSE);
     CString question = PmonString(IDS_DELETE_QUESTION);
     question.replace(question.find("%s"), 2, port->m_name);
     if (MessageBox(owner, question.c_str(), PmonString(IDS_DELETE).c_str(), MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
-        return FALSE;
+        return Leave("DeletePort", FALSE);
     HKEY key = nullptr;
     LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, theApp.m_monitorKey.c_str(), 0, KEY_ALL_ACCESS, &key);
     if (rc == ERROR_SUCCESS) {
@@ -259,10 +264,10 @@ BOOL MonDeletePort(LPSTR /*server*/, HWND owner, LPSTR portName) {
     }
     if (rc != ERROR_SUCCESS) {
         ShowRegistryError(rc, IDS_DELETE_FAILED, IDS_DELETE_FAILED_TITLE);
-        return FALSE;
+        return Leave("DeletePort", FALSE);
     }
     std::erase_if(theApp.m_ports, [port](const auto& listed) { return listed.get() == port; });
-    return TRUE;
+    return Leave("DeletePort", TRUE);
 }
 
 // Called by the host before it frees the library: the spooler thread is ended here, outside the
@@ -274,7 +279,7 @@ void ShutdownMonitor() {
 BOOL InitializeMonitorEx(LPSTR registryPath, MONITOR* table) {
     if (!table || !registryPath || !theApp.Start())
         return FALSE;
-    theApp.InitializeMonitor(registryPath);
+    theApp.InitializeMonitor(registryPath, table);
     *table = MONITOR{};
     table->pfnEnumPorts = MonEnumPorts;
     table->pfnOpenPort = MonOpenPort;

@@ -487,6 +487,33 @@ TEST_F(RulesEditor, TheAddCommandsMakeRulesOfTheirKind) {
     }
 }
 
+// F6 takes the keyboard from the tree to the pane shown beside it, the rules list's rows or the page
+// details' controls, and back.
+TEST_F(RulesEditor, F6MovesTheKeyboardBetweenTheTreeAndThePaneShown) {
+    CMainFrame* frame = Start({RulesFile("panes.zzr", {})});
+    ASSERT_NE(frame, nullptr);
+    frame->ActivateFrame(SW_SHOW);
+    qrt::ui::ProcessPendingEvents();
+    const auto focusIn = [](CWnd* window) {
+        for (HWND h = ::GetFocus(); h; h = ::GetParent(h))
+            if (h == window->m_hWnd)
+                return true;
+        return false;
+    };
+    for (int category : {CATEGORY_CONDITIONAL_BEFORE, CATEGORY_ROOT}) {
+        ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(category));
+        qrt::ui::ProcessPendingEvents();
+        CWnd* shown = category == CATEGORY_ROOT ? static_cast<CWnd*>(frame->GetPaneSwitcher()->m_pPageDetails)
+                                                : &List()->GetListCtrl();
+        frame->GetCategoryView()->SetFocus();
+        frame->SetActiveView(frame->GetCategoryView());
+        Command(ID_NEXT_PANE);
+        EXPECT_TRUE(focusIn(shown)) << category;
+        Command(ID_NEXT_PANE);
+        EXPECT_TRUE(focusIn(frame->GetCategoryView())) << category;
+    }
+}
+
 // Puts a block of bytes on the clipboard under a format, as another program could.
 void PutOnClipboard(UINT format, const std::string& bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
@@ -582,6 +609,18 @@ TEST_F(RulesEditor, RulesDraggedWithinTheListMoveAndKeepTheirIds) {
     EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"two", "one", "three"}));
     EXPECT_EQ(Column(COLUMN_RULE_NO), (std::vector<CString>{"0", "7", "9"}));
     EXPECT_EQ(view->m_nDropFeedbackRow, -1);
+
+    // The last row dropped above the first one (on the header) goes first, where the feedback showed it.
+    RECT first;
+    view->GetListCtrl().GetItemRect(0, &first, 0);
+    view->SelectRuleRow(2);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::DragDrop), [&](ModalWindow& w) {
+        EXPECT_TRUE(w.DropAt(view->m_hWnd, POINT{300, first.top - 3}));
+    });
+    begin.iItem = 2;
+    view->SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&begin));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"three", "two", "one"}));
 }
 
 TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
@@ -972,6 +1011,28 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
     });
     Command(ID_FILE_PROPERTIES);
     EXPECT_TRUE(document->m_rules.GetIfActiveChecking());
+
+    // The system-wide file offers none of its switches; OK marks it changed only when an option changed.
+    qrt::ui::ExpectMessageBox(IDNO);
+    Command(ID_TOOLS_BUILD_SYSTEM_WIDE);
+    Command(ID_FILE_SAVE);
+    ASSERT_FALSE(document->IsModified());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(IDC_FILE_TYPE), "System Wide Rules");
+        EXPECT_FALSE(w.IsEnabled(IDC_ENABLE_RULES));
+        EXPECT_FALSE(w.IsEnabled(IDC_INCLUDE_SYSTEM));
+        w.Press(IDOK);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_FALSE(document->IsModified());
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
+        w.SelectPage(1);
+        w.Select(IDC_TOOLTIP_TYPES, 0);
+        w.SelectText(IDC_TOOLTIP_SOURCE, w.GetText(IDC_TOOLTIP_SOURCE) == "Disabled" ? "Action Field" : "Disabled");
+        w.Press(IDOK);
+    });
+    Command(ID_FILE_PROPERTIES);
+    EXPECT_TRUE(document->IsModified()) << "a changed tooltip source of the system-wide file would be lost";
 }
 
 TEST_F(RulesEditor, TheActionTypeChoiceOffersConfigureForDialogActions) {
@@ -1498,6 +1559,20 @@ TEST_F(RulesEditor, ADoubleClickEditsACellAndScrollingOrSizingAColumnEndsTheEdit
     }
 }
 
+// The samples are drawn in the terminal's font: the face and the style of it the user chose there.
+TEST_F(RulesEditor, TheSamplesTakeTheTerminalsFontAndStyle) {
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontName", REG_SZ, "DejaVu Sans Mono", 0, 1);
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "FontStyle", REG_SZ, "Bold", 0, 1);
+    ASSERT_NE(Start({RulesFile("font.zzr", {})}), nullptr);
+    LOGFONTA font{};
+    ASSERT_GT(GetObject(Document()->m_fontHandles[0], sizeof font, &font), 0);
+    for (const char* name : {"FontName", "FontStyle"})
+        DeleteRegValue(HKEY_CURRENT_USER, "Common\\Emulators", name, 1);
+    EXPECT_STREQ(font.lfFaceName, "DejaVu Sans Mono");
+    EXPECT_GE(font.lfWeight, FW_BOLD);
+    EXPECT_FALSE(font.lfItalic);
+}
+
 TEST_F(RulesEditor, ABlinkRepaintsOnlyTheVisibleBlinkingSamples) {
     std::vector<std::unique_ptr<CActiveRule>> rules;
     for (int i = 0; i < 60; ++i) {
@@ -1572,6 +1647,21 @@ TEST_F(RulesEditor, ThePageDetailsShowTheSoundActionsKindByItsIcon) {
         }
         EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath(c.picture).c_str()));
     }
+    // The sound configured with the form's button reaches the page, and the file has a change to save
+    // (the rules agent's sound dialog: its wave file choice and file).
+    constexpr int kSoundDialog = 22322, kWave = 22328, kWaveFile = 22329;
+    Document()->SetModifiedFlag(FALSE);
+    qrt::ui::ExpectDialog(kSoundDialog, [&](ModalWindow& w) {
+        w.SetCheck(kWave, BST_CHECKED);
+        w.SetText(kWaveFile, "/usr/share/sounds/ding.wav");
+        w.Press(IDOK);
+    });
+    ModalWindow form(qrt::ui::ModalKind::Dialog, details->m_hWnd);
+    ASSERT_TRUE(form.Press(IDC_SOUND_CONFIGURE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(page.SoundAction.GetWaveFile(), "/usr/share/sounds/ding.wav");
+    EXPECT_EQ(details->GetDlgItem(IDC_SOUND_KIND)->GetWindowTextString(), "Sound Wave");
+    EXPECT_TRUE(Document()->IsModified());
 }
 
 TEST_F(RulesEditor, TextHeldOverACellOpensItAndThenPlacesTheCaretWhereItWillDrop) {

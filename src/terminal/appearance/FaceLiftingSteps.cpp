@@ -4,6 +4,7 @@
 
 #include "engine/TeDefs.h"
 #include "platform/MessageBox.h"
+#include "platform/ProcessLaunch.h"
 #include "platform/Registry.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
@@ -124,15 +125,12 @@ void CppFLWIZToolbar::AddKind(CMenuCustomData& menu, int kind) {
 void CppFLWIZToolbar::CheckOfficeApplications() {
     if (!g_checkOffice)
         return;
+    // An application counts as installed when this desktop has a program for its job (what the
+    // entries start in its place).
     CString missing;
-    for (const auto& application : kOfficeApplications) {
-        HKEY key = nullptr;
-        const CString path = "applications\\" + AppearanceText(application.program);
-        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS)
-            RegCloseKey(key);
-        else
+    for (const auto& application : kOfficeApplications)
+        if (!WindowsProgramInstalled(AppearanceText(application.program)))
             missing += CString(application.name) + "\n";
-    }
     if (missing.empty())
         return;
     const CString format = AppearanceText(IDS_OFFICE_MISSING);

@@ -37,6 +37,9 @@ END_MESSAGE_MAP()
 CFLWizPage::CFLWizPage(UINT templateId, CZnltermDoc* document, int pictureId, DWORD buttons)
     : CHelpPropertyPage(templateId, 0), m_pDocument(document), m_nPictureId(pictureId), m_dwButtons(buttons) {
     m_lpDialogTemplate = AppearanceTemplate(templateId);
+    // Each step has its Help (the terminal keeps these topics as context requests), unlike the option
+    // pages on the same base.
+    m_psp.dwFlags |= PSP_HASHELP;
     // The wizard shows each step's caption as its title.
     if (m_lpDialogTemplate && m_lpDialogTemplate->caption) {
         m_strCaption = m_lpDialogTemplate->caption;

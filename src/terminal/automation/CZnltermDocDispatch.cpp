@@ -318,6 +318,10 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
     if (!frame)
         return TRUE;
     frame->ActivateFrame(show);
+    // A silent or stealth start keeps every activation hidden; a caller asking to show the window shows
+    // it, as the DDE SHOW command does.
+    if (show != 0 && !frame->IsWindowVisible())
+        frame->ShowWindow(show);
     frame->OnUpdateFrameTitle(TRUE);
     // A program started for automation has not shown its views yet: the first showing sets them up.
     static bool viewsUpdated = false;

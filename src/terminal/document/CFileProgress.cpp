@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowDC.h"
 #include "terminal/document/DocumentStrings.h"
 #include "transfer/CTEFileTransfer.h"
@@ -50,8 +51,37 @@ INT_PTR CFileProgress::DoModal() {
     return CDialog::DoModal();
 }
 
+void CFileProgress::SetStart(const CString& title, const CString& status, std::function<int()> start) {
+    m_strTitle = title;
+    m_strStatus = status;
+    m_start = std::move(start);
+}
+
+void CFileProgress::PassKeysTo(HWND window, BOOL untilFirstFile) {
+    m_hKeysTo = window;
+    m_bKeysUntilFirstFile = untilFirstFile;
+}
+
+BOOL CFileProgress::PreTranslateMessage(MSG* msg) {
+    const UINT message = msg->message;
+    const bool key = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+                     message == WM_SYSKEYUP;
+    if (m_hKeysTo && key && msg->wParam != VK_ESCAPE && ::IsWindow(m_hKeysTo)) {
+        msg->hwnd = m_hKeysTo;
+        return FALSE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
 BOOL CFileProgress::OnInitDialog() {
     CDialog::OnInitDialog();
+    if (m_start) {
+        SetWindowText(m_strTitle.c_str());
+        SetDlgItemText(IDC_STATUS, m_strStatus);
+        if (!m_start())
+            EndDialog(IDCANCEL);
+        return TRUE;
+    }
     SetWindowText(qrt::term::DocumentText(m_bReceive ? kReceivingTitle : kSendingTitle).c_str());
     if (m_pTransfer) {
         const int started = m_bReceive ? m_pTransfer->RecvFiles() : m_pTransfer->SendFiles();
@@ -100,6 +130,9 @@ CString CFileProgress::CompactPath(const CString& path, int width,
 }
 
 LRESULT CFileProgress::OnFileName(WPARAM, LPARAM text) {
+    // Once files come, the keys belong to the transfer's window: they would corrupt the transfer.
+    if (m_bKeysUntilFirstFile)
+        m_hKeysTo = nullptr;
     const CString name = text ? reinterpret_cast<const char*>(text) : "";
     CWnd* control = GetDlgItem(IDC_FILE_NAME);
     if (!control) {

@@ -1,6 +1,7 @@
-// The file-transfer progress dialog: runs a ZMODEM or Kermit transfer from its own initialisation and
-// shows the file name, status and percentage that the transfer's worker posts to it. Only the worker
-// ends it (WM_APP+4 failed or cancelled, WM_APP+5 done); Cancel asks the transfer to stop.
+// The file-transfer progress dialog: runs a ZMODEM or Kermit transfer (or another operation of the
+// transfer on its worker) from its own initialisation and shows the file name, status and percentage
+// that the transfer's worker posts to it. Only the worker ends it (WM_APP+4 failed or cancelled, WM_APP+5
+// done); Cancel asks the transfer to stop. The session's keys may pass through it to the session.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,14 @@ public:
     INT_PTR DoModal() override;
     static const DialogTemplate& Template();
 
+    // Another operation of the transfer runs in place of the send or receive, under its own title and
+    // status; start gives 0 when it could not start.
+    void SetStart(const CString& title, const CString& status, std::function<int()> start);
+    // The keys typed while the dialog is up go to the window (the session's view) instead, Escape
+    // aside, which cancels; with untilFirstFile, only until the transfer names its first file.
+    void PassKeysTo(HWND window, BOOL untilFirstFile);
+    BOOL PreTranslateMessage(MSG* msg) override;
+
     // Shortens a path to fit a width by putting "..." after its first separator and dropping whole
     // folders after it, one at a time; the text itself when nothing can be dropped. The result fits the
     // path buffer of the dialog.
@@ -41,6 +50,11 @@ protected:
 
     BOOL m_bReceive;
     CTEFileTransfer* m_pTransfer; // not owned
+    CString m_strTitle;
+    CString m_strStatus;
+    std::function<int()> m_start;
+    HWND m_hKeysTo = nullptr;
+    BOOL m_bKeysUntilFirstFile = FALSE;
 
     DECLARE_MESSAGE_MAP()
 };

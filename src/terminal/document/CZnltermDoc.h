@@ -281,7 +281,7 @@ public:
     // The connect of commands, start-up, scripts and automation: one at a time in the process (a call
     // while another runs answers FALSE at once).
     BOOL ConnectSession();
-    // The connection settings sheet; TRUE when the user pressed OK or a change was applied.
+    // The connection settings sheet; TRUE when the user pressed OK (the session is then modified).
     BOOL OpenConnectionProperties();
     void CloseConnection(BOOL fromDocument);
     BOOL Disconnect();
@@ -583,7 +583,7 @@ private:
     // The stored initial window: placement or show command of the program's main window.
     void ApplyInitialWindow();
     void ReportConnectError(int code);
-    // The connection settings sheet: TRUE when OK was pressed or a change applied; `accepted` says OK.
+    // The connection settings sheet: TRUE when OK was pressed (also in `accepted`).
     BOOL ShowConnectionProperties(BOOL& accepted);
     // The sheet for settings the connection lacks: TRUE only when it ended with OK.
     BOOL PromptMissingDetails();

@@ -203,10 +203,11 @@ BOOL CZnltermDoc::ShowConnectionProperties(BOOL& accepted) {
         return FALSE;
     accepted = sheet.DoModal() == IDOK;
     m_pConnectInfo->EndConfig(&sheet, accepted);
-    const BOOL changed = accepted || m_pConnectInfo->ConfigChanged();
-    if (changed && AfxOleGetUserCtrl())
+    // The settings take the sheet's values only on OK: a cancelled sheet changed nothing, whatever its
+    // pages had filled in (the last host offered in an empty host field) or the user typed.
+    if (accepted && AfxOleGetUserCtrl())
         SetModifiedFlag(TRUE);
-    return changed;
+    return accepted;
 }
 
 BOOL CZnltermDoc::OpenConnectionProperties() {
@@ -215,7 +216,6 @@ BOOL CZnltermDoc::OpenConnectionProperties() {
 }
 
 BOOL CZnltermDoc::PromptMissingDetails() {
-    // A change applied before Cancel is kept, but only OK goes on to connect.
     BOOL accepted = FALSE;
     ShowConnectionProperties(accepted);
     return accepted;

@@ -388,8 +388,9 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
         CString upper = saved.size() >= 4 ? saved.substr(saved.size() - 4) : saved;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        // Added in lower case, as the program's file dialogs list sessions.
         if (upper != ".ZZT")
-            saved += ".ZZT";
+            saved += ".zzt";
         if (!IsWritableSessionName(saved)) {
             AfxMessageBox((saved + "\n\rThe session cannot be saved under this name.").c_str(),
                           MB_OK | MB_ICONSTOP);

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/CView.h"
 #include "platform/ui/CommonControls.h"
@@ -311,6 +312,12 @@ public:
     afx_msg void OnKermitGet();
     afx_msg void OnKermitFinish();
     void ReceiveKermitFiles(class CKermitFileTransfer& transfer, CStringArray& names);
+    // Ends the host's Kermit server (the connection held) with the progress dialog up while the server's
+    // answer is awaited.
+    void EndKermitServer(class CKermitFileTransfer& transfer);
+    // Keys typed while typing is held wait (in order) until ReplayHeldKeys sends them on.
+    BOOL HoldKey(UINT message, UINT key, UINT repeat, UINT flags);
+    void ReplayHeldKeys();
     afx_msg void OnUpdateTransfer(CCmdUI* ui);
 
     // The session's own popup-menu entries (commands 33000 onwards): a URL, a key sequence or a script;
@@ -501,6 +508,14 @@ private:
     BOOL m_bPingRegistered = FALSE;
     BOOL m_bTransferRegistered = FALSE;
     BOOL m_bTransferRunning = FALSE;
+    // While the host's Kermit server is being ended, the typed keys wait: the server would drop them.
+    BOOL m_bHoldTyping = FALSE;
+    std::vector<MSG> m_HeldKeys;
+    // The Get Files dialog's Finish also posts Kermit Finish, which the Get does itself: that posted
+    // command is passed over (seen while the Get runs, or still to come after it).
+    BOOL m_bKermitGetRunning = FALSE;
+    BOOL m_bKermitGetFinishSeen = FALSE;
+    int m_nKermitFinishesToSkip = 0;
     // Kept for the view's life: a worker that outlived its bound may still read through it.
     std::unique_ptr<qrt::term::CHandOverComms> m_pHandOver;
     BOOL m_bCursorDrawn = FALSE;

@@ -171,7 +171,9 @@ void CZnltermView::OnOpenLocalFile() {
     CString file;
     CString arguments;
     SplitLocalFile(marked, file, arguments);
-    if (!file.empty() && QrtOpenWith(GetSafeHwnd(), file.c_str(), arguments.c_str()) != 1)
+    // Cancel in the Open With dialog, or No to running a program, is the user's answer, not an error.
+    if (!file.empty() && QrtOpenWith(GetSafeHwnd(), file.c_str(), arguments.c_str()) != 1 &&
+        GetLastError() != ERROR_CANCELLED)
         ShowExecuteError(marked);
     CancelSelection();
 }

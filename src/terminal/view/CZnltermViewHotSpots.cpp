@@ -60,6 +60,9 @@ BOOL CZnltermView::LaunchText(const CString& text) {
         return FALSE;
     if (ExecuteURL(text.c_str(), GetSafeHwnd(), 0))
         return TRUE;
+    // The user chose not to run the program, or no program to open the document with: nothing failed.
+    if (GetLastError() == ERROR_CANCELLED)
+        return FALSE;
     const CString format = "Error executing '%1'";
     const auto at = format.find("%1");
     AfxMessageBox(format.substr(0, at) + text + format.substr(at + 2), MB_OK | MB_ICONEXCLAMATION);

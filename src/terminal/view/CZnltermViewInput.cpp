@@ -25,7 +25,30 @@ constexpr int kNoPosition = -999;
 
 // ---------------------------------------------------------------- keyboard
 
+BOOL CZnltermView::HoldKey(UINT message, UINT key, UINT repeat, UINT flags) {
+    if (!m_bHoldTyping)
+        return FALSE;
+    MSG held{};
+    held.hwnd = m_hWnd;
+    held.message = message;
+    held.wParam = key;
+    held.lParam = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(repeat), static_cast<WORD>(flags)));
+    m_HeldKeys.push_back(held);
+    return TRUE;
+}
+
+void CZnltermView::ReplayHeldKeys() {
+    std::vector<MSG> keys;
+    keys.swap(m_HeldKeys);
+    for (const MSG& key : keys)
+        SendMessage(key.message, key.wParam, key.lParam);
+}
+
 void CZnltermView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (HoldKey(WM_KEYDOWN, key, repeat, flags)) {
+        CView::OnKeyDown(key, repeat, flags); // its character follows, to be held too
+        return;
+    }
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     SetTimer(kTypingTimer, 1000);
@@ -44,6 +67,10 @@ void CZnltermView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 }
 
 void CZnltermView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
+    if (HoldKey(WM_KEYUP, key, repeat, flags)) {
+        CView::OnKeyUp(key, repeat, flags);
+        return;
+    }
     CTeData* data = GetTeData();
     if (key == VK_SHIFT && data && data->GetEmulator())
         data->GetEmulator()->UpdateOnKeyPress(data, key, WM_KEYUP);
@@ -55,6 +82,8 @@ void CZnltermView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
 }
 
 void CZnltermView::OnChar(UINT ch, UINT repeat, UINT flags) {
+    if (HoldKey(WM_CHAR, ch, repeat, flags))
+        return;
     if (ch == 0x1B && m_nFinishedSelection != 0) {
         ClearSelection();
         return;

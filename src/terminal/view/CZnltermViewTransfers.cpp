@@ -29,6 +29,8 @@ constexpr const char* kMoreFilesText =
 constexpr const char* kSendTitle = "Select file(s) to send";
 constexpr const char* kDestinationTitle = "Select destination for the received file(s)";
 constexpr const char* kGetRefused = "Failed to change remote Kermit server transfer mode";
+constexpr const char* kFinishTitle = "Kermit Finish";
+constexpr const char* kFinishStatus = "Ending the host's Kermit server";
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
 // A worker ends soon after its dialog; this bounds the wait should it not.
 constexpr DWORD kWorkerEndMilliseconds = 30000;
@@ -266,6 +268,8 @@ void CZnltermView::OnZmodemReceive() {
         CZModemFileTransfer transfer(data, &names, "");
         CFileProgress progress(TRUE, &transfer, this);
         transfer.SetProgressDialog(&progress);
+        // Until the host's sender starts, what the user types is for the host (the sender's command).
+        progress.PassKeysTo(m_hWnd, TRUE);
         if (!SetTransferHold(TRUE)) {
             rules.ResetData();
             data->TelnetBinaryMode(0);
@@ -391,6 +395,14 @@ void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArra
     names.clear();
 }
 
+void CZnltermView::EndKermitServer(CKermitFileTransfer& transfer) {
+    CFileProgress progress(FALSE, &transfer, this);
+    transfer.SetProgressDialog(&progress);
+    progress.SetStart(kFinishTitle, kFinishStatus, [&transfer] { return transfer.StartSendFinish(); });
+    progress.PassKeysTo(m_hWnd, FALSE);
+    progress.DoModal();
+}
+
 void CZnltermView::OnKermitGet() {
     CTeData* data = GetTeData();
     if (!data || !IsConnected())
@@ -398,6 +410,8 @@ void CZnltermView::OnKermitGet() {
     CStringArray names;
     CKermitFileTransfer transfer(data, &names);
     transfer.SetFinishCtrlID(kCommandKermitFinish);
+    m_bKermitGetRunning = TRUE;
+    m_bKermitGetFinishSeen = FALSE;
     SetTransferHold(FALSE);
     // The Get Files dialog comes at once and the host starts its server meanwhile, what it prints going
     // to the screen; the connection is the transfer's only from the first packet on.
@@ -420,19 +434,40 @@ void CZnltermView::OnKermitGet() {
             else
                 AfxMessageBox(kGetRefused, MB_OK | MB_ICONEXCLAMATION);
         }
-        if (transfer.GetFinishCtrlID() != 0 && takeConnection())
-            transfer.SendFinish();
+        if (transfer.GetFinishCtrlID() != 0) {
+            // The dialog's Finish posted Kermit Finish as well: that one is passed over when it comes.
+            if (!m_bKermitGetFinishSeen)
+                ++m_nKermitFinishesToSkip;
+            // Typed meanwhile, keys would reach the server, which drops them: they wait for its end.
+            m_bHoldTyping = TRUE;
+            if (takeConnection())
+                EndKermitServer(transfer);
+        }
     }
     SetTransferHold(FALSE);
+    m_bKermitGetRunning = FALSE;
+    m_bHoldTyping = FALSE;
+    ReplayHeldKeys();
 }
 
 void CZnltermView::OnKermitFinish() {
+    if (m_bKermitGetRunning) {
+        m_bKermitGetFinishSeen = TRUE;
+        return;
+    }
+    if (m_nKermitFinishesToSkip > 0) {
+        --m_nKermitFinishesToSkip;
+        return;
+    }
     CTeData* data = GetTeData();
     if (!data || !IsConnected())
         return;
     CStringArray none;
     CKermitFileTransfer transfer(data, &none);
+    m_bHoldTyping = TRUE;
     if (SetTransferHold(TRUE))
-        transfer.SendFinish();
+        EndKermitServer(transfer);
     SetTransferHold(FALSE);
+    m_bHoldTyping = FALSE;
+    ReplayHeldKeys();
 }

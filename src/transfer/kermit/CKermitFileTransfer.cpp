@@ -361,6 +361,27 @@ int CKermitFileTransfer::SendFinish() {
     return 1;
 }
 
+int CKermitFileTransfer::StartSendFinish() {
+    m_progress.PostNoBar();
+    return StartWorker(KermitFinishThread);
+}
+
+UINT CKermitFileTransfer::KermitFinishThread(LPVOID parameter) {
+    auto& owner = *static_cast<CKermitFileTransfer*>(parameter);
+    try {
+        owner.SendFinish();
+    } catch (...) {
+        // The answer is not needed: an exchange that failed ends as one that got none.
+        if (owner.m_pTeData)
+            owner.m_pTeData->SetConnectionState(1);
+        owner.SetXferHold(0);
+    }
+    ReadyMessage last = owner.m_progress.Prepare(WM_XFER_DONE);
+    owner.m_nWorkers.fetch_sub(1);
+    last.Post();
+    return 0;
+}
+
 int CKermitFileTransfer::InitServer() {
     CServerInitDlg dialog(this);
     if (dialog.DoModal() == IDOK)

@@ -7,8 +7,9 @@
 // it under (the last component of the name the sender announced, decoded, with control characters
 // replaced and Kermit's upper-case normal form in lower case; never a path of the sender's choosing),
 // then the temporary file that holds the data. The files a GET asked for in text mode arrive with the
-// host's CR LF line ends turned into LF. Files that did not arrive whole are deleted and never listed.
-// Received files go into the folder given with SetReceiveFolder, else the private temporary folder.
+// host's CR LF line ends turned into LF, unless the server's attributes call a file binary. Files that
+// did not arrive whole are deleted and never listed. Received files go into the folder given with
+// SetReceiveFolder, else the private temporary folder.
 //
 // The worker holds the terminal's connection reader through the hold and resume events while it runs
 // and does not touch the object after its last message, so the object may go as soon as the progress
@@ -82,6 +83,9 @@ public:
     int SendGetCommand();
     // Ends the server (generic FINISH), holding the reader meanwhile; the answer is not needed. 1.
     int SendFinish();
+    // SendFinish on a worker, for the progress dialog, which the worker ends (WM_APP+5) once the server
+    // has answered or the wait for its answer is over; Cancel cuts the wait short. 1 when started.
+    int StartSendFinish();
     // The server-start status dialog, with the start routine on a worker: 1 when the server answered.
     int InitServer();
 
@@ -110,6 +114,7 @@ private:
     static UINT KermitSendThread(LPVOID parameter);
     static UINT KermitReceiveThread(LPVOID parameter);
     static UINT KermitServerStartThread(LPVOID parameter);
+    static UINT KermitFinishThread(LPVOID parameter);
     BOOL StartWorker(UINT (*procedure)(LPVOID));
     // Starts the server-start routine for the status dialog.
     BOOL StartServerRoutine();

@@ -336,6 +336,8 @@ bool KermitEngine::OpenReceived(const std::string& encodedName) {
         return false;
     }
     m_bytes = 0;
+    m_textFile = m_settings.textMode;
+    m_pendingCr = false;
     m_events.OnFileName(m_announced);
     m_events.OnProgress(0, 0);
     return true;
@@ -345,7 +347,7 @@ bool KermitEngine::WriteReceived(const std::string& received) {
     if (!m_file)
         return false;
     std::string data;
-    if (m_settings.textMode) {
+    if (m_textFile) {
         // Text travels with CR LF line ends (Kermit's canonical form); a line here ends with LF. A CR
         // that ends a packet waits for the first byte of the next.
         data.reserve(received.size() + 1);
@@ -366,6 +368,19 @@ bool KermitEngine::WriteReceived(const std::string& received) {
     m_bytes += data.size();
     m_events.OnProgress(m_bytes, 0);
     return true;
+}
+
+// Attributes come as a tag, a length and a value each; the type ('"') is "A" for text, "B8" for binary
+// and the like. A file whose sender does not call it text is stored byte for byte.
+void KermitEngine::ReadAttributes(const std::string& data) {
+    for (std::size_t at = 0; at + 1 < data.size();) {
+        const int length = KermitUnChar(data[at + 1]);
+        if (length < 0 || at + 2 + static_cast<std::size_t>(length) > data.size())
+            break;
+        if (data[at] == '"' && length > 0)
+            m_textFile = m_settings.textMode && data[at + 2] == 'A';
+        at += 2 + static_cast<std::size_t>(length);
+    }
 }
 
 void KermitEngine::CloseReceived(bool keep) {
@@ -390,6 +405,10 @@ void KermitEngine::CloseReceived(bool keep) {
 
 TransferResult KermitEngine::Receive() {
     KermitSetCapability(m_own, kCapabilityLongPackets);
+    // A text receive asks for the sender's attributes: a server asked for text still sends a file it
+    // finds binary as it is (C-Kermit looks at the contents), and says so in the file's type.
+    if (m_settings.textMode)
+        KermitSetCapability(m_own, kCapabilityAttributes);
     if (m_settings.parity) {
         m_own.qbin = '&';
         m_own.eightBitPrefixing = 1;
@@ -509,6 +528,9 @@ TransferResult KermitEngine::Receive() {
                 break;
             KermitSendPacket('Y', expected, "", m_checkType);
             state = DataState;
+        } else if (state == DataState && got == 'A') {
+            ReadAttributes(packet.data);
+            KermitSendPacket('Y', expected, "", m_checkType); // the file is taken
         } else if (state == DataState && got == 'D') {
             std::string bytes;
             if (!KermitDecodeData(packet.data, m_code, bytes, kKermitMaxData * 94)) {
@@ -549,6 +571,8 @@ int KermitEngine::Command(char type, const std::string& data, KermitPacket& answ
     m_checkType = 1;
     // A server that just ended a transfer may drop what arrives before it waits again: ask again.
     for (int attempt = 0; attempt < m_own.retryLimit; ++attempt) {
+        if (attempt > 0)
+            Status(KermitFormat(KT_TIMEOUT, std::to_string(attempt + 1)));
         if (!KermitSendPacket(type, 0, data, 1))
             return KermitPacketReader::Closed;
         int got = KermitReadPacket(answer, 1);

@@ -22,7 +22,8 @@ struct KermitSettings {
     int receiveBuffer = 94;  // "RecvBufSize": the longest packet offered when receiving (94 to 9024)
     int blockCheck = 1;      // "BlockCheck": 1, 2 or 3
     bool parity = false;     // the connection uses a parity bit: ask for 8-bit prefixing with "&"
-    bool textMode = false;   // the files are text in Kermit's canonical form: CR LF is stored as LF
+    bool textMode = false;   // the files are text in Kermit's canonical form: CR LF is stored as LF, unless
+                             // the sender's attributes call a file binary
     CString receiveFolder{}; // where received files go (default: the private temporary folder)
 };
 
@@ -97,6 +98,7 @@ private:
     bool OpenReceived(const std::string& encodedName);
     void CloseReceived(bool keep);
     bool WriteReceived(const std::string& data);
+    void ReadAttributes(const std::string& data);
 
     ITransferLink& m_link;
     ITransferClock& m_clock;
@@ -121,6 +123,7 @@ private:
     CString m_filePath;
     CString m_announced;
     ULONGLONG m_bytes = 0;
+    bool m_textFile = false;  // this file's CR LF is stored as LF
     bool m_pendingCr = false; // text mode: a CR at the end of a packet, until the next byte shows
     std::string m_lastAnswer; // the last packet we sent, sent again for a duplicate
 };

@@ -27,7 +27,8 @@ struct KermitParameters {
     int blockCheck = 1;
 };
 
-// Capability n (5 is long packets) lives in byte n / 6 with the bit value 2^(6 - n % 6).
+// Capability n (3 is attribute packets, 5 long packets) lives in byte n / 6 with the bit value 2^(6 - n % 6).
+constexpr int kCapabilityAttributes = 3;
 constexpr int kCapabilityLongPackets = 5;
 void KermitSetCapability(KermitParameters& parameters, int capability);
 bool KermitHasCapability(const KermitParameters& parameters, int capability);

@@ -94,29 +94,38 @@ TEST_F(HelpTest, RightClickAsksForTheControlsTopicAndLogsWhenSwitchedOn) {
     }
 }
 
-TEST_F(HelpTest, UnnamedControlsF1AndHelpModeAskForNothing) {
+TEST_F(HelpTest, UnnamedControlsAskForNothingF1AndHelpModeForTheDialogsTopic) {
     SetLogging(HKEY_CURRENT_USER, "Common", 1);
     CHelpDialog dialog(IDD_HELP_TEST, nullptr);
+    CString logged;
     qrt::ui::ExpectDialog(IDD_HELP_TEST, [&](ModalWindow& w) {
         // A static with no identifier (-1) ends the request silently: no box, no help.
         HWND label = ::GetWindow(w.Item(IDC_HELP_EDIT), GW_HWNDPREV);
         ASSERT_EQ(::GetDlgCtrlID(label), -1);
         EXPECT_EQ(::SendMessage(w.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(label), 0), 0);
-        // F1 shows nothing and answers 0.
+        EXPECT_TRUE(qrt::ui::HelpRequests().empty());
+        // F1 on any control asks for the dialog's topic, as a Help button would, and answers 0.
         HELPINFO info;
         info.iCtrlId = IDC_HELP_EDIT;
+        qrt::ui::ExpectMessageBox(IDOK, &logged);
         EXPECT_EQ(::SendMessage(w.Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 0);
-        // Help mode: 1 over a control, 0 elsewhere.
+        // Help mode: 1 over a control (asking as F1 does), 0 elsewhere.
         RECT rect;
         ::GetWindowRect(w.Item(IDC_HELP_CHECK), &rect);
         ::SetCursorPos(rect.left + 2, rect.top + 2);
+        qrt::ui::ExpectMessageBox(IDOK);
         EXPECT_EQ(::SendMessage(w.Handle(), WM_COMMANDHELP, 0, 0), 1);
         ::SetCursorPos(-500, -500);
         EXPECT_EQ(::SendMessage(w.Handle(), WM_COMMANDHELP, 0, 0), 0);
         w.Press(IDCANCEL);
     });
     dialog.DoModal();
-    EXPECT_TRUE(qrt::ui::HelpRequests().empty());
+    EXPECT_EQ(logged, "/opt/quorbis/bin/qrtterm.hlp\nHELP_WM_HELP\n\n131972 = 0x20384");
+    ASSERT_EQ(qrt::ui::HelpRequests().size(), 2u);
+    for (const qrt::ui::HelpRequest& request : qrt::ui::HelpRequests()) {
+        EXPECT_EQ(request.command, HELP_CONTEXT);
+        EXPECT_EQ(request.data, DWORD_PTR{IDD_HELP_TEST + 0x20000});
+    }
 }
 
 TEST_F(HelpTest, PagesAndSheetsOnTheBases) {

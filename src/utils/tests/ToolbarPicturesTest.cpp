@@ -13,7 +13,7 @@ constexpr COLORREF kOtherBackground = RGB(255, 0, 255);
 
 std::vector<ToolbarPicture> AllPictures() {
     std::vector<ToolbarPicture> all;
-    for (int i = static_cast<int>(ToolbarPicture::Separator); i <= static_cast<int>(ToolbarPicture::ExitDoor);
+    for (int i = static_cast<int>(ToolbarPicture::Separator); i <= static_cast<int>(ToolbarPicture::Database);
          ++i)
         all.push_back(static_cast<ToolbarPicture>(i));
     return all;

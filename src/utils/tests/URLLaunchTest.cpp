@@ -252,13 +252,16 @@ TEST_F(LaunchTest, DocumentWithoutApplicationLetsTheUserChooseOne) {
     EXPECT_EQ(requests[1].kind, Kind::Program);
     EXPECT_EQ(requests[1].argv, (CStringArray{program, document}));
 
-    // Cancelled: a file URL reports that it could not be opened.
-    requests.clear();
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
-                         [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
-    CString shown;
-    qrt::ui::ExpectMessageBox(IDOK, &shown);
-    EXPECT_FALSE(ExecuteURL(FileURL(document).c_str(), nullptr, 0));
-    EXPECT_EQ(requests.size(), 1u);
-    EXPECT_EQ(shown, "The specified program or document could not be opened.");
+    // Cancelled: the user's answer, reported to the caller as such and with no box.
+    for (const bool viaUrl : {true, false}) {
+        requests.clear();
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+        if (viaUrl)
+            EXPECT_FALSE(ExecuteURL(FileURL(document).c_str(), nullptr, 0));
+        else
+            EXPECT_EQ(QrtOpenWith(nullptr, document.c_str(), nullptr), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED)) << viaUrl;
+        EXPECT_EQ(requests.size(), 1u);
+    }
 }

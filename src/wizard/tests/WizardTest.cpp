@@ -454,6 +454,17 @@ TEST_F(WizardTest, ExistingSessionFilesGetANumberedNameAndReplacingAsks) {
         EXPECT_EQ(ActiveDialog(w), IDD_SHORTCUT);
         w.Press(IDCANCEL);
     });
+    // A host that ends in a digit keeps its number apart; sessions saved in lower case count too.
+    for (const char* name : {"10.0.0.1.zzt", "10.0.0.1 (2).zzt"})
+        qrt::test::WriteFile(m_personalFolder + name, "x");
+    Run([](ModalWindow& w) {
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        w.SetText(IDC_HOST, "10.0.0.1");
+        ASSERT_TRUE(NextUntil(w, IDD_SAVE_AS));
+        EXPECT_EQ(w.GetText(IDC_FILE_NAME), "10.0.0.1 (3)");
+        w.Press(IDCANCEL);
+    });
     EXPECT_TRUE(m_launched.empty());
 }
 

@@ -1,8 +1,12 @@
 // Controls in a modeless dialog driven as a user would: the notifications their parent hears, the
 // values the framework objects read back, and the edge behaviour of each control.
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include <QApplication>
+#include <QWidget>
 
 #include "platform/Resources.h"
 #include "platform/ui/CDialog.h"
@@ -11,8 +15,14 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "support/TestSupport.h"
+
+// The shortcut step of Qt's key handling, as a key press from the window system takes it (QtTest's way in).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
 
 namespace {
 
@@ -31,6 +41,8 @@ enum : int {
     IDC_EDITABLE = 311,
     IDC_CHOICES = 312,
     IDC_THREE = 313,
+    IDC_MNEMONIC_BOX = 314,
+    IDC_MNEMONIC_PUSH = 315,
     IDB_STRIP = 320,
 };
 
@@ -49,6 +61,8 @@ const DialogItem kHostItems[] = {
     {DialogControl::ComboBox, IDC_EDITABLE, nullptr, CBS_DROPDOWN, 240, 110, 60, 60},
     {DialogControl::ComboBox, IDC_CHOICES, nullptr, CBS_DROPDOWNLIST, 240, 125, 60, 60},
     {DialogControl::CheckBox, IDC_THREE, "Three", BS_AUTO3STATE, 240, 140, 60, 10},
+    {DialogControl::CheckBox, IDC_MNEMONIC_BOX, "&Binary", 0, 110, 135, 60, 10},
+    {DialogControl::PushButton, IDC_MNEMONIC_PUSH, "&Get", 0, 110, 147, 60, 12},
 };
 const DialogTemplate kHost = MakeDialogTemplate("Host", WS_POPUP | WS_CAPTION, 300, 160, kHostItems);
 
@@ -428,6 +442,25 @@ TEST_F(ControlsTest, StandardControlsFollowTheirStyles) {
     EXPECT_EQ(w.GetCheck(IDC_THREE), BST_CHECKED);
     w.Press(IDC_THREE);
     EXPECT_EQ(w.GetCheck(IDC_THREE), BST_INDETERMINATE);
+}
+
+// Alt and a button's letter click it before the next key is read: Enter typed right behind Alt+B must
+// find the box checked.
+TEST_F(ControlsTest, AButtonsMnemonicClicksItAtOnce) {
+    QWidget* window = qrt::ui::WidgetOf(host.m_hWnd);
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QApplication::activeWindow() != window && std::chrono::steady_clock::now() < deadline)
+        qrt::ui::ProcessPendingEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window) << "a mnemonic works in the active window only";
+    for (const auto& [id, key] : {std::pair{IDC_MNEMONIC_BOX, Qt::Key_B}, std::pair{IDC_MNEMONIC_PUSH, Qt::Key_G}}) {
+        SCOPED_TRACE(id);
+        host.heard.clear();
+        EXPECT_TRUE(qt_sendShortcutOverrideEvent(window, 0, key, Qt::AltModifier));
+        EXPECT_TRUE(host.Heard(WM_COMMAND, BN_CLICKED, id));
+    }
+    EXPECT_EQ(Window().GetCheck(IDC_MNEMONIC_BOX), BST_CHECKED);
 }
 
 TEST_F(ControlsTest, ToolTipsAskTheirWindowForCallbackText) {

@@ -370,6 +370,13 @@ TEST_F(FrameTest, SaveOpenRecentFilesAndTheSavePrompt) {
     app->LoadStdProfileSettings(4);
     ASSERT_EQ(app->GetRecentFiles().size(), 2u);
     EXPECT_EQ(app->GetRecentFiles()[1], path);
+    // A recent file chosen and then not opened (Cancel to the save prompt) stays in the list.
+    doc->SetModifiedFlag();
+    qrt::ui::ExpectMessageBox(IDCANCEL);
+    app->OnCmdMsg(ID_FILE_MRU_FILE1 + 1, CN_COMMAND, nullptr);
+    EXPECT_EQ(doc->GetPathName(), second);
+    ASSERT_EQ(app->GetRecentFiles().size(), 2u);
+    doc->SetModifiedFlag(FALSE);
     std::filesystem::remove(path);
     CString failure;
     qrt::ui::ExpectMessageBox(IDOK, &failure);

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -103,6 +108,52 @@ TEST_F(PrintingTest, AbandonedRawJobsLeaveNothing) {
     ClosePrinter(handle);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::is_empty(folder)) << "no spool file is left behind";
+}
+
+// Holds a pipe open for reading and writing (so that a writer's open never waits) and reads what
+// arrives until `expected` bytes are there or 20 s have passed.
+class PipeReader {
+public:
+    explicit PipeReader(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+    ~PipeReader() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    std::string Read(size_t expected) {
+        std::string data;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_fd >= 0 && data.size() < expected && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0)
+                data.append(buffer, static_cast<size_t>(n));
+        }
+        return data;
+    }
+
+private:
+    int m_fd;
+};
+
+// A device or pipe as the output (/dev/null, a printer's device) is written in place, never replaced by
+// a plain file; a pipe stands in for the device here.
+TEST_F(PrintingTest, DeviceOutputIsWrittenInPlace) {
+    const std::string pipe = folder + "/device";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    PipeReader reader(pipe);
+    const std::string data = AllBytes();
+    EXPECT_NE(RawJob("FILE:" + pipe, data), 0u);
+    EXPECT_EQ(reader.Read(data.size()), data);
+    RawJob("FILE:" + pipe, "lost", false); // abandoned: the device stays where it was
+    struct stat status {};
+    ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no part file is left beside it";
 }
 
 TEST_F(PrintingTest, FolderPrinterKeepsOneFilePerJob) {

@@ -9,6 +9,9 @@
 #include "platform/SpoolerHost.h"
 #include "platform/UserName.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/GdiObjects.h"
+#include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "utils/RegistryHelpers.h"
 
@@ -26,6 +29,9 @@ protected:
         qrt::ui::ResetAutomation();
         const CString key = MonitorRegistryPath(kMonitor) + "\\LPT1:";
         SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, "pc1", 0, 0);
+        // A local port of the machine, as the system keeps them.
+        SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", "COM1:", REG_SZ,
+                    "9600,n,8,1", 0, 0);
         const CString spool = qrt::test::TestHome() + "/spool/";
         std::filesystem::create_directories(spool);
         SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
@@ -41,12 +47,16 @@ protected:
 };
 
 TEST_F(AddPortWizard, LprPortIsMadeWithDefaultsAndStored) {
-    CString warning;
+    CString warning, localWarning;
     qrt::ui::ExpectModal(ModalMatch::Sheet("Add QRT Remote Printer Port"), [&](ModalWindow& w) {
         EXPECT_EQ(w.ActivePage(), 0);
         w.Press(ID_WIZNEXT);
-        w.SetText(kNameEdit, "lpt1"); // the port LPT1: in another case
+        w.SetText(kNameEdit, "lpt1"); // the monitor's port LPT1: in another case
         qrt::ui::ExpectMessageBox(IDOK, &warning);
+        w.Press(ID_WIZNEXT);
+        EXPECT_EQ(w.ActivePage(), 1);
+        w.SetText(kNameEdit, "com1"); // the machine's port COM1:
+        qrt::ui::ExpectMessageBox(IDOK, &localWarning);
         w.Press(ID_WIZNEXT);
         EXPECT_EQ(w.ActivePage(), 1);
         w.SetText(kNameEdit, "office laser");
@@ -72,6 +82,7 @@ TEST_F(AddPortWizard, LprPortIsMadeWithDefaultsAndStored) {
     CString server, monitor = kMonitor;
     EXPECT_TRUE(host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()));
     EXPECT_EQ(warning, "A port called 'lpt1' already exists. Please enter a different name.");
+    EXPECT_EQ(localWarning, "A port called 'com1' already exists. Please enter a different name.");
 
     const CString key = MonitorRegistryPath(kMonitor) + "\\office laser";
     CString value;
@@ -85,6 +96,62 @@ TEST_F(AddPortWizard, LprPortIsMadeWithDefaultsAndStored) {
     CString name = "office laser";
     EXPECT_TRUE(host.Monitor().pfnOpenPort(name.data(), &port));
     host.Monitor().pfnClosePort(port);
+}
+
+// Every page draws the wizard picture in its frame: the bitmap centred, the rest of the frame in the
+// colour of the bitmap's top-left pixel, a black one-pixel border.
+TEST_F(AddPortWizard, EveryPageDrawsTheWizardPicture) {
+    const auto drawn = [](ModalWindow& w) {
+        HWND picture = w.Item(1001);
+        EXPECT_NE(picture, nullptr);
+        if (!picture)
+            return std::vector<COLORREF>();
+        constexpr int kWidth = 130, kHeight = 240;
+        HDC memory = CreateCompatibleDC(nullptr);
+        HBITMAP target = CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(memory, target);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.CtlID = 1001;
+        item.hwndItem = picture;
+        item.hDC = memory;
+        item.rcItem = RECT{0, 0, kWidth, kHeight};
+        ::SendMessage(GetParent(picture), WM_DRAWITEM, 1001, reinterpret_cast<LPARAM>(&item));
+        CDC* dc = CDC::FromHandle(memory);
+        // Corner (border), just inside it (filled), the middle (the picture's own pixels).
+        std::vector<COLORREF> pixels = {dc->GetPixel(0, 0), dc->GetPixel(kWidth - 1, kHeight - 1),
+                                        dc->GetPixel(2, 2), dc->GetPixel(kWidth - 3, kHeight - 3),
+                                        dc->GetPixel(kWidth / 2, kHeight / 2 - 40)};
+        SelectObject(memory, old);
+        DeleteObject(target);
+        DeleteDC(memory);
+        return pixels;
+    };
+    std::vector<std::vector<COLORREF>> pages;
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        pages.push_back(drawn(w));
+        w.Press(ID_WIZNEXT);
+        w.SetText(kNameEdit, "picture");
+        pages.push_back(drawn(w));
+        w.Press(ID_WIZNEXT);
+        pages.push_back(drawn(w));
+        w.SetText(kHostCombo, "pc2");
+        w.Press(ID_WIZNEXT);
+        pages.push_back(drawn(w));
+        qrt::ui::SaveWindowImage(w.Handle(), qrt::test::TestHome() + "/add-port-wizard-picture.png");
+        w.Press(IDCANCEL);
+    });
+    CString server, monitor = kMonitor;
+    EXPECT_FALSE(host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()));
+    ASSERT_EQ(pages.size(), 4u);
+    for (const auto& pixels : pages) {
+        ASSERT_EQ(pixels.size(), 5u);
+        EXPECT_EQ(pixels[0], RGB(0, 0, 0));
+        EXPECT_EQ(pixels[1], RGB(0, 0, 0));
+        EXPECT_EQ(pixels[2], RGB(16, 64, 128)); // the bitmap's ground fills the frame
+        EXPECT_EQ(pixels[3], RGB(16, 64, 128));
+        EXPECT_NE(pixels[4], RGB(16, 64, 128)); // the picture itself
+    }
 }
 
 TEST_F(AddPortWizard, CancelledWizardAddsNothing) {

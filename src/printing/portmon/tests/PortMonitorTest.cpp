@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
 #include "platform/SpoolerHost.h"
 #include "platform/Synchronization.h"
 #include "support/TestSupport.h"
@@ -181,6 +182,21 @@ TEST_F(PortMonitorTest, PortEntriesRefuseWhatDoesNotFitTheDocumentState) {
     SetMessageBoxHandler({});
 }
 
+TEST_F(PortMonitorTest, TraceLogFollowsEachWorkerThroughThePortListLock) {
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    HANDLE port = nullptr;
+    CString unknown = "nosuch";
+    EXPECT_FALSE(host.Monitor().pfnOpenPort(unknown.data(), &port));
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectory(windows, sizeof windows);
+    const std::string log = qrt::test::ReadFile(std::string(windows) + "/QRTPMON.LOG");
+    EXPECT_EQ(log.rfind("InitializeMonitorEx (", 0), 0u) << log; // made anew by the initialisation
+    EXPECT_NE(log.find("  Entering port list lock\r\n  Entered port list lock\r\nOpenPort (nosuch)\r\n"
+                       "Leaving OpenPort (FALSE)\r\n  Leaving port list lock\r\n  Left port list lock\r\n"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(PortMonitorTest, RefusedJobStaysQueuedWithAnErrorLineAndIsDeliveredLater) {
     daemon.Refuse(true);
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
@@ -290,8 +306,11 @@ TEST_F(PortMonitorTest, JobsAreToldApartAndRecordedDeliveredByTheirIdentity) {
     const DWORD printType = 9, jobId = 31;
     SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "PrintType", REG_DWORD, &printType, 0, 1);
     SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "JobId", REG_DWORD, &jobId, 0, 1);
-    for (auto [value, text] : {std::pair{"Printer", "Office Laser"}, {"JobUuid", "urn:uuid:forgotten"},
-                               {"Host", "127.0.0.1"}, {"Queue", "lp"}, {"User", "tester"}})
+    for (auto [value, text] : {std::pair{"Printer", "Office Laser"},
+                               {"JobUuid", "urn:uuid:forgotten"},
+                               {"Host", "127.0.0.1"},
+                               {"Queue", "lp"},
+                               {"User", "tester"}})
         SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), value, REG_SZ, text, 0, 1);
     SetJobIdentity("Office Laser", jobId, "urn:uuid:new");
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));

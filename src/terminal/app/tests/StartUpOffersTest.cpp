@@ -315,7 +315,7 @@ TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
         CZnltermDoc* document = m_app->GetActiveSessionDocument();
         ASSERT_NE(document, nullptr);
         EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "neptune");
-        EXPECT_EQ(document->GetPathName(), folder + "/neptune.ZZT");
+        EXPECT_EQ(document->GetPathName(), folder + "/neptune.zzt");
         EXPECT_EQ(m_app->m_strPersonalFolder, folder);
         MSG posted{};
         ASSERT_TRUE(

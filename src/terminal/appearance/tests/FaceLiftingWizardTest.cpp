@@ -3,6 +3,9 @@
 // Cancel putting it all back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <QImage>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/LayoutCheck.h"
 #include "rules/CActiveRule.h"
 #include "rules/CParseDetails.h"
@@ -20,6 +24,7 @@
 #include "terminal/appearance/FaceLiftingWizard.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "support/TestSupport.h"
 #include "terminal/view/tests/ViewInFrame.h"
 
 namespace qrt::term::appearance {
@@ -232,7 +237,39 @@ TEST_F(FaceLiftingWizardTest, CancelPutsBackWhatTheVisitedStepsChanged) {
     EXPECT_TRUE(WizardRuleKinds(m_document->GetSessionRules()).empty());
 }
 
+// Each step's Help asks for that step's topic, which the terminal keeps as a context request.
+TEST_F(FaceLiftingWizardTest, EveryStepsHelpAsksForItsTopic) {
+    qrt::ui::ClearHelpRequests();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PropertySheet), [&](ModalWindow& w) {
+        for (int step = 0; step < 5; ++step) {
+            ASSERT_TRUE(w.IsEnabled(IDHELP)) << step;
+            ASSERT_TRUE(w.Press(IDHELP));
+            if (step < 4) {
+                ASSERT_TRUE(w.Press(ID_WIZNEXT));
+            }
+        }
+        ASSERT_TRUE(w.Press(IDCANCEL));
+    });
+    RunFaceLiftingWizard(m_document, m_frame);
+    std::vector<DWORD_PTR> asked;
+    for (const qrt::ui::HelpRequest& request : qrt::ui::HelpRequests()) {
+        EXPECT_EQ(request.command, static_cast<UINT>(HELP_CONTEXT));
+        asked.push_back(request.data);
+    }
+    EXPECT_EQ(asked, (std::vector<DWORD_PTR>{0x20851, 0x20850, 0x2006B, 0x20853, 0x20075}));
+}
+
 TEST_F(FaceLiftingWizardTest, StartedForANewSessionEveryStepIsFilledWithSamples) {
+    // A desktop with no office programs: the Office entries are reported as ineffective.
+    const std::string programs = qrt::test::TestHome() + "/no-office";
+    std::filesystem::create_directories(programs);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", programs.c_str(), 1);
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+    } restore{savedPath};
     CString question, office;
     qrt::ui::ExpectMessageBox(IDYES, &question);
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PropertySheet), [&](ModalWindow& w) {

@@ -203,7 +203,7 @@ TEST_F(WizardFileTest, EveryWizardKeyReachesTheSessionAndTheSessionIsSaved) {
     EXPECT_EQ(m_document.m_Session.runAsXClient, 1u);
     EXPECT_FALSE(start.learnMode);
 
-    const std::string saved = m_folder + "/sessions/saturn.ZZT";
+    const std::string saved = m_folder + "/sessions/saturn.zzt";
     EXPECT_EQ(start.savedPath, saved);
     EXPECT_EQ(start.personalFolder, m_folder + "/sessions");
     CZnltermDoc reread;
@@ -225,7 +225,7 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
     Write("Shortcut", "Filename", m_folder + "/sessions/titan");
     Write("Shortcut", "DesktopShortcut", "Titan");
     Read();
-    EXPECT_NE(qrt::test::ReadFile(fresh + "/Titan.desktop").find("titan.ZZT"), std::string::npos);
+    EXPECT_NE(qrt::test::ReadFile(fresh + "/Titan.desktop").find("titan.zzt"), std::string::npos);
 
     // A file stands where the folder would be.
     qrt::test::WriteFile(m_folder + "/blocked", "x");
@@ -235,7 +235,7 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
     Write("Shortcut", "DesktopShortcut", "Rhea");
     CString shown;
     qrt::ui::ExpectMessageBox(IDOK, &shown);
-    EXPECT_EQ(Read().savedPath, m_folder + "/sessions/rhea.ZZT");
+    EXPECT_EQ(Read().savedPath, m_folder + "/sessions/rhea.zzt");
     EXPECT_NE(shown.find("\"Rhea\" could not be created"), CString::npos) << shown;
     EXPECT_NE(shown.find(m_folder + "/blocked/Desktop"), CString::npos) << shown;
 }
@@ -243,13 +243,13 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
 TEST_F(WizardFileTest, SessionFileNamesGetTheirExtensionOnceAndUnsafeNamesAreRefused) {
     fs::create_directories(m_folder + "/elsewhere");
     ASSERT_EQ(
-        ::symlink((m_folder + "/elsewhere/target").c_str(), (m_folder + "/sessions/linked.ZZT").c_str()), 0);
+        ::symlink((m_folder + "/elsewhere/target").c_str(), (m_folder + "/sessions/linked.zzt").c_str()), 0);
     struct Case {
         std::string filename;
         std::string saved; // "" when refused
     };
     const Case cases[] = {
-        {m_folder + "/sessions/plain", m_folder + "/sessions/plain.ZZT"},
+        {m_folder + "/sessions/plain", m_folder + "/sessions/plain.zzt"},
         {m_folder + "/sessions/kept.zzt", m_folder + "/sessions/kept.zzt"},
         {m_folder + "/sessions/Kept.ZzT", m_folder + "/sessions/Kept.ZzT"},
         {m_folder + "/no-such-folder/name", ""},
@@ -292,7 +292,7 @@ TEST_F(WizardFileTest, OnlyTheWizardsKeysAreObeyedAndTheShortcutStaysOnTheDeskto
     EXPECT_EQ(m_document.m_Session.iconFile, "");
     EXPECT_FALSE(fs::exists(m_folder + "/escaped.desktop"));
     EXPECT_TRUE(fs::is_empty(m_folder + "/Desktop"));
-    EXPECT_EQ(start.savedPath, m_folder + "/sessions/venus.ZZT");
+    EXPECT_EQ(start.savedPath, m_folder + "/sessions/venus.zzt");
 }
 
 // Whatever file is named, only a whole description is taken: the suite's other files, damaged or foreign

@@ -1,11 +1,13 @@
 // The icon library "QRTICON.DLL": a resource-only library of 16 x 15 button pictures on the mask colour
-// RGB(255, 0, 255), numbered from 201. The terminal's toolbar, its configuration page and the button
-// dialog load it by name and enumerate its bitmaps; 201 to 203 are the pictures new entries start with
-// (an action, a sequence to send, a script).
+// RGB(255, 0, 255), numbered from 201, and the pictures of the face-lifting wizard's sample entries under
+// the numbers those name. The terminal's toolbar, its configuration page and the button dialog load it by
+// name and enumerate its bitmaps; 201 to 203 are the pictures new entries start with (an action, a
+// sequence to send, a script).
 #include <vector>
 
 #include "platform/Resources.h"
 #include "terminal/toolbars/ButtonPictures.h"
+#include "utils/ToolbarPictures.h"
 
 namespace {
 
@@ -33,11 +35,27 @@ const Picture kPictures[] = {
 constexpr UINT kFirstPicture = 201;
 constexpr std::size_t kPictureCount = sizeof kPictures / sizeof kPictures[0];
 
+// The pictures of the face-lifting wizard's sample entries, by the numbers the entries name.
+const struct {
+    UINT id;
+    ToolbarPicture picture;
+} kSamplePictures[] = {
+    {1020, ToolbarPicture::TextEditor},    {1030, ToolbarPicture::RichText},      {1040, ToolbarPicture::Calculator},
+    {1100, ToolbarPicture::Spreadsheet},   {1110, ToolbarPicture::WordProcessor}, {1120, ToolbarPicture::Database},
+    {5020, ToolbarPicture::Envelope},      {5130, ToolbarPicture::Globe},         {6214, ToolbarPicture::Users},
+    {6230, ToolbarPicture::FolderListing}, {6232, ToolbarPicture::Printer},       {6236, ToolbarPicture::Processes},
+};
+constexpr COLORREF kMask = RGB(255, 0, 255);
+constexpr COLORREF kGlobeColour = RGB(0, 96, 192);
+
 const ResourceEntry* MakeEntries(std::size_t* count) {
     static const std::vector<std::vector<unsigned char>> data = [] {
         std::vector<std::vector<unsigned char>> made;
         for (const Picture& p : kPictures)
             made.push_back(MakeButtonPicture(p.shape, p.colour));
+        for (const auto& sample : kSamplePictures)
+            made.push_back(EncodeBitmapFile(DrawToolbarPicture(sample.picture, kGlobeColour, kMask),
+                                            kToolbarPictureWidth, kToolbarPictureHeight));
         return made;
     }();
     static const std::vector<ResourceEntry> entries = [] {
@@ -45,6 +63,11 @@ const ResourceEntry* MakeEntries(std::size_t* count) {
         for (std::size_t i = 0; i < kPictureCount; ++i)
             made.push_back(
                 ResourceEntry{RT_BITMAP, MAKEINTRESOURCE(kFirstPicture + i), data[i].data(), data[i].size()});
+        for (std::size_t i = 0; i < std::size(kSamplePictures); ++i) {
+            const auto& bitmap = data[kPictureCount + i];
+            made.push_back(ResourceEntry{RT_BITMAP, MAKEINTRESOURCE(kSamplePictures[i].id), bitmap.data(),
+                                         bitmap.size()});
+        }
         return made;
     }();
     *count = entries.size();

@@ -132,12 +132,11 @@ TEST_F(HotSpotTest, AClickCarriesOutTheRulesAction) {
 TEST_F(HotSpotTest, AProgramNamedByScreenTextRunsOnlyWhenTheUserAgrees) {
     ShowRule("run-me", OPERATION_APPLICATION, "file:///usr/bin/true --flag");
     CString question;
-    CString outcome;
+    // No is the user's answer: no error follows it (a second box would be left unanswered).
     qrt::ui::ExpectMessageBox(IDNO, &question);
-    qrt::ui::ExpectMessageBox(IDOK, &outcome);
     Click(7, 1);
+    qrt::ui::ProcessPendingEvents();
     EXPECT_NE(question.find("/usr/bin/true"), CString::npos) << question;
-    EXPECT_NE(outcome.find("Error executing"), CString::npos) << outcome;
     EXPECT_TRUE(m_launched.empty());
 
     qrt::ui::ExpectMessageBox(IDYES);

@@ -68,6 +68,19 @@ TEST_F(ViewDropTest, DroppedTextIsTypedWithoutForeignControlCharacters) {
     EXPECT_EQ(m_comms.Written(), "ls -l[2J\r");
 }
 
+// The view's own drags offer the text twice, wide and as UTF-8: all of it is typed, once.
+TEST_F(ViewDropTest, TextOfferedWideAndNarrowIsTypedWhole) {
+    COleDataSource source;
+    const char16_t wide[] = u"file165 -l";
+    const char narrow[] = "file165 -l";
+    source.CacheGlobalData(CF_UNICODETEXT, Block(wide, sizeof wide));
+    source.CacheGlobalData(CF_TEXT, Block(narrow, sizeof narrow));
+    EXPECT_EQ(DropOnView(source), DROPEFFECT_COPY);
+    EXPECT_TRUE(qrt::term::testing::PumpUntil([&] { return m_comms.Written().size() >= 10; }));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_comms.Written(), "file165 -l");
+}
+
 TEST_F(ViewDropTest, DroppedUrlsAreTypedWithAHiddenPasswordAndOtherDataIsRefused) {
     HGLOBAL list = CreateURLList(2);
     list = AddURLToList(list, "telnet://ann:secret@pluto.example", "pluto.example");

@@ -318,6 +318,57 @@ TEST_F(KermitTransfer, AnUndecodableDataPacketIsToldAsADamagedDataPacket) {
     EXPECT_EQ(result.reason, "Data packet failure, inbound packet [D].");
 }
 
+// A text receive asks for attributes and stores CR LF as LF, unless the sender calls the file binary: a
+// server asked for text still sends what it finds binary as it is.
+TEST_F(KermitTransfer, ATextReceiveKeepsAFileTheSenderCallsBinaryByteForByte) {
+    struct Case {
+        const char* attributes; // none: the sender does not offer attribute packets
+        const char* stored;
+    };
+    for (const Case& c : {Case{nullptr, "a\nb\r"}, Case{"\"!A", "a\nb\r"}, Case{"\"\"B8", "a\r\nb\r"},
+                          Case{"1\"12\"!A", "a\nb\r"}}) {
+        SCOPED_TRACE(c.attributes ? c.attributes : "(none)");
+        const std::string folder = Folder("text-attributes");
+        SimWorld world;
+        RecordingEvents events;
+        TransferResult result;
+        bool offered = false;
+        world.Run(
+            [&] {
+                KermitEngine engine(world.End(0), world, events, {.textMode = true, .receiveFolder = folder});
+                result = engine.Receive();
+            },
+            [&] {
+                KermitPacketReader reader(world.End(1), world, 94);
+                KermitPacket answer;
+                // MAXL 94, TIME 10, no padding, EOL CR, QCTL '#', QBIN 'Y', block check 1, REPT '~', and
+                // the attribute capability when the case has attributes.
+                std::vector<std::pair<char, std::string>> packets = {
+                    {'S', c.attributes ? "~* @-#Y1~(" : "~* @-#Y1~"}, {'F', "X.TXT"}};
+                if (c.attributes)
+                    packets.push_back({'A', c.attributes});
+                // A CR LF split across packets, and a CR that ends the file.
+                packets.insert(packets.end(), {{'D', "a#M"}, {'D', "#Jb#M"}, {'Z', ""}, {'B', ""}});
+                int sequence = 0;
+                for (const auto& [type, data] : packets) {
+                    const std::string packet = KermitBuildPacket(type, sequence++, data, 1, 13);
+                    world.End(1).Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size());
+                    if (reader.Read(answer, 10000, 1, false) != 'Y')
+                        break;
+                    if (type == 'S') {
+                        KermitParameters ours;
+                        KermitUnpackInit(ours, answer.data);
+                        offered = KermitHasCapability(ours, kCapabilityAttributes);
+                    }
+                }
+            });
+        EXPECT_TRUE(result.ok) << result.reason;
+        EXPECT_TRUE(offered);
+        ASSERT_EQ(events.received.size(), 1u);
+        EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), c.stored);
+    }
+}
+
 // A server played by hand: answers the generic command as told, then sends the asked files.
 TEST_F(KermitTransfer, GetFromAServerAndFinish) {
     for (bool binary : {true, false}) {

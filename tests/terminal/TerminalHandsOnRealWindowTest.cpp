@@ -1,0 +1,822 @@
+// A person at the terminal, with only real X pointer and key events on Xvfb with openbox: whatever they
+// click, drag or close, the keys they type next reach the host (checked on the host's side, with no click
+// in the screen first), nothing reaches the host that they did not send, and nothing they keep is lost.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "../connections/TelnetPeer.h"
+#include "TerminalTestSupport.h"
+#include "connections/settings/CConnectInfo.h"
+#include "connections/telnet/TelnetPlugin.h"
+#include "engine/CTeData.h"
+#include "platform/ProfileFile.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/WindowSystem.h"
+#include "support/QuietProcess.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CMainFrame.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalCommandLine.h"
+#include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/scripts/CScriptEngine.h"
+#include "terminal/toolbars/CConfigToolBar.h"
+#include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/MRUList.h"
+
+using namespace qrt::term::testing;
+using qrt::test::ClickAt;
+using qrt::test::Xdo;
+
+namespace {
+
+void Shoot(const std::string& name) {
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
+}
+
+QPoint CentreOf(QWidget* widget) {
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+QPoint CentreOf(CWnd* window) {
+    QWidget* widget = window ? qrt::ui::WidgetOf(window->GetSafeHwnd()) : nullptr;
+    return widget ? CentreOf(widget) : QPoint();
+}
+
+// The terminal on the child's display, started on a session file for a typing host (adjusted as asked),
+// its window up and active; connected unless the session says otherwise. Problem() is 0 when ready.
+// A peer's port given: the session connects there instead (the typing host then stays unconnected). A
+// command line given (made for the typing host's port): the program starts on it instead of the session.
+class HandsOn {
+public:
+    HandsOn(const std::vector<std::string>& args, const std::function<void(CZnltermDoc&)>& adjust = {},
+            bool connect = true, unsigned short peerPort = 0,
+            const std::function<std::string(unsigned short)>& commandLine = {}) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("DISPLAY", args.at(0).c_str(), 1);
+        m_session = args.at(1);
+        if (host.Port() == 0) {
+            m_problem = 9;
+            return;
+        }
+        if (commandLine) {
+            terminal.emplace(commandLine(host.Port()));
+        } else {
+            WriteLoopbackSession(m_session, peerPort ? peerPort : host.Port(), adjust);
+            terminal.emplace("\"" + m_session + "\"");
+        }
+        if (!terminal->Started() || !terminal->View()) {
+            m_problem = 10;
+            return;
+        }
+        if (connect && !PumpUntil([&] {
+                return terminal->Document()->IsConnected() && (peerPort || host.Connected());
+            })) {
+            m_problem = 11;
+            return;
+        }
+        frame = dynamic_cast<CMainFrame*>(terminal->App().m_pMainWnd);
+        QMenuBar* bar = frame ? qrt::test::MenuBarOf(frame) : nullptr;
+        QWidget* window = bar ? bar->window() : nullptr;
+        if (!window || !PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
+            m_problem = 12;
+    }
+    int Problem() const { return m_problem; }
+    const std::string& Session() const { return m_session; }
+    CZnltermView* View() const { return terminal->View(); }
+    QMenuBar* Bar() const { return qrt::test::MenuBarOf(frame); }
+    QPoint ViewCentre() const { return CentreOf(View()); }
+    // The centre of a cell of the screen, on the screen.
+    QPoint CellCentre(int row, int column) const {
+        const RECT cell = View()->CellRectToPixels(row, column, 1, 1);
+        POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        View()->ClientToScreen(&centre);
+        return QPoint(centre.x, centre.y);
+    }
+    // The top left corner of a cell, on the screen.
+    QPoint CellCorner(int row, int column) const {
+        const RECT cell = View()->CellRectToPixels(row, column, 1, 1);
+        POINT corner{cell.left, cell.top};
+        View()->ClientToScreen(&corner);
+        return QPoint(corner.x, corner.y);
+    }
+    // Typed with nothing clicked first: whether the host got the word (else where the keys went is told).
+    bool TypingReachesHost(const std::string& word) {
+        host.Clear();
+        Xdo({"type", "--delay", "30", word});
+        if (PumpUntil([&] { return host.Data().find(word) != std::string::npos; }, 5000))
+            return true;
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* active = QApplication::activeWindow();
+        fprintf(stderr, "typed \"%s\": the host got \"%s\"; the keyboard was with %s in \"%s\"\n", word.c_str(),
+                host.Data().c_str(), focus ? focus->metaObject()->className() : "nothing",
+                active ? active->windowTitle().toStdString().c_str() : "no active window");
+        return false;
+    }
+
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
+    std::optional<RunningTerminal> terminal;
+    CMainFrame* frame = nullptr;
+
+private:
+    std::string m_session;
+    int m_problem = 0;
+};
+
+// Counts failures and says what each was.
+struct Failures {
+    int count = 0;
+    void operator()(const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++count;
+    }
+    int Result() const { return count == 0 ? 0 : 20; }
+};
+
+// While it lives, answers this process's windows in the order given, each once it is up and the keys for
+// the one before have been pressed: the window is activated and what xdotool is given is done in it. A
+// window named "" is the active modal one.
+class WindowScript {
+public:
+    struct Answer {
+        std::string title;
+        std::vector<std::string> xdotool;
+        std::function<void(QWidget*)> before = {}; // run on the window once it is up
+    };
+    explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
+        m_timer.start();
+    }
+    ~WindowScript() {
+        m_timer.stop();
+        if (m_typing > 0) {
+            kill(m_typing, SIGTERM);
+            waitpid(m_typing, nullptr, 0);
+        }
+    }
+    // How many windows have been answered.
+    std::size_t Done() {
+        Step();
+        return m_done;
+    }
+    bool AllDone(unsigned timeoutMs = 20000) {
+        return PumpUntil([&] { return Done() == m_answers.size(); }, timeoutMs);
+    }
+
+private:
+    void Step() {
+        if (m_typing > 0) {
+            int status = 0;
+            if (waitpid(m_typing, &status, WNOHANG) != m_typing)
+                return;
+            m_typing = 0;
+            ++m_done;
+        }
+        if (m_done >= m_answers.size())
+            return;
+        const Answer& next = m_answers[m_done];
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const bool named = next.title.empty() ? window == QApplication::activeModalWidget()
+                                                  : window->windowTitle().toStdString() == next.title;
+            if (!window->isVisible() || !named || !qrt::test::ShownByWindowManager(window))
+                continue;
+            if (next.before)
+                next.before(window);
+            std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
+                                             std::to_string(window->winId())};
+            command.insert(command.end(), next.xdotool.begin(), next.xdotool.end());
+            m_typing = qrt::test::Spawn(command);
+            return;
+        }
+    }
+
+    std::vector<Answer> m_answers;
+    QTimer m_timer;
+    pid_t m_typing = 0;
+    std::size_t m_done = 0;
+};
+
+// Clicks the title, the submenu's entry and then the item in the submenu; whether all were there.
+bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& submenu, const std::string& item) {
+    for (QAction* heading : bar->actions()) {
+        if (heading->text().toStdString() != title)
+            continue;
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+        if (!PumpUntil([&] { return qrt::test::OpenPopup() == heading->menu(); }, 5000))
+            return false;
+        QMenu* popup = heading->menu();
+        for (QAction* entry : popup->actions()) {
+            if (entry->text().toStdString() != submenu || !entry->menu())
+                continue;
+            ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+            if (!PumpUntil([&] { return qrt::test::OpenPopup() == entry->menu(); }, 5000))
+                break;
+            QMenu* inner = entry->menu();
+            for (QAction* choice : inner->actions())
+                if (choice->text().toStdString() == item)
+                    return ClickAt(inner->mapToGlobal(inner->actionGeometry(choice).center()));
+        }
+        Xdo({"key", "Escape", "Escape"});
+        return false;
+    }
+    return false;
+}
+
+bool NoModalWindow() {
+    return PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+}
+
+// ---------------------------------------------------------------- bars' buttons
+
+// A click on a button or slider of the terminal's bars leaves the keyboard with the session, as does the
+// sheet that the colour bar's button opens.
+QRT_TEST_CHILD(HandsOnBarButtons) {
+    HandsOn t(args, [](CZnltermDoc& document) {
+        auto* send = new CceSendSequence;
+        send->SetTitle("Who");
+        send->SetResourceID(202);
+        send->SetSequence("who\\r");
+        document.GetConfigToolbar().GetUserEntries().push_back(std::unique_ptr<CceBase>(send));
+        document.m_Session.configToolbarShown = 1;
+    });
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    ClickAt(t.ViewCentre());
+    if (!PumpUntil([&] { return ::GetFocus() == t.View()->GetSafeHwnd(); }, 5000))
+        return 13;
+    if (!t.TypingReachesHost("first"))
+        fail("typed text did not reach the host: \"" + t.host.Data() + "\"");
+
+    CConfigToolBar* toolbar = t.frame->GetConfigToolBar();
+    if (!toolbar || toolbar->GetButtonCount() != 1 ||
+        !PumpUntil([&] { return toolbar->IsWindowVisible() != FALSE; }, 5000))
+        return 14;
+    ClickAt(CentreOf(toolbar->GetButton(0)));
+    if (!PumpUntil([&] { return t.host.Data().find("who\r") != std::string::npos; }, 5000))
+        fail("the toolbar button's sequence did not reach the host: \"" + t.host.Data() + "\"");
+    if (!t.TypingReachesHost("after-toolbar"))
+        fail("after a click on a toolbar button, typed text did not reach the host");
+
+    t.frame->SendMessage(WM_COMMAND, ID_VIEW_COLOUR_INTENSITY_BAR, 0);
+    CControlBar* colours = t.frame->GetControlBar(ID_BAR_COLOUR_INTENSITY);
+    if (!colours || !PumpUntil([&] { return colours->IsWindowVisible() != FALSE; }, 5000))
+        return 15;
+    ClickAt(CentreOf(colours->GetDlgItem(IDC_BAR_BRIGHTNESS)));
+    if (!t.TypingReachesHost("after-slider"))
+        fail("after a click on the brightness slider, typed text did not reach the host");
+    {
+        WindowScript script({{"", {"key", "Escape"}}});
+        ClickAt(CentreOf(colours->GetDlgItem(IDC_BAR_APPEARANCE)));
+        if (!script.AllDone())
+            fail("the colour bar's button opened no sheet for Escape");
+    }
+    if (!NoModalWindow())
+        return 16;
+    Shoot("hands-on-bar-buttons");
+    if (!t.TypingReachesHost("after-appearance"))
+        fail("after the colour bar's sheet, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- dragging marked text
+
+// A drag of marked text dropped in the screen types all of it to the host, once.
+QRT_TEST_CHILD(HandsOnDragSelection) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    t.host.Send("\x1b[2J\x1b[3;5Hfile165\r\n");
+    int row = -1;
+    if (!PumpUntil([&] { return (row = FindRow(t.terminal->TeData(), "    file165")) >= 0; }, 5000))
+        return 13;
+    // Marked with the pointer: pressed at its first letter's left edge, let go at its last one's right.
+    const QPoint first = t.CellCorner(row, 4) + QPoint(1, 1);
+    const QPoint last = t.CellCorner(row, 11) + QPoint(1, 1);
+    Xdo({"mousemove", "--sync", std::to_string(first.x()), std::to_string(first.y()), "mousedown", "1"});
+    Xdo({"mousemove", "--sync", std::to_string(first.x() + 3), std::to_string(first.y())});
+    Xdo({"mousemove", "--sync", std::to_string(last.x()), std::to_string(last.y()), "mouseup", "1"});
+    std::string marked;
+    if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == "file165"; }, 5000))
+        fail("the pointer marked \"" + marked + "\", not file165");
+    t.host.Clear();
+    // Dragged from its middle to a row below and dropped there, by one run of xdotool: the press starts
+    // the drag's own loop, which this process runs until the release.
+    const QPoint from = t.CellCentre(row, 7);
+    const QPoint to = t.CellCentre(row + 6, 20);
+    std::vector<std::string> drag{"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(from.x()),
+                                  std::to_string(from.y()), "mousedown", "1"};
+    for (int step = 1; step <= 4; ++step)
+        drag.insert(drag.end(), {"sleep", "0.2", "mousemove", std::to_string(from.x() + (to.x() - from.x()) * step / 4),
+                                 std::to_string(from.y() + (to.y() - from.y()) * step / 4)});
+    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
+    const pid_t dragging = qrt::test::Spawn(drag);
+    if (!PumpUntil([&] { return waitpid(dragging, nullptr, WNOHANG) == dragging; }, 20000)) {
+        kill(dragging, SIGTERM);
+        waitpid(dragging, nullptr, 0);
+        fail("the drag did not end");
+    }
+    PumpUntil([&] { return t.host.Data().size() >= 7; }, 5000);
+    PumpUntil([] { return false; }, 300); // anything more on its way
+    Shoot("hands-on-drag");
+    if (t.host.Data() != "file165")
+        fail("the drop sent \"" + t.host.Data() + "\" to the host, not the marked file165");
+    if (!t.TypingReachesHost("after-drag"))
+        fail("after the drag, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- recent files
+
+// A recent session chosen and then not opened after all (Cancel at the save question) stays in the list,
+// and the open session goes on.
+QRT_TEST_CHILD(HandsOnRecentFileKept) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    const std::string other = std::filesystem::path(t.Session()).parent_path() / "other.zzt";
+    WriteLoopbackSession(other, 1, [](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+    });
+    if (!t.TypingReachesHost("at-start"))
+        fail("the keys did not reach the host at the start");
+    t.terminal->App().AddToRecentFileList(other.c_str());
+    t.terminal->Document()->SetModifiedFlag(TRUE);
+    const auto listed = [&] {
+        const CStringArray& files = t.terminal->App().GetRecentFiles();
+        return std::find(files.begin(), files.end(), other) != files.end();
+    };
+    {
+        qrt::test::MessageBoxAnswerer cancel(QRT_TEST_ARTEFACTS, "hands-on-recent", "Escape");
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + other))
+            fail("File had no recent entry for " + other);
+        if (!PumpUntil([&] { return cancel.Texts().size() == 1; }, 10000))
+            fail("choosing the recent session did not ask about the changed one");
+    }
+    if (!NoModalWindow())
+        return 13;
+    if (!listed())
+        fail("the recent session left the list after Cancel");
+    if (t.terminal->Document()->GetPathName() != t.Session())
+        fail("the open session was replaced");
+    if (!t.TypingReachesHost("after-recent"))
+        fail("after Cancel at the save question, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- connection properties
+
+// Connect on a session without a host: the host field offers the last host, marked whole, so that typing
+// replaces it; Escape leaves the session unchanged; a typed host is connected to.
+QRT_TEST_CHILD(HandsOnConnectionProperties) {
+    AddMRUListEntry(HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Remote System MRU",
+                    "MRU List", "pluto.example", 20, FALSE);
+    HandsOn t(
+        args,
+        [](CZnltermDoc& document) {
+            CConnectInfo* info = document.GetConnectInfo();
+            std::vector<BYTE> telnet(reinterpret_cast<const BYTE*>(info->GetProtocolData()),
+                                     reinterpret_cast<const BYTE*>(info->GetProtocolData()) +
+                                         info->GetProtocolData()->length);
+            info->UpdateInfo("", nullptr, nullptr, "telnet", 1, 0,
+                             reinterpret_cast<const str_protocol_data*>(telnet.data()), 10, 1, 0, nullptr, 1, 1,
+                             0, nullptr);
+            document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+        },
+        false);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    ClickAt(t.ViewCentre());
+    PumpUntil([&] { return ::GetFocus() == t.View()->GetSafeHwnd(); }, 5000);
+    t.terminal->Document()->SetModifiedFlag(FALSE);
+    std::string offered;
+    {
+        WindowScript script({{"Connection Properties", {"key", "Escape"}, [&](QWidget*) {
+                                  QWidget* focus = QApplication::focusWidget();
+                                  auto* edit = qobject_cast<QLineEdit*>(focus);
+                                  if (auto* combo = qobject_cast<QComboBox*>(focus))
+                                      edit = combo->lineEdit();
+                                  offered = edit ? edit->selectedText().toStdString() : "(no text field)";
+                              }}});
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&Connection", "&Connect"))
+            fail("Connection, Connect was not found");
+        if (!script.AllDone())
+            fail("Connect opened no Connection Properties sheet");
+    }
+    if (!NoModalWindow())
+        return 13;
+    if (offered != "pluto.example")
+        fail("the host field offered \"" + offered + "\" marked, not the last host pluto.example");
+    if (t.terminal->Document()->IsModified())
+        fail("the cancelled sheet marked the session changed");
+    {
+        WindowScript script({{"Connection Properties", {"type", "--delay", "30", "127.0.0.1"}},
+                             {"Connection Properties", {"key", "Return"}}});
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&Connection", "&Connect"))
+            fail("Connection, Connect was not found");
+        if (!script.AllDone())
+            fail("the second Connect opened no sheet");
+    }
+    if (!PumpUntil([&] { return t.terminal->Document()->IsConnected() && t.host.Connected(); }, 15000)) {
+        fail("the typed host was not connected to: " +
+             std::string(t.terminal->Document()->GetConnectInfo()->GetHostName()));
+        return fail.Result();
+    }
+    if (!t.TypingReachesHost("after-connect"))
+        fail("after Connect, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- sessions the session wizard made
+
+// The session wizard's description of a Telnet session to 127.0.0.1 at the port, saved as the file name
+// given; the terminal's command line that starts it.
+std::string WizardCommandLine(const std::string& file, unsigned short port, bool learn, const std::string& saveAs) {
+    const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
+    WritePrivateProfileString("Connection", "Transport", "telnet", file.c_str());
+    WritePrivateProfileString("Connection", "TransportDetailsSize", std::to_string(sizeof telnet).c_str(),
+                              file.c_str());
+    WritePrivateProfileStruct("Connection", "TransportDetails", &telnet, sizeof telnet, file.c_str());
+    WritePrivateProfileString("Connection", "Host", "127.0.0.1", file.c_str());
+    WritePrivateProfileString("Connection", "Emulator", "VT100", file.c_str());
+    WritePrivateProfileString("Start-Up", "Learn", learn ? "1" : "0", file.c_str());
+    WritePrivateProfileString("Shortcut", "Filename", saveAs.c_str(), file.c_str());
+    return CommandTextFromArguments({"-w", file});
+}
+
+// A session the wizard made that learns its login: the keyboard is the session's from the start, and
+// what is typed is learned.
+QRT_TEST_CHILD(HandsOnWizardSessionLearning) {
+    const std::string folder = std::filesystem::path(args.at(1)).parent_path();
+    HandsOn t(args, {}, true, 0, [&](unsigned short port) {
+        return WizardCommandLine(folder + "/WIZLEARN.TMP", port, true, folder + "/learning");
+    });
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    CScriptEngine* engine = nullptr;
+    if (!PumpUntil([&] { return (engine = t.terminal->Document()->GetScriptEngine()) && engine->IsLearning(); },
+                   5000))
+        fail("the wizard's session is not learning its login");
+    // Typed at a host that echoes each key as a shell does (keys it does not echo are learned as a
+    // password).
+    const std::string typed = "learned-login";
+    for (const char c : typed + "\r") {
+        const std::size_t before = t.host.Data().size();
+        Xdo({"key", c == '\r' ? "Return" : c == '-' ? "minus" : std::string(1, c)});
+        if (!PumpUntil([&] { return t.host.Data().size() > before; }, 5000)) {
+            fail("typed text did not reach the host of a learning wizard session: \"" + t.host.Data() + "\"");
+            break;
+        }
+        t.host.Send(c == '\r' ? "\r\n$ " : std::string(1, c));
+    }
+    PumpUntil([&] { return FindRow(t.terminal->TeData(), "$") >= 0; }, 5000);
+    Shoot("hands-on-wizard-learning");
+    // Learning stopped, the script saved where the user says holds what they typed; the face-lifting
+    // wizard offered then is declined.
+    const std::string script = folder + "/learned.zzs";
+    {
+        qrt::test::MessageBoxAnswerer decline(QRT_TEST_ARTEFACTS, "hands-on-wizard-learned", "n");
+        WindowScript save({{"Save As", {"key", "ctrl+a", "type", "--delay", "20", script}},
+                           {"Save As", {"key", "Return"}}});
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&Connection", "S&top Learning"))
+            fail("Connection, Stop Learning was not found");
+        if (!save.AllDone())
+            fail("Stop Learning did not ask where to save the script");
+        if (!NoModalWindow())
+            return 14;
+    }
+    const std::string learned = std::filesystem::exists(script) ? qrt::test::ReadFile(script) : "(none)";
+    std::string sent; // what the script's send lines send, in its own notation
+    for (std::size_t at = 0; (at = learned.find("send=\"", at)) != std::string::npos;) {
+        at += 6;
+        const std::size_t end = learned.find('"', at);
+        sent += learned.substr(at, end - at);
+    }
+    if (sent != "learned-login\\r")
+        fail("the learned script does not send what was typed:\n" + learned);
+    return fail.Result();
+}
+
+// A session the wizard made offers the face-lifting wizard; taken to its end, the keyboard is the
+// session's, and typing presses none of the buttons the wizard put on the toolbar.
+QRT_TEST_CHILD(HandsOnWizardSessionFaceLifted) {
+    const std::string folder = std::filesystem::path(args.at(1)).parent_path();
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    qrt::ui::EnsureApplication();
+    // Return answers the offer (Yes) and every box; the wizard is gone through with Return (Next, Finish).
+    qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-face-lifted", "Return");
+    std::vector<WindowScript::Answer> pages;
+    for (const char* page : {"Introduction", "Step 1 - Appearance", "Step 2 - Toolbar and Popup",
+                             "Step 3 - Rules Agent", "Finish"})
+        pages.push_back({std::string("Face-Lifting Wizard - ") + page, {"key", "Return"}});
+    WindowScript wizard(pages);
+    HandsOn t(args, {}, true, 0, [&](unsigned short port) {
+        return WizardCommandLine(folder + "/WIZFACE.TMP", port, false, folder + "/face-lifted");
+    });
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (!wizard.AllDone(30000) || boxes.Texts().empty())
+        fail("the face-lifting wizard was not offered and gone through (" + std::to_string(wizard.Done()) +
+             " pages)");
+    if (!NoModalWindow())
+        return 13;
+    PumpUntil([] { return false; }, 300);
+    Shoot("hands-on-face-lifted");
+    const std::size_t boxesBefore = boxes.Texts().size();
+    if (!t.TypingReachesHost("after-face-lift"))
+        fail("after the face-lifting wizard, typed text did not reach the host");
+    PumpUntil([] { return false; }, 500);
+    for (std::size_t i = boxesBefore; i < boxes.Texts().size(); ++i)
+        fail("typing opened a box: " + boxes.Texts()[i]);
+    return fail.Result();
+}
+
+// The face-lifting wizard's sample toolbar: every button shows its picture, and Notepad and Calculator
+// start this desktop's text editor and calculator (stand-ins here, which note that they ran).
+QRT_TEST_CHILD(HandsOnFaceLiftedToolbarRuns) {
+    const std::string folder = std::filesystem::path(args.at(1)).parent_path();
+    const std::string programs = folder + "/desktop-programs";
+    std::filesystem::create_directories(programs);
+    for (const char* program : {"gedit", "gnome-calculator"}) {
+        const std::string path = programs + "/" + program;
+        qrt::test::WriteFile(path, "#!/bin/sh\necho ran > '" + path + ".ran'\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (programs + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    qrt::ui::EnsureApplication();
+    Failures fail;
+    // Yes to the offer, Return on every page, OK to the boxes; then Yes (Y) to running each program.
+    std::unique_ptr<qrt::test::MessageBoxAnswerer> boxes =
+        std::make_unique<qrt::test::MessageBoxAnswerer>(QRT_TEST_ARTEFACTS, "hands-on-samples", "Return");
+    std::vector<WindowScript::Answer> pages;
+    for (const char* page : {"Introduction", "Step 1 - Appearance", "Step 2 - Toolbar and Popup",
+                             "Step 3 - Rules Agent", "Finish"})
+        pages.push_back({std::string("Face-Lifting Wizard - ") + page, {"key", "Return"}});
+    WindowScript wizard(pages);
+    HandsOn t(args, {}, true, 0, [&](unsigned short port) {
+        return WizardCommandLine(folder + "/WIZSAMPLES.TMP", port, false, folder + "/samples");
+    });
+    if (t.Problem())
+        return t.Problem();
+    if (!wizard.AllDone(30000) || !NoModalWindow())
+        return 13;
+    boxes.reset();
+    CConfigToolBar* bar = t.frame->GetConfigToolBar();
+    const auto& entries = t.terminal->Document()->GetConfigToolbar().GetUserEntries();
+    if (!bar || !PumpUntil([&] { return bar->IsWindowVisible() && bar->GetButtonCount() > 0; }))
+        return 14;
+    PumpUntil([] { return false; }, 300);
+    Shoot("hands-on-sample-toolbar");
+    // A button's command is the base command plus its entry's index (separators counting).
+    const int base = t.terminal->Document()->GetConfigToolbar().GetBaseCommandID();
+    std::map<std::string, CButton*> buttons;
+    for (int b = 0; b < bar->GetButtonCount(); ++b) {
+        CButton* button = bar->GetButton(b);
+        const auto i = static_cast<std::size_t>(button->GetDlgCtrlID() - base);
+        if (i >= entries.size())
+            continue;
+        buttons[entries[i]->GetTitle()] = button;
+        // The red cross of a missing picture is drawn in RGB(192, 0, 0).
+        const QImage face = qrt::ui::WidgetOf(button->GetSafeHwnd())->grab().toImage();
+        bool missing = false;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                missing = missing || face.pixel(x, y) == qRgb(192, 0, 0);
+        if (missing)
+            fail(std::string(entries[i]->GetTitle()) + " shows the missing-picture cross");
+    }
+    if (buttons.size() != 12)
+        fail("the sample toolbar has " + std::to_string(buttons.size()) + " buttons, not 12");
+    std::vector<std::string> texts;
+    for (const auto& [title, program] : {std::pair{"Notepad", "gedit"}, std::pair{"Calculator", "gnome-calculator"}}) {
+        if (!buttons.count(title)) {
+            fail(std::string("no ") + title + " button");
+            continue;
+        }
+        qrt::test::MessageBoxAnswerer consent(QRT_TEST_ARTEFACTS, std::string("hands-on-run-") + program, "y");
+        ClickAt(CentreOf(buttons[title]));
+        if (!PumpUntil([&] { return std::filesystem::exists(programs + "/" + program + ".ran"); }, 10000))
+            fail(std::string(title) + " did not start " + program);
+        NoModalWindow();
+        texts.insert(texts.end(), consent.Texts().begin(), consent.Texts().end());
+    }
+    for (const std::string& text : texts)
+        if (text.find("Error") != std::string::npos || text.find("could not") != std::string::npos)
+            fail("a button reported: " + text);
+    if (!t.TypingReachesHost("after-samples"))
+        fail("after the sample toolbar's buttons, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- transfers
+
+// Kermit Finish with no server to answer: its box comes at once with Cancel; keys typed meanwhile wait
+// for the end (a server would drop them) and then reach the host.
+QRT_TEST_CHILD(HandsOnKermitFinishWithoutServer) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    std::string early;
+    {
+        WindowScript script({{"Kermit Finish", {"type", "--delay", "30", "typed-while-finishing"}},
+                             {"Kermit Finish",
+                              {"key", "Escape"},
+                              [&](QWidget*) {
+                                  PumpUntil([] { return false; }, 300);
+                                  early = t.host.Data();
+                              }}});
+        const auto chosen = std::chrono::steady_clock::now();
+        if (!ChooseNested(t.Bar(), "&Tools", "&Kermit", "&Finish"))
+            fail("Tools, Kermit, Finish was not found");
+        if (!PumpUntil([&] { return script.Done() >= 1; }, 10000))
+            fail("Kermit Finish showed no box");
+        else if (std::chrono::steady_clock::now() - chosen > std::chrono::seconds(6))
+            fail("the Kermit Finish box came only after the wait");
+        if (!script.AllDone())
+            fail("the Kermit Finish box was not there to type into and cancel");
+    }
+    if (!NoModalWindow())
+        return 13;
+    Shoot("hands-on-kermit-finish");
+    if (early.find("typed-while-finishing") != std::string::npos)
+        fail("keys typed while the server was being ended went to the host at once");
+    if (!PumpUntil([&] { return t.host.Data().find("typed-while-finishing") != std::string::npos; }, 5000))
+        fail("keys typed while the server was being ended were lost: \"" + t.host.Data() + "\"");
+    if (!t.TypingReachesHost("after-finish"))
+        fail("after Kermit Finish, typed text did not reach the host");
+    return fail.Result();
+}
+
+// Finish in the Get Files box ends the host's Kermit server once: the shell's prompt comes back and
+// takes what is typed right after, whole.
+QRT_TEST_CHILD(HandsOnKermitFinishAfterGet) {
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    HandsOn t(args, {}, true, peer.Port());
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    ClickAt(t.ViewCentre());
+    PumpUntil([&] { return ::GetFocus() == t.View()->GetSafeHwnd(); }, 5000);
+    Xdo({"type", "--delay", "20", "echo READY-$((6*7))\n"});
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "READY-42") >= 0; }, 10000))
+        return 13;
+    {
+        WindowScript script({{"Get Files", {"key", "alt+f"}}});
+        if (!ChooseNested(t.Bar(), "&Tools", "&Kermit", "&Get File(s)"))
+            fail("Tools, Kermit, Get File(s) was not found");
+        if (!script.AllDone())
+            fail("the Get Files box did not come for Finish");
+        // Typed at once, while the server is ended.
+        Xdo({"type", "--delay", "20", "echo FINISHED-$((6*7))\n"});
+    }
+    // The shell may read the line before the server has given the terminal's echo back: its answer is
+    // what counts.
+    if (!PumpUntil([&] { return ScreenText(t.terminal->TeData()).find("FINISHED-42\n") != std::string::npos; },
+                   20000))
+        fail("the shell did not take the keys typed after Finish:\n" + ScreenText(t.terminal->TeData()));
+    if (!NoModalWindow())
+        return 14;
+    Shoot("hands-on-kermit-finish-after-get");
+    Xdo({"type", "--delay", "20", "echo AGAIN-$((6*7))\n"});
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "AGAIN-42") >= 0; }, 10000))
+        fail("the session did not take keys after Finish:\n" + ScreenText(t.terminal->TeData()));
+    return fail.Result();
+}
+
+// ZMODEM Receive waits for the host's sender with its box up: the keys typed then (the sender's command,
+// spaces and all) go to the host; Escape cancels.
+QRT_TEST_CHILD(HandsOnZmodemReceiveTakesKeysForTheHost) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    std::string sent;
+    bool boxStayed = false;
+    {
+        qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-zmodem");
+        WindowScript script({{"Receiving File(s)", {"type", "--delay", "30", "sz  file.txt"}},
+                             {"Receiving File(s)", {"key", "Return"}},
+                             {"Receiving File(s)",
+                              {"key", "Escape"},
+                              [&](QWidget* box) {
+                                  PumpUntil([&] { return t.host.Data().find("file.txt\r") != std::string::npos; },
+                                            5000);
+                                  sent = t.host.Data();
+                                  boxStayed = box->isVisible();
+                              }}});
+        if (!ChooseNested(t.Bar(), "&Tools", "&ZModem", "&Receive File(s)"))
+            fail("Tools, ZModem, Receive File(s) was not found");
+        if (!script.AllDone())
+            fail("the Receiving box was not there to type into and cancel");
+        if (!NoModalWindow())
+            return 13;
+    }
+    if (sent.find("sz  file.txt\r") == std::string::npos)
+        fail("the keys typed while the receive waited did not reach the host: \"" + sent + "\"");
+    if (!boxStayed)
+        fail("typing while the receive waited ended it");
+    if (!t.TypingReachesHost("after-receive"))
+        fail("after the receive, typed text did not reach the host");
+    return fail.Result();
+}
+
+TEST(TerminalHandsOn, ALearningWizardSessionHasTheKeyboardFromTheStart) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/wizard-learning.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnWizardSessionLearning", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, AfterTheOfferedFaceLiftingWizardTheKeysGoToTheHost) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/wizard-face-lifted.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnWizardSessionFaceLifted", {desktop.Display(), session}, 120000), 0);
+}
+
+TEST(TerminalHandsOn, TheSampleToolbarShowsItsPicturesAndStartsThisDesktopsPrograms) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/wizard-samples.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnFaceLiftedToolbarRuns", {desktop.Display(), session}, 120000), 0);
+}
+
+TEST(TerminalHandsOn, KermitFinishWithoutAServerShowsItsWaitAndKeepsTheKeys) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/kermit-finish.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnKermitFinishWithoutServer", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, KermitFinishFromGetFilesGivesTheShellBackAtOnce) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/kermit"))
+        GTEST_SKIP() << "inetutils telnetd, socat or C-Kermit is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/kermit-finish-get.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnKermitFinishAfterGet", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, ZmodemReceiveGivesTheKeysToTheHostWhileItWaits) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/zmodem-receive.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnZmodemReceiveTakesKeysForTheHost", {desktop.Display(), session}, 90000),
+              0);
+}
+
+TEST(TerminalHandsOn, BarButtonsAndTheirSheetsLeaveTheKeyboardWithTheSession) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/bar-buttons.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnBarButtons", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, MarkedTextDraggedIntoTheScreenIsTypedWhole) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/drag.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnDragSelection", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, ARecentSessionNotOpenedAfterAllStaysInTheList) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/recent.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnRecentFileKept", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, ConnectionPropertiesOfferTheLastHostToTypeOverAndCancelChangesNothing) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/connection-properties.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnConnectionProperties", {desktop.Display(), session}, 90000), 0);
+}
+
+} // namespace
