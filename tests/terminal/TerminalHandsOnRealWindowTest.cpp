@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,12 +25,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include "../connections/TelnetPeer.h"
+#include "InPlaceTestSupport.h"
 #include "TerminalTestSupport.h"
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
+#include "engine/CGenTePage.h"
+#include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/CFrameWnd.h"
@@ -42,6 +47,7 @@
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalCommandLine.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/toolbars/CConfigToolBar.h"
@@ -126,15 +132,16 @@ public:
         return QPoint(corner.x, corner.y);
     }
     // Typed with nothing clicked first: whether the host got the word (else where the keys went is told).
-    bool TypingReachesHost(const std::string& word) {
-        host.Clear();
+    bool TypingReachesHost(const std::string& word) { return TypingReaches(host, word); }
+    static bool TypingReaches(LoopbackHost& to, const std::string& word) {
+        to.Clear();
         Xdo({"type", "--delay", "30", word});
-        if (PumpUntil([&] { return host.Data().find(word) != std::string::npos; }, 5000))
+        if (PumpUntil([&] { return to.Data().find(word) != std::string::npos; }, 5000))
             return true;
         QWidget* focus = QApplication::focusWidget();
         QWidget* active = QApplication::activeWindow();
         fprintf(stderr, "typed \"%s\": the host got \"%s\"; the keyboard was with %s in \"%s\"\n", word.c_str(),
-                host.Data().c_str(), focus ? focus->metaObject()->className() : "nothing",
+                to.Data().c_str(), focus ? focus->metaObject()->className() : "nothing",
                 active ? active->windowTitle().toStdString().c_str() : "no active window");
         return false;
     }
@@ -167,6 +174,8 @@ public:
         std::string title;
         std::vector<std::string> xdotool;
         std::function<void(QWidget*)> before = {}; // run on the window once it is up
+        // When given, what xdotool does instead, worked out from the window once it is up.
+        std::function<std::vector<std::string>(QWidget*)> command = {};
     };
     explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
         m_timer.setInterval(50);
@@ -210,7 +219,8 @@ private:
                 next.before(window);
             std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
                                              std::to_string(window->winId())};
-            command.insert(command.end(), next.xdotool.begin(), next.xdotool.end());
+            const std::vector<std::string> steps = next.command ? next.command(window) : next.xdotool;
+            command.insert(command.end(), steps.begin(), steps.end());
             m_typing = qrt::test::Spawn(command);
             return;
         }
@@ -247,6 +257,97 @@ bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& su
     }
     return false;
 }
+
+// In the open popup menu, clicks the entries of the path in turn (each but the last opens a submenu).
+bool ChooseFromPopup(const std::vector<std::string>& path) {
+    QMenu* menu = nullptr;
+    for (const std::string& text : path) {
+        if (!PumpUntil([&] { return (menu = qrt::test::OpenPopup()) && menu->isVisible(); }, 5000))
+            return false;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().toStdString() == text)
+                chosen = action;
+        if (!chosen)
+            return false;
+        ClickAt(menu->mapToGlobal(menu->actionGeometry(chosen).center()));
+        if (chosen->menu() && !PumpUntil([&] { return qrt::test::OpenPopup() == chosen->menu(); }, 5000))
+            return false;
+    }
+    return true;
+}
+
+// Marks the cells of a row from the first column up to (not with) the end one by dragging the pointer.
+void MarkWithPointer(HandsOn& t, int row, int first, int end) {
+    const QPoint from = t.CellCorner(row, first) + QPoint(1, 1);
+    const QPoint to = t.CellCorner(row, end) + QPoint(1, 1);
+    Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1"});
+    Xdo({"mousemove", "--sync", std::to_string(from.x() + 3), std::to_string(from.y())});
+    Xdo({"mousemove", "--sync", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1"});
+}
+
+// Right-clicks at the point and, once the context menu is up (it runs its own loop there), chooses the
+// path in it; whether all of it was there.
+bool ChooseFromContextMenu(QPoint at, const std::vector<std::string>& path) {
+    bool chosen = false;
+    bool done = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (done || !qrt::test::OpenPopup())
+            return;
+        done = true;
+        timer.stop();
+        chosen = ChooseFromPopup(path);
+        if (!chosen)
+            Xdo({"key", "Escape", "Escape"});
+    });
+    timer.start();
+    Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "3"});
+    PumpUntil([&] { return done; }, 10000);
+    timer.stop();
+    return chosen;
+}
+
+// While it lives, answers each message box this process opens with the keys its text calls for (through
+// real X events); the texts are kept.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(std::function<std::string(const std::string&)> keyFor) : m_keyFor(std::move(keyFor)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_answering > 0) {
+                if (waitpid(m_answering, nullptr, WNOHANG) != m_answering)
+                    return;
+                m_answering = 0;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == m_last || !qrt::test::ShownByWindowManager(box))
+                return;
+            m_last = box;
+            m_texts.push_back(box->text().toStdString());
+            m_answering = qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync",
+                                            std::to_string(box->winId()), "key", m_keyFor(m_texts.back())});
+        });
+        m_timer.start();
+    }
+    ~BoxAnswers() {
+        m_timer.stop();
+        if (m_answering > 0 && !PumpUntil([&] { return waitpid(m_answering, nullptr, WNOHANG) == m_answering; },
+                                          10000)) {
+            kill(m_answering, SIGTERM);
+            waitpid(m_answering, nullptr, 0);
+        }
+    }
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+private:
+    std::function<std::string(const std::string&)> m_keyFor;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+    pid_t m_answering = 0;
+    std::vector<std::string> m_texts;
+};
 
 bool NoModalWindow() {
     return PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
@@ -317,12 +418,7 @@ QRT_TEST_CHILD(HandsOnDragSelection) {
     int row = -1;
     if (!PumpUntil([&] { return (row = FindRow(t.terminal->TeData(), "    file165")) >= 0; }, 5000))
         return 13;
-    // Marked with the pointer: pressed at its first letter's left edge, let go at its last one's right.
-    const QPoint first = t.CellCorner(row, 4) + QPoint(1, 1);
-    const QPoint last = t.CellCorner(row, 11) + QPoint(1, 1);
-    Xdo({"mousemove", "--sync", std::to_string(first.x()), std::to_string(first.y()), "mousedown", "1"});
-    Xdo({"mousemove", "--sync", std::to_string(first.x() + 3), std::to_string(first.y())});
-    Xdo({"mousemove", "--sync", std::to_string(last.x()), std::to_string(last.y()), "mouseup", "1"});
+    MarkWithPointer(t, row, 4, 11);
     std::string marked;
     if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == "file165"; }, 5000))
         fail("the pointer marked \"" + marked + "\", not file165");
@@ -353,6 +449,237 @@ QRT_TEST_CHILD(HandsOnDragSelection) {
     return fail.Result();
 }
 
+// ---------------------------------------------------------------- rules made in mark-up
+
+// Whether the cell wears a rule's face once the rules have had the idle time they take (the program's
+// own loop gives it; the test's pumping of events does not).
+bool RuleFaced(HandsOn& t, int row, int column) {
+    for (LONG count = 0; count < 1000 && t.terminal->App().OnIdle(count); ++count) {
+    }
+    CGenTePage* page = t.terminal->TeData()->GetCurrentPage();
+    return page->GetCurrentLineInfo(row)->GetCharInfoEx(column)->GetAppearanceRulesAgent() != nullptr;
+}
+
+// A button rule made in mark-up over line 4, columns 1 to 8, is line 4's: clicked at once it sends its
+// key; once the text scrolls away the face stays on line 4 (not on the text) and line 4 still acts.
+QRT_TEST_CHILD(HandsOnMarkupButtonStaysOnItsLine) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    t.host.Send("\x1b[2J\x1b[4;1HMENU-ONE and more\x1b[10;1H");
+    const int row = 3; // line 4
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "MENU-ONE and more") == row; }, 5000))
+        return 13;
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup"))
+        fail("Tools, Rule Markup was not found");
+    MarkWithPointer(t, row, 0, 8);
+    std::string marked;
+    if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == "MENU-ONE"; }, 5000))
+        fail("the pointer marked \"" + marked + "\", not MENU-ONE");
+    {
+        // Yes to a rule in the global section; the key sequence offered ("M") taken with OK.
+        qrt::test::MessageBoxAnswerer global(QRT_TEST_ARTEFACTS, "hands-on-markup", "y");
+        WindowScript sequence({{"Define Sequence", {}, {}, [](QWidget* dialog) {
+                                    std::vector<std::string> click;
+                                    for (auto* button : dialog->findChildren<QAbstractButton*>())
+                                        if (button->isVisible() && button->text() == "OK") {
+                                            const QPoint at = CentreOf(button);
+                                            click = {"mousemove", "--sync", std::to_string(at.x()),
+                                                     std::to_string(at.y()), "click", "1"};
+                                        }
+                                    return click;
+                                }}});
+        QAbstractButton* create = nullptr;
+        for (auto* button : t.frame->GetWidget()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->toolTip() == "Create Button Rule")
+                create = button;
+        if (!create)
+            return 14;
+        ClickAt(CentreOf(create));
+        if (!sequence.AllDone())
+            fail("the button rule's key sequence dialog did not come");
+        if (!NoModalWindow())
+            return 15;
+    }
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup"))
+        fail("Tools, Rule Markup was not found to leave mark-up");
+    const auto clickSends = [&](int clickRow, const char* when) {
+        t.host.Clear();
+        ClickAt(t.CellCentre(clickRow, 2));
+        const bool sent = PumpUntil([&] { return t.host.Data() == "M"; }, 5000);
+        if (!sent)
+            fail(std::string("a click on line 4 ") + when + " sent \"" + t.host.Data() + "\", not the button's M");
+    };
+    if (!PumpUntil([&] { return RuleFaced(t, row, 2); }, 5000))
+        fail("the new button has no face on line 4");
+    clickSends(row, "right after mark-up");
+    // The host's output scrolls the text up by two lines.
+    t.host.Send("\x1b[24;1H\r\n\r\n");
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "MENU-ONE and more") == row - 2; }, 5000))
+        return 16;
+    if (!PumpUntil([&] { return RuleFaced(t, row, 2) && !RuleFaced(t, row - 2, 2); }, 5000))
+        fail(std::string("after scrolling, line 4 ") + (RuleFaced(t, row, 2) ? "keeps" : "lost") +
+             " its face and the text that left it " + (RuleFaced(t, row - 2, 2) ? "still wears it" : "lost it"));
+    Shoot("hands-on-markup-button");
+    clickSends(row, "after scrolling");
+    t.host.Clear();
+    ClickAt(t.CellCentre(row - 2, 2));
+    PumpUntil([] { return false; }, 500);
+    if (!t.host.Data().empty())
+        fail("the text that scrolled away still acts as the button: \"" + t.host.Data() + "\"");
+    if (!t.TypingReachesHost("after-markup"))
+        fail("after the button, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- embedded rules objects
+
+// The qrtruled programs this process started that still run.
+int RulesEditorsRunning() {
+    int running = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        const long parent = std::atol(stat.c_str() + stat.find(' ', close + 3) + 1);
+        if (stat.substr(open + 1, close - open - 1) == "qrtruled" && parent == getpid() && stat[close + 2] != 'Z')
+            ++running;
+    }
+    return running;
+}
+
+// A rules object inserted into a session and left (Escape) goes with the session when File > New replaces
+// it: no editor window stays behind, and the next session takes the keys.
+QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (const int problem = qrt::term::testing::inplace::ReadyForEmbedding(t.frame))
+        return problem;
+    CZnltermDoc* document = t.terminal->Document();
+    if (const int problem = qrt::term::testing::inplace::InsertNewObject(t.frame, "Quorbis 2007 Active Rules File"))
+        return problem;
+    if (!PumpUntil([&] { return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive(); },
+                   30000))
+        return 14;
+    qrt::term::testing::inplace::ServerHasFocus(t.frame);
+    Xdo({"key", "Escape"});
+    if (!PumpUntil([&] { return !document->GetEmbeddedItems()[0]->IsUIActive(); }, 10000))
+        fail("Escape did not end the editor's turn in place");
+    if (!t.TypingReachesHost("after-escape"))
+        fail("after Escape in the editor, typed text did not reach the host");
+    // Yes to closing the connection, No to saving the session; twice File > New.
+    BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "y" : "n"; });
+    for (int round = 1; round <= 2; ++round) {
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&New\tCtrl+N"))
+            fail("File had no New");
+        if (!PumpUntil([&] { return QApplication::activeModalWidget() == nullptr && document->GetEmbeddedItems().empty(); },
+                       15000))
+            fail("File > New " + std::to_string(round) + " left the object");
+        if (!PumpUntil([&] { return ::GetFocus() == t.View()->GetSafeHwnd(); }, 5000))
+            fail("after File > New " + std::to_string(round) + " the keyboard was not the session's");
+    }
+    const bool gone = PumpUntil([&] {
+        return RulesEditorsRunning() == 0 &&
+               !qrt::term::testing::inplace::WindowFound("--name 'Rules Agent Editor'");
+    },
+                                15000);
+    Shoot("hands-on-rules-object-new");
+    if (!gone)
+        fail(std::to_string(RulesEditorsRunning()) + " rules editors still run after File > New" +
+             (qrt::term::testing::inplace::WindowFound("--name 'Rules Agent Editor'") ? ", one with a window shown"
+                                                                                     : ""));
+    // A session of the recent list connects to another host, which takes the keys.
+    LoopbackHost other(LoopbackHost::Keep::TypedText);
+    const std::string session = std::filesystem::path(t.Session()).parent_path() / "next.zzt";
+    WriteLoopbackSession(session, other.Port());
+    t.terminal->App().AddToRecentFileList(session.c_str());
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + session))
+        fail("File had no recent entry for the next session");
+    if (!PumpUntil([&] { return other.Connected(); }, 15000))
+        return 15;
+    if (!HandsOn::TypingReaches(other, "after-new"))
+        fail("after File > New, typed text did not reach the next session's host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- opening marked text
+
+// Action As, Local File on a document no program takes: the Open With dialog comes, and Cancel there is
+// the user's answer, not an error.
+QRT_TEST_CHILD(HandsOnOpenWithCancelled) {
+    // This desktop has no application for any document (xdg-open's answer for that is 3).
+    const std::string programs = std::filesystem::path(args.at(1)).parent_path() / "no-applications";
+    std::filesystem::create_directories(programs);
+    qrt::test::WriteFile(programs + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(programs + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (programs + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    const std::string document = std::filesystem::path(t.Session()).parent_path() / "report.qrtdata";
+    qrt::test::WriteFile(document, std::string("\x00\x01\x02 no program opens this", 24));
+    t.host.Send("\x1b[2J\x1b[3;1H" + document + "\r\n");
+    int row = -1;
+    if (!PumpUntil([&] { return (row = FindRow(t.terminal->TeData(), document)) >= 0; }, 5000))
+        return 13;
+    MarkWithPointer(t, row, 0, static_cast<int>(document.size()));
+    std::string marked;
+    if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == document; }, 5000))
+        fail("the pointer marked \"" + marked + "\", not the document's name");
+    bool offered = false;
+    std::vector<std::string> boxTexts;
+    {
+        qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-open-with");
+        WindowScript openWith({{"Open With", {"key", "Escape"}, [&](QWidget*) { offered = true; }}});
+        // A dialog still up a while after its Escape (the key came before the dialog took keys) is
+        // answered again; it holds the menu's command, and so this test, until it closes.
+        QTimer again;
+        again.setInterval(3000);
+        pid_t pressing = 0;
+        QObject::connect(&again, &QTimer::timeout, [&] {
+            if (pressing > 0 && waitpid(pressing, nullptr, WNOHANG) != pressing)
+                return;
+            pressing = 0;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (openWith.Done() == 1 && window->isVisible() && window->windowTitle() == "Open With")
+                    pressing = qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync",
+                                                 std::to_string(window->winId()), "key", "Escape"});
+        });
+        again.start();
+        struct Reap {
+            pid_t& pid;
+            ~Reap() {
+                if (pid > 0) {
+                    kill(pid, SIGTERM);
+                    waitpid(pid, nullptr, 0);
+                }
+            }
+        } reap{pressing};
+        if (!ChooseFromContextMenu(t.CellCentre(row, 3), {"&Action As", "&Local File..."}))
+            fail("the context menu had no Action As, Local File");
+        openWith.AllDone(15000);
+        if (!NoModalWindow())
+            return 14;
+        PumpUntil([] { return false; }, 500); // a box that would follow
+        boxTexts = boxes.Texts();
+    }
+    if (!offered)
+        fail("no Open With dialog came for a document no program takes");
+    for (const std::string& text : boxTexts)
+        fail("Cancel in Open With was reported: " + text);
+    if (!t.TypingReachesHost("after-open-with"))
+        fail("after Open With, typed text did not reach the host");
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- recent files
 
 // A recent session chosen and then not opened after all (Cancel at the save question) stays in the list,
@@ -363,9 +690,8 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
         return t.Problem();
     Failures fail;
     const std::string other = std::filesystem::path(t.Session()).parent_path() / "other.zzt";
-    WriteLoopbackSession(other, 1, [](CZnltermDoc& document) {
-        document.m_Session.startupOption = CZnltermDoc::kStartupNone;
-    });
+    LoopbackHost otherHost(LoopbackHost::Keep::TypedText);
+    WriteLoopbackSession(other, otherHost.Port());
     if (!t.TypingReachesHost("at-start"))
         fail("the keys did not reach the host at the start");
     t.terminal->App().AddToRecentFileList(other.c_str());
@@ -389,6 +715,17 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
         fail("the open session was replaced");
     if (!t.TypingReachesHost("after-recent"))
         fail("after Cancel at the save question, typed text did not reach the host");
+    // Chosen again and not saved (No, and Yes to closing the connection), the recent session opens,
+    // connects and takes the keys.
+    {
+        BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "y" : "n"; });
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + other))
+            fail("File had no recent entry for " + other);
+        if (!PumpUntil([&] { return otherHost.Connected(); }, 15000))
+            return 14;
+    }
+    if (!HandsOn::TypingReaches(otherHost, "after-opening"))
+        fail("after a recent session opened, typed text did not reach its host");
     return fail.Result();
 }
 
@@ -805,6 +1142,25 @@ TEST(TerminalHandsOn, MarkedTextDraggedIntoTheScreenIsTypedWhole) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/drag.zzt";
     EXPECT_EQ(qrt::test::RunChild("HandsOnDragSelection", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, AButtonRuleMadeInMarkupStaysOnItsLine) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/markup.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnMarkupButtonStaysOnItsLine", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, ARulesObjectGoesWithTheSessionThatNewReplaces) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/rules-object.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnRulesObjectGoesWithTheSession", {desktop.Display(), session}, 120000),
+              0);
+}
+
+TEST(TerminalHandsOn, CancelInOpenWithIsNoError) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/open-with.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnOpenWithCancelled", {desktop.Display(), session}, 90000), 0);
 }
 
 TEST(TerminalHandsOn, ARecentSessionNotOpenedAfterAllStaysInTheList) {

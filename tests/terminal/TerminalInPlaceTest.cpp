@@ -423,7 +423,7 @@ bool ShowsWindow(int pid) {
 
 // Polls a condition of other processes until it holds, at most the time given.
 bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline = qrt::test::Deadline(milliseconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -3,6 +3,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <strings.h>
 #include <utility>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -1161,10 +1163,27 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     QWidget* w = WidgetOf(window);
     if (!w)
         return FALSE;
+    // A window disabled with the keyboard inside loses it. The window system hands it back when the
+    // window is activated again, which a short-lived window shown in between (a progress box) may never
+    // make happen: a window enabled while active, with the keyboard with nobody, gives it back to the
+    // control that had it.
+    static std::map<HWND, QPointer<QWidget>> keyboardBeforeDisabling;
     BOOL wasDisabled = w->testAttribute(Qt::WA_ForceDisabled);
     if (static_cast<bool>(enable) == static_cast<bool>(wasDisabled)) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!enable && focus && (focus == w || w->isAncestorOf(focus)))
+            keyboardBeforeDisabling[window] = focus;
         w->setEnabled(enable);
         Send(window, WM_ENABLE, enable, 0);
+        if (enable) {
+            const auto kept = keyboardBeforeDisabling.find(window);
+            QPointer<QWidget> had = kept == keyboardBeforeDisabling.end() ? nullptr : kept->second;
+            if (kept != keyboardBeforeDisabling.end())
+                keyboardBeforeDisabling.erase(kept);
+            if (had && had->isVisible() && had->isEnabled() && !QApplication::focusWidget() &&
+                had->window() == QApplication::activeWindow())
+                had->setFocus(Qt::ActiveWindowFocusReason);
+        }
     }
     return wasDisabled;
 }

@@ -132,9 +132,13 @@ BOOL CScreenRules::RulesPass(BOOL idle) {
 
     const int row = m_nLinePosition;
     CLineInfo* line = page->GetCurrentLineInfo(row);
-    if (m_bEveryLine || line->GetLineNeedsFaceLifting()) {
+    if (m_liftedLines.size() != static_cast<std::size_t>(page->m_nRows))
+        m_liftedLines.assign(static_cast<std::size_t>(page->m_nRows), nullptr);
+    const CLineInfo*& lifted = m_liftedLines[static_cast<std::size_t>(row)];
+    if (m_bEveryLine || line->GetLineNeedsFaceLifting() || lifted != line) {
         ApplyRulesToLine(row);
         line->ResetLineNeedsFaceLifting();
+        lifted = line;
     }
     if (++m_nLinePosition >= page->m_nRows) {
         m_nLinePosition = 0;

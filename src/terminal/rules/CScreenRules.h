@@ -19,6 +19,7 @@ class CActiveRule;
 class CActiveRulePage;
 class CAttributeMap;
 class CGenTePage;
+class CLineInfo;
 class CParseDetails;
 class CParsedURL;
 class CTeData;
@@ -119,6 +120,9 @@ private:
     BOOL m_bFromTop = FALSE;
     BOOL m_bEveryLine = FALSE;
     BOOL m_bSweepFinished = FALSE;
+    // The line each row held when it was last face-lifted: a line that scrolled or was moved to another
+    // row takes that row's rules (an area rule's face stays with its row, not with the text leaving it).
+    std::vector<const CLineInfo*> m_liftedLines;
     BOOL m_bReceiving = FALSE;
     BOOL m_bApplying = FALSE;
     BOOL m_bLineZero = FALSE;
