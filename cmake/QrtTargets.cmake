@@ -68,33 +68,37 @@ endfunction()
 # qrt_test(name SOURCES ... LINKS ...): one GoogleTest executable, registered with CTest case by case.
 # The shared test main gives every test process its own QRT_HOME and runs Qt headless. SERIAL: the
 # cases run while no other test does (real X input typed at another program cannot be waited on).
+# Tests that drive real windows (they link qrtrealwindow) take turns: each may share the machine with
+# other tests, never with another desktop of its kind.
 function(qrt_test name)
     if(NOT QRT_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LINKS" ${ARGN})
     add_executable(${name})
-    _qrt_common(${name} ${ARG_UNPARSED_ARGUMENTS})
+    _qrt_common(${name} ${ARG_UNPARSED_ARGUMENTS} LINKS ${ARG_LINKS})
     target_link_libraries(${name} PRIVATE qrttestsupport)
     # A test source is mostly assertion macros, which the optimiser spends most of its time on: at -O1 it
     # compiles in less than half the time of -O2. The code under test keeps the build's optimisation.
     target_compile_options(${name} PRIVATE -O1)
+    set_property(TARGET ${name} PROPERTY QRT_TEST TRUE)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${QRT_RUNTIME_DIR}"
         BUILD_RPATH "${QRT_PROGRAM_RPATH}")
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()
-    # Sanitized code runs several times slower (RSA and the like most of all): the limits grow with it,
-    # so that a test's own bounded waits, not CTest's limit, decide when it has failed.
-    if(QRT_SANITIZE)
-        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
-    endif()
-    set(serial FALSE)
+    # The limits grow with the time scale the tests run at (QRT_TEST_TIME_SCALE: a small or busy machine,
+    # sanitized code), as the tests' own bounded waits do, so that those, not CTest's limit, decide when a
+    # test has failed and say which step it was waiting for.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${QRT_TEST_TIME_SCALE}")
+    set(properties TIMEOUT ${ARG_TIMEOUT})
     if(ARG_SERIAL)
-        set(serial TRUE)
+        list(APPEND properties RUN_SERIAL TRUE)
+    elseif("qrtrealwindow" IN_LIST ARG_LINKS)
+        list(APPEND properties RESOURCE_LOCK qrtrealwindow)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # qrt_add_subdirectories(): adds every immediate subfolder that has a CMakeLists.txt, so that a new

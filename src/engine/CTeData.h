@@ -385,6 +385,9 @@ public:
     int m_bZmodemAutoStart = 0;
     int m_bZmodemDetection = 0;
     int m_bZmodemPromptPending = 0;
+    // Set by the terminal once it has typed the host's receive command for a send, cleared when the send
+    // ends, so that the command goes out once per send.
+    int m_bZmodemSendPending = 0;
     int m_nZmodemOption = 0;
     CString m_strZmodemReceiveCommand;
     int m_nSessionOption = 0;

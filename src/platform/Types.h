@@ -153,3 +153,6 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 // Maps an errno value to the nearest system error code.
 DWORD ErrorFromErrno(int errnoValue);
+// The system's text of an error code of this layer, as the system's message table words it; empty for
+// a code it has no text for.
+CString SystemErrorText(DWORD code);

@@ -39,7 +39,7 @@ public:
 
     // Reads until the text has arrived, the connection ends or 10 s pass; true when it arrived.
     bool ReadUntil(const std::string& text) {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = qrt::test::Deadline(10000);
         while (m_received.find(text) == std::string::npos) {
             if (Clock::now() > deadline || !ReadOnce())
                 return false;
@@ -48,7 +48,7 @@ public:
     }
     // Reads until the connection ends (true) or 10 s pass (false).
     bool ReadToEnd() {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = qrt::test::Deadline(10000);
         while (ReadOnce())
             if (Clock::now() > deadline)
                 return false;
@@ -226,7 +226,7 @@ TEST_P(TelnetServers, ReaderWithAWakeUpWaitsForDataOrItsWakeUp) {
         }
     });
     auto waitFor = [](auto done) {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = qrt::test::Deadline(10000);
         while (!done() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done();

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/TestSupport.h"
+
 extern char** environ;
 
 namespace {
@@ -92,7 +94,7 @@ TelnetPeer::TelnetPeer(Server server, const std::string& loginProgram) {
 
     // socat logs "listening on AF=2 127.0.0.1:<port>" once it listens.
     const std::regex listening("listening on AF=2 127\\.0\\.0\\.1:([0-9]+)");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = qrt::test::Deadline(10000);
     std::string text;
     while (m_port == 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

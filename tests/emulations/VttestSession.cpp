@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "support/TestSupport.h"
+
 namespace qrt::test {
 
 VttestSession::VttestSession(int rows, int columns) {
@@ -62,7 +64,7 @@ void VttestSession::Pump(int timeoutMs) {
 int VttestSession::WaitFor(const std::vector<std::string>& texts, int seconds) {
     if (m_nMaster < 0)
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = qrt::test::Deadline(seconds * 1000);
     auto found = [&]() -> int {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (m_Recording.find(texts[i], m_nSinceKey) != std::string::npos)

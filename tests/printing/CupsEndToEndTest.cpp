@@ -69,7 +69,7 @@ private:
 std::string WaitForDataFile(const LprngPeer& lpd, const std::string& queue, size_t size) {
     int watch = ::inotify_init1(IN_CLOEXEC);
     ::inotify_add_watch(watch, lpd.SpoolFolder(queue).c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = qrt::test::Deadline(60000);
     std::string content;
     for (;;) {
         for (const auto& file : lpd.SpoolFiles(queue, "hfA")) { // LPRng writes the hold file last
@@ -222,7 +222,7 @@ public:
     }
     // Waits (bounded) until the job has ended: completed, cancelled or aborted.
     ipp_jstate_t WaitForEnd(int job) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = qrt::test::Deadline(60000);
         ipp_jstate_t state = State(job);
         while (state < IPP_JSTATE_CANCELED && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the state
@@ -239,7 +239,7 @@ private:
 
 // Waits (bounded) until the cupsd log holds the text.
 bool WaitForLog(const CupsdPeer& cupsd, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = qrt::test::Deadline(60000);
     while (cupsd.Log().find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -259,7 +259,7 @@ size_t CountInLog(const CupsdPeer& cupsd, const std::string& text) {
 
 // Waits (bounded) until the cupsd log holds the text at least count times.
 bool WaitForLogCount(const CupsdPeer& cupsd, const std::string& text, size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = qrt::test::Deadline(60000);
     while (CountInLog(cupsd, text) < count) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -749,7 +749,7 @@ BackendRun RunBackend(const std::string& settings, const std::vector<std::string
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = qrt::test::Deadline(30000);
     for (int open = 2; open > 0 && pid > 0;) {
         pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/TestSupport.h"
+
 extern char** environ;
 
 namespace {
@@ -116,7 +118,7 @@ LprngPeer::LprngPeer(const std::string& base, const std::vector<std::string>& qu
             return;
         }
         // Ready once lpd reports its listening socket; bounded, reading its debugging output.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = qrt::test::Deadline(10000);
         std::string text;
         bool ready = false;
         while (!ready) {

@@ -125,7 +125,7 @@ public:
 private:
     // Reads the output until the condition holds or the output ends (true), or the time is up (false).
     template <typename Condition> bool WaitFor(Condition done, int timeoutMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = qrt::test::Deadline(timeoutMs);
         while (!done()) {
             if (m_output < 0)
                 return true;

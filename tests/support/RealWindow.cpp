@@ -36,7 +36,7 @@ bool RealWindowToolsInstalled() {
 }
 
 bool PumpEvents(const std::function<bool()>& condition, unsigned timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Deadline(static_cast<int>(timeoutMs));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();
@@ -52,6 +52,7 @@ bool PumpEvents(const std::function<bool()>& condition, unsigned timeoutMs) {
 bool Xdo(const std::vector<std::string>& args) {
     std::vector<std::string> command{"/usr/bin/xdotool"};
     command.insert(command.end(), args.begin(), args.end());
+    Step(command);
     const pid_t pid = Spawn(command);
     if (pid <= 0)
         return false;
@@ -80,6 +81,7 @@ bool ShownByWindowManager(QWidget* window) {
 }
 
 bool WaitUntilShown(QWidget* window, unsigned timeoutMs) {
+    Step("waiting for the window \"" + (window ? window->windowTitle().toStdString() : "") + "\" to be shown");
     return PumpEvents([&] { return ShownByWindowManager(window); }, timeoutMs);
 }
 
@@ -145,6 +147,7 @@ int CheckEveryMenuOpens(QMenuBar* bar, const std::string& folder, const std::str
 }
 
 bool ChooseFromMenu(QMenuBar* bar, const std::string& title, const std::string& item) {
+    Step("choosing " + title + " > " + item);
     for (QAction* heading : bar->actions()) {
         if (heading->text().toStdString() != title)
             continue;

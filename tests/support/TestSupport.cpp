@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -35,6 +37,64 @@ static std::string SelfPath() {
     return std::string(buffer, static_cast<size_t>(n));
 }
 
+double TimeScale() {
+    static const double scale = [] {
+        const char* text = std::getenv("QRT_TEST_TIME_SCALE");
+        const double value = text ? std::strtod(text, nullptr) : 1.0;
+        return value >= 1.0 && value <= 100.0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+int Scaled(int ms) {
+    return static_cast<int>(ms * TimeScale());
+}
+
+std::chrono::steady_clock::time_point Deadline(int ms) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(Scaled(ms));
+}
+
+// Steps go to a file in the test's home named by the process id, where the parent finds them.
+static std::string StepLog(int pid) {
+    const char* home = std::getenv("QRT_TEST_HOME");
+    return std::string(home ? home : "/tmp") + "/steps." + std::to_string(pid);
+}
+
+void Step(const std::string& what) {
+    static const auto start = std::chrono::steady_clock::now();
+    static std::FILE* log = std::fopen(StepLog(getpid()).c_str(), "w");
+    if (!log)
+        return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(log, "%8.2f s  %s\n", seconds, what.c_str());
+    std::fflush(log);
+}
+
+void Step(const std::vector<std::string>& command) {
+    std::string line;
+    for (const auto& word : command)
+        line += (line.empty() ? "" : " ") + word;
+    Step(line);
+}
+
+static void ReportLastSteps(int pid, int timeoutMs) {
+    std::fprintf(stderr, "child %d did not end within %d ms (%g x %d ms)\n", pid, Scaled(timeoutMs), TimeScale(),
+                 timeoutMs);
+    std::ifstream in(StepLog(pid));
+    std::deque<std::string> last;
+    for (std::string line; std::getline(in, line);) {
+        last.push_back(line);
+        if (last.size() > 8)
+            last.pop_front();
+    }
+    if (last.empty())
+        std::fprintf(stderr, "  it noted no step\n");
+    else
+        std::fprintf(stderr, "  its last steps (seconds since its first):\n");
+    for (const auto& line : last)
+        std::fprintf(stderr, "  %s\n", line.c_str());
+}
+
 int StartChild(const std::string& name, const std::vector<std::string>& args) {
     std::string self = SelfPath();
     std::vector<std::string> argv{self, "--qrt-child=" + name};
@@ -50,7 +110,7 @@ int StartChild(const std::string& name, const std::vector<std::string>& args) {
 }
 
 int WaitChild(int pid, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Deadline(timeoutMs);
     int status = 0;
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
@@ -59,6 +119,7 @@ int WaitChild(int pid, int timeoutMs) {
         if (r < 0)
             return -1;
         if (std::chrono::steady_clock::now() > deadline) {
+            ReportLastSteps(pid, timeoutMs);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;

@@ -2,6 +2,7 @@
 // run a named function of the same executable (for tests that need several processes at once).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,10 +24,24 @@ struct ChildRegistration {
     static ::qrt::test::ChildRegistration qrtChildReg_##name(#name, qrtChild_##name);                        \
     static int qrtChild_##name(const std::vector<std::string>& args)
 
+// How many times longer than on a quiet machine a bounded wait may last: QRT_TEST_TIME_SCALE (at least
+// 1), set where the tests meet a small or busy machine. Only limits scale: a wait that ends when its
+// condition holds costs no more, and a test's own measured pauses are not limits.
+double TimeScale();
+// A limit of `ms` milliseconds on a quiet machine, scaled.
+int Scaled(int ms);
+// The end of a bounded wait of `ms` milliseconds (scaled) from now.
+std::chrono::steady_clock::time_point Deadline(int ms);
+
+// Notes what the process is doing now: when a child runs out of its time, its last steps are reported
+// with the failure. Real X input, window waits and menu choices note themselves.
+void Step(const std::string& what);
+void Step(const std::vector<std::string>& command);
+
 // Starts this executable as a child running the named function; returns its process id.
 int StartChild(const std::string& name, const std::vector<std::string>& args = {});
 // Waits for a child; returns its exit status, or -1 when it died of a signal or did not end within
-// the given time (it is then killed).
+// the given time, scaled (it is then killed, and its last steps are written out).
 int WaitChild(int pid, int timeoutMs = 30000);
 // Starts a child and waits for it.
 int RunChild(const std::string& name, const std::vector<std::string>& args = {}, int timeoutMs = 30000);

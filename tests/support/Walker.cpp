@@ -231,13 +231,14 @@ const WalkRule* Walker::RuleFor(const std::string& path) const {
 bool Walker::Xdo(const std::vector<std::string>& args) {
     std::vector<std::string> command{"/usr/bin/xdotool"};
     command.insert(command.end(), args.begin(), args.end());
+    Step(command);
     const pid_t pid = Spawn(command);
     if (pid <= 0)
         return false;
     const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     pollfd ended{handle, POLLIN, 0};
     if (handle >= 0) {
-        poll(&ended, 1, 20000);
+        poll(&ended, 1, Scaled(20000));
         close(handle);
     }
     int status = 0;
@@ -270,7 +271,7 @@ bool Walker::Type(const std::string& text) {
 }
 
 bool Walker::WaitFor(const std::function<bool()>& condition, unsigned timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Deadline(static_cast<int>(timeoutMs));
     while (!OnUi(condition)) {
         if (Clock::now() > deadline)
             return false;
@@ -398,7 +399,7 @@ void Walker::CheckTabs(const SeenWindow& sheet) {
 }
 
 bool Walker::Settle(const std::string& item, unsigned quietMs) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto deadline = Deadline(60000);
     unsigned quiet = 0;
     int closed = 0;
     while (Clock::now() < deadline) {
@@ -477,6 +478,7 @@ QPoint Walker::WaitForPopupItem(const std::string& text, bool* enabled, bool* su
 }
 
 bool Walker::Choose(const std::string& path) {
+    Step("choosing " + path);
     {
         std::lock_guard lock(m_guard);
         m_current = path;

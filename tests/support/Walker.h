@@ -27,6 +27,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include "support/TestSupport.h"
+
 class QMenuBar;
 class QWidget;
 
@@ -112,13 +114,14 @@ public:
             Qt::QueuedConnection);
         std::unique_lock lock(shared->guard);
         // The program's start-up (before the walk's first step) is not held to the limit.
-        const unsigned limit = m_stepping ? m_answerMs : 20000;
+        const unsigned limit = static_cast<unsigned>(Scaled(m_stepping ? m_answerMs : 20000));
         if (!shared->answered.wait_for(lock, std::chrono::milliseconds(limit),
                                        [&] { return shared->done; })) {
             lock.unlock();
             Fail("the program did not answer within " + std::to_string(limit) + " ms");
             lock.lock();
-            if (!shared->answered.wait_for(lock, std::chrono::seconds(30), [&] { return shared->done; }))
+            if (!shared->answered.wait_for(lock, std::chrono::milliseconds(Scaled(30000)),
+                                           [&] { return shared->done; }))
                 Hung();
         }
         if constexpr (!std::is_void_v<R>)

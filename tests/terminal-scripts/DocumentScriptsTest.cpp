@@ -57,6 +57,22 @@ TEST_F(DocumentScripts, StartupReplayPlaysTheSessionsScript) {
     ASSERT_TRUE(PumpUntil([&] { return m_document.GetScriptEngine() == nullptr; }));
 }
 
+// A host-support session is opened only by its login script; connecting it by hand says so.
+TEST_F(DocumentScripts, AHostSupportSessionConnectsOnlyThroughAScript) {
+    m_document.GetConnectInfo()->GetConnectionInfo()->hostSupportEnabled = 1;
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_EQ(m_document.OpenConnection(), 0);
+    EXPECT_NE(shown.find("please use a login script"), CString::npos);
+    EXPECT_FALSE(m_document.IsConnected());
+
+    const std::string script = Write("hss.zzs", "connect\nreceive \"login:\"\nsend \"bob\\r\"\n");
+    ASSERT_TRUE(m_document.PlayScriptByName(script.c_str()));
+    ASSERT_TRUE(m_document.IsConnected());
+    m_comms.HostSends("login: ");
+    EXPECT_TRUE(Written("bob\r"));
+}
+
 TEST_F(DocumentScripts, BlocksWaitWhileAScriptBoxIsOpen) {
     const std::string script =
         Write("box.zzs", "connect\nreceive \"a\"\nbogus\nreceive \"b\"\nsend \"ok\"\n");
@@ -126,18 +142,21 @@ TEST_F(DocumentScripts, LearningFromTheWizardBecomesTheStartupScript) {
     EXPECT_EQ(qrt::test::ReadFile(target), "connect\r\nreceive=\"login\", wait=5\r\nsend=\"bob\\r\"\r\n");
 }
 
-// A script prepared before the host is reached keeps what the Send menu sent.
-TEST_F(DocumentScripts, LearningUnconnectedKeepsWhatTheSendMenuSent) {
+// What is "sent" before the host is reached goes nowhere, so a script being learned keeps none of it;
+// from the connect on it records what is sent.
+TEST_F(DocumentScripts, LearningRecordsOnlyWhatReachesTheHost) {
     ASSERT_FALSE(m_document.IsConnected());
     m_document.OnLearnScript();
     ASSERT_TRUE(m_document.IsLearning());
     m_document.OnSendLearnValue(CZnltermDoc::kCommandSendTerminalType);
+    ASSERT_TRUE(m_document.ConnectSession());
     m_document.OnSendLearnValue(CZnltermDoc::kCommandSendReturn);
     const std::string target = qrt::test::TestHome() + "/unconnected.zzs";
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({target}); });
     m_document.OnStopLearning();
-    EXPECT_EQ(qrt::test::ReadFile(target), "send=\"$TERM\"\r\nsend=\"\\r\"\r\n");
+    EXPECT_EQ(qrt::test::ReadFile(target), "connect\r\nsend=\"\\r\"\r\n");
+    m_document.CloseConnection(TRUE);
 }
 
 // A host whose protocol can send a break.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,9 +29,12 @@
 #include <QTimer>
 
 #include "../connections/TelnetPeer.h"
+#include "InPlaceTestSupport.h"
 #include "TerminalTestSupport.h"
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
+#include "engine/CGenTePage.h"
+#include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/ProfileFile.h"
 #include "platform/ui/CFrameWnd.h"
@@ -43,6 +47,7 @@
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalCommandLine.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/toolbars/CConfigToolBar.h"
@@ -169,6 +174,8 @@ public:
         std::string title;
         std::vector<std::string> xdotool;
         std::function<void(QWidget*)> before = {}; // run on the window once it is up
+        // When given, what xdotool does instead, worked out from the window once it is up.
+        std::function<std::vector<std::string>(QWidget*)> command = {};
     };
     explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
         m_timer.setInterval(50);
@@ -212,7 +219,8 @@ private:
                 next.before(window);
             std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
                                              std::to_string(window->winId())};
-            command.insert(command.end(), next.xdotool.begin(), next.xdotool.end());
+            const std::vector<std::string> steps = next.command ? next.command(window) : next.xdotool;
+            command.insert(command.end(), steps.begin(), steps.end());
             m_typing = qrt::test::Spawn(command);
             return;
         }
@@ -441,6 +449,165 @@ QRT_TEST_CHILD(HandsOnDragSelection) {
     return fail.Result();
 }
 
+// ---------------------------------------------------------------- rules made in mark-up
+
+// Whether the cell wears a rule's face once the rules have had the idle time they take (the program's
+// own loop gives it; the test's pumping of events does not).
+bool RuleFaced(HandsOn& t, int row, int column) {
+    for (LONG count = 0; count < 1000 && t.terminal->App().OnIdle(count); ++count) {
+    }
+    CGenTePage* page = t.terminal->TeData()->GetCurrentPage();
+    return page->GetCurrentLineInfo(row)->GetCharInfoEx(column)->GetAppearanceRulesAgent() != nullptr;
+}
+
+// A button rule made in mark-up over line 4, columns 1 to 8, is line 4's: clicked at once it sends its
+// key; once the text scrolls away the face stays on line 4 (not on the text) and line 4 still acts.
+QRT_TEST_CHILD(HandsOnMarkupButtonStaysOnItsLine) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    t.host.Send("\x1b[2J\x1b[4;1HMENU-ONE and more\x1b[10;1H");
+    const int row = 3; // line 4
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "MENU-ONE and more") == row; }, 5000))
+        return 13;
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup"))
+        fail("Tools, Rule Markup was not found");
+    MarkWithPointer(t, row, 0, 8);
+    std::string marked;
+    if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == "MENU-ONE"; }, 5000))
+        fail("the pointer marked \"" + marked + "\", not MENU-ONE");
+    {
+        // Yes to a rule in the global section; the key sequence offered ("M") taken with OK.
+        qrt::test::MessageBoxAnswerer global(QRT_TEST_ARTEFACTS, "hands-on-markup", "y");
+        WindowScript sequence({{"Define Sequence", {}, {}, [](QWidget* dialog) {
+                                    std::vector<std::string> click;
+                                    for (auto* button : dialog->findChildren<QAbstractButton*>())
+                                        if (button->isVisible() && button->text() == "OK") {
+                                            const QPoint at = CentreOf(button);
+                                            click = {"mousemove", "--sync", std::to_string(at.x()),
+                                                     std::to_string(at.y()), "click", "1"};
+                                        }
+                                    return click;
+                                }}});
+        QAbstractButton* create = nullptr;
+        for (auto* button : t.frame->GetWidget()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->toolTip() == "Create Button Rule")
+                create = button;
+        if (!create)
+            return 14;
+        ClickAt(CentreOf(create));
+        if (!sequence.AllDone())
+            fail("the button rule's key sequence dialog did not come");
+        if (!NoModalWindow())
+            return 15;
+    }
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup"))
+        fail("Tools, Rule Markup was not found to leave mark-up");
+    const auto clickSends = [&](int clickRow, const char* when) {
+        t.host.Clear();
+        ClickAt(t.CellCentre(clickRow, 2));
+        const bool sent = PumpUntil([&] { return t.host.Data() == "M"; }, 5000);
+        if (!sent)
+            fail(std::string("a click on line 4 ") + when + " sent \"" + t.host.Data() + "\", not the button's M");
+    };
+    if (!PumpUntil([&] { return RuleFaced(t, row, 2); }, 5000))
+        fail("the new button has no face on line 4");
+    clickSends(row, "right after mark-up");
+    // The host's output scrolls the text up by two lines.
+    t.host.Send("\x1b[24;1H\r\n\r\n");
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "MENU-ONE and more") == row - 2; }, 5000))
+        return 16;
+    if (!PumpUntil([&] { return RuleFaced(t, row, 2) && !RuleFaced(t, row - 2, 2); }, 5000))
+        fail(std::string("after scrolling, line 4 ") + (RuleFaced(t, row, 2) ? "keeps" : "lost") +
+             " its face and the text that left it " + (RuleFaced(t, row - 2, 2) ? "still wears it" : "lost it"));
+    Shoot("hands-on-markup-button");
+    clickSends(row, "after scrolling");
+    t.host.Clear();
+    ClickAt(t.CellCentre(row - 2, 2));
+    PumpUntil([] { return false; }, 500);
+    if (!t.host.Data().empty())
+        fail("the text that scrolled away still acts as the button: \"" + t.host.Data() + "\"");
+    if (!t.TypingReachesHost("after-markup"))
+        fail("after the button, typed text did not reach the host");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- embedded rules objects
+
+// The qrtruled programs this process started that still run.
+int RulesEditorsRunning() {
+    int running = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        const long parent = std::atol(stat.c_str() + stat.find(' ', close + 3) + 1);
+        if (stat.substr(open + 1, close - open - 1) == "qrtruled" && parent == getpid() && stat[close + 2] != 'Z')
+            ++running;
+    }
+    return running;
+}
+
+// A rules object inserted into a session and left (Escape) goes with the session when File > New replaces
+// it: no editor window stays behind, and the next session takes the keys.
+QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (const int problem = qrt::term::testing::inplace::ReadyForEmbedding(t.frame))
+        return problem;
+    CZnltermDoc* document = t.terminal->Document();
+    if (const int problem = qrt::term::testing::inplace::InsertNewObject(t.frame, "Quorbis 2007 Active Rules File"))
+        return problem;
+    if (!PumpUntil([&] { return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive(); },
+                   30000))
+        return 14;
+    qrt::term::testing::inplace::ServerHasFocus(t.frame);
+    Xdo({"key", "Escape"});
+    if (!PumpUntil([&] { return !document->GetEmbeddedItems()[0]->IsUIActive(); }, 10000))
+        fail("Escape did not end the editor's turn in place");
+    if (!t.TypingReachesHost("after-escape"))
+        fail("after Escape in the editor, typed text did not reach the host");
+    // Yes to closing the connection, No to saving the session; twice File > New.
+    BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "y" : "n"; });
+    for (int round = 1; round <= 2; ++round) {
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&New\tCtrl+N"))
+            fail("File had no New");
+        if (!PumpUntil([&] { return QApplication::activeModalWidget() == nullptr && document->GetEmbeddedItems().empty(); },
+                       15000))
+            fail("File > New " + std::to_string(round) + " left the object");
+        if (!PumpUntil([&] { return ::GetFocus() == t.View()->GetSafeHwnd(); }, 5000))
+            fail("after File > New " + std::to_string(round) + " the keyboard was not the session's");
+    }
+    const bool gone = PumpUntil([&] {
+        return RulesEditorsRunning() == 0 &&
+               !qrt::term::testing::inplace::WindowFound("--name 'Rules Agent Editor'");
+    },
+                                15000);
+    Shoot("hands-on-rules-object-new");
+    if (!gone)
+        fail(std::to_string(RulesEditorsRunning()) + " rules editors still run after File > New" +
+             (qrt::term::testing::inplace::WindowFound("--name 'Rules Agent Editor'") ? ", one with a window shown"
+                                                                                     : ""));
+    // A session of the recent list connects to another host, which takes the keys.
+    LoopbackHost other(LoopbackHost::Keep::TypedText);
+    const std::string session = std::filesystem::path(t.Session()).parent_path() / "next.zzt";
+    WriteLoopbackSession(session, other.Port());
+    t.terminal->App().AddToRecentFileList(session.c_str());
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + session))
+        fail("File had no recent entry for the next session");
+    if (!PumpUntil([&] { return other.Connected(); }, 15000))
+        return 15;
+    if (!HandsOn::TypingReaches(other, "after-new"))
+        fail("after File > New, typed text did not reach the next session's host");
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- opening marked text
 
 // Action As, Local File on a document no program takes: the Open With dialog comes, and Cancel there is
@@ -472,6 +639,30 @@ QRT_TEST_CHILD(HandsOnOpenWithCancelled) {
     {
         qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-open-with");
         WindowScript openWith({{"Open With", {"key", "Escape"}, [&](QWidget*) { offered = true; }}});
+        // A dialog still up a while after its Escape (the key came before the dialog took keys) is
+        // answered again; it holds the menu's command, and so this test, until it closes.
+        QTimer again;
+        again.setInterval(3000);
+        pid_t pressing = 0;
+        QObject::connect(&again, &QTimer::timeout, [&] {
+            if (pressing > 0 && waitpid(pressing, nullptr, WNOHANG) != pressing)
+                return;
+            pressing = 0;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (openWith.Done() == 1 && window->isVisible() && window->windowTitle() == "Open With")
+                    pressing = qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync",
+                                                 std::to_string(window->winId()), "key", "Escape"});
+        });
+        again.start();
+        struct Reap {
+            pid_t& pid;
+            ~Reap() {
+                if (pid > 0) {
+                    kill(pid, SIGTERM);
+                    waitpid(pid, nullptr, 0);
+                }
+            }
+        } reap{pressing};
         if (!ChooseFromContextMenu(t.CellCentre(row, 3), {"&Action As", "&Local File..."}))
             fail("the context menu had no Action As, Local File");
         openWith.AllDone(15000);
@@ -951,6 +1142,19 @@ TEST(TerminalHandsOn, MarkedTextDraggedIntoTheScreenIsTypedWhole) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/drag.zzt";
     EXPECT_EQ(qrt::test::RunChild("HandsOnDragSelection", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, AButtonRuleMadeInMarkupStaysOnItsLine) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/markup.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnMarkupButtonStaysOnItsLine", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHandsOn, ARulesObjectGoesWithTheSessionThatNewReplaces) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/rules-object.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnRulesObjectGoesWithTheSession", {desktop.Display(), session}, 120000),
+              0);
 }
 
 TEST(TerminalHandsOn, CancelInOpenWithIsNoError) {

@@ -117,9 +117,12 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         return 15;
     }
     CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
-    // The embedded session has no in-place menu: the container keeps its own.
-    if (!HasTitle(frame, "&Connection") || !HasTitle(frame, "&Settings"))
-        fail("the container's menus changed: " + Joined(Titles(frame)));
+    // In place the session's groups join the container's File group: its commands are the session's.
+    const std::vector<std::string> merged = {"&File",     "&Edit",  "&View", "&Connection",
+                                             "&Settings", "&Tools", "&Help"};
+    if (Titles(frame) != merged)
+        fail("the merged menus are not the container's File and the session's groups: " +
+             Joined(Titles(frame)));
     if (!ServerHasFocus(frame))
         fail("the embedded session did not take the focus");
     Shoot("embedded-session-open");
@@ -420,7 +423,7 @@ bool ShowsWindow(int pid) {
 
 // Polls a condition of other processes until it holds, at most the time given.
 bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline = qrt::test::Deadline(milliseconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

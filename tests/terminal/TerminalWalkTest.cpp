@@ -48,6 +48,11 @@ QRT_TEST_CHILD(WalkTerminal) {
     const std::string session = args.at(1);
     const std::string inputLog = args.size() > 2 ? args.at(2) : std::string();
     const bool connected = !session.empty();
+    // Print and Print Preview find a printer: a file printer whose jobs land in the artefacts.
+    const std::string printed = std::string(QRT_TEST_ARTEFACTS) + "/walk-printer/";
+    std::filesystem::create_directories(printed);
+    setenv("QRT_FILE_PRINTERS", ("Walk Printer=" + printed).c_str(), 1);
+    setenv("QRT_DEFAULT_PRINTER", "Walk Printer", 1);
     RunningTerminal terminal(connected ? "\"" + session + "\"" : "");
     if (!terminal.Started() || !terminal.View())
         return 10;

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "thinclient/CCredentialCipher.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ unsigned ThinClientTestClient::PacketsOfType(unsigned char type) const {
 }
 
 bool ThinClientTestClient::WaitFor(const std::function<bool()>& condition, unsigned timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = qrt::test::Deadline(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();

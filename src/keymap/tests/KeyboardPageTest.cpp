@@ -73,7 +73,7 @@ private:
 
 // Runs the user-interface thread's events until the sheet is enabled again (the hand-off's end).
 bool WaitUntilEnabled(HWND window) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = qrt::test::Deadline(20000);
     while (!IsWindowEnabled(window)) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -70,7 +70,7 @@ void Stop(pid_t pid) {
 
 // Handles the sheet's messages until the condition holds; false when a generous bound passes first.
 bool PumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    const auto deadline = qrt::test::Deadline(45000);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -15,7 +15,7 @@ namespace qrt::test {
 
 // Runs the thread's events until `done` holds; false when it did not within the time.
 inline bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = qrt::test::Deadline(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

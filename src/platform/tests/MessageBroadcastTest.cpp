@@ -28,7 +28,7 @@ constexpr int kPatienceMs = 20000;
 
 // Runs the calling thread's messages until done() holds; false when the time ran out first.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = qrt::test::Deadline(timeoutMs);
     const int wake = qrt::GetMessageQueueWakeFd();
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)

@@ -2003,6 +2003,39 @@ int CDC::AbortDoc() {
     return 1;
 }
 
+int CDC::StartPreviewPage(QImage* page) {
+    Impl& dc = *m_impl;
+    if (!page || dc.surface != Surface::Printer || dc.job || dc.pageOpen) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    *page = QImage(dc.printable, QImage::Format_RGB32);
+    page->fill(Qt::white);
+    // Fonts and pens measure in device pixels; the picture has the printer's resolution, so that text
+    // sized in points comes out as on paper.
+    const int dotsPerMeter = static_cast<int>(std::lround(kPrinterDpi / 0.0254));
+    page->setDotsPerMeterX(dotsPerMeter);
+    page->setDotsPerMeterY(dotsPerMeter);
+    dc.pagePainter = std::make_unique<QPainter>();
+    if (!dc.pagePainter->begin(page)) {
+        dc.pagePainter.reset();
+        return SP_ERROR;
+    }
+    dc.pageOpen = true;
+    return 1;
+}
+
+int CDC::EndPreviewPage() {
+    Impl& dc = *m_impl;
+    if (dc.job || !dc.pageOpen)
+        return SP_ERROR;
+    dc.pageOpen = false;
+    if (dc.pagePainter)
+        dc.pagePainter->end();
+    dc.pagePainter.reset();
+    return 1;
+}
+
 // ---- plain calls ----
 
 HBITMAP CreateCompatibleBitmap(HDC handle, int width, int height) {

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QImage;
 class QPainter;
 struct DEVMODEA;
 struct DOCINFOA;
@@ -299,6 +300,10 @@ public:
     int EndPage();
     int EndDoc();
     int AbortDoc();
+    // Print preview: a printer context outside a document draws one page into a picture of its printable
+    // area (white at the start) between these two calls, as it would print it.
+    int StartPreviewPage(QImage* page);
+    int EndPreviewPage();
 
     HDC m_hDC = nullptr;
     HDC m_hAttribDC = nullptr;

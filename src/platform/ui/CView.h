@@ -44,9 +44,15 @@ public:
     virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
     virtual void OnPrint(CDC* dc, CPrintInfo* info);
     virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
-    // Shows the print dialog; FALSE when the user cancelled it or chose no printer.
+    // Shows the print dialog; FALSE when the user cancelled it or chose no printer. For a preview it takes
+    // the default printer without asking (a message says when there is none).
     BOOL DoPreparePrinting(CPrintInfo* info);
     afx_msg void OnFilePrint();
+    // The same on the default printer without the print dialog (ID_FILE_PRINT_DIRECT).
+    afx_msg void OnFilePrintDirect();
+    // The pages as OnFilePrint would print them on the default printer, in a modal preview window whose
+    // Print button goes on to OnFilePrint.
+    afx_msg void OnFilePrintPreview();
     // Drops on the view (through a registered COleDropTarget); the defaults refuse.
     virtual DWORD OnDragEnter(class COleDataObject* data, DWORD keyState, POINT point);
     virtual DWORD OnDragOver(class COleDataObject* data, DWORD keyState, POINT point);
@@ -63,6 +69,9 @@ public:
 protected:
     friend class CDocument;
     CDocument* m_pDocument = nullptr;
+
+private:
+    void PrintPages(CPrintInfo& info);
 
     DECLARE_MESSAGE_MAP()
 };

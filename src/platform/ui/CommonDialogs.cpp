@@ -483,8 +483,8 @@ constexpr int kPortrait = 1056;
 constexpr int kLandscape = 1057;
 } // namespace
 
-CPrintDialog::CPrintDialog(BOOL, DWORD flags, CWnd* parent)
-    : CDialog(static_cast<UINT>(IDD), parent), m_flags(flags) {}
+CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
+    : CDialog(static_cast<UINT>(IDD), parent), m_flags(flags), m_printSetupOnly(printSetupOnly) {}
 
 BOOL CPrintDialog::GetDefaults() {
     m_device = qrt::printing::DefaultPrinterName();
@@ -508,6 +508,8 @@ INT_PTR CPrintDialog::DoModal() {
 
 BOOL CPrintDialog::OnInitDialog() {
     CDialog::OnInitDialog();
+    if (!m_printSetupOnly)
+        SetWindowText("Print");
     auto* list = static_cast<CComboBox*>(GetDlgItem(kPrinterList));
     CString current = m_device.empty() ? qrt::printing::DefaultPrinterName() : m_device;
     for (const auto& printer : qrt::printing::ListPrinters())

@@ -166,6 +166,7 @@ public:
 
 private:
     DWORD m_flags;
+    BOOL m_printSetupOnly;
     CString m_device;
     CString m_driver;
     CString m_port;

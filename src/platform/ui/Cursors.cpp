@@ -17,7 +17,17 @@ struct HCURSOR__ {
 namespace {
 
 HCURSOR__ g_arrow{Qt::ArrowCursor};
+HCURSOR__ g_ibeam{Qt::IBeamCursor};
+HCURSOR__ g_wait{Qt::WaitCursor};
+HCURSOR__ g_cross{Qt::CrossCursor};
+HCURSOR__ g_upArrow{Qt::UpArrowCursor};
 HCURSOR__ g_hand{Qt::PointingHandCursor};
+HCURSOR__ g_hidden{Qt::BlankCursor};
+
+// The window whose WM_SETCURSOR is being handled, and the windows that show a cursor chosen that way
+// (rather than their class's). User-interface thread only.
+HWND g_askedWindow = nullptr;
+std::map<HWND, HCURSOR> g_chosenCursors;
 
 struct CaseInsensitiveLess {
     bool operator()(const CString& a, const CString& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
@@ -55,6 +65,14 @@ void Show(HWND window, HCURSOR cursor, bool track) {
 HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) {
     if (!module && name == IDC_ARROW)
         return &g_arrow;
+    if (!module && name == IDC_IBEAM)
+        return &g_ibeam;
+    if (!module && name == IDC_WAIT)
+        return &g_wait;
+    if (!module && name == IDC_CROSS)
+        return &g_cross;
+    if (!module && name == IDC_UPARROW)
+        return &g_upArrow;
     if (!module && name == IDC_HAND)
         return &g_hand;
     SetLastError(1814); // ERROR_RESOURCE_NAME_NOT_FOUND
@@ -87,7 +105,42 @@ ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value) {
     return reinterpret_cast<ULONG_PTR>(previous);
 }
 
+HCURSOR SetCursor(HCURSOR cursor) {
+    HWND window = g_askedWindow;
+    if (!window) {
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        const qrt::ui::WindowRecord* record = under ? qrt::ui::FindRecordOfWidget(under, true) : nullptr;
+        window = record ? record->handle : nullptr;
+    }
+    if (!window)
+        return nullptr;
+    const auto it = g_chosenCursors.find(window);
+    const HCURSOR previous = it == g_chosenCursors.end() ? nullptr : it->second;
+    g_chosenCursors[window] = cursor;
+    Show(window, cursor ? cursor : &g_hidden, false);
+    return previous;
+}
+
+HCURSOR GetWindowCursor(HWND window) {
+    if (const auto it = g_chosenCursors.find(window); it != g_chosenCursors.end())
+        return it->second;
+    const CString* className = ClassNameOf(window);
+    return className ? ClassCursor(*className) : nullptr;
+}
+
 namespace qrt::ui {
+
+void AskWindowForCursor(HWND window) {
+    const HWND outer = g_askedWindow;
+    g_askedWindow = window;
+    const LRESULT chosen =
+        Send(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    g_askedWindow = outer;
+    if (!chosen && g_chosenCursors.erase(window) != 0) {
+        const CString* className = ClassNameOf(window);
+        Show(window, className ? ClassCursor(*className) : nullptr, false);
+    }
+}
 
 void ApplyClassCursor(HWND window) {
     const CString* className = ClassNameOf(window);

@@ -15,8 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <strings.h>
+#include <vector>
 
 using namespace qrt::gdi;
 
@@ -67,19 +69,23 @@ bool StartsWithNoCase(const CString& text, const char* prefix) {
     return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
-// Installed families by lower-case name. Fonts are not installed while a program runs.
+// Installed families by lower-case name, made again when the program adds or removes a font file
+// (AddFontResource, on the user-interface thread at start and exit).
+std::mutex g_familiesGuard;
+bool g_familiesStale = true;                      // guarded by g_familiesGuard
+std::map<CString, CString> g_families;            // guarded by g_familiesGuard
+std::map<CString, std::vector<int>> g_addedFonts; // the toolkit's ids of added files; guarded likewise
+
 const std::map<CString, CString>& InstalledFamilies() {
-    static std::map<CString, CString> families = [] {
+    std::lock_guard lock(g_familiesGuard);
+    if (g_familiesStale) {
         EnsureGui();
-        std::map<CString, CString> made;
-        for (const QString& family : QFontDatabase::families()) {
-            CString name = family.toStdString();
-            CString key = family.toLower().toStdString();
-            made.emplace(key, name);
-        }
-        return made;
-    }();
-    return families;
+        g_families.clear();
+        for (const QString& family : QFontDatabase::families())
+            g_families.emplace(family.toLower().toStdString(), family.toStdString());
+        g_familiesStale = false;
+    }
+    return g_families;
 }
 
 const FaceMapping* FindMapping(const CString& face) {
@@ -307,6 +313,32 @@ int Enumerate(const CString& family, FONTENUMPROCA callback, LPARAM data) {
 }
 
 } // namespace
+
+int AddFontResource(LPCSTR path) {
+    if (!path || !*path)
+        return 0;
+    EnsureGui();
+    const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(path));
+    if (id < 0)
+        return 0;
+    std::lock_guard lock(g_familiesGuard);
+    g_addedFonts[path].push_back(id);
+    g_familiesStale = true;
+    return static_cast<int>(std::max<qsizetype>(QFontDatabase::applicationFontFamilies(id).size(), 1));
+}
+
+BOOL RemoveFontResource(LPCSTR path) {
+    std::lock_guard lock(g_familiesGuard);
+    const auto it = path ? g_addedFonts.find(path) : g_addedFonts.end();
+    if (it == g_addedFonts.end() || it->second.empty())
+        return FALSE;
+    QFontDatabase::removeApplicationFont(it->second.back());
+    it->second.pop_back();
+    if (it->second.empty())
+        g_addedFonts.erase(it);
+    g_familiesStale = true;
+    return TRUE;
+}
 
 void qrt::ui::EnumerateNoFonts() {
     g_enumerateNoFonts = true;

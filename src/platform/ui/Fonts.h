@@ -149,6 +149,10 @@ using FONTENUMPROCA = int (*)(const LOGFONTA* font, const TEXTMETRICA* metrics, 
 using FONTENUMPROC = FONTENUMPROCA;
 // Null family: one font (the regular style) of every family. A family: each of its styles.
 int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROCA callback, LPARAM data);
+// A font file (TrueType, OpenType, or a Windows .FON of bitmap fonts) made available to this program
+// until RemoveFontResource: the number of fonts it added, 0 when it holds none (a missing file).
+int AddFontResource(LPCSTR path);
+BOOL RemoveFontResource(LPCSTR path);
 // The same with the family in the record's face name (empty face: every family).
 int EnumFontFamiliesEx(HDC dc, const LOGFONTA* font, FONTENUMPROCA callback, LPARAM data, DWORD flags);
 

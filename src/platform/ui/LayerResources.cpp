@@ -2,6 +2,7 @@
 // defines a string with the same number replaces it, because lookups search the program first.
 #include "platform/Resources.h"
 #include "platform/ui/CDocument.h"
+#include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/ControlBars.h"
@@ -44,8 +45,20 @@ const DialogItem kPrintSetupItems[] = {
 };
 const DialogTemplate kPrintSetup = MakeDialogTemplate("Print Setup", 0, 0, 0, kPrintSetupItems);
 
+// Print preview: the buttons in a row above the picture of the page.
+const DialogItem kPreviewItems[] = {
+    {DialogControl::PushButton, AFX_ID_PREVIEW_PRINT, "&Print...", 0, 4, 4, 50, 14},
+    {DialogControl::PushButton, AFX_ID_PREVIEW_NEXT, "&Next Page", 0, 58, 4, 50, 14},
+    {DialogControl::PushButton, AFX_ID_PREVIEW_PREV, "Pre&v Page", 0, 112, 4, 50, 14},
+    {DialogControl::Static, AFX_ID_PREVIEW_NUMPAGE, "", SS_LEFT, 170, 7, 80, 10},
+    {DialogControl::PushButton, IDCANCEL, "&Close", BS_DEFPUSHBUTTON, 306, 4, 50, 14},
+    {DialogControl::Static, AFX_ID_PREVIEW_PAGE, nullptr, SS_OWNERDRAW, 4, 22, 352, 274},
+};
+const DialogTemplate kPreview = MakeDialogTemplate("Print Preview", 0, 360, 300, kPreviewItems);
+
 const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(CPrintDialog::IDD), &kPrintSetup, sizeof kPrintSetup},
+    {RT_DIALOG, MAKEINTRESOURCE(AFX_IDD_PREVIEW), &kPreview, sizeof kPreview},
 };
 
 const ModuleResources kResources{kStrings, std::size(kStrings), kEntries, std::size(kEntries)};

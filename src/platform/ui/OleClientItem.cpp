@@ -546,15 +546,21 @@ void COleClientItem::MergeMenus() {
     HMENU own = ::GetMenu(frame->m_hWnd);
     if (!own)
         return;
-    // The container keeps its File group, with the way back to the server's own window; the server's
-    // groups follow.
+    // The container keeps its File group (or the groups of its in-place menu), with the way back to the
+    // server's own window; the server's groups follow.
     std::vector<qrt::ui::MenuLine> lines;
-    qrt::ui::AppendPopupLines(own, 0, lines);
-    if (!lines.empty()) {
-        lines.pop_back();
-        lines.push_back(qrt::ui::MenuLine{MF_SEPARATOR, 0, {}});
-        lines.push_back(qrt::ui::MenuLine{MF_STRING, kOpenOwnWindowCommand, OpenOwnWindowText()});
-        lines.push_back(qrt::ui::MenuLine{MF_END, 0, {}});
+    const HMENU groups = GetContainerInPlaceMenu();
+    const int popups = groups ? ::GetMenuItemCount(groups) : 1;
+    for (int position = 0; position < popups; ++position) {
+        std::vector<qrt::ui::MenuLine> popup;
+        qrt::ui::AppendPopupLines(groups ? groups : own, position, popup);
+        if (position == 0 && !popup.empty()) {
+            popup.pop_back();
+            popup.push_back(qrt::ui::MenuLine{MF_SEPARATOR, 0, {}});
+            popup.push_back(qrt::ui::MenuLine{MF_STRING, kOpenOwnWindowCommand, OpenOwnWindowText()});
+            popup.push_back(qrt::ui::MenuLine{MF_END, 0, {}});
+        }
+        lines.insert(lines.end(), popup.begin(), popup.end());
     }
     lines.insert(lines.end(), m_serverLines.begin(), m_serverLines.end());
     m_mergedMenu.DestroyMenu();

@@ -130,6 +130,10 @@ protected:
     virtual void OnChange() {}
     // The text of the container's command that sends the server to a window of its own.
     virtual CString OpenOwnWindowText() const;
+    // The container's groups of the merged menu: by default the first popup of the frame's menu; a
+    // container with an in-place menu of its own gives that (its popups come before the server's, the
+    // way back to the server's own window at the end of the first).
+    virtual HMENU GetContainerInPlaceMenu() const { return nullptr; }
     // Whether the item shows a picture in the view while it is not active.
     virtual bool HasPicture() const { return true; }
     // Where the site stands in the view (client coordinates, the view's client area given) until the user

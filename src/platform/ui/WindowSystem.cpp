@@ -345,6 +345,9 @@ public:
         }
         case QEvent::MouseMove: {
             auto* e = static_cast<QMouseEvent*>(event);
+            AskWindowForCursor(h);
+            if (record->destroying || !FindRecord(h))
+                return true;
             return !DeliverFromQt(h, WM_MOUSEMOVE, MouseKeyState(e->buttons(), e->modifiers()),
                                   PointParam(toWindow(e->position().toPoint())));
         }
@@ -393,6 +396,15 @@ public:
             UINT type = widget->isMaximized() ? 2 : widget->isMinimized() ? 1 : 0;
             DeliverFromQt(h, WM_SIZE, type,
                           MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
+            // A top-level window hears that its place changed (no WINDOWPOS record comes with it).
+            if (widget->isWindow() && FindRecord(h))
+                DeliverFromQt(h, WM_WINDOWPOSCHANGED, 0, 0);
+            return false;
+        }
+        case QEvent::Move: {
+            if (widget != record->widget || !widget->isWindow())
+                return false;
+            DeliverFromQt(h, WM_WINDOWPOSCHANGED, 0, 0);
             return false;
         }
         case QEvent::Close: {

@@ -13,6 +13,11 @@
 
 #include "platform/ui/CWnd.h"
 
+// These live at global scope (CMenu.h, CImageList.h, DialogTemplate.h), never in qrt::ui: named first
+// inside the namespace below, they would be declared there.
+struct IMAGELIST__;
+struct MENU__;
+struct DialogTemplate;
 class CDC;
 class QIcon;
 class QKeyEvent;

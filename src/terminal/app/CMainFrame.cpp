@@ -31,6 +31,7 @@ ON_WM_CLOSE()
 ON_WM_SIZE()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
+ON_MESSAGE(WM_WINDOWPOSCHANGED, OnWindowPosChangedMessage)
 ON_COMMAND_RANGE(ID_BAR_MAIN, ID_BAR_STATUS, OnToggleBar)
 ON_UPDATE_COMMAND_UI_RANGE(ID_BAR_MAIN, ID_BAR_STATUS, OnUpdateToggleBar)
 ON_COMMAND_RANGE(ID_VIEW_COLOUR_INTENSITY_BAR, ID_VIEW_CHARACTER_PROPERTIES_BAR, OnToggleOptionalBar)
@@ -45,12 +46,14 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_WINDOW_TITLE, OnUpdateShowWindowTitle)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_TERMINAL, OnUpdateTerminalPane)
 ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileNew)
 ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateFileOpen)
+ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateFileOpen)
 ON_COMMAND(CZnltermDoc::kCommandStartup, OnStartupCommand)
 ON_COMMAND(ID_CONNECT, OnConnect)
 ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
 ON_COMMAND(ID_DISCONNECT, OnDisconnect)
 ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
 ON_COMMAND_RANGE(ID_CONNECTION_PROPERTIES, ID_TERMINAL_PROPERTIES, OnOptionsCommand)
+ON_UPDATE_COMMAND_UI(ID_KEYBOARD_PROPERTIES, OnUpdateKeyboardProperties)
 ON_COMMAND_RANGE(ID_APPLICATION_PROPERTIES, ID_APPLICATION_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_CAPTURE_PROPERTIES, ID_CAPTURE_PROPERTIES, OnOptionsCommand)
 ON_COMMAND_RANGE(ID_ATTRIBUTE_MAPPING, ID_ATTRIBUTE_MAPPING, OnAppearanceCommand)
@@ -318,7 +321,10 @@ void CMainFrame::ReloadToolBarAndMenu() {
     SetMainToolBarButtons();
     // The frame's menu (its own or one loaded here) makes way, or the new one could not be attached.
     m_menu.DestroyMenu();
-    m_menu.LoadMenu((m_dwUserLevel & 1) ? IDR_RESTRICTED : IDR_MAINFRAME);
+    const CZnltermApp* app = GetTerminalApp();
+    m_menu.LoadMenu(app && app->IsServingContainer() ? IDR_SRVR_EMBEDDED
+                    : (m_dwUserLevel & 1)            ? IDR_RESTRICTED
+                                                     : IDR_MAINFRAME);
     SetMenu(&m_menu);
     m_bOwnMenu = TRUE;
     RecalcLayout();
@@ -540,6 +546,13 @@ LRESULT CMainFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam) {
     return CFrameWnd::OnInitMenuPopupMessage(wParam, lParam);
 }
 
+LRESULT CMainFrame::OnWindowPosChangedMessage(WPARAM, LPARAM) {
+    const LRESULT result = Default();
+    if (CZnltermDoc* document = GetSessionDocument())
+        document->UpdateAllViews(nullptr, CZnltermView::kHintFrameClosing, nullptr);
+    return result;
+}
+
 LRESULT CMainFrame::OnSettingChange(WPARAM, LPARAM) {
     Default();
     if (CZnltermApp* app = GetTerminalApp())
@@ -571,7 +584,7 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) {
 
 void CMainFrame::OnDisconnect() {
     if (CZnltermDoc* document = GetSessionDocument())
-        document->CloseConnection(TRUE);
+        document->OnDisconnectCommand();
 }
 
 void CMainFrame::OnOptionsCommand(UINT id) {
@@ -589,9 +602,14 @@ void CMainFrame::OnUpdateFaceLiftingWizard(CCmdUI* ui) {
     ui->Enable(document && document->GetScreenRules().GetMarkupState() == 0);
 }
 
+void CMainFrame::OnUpdateKeyboardProperties(CCmdUI* ui) {
+    CZnltermDoc* document = GetSessionDocument();
+    ui->Enable(document && document->IsKeyMapProgramAvailable());
+}
+
 void CMainFrame::OnUpdateDisconnect(CCmdUI* ui) {
     CZnltermDoc* document = GetSessionDocument();
-    ui->Enable(document && document->IsConnected());
+    ui->Enable(document && document->CanDisconnect());
 }
 
 LRESULT CMainFrame::OnIconStatus(WPARAM, LPARAM) {

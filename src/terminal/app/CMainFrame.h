@@ -97,6 +97,8 @@ protected:
     afx_msg void OnUpdateConnect(CCmdUI* ui);
     afx_msg void OnDisconnect();
     afx_msg void OnUpdateDisconnect(CCmdUI* ui);
+    afx_msg void OnUpdateKeyboardProperties(CCmdUI* ui);
+    afx_msg LRESULT OnWindowPosChangedMessage(WPARAM, LPARAM);
     afx_msg void OnOptionsCommand(UINT id);
     afx_msg void OnAppearanceCommand(UINT id);
     afx_msg void OnUpdateFaceLiftingWizard(CCmdUI* ui);

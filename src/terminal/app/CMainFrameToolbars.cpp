@@ -181,6 +181,8 @@ void CMainFrame::UpdateConfigToolBar(BOOL recalculate, BOOL recreate) {
             FloatControlBar(m_pConfigToolBar.get(), document->m_Session.configToolbarFloat);
         }
     }
+    // A thin client shows the session's toolbar as well.
+    document->UpdateAllViews(nullptr, CZnltermDoc::kHintToolbarSwitched, nullptr);
 }
 
 void CMainFrame::RecreateConfigToolBar(CZnltermDoc* document, BOOL fromFile) {

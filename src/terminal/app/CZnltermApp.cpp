@@ -25,6 +25,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CDocTemplate.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/OleInPlaceServer.h"
 #include "platform/ui/OleObjects.h"
@@ -55,6 +56,10 @@ ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_FILE_UPDATE, OnFileUpdate)
+ON_COMMAND(ID_FILE_SAVE_COPY_AS, OnFileSaveCopyAs)
+ON_UPDATE_COMMAND_UI(ID_FILE_UPDATE, OnUpdateEmbeddedSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_COPY_AS, OnUpdateEmbeddedSave)
 END_MESSAGE_MAP()
 
 namespace {
@@ -335,6 +340,7 @@ BOOL CZnltermApp::InitInstance() {
     LoadStdProfileSettings(4);
     UpgradeUserLevel();
     m_dwUserLevel = ReadEmulatorsDword("user level");
+    CZnltermDoc::SetApplicationUserLevel(m_dwUserLevel);
     m_dwWizardQuestionOff = ReadEmulatorsDword("Wizard Question Off");
     m_dwTelnetCheckOff = ReadEmulatorsDword("Disable TE Check If Default Type");
     m_nTemplateResource = (m_dwUserLevel & 1) ? IDR_RESTRICTED : IDR_MAINFRAME;
@@ -357,6 +363,8 @@ BOOL CZnltermApp::InitInstance() {
     m_pAutomationServer->Start();
     AddDocTemplate(new CSingleDocTemplate(m_nTemplateResource, RUNTIME_CLASS(CZnltermDoc),
                                           RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CZnltermView)));
+    if (!m_bEmbedded)
+        AddBitmapFonts();
     // The session as a server other containers can insert, as an installer registers it; a user who may
     // not write the classes keeps what is there.
     if (IsRegistryWriteable(HKEY_CLASSES_ROOT))
@@ -406,6 +414,7 @@ BOOL CZnltermApp::InitInstance() {
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
     qrt::term::CDdeServer::SetStartupSilent(m_CommandLine.m_bSilent);
+    CZnltermDoc::GetQuietStart() = {m_CommandLine.m_bSilent, m_CommandLine.m_bStealth};
     // The splash window stays while the session opens (the user's "NoSplashScreen" leaves it out).
     HWND splash = nullptr;
     if (m_CommandLine.m_bShowSplash) {
@@ -522,7 +531,42 @@ int CZnltermApp::ExitInstance() {
     qrt::LeaveMessageBroadcasts();
     // A rule's sound still playing and the speech engine end with the program.
     TerminateSoundActions();
+    RemoveBitmapFonts();
     return CWinApp::ExitInstance();
+}
+
+namespace {
+const char* const kBitmapFontFiles[2] = {"%s/QRTBF%02X.FON", "%s/QRTBFN%02X.FON"};
+
+CString BitmapFontFile(int family, int number) {
+    char name[4096];
+    std::snprintf(name, sizeof name, kBitmapFontFiles[family], GetFontsFolder().c_str(), number);
+    return name;
+}
+} // namespace
+
+void CZnltermApp::AddBitmapFonts() {
+    for (int family = 0; family < 2; ++family) {
+        if (AddFontResource(BitmapFontFile(family, 0).c_str()) == 0)
+            continue;
+        m_bBitmapFontsAdded[family] = TRUE;
+        for (int number = 1; number <= 0xFF; ++number)
+            AddFontResource(BitmapFontFile(family, number).c_str());
+    }
+    if (m_bBitmapFontsAdded[0] || m_bBitmapFontsAdded[1])
+        ::PostMessage(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+}
+
+void CZnltermApp::RemoveBitmapFonts() {
+    for (int family = 0; family < 2; ++family) {
+        if (!m_bBitmapFontsAdded[family])
+            continue;
+        for (int number = 0; number <= 0xFF; ++number)
+            RemoveFontResource(BitmapFontFile(family, number).c_str());
+    }
+    if (m_bBitmapFontsAdded[0] || m_bBitmapFontsAdded[1])
+        ::PostMessage(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    m_bBitmapFontsAdded[0] = m_bBitmapFontsAdded[1] = FALSE;
 }
 
 CZnltermDoc* CZnltermApp::GetActiveSessionDocument() const {
@@ -701,6 +745,7 @@ BOOL CZnltermApp::RefreshUserLevel() {
     if (level == m_dwUserLevel)
         return FALSE;
     m_dwUserLevel = level;
+    CZnltermDoc::SetApplicationUserLevel(level);
     if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
         frame->ReloadToolBarAndMenu();
     return TRUE;
@@ -719,6 +764,8 @@ void CZnltermApp::OnAppAbout() {
 }
 
 void CZnltermApp::OnFileNew() {
+    if (CZnltermDoc* document = GetActiveSessionDocument())
+        document->SaveTitleForNew();
     CWinApp::OnFileNew();
     RefreshUserLevel();
 }

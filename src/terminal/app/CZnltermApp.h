@@ -52,8 +52,15 @@ public:
     void EnterPersonalFolder();
     void LeavePersonalFolder();
 
+    // Started by a container for one of its objects: the frame has the embedded session's menu.
+    BOOL IsServingContainer() const { return m_bEmbedded && !m_strEmbeddingChannel.empty(); }
     // The first three letters of the program's file name, upper-cased.
     static CString GetProgramPrefix();
+    // The product's bitmap terminal fonts in the fonts folder ("QRTBF00.FON" ... and the narrow
+    // "QRTBFN00.FON" ...): a family is added only when its first file is, and removed again at exit.
+    void AddBitmapFonts();
+    void RemoveBitmapFonts();
+    BOOL m_bBitmapFontsAdded[2] = {FALSE, FALSE};
 
     // The program's title: the installed display name and " Terminal Emulator", else empty.
     CString m_strSplashText;
@@ -92,6 +99,11 @@ protected:
     void SaveEmbeddedSession();
 
     afx_msg void OnAppAbout();
+    // The embedded session's own window: Update saves into the container's object, Save Copy As into a
+    // file of its own (the session stays the container's).
+    afx_msg void OnFileUpdate();
+    afx_msg void OnFileSaveCopyAs();
+    afx_msg void OnUpdateEmbeddedSave(CCmdUI* ui);
     afx_msg void OnFileNew();
     afx_msg void OnFileOpen();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Resources.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CImageList.h"
 #include "platform/ui/GdiObjects.h"
@@ -199,9 +200,15 @@ BOOL CZnltermApp::StartEmbedded() {
     qrt::ui::InPlaceServerBar configBar;
     if (ConfigToolBarForContainer(document, configBar.bar))
         bars.push_back(std::move(configBar));
-    // The terminal has no in-place menu: the container keeps its own.
+    // In its own window the session has the embedded object's menu; in place its groups join the
+    // container's menu.
+    frame->ReloadToolBarAndMenu();
+    const MenuTemplate* inPlaceMenu = nullptr;
+    if (HRSRC found = FindResource(FindResourceModule(MAKEINTRESOURCE(IDR_SRVR_INPLACE), RT_MENU),
+                                   MAKEINTRESOURCE(IDR_SRVR_INPLACE), RT_MENU))
+        inPlaceMenu = static_cast<const MenuTemplate*>(LockResource(found));
     m_pInPlace = std::make_unique<qrt::ui::InPlaceServer>();
-    if (m_pInPlace->Start(m_strEmbeddingChannel, frame, nullptr, std::move(bars),
+    if (m_pInPlace->Start(m_strEmbeddingChannel, frame, inPlaceMenu, std::move(bars),
                           [frame] { return frame->GetAllBars(); })) {
         m_pInPlace->SetDeactivatedHandler([this] { SaveEmbeddedSession(); });
         PlaceConfigToolBar(*m_pInPlace, *document);
@@ -218,6 +225,19 @@ BOOL CZnltermApp::StartEmbedded() {
     frame->ActivateFrame(m_nCmdShow);
     frame->UpdateWindow();
     return TRUE;
+}
+
+void CZnltermApp::OnFileUpdate() {
+    SaveEmbeddedSession();
+}
+
+void CZnltermApp::OnFileSaveCopyAs() {
+    if (CZnltermDoc* document = GetActiveSessionDocument())
+        document->DoSave(nullptr, FALSE);
+}
+
+void CZnltermApp::OnUpdateEmbeddedSave(CCmdUI* ui) {
+    ui->Enable(IsServingContainer() && GetActiveSessionDocument() != nullptr);
 }
 
 void CZnltermApp::SaveEmbeddedSession() {

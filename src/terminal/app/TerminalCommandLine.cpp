@@ -57,6 +57,8 @@ int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
                     m_bShowSplash = FALSE;
                     m_bStealth = TRUE;
                 }
+            } else if (letter == 'S') {
+                // Not STEALTH letter for letter: no switch, the "S" begins a session file word.
             } else if (letter == 'd' && StartsWithNoCase(text, at, "dial=")) {
                 at += 5;
                 m_strDialNumber += ReadToBlank(text, at);
@@ -90,7 +92,9 @@ int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
                 result = kUnknownSwitch;
             }
         }
-        if (!unknown) {
+        const bool wordFollows = !unknown && at < text.size() && text[at] == 'S' && at > 0 &&
+                                 (text[at - 1] == '/' || text[at - 1] == '-');
+        if (!unknown && !wordFollows) {
             if (at < text.size() && text[at] == ' ') {
                 ++at;
                 continue;

@@ -78,11 +78,53 @@ const ResourceString kStrings[] = {
     {ID_FILE_NEW, "Create a new session\nNew"},
     {ID_FILE_OPEN, "Open an existing session\nOpen"},
     {ID_FILE_SAVE, "Save the active session\nSave"},
+    {ID_FILE_UPDATE, "Save the session into the document that holds it\nUpdate"},
+    {ID_FILE_SAVE_COPY_AS, "Save a copy of the session in a file of its own\nSave Copy As"},
     {ID_EDIT_COPY, "Copy the selection to the Clipboard\nCopy"},
     {ID_EDIT_PASTE, "Insert the Clipboard contents\nPaste"},
     {57856, "Insert new embedded object\nNew Object"},
     {ID_INDICATOR_TERMINAL, "TERMINAL"},
 };
+
+// The popups the full menu shares with the embedded session's menus.
+#define QRT_TERMINAL_EDIT_MENU                                                                               \
+    {MF_POPUP, 0, "&Edit"}, {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},                                      \
+        {MF_STRING, ID_EDIT_PASTE, "&Paste\tCtrl+V"}, {MF_STRING, 32795, "&Quick Copy && Paste"},            \
+        {MF_SEPARATOR, 0, nullptr}, {MF_STRING, 35053, "Select &All"},                                       \
+        {MF_STRING, 35054, "Select &Visible"}, {MF_SEPARATOR, 0, nullptr},                                   \
+        {MF_STRING | MF_END, 57856, "Insert &New Object..."},
+#define QRT_TERMINAL_CONNECTION_MENU                                                                         \
+    {MF_POPUP, 0, "&Connection"}, {MF_STRING, ID_CONNECT, "&Connect"},                                       \
+        {MF_STRING, ID_DISCONNECT, "&Disconnect"}, {MF_STRING, 32808, "Send &Break"},                        \
+        {MF_STRING, 35081, "Reset C&ommunications"}, {MF_STRING, 32815, "&Reset Terminal"},                  \
+        {MF_SEPARATOR, 0, nullptr}, {MF_STRING, ID_LEARN_SCRIPT, "&Learn Script"},                           \
+        {MF_STRING, ID_STOP_LEARNING, "S&top Learning"}, {MF_POPUP, 0, "Se&nd"},                             \
+        {MF_STRING, ID_SEND_USER_NAME, "&User Name"}, {MF_STRING, ID_SEND_PASSWORD, "&Password"},            \
+        {MF_STRING, ID_SEND_REMOTE_COMMAND, "Remote &Application Name"},                                     \
+        {MF_STRING, ID_SEND_TERMINAL_TYPE, "&Terminal Type"}, {MF_STRING, ID_SEND_RETURN, "&Return"},        \
+        {MF_STRING | MF_END, ID_START_HOST_SUPPORT, "&Start HSS"},                                           \
+        {MF_STRING, 32787, "&Play Script File..."}, {MF_STRING, ID_STOP_PLAYING, "&Stop Playing Script"},    \
+        {MF_STRING | MF_END, 35082, "&Edit Script File..."},
+#define QRT_TERMINAL_SETTINGS_MENU                                                                           \
+    {MF_POPUP, 0, "&Settings"}, {MF_STRING, 34013, "&Session..."},                                           \
+        {MF_STRING, ID_CONNECTION_PROPERTIES, "&Connection..."},                                             \
+        {MF_STRING, ID_TERMINAL_PROPERTIES, "&Terminal..."},                                                 \
+        {MF_STRING, ID_KEYBOARD_PROPERTIES, "&Keyboard..."},                                                 \
+        {MF_STRING, ID_APPLICATION_PROPERTIES, "&Application..."}, {MF_STRING, 34012, "A&ppearance..."},     \
+        {MF_STRING, 35091, "&Face-Lifting Wizard..."}, {MF_SEPARATOR, 0, nullptr},                           \
+        {MF_STRING | MF_END, 34027, "&Components..."},
+#define QRT_TERMINAL_TOOLS_MENU                                                                              \
+    {MF_POPUP, 0, "&Tools"}, {MF_STRING, ID_START_CAPTURE, "Start &Capture"},                                \
+        {MF_STRING, ID_STOP_CAPTURE, "S&top Capture"}, {MF_SEPARATOR, 0, nullptr},                           \
+        {MF_STRING, 35055, "Rule &Markup"}, {MF_SEPARATOR, 0, nullptr}, {MF_POPUP, 0, "&ZModem"},            \
+        {MF_STRING, 34022, "&Send File(s)"}, {MF_STRING, 34023, "&Receive File(s)"},                         \
+        {MF_STRING | MF_END, 34024, "&Configure..."}, {MF_POPUP, 0, "&Kermit"},                              \
+        {MF_STRING, 34006, "&Send File(s)"}, {MF_STRING, 34005, "&Receive File(s)"},                         \
+        {MF_STRING, 34018, "&Get File(s)"}, {MF_STRING, 34009, "&Finish"},                                   \
+        {MF_STRING | MF_END, 34008, "&Configure..."}, {MF_END, 0, nullptr},
+#define QRT_TERMINAL_HELP_MENU                                                                               \
+    {MF_POPUP, 0, "&Help"}, {MF_STRING, ID_HELP_FINDER, "&Help Topics"}, {MF_SEPARATOR, 0, nullptr},         \
+        {MF_STRING | MF_END, ID_APP_ABOUT, "&About..."},
 
 // The full menu: Help is the popup at position 6.
 const MenuItemTemplate kFullMenu[] = {
@@ -93,20 +135,12 @@ const MenuItemTemplate kFullMenu[] = {
     {MF_STRING, ID_FILE_SAVE_AS, "Save &As..."},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_FILE_PRINT, "&Print..."},
+    {MF_STRING, ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_FILE_MRU_FILE1, "Recent File"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
-    {MF_POPUP, 0, "&Edit"},
-    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
-    {MF_STRING, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
-    {MF_STRING, 32795, "&Quick Copy && Paste"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 35053, "Select &All"},
-    {MF_STRING, 35054, "Select &Visible"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, 57856, "Insert &New Object..."},
-    {MF_POPUP, 0, "&View"},
+    QRT_TERMINAL_EDIT_MENU{MF_POPUP, 0, "&View"},
     {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
     {MF_STRING, ID_VIEW_STATUS_BAR, "&Status Bar"},
     {MF_STRING, ID_VIEW_CAPTURE_BAR, "&Capture Bar"},
@@ -119,58 +153,7 @@ const MenuItemTemplate kFullMenu[] = {
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_INCREASE_FONT, "I&ncrease Font"},
     {MF_STRING | MF_END, ID_DECREASE_FONT, "&Decrease Font"},
-    {MF_POPUP, 0, "&Connection"},
-    {MF_STRING, ID_CONNECT, "&Connect"},
-    {MF_STRING, ID_DISCONNECT, "&Disconnect"},
-    {MF_STRING, 32808, "Send &Break"},
-    {MF_STRING, 35081, "Reset C&ommunications"},
-    {MF_STRING, 32815, "&Reset Terminal"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_LEARN_SCRIPT, "&Learn Script"},
-    {MF_STRING, ID_STOP_LEARNING, "S&top Learning"},
-    // What a learned script sends: enabled while learning.
-    {MF_POPUP, 0, "Se&nd"},
-    {MF_STRING, ID_SEND_USER_NAME, "&User Name"},
-    {MF_STRING, ID_SEND_PASSWORD, "&Password"},
-    {MF_STRING, ID_SEND_REMOTE_COMMAND, "Remote &Application Name"},
-    {MF_STRING, ID_SEND_TERMINAL_TYPE, "&Terminal Type"},
-    {MF_STRING, ID_SEND_RETURN, "&Return"},
-    {MF_STRING | MF_END, ID_START_HOST_SUPPORT, "&Start HSS"},
-    {MF_STRING, 32787, "&Play Script File..."},
-    {MF_STRING, ID_STOP_PLAYING, "&Stop Playing Script"},
-    {MF_STRING | MF_END, 35082, "&Edit Script File..."},
-    {MF_POPUP, 0, "&Settings"},
-    {MF_STRING, 34013, "&Session..."},
-    {MF_STRING, ID_CONNECTION_PROPERTIES, "&Connection..."},
-    {MF_STRING, ID_TERMINAL_PROPERTIES, "&Terminal..."},
-    {MF_STRING, ID_KEYBOARD_PROPERTIES, "&Keyboard..."},
-    {MF_STRING, ID_APPLICATION_PROPERTIES, "&Application..."},
-    {MF_STRING, 34012, "A&ppearance..."},
-    {MF_STRING, 35091, "&Face-Lifting Wizard..."},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, 34027, "Co&mponents..."},
-    {MF_POPUP, 0, "&Tools"},
-    {MF_STRING, ID_START_CAPTURE, "Start &Capture"},
-    {MF_STRING, ID_STOP_CAPTURE, "S&top Capture"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 35055, "Rule &Markup"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_POPUP, 0, "&ZModem"},
-    {MF_STRING, 34022, "&Send File(s)"},
-    {MF_STRING, 34023, "&Receive File(s)"},
-    {MF_STRING | MF_END, 34024, "&Configure..."},
-    {MF_POPUP, 0, "&Kermit"},
-    {MF_STRING, 34006, "&Send File(s)"},
-    {MF_STRING, 34005, "&Receive File(s)"},
-    {MF_STRING, 34018, "&Get File(s)"},
-    {MF_STRING, 34009, "&Finish"},
-    {MF_STRING | MF_END, 34008, "&Configure..."},
-    {MF_END, 0, nullptr},
-    {MF_POPUP, 0, "&Help"},
-    {MF_STRING, ID_HELP_FINDER, "&Help Topics"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, ID_APP_ABOUT, "&About..."},
-};
+    QRT_TERMINAL_CONNECTION_MENU QRT_TERMINAL_SETTINGS_MENU QRT_TERMINAL_TOOLS_MENU QRT_TERMINAL_HELP_MENU};
 const MenuTemplate kFullMenuTemplate = MakeMenuTemplate(kFullMenu);
 
 const MenuItemTemplate kRestrictedMenu[] = {
@@ -205,6 +188,51 @@ const MenuItemTemplate kRestrictedMenu[] = {
     {MF_STRING | MF_END, ID_APP_ABOUT, "&About..."},
 };
 const MenuTemplate kRestrictedMenuTemplate = MakeMenuTemplate(kRestrictedMenu);
+
+// The embedded session in a window of its own: saving goes back to the container (Update), or to a copy
+// elsewhere.
+const MenuItemTemplate kEmbeddedMenu[] = {
+    {MF_POPUP, 0, "&File"},
+    {MF_STRING, ID_FILE_UPDATE, "&Update\tCtrl+S"},
+    {MF_STRING, ID_FILE_SAVE_COPY_AS, "Save Copy &As..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_PRINT, "&Print..."},
+    {MF_STRING, ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
+    QRT_TERMINAL_EDIT_MENU{MF_POPUP, 0, "&View"},
+    {MF_STRING, ID_VIEW_TOOLBAR, "&Toolbar"},
+    {MF_STRING, ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {MF_STRING, ID_VIEW_CONFIGURABLE_BAR, "Con&figurable Bar"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_INCREASE_FONT, "I&ncrease Font"},
+    {MF_STRING | MF_END, ID_DECREASE_FONT, "&Decrease Font"},
+    QRT_TERMINAL_CONNECTION_MENU QRT_TERMINAL_SETTINGS_MENU QRT_TERMINAL_TOOLS_MENU QRT_TERMINAL_HELP_MENU};
+const MenuTemplate kEmbeddedMenuTemplate = MakeMenuTemplate(kEmbeddedMenu);
+
+// The session's groups of a container's menu while it works in place there: the container keeps its
+// File group; the window's size is the container's, so there are no font steps.
+const MenuItemTemplate kInPlaceMenu[] = {
+    QRT_TERMINAL_EDIT_MENU{MF_POPUP, 0, "&View"},
+    {MF_STRING | MF_END, ID_VIEW_CONFIGURABLE_BAR, "Con&figurable Bar"},
+    QRT_TERMINAL_CONNECTION_MENU QRT_TERMINAL_SETTINGS_MENU QRT_TERMINAL_TOOLS_MENU QRT_TERMINAL_HELP_MENU};
+const MenuTemplate kInPlaceMenuTemplate = MakeMenuTemplate(kInPlaceMenu);
+
+// The session's own groups while an object it holds works in place in its window: the session's File
+// group, before the object's groups.
+const MenuItemTemplate kContainerInPlaceMenu[] = {
+    {MF_POPUP, 0, "&File"},
+    {MF_STRING, ID_FILE_NEW, "&New\tCtrl+N"},
+    {MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O"},
+    {MF_STRING, ID_FILE_SAVE, "&Save\tCtrl+S"},
+    {MF_STRING, ID_FILE_SAVE_AS, "Save &As..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_FILE_PRINT, "&Print..."},
+    {MF_STRING, ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
+};
+const MenuTemplate kContainerInPlaceMenuTemplate = MakeMenuTemplate(kContainerInPlaceMenu);
 
 const UINT kLearnButtons[] = {ID_SEND_USER_NAME,     ID_SEND_PASSWORD,       ID_SEND_TERMINAL_TYPE,
                               ID_START_HOST_SUPPORT, ID_SEND_REMOTE_COMMAND, ID_SEND_RETURN,
@@ -278,6 +306,10 @@ const ResourceEntry kEntries[] = {
     {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
     {RT_MENU, MAKEINTRESOURCE(IDR_MAINFRAME), &kFullMenuTemplate, sizeof kFullMenuTemplate},
     {RT_MENU, MAKEINTRESOURCE(IDR_RESTRICTED), &kRestrictedMenuTemplate, sizeof kRestrictedMenuTemplate},
+    {RT_MENU, MAKEINTRESOURCE(IDR_SRVR_INPLACE), &kInPlaceMenuTemplate, sizeof kInPlaceMenuTemplate},
+    {RT_MENU, MAKEINTRESOURCE(IDR_SRVR_EMBEDDED), &kEmbeddedMenuTemplate, sizeof kEmbeddedMenuTemplate},
+    {RT_MENU, MAKEINTRESOURCE(IDR_CNTR_INPLACE), &kContainerInPlaceMenuTemplate,
+     sizeof kContainerInPlaceMenuTemplate},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_LEARNBAR), &kLearnBar, sizeof kLearnBar},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_CAPTUREBAR), &kCaptureBar, sizeof kCaptureBar},
     {RT_TOOLBAR, MAKEINTRESOURCE(IDR_RULESMARKUPBAR), &kRulesMarkupBar, sizeof kRulesMarkupBar},

@@ -12,6 +12,11 @@ enum : UINT {
     IDR_RULESMARKUPBAR = 261,
     // The in-place frame's toolbar bitmap (CInPlaceFrame::kToolBarBitmap).
     IDR_INPLACEBAR = 4,
+    // Menus of the session embedded in a container: in place (the session's groups of the container's
+    // menu) and in a window of its own; and the session's own groups while an object it holds is active.
+    IDR_SRVR_INPLACE = 4,
+    IDR_SRVR_EMBEDDED = 5,
+    IDR_CNTR_INPLACE = 6,
 
     // Dialogs.
     IDD_ASK_REGISTER_TE = 236,
@@ -52,6 +57,8 @@ enum : UINT {
     IDS_RESET_CONNECTION = 35081,
 
     // Commands.
+    ID_FILE_UPDATE = 57610,
+    ID_FILE_SAVE_COPY_AS = 57611,
     ID_CONNECT = 32775,
     ID_DISCONNECT = 32776,
     ID_CONNECTION_PROPERTIES = 32778,

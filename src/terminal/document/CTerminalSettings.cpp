@@ -55,6 +55,10 @@ void CTerminalSettings::Serialize(CArchive& ar) {
         SerializeBody(ar, TRUE);
         return;
     }
+    // A settings file holds the settings themselves: one that names a file again (itself, or another
+    // that may name it back) is damaged.
+    if (m_bReadingFile)
+        AfxThrowArchiveException(CArchiveException::badSchema);
     CString name;
     ar >> name;
     m_strFileName = name;
@@ -113,14 +117,17 @@ BOOL CTerminalSettings::LoadFromFile(LPCSTR path) {
     }
     const BOOL embedded = m_bEmbedded;
     m_bEmbedded = TRUE;
+    m_bReadingFile = TRUE;
     try {
         CArchive ar(&file, CArchive::load, kArchiveBuffer);
         Serialize(ar);
         ar.Close();
     } catch (...) {
         m_bEmbedded = embedded;
+        m_bReadingFile = FALSE;
         throw;
     }
+    m_bReadingFile = FALSE;
     m_bEmbedded = embedded;
     m_bModified = FALSE;
     m_strFileName = path;

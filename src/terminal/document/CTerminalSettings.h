@@ -57,5 +57,6 @@ private:
     CString m_strFileName;
     BOOL m_bLoaded = TRUE;
     BOOL m_bEmbedded = TRUE;
+    BOOL m_bReadingFile = FALSE; // a ".zze" file is being read
     BOOL m_bModified = TRUE;
 };

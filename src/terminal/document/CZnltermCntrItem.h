@@ -13,6 +13,8 @@ public:
     // The kinds of item: the link through which the rules editor edits the session's rules, or another
     // object.
     enum Kind { kOther = 0, kRulesEditorLink = 1 };
+    // The session's menu groups while an object it holds works in place (the program's menu 6).
+    static constexpr UINT kContainerInPlaceMenu = 6;
 
     // An embedded object (one read from a session file gets its view with SetView).
     CZnltermCntrItem() = default;
@@ -22,6 +24,7 @@ public:
 
 protected:
     CString OpenOwnWindowText() const override;
+    HMENU GetContainerInPlaceMenu() const override;
     bool HasPicture() const override { return m_kind == kOther; }
 
 private:

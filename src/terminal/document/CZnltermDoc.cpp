@@ -15,8 +15,10 @@
 #include "engine/TeDefs.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/HostNames.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
+#include "platform/Sockets.h"
 #include "platform/Threads.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
@@ -34,6 +36,7 @@
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/scripts/IScriptSession.h"
 #include "utils/CMenuCustomData.h"
+#include "utils/DataFolders.h"
 #include "utils/IconFromFile.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
@@ -69,6 +72,7 @@ ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandRulesEditor, OnUpdateRulesEditor)
 ON_COMMAND(CZnltermDoc::kCommandRuleMarkup, ToggleRuleMarkup)
 ON_COMMAND(CZnltermDoc::kCommandRuleMarkupBar, ToggleRuleMarkup)
 ON_COMMAND(CZnltermDoc::kCommandRuleSwitches, ToggleSwitches)
+ON_COMMAND(CZnltermDoc::kCommandDefaultAppearances, OnConfigureDefaultAppearances)
 ON_COMMAND(CZnltermDoc::kCommandLearnScript, OnLearnScript)
 ON_COMMAND(CZnltermDoc::kCommandStopLearning, OnStopLearning)
 ON_COMMAND(CZnltermDoc::kCommandPlayScript, OnPlayScriptFile)
@@ -127,6 +131,11 @@ CZnltermDoc::CZnltermDoc()
                                });
     if (const SessionWatcherFactory& factory = WatcherFactory())
         m_pSessionWatcher = factory(*this);
+    ReadXClientDefaults(m_Session.xClientPrefix, m_Session.xClientSuffix);
+    m_bKeyMapProgramAvailable =
+        IsComponentDisabled(QRT_COMPONENT_KEYMAPED, 0) != 1 && IsAppRegistered("QRTKMAP.EXE");
+    m_bRulesEditorAvailable =
+        IsComponentDisabled(QRT_COMPONENT_RULED, 0) != 1 && IsAppRegistered("qrtruled.exe");
 }
 
 CZnltermDoc::~CZnltermDoc() {
@@ -172,9 +181,15 @@ BOOL CZnltermDoc::CheckCanReplaceSession() {
 }
 
 BOOL CZnltermDoc::OnNewDocument() {
+    const CString previousPath = m_strPathName;
     m_strPathName.clear();
-    if (!CheckCanReplaceSession())
+    if (!CheckCanReplaceSession()) {
+        // The session stays: its name and title come back in place of the new session's.
+        m_strPathName = previousPath;
+        if (!m_strSavedTitle.empty())
+            SetTitle(m_strSavedTitle.c_str());
         return FALSE;
+    }
     if (!CDocument::OnNewDocument())
         return FALSE;
     m_pClosureInfo.reset();
@@ -218,6 +233,15 @@ void CZnltermDoc::SetProgramEmbedded(BOOL embedded) {
     g_programEmbedded = embedded;
 }
 
+BOOL CZnltermDoc::IsProgramEmbedded() {
+    return g_programEmbedded;
+}
+
+CZnltermDoc::QuietStart& CZnltermDoc::GetQuietStart() {
+    static QuietStart quiet;
+    return quiet;
+}
+
 BOOL CZnltermDoc::TakeStartupPending() {
     const BOOL pending = m_bStartupPending;
     m_bStartupPending = FALSE;
@@ -237,8 +261,46 @@ void CZnltermDoc::PostStartupCommand() {
             PostMessage(main->m_hWnd, WM_COMMAND, kCommandStartup, 0);
 }
 
+namespace {
+DWORD g_applicationUserLevel = 0;
+} // namespace
+
+DWORD CZnltermDoc::GetApplicationUserLevel() {
+    return g_applicationUserLevel;
+}
+
+void CZnltermDoc::SetApplicationUserLevel(DWORD level) {
+    g_applicationUserLevel = level;
+}
+
+void CZnltermDoc::ReadXClientDefaults(CString& prefix, CString& suffix) {
+    prefix.clear();
+    suffix.clear();
+    if (!IsXInstalled())
+        return;
+    // The installation's defaults, written there the first time so that an administrator can change them.
+    constexpr const char* kKey = "Common\\Emulators";
+    if (!GetRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Prefix", REG_SZ + REG_CSTRING, &prefix, 0, 1) ||
+        prefix.empty()) {
+        prefix = "(nohup";
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Prefix", REG_SZ + REG_CSTRING, &prefix, 0, 1);
+    }
+    if (!GetRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Suffix", REG_SZ + REG_CSTRING, &suffix, 0, 1) ||
+        suffix.empty()) {
+        CString address = "put ip address here";
+        char name[256] = {};
+        HostNameEntry entry;
+        if (gethostname(name, sizeof name) == 0 && LookUpHostName(name, &entry) && !entry.addresses.empty())
+            address = entry.addresses.front();
+        suffix = "-display " + address + ":0 &);sleep 5;exit";
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Suffix", REG_SZ + REG_CSTRING, &suffix, 0, 1);
+    }
+}
+
 void CZnltermDoc::DeleteContents() {
     CloseRulesEditor();
+    // The session's capture ends with it: the captured data is delivered, not left behind.
+    StopCaptureIfActive();
     m_embeddedItems.clear();
     m_pScriptEngine.reset();
     if (m_pTeData) {
@@ -254,8 +316,7 @@ void CZnltermDoc::DeleteContents() {
     m_pToolbar = NewMenu(CMenuCustomData::kindToolbar, kToolbarFirstCommand);
     ResetRulePageMenus();
     m_Session.runAsXClient = 0;
-    m_Session.xClientPrefix.clear();
-    m_Session.xClientSuffix.clear();
+    ReadXClientDefaults(m_Session.xClientPrefix, m_Session.xClientSuffix);
     CDocument::DeleteContents();
 }
 

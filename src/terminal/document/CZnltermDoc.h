@@ -117,6 +117,7 @@ public:
         kCommandRulesEditor = 34010,
         kCommandRuleMarkup = 35055,
         kCommandRuleMarkupBar = 35071,
+        kCommandDefaultAppearances = 35066,
         kCommandRuleSwitches = 2479,
         kCommandRemoteApplicationHelp = 32784,
         kCommandSendUserName = 32790,
@@ -196,9 +197,21 @@ public:
     // A host named on the command line: the first session opened takes it (and the list of remote
     // systems remembers it).
     void SetCommandLineHost(const CString& host) { m_strCommandLineHost = host; }
+    // New keeps the title the session had, for when the session stays (the new session is refused).
+    void SaveTitleForNew() { m_strSavedTitle = GetTitle(); }
+    // The session's border picture named by a file that is not where it says: the same name beside the
+    // session file, then in the installation; the plain border (and a message) when neither exists.
+    void ResolveBorderPicture(const CString& sessionPath);
     // The program runs embedded or for automation: a session it opens connects when its view is first
     // activated or automation asks, not at once.
     static void SetProgramEmbedded(BOOL embedded);
+    static BOOL IsProgramEmbedded();
+    // The command line asked for no window (silent, stealth): an opened session does not place it.
+    struct QuietStart {
+        BOOL silent = FALSE;
+        BOOL stealth = FALSE;
+    };
+    static QuietStart& GetQuietStart();
     // The start-up command waits for the view: TRUE once, and the mark is cleared.
     BOOL TakeStartupPending();
     void Serialize(CArchive& ar) override;
@@ -269,6 +282,9 @@ public:
     const CString& GetXClientPrefix() const { return m_Session.xClientPrefix; }
     void SetXClientPrefix(const CString& prefix) { m_Session.xClientPrefix = prefix; }
     const CString& GetXClientSuffix() const { return m_Session.xClientSuffix; }
+    // The installation's X client prefix and suffix (empty without an X server installed); missing ones
+    // get their defaults, which are written to the installation's settings.
+    static void ReadXClientDefaults(CString& prefix, CString& suffix);
     void SetXClientSuffix(const CString& suffix) { m_Session.xClientSuffix = suffix; }
     // Tells the DDE server that the screen changed, when the session reports changes when idle and its
     // DDE updates are not suspended.
@@ -285,6 +301,12 @@ public:
     BOOL OpenConnectionProperties();
     void CloseConnection(BOOL fromDocument);
     BOOL Disconnect();
+    // The Disconnect command (also the host-support programs' close request): with the closure options'
+    // sequence, only that is sent and the host ends the connection; otherwise the line is dropped.
+    // Offered while connected, except with a closure sequence that is empty.
+    void OnDisconnectCommand();
+    BOOL CanDisconnect() const;
+    BOOL SendsClosureSequence() const;
     BOOL ConfirmTerminateSession();
     // Asks for the user name (the last one used on the host offered) and password; TRUE when given.
     BOOL PromptForLogin();
@@ -353,8 +375,22 @@ public:
     void SmartCursorStep(int step);
     // "Rules Editor...": hands the rules over in a private temporary rules file.
     void OnRulesEditor();
-    // Disabled in rule mark-up mode.
+    // A cursor-move navigation holds the display: the views draw nothing new until it ends.
+    BOOL IsDisplayHeldForNavigation() const;
+    // The screen changed and the active rules have not yet swept it.
+    BOOL IsRulesSweepPending() const;
+    // The default appearances of the session's non-conditional rules, shown in the terminal's font.
+    void OnConfigureDefaultAppearances();
+    // Disabled in rule mark-up mode, and when the rules editor is not installed or the policy disables it.
     void OnUpdateRulesEditor(CCmdUI* command);
+    // Whether the keyboard mapping program and the rules editor may be offered: installed, and not
+    // disabled by the administrator's policy (read when the document is built).
+    BOOL IsKeyMapProgramAvailable() const { return m_bKeyMapProgramAvailable; }
+    // The application's user level as the application keeps it: bit 0 the restricted configuration,
+    // bit 1 no clipboard and no mail of screen text.
+    static DWORD GetApplicationUserLevel();
+    static void SetApplicationUserLevel(DWORD level);
+    BOOL IsRulesEditorAvailable() const { return m_bRulesEditorAvailable; }
     // Reads the rules back from a rules file; changed gives out whether the file reference changed.
     BOOL ReloadRules(LPCSTR file, BOOL* changed);
     // Idle time: reads the hand-off file back when the editor saved it. TRUE when it did.
@@ -508,6 +544,9 @@ public:
     void StartCapture();
     void StopCapture();
     void StopCaptureIfActive();
+    // Capture on without an open file (the connection closed meanwhile): the file is opened again, the
+    // new data going to its end.
+    void ReopenCaptureFile();
     BOOL IsCapturing() const { return m_bCapturing; }
     // The file the running capture writes; empty while capture is off.
     const CString& GetCaptureBufferFile() const { return m_strCaptureBuffer; }
@@ -638,7 +677,10 @@ private:
     BOOL m_bBlockingConnection = FALSE;
     BOOL m_bOpenedByAutomation = FALSE;
     BOOL m_bStartupPending = FALSE;
+    BOOL m_bKeyMapProgramAvailable = FALSE;
+    BOOL m_bRulesEditorAvailable = FALSE;
     CString m_strCommandLineHost;
+    CString m_strSavedTitle;
     BOOL m_bQuitByAutomation = FALSE;
     std::unique_ptr<qrt::term::CReadThread> m_pReadThread;
     HWND m_hReaderWindow = nullptr;
@@ -660,6 +702,7 @@ private:
         BOOL ApplyRulePage(CActiveRulePage* page) override;
         void SetNavigationTimer(BOOL run) override;
         void EnableRulesView(BOOL enable) override;
+        void NavigationFinished() override;
 
     private:
         CZnltermDoc& m_document;

@@ -101,6 +101,15 @@ void CZnltermDoc::StartCapture() {
     m_bCapturing = TRUE;
 }
 
+void CZnltermDoc::ReopenCaptureFile() {
+    auto file = std::make_unique<CFile>();
+    if (m_strCaptureBuffer.empty() ||
+        !file->Open(m_strCaptureBuffer.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite))
+        return;
+    file->SeekToEnd();
+    m_pCaptureFile = std::move(file);
+}
+
 void CZnltermDoc::StopCapture() {
     if (!m_bCapturing)
         return;

@@ -7,6 +7,7 @@
 #include "platform/Transport.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/scripts/CScriptEngine.h"
@@ -131,7 +132,27 @@ void CZnltermDoc::OnUpdateSendLearnValue(CCmdUI* ui) {
 
 void CZnltermDoc::OnResetCommunications() {
     if (IsConnected())
-        CloseConnection(TRUE);
+        CloseConnection(FALSE);
+}
+
+BOOL CZnltermDoc::SendsClosureSequence() const {
+    return m_pClosureInfo && m_pClosureInfo->GetSendSequence();
+}
+
+BOOL CZnltermDoc::CanDisconnect() const {
+    // An empty closure sequence would end nothing at the host, and the line is not dropped instead.
+    return IsConnected() && !(SendsClosureSequence() && m_pClosureInfo->GetReadableSequence().empty());
+}
+
+void CZnltermDoc::OnDisconnectCommand() {
+    if (!CanDisconnect())
+        return;
+    if (SendsClosureSequence()) {
+        // The host application ends itself and the connection; the closure options take it from there.
+        SendText(m_pClosureInfo->GetRealSequence(), kLearnPlain);
+        return;
+    }
+    CloseConnection(FALSE);
 }
 
 void CZnltermDoc::OnUpdateResetCommunications(CCmdUI* ui) {

@@ -4,6 +4,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/CdlgTEFileComponents.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/document/IConfigToolbarHost.h"
 
 void CZnltermDoc::OnComponents() {
     // The rules editor holds the rules in its own file until it ends.
@@ -15,5 +16,9 @@ void CZnltermDoc::OnComponents() {
     if (dialog.DoModal() != IDOK)
         return;
     SetModifiedFlag(TRUE);
+    // A toolbar read from a file is what the configurable toolbar shows from now on.
+    if (dialog.IsToolbarReloaded())
+        if (IConfigToolbarHost* host = GetConfigToolbarHost())
+            host->RecreateConfigToolBar(this, TRUE);
     UpdateAllViews(nullptr);
 }

@@ -230,9 +230,8 @@ void CZnltermDoc::ReportConnectError(int code) {
         return;
     }
     const CString protocol = m_pConnectInfo->GetProtocolName() ? m_pConnectInfo->GetProtocolName() : "";
-    const char* system = value ? std::strerror(static_cast<int>(value)) : nullptr;
-    CString systemText =
-        system && std::strncmp(system, "Unknown error", 13) != 0 ? CString(system) : CString();
+    // The plug-ins report the system's own error codes, worded as the system words them.
+    const CString systemText = SystemErrorText(value);
     if (systemText.empty()) {
         char text[256];
         std::snprintf(text, sizeof text, DocumentText(IDS_UNEXPECTED_ERROR).c_str(),
@@ -263,7 +262,8 @@ void CZnltermDoc::ReportConnectError(int code) {
 int CZnltermDoc::OpenConnection() {
     if (!m_pTeData || !m_pConnectInfo)
         return 0;
-    if (m_pConnectInfo->IsHostSupportEnabled()) {
+    // A host-support session logs in through a script: only a script may open it.
+    if (m_pConnectInfo->IsHostSupportEnabled() && !m_pScriptEngine) {
         AfxMessageBox(DocumentText(IDS_HSS_NEEDS_SCRIPT),
                       MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
         return 0;
@@ -393,6 +393,7 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     if (!m_pTeData->CloseConnection())
         m_pTeData->m_dwConnection = 0;
     EndReadThread();
+    // Capture stays on across the gap: what the next connection receives goes on at the file's end.
     if (m_bCapturing && m_pCaptureFile) {
         m_pCaptureFile->Close();
         m_pCaptureFile.reset();
@@ -551,6 +552,8 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
     if (m_pScriptEngine && (!m_pScriptEngine->ProcessReceived(reinterpret_cast<const char*>(data), length) ||
                             m_bScriptEndPending))
         EndScriptEngine();
+    if (m_bCapturing && !m_pCaptureFile && length > 0)
+        ReopenCaptureFile();
     if (m_bCapturing && m_pCaptureFile && length > 0) {
         try {
             m_pCaptureFile->Write(data, length);

@@ -8,22 +8,25 @@
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTEPrinter.h"
 #include "engine/CTeData.h"
+#include "engine/EngineResources.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/FileSystem.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "rules/CParseDetails.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
-#include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/CZnltermCntrItem.h"
-#include "terminal/document/IConfigToolbarHost.h"
+#include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/document/IConfigToolbarHost.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/CRemoteSequence.h"
 #include "utils/DataFolders.h"
+#include "utils/RegistryHelpers.h"
 
 using namespace qrt::term;
 
@@ -178,6 +181,7 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     m_bReadOnly = access(path, W_OK) != 0;
     RefreshTitleAndIcon(TRUE);
     CreateSessionObjects();
+    ResolveBorderPicture(path);
     if (!m_strCommandLineHost.empty()) {
         SetHostAndRemember(m_strCommandLineHost);
         m_strCommandLineHost.clear();
@@ -188,6 +192,28 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     if (auto* host = GetConfigToolbarHost())
         host->RecreateConfigToolBar(this, TRUE);
     return TRUE;
+}
+
+void CZnltermDoc::ResolveBorderPicture(const CString& sessionPath) {
+    if (!m_pTeData)
+        return;
+    CString& name = m_pTeData->m_strAltLineDrawingName;
+    const CString none = LoadEngineString(IDS_TE_NO_ALT_LINE_DRAWING);
+    if (name.empty() || name == none || IsRegularFile(name.c_str()))
+        return;
+    // A session moved with its picture finds it beside itself, else in the installation.
+    CString installation;
+    GetInstallationDirectory(&installation);
+    for (const CString& folder : {sessionPath, installation + "/"}) {
+        CString candidate;
+        PathChange(&candidate, name, folder);
+        if (IsRegularFile(candidate.c_str())) {
+            name = candidate;
+            return;
+        }
+    }
+    name = none;
+    AfxMessageBox(DocumentText(IDS_BORDER_STYLE_FAILED), MB_OK);
 }
 
 BOOL CZnltermDoc::OnSaveDocument(LPCSTR path) {
@@ -215,7 +241,17 @@ BOOL CZnltermDoc::SaveModified() {
 void CZnltermDoc::ApplyInitialWindow() {
     CWnd* main = AfxGetMainWnd();
     CWinApp* app = AfxGetApp();
-    if (!main || !app)
+    if (!main || !app || !AfxOleGetUserCtrl())
+        return;
+    const QuietStart& quiet = GetQuietStart();
+    if (m_Session.initialWindow == kWindowLastSaved &&
+        (IsProgramEmbedded() || quiet.silent || quiet.stealth)) {
+        // A window that is not to be seen stays as it is: no placement flashes it up.
+        app->m_nCmdShow = main->IsWindowVisible() ? SW_SHOW : SW_HIDE;
+        return;
+    }
+    if ((m_Session.initialWindow == kWindowMinimized || m_Session.initialWindow == kWindowMaximized) &&
+        (IsProgramEmbedded() || quiet.silent))
         return;
     switch (m_Session.initialWindow) {
     case kWindowLastSaved: {
@@ -349,9 +385,7 @@ void CZnltermDoc::ReadSession(CArchive& ar, LoadedSession& loaded) {
     // Fields an older file lacks keep the open session's values unless they have defaults of their own.
     SessionValues& v = loaded.values;
     v = m_Session;
-    const SessionValues fresh;
-    v.xClientPrefix = fresh.xClientPrefix;
-    v.xClientSuffix = fresh.xClientSuffix;
+    ReadXClientDefaults(v.xClientPrefix, v.xClientSuffix);
 
     const DWORD version = ReadDword(ar);
     loaded.version = version;

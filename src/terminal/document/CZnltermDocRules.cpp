@@ -1,6 +1,7 @@
 // The session document's side of the screen rules: what the rules pass sees of the session, the
 // received-data and idle hooks, and the hand-off of the rules to the rules editor.
 #include <cstdio>
+#include <cstring>
 
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/OleServer.h"
 #include "rules/CActiveRulePage.h"
@@ -21,10 +23,10 @@
 #include "rules/CSoundAction.h"
 #include "rules/CdlgPageName.h"
 #include "rules/RulesResources.h"
-#include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/CZnltermCntrItem.h"
-#include "terminal/document/IRulesBarsHost.h"
+#include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
+#include "terminal/document/IRulesBarsHost.h"
 #include "terminal/rules/CRuleMarkup.h"
 #include "terminal/rules/CRulesEditorLink.h"
 #include "terminal/rules/CScreenRules.h"
@@ -116,6 +118,23 @@ void CZnltermDoc::RulesSession::EnableRulesView(BOOL enable) {
         view->SetFocus();
 }
 
+void CZnltermDoc::RulesSession::NavigationFinished() {
+    // What waited is drawn now, cell by cell as it changed rather than in whole lines.
+    CParseDetails& rules = *m_document.m_pSessionRules;
+    const int wholeLine = rules.SinglePassFaceLifting;
+    rules.SinglePassFaceLifting = 0;
+    m_document.UpdateAllViews(nullptr, TE_HINT_UPDATE_WINDOW);
+    rules.SinglePassFaceLifting = wholeLine;
+}
+
+BOOL CZnltermDoc::IsDisplayHeldForNavigation() const {
+    return m_pScreenRules->HoldsDisplay();
+}
+
+BOOL CZnltermDoc::IsRulesSweepPending() const {
+    return m_pScreenRules->IsSweepPending();
+}
+
 // ---------------------------------------------------------------- the pass
 
 void CZnltermDoc::NoteChangedRow(int row) {
@@ -132,8 +151,8 @@ BOOL CZnltermDoc::RulesPass(BOOL idle) {
     const BOOL more = m_pScreenRules->RulesPass(idle);
     if (held >= 0 && m_pScreenRules->HeldFromRow() < 0)
         UpdateAllViews(nullptr, kHintRowsReleased, nullptr);
-    // A finished sweep's face-lift goes to a thin client at once.
-    if (!more && m_pTeData && m_pTeData->m_pThinClient)
+    // A finished sweep's face-lift goes to a thin client at once, once per sweep.
+    if (m_pScreenRules->TakeSweepFinished() && m_pTeData && m_pTeData->m_pThinClient)
         UpdateAllViews(nullptr, kHintFlushThinClient, nullptr);
     if (m_pScreenRules->GetMarkupState() != 0)
         FillRulesBarFromScreen();
@@ -176,6 +195,25 @@ void CZnltermDoc::StartSmartCursor(int column, int row) {
     m_pScreenRules->StartSmartCursor(column, row);
 }
 
+void CZnltermDoc::OnConfigureDefaultAppearances() {
+    // The samples show the terminal's face at 16 pixels high.
+    LOGFONTA description{};
+    if (m_pTeData)
+        std::memcpy(&description, m_pTeData->m_TerminalFont.bytes.data(), sizeof description);
+    description.lfHeight = 16;
+    description.lfWidth = 0;
+    if (m_pTeData && m_pTeData->IsQrtBitmapFont())
+        description.lfQuality = 2; // proof
+    CFont font;
+    font.CreateFontIndirect(&description);
+    const HFONT fonts[] = {static_cast<HFONT>(font.GetSafeHandle()), nullptr, nullptr, nullptr};
+    if (!m_pSessionRules->ConfigureDefaultAppearances(AfxGetMainWnd(), fonts, m_pSystemRules.get()))
+        return;
+    SetModifiedFlag(TRUE);
+    m_pScreenRules->Restart();
+    UpdateAllViews(nullptr, 0);
+}
+
 BOOL CZnltermDoc::EditCellRuleEffects(int column, int row) {
     const int index = m_pScreenRules->RuleIndexOfCell(column, row);
     if (index < 0)
@@ -202,11 +240,15 @@ BOOL CZnltermDoc::EditCellRuleEffects(int column, int row) {
 }
 
 BOOL CZnltermDoc::CanMoveRule(int column, int row, int direction) {
+    // While the rules editor works on the session's rules its next save replaces them: the rules are the
+    // editor's to change meanwhile.
+    if (m_pRulesEditor)
+        return FALSE;
     return m_pScreenRules->CanMoveRule(column, row, direction);
 }
 
 void CZnltermDoc::MoveRule(int column, int row, int direction) {
-    if (m_pScreenRules->MoveRule(column, row, direction))
+    if (CanMoveRule(column, row, direction) && m_pScreenRules->MoveRule(column, row, direction))
         SetModifiedFlag(TRUE);
 }
 
@@ -298,7 +340,8 @@ void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
     const bool reachable =
         m_hRulesEditorWindow || (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() &&
                                  !m_pRulesEditorItem->IsOpenInOwnWindow());
-    command->Enable(m_pScreenRules->GetMarkupState() != 2 && !(m_pRulesEditor && !reachable));
+    command->Enable(m_bRulesEditorAvailable && m_pScreenRules->GetMarkupState() != 2 &&
+                    !(m_pRulesEditor && !reachable));
 }
 
 CString CZnltermDoc::GetRulesEditorFile() const {

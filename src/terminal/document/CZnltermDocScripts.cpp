@@ -2,6 +2,8 @@
 // holding received blocks back while a script's message box is open.
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "platform/Beep.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -74,8 +76,12 @@ BOOL CZnltermDoc::PlayScript(LPCSTR name) {
 }
 
 BOOL CZnltermDoc::PlayScriptByName(LPCSTR name) {
-    // A named play while a script runs is refused (the platform has no beep to give).
-    if (m_pScriptEngine || !name || !*name)
+    // A named play while a script runs is refused with a warning beep.
+    if (m_pScriptEngine) {
+        MessageBeep(MB_ICONWARNING);
+        return FALSE;
+    }
+    if (!name || !*name)
         return FALSE;
     return PlayScript(name);
 }

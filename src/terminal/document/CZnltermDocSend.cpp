@@ -121,7 +121,11 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
         for (; item; item = m_pKeyMap->LookUpKey(keyData, shift, ctrl, alt, altGr, numLock, &more)) {
             switch (item->GetType()) {
             case CMapItem::typeFile:
-                OpenWithDefaultApplication(item->GetText());
+                // A thin client's user sits at the client: the file or URL opens there.
+                if (IThinClientSession* client = m_pTeData->m_pThinClient)
+                    client->SendExecuteURL(("file:///\"" + item->GetText() + "\"").c_str());
+                else
+                    OpenWithDefaultApplication(item->GetText());
                 break;
             case CMapItem::typeTerminalKey:
             case CMapItem::typeSequence: {
@@ -176,16 +180,15 @@ int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL t
                             const int* byteFlags) {
     if (!m_pTeData)
         return 0;
-    const BOOL connected = m_pTeData->GetConnection() != 0;
-    if (connected && m_pTeData->GetCommunicationMode() == 1)
+    // Nothing goes anywhere, nor into a script being learned, without a connection.
+    if (!m_pTeData->GetConnection())
+        return 0;
+    if (m_pTeData->GetCommunicationMode() == 1)
         return ProcessReceivedData(data, length);
-    // What the user sends while learning belongs to the script even before the host is reached: a script
-    // may be recorded for a session that connects later. A recording that cannot be written ends.
+    // A recording that cannot be written ends.
     if (m_pScriptEngine && m_pScriptEngine->IsLearning() &&
         !m_pScriptEngine->RecordSend(data, length, learnKind))
         EndScriptEngine();
-    if (!m_pTeData->GetConnection())
-        return 0;
     if (bulk)
         m_pTeData->SetXferToUnixApp(1);
     CString text(length, '\0');

@@ -62,8 +62,8 @@ void CZnltermDoc::AttachThinClient() {
 void CZnltermDoc::OnRemoteDisconnect() {
     if (IThinClientSession* session = GetThinClientSession())
         session->ServerExit();
-    // What the Disconnect command does.
-    CloseConnection(TRUE);
+    // What the Disconnect command does (with the closure options' sequence, when they send one).
+    OnDisconnectCommand();
 }
 
 void CZnltermDoc::ShowRuleMessageBox(const CMessageBoxAction& box) {

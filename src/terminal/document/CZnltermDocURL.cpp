@@ -11,10 +11,12 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
+#include "platform/CException.h"
 #include "platform/TempFiles.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/DocumentStrings.h"
 #include "utils/MRUList.h"
 
 namespace {
@@ -126,9 +128,15 @@ int CZnltermDoc::OpenURL(const char* text) {
         AfxMessageBox("Functionality Under Construction", MB_OK);
     } else if (strcasecmp(extension.c_str(), ".ZZE") == 0) {
         CTerminalSettings settings;
-        if (settings.LoadFromFile(text)) {
-            ApplyTerminalSettings(&settings);
-            loaded = 1;
+        try {
+            if (settings.LoadFromFile(text)) {
+                ApplyTerminalSettings(&settings);
+                loaded = 1;
+            }
+        } catch (const CException&) {
+            // A damaged file changes nothing of the session.
+            AfxMessageBox(name + "\n\r" + qrt::term::DocumentText(qrt::term::IDS_ERROR_LOADING_FILE), MB_OK);
+            return 0;
         }
     }
     if (loaded)

@@ -163,7 +163,7 @@ void CdlgTEFileComponents::OnOpenComponent() {
             CConnectInfo* settings = m_document.GetConnectInfo();
             settings->SetIfFileEmbedded(FALSE);
             if (settings->LoadFromFile(path.c_str()) &&
-                !((settings->GetProtocolType() & 1) || settings->IsHostSupportEnabled()))
+                !((settings->GetProtocolType() & 0xFFFF) == 1 || settings->IsHostSupportEnabled()))
                 AfxMessageBox(DocumentText(qrt::term::IDS_ZZC_NOT_COMPATIBLE).c_str(), MB_OK | MB_ICONSTOP);
         }
         break;

@@ -96,6 +96,11 @@ int CScreenRules::HeldFromRow() {
     return m_nFirstChangedRow;
 }
 
+BOOL CScreenRules::IsSweepPending() {
+    CParseDetails* rules = m_session.GetRulesDocument();
+    return m_bScreenChanged && rules && rules->GetIfActiveChecking() && Page();
+}
+
 BOOL CScreenRules::RulesWanted() {
     if (m_bNavigating)
         return TRUE;
@@ -120,28 +125,35 @@ BOOL CScreenRules::RulesPass(BOOL idle) {
 
     if (m_nLinePosition == 0 || m_bFromTop) {
         m_bFromTop = FALSE;
-        SelectPages(data, page, rules);
+        // A page's message box ends the pass: the lines wait for the next one.
+        if (SelectPages(data, page, rules))
+            return TRUE;
     }
 
     const int row = m_nLinePosition;
     CLineInfo* line = page->GetCurrentLineInfo(row);
-    if (m_bEveryLine || line->GetLineNeedsFaceLifting()) {
+    if (m_liftedLines.size() != static_cast<std::size_t>(page->m_nRows))
+        m_liftedLines.assign(static_cast<std::size_t>(page->m_nRows), nullptr);
+    const CLineInfo*& lifted = m_liftedLines[static_cast<std::size_t>(row)];
+    if (m_bEveryLine || line->GetLineNeedsFaceLifting() || lifted != line) {
         ApplyRulesToLine(row);
         line->ResetLineNeedsFaceLifting();
+        lifted = line;
     }
     if (++m_nLinePosition >= page->m_nRows) {
         m_nLinePosition = 0;
         m_bScreenChanged = FALSE;
         m_bEveryLine = FALSE;
         m_nFirstChangedRow = -1;
+        m_bSweepFinished = TRUE;
     }
     return TRUE;
 }
 
-void CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules) {
+BOOL CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules) {
     const int count = rules->GetPageSelRulesCount();
     if (count == 0)
-        return;
+        return FALSE;
     std::vector<int> statusesBefore;
     for (const CActivatedPage& record : rules->ActivatedPages)
         statusesBefore.push_back(record.Status);
@@ -223,8 +235,9 @@ void CScreenRules::SelectPages(CTeData*, CGenTePage* page, CParseDetails* rules)
         if (!active && !rules->Pages.empty())
             active = rules->Pages.front().get();
         if (active)
-            m_session.ApplyRulePage(active);
+            return m_session.ApplyRulePage(active);
     }
+    return FALSE;
 }
 
 BOOL CScreenRules::ApplyRulesToLine(int row) {

@@ -19,6 +19,7 @@ class CActiveRule;
 class CActiveRulePage;
 class CAttributeMap;
 class CGenTePage;
+class CLineInfo;
 class CParseDetails;
 class CParsedURL;
 class CTeData;
@@ -36,6 +37,12 @@ public:
     // ---- The pass ----
     // One pass: page selection at the start of a sweep, then one line. TRUE when more passes are wanted.
     BOOL RulesPass(BOOL idle);
+    // Whether the last pass finished a sweep of the whole screen (TRUE once per sweep).
+    BOOL TakeSweepFinished() {
+        const BOOL finished = m_bSweepFinished;
+        m_bSweepFinished = FALSE;
+        return finished;
+    }
     // The screen changed under the rules (a received block): the next sweep runs the page selection.
     void NoteReceived();
     // The rules or the whole screen changed: the next sweep starts at the first line and face-lifts every
@@ -88,6 +95,10 @@ public:
     // After every received block while navigating.
     void ContinueCursorMove();
     BOOL IsNavigating() const { return m_bNavigating; }
+    // While a navigation runs, the display waits for its end unless the rules show its updates.
+    BOOL HoldsDisplay() const { return m_bNavigating && m_bHoldDisplay; }
+    // The screen changed and the active rules still have to sweep it.
+    BOOL IsSweepPending();
     // The rule of the field the cursor is in (by the cursor or by its attributes), or null; column and
     // row give out the cell that was found.
     CActiveRule* FindCursorMoveTarget(BOOL start, BOOL* sameAsLast, BOOL* backAtStart, int* column = nullptr,
@@ -96,7 +107,8 @@ public:
     Area GetFieldExtent(int column, int row);
 
 private:
-    void SelectPages(CTeData* data, CGenTePage* page, CParseDetails* rules);
+    // TRUE when the page that became active showed its message box: the pass ends there.
+    BOOL SelectPages(CTeData* data, CGenTePage* page, CParseDetails* rules);
     // The rule whose appearance is the cell's rules appearance, among the page-selected rules.
     CActiveRule* RuleOfCell(int column, int row);
     CGenTePage* Page();
@@ -107,6 +119,10 @@ private:
     BOOL m_bScreenChanged = FALSE;
     BOOL m_bFromTop = FALSE;
     BOOL m_bEveryLine = FALSE;
+    BOOL m_bSweepFinished = FALSE;
+    // The line each row held when it was last face-lifted: a line that scrolled or was moved to another
+    // row takes that row's rules (an area rule's face stays with its row, not with the text leaving it).
+    std::vector<const CLineInfo*> m_liftedLines;
     BOOL m_bReceiving = FALSE;
     BOOL m_bApplying = FALSE;
     BOOL m_bLineZero = FALSE;
@@ -115,6 +131,7 @@ private:
     BOOL m_bMergeVertical = FALSE;
 
     BOOL m_bNavigating = FALSE;
+    BOOL m_bHoldDisplay = FALSE;
     DWORD m_dwGroup = 0;
     Area m_target;
     CString m_strFirstField;

@@ -203,12 +203,15 @@ void CScreenRules::StartSmartCursor(int column, int row) {
 void CScreenRules::SmartCursorStep(int step) {
     m_session.SetNavigationTimer(FALSE);
     switch (step) {
-    case StepStart:
+    case StepStart: {
         m_bNavigating = TRUE;
         m_bFirstFieldSent = FALSE;
+        const CParseDetails* rules = m_session.GetRulesDocument();
+        m_bHoldDisplay = !(rules && rules->ShowSmartCursorUpdates);
         m_session.EnableRulesView(FALSE);
         m_session.SetNavigationTimer(TRUE);
         break;
+    }
     case StepWait:
         m_session.SetNavigationTimer(TRUE);
         break;
@@ -226,6 +229,8 @@ void CScreenRules::SmartCursorStep(int step) {
         break;
     default:
         m_bNavigating = FALSE;
+        m_bHoldDisplay = FALSE;
+        m_session.NavigationFinished();
         m_session.EnableRulesView(TRUE);
         break;
     }

@@ -31,6 +31,9 @@ public:
     // The 2000 ms guard of a cursor-move navigation, and the view that is disabled while it runs.
     virtual void SetNavigationTimer(BOOL run) = 0;
     virtual void EnableRulesView(BOOL enable) = 0;
+    // A navigation that held the display ended: the views draw what waited (with the rules' whole-line
+    // repaint off meanwhile).
+    virtual void NavigationFinished() = 0;
 
 protected:
     ~IRulesSession() = default;

@@ -36,12 +36,16 @@ ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
 ON_REGISTERED_MESSAGE(TerminalMessages::ReadThread, OnReadThread)
 ON_REGISTERED_MESSAGE(TerminalMessages::VendrelRuleClick, OnRuleClick)
 ON_COMMAND(CZnltermView::kCommandIncreaseFont, OnIncreaseFont)
 ON_COMMAND(CZnltermView::kCommandDecreaseFont, OnDecreaseFont)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandIncreaseFont, OnUpdateFontStep)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandDecreaseFont, OnUpdateFontStep)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrintDirect)
 ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
 ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
 ON_COMMAND(CZnltermView::kCommandQuickCopyPaste, OnQuickCopyPaste)
@@ -53,6 +57,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandQuickCopyPaste, OnUpdateEditCopy)
 ON_UPDATE_COMMAND_UI(CZnltermView::kCommandSelectAll, OnUpdateSelectAll)
 ON_COMMAND(CZnltermView::kCommandZmodemReceive, OnZmodemReceive)
+ON_MESSAGE(CZnltermView::kMessageZmodemOffer, OnZmodemOffer)
 ON_COMMAND(CZnltermView::kCommandZmodemSend, OnZmodemSend)
 ON_COMMAND(CZnltermView::kCommandZmodemConfigure, OnZmodemConfigure)
 ON_COMMAND(CZnltermView::kCommandKermitReceive, OnKermitReceive)
@@ -171,6 +176,7 @@ BOOL CZnltermView::PreCreateWindow(CREATESTRUCT& cs) {
         if (!GetClassInfo(nullptr, cs.lpszClass ? cs.lpszClass : "AfxFrameOrView", &windowClass))
             return FALSE;
         windowClass.lpszClassName = "ZNTerminalView";
+        windowClass.hCursor = LoadCursor(nullptr, IDC_IBEAM);
         if (!RegisterClass(&windowClass))
             return FALSE;
     }
@@ -333,6 +339,14 @@ void CZnltermView::QueueRepaintAll() {
 
 void CZnltermView::FlushRepaint() {
     FlushThinClient();
+    // A cursor-move navigation that hides its steps keeps the changes until it ends (it then updates).
+    if (CZnltermDoc* document = GetDocument(); document && document->IsDisplayHeldForNavigation()) {
+        if (m_bFramePending) {
+            KillTimer(kFrameTimer);
+            m_bFramePending = FALSE;
+        }
+        return;
+    }
     if (m_bFramePending) {
         KillTimer(kFrameTimer);
         m_bFramePending = FALSE;
@@ -453,10 +467,15 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
         FitToWindow(0, 0);
         break;
     case TE_HINT_MOUSE_MESSAGING:
-        UpdateHotSpotCursor();
+        RefreshPointer();
         break;
     case TE_HINT_ZMODEM_PROMPT:
-        // Offering the receive belongs to the transfer commands.
+        // The hint comes from inside the emulator's handling of a block: the receive waits for its end.
+        if (m_hWnd)
+            PostMessage(kMessageZmodemOffer, 0, 0);
+        break;
+    case kHintHostSend:
+        SendHostRequestedFile();
         break;
     case kHintReleaseButtons:
         for (int button = 0; button < 3; ++button) {

@@ -22,6 +22,7 @@
 
 #include "platform/ui/CView.h"
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleDragDrop.h"
@@ -102,6 +103,7 @@ public:
         kHintReleaseButtons = 14,
         kHintFlushThinClient = 20,
         kHintThinClientCreated = 21,
+        kHintHostSend = 17,
         kHintRuleCells = 22,
         kHintFrameClosing = 1000,
     };
@@ -126,6 +128,8 @@ public:
         kActionPopupMenu = 22204,
         kActionCursorKeyMotion = 22205,
     };
+    // Posted to the view when the host announces a ZMODEM download.
+    static constexpr UINT kMessageZmodemOffer = WM_APP + 40;
     // A frame period of the display: changes are drawn at most this often. While output streams without
     // a pause, every other frame is skipped: the screen still moves smoothly and the time goes to the data.
     static constexpr UINT kFrameMilliseconds = 16;
@@ -185,10 +189,23 @@ public:
     void InvalidateCursorCell();
     void SetUpScrollBar(CTeData* data, CGenTePage* page);
     void StartCursorTimers();
+    // The over-hot-spot flags for a client point (none: the pointer's position).
     void UpdateHotSpotCursor(const POINT* point = nullptr);
+    // The pointer over the screen: the hot-spot pointer over a clickable item when a click activates hot
+    // spots, else the shape the host asked for while it reports the mouse; NULL for the class's I-beam.
+    HCURSOR ChoosePointer() const;
+    BOOL ClickActivatesHotSpots() const;
+    // Sets the pointer's shape again where it is (the host changed its mouse settings).
+    void RefreshPointer();
+    BOOL IsOverClickableURL() const { return m_bOverClickableURL; }
 
     // ---- Painting ----
     void OnDraw(CDC* dc) override;
+    // Printing the screen: one page, the font fitted to the printable area.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
     BOOL FitFont(CDC* dc, int width, int height, int rows, int columns);
     void PaintCells(CDC* dc, CTeData* data, int top, int bottom, int left, int right);
     void DrawCursor(CDC* dc, BOOL show);
@@ -224,8 +241,11 @@ public:
     // state 2 press, 3 move, 4 release.
     void TrackSelection(int x, int y, int state);
     void SelectWord(int x, int y);
-    // Drags the marked text out as text (a press on marked text), then clears the selection.
-    void DragSelection();
+    // Drags the marked text out as text (a press on marked text), and as a URL list when the pressed cell
+    // is part of a URL; then clears the selection.
+    void DragSelection(const POINT* cell = nullptr);
+    // The clipboard format of URL lists ("CF_URLLIST").
+    static CLIPFORMAT UrlListFormat();
     BOOL HasSelection() const;
     int GetFinishedSelection() const { return m_nFinishedSelection; }
     // The marked text (rows joined by CR LF) in UTF-16 and, when asked, in the ANSI code page.
@@ -304,6 +324,12 @@ public:
     // their flags say.
     void PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules = nullptr);
     afx_msg void OnZmodemReceive();
+    // The host announced a ZMODEM download (the session allows automatic downloads): the receive runs
+    // once the block that announced it has been handled, and the next announcement is heard again after.
+    afx_msg LRESULT OnZmodemOffer(WPARAM, LPARAM);
+    // The host asked the terminal to send it a file (the session's host-driven transfer state names it
+    // and the name to send it as).
+    void SendHostRequestedFile();
     afx_msg void OnZmodemSend();
     afx_msg void OnZmodemConfigure();
     afx_msg void OnKermitReceive();
@@ -334,12 +360,16 @@ public:
     // The hot spot under the context menu, else the marked text, to the organiser's hot list or briefcase.
     afx_msg void OnAddToOrganiser(UINT id);
     afx_msg void OnUpdateAddToOrganiser(CCmdUI* ui);
+    // Copy, Paste, Quick Copy & Paste and Send To: not with bit 1 of the application's user level.
+    static BOOL ClipboardAllowed();
     afx_msg void OnEditCopy();
     afx_msg void OnEditPaste();
     // Insert New Object: an object of a registered server embedded in the session, active in place.
     // The embedded objects' pictures where they meet an area of the view just painted.
     void DrawEmbeddedItems(CDC* dc, const RECT& area);
     afx_msg void OnInsertObject();
+    // Whether the item is the embedded object selected in the view (the last one inserted here).
+    BOOL IsSelected(const CObject* item) const;
     afx_msg void OnQuickCopyPaste();
     afx_msg void OnSelectAll();
     afx_msg void OnSelectVisible();
@@ -398,6 +428,7 @@ protected:
     afx_msg void OnRButtonDown(UINT flags, POINT point);
     afx_msg void OnRButtonUp(UINT flags, POINT point);
     afx_msg void OnMouseMove(UINT flags, POINT point);
+    afx_msg LRESULT OnSetCursorMessage(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnReadThread(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnVendrelPopupRequest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnVendrelSendText(WPARAM wParam, LPARAM lParam);
@@ -453,10 +484,13 @@ private:
     void ShowCellProperties(const POINT* point);
     // Binary mode on for ZMODEM; FALSE (after the message, binary mode off again) on 7 data bits.
     BOOL PrepareZmodem(CTeData* data);
+    // Sends the files with the reader held, under the progress dialog.
+    void RunZmodemSend(CTeData* data, CStringArray& files, const CString& sendAs);
     // The end of a trimmed row's marks: the last non-blank cell in first .. end (at least one cell) when
     // the line is blank beyond end, else end.
     int LastNonBlank(CGenTePage* page, int lineIndex, int first, int end) const;
 
+    const CObject* m_pSelection = nullptr; // the selected embedded item
     BOOL m_bFontFits = FALSE;
     BOOL m_bMouseCaptured = FALSE;
     BOOL m_bTyping = FALSE;
@@ -494,14 +528,19 @@ private:
     COLORREF m_BackgroundFill = 0;
     BOOL m_bFrameClosing = FALSE;
     BOOL m_bOverHotSpot = FALSE;
+    BOOL m_bOverClickableURL = FALSE;
     int m_nScrollPixelOffset = 0;
     int m_nLinesScrolledBack = 0;
     // Scroll-back lines, shown position and rows the scroll bar was last set up for.
     int m_nScrollBarShown[3] = {-1, -1, -1};
     int m_nFittedFontWidth = 0;
     int m_nFittedFontHeight = 0;
+    // The size the next font fit starts from (the screen's own after printing), and the screen font's
+    // size kept while a page is printed.
     int m_nPrintFontWidth = 0;
     int m_nPrintFontHeight = 0;
+    int m_nKeptScreenFontWidth = 0;
+    int m_nKeptScreenFontHeight = 0;
     RECT m_rectTextArea{};
     DWORD m_dwNoDitherWhenDisconnected = 0;
     CString m_strAltPrinterFont;

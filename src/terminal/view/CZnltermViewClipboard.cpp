@@ -68,6 +68,8 @@ std::u16string CZnltermView::ReadClipboardText() {
 }
 
 void CZnltermView::OnEditCopy() {
+    if (!ClipboardAllowed())
+        return;
     std::string ansi;
     const std::wstring marked = GetSelectionText(&ansi);
     if (!marked.empty() && OpenClipboard(GetSafeHwnd())) {
@@ -100,6 +102,8 @@ void CZnltermView::OnEditCopy() {
 }
 
 void CZnltermView::OnEditPaste() {
+    if (!ClipboardAllowed())
+        return;
     CZnltermDoc* document = GetDocument();
     CTeData* data = GetTeData();
     const std::u16string text = document && data ? ReadClipboardText() : std::u16string();
@@ -145,12 +149,17 @@ void CZnltermView::OnQuickCopyPaste() {
     OnEditPaste();
 }
 
+BOOL CZnltermView::ClipboardAllowed() {
+    // A user level with bit 1 keeps screen text from the clipboard and the mail.
+    return (CZnltermDoc::GetApplicationUserLevel() & 2) == 0;
+}
+
 void CZnltermView::OnUpdateEditCopy(CCmdUI* ui) {
-    ui->Enable(HasSelection());
+    ui->Enable(ClipboardAllowed() && HasSelection());
 }
 
 void CZnltermView::OnUpdateEditPaste(CCmdUI* ui) {
     CZnltermDoc* document = GetDocument();
-    ui->Enable(document && document->IsConnected() &&
+    ui->Enable(ClipboardAllowed() && document && document->IsConnected() &&
                (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT)));
 }

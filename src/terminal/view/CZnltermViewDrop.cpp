@@ -12,12 +12,6 @@
 
 namespace {
 
-CLIPFORMAT UrlListFormat() {
-    static const auto format =
-        static_cast<CLIPFORMAT>(RegisterClipboardFormat(TerminalMessages::kUrlListFormatName));
-    return format;
-}
-
 std::u16string Widened(const CString& utf8) {
     const std::u16string wide = Utf8ToUtf16(utf8);
     return CZnltermView::CleanPastedText(wide.data(), wide.size());
@@ -38,6 +32,12 @@ CString BlockText(HGLOBAL block) {
 }
 
 } // namespace
+
+CLIPFORMAT CZnltermView::UrlListFormat() {
+    static const auto format =
+        static_cast<CLIPFORMAT>(RegisterClipboardFormat(TerminalMessages::kUrlListFormatName));
+    return format;
+}
 
 DWORD CZnltermView::OnDragEnter(COleDataObject*, DWORD, POINT) {
     return DROPEFFECT_COPY;

@@ -58,7 +58,8 @@ void CZnltermView::ActivateHotSpot(int x, int y) {
 BOOL CZnltermView::LaunchText(const CString& text) {
     if (text.empty())
         return FALSE;
-    if (ExecuteURL(text.c_str(), GetSafeHwnd(), 0))
+    // A thin client's user sits at the client: the URL opens there.
+    if (OpenURL(text.c_str(), GetSafeHwnd(), 0))
         return TRUE;
     // The user chose not to run the program, or no program to open the document with: nothing failed.
     if (GetLastError() == ERROR_CANCELLED)
@@ -90,11 +91,9 @@ void CZnltermView::PerformURLAction(CParsedURL* url, const POINT* point) {
         if (IsConnected())
             document->SendReadableSequence(SubstituteMouseTokens(text).c_str());
         break;
-    case kItemMessageBox: {
-        CWnd* main = AfxGetMainWnd();
-        url->GetMessageBoxEvent()->Action(main ? main->GetSafeHwnd() : GetSafeHwnd());
+    case kItemMessageBox:
+        document->ShowRuleMessageBox(*url->GetMessageBoxEvent());
         break;
-    }
     case kItemPlayScript:
         document->PlayScriptByName(UnEscaped(text).c_str());
         break;

@@ -239,7 +239,14 @@ void CZnltermView::OnInsertObject() {
     if (dialog.DoModal() != IDOK)
         return;
     const qrt::ui::InsertableServer& server = dialog.GetSelection();
-    document->InsertObject(server.progId, server.name, this);
+    // The new object is the view's selected item.
+    if (document->InsertObject(server.progId, server.name, this) && !document->GetEmbeddedItems().empty())
+        m_pSelection = document->GetEmbeddedItems().back().get();
+}
+
+BOOL CZnltermView::IsSelected(const CObject* item) const {
+    // Compared only: an item the document has dropped since is never looked at through it.
+    return item != nullptr && item == m_pSelection;
 }
 
 void CZnltermView::OnRButtonDown(UINT flags, POINT point) {

@@ -170,11 +170,20 @@ CString CZnltermView::ReplaceMouseTokens(const CString& text, POINT cell, BOOL o
 
 CString CZnltermView::SubstituteMouseTokens(const CString& text) {
     CGenTePage* page = GetCurrentPage();
-    POINT cursor{0, 0};
-    GetCursorPos(&cursor);
-    ScreenToClient(&cursor);
     BOOL outside = FALSE;
-    const POINT cell = PointToCell(cursor.x, cursor.y, &outside);
+    POINT cell{0, 0};
+    CTeData* data = GetTeData();
+    if (data && data->m_pThinClient) {
+        // The client's pointer is elsewhere: the cell of its last rule click stands for it, once.
+        cell = m_ptRuleClickCell;
+        m_ptRuleClickCell = POINT{-1, -1};
+        outside = !page || cell.x < 0 || cell.y < 0 || cell.x >= page->m_nColumns || cell.y >= page->m_nRows;
+    } else {
+        POINT cursor{0, 0};
+        GetCursorPos(&cursor);
+        ScreenToClient(&cursor);
+        cell = PointToCell(cursor.x, cursor.y, &outside);
+    }
     int runStart = static_cast<int>(cell.x);
     if (page && !outside) {
         CAttributeMap* mapping = page->Get_Char_Mapping(cell.y, cell.x);

@@ -14,6 +14,8 @@
 #include "platform/SpecialFolders.h"
 #include "platform/SystemColors.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CPrintInfo.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowDC.h"
 #include "rules/CParsedURL.h"
@@ -268,6 +270,39 @@ void CZnltermView::OnDraw(CDC* dc) {
         dc->SelectObject(oldFont);
 }
 
+BOOL CZnltermView::OnPreparePrinting(CPrintInfo* info) {
+    info->SetMaxPage(1);
+    return DoPreparePrinting(info);
+}
+
+void CZnltermView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+
+void CZnltermView::OnPrint(CDC* dc, CPrintInfo* info) {
+    CTeData* data = GetTeData();
+    CGenTePage* page = GetCurrentPage(data);
+    if (!data || !page)
+        return;
+    data->m_rectPaint = RECT{0, 0, page->m_nColumns, page->m_nRows};
+    dc->SetMapMode(MM_TEXT);
+    dc->SetWindowOrg(0, 0);
+    m_nKeptScreenFontHeight = m_ScreenFont.lfHeight;
+    m_nKeptScreenFontWidth = m_ScreenFont.lfWidth;
+    const RECT& area = info->m_rectDraw;
+    m_bFontFits =
+        FitFont(dc, area.right - area.left, area.bottom - area.top, page->m_nRows, page->m_nColumns);
+    ComputeTextArea();
+    CView::OnPrint(dc, info);
+}
+
+void CZnltermView::OnEndPrinting(CDC* dc, CPrintInfo*) {
+    // The screen's font is fitted again from the size it had before the page took its own.
+    m_nPrintFontHeight = m_nKeptScreenFontHeight;
+    m_nPrintFontWidth = m_nKeptScreenFontWidth;
+    dc->SetMapMode(MM_TEXT);
+    FitToWindow(0, 0);
+    Invalidate(TRUE);
+}
+
 void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int left, int right) {
     CGenTePage* page = GetCurrentPage(data);
     if (!page || bottom <= top || right <= left)
@@ -343,7 +378,7 @@ void CZnltermView::HideCursor() {
 void CZnltermView::BlinkCells() {
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
-    if (!page)
+    if (!page || (GetDocument() && GetDocument()->IsDisplayHeldForNavigation()))
         return;
     for (int row = 0; row < page->m_nRows; ++row) {
         CLineInfo* line = page->GetCurrentLineInfo(row);
@@ -492,17 +527,24 @@ void CZnltermView::StartCursorTimers() {
 }
 
 void CZnltermView::UpdateHotSpotCursor(const POINT* point) {
+    if (m_bContextMenuShowing)
+        return;
     POINT at{0, 0};
     if (point) {
         at = *point;
     } else if (!m_hWnd || !GetCursorPos(&at)) {
         m_bOverHotSpot = FALSE;
+        m_bOverClickableURL = FALSE;
         return;
     } else {
         ScreenToClient(&at);
     }
+    BOOL outside = FALSE;
+    const POINT cell = PointToCell(at.x, at.y, &outside);
+    CZnltermDoc* document = GetDocument();
     CParsedURL item;
-    m_bOverHotSpot = GetHotSpotAt(at.x, at.y, item);
+    m_bOverHotSpot = !outside && document && document->GetCellParsedURL(cell.y, cell.x, item);
+    m_bOverClickableURL = m_bOverHotSpot && item.GetActionType() != 0;
     // The hot spot's tip follows the pointer: each tip is a tool of its own.
     CString tip;
     RECT area{};
@@ -515,6 +557,60 @@ void CZnltermView::UpdateHotSpotCursor(const POINT* point) {
         if (showTip && m_ToolTip.AddTool(this, tip.c_str(), &area, ++s_nextToolId))
             m_nToolTipId = s_nextToolId;
     }
+}
+
+BOOL CZnltermView::ClickActivatesHotSpots() const {
+    CTeData* data = GetTeData();
+    if (!data)
+        return FALSE;
+    const CMouseMappingInfo& click = data->m_MouseMappings[0];
+    return click.m_nMappingKind == 1 && click.m_nAction == static_cast<int>(kActionActiveRule);
+}
+
+HCURSOR CZnltermView::ChoosePointer() const {
+    if (m_bOverClickableURL && ClickActivatesHotSpots())
+        return LoadCursor(nullptr, IDC_HAND);
+    CTeData* data = GetTeData();
+    if (!data || data->m_nMouseMessaging[CTeData::MouseButtons] == 0)
+        return nullptr; // the class's I-beam
+    // The shape the host asked for while it reports the mouse.
+    switch (data->m_nMouseMessaging[CTeData::MousePointer]) {
+    case 1:
+        return LoadCursor(nullptr, IDC_ARROW);
+    case 2:
+        return LoadCursor(nullptr, IDC_IBEAM);
+    case 3:
+        return LoadCursor(nullptr, IDC_WAIT);
+    case 4:
+        return LoadCursor(nullptr, IDC_CROSS);
+    case 5:
+        return LoadCursor(nullptr, IDC_UPARROW);
+    default:
+        return LoadCursor(nullptr, IDC_ARROW);
+    }
+}
+
+LRESULT CZnltermView::OnSetCursorMessage(WPARAM, LPARAM lParam) {
+    if (LOWORD(lParam) != HTCLIENT || m_bContextMenuShowing)
+        return Default();
+    UpdateHotSpotCursor();
+    if (HCURSOR pointer = ChoosePointer()) {
+        ::SetCursor(pointer);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CZnltermView::RefreshPointer() {
+    // The window is asked for its shape again where the pointer is, as a move there would.
+    POINT at;
+    if (!m_hWnd || !GetCursorPos(&at))
+        return;
+    ScreenToClient(&at);
+    RECT client;
+    GetClientRect(&client);
+    if (at.x >= client.left && at.x < client.right && at.y >= client.top && at.y < client.bottom)
+        qrt::ui::AskWindowForCursor(m_hWnd);
 }
 
 // ---------------------------------------------------------------- font steps and window fitting

@@ -12,7 +12,11 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/WindowApi.h"
+#include "rules/CParsedURL.h"
+#include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "terminal/view/TerminalMessages.h"
+#include "utils/URLList.h"
 
 namespace {
 
@@ -202,7 +206,7 @@ void CZnltermView::TrackSelection(int x, int y, int state) {
     if (state == 2) {
         const POINT under = PointToCell(x, y, &outside);
         if (!outside && HasSelection() && page->Is_Marked(under.y, under.x)) {
-            DragSelection();
+            DragSelection(&under);
             return;
         }
         ClearSelection();
@@ -238,7 +242,7 @@ void CZnltermView::TrackSelection(int x, int y, int state) {
     m_bMouseCaptured = FALSE;
 }
 
-void CZnltermView::DragSelection() {
+void CZnltermView::DragSelection(const POINT* cell) {
     std::string ansi;
     const std::wstring marked = GetSelectionText(&ansi);
     if (!marked.empty()) {
@@ -257,6 +261,18 @@ void CZnltermView::DragSelection() {
                 GlobalFree(block);
             }
         }
+        // Pressed on a URL: a program that takes URLs gets it as one, with its text and its address.
+        CParsedURL item;
+        CZnltermDoc* document = GetDocument();
+        if (cell && document && document->GetCellParsedURL(cell->y, cell->x, item))
+            if (HGLOBAL list = CreateURLList(1)) {
+                const CString text = item.GetFullURL(TRUE);
+                const CString address = item.GetFullURL(FALSE);
+                if (HGLOBAL filled = AddURLToList(list, text.c_str(), address.c_str()))
+                    source.CacheGlobalData(UrlListFormat(), filled);
+                else
+                    GlobalFree(list);
+            }
         source.DoDragDrop(DROPEFFECT_COPY);
     }
     ClearSelection();

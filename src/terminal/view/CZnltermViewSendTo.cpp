@@ -49,6 +49,8 @@ CString WriteMailFile(const CString& text) {
 } // namespace
 
 void CZnltermView::OnSendTo() {
+    if (!ClipboardAllowed())
+        return;
     const CString text = GetSelectionString();
     const CString& program = MailProgram();
     if (!program.empty() && IsExecutableFile(program)) {
@@ -64,5 +66,5 @@ void CZnltermView::OnSendTo() {
 }
 
 void CZnltermView::OnUpdateSendTo(CCmdUI* ui) {
-    ui->Enable(GetProfileInt("MAIL", "MAPI", 0) == 1 && m_nFinishedSelection != 0);
+    ui->Enable(ClipboardAllowed() && GetProfileInt("MAIL", "MAPI", 0) == 1 && m_nFinishedSelection != 0);
 }

@@ -176,6 +176,10 @@ void CZnltermView::FlushThinClient() {
     RECT box;
     if (!data || !data->m_pThinClient || !page || !GetThinClientRegionBox(&box))
         return;
+    // The client gets the screen as the rules leave it, and nothing while a navigation hides its steps.
+    if (CZnltermDoc* document = GetDocument();
+        document && (document->IsDisplayHeldForNavigation() || document->IsRulesSweepPending()))
+        return;
     box.top = std::max<LONG>(box.top, 0);
     if (m_nThinClientScrollLines != 0) {
         DWORD foreground = 0;

@@ -72,7 +72,8 @@ void CZnltermView::OnToolbarEntry(UINT id) {
             AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
         }
     } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
-        if (IsConnected())
+        // Automation that asked the session to quit gets no more of the user's sends.
+        if (IsConnected() && !document->IsQuitByAutomation())
             document->SendReadableSequence(
                 SubstituteMouseTokens(WithMarkedText(sequence->GetSequence(), marked)).c_str());
     } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {

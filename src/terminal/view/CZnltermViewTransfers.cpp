@@ -298,22 +298,51 @@ void CZnltermView::OnZmodemSend() {
         return;
     CStringArray files;
     if (ChooseFilesToSend(this, files)) {
-        if (data->m_bZmodemAutoStart && !data->m_strZmodemReceiveCommand.empty()) {
+        if (data->m_bZmodemAutoStart && !data->m_bZmodemSendPending &&
+            !data->m_strZmodemReceiveCommand.empty()) {
             const CString command = data->m_strZmodemReceiveCommand + "\r";
             document->SendToHost(command.data(), static_cast<UINT>(command.size()), CZnltermDoc::kLearnPlain,
                                  TRUE, FALSE);
+            data->m_bZmodemSendPending = 1;
         }
-        CZModemFileTransfer transfer(data, &files, "");
-        CFileProgress progress(FALSE, &transfer, this);
-        transfer.SetProgressDialog(&progress);
-        if (SetTransferHold(TRUE)) {
-            m_bTransferRunning = TRUE;
-            progress.DoModal();
-            WaitForWorker(transfer.m_bSendRunning);
-            SetTransferHold(FALSE);
-            m_bTransferRunning = FALSE;
-        }
+        RunZmodemSend(data, files, "");
     }
+    data->m_bZmodemSendPending = 0;
+    data->TelnetBinaryMode(0);
+}
+
+void CZnltermView::RunZmodemSend(CTeData* data, CStringArray& files, const CString& sendAs) {
+    CZModemFileTransfer transfer(data, &files, sendAs);
+    CFileProgress progress(FALSE, &transfer, this);
+    transfer.SetProgressDialog(&progress);
+    if (SetTransferHold(TRUE)) {
+        m_bTransferRunning = TRUE;
+        progress.DoModal();
+        WaitForWorker(transfer.m_bSendRunning);
+        SetTransferHold(FALSE);
+        m_bTransferRunning = FALSE;
+    }
+}
+
+LRESULT CZnltermView::OnZmodemOffer(WPARAM, LPARAM) {
+    CTeData* data = GetTeData();
+    if (!data)
+        return 0;
+    // A transfer of the user's own already owns the connection: it answers the host itself.
+    if (!m_bTransferRunning && IsConnected())
+        OnZmodemReceive();
+    data->m_bZmodemPromptPending = 0;
+    return 0;
+}
+
+void CZnltermView::SendHostRequestedFile() {
+    CTeData* data = GetTeData();
+    if (!data || !IsConnected() || m_bTransferRunning || data->m_HostFileTransfer.m_strFirstName.empty() ||
+        !PrepareZmodem(data))
+        return;
+    CStringArray files{data->m_HostFileTransfer.m_strFirstName};
+    RunZmodemSend(data, files, data->m_HostFileTransfer.m_strSecondName);
+    data->m_bZmodemSendPending = 0;
     data->TelnetBinaryMode(0);
 }
 

@@ -6,9 +6,10 @@
 #include <chrono>
 
 #include "platform/MessageQueue.h"
+#include "support/TestSupport.h"
 
 bool PumpUntil(const std::function<bool()>& condition, unsigned timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = qrt::test::Deadline(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,7 +41,7 @@ PtyPair::~PtyPair() {
 
 std::string PtyPair::ReadUntil(const std::string& text, int timeoutMs) {
     std::string seen;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = qrt::test::Deadline(timeoutMs);
     while (m_master >= 0 && seen.find(text) == std::string::npos) {
         pollfd p{m_master, POLLIN, 0};
         if (poll(&p, 1, MillisecondsLeft(deadline)) <= 0)
@@ -95,7 +97,7 @@ SocatShell::SocatShell() {
     if (m_pid < 0)
         return;
     std::string log;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = qrt::test::Deadline(10000);
     while (m_port.empty()) {
         pollfd p{m_log, POLLIN, 0};
         if (poll(&p, 1, MillisecondsLeft(deadline)) <= 0)

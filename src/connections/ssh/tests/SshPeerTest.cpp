@@ -147,7 +147,7 @@ protected:
         char buffer[4096];
         // Until the host ends the session; the bound is time, not a number of reads, so that a slow
         // host is waited for as long as a quick one.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = qrt::test::Deadline(120000);
         while (std::chrono::steady_clock::now() < deadline) {
             DWORD count = 0;
             if (!ZnlReadConnection(handle, buffer, sizeof buffer, &count)) {

@@ -12,6 +12,10 @@
 
 namespace qrt::test {
 
+// The escape sequences the tests feed start with these.
+inline const std::string ESC = "\033";
+inline const std::string CSI = "\033[";
+
 class RecordingKeyMap : public ITeKeyMap {
 public:
     explicit RecordingKeyMap(const char* keyboardType = "VT100") : m_keyboardType(keyboardType) {}

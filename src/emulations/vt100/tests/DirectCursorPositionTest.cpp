@@ -21,9 +21,9 @@ public:
     ParsedCursorVT100() { m_bDirectCursorPosition = false; }
 };
 
-const std::string CSI = "\033[";
+using qrt::test::CSI;
 
-std::string Piece(std::mt19937& random) {
+std::string CursorPositionPiece(std::mt19937& random) {
     auto number = [&random] {
         static const char* const kNumbers[] = {"0",  "1",  "5",  "12",  "24",   "25",   "40",    "62",
                                                "64", "80", "81", "132", "0007", "9999", "10000", "123456789"};
@@ -81,7 +81,7 @@ TEST(DirectCursorPosition, GivesThePagesAndRepliesOfTheParser) {
     for (int round = 0; round < 40; ++round) {
         std::string stream;
         while (stream.size() < 6000)
-            stream += Piece(random);
+            stream += CursorPositionPiece(random);
         VT100Terminal direct;
         VT100Terminal parsed;
         ParsedCursorVT100 parsedEmulator;

@@ -16,9 +16,9 @@ namespace {
 using qrt::test::Snapshot;
 using qrt::test::VT100Terminal;
 
-const std::string CSI = "\033[";
+using qrt::test::CSI;
 
-std::string Piece(std::mt19937& random) {
+std::string CellPathPiece(std::mt19937& random) {
     auto number = [&random] {
         static const char* const kNumbers[] = {"1", "2", "12", "24", "40", "79", "80", "81", "132"};
         return std::string(kNumbers[random() % std::size(kNumbers)]);
@@ -97,7 +97,7 @@ TEST(SingleCellPath, WritesAsTheGeneralLoopDoes) {
     for (int round = 0; round < 40; ++round) {
         std::string stream;
         while (stream.size() < 6000)
-            stream += Piece(random);
+            stream += CellPathPiece(random);
         VT100Terminal shorter;
         VT100Terminal general;
         general.data->m_bSingleCellPath = false;

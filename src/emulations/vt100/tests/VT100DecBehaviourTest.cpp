@@ -20,8 +20,8 @@ namespace {
 using qrt::test::Snapshot;
 using qrt::test::VT100Terminal;
 
-const std::string ESC = "\033";
-const std::string CSI = "\033[";
+using qrt::test::ESC;
+using qrt::test::CSI;
 
 // A double-width row 0 holding "abcdef" (screen "aabbccddeeff"), cursor after it.
 std::string WideRow() {

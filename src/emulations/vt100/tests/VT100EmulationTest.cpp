@@ -14,8 +14,8 @@ namespace {
 using qrt::test::Snapshot;
 using qrt::test::VT100Terminal;
 
-const std::string ESC = "\033";
-const std::string CSI = "\033[";
+using qrt::test::ESC;
+using qrt::test::CSI;
 
 TEST(VT100Cursor, AddressingAndRelativeMoves) {
     struct Case {

@@ -16,10 +16,10 @@ namespace {
 using qrt::test::Snapshot;
 using qrt::test::VTTerminal;
 
-const std::string ESC = "\033";
-const std::string CSI = "\033[";
+using qrt::test::ESC;
+using qrt::test::CSI;
 
-std::string Piece(std::mt19937& random) {
+std::string RunPiece(std::mt19937& random) {
     auto text = [&random] {
         std::string t;
         for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
@@ -76,7 +76,7 @@ template <class Emulator> void CompareRuns(unsigned seed) {
     for (int round = 0; round < 20; ++round) {
         std::string stream;
         while (stream.size() < 4000)
-            stream += Piece(random);
+            stream += RunPiece(random);
         VTTerminal<Emulator> own;
         VTTerminal<Emulator> virtualOnly;
         virtualOnly.emulator.m_bRunConversion = false;

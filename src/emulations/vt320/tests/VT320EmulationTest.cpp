@@ -11,8 +11,8 @@ namespace {
 
 using Terminal = qrt::test::VTTerminal<CVT320TE>;
 
-const std::string ESC = "\033";
-const std::string CSI = "\033[";
+using qrt::test::ESC;
+using qrt::test::CSI;
 const std::string ST = "\033\\";
 
 TEST(VT320StatusLine, HostWritableLineKeepsTheMainCursorAndAttributes) {

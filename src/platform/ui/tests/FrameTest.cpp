@@ -564,7 +564,7 @@ QRT_TEST_CHILD(TerminateRequestClosesAsTheUserWould) {
     const HWND window = frame->m_hWnd;
     qrt::ui::CloseMainWindowOnTerminate();
     auto pumpUntil = [](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = qrt::test::Deadline(10000);
         while (!done() && std::chrono::steady_clock::now() < deadline)
             qrt::ui::ProcessPendingEvents();
         return done();

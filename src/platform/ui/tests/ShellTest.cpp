@@ -264,7 +264,7 @@ QRT_TEST_CHILD(ForeignClipboardOwner) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     qrt::ui::EnsureApplication();
     QGuiApplication::clipboard()->setText("from another program");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = qrt::test::Deadline(30000);
     while (!std::filesystem::exists(args.at(1)) && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); // answers the reader's requests
     return 0;
@@ -275,7 +275,7 @@ QRT_TEST_CHILD(ClipboardReader) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     qrt::ui::EnsureApplication();
     const auto until = [](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = qrt::test::Deadline(10000);
         while (!done() && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         return done();

@@ -6,6 +6,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
@@ -255,3 +256,22 @@ TEST_F(TerminalAppTest, HelpWaitsWhileTheWizardsFurtherOptionsAreOpen) {
     m_frame->SendMessage(WM_COMMAND, appearance::ID_FACE_LIFTING_WIZARD, 0);
     m_app.m_bHelpMode = FALSE;
 }
+
+namespace {
+
+// The key that asks for direct printing has the screen printed on the default printer, without the print
+// dialog.
+TEST_F(TerminalAppTest, TheDirectPrintingKeyPrintsTheScreenWithoutAsking) {
+    const std::string output = qrt::test::TestHome() + "/direct.pdf";
+    qrt::printing::AddFilePrinter("Direct Printer", output.c_str());
+    qrt::printing::SetDefaultPrinterName("Direct Printer");
+    CZnltermDoc* document = m_app.GetActiveSessionDocument();
+    ASSERT_NE(document, nullptr);
+    document->ProcessKey(0, 0x1F4, WM_KEYDOWN);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(qrt::test::ReadFile(output).rfind("%PDF", 0), 0u);
+    qrt::printing::SetDefaultPrinterName("");
+    qrt::printing::RemoveFilePrinter("Direct Printer");
+}
+
+} // namespace

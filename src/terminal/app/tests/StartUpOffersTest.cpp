@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -443,8 +444,8 @@ TEST_F(StartUpTest, EachUserLevelsMenusOfferItsCommands) {
     SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", "user level", REG_DWORD, &zero, sizeof zero, 1);
 }
 
-// Closing would send an empty closure sequence, which ends nothing: the window's Close is greyed while
-// connected and offered again on disconnect.
+// Closing would send an empty closure sequence, which ends nothing: the window's Close, Exit, New and
+// Open are greyed while connected and offered again on disconnect.
 TEST_F(StartUpTest, CloseIsGreyedWhileConnectedWithAnEmptyClosureSequence) {
     m_app = std::make_unique<CZnltermApp>();
     m_app->m_strCommandText = "-s";
@@ -462,9 +463,19 @@ TEST_F(StartUpTest, CloseIsGreyedWhileConnectedWithAnEmptyClosureSequence) {
     AfxOleSetUserCtrl(FALSE);
     ASSERT_TRUE(document->ConnectSession());
     AfxOleSetUserCtrl(TRUE);
+    const auto enabled = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(m_app->m_pMainWnd, TRUE);
+        return ui.m_bEnabled != FALSE;
+    };
     EXPECT_TRUE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    for (UINT id : {ID_APP_EXIT, ID_FILE_NEW, ID_FILE_OPEN})
+        EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(document->Disconnect());
     EXPECT_FALSE(system->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    for (UINT id : {ID_APP_EXIT, ID_FILE_NEW, ID_FILE_OPEN})
+        EXPECT_TRUE(enabled(id)) << id;
 }
 
 // The splash window stands while the session named on the command line opens; silent starts have none.
@@ -561,6 +572,45 @@ TEST_F(StartUpTest, FileDialogsRunInThePersonalFolderWhichFollowsTheUser) {
     EXPECT_EQ(fs::current_path(), fs::canonical(start));
     EXPECT_EQ(fs::path(m_app->m_strPersonalFolder), fs::canonical(chosen));
     fs::current_path(before);
+}
+
+} // namespace
+
+namespace {
+
+// A session that restores its last window placement does so when the program shows its window; a start
+// that shows none (silent) leaves the window where it is and hidden, so that nothing flashes up.
+TEST_F(StartUpTest, ASilentStartLeavesTheStoredPlacementAlone) {
+    const std::string session = qrt::test::TestHome() + "/placed.zzt";
+    {
+        CZnltermDoc written;
+        ASSERT_TRUE(written.OnNewDocument());
+        written.m_Session.initialWindow = CZnltermDoc::kWindowLastSaved;
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        placement.showCmd = SW_SHOWMINIMIZED;
+        placement.rcNormalPosition = RECT{40, 50, 640, 450};
+        std::memcpy(written.m_Session.placement.data(), &placement, sizeof placement);
+        ASSERT_TRUE(written.OnSaveDocument(session.c_str()));
+    }
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent);
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = CommandTextFromArguments(silent ? std::vector<std::string>{"-s", session}
+                                                                  : std::vector<std::string>{session});
+        ASSERT_TRUE(m_app->InitInstance());
+        ASSERT_NE(m_app->m_pMainWnd, nullptr);
+        RECT frame{};
+        m_app->m_pMainWnd->GetWindowRect(&frame);
+        if (silent) {
+            EXPECT_FALSE(m_app->m_pMainWnd->IsWindowVisible());
+            EXPECT_EQ(m_app->m_nCmdShow, SW_HIDE);
+            EXPECT_NE(frame.left, 40);
+        } else {
+            EXPECT_EQ(m_app->m_nCmdShow, SW_SHOWMINIMIZED);
+        }
+        Stop();
+    }
 }
 
 } // namespace

@@ -132,3 +132,39 @@ TEST_F(CaptureTest, PrintingWithoutDialogSendsTheCaptureToTheCapturePrinter) {
 }
 
 } // namespace
+
+// A capture outlives a dropped connection: what the next connection receives joins the same file, and a
+// new session delivers the capture instead of leaving its file behind.
+TEST_F(CaptureTest, CaptureGoesOnAfterReconnectingAndEndsWithTheSession) {
+    MemoryComms comms;
+    m_document.SetComms(&comms);
+    GiveConnection(m_document);
+    const std::string named = qrt::test::TestHome() + "/reconnect.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = named;
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_document.StartCapture();
+    m_document.ProcessReceivedData("first ", 6);
+    m_document.CloseConnection(FALSE);
+    EXPECT_TRUE(m_document.IsCapturing());
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_document.ProcessReceivedData("second", 6);
+    m_document.CloseConnection(FALSE);
+    EXPECT_EQ(qrt::test::ReadFile(named), "first second");
+
+    // A temporary capture file is delivered (here: to the chosen file) when New replaces the session.
+    m_document.StopCapture();
+    m_document.m_Session.captureToNamedFile = 0;
+    m_document.StartCapture();
+    const CString buffer = m_document.GetCaptureBufferFile();
+    m_document.ProcessReceivedData("last", 4);
+    const std::string chosen = qrt::test::TestHome() + "/delivered.log";
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({chosen}); });
+    ASSERT_TRUE(m_document.OnNewDocument());
+    EXPECT_FALSE(m_document.IsCapturing());
+    EXPECT_EQ(qrt::test::ReadFile(chosen), "last");
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+}

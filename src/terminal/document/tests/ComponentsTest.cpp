@@ -115,3 +115,30 @@ TEST(DocumentStringsTest, TableIsSortedWithoutRepeatsAndEveryTextIsThere) {
 }
 
 } // namespace
+
+#include "platform/CException.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
+
+namespace {
+
+// A settings file that names a settings file (itself here) holds no settings: it is refused as damaged
+// instead of being read again and again, and opening it in a session changes nothing.
+TEST(TerminalSettingsTest, AFileThatNamesItselfIsRefused) {
+    qrt::ui::ResetAutomation();
+    const std::string path = qrt::test::TestHome() + "/loop.zze";
+    qrt::test::WriteFile(path, std::string(4, '\0') + static_cast<char>(path.size()) + path);
+    CTerminalSettings read;
+    EXPECT_THROW(read.LoadFromFile(path.c_str()), CArchiveException);
+
+    qrt::term::testing::TestKeyMapFactory keyMaps;
+    CZnltermDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_EQ(document.OpenURL(path.c_str()), 0);
+    EXPECT_EQ(shown, path + "\n\rError loading file");
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+}
+
+} // namespace

@@ -59,8 +59,12 @@ TEST_F(ConnectTest, ErrorCodesShowTheirMessages) {
         {0x20000513, "Remote server failed to create terminal session"},
         {0x20000011, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
         {0x20000519, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
-        {111, "The following error occurred while attempting to access the device specified\n\nConnection "
-              "refused"},
+        // The plug-ins' system codes, worded as the system words them (a busy port is "access denied").
+        {5, "The following error occurred while attempting to access the device specified\n\nAccess is "
+            "denied."},
+        {32, "The following error occurred while attempting to access the device specified\n\nThe process "
+             "cannot access the file because it is being used by another process."},
+        {111, "An unexpected error 111 has occurred"},
         {0x2000FFFF, "An unexpected error 536936447 has occurred"},
     };
     for (const auto& c : cases) {
@@ -179,10 +183,17 @@ TEST_F(ConnectTest, ProtocolFamilySetsTheNewLineModes) {
 
 TEST_F(ConnectTest, NewSessionWhileConnectedAsksFirst) {
     ASSERT_EQ(m_document.OpenConnection(), 1);
+    // The framework names the new session before asking; a refused New gives the session its title back.
+    m_document.SetPathName("/sessions/work.zzt", FALSE);
+    m_document.SetTitle("work.zzt");
+    m_document.SaveTitleForNew();
+    m_document.SetTitle("Untitled");
     CString shown;
     qrt::ui::ExpectMessageBox(IDNO, &shown);
     EXPECT_FALSE(m_document.OnNewDocument());
     EXPECT_TRUE(m_document.IsConnected());
+    EXPECT_EQ(m_document.GetTitle(), "work.zzt");
+    EXPECT_EQ(m_document.GetPathName(), "/sessions/work.zzt");
     EXPECT_EQ(shown,
               "The current connection will be closed. This may cause a remote application to terminate and "
               "lose unsaved data.\nDo you wish to continue ?");
@@ -264,3 +275,30 @@ TEST_F(ConnectTest, HostAskingForAUserPromptsAndTriesAgain) {
 }
 
 } // namespace
+
+// Disconnect drops the line, or, when the closure options send a sequence, sends only that and leaves
+// the end to the host; an empty sequence cannot end anything, so Disconnect is not offered.
+TEST_F(ConnectTest, DisconnectSendsTheClosureSequenceInsteadOfDroppingTheLine) {
+    const struct {
+        BOOL send;
+        const char* sequence;
+        bool offered;
+        std::string written;
+        bool stillConnected;
+    } cases[] = {
+        {FALSE, "", true, "", false},
+        {TRUE, "logout\\r", true, "logout\r", true},
+        {TRUE, "", false, "", true},
+    };
+    for (const auto& c : cases) {
+        const CClosureInfo closure(FALSE, c.send, c.sequence, FALSE);
+        m_document.SetClosureInfo(&closure);
+        ASSERT_EQ(m_document.OpenConnection(), 1);
+        const std::string before = m_comms.Written();
+        EXPECT_EQ(m_document.CanDisconnect(), c.offered) << c.sequence;
+        m_document.OnDisconnectCommand();
+        EXPECT_EQ(m_comms.Written().substr(before.size()), c.written) << c.sequence;
+        EXPECT_EQ(m_document.IsConnected(), c.stillConnected) << c.sequence;
+        m_document.CloseConnection(TRUE);
+    }
+}

@@ -14,6 +14,7 @@
 #include "platform/CException.h"
 #include "platform/MessageQueue.h"
 #include "platform/Transport.h"
+#include "support/TestSupport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/ErrorValue.h"
 
@@ -222,7 +223,7 @@ TestKeyMapFactory::~TestKeyMapFactory() {
 }
 
 bool PumpUntil(const std::function<bool()>& condition, unsigned timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = qrt::test::Deadline(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();

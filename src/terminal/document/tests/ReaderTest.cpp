@@ -12,6 +12,7 @@
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace qrt::term;
 using namespace qrt::term::testing;
@@ -72,7 +73,7 @@ TEST_F(ReaderTest, OnlyOneBlockIsInFlight) {
     Connect();
     CReadThread* reader = m_document.GetReadThread();
     // Without the user-interface thread handing blocks on, the reader posts one and then waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = qrt::test::Deadline(10000);
     while (!(reader->BlocksPosted() == 1 && reader->State() == State::WaitingRestart) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();

@@ -13,6 +13,7 @@
 #include "platform/CArchive.h"
 #include "platform/CFile.h"
 #include "platform/CMemFile.h"
+#include "platform/ProfileFile.h"
 #include "platform/ui/Automation.h"
 #include "rules/CParseDetails.h"
 #include "support/TestSupport.h"
@@ -22,6 +23,7 @@
 #include "terminal/document/tests/DocTestSupport.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/CRemoteSequence.h"
+#include "utils/RegistryHelpers.h"
 
 using namespace qrt::term::testing;
 
@@ -376,6 +378,72 @@ TEST_F(SessionFileTest, OpenedEmbeddedTheStartUpWaitsUnlessAutomationOpenedIt) {
         EXPECT_FALSE(document.TakeStartupPending()) << "taken once";
     }
     CZnltermDoc::SetProgramEmbedded(FALSE);
+}
+
+} // namespace
+
+namespace {
+
+// A session moved away from its border picture finds the picture beside itself; without one anywhere
+// the session gets the plain border and says so.
+TEST_F(SessionFileTest, AMovedBorderPictureIsFoundBesideTheSessionOrDropped) {
+    const std::string folder = Folder() + "/moved";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/bordered.zzt";
+    {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        document.GetTeData()->m_strAltLineDrawingName = "/no/such/place/tiles.bmp";
+        ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
+    }
+    qrt::test::WriteFile(folder + "/tiles.bmp", "BM");
+    CZnltermDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    ASSERT_TRUE(document.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(document.GetTeData()->m_strAltLineDrawingName, folder + "/tiles.bmp");
+
+    std::filesystem::remove(folder + "/tiles.bmp");
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    ASSERT_TRUE(document.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(shown, "Failed to load Patterned Border style.");
+    EXPECT_EQ(document.GetTeData()->m_strAltLineDrawingName, "(None)");
+}
+
+} // namespace
+
+namespace {
+
+// With an X server installed the sessions' X client prefix and suffix come from the installation, which
+// gets the defaults the first time; without one there are none.
+TEST(XClientDefaults, AnInstalledXServerGivesThePrefixAndSuffixAndKeepsThem) {
+    constexpr const char* kKey = "Common\\Emulators";
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Prefix", 1);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Suffix", 1);
+    WritePrivateProfileString("Trelmint", "InstalledPath", nullptr, "trelmint.ini");
+    CString prefix = "left over";
+    CString suffix = "left over";
+    CZnltermDoc::ReadXClientDefaults(prefix, suffix);
+    EXPECT_EQ(prefix, "");
+    EXPECT_EQ(suffix, "");
+
+    WritePrivateProfileString("Trelmint", "InstalledPath", "/opt/xserver", "trelmint.ini");
+    CZnltermDoc::ReadXClientDefaults(prefix, suffix);
+    EXPECT_EQ(prefix, "(nohup");
+    EXPECT_EQ(suffix.rfind("-display ", 0), 0u) << suffix;
+    EXPECT_EQ(suffix.substr(suffix.size() - std::strlen(":0 &);sleep 5;exit")), ":0 &);sleep 5;exit");
+    CString stored;
+    GetRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Suffix", REG_SZ + REG_CSTRING, &stored, 0, 1);
+    EXPECT_EQ(stored, suffix);
+
+    // What the administrator set stays.
+    const CString custom = "nohup xterm-wrapper";
+    SetRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Prefix", REG_SZ + REG_CSTRING, &custom, 0, 1);
+    CZnltermDoc::ReadXClientDefaults(prefix, suffix);
+    EXPECT_EQ(prefix, custom);
+    WritePrivateProfileString("Trelmint", "InstalledPath", nullptr, "trelmint.ini");
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Prefix", 1);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, "X Client Suffix", 1);
 }
 
 } // namespace

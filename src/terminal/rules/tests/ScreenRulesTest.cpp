@@ -19,6 +19,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "rules/CParseDetails.h"
+#include "rules/RulesResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/rules/CRuleMarkup.h"
 #include "terminal/rules/CScreenRules.h"
@@ -254,9 +255,13 @@ public:
     void RepaintRuleLine(int row) override { lines.push_back(row); }
     BOOL IsRulesInputPending() override { return FALSE; }
     void SendRuleSequence(const CString& readable) override { sent.push_back(readable); }
-    BOOL ApplyRulePage(CActiveRulePage*) override { return FALSE; }
+    BOOL ApplyRulePage(CActiveRulePage*) override {
+        ++pagesApplied;
+        return pageShowsBox;
+    }
     void SetNavigationTimer(BOOL run) override { timer = run; }
     void EnableRulesView(BOOL enable) override { viewEnabled = enable; }
+    void NavigationFinished() override { ++finished; }
 
     struct Repaint {
         int column, row, width, height;
@@ -267,6 +272,9 @@ public:
     std::vector<CString> sent;
     BOOL timer = FALSE;
     BOOL viewEnabled = TRUE;
+    int finished = 0;
+    int pagesApplied = 0;
+    BOOL pageShowsBox = FALSE;
 
 private:
     CZnltermDoc& m_document;
@@ -330,6 +338,7 @@ TEST_F(ScreenRulesTest, NavigationSendsNextFieldUntilTheCursorIsInTheClickedFiel
     // The cursor sits in the first field; the user clicks the third.
     screen.StartSmartCursor(32, 0);
     EXPECT_TRUE(screen.IsNavigating());
+    EXPECT_TRUE(screen.HoldsDisplay()) << "the rules do not show the navigation's updates";
     EXPECT_FALSE(session.viewEnabled);
     EXPECT_TRUE(session.timer);
     EXPECT_EQ(session.sent, std::vector<CString>{"\\t"});
@@ -343,6 +352,8 @@ TEST_F(ScreenRulesTest, NavigationSendsNextFieldUntilTheCursorIsInTheClickedFiel
     screen.ContinueCursorMove();
     EXPECT_EQ(session.sent, (std::vector<CString>{"\\t", "\\t", "\\r"}));
     EXPECT_FALSE(screen.IsNavigating());
+    EXPECT_FALSE(screen.HoldsDisplay());
+    EXPECT_EQ(session.finished, 1) << "the views draw what waited";
     EXPECT_TRUE(session.viewEnabled);
 
     // Clicking the field the cursor is already in sends only the command.
@@ -360,15 +371,57 @@ TEST_F(ScreenRulesTest, NavigationSendsNextFieldUntilTheCursorIsInTheClickedFiel
     screen.SmartCursorStep(qrt::term::CScreenRules::StepTimeOut);
     EXPECT_FALSE(screen.IsNavigating());
     EXPECT_TRUE(session.viewEnabled);
+
+    // Rules that show the navigation's updates leave the display alone.
+    m_document->GetSessionRules().ShowSmartCursorUpdates = 1;
+    screen.StartSmartCursor(7, 0);
+    EXPECT_TRUE(screen.IsNavigating());
+    EXPECT_FALSE(screen.HoldsDisplay());
+    screen.SmartCursorStep(qrt::term::CScreenRules::StepFinish);
+}
+
+// A rule page that shows its message box when it becomes active ends that pass: the lines wait for the
+// next one. A sweep's end is told once.
+TEST_F(ScreenRulesTest, APagesMessageBoxEndsThePassAndASweepEndsOnce) {
+    CParseDetails rules;
+    CActiveRule& switching = AddRule(rules, "total", OPERATION_SWITCH_PAGE_TEMPORARY, RGB(0, 255, 0));
+    switching.RuleType = RULE_TYPE_PAGE_SWITCHING;
+    switching.ActionText = "Listing";
+    switching.CompiledAction.clear();
+    switching.PerformRuleCompilations();
+    AddRule(rules, "staff", OPERATION_NONE, RGB(255, 0, 0));
+    auto page = std::make_unique<CActiveRulePage>();
+    page->SetPageTitle("Listing");
+    rules.Pages.push_back(std::move(page));
+    LoadRules(rules);
+    HostSends(kListing);
+    RecordingSession session(*m_document);
+    session.pageShowsBox = TRUE;
+    qrt::term::CScreenRules screen(session);
+    screen.NoteReceived();
+    EXPECT_TRUE(screen.RulesPass(FALSE));
+    EXPECT_EQ(session.pagesApplied, 1);
+    EXPECT_EQ(RulesAppearance(2, 17), nullptr) << "no line was face-lifted in that pass";
+    int passes = 0;
+    int sweeps = 0;
+    while (screen.RulesPass(FALSE) && ++passes < 1000)
+        sweeps += screen.TakeSweepFinished() ? 1 : 0;
+    sweeps += screen.TakeSweepFinished() ? 1 : 0;
+    EXPECT_EQ(RulesAppearance(2, 17), &SessionRule(1).Appearance);
+    EXPECT_EQ(sweeps, 1);
+    EXPECT_FALSE(screen.RulesPass(TRUE));
+    EXPECT_FALSE(screen.TakeSweepFinished());
 }
 
 TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     CParseDetails rules;
     AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
+    AddRule(rules, "staff", OPERATION_NONE, RGB(0, 0, 255));
     LoadRules(rules);
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
     RunIdlePasses();
     ASSERT_NE(RulesAppearance(2, 0), nullptr);
+    EXPECT_TRUE(m_document->CanMoveRule(0, 2, +1));
 
     // The editor is started with the file as its own argument; the stand-in keeps its end event.
     std::vector<CString> argv;
@@ -384,6 +437,11 @@ TEST_F(ScreenRulesTest, EditingTheHandOffFileChangesTheSession) {
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(argv, (std::vector<CString>{"qrtruled", file}));
     EXPECT_EQ(file.substr(file.size() - 4), ".ZZR");
+    // The rules are the editor's while it has them: the mark-up bar moves none of them.
+    EXPECT_FALSE(m_document->CanMoveRule(0, 2, +1));
+    m_document->MoveRule(0, 2, +1);
+    EXPECT_EQ(SessionRule(0).FindText, "drwx");
+    EXPECT_FALSE(m_document->IsModified());
     struct stat status {};
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -525,6 +583,22 @@ TEST_F(ScreenRulesTest, ARulePageIsRefusedANameThatExists) {
     EXPECT_EQ(switching.FindText, "docs");
     EXPECT_EQ(switching.FirstLine, 3);
     EXPECT_EQ(switching.FirstColumn, 41);
+}
+
+} // namespace
+
+namespace {
+
+// The mark-up bar's Configure Default Appearances edits the session rules' defaults.
+TEST_F(ScreenRulesTest, ConfigureDefaultAppearancesEditsTheSessionsDefaults) {
+    m_document->SetModifiedFlag(FALSE);
+    qrt::ui::ExpectDialog(IDD_DEFAULT_APPEARANCE, [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
+    m_frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandDefaultAppearances, 0);
+    EXPECT_FALSE(m_document->IsModified());
+    qrt::ui::ExpectDialog(IDD_DEFAULT_APPEARANCE, [](qrt::ui::ModalWindow& w) { w.Press(IDOK); });
+    m_frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandDefaultAppearances, 0);
+    EXPECT_TRUE(m_document->IsModified());
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "connections/settings/CConnectInfo.h"
@@ -17,10 +18,13 @@
 #include "engine/ITeComms.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ProcessLaunch.h"
+#include "platform/ProfileFile.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
 #include "rules/CAttributeMap.h"
 #include "rules/CParseDetails.h"
@@ -815,4 +819,151 @@ TEST_F(ViewTest, BorderPictureTilesTheMarginsAndLeavesTheText) {
     m_document->GetTeData()->m_strAltLineDrawingName = "(None)";
     paint(margin, text);
     EXPECT_NE(margin, RGB(0xE0, 0, 0));
+}
+
+namespace {
+std::string FileStart(const std::string& path, std::size_t length) {
+    std::ifstream in(path, std::ios::binary);
+    std::string start(length, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(length));
+    start.resize(static_cast<std::size_t>(in.gcount()));
+    return start;
+}
+} // namespace
+
+// The screen prints on one page in a font fitted to the paper, the preview shows that page and goes on
+// to print it, and the window keeps its own font throughout.
+TEST_F(ViewTest, PrintFitsTheScreenToThePaperAndPreviewGoesOnToPrint) {
+    HostSends("printed text");
+    ASSERT_TRUE(m_view->FitToWindow(0, 0)); // the window's own size, as printing leaves it
+    const int cellWidth = m_view->GetCellWidth();
+    const int cellHeight = m_view->GetCellHeight();
+    const POINT origin = m_view->GetScreenOrigin();
+    const std::string output =
+        std::string(QRT_TEST_ARTEFACTS) + "/screen-print-" + std::to_string(getpid()) + ".pdf";
+    qrt::printing::AddFilePrinter("Screen Printer", output);
+    qrt::printing::SetDefaultPrinterName("Screen Printer");
+
+    // On the printer the page takes the printable width, within the printer's margins.
+    {
+        CDC printer;
+        ASSERT_TRUE(printer.CreateDC(nullptr, "Screen Printer", nullptr, nullptr));
+        CPrintInfo info;
+        info.m_rectDraw = RECT{0, 0, printer.GetDeviceCaps(HORZRES), printer.GetDeviceCaps(VERTRES)};
+        m_view->OnPrint(&printer, &info);
+        const int printedWidth = 80 * m_view->GetCellWidth();
+        EXPECT_LE(printedWidth, info.m_rectDraw.right);
+        EXPECT_GT(printedWidth, info.m_rectDraw.right / 2);
+        EXPECT_LE(m_view->GetScreenOrigin().x, 50);
+        m_view->OnEndPrinting(&printer, &info);
+    }
+    EXPECT_EQ(m_view->GetCellWidth(), cellWidth);
+    EXPECT_EQ(m_view->GetCellHeight(), cellHeight);
+    EXPECT_EQ(m_view->GetScreenOrigin().x, origin.x);
+    EXPECT_EQ(m_view->GetScreenOrigin().y, origin.y);
+
+    qrt::ui::ExpectDialog(CPrintDialog::IDD, [](qrt::ui::ModalWindow& w) {
+        EXPECT_EQ(w.Caption(), "Print");
+        EXPECT_TRUE(w.SelectText(1139, "Screen Printer"));
+        w.Press(IDOK);
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    EXPECT_EQ(FileStart(output, 4), "%PDF");
+    EXPECT_EQ(m_view->GetCellWidth(), cellWidth);
+
+    std::remove(output.c_str());
+    const std::string picture = std::string(QRT_TEST_ARTEFACTS) + "/terminal-print-preview.png";
+    qrt::ui::ExpectDialog(AFX_IDD_PREVIEW, [&](qrt::ui::ModalWindow& w) {
+        EXPECT_EQ(w.GetText(AFX_ID_PREVIEW_NUMPAGE), "Page 1 of 1");
+        EXPECT_FALSE(w.IsEnabled(AFX_ID_PREVIEW_NEXT));
+        EXPECT_FALSE(w.IsEnabled(AFX_ID_PREVIEW_PREV));
+        EXPECT_TRUE(w.SaveImage(picture.c_str()));
+        w.Press(AFX_ID_PREVIEW_PRINT);
+    });
+    qrt::ui::ExpectDialog(CPrintDialog::IDD, [](qrt::ui::ModalWindow& w) {
+        EXPECT_TRUE(w.SelectText(1139, "Screen Printer"));
+        w.Press(IDOK);
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    ExpectAutomationDone();
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(FileStart(output, 4), "%PDF");
+    EXPECT_EQ(m_view->GetCellHeight(), cellHeight);
+    // Closing the preview prints nothing.
+    std::remove(output.c_str());
+    qrt::ui::ExpectDialog(AFX_IDD_PREVIEW, [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
+    m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    ExpectAutomationDone();
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(FileStart(output, 4), "");
+
+    // Direct printing (the command the direct-printing key posts) prints on the default printer without
+    // asking.
+    m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+    EXPECT_EQ(FileStart(output, 4), "%PDF");
+    ExpectAutomationDone();
+    qrt::printing::SetDefaultPrinterName("");
+    qrt::printing::RemoveFilePrinter("Screen Printer");
+}
+
+// The pointer over the screen: the class's I-beam, or while the host reports the mouse the shape it
+// asked for (1 arrow, 2 I-beam, 3 hourglass, 4 cross, 5 up arrow, anything else the default arrow).
+TEST_F(ViewTest, PointerTakesTheShapeTheHostAskedForWhileItReportsTheMouse) {
+    CTeData* data = m_document->GetTeData();
+    const struct {
+        int mask;
+        int shape;
+        LPCSTR cursor;
+    } cases[] = {
+        {0, 3, IDC_IBEAM}, {1, 1, IDC_ARROW},   {1, 2, IDC_IBEAM}, {1, 3, IDC_WAIT},
+        {4, 4, IDC_CROSS}, {1, 5, IDC_UPARROW}, {1, 0, IDC_ARROW}, {1, 9, IDC_ARROW},
+    };
+    for (const auto& c : cases) {
+        data->m_nMouseMessaging[CTeData::MouseButtons] = c.mask;
+        data->m_nMouseMessaging[CTeData::MousePointer] = c.shape;
+        qrt::ui::AskWindowForCursor(m_view->GetSafeHwnd());
+        EXPECT_EQ(GetWindowCursor(m_view->GetSafeHwnd()), LoadCursor(nullptr, c.cursor))
+            << "mask " << c.mask << ", shape " << c.shape;
+    }
+    data->m_nMouseMessaging[CTeData::MouseButtons] = 0;
+}
+
+// Bit 1 of the user level keeps screen text off the clipboard and out of the mail: Copy, Quick Copy &
+// Paste, Paste and Send To are offered with it clear only, and do nothing while it is set.
+TEST_F(ViewTest, UserLevelBitOneTakesAwayTheClipboardAndTheMail) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    WriteProfileString("MAIL", "MAPI", "1");
+    HostSends("\x1b[2J\x1b[Hmarked");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    m_view->SelectWord(CellCentre(m_view, 1, 0).x, CellCentre(m_view, 1, 0).y);
+    ASSERT_TRUE(m_view->HasSelection());
+    const UINT commands[] = {ID_EDIT_COPY, CZnltermView::kCommandQuickCopyPaste,
+                             CZnltermView::kCommandSendTo};
+    for (const DWORD level : {0u, 2u, 3u}) {
+        CZnltermDoc::SetApplicationUserLevel(level);
+        for (const UINT id : commands)
+            EXPECT_EQ(Enabled(m_view, id), (level & 2) == 0) << "level " << level << ", command " << id;
+    }
+    CZnltermDoc::SetApplicationUserLevel(2);
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    CZnltermDoc::SetApplicationUserLevel(0);
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_TRUE(Enabled(m_view, ID_EDIT_PASTE));
+    CZnltermDoc::SetApplicationUserLevel(2);
+    EXPECT_FALSE(Enabled(m_view, ID_EDIT_PASTE));
+    m_view->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_EQ(comms.Written(), "");
+    CZnltermDoc::SetApplicationUserLevel(0);
+    WriteProfileString("MAIL", "MAPI", nullptr);
+    m_document->CloseConnection(TRUE);
 }

@@ -221,6 +221,81 @@ TEST(ViewTransfers, KermitReceiveReplacesAUsersFileOnlyWhenAllowedAndKeepsItsMod
     fs::remove_all(root);
 }
 
+// With automatic downloads on, a host that starts sending (sz in the session) is answered without a
+// command: the receive runs, the file lands where the user chose, and the next announcement is heard.
+TEST(ViewTransfers, AutomaticDownloadReceivesWhatTheHostStartsToSend) {
+    if (!qrt::transfer::testing::PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("zmodem-auto-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content.push_back(static_cast<char>((i * 7717) >> 2));
+    std::ofstream(root / "host" / "sent.bin", std::ios::binary) << content;
+
+    qrt::transfer::testing::PeerProcess sz;
+    ASSERT_TRUE(sz.Start({"sz", "-q", "sent.bin"}, (root / "host").string(),
+                         qrt::transfer::testing::PeerProcess::Wiring::SocketPair,
+                         (root / "sz.log").string()));
+    PeerComms comms(sz.Link());
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    CTeData* data = document->GetTeData();
+    data->m_bZmodemDetection = 1;
+
+    const fs::path destination = root / "local" / "arrived.bin";
+    constexpr auto kPatience = std::chrono::seconds(180);
+    bool offered = false;
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             offered = true;
+                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                             while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
+                                 qrt::ui::ProcessPendingEvents();
+                                 pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+                                 if (poll(&wake, 1, 10) > 0)
+                                     qrt::AcknowledgeMessageQueueWake();
+                             }
+                         });
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({destination.string()}); });
+    // The reader hands the host's announcement to the screen, which offers the receive by itself.
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((qrt::ui::PendingScripts() != 0 || data->m_bZmodemPromptPending) &&
+           std::chrono::steady_clock::now() < deadline) {
+        qrt::ui::ProcessPendingEvents();
+        pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+        if (poll(&wake, 1, 10) > 0)
+            qrt::AcknowledgeMessageQueueWake();
+    }
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(sz.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_TRUE(ReadAll(destination) == content);
+    EXPECT_EQ(data->m_bZmodemPromptPending, 0);
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
 // A copy that cannot be made (the chosen folder is gone) keeps the received file and says where it is.
 TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-kept-" + std::to_string(getpid()));

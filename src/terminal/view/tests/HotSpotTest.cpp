@@ -406,3 +406,36 @@ TEST_F(HotSpotTest, AThinClientHearsNoServerSoundsFillsTheMarkedTextAndGetsASwit
 }
 
 } // namespace
+
+namespace {
+
+// While a thin client drives the session its user sits at the client: a hot spot's URL and message box
+// go there, and a sequence's mouse tokens take the cell of the client's rule click (once).
+TEST_F(HotSpotTest, AThinClientsHotSpotsOpenAtTheClient) {
+    Connect();
+    qrt::test::FakeThinClient client;
+    CTeData* data = m_document->GetTeData();
+    data->m_pThinClient = &client;
+    const auto called = [&](const char* name) {
+        const auto texts = client.Texts();
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& text) { return text.rfind(name, 0) == 0; });
+    };
+
+    ShowRule("example.org", OPERATION_APPLICATION, "http://example.org/page");
+    m_view->SendMessage(TerminalMessages::VendrelRuleClick, 0, MAKELPARAM(1, 8));
+    EXPECT_EQ(called("SendExecuteURL(http://example.org/page"), 1);
+    EXPECT_TRUE(m_launched.empty()) << "nothing opens at the server";
+
+    ShowRule("ALERT", OPERATION_MESSAGE_BOX, "");
+    m_view->SendMessage(TerminalMessages::VendrelRuleClick, 0, MAKELPARAM(1, 6));
+    EXPECT_EQ(called("SendMessageBox(Rule,Found it"), 1);
+
+    // <MX0> and <MY0>: the column and row of the click, counted from 0; a second use finds no cell.
+    m_view->SendMessage(TerminalMessages::VendrelRuleClick, 0, MAKELPARAM(1, 30));
+    EXPECT_EQ(m_view->SubstituteMouseTokens("c<MX0>r<MY0>"), "c30r1");
+    EXPECT_EQ(m_view->SubstituteMouseTokens("c<MX0>r<MY0>"), "cr");
+    data->m_pThinClient = nullptr;
+}
+
+} // namespace
