@@ -280,6 +280,12 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     document->GetTeData()->UpdateThinClientFromLoaded();
     ASSERT_TRUE(client->WaitFor([&] { return client->Rows() == document->GetTeData()->m_nLines; }, 5000));
 
+    // The program's idle time runs the screen rules' sweep, whose end sends the screen to the client;
+    // pumping events alone gives no idle time.
+    auto idle = [&] {
+        for (int pass = 0; pass < 100 && document->RulesPass(TRUE); ++pass) {
+        }
+    };
     // Keys typed at the client run on the host; the answer reaches the client on its own.
     for (char c : std::string("echo sum=$((6*7))")) {
         client->SendKey(1, 0);
@@ -287,12 +293,18 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     }
     client->SendKey(1, 0x0D);
     client->SendKey(0, '\r');
-    EXPECT_TRUE(PumpUntil([&] { return client->ScreenText().find("sum=42") != std::string::npos; }, 20000))
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            idle();
+            return client->ScreenText().find("sum=42") != std::string::npos;
+        },
+        20000))
         << client->ScreenText();
 
     // Enough output to scroll the screen: the client's screen stays the terminal's, row for row.
     client->SendText(u"seq 1 80 | sed 's/^/line /'\r");
     auto same = [&] {
+        idle();
         std::string mine = client->ScreenText();
         std::string lines;
         std::size_t at = 0;

@@ -50,6 +50,11 @@ protected:
         Data()->GetEmulator()->CheckOutput(Data(), reinterpret_cast<BYTE*>(copy.data()),
                                            static_cast<int>(copy.size()));
     }
+    // Runs the screen rules' sweep to its end, as idle time does: its end sends the screen to the client.
+    void FinishRulesSweep() {
+        for (int pass = 0; pass < 1000 && m_document->RulesPass(TRUE); ++pass) {
+        }
+    }
     // The calls recorded since the last look, by name.
     std::vector<std::string> NewCalls(const std::string& prefix = "") {
         std::vector<std::string> texts = m_client.Texts();
@@ -154,7 +159,10 @@ TEST_F(ThinClientViewTest, ChangedCellsAndScrollingReachTheClientAtTheFlush) {
     ASSERT_TRUE(m_view->GetThinClientRegionBox(&moved));
     EXPECT_LE(moved.top, 4);
     NewCalls();
+    // Nothing goes before the rules have swept the screen, then all of it at once.
     m_view->FlushThinClient();
+    EXPECT_TRUE(NewCalls().empty());
+    FinishRulesSweep();
     const std::vector<std::string> calls = NewCalls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0].rfind("SetDefaultColours(", 0), 0u);
@@ -182,6 +190,7 @@ TEST_F(ThinClientViewTest, RequestsAndLaunchesGoToTheClient) {
     HostSends("\x1b[2J\x1b[1;1Hready");
     Data()->m_pThinClient = &m_client;
     m_view->OnUpdate(nullptr, CZnltermView::kHintThinClientCreated, nullptr);
+    FinishRulesSweep();
     const std::string window = std::to_string(reinterpret_cast<intptr_t>(m_view->GetSafeHwnd()));
     const std::vector<std::string> created = NewCalls();
     ASSERT_GE(created.size(), 2u);
