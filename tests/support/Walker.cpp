@@ -324,9 +324,13 @@ std::vector<std::pair<unsigned long, std::string>> Walker::ForeignWindows() {
 }
 
 bool Walker::CloseMenus() {
-    for (int i = 0; i < 5 && OnUi([] { return QApplication::activePopupWidget() != nullptr; }); ++i) {
+    // Escape closes one menu at a time: a submenu's leaves its parent open.
+    for (int i = 0; i < 5; ++i) {
+        const quintptr open = OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
+        if (!open)
+            break;
         Key("Escape");
-        WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 500);
+        WaitFor([open] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()) != open; }, 500);
     }
     // A bar left in its keyboard mode takes the next keys.
     if (OnUi([] {

@@ -10,13 +10,17 @@
 // A module has one resource table; the test files of this executable each add their entries to it.
 bool AddTestResources(const ResourceEntry* entries, std::size_t entryCount,
                       const ResourceString* strings = nullptr, std::size_t stringCount = 0);
+// Each use names its own flag, so that test files compiled together in one unit do not meet.
+#define QRT_TEST_RESOURCES_JOIN_(a, b) a##b
+#define QRT_TEST_RESOURCES_JOIN(a, b) QRT_TEST_RESOURCES_JOIN_(a, b)
 #define QRT_TEST_RESOURCES(entries)                                                                          \
     namespace {                                                                                              \
-    [[maybe_unused]] const bool qrtTestResourcesAdded = AddTestResources(entries, std::size(entries));       \
+    [[maybe_unused]] const bool QRT_TEST_RESOURCES_JOIN(qrtTestResourcesAdded, __COUNTER__) =               \
+        AddTestResources(entries, std::size(entries));                                                       \
     }
 #define QRT_TEST_RESOURCES_WITH_STRINGS(entries, strings)                                                    \
     namespace {                                                                                              \
-    [[maybe_unused]] const bool qrtTestResourcesAdded =                                                      \
+    [[maybe_unused]] const bool QRT_TEST_RESOURCES_JOIN(qrtTestResourcesAdded, __COUNTER__) =               \
         AddTestResources(entries, std::size(entries), strings, std::size(strings));                          \
     }
 
