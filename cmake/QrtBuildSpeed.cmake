@@ -9,7 +9,7 @@
 # one are listed below and compiled alone, among them the platform layer's sources that include the
 # system's headers beside its own Win32 shapes of the same names.
 option(QRT_UNITY "Compile each target's sources in batches (unity builds)" ON)
-set(QRT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
+set(QRT_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in one unity batch")
 
 # Link time. The suite links about a hundred programs and test programs against Qt and its own
 # libraries; lld does each in about a quarter of the default linker's time.
