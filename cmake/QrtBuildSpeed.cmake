@@ -11,6 +11,14 @@
 option(QRT_UNITY "Compile each target's sources in batches (unity builds)" ON)
 set(QRT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
 
+# Link time. The suite links about a hundred programs and test programs against Qt and its own
+# libraries; lld does each in about a quarter of the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" QRT_HAVE_LLD)
+if(QRT_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Targets compiled file by file.
 set(QRT_UNITY_SKIP_TARGETS)
 # Sources (relative to the source tree) compiled alone.

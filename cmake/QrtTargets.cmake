@@ -96,7 +96,10 @@ function(qrt_test name)
     if(ARG_SERIAL)
         list(APPEND properties RUN_SERIAL TRUE)
     elseif("qrtrealwindow" IN_LIST ARG_LINKS)
-        list(APPEND properties RESOURCE_LOCK qrtrealwindow)
+        # Taking turns, they make the longest chain of the run: they start first (CTest runs the costliest
+        # first while it has no timings of its own yet), so that the other tests run beside the chain
+        # rather than after it.
+        list(APPEND properties RESOURCE_LOCK qrtrealwindow COST 1000)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

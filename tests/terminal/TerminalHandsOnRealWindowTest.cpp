@@ -608,6 +608,51 @@ QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
     return fail.Result();
 }
 
+// A rules object's editor, taken from the session's window into its own and left with its File > Exit,
+// ends: no editor runs or shows, the session no longer holds the object open, and the keys go to the host.
+QRT_TEST_CHILD(HandsOnRulesObjectEditorExits) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (const int problem = qrt::term::testing::inplace::ReadyForEmbedding(t.frame))
+        return problem;
+    CZnltermDoc* document = t.terminal->Document();
+    if (const int problem = qrt::term::testing::inplace::InsertNewObject(t.frame, "Quorbis 2007 Active Rules File"))
+        return problem;
+    if (!PumpUntil([&] { return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive(); },
+                   30000))
+        return 14;
+    CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
+    qrt::term::testing::inplace::ServerHasFocus(t.frame);
+    if (!qrt::term::testing::inplace::Choose(t.frame, "&File", "Open Object in Its Own &Window"))
+        return 15;
+    const std::string editorWindow = "--name 'Rules Agent Editor'";
+    if (!PumpUntil([&] { return item->IsOpenInOwnWindow() && qrt::term::testing::inplace::WindowFound(editorWindow); },
+                   15000))
+        return 16;
+    Shoot("hands-on-rules-object-own-window");
+    // The editor's File > Exit, by its keys in its window; a question on the way is answered No.
+    const std::string window = qrt::term::testing::inplace::VisibleWindow(editorWindow);
+    Xdo({"windowactivate", "--sync", window, "key", "--delay", "200", "alt+f", "x"});
+    const auto editorGone = [&] {
+        for (LONG count = 0; count < 100 && t.terminal->App().OnIdle(count); ++count) {
+        }
+        return RulesEditorsRunning() == 0 && !qrt::term::testing::inplace::WindowFound(editorWindow) &&
+               !item->IsOpenInOwnWindow() && !item->IsRunning();
+    };
+    const bool ended = PumpUntil(editorGone, 15000);
+    Shoot("hands-on-rules-object-exit");
+    if (!ended)
+        fail(std::string("after the editor's File > Exit ") + std::to_string(RulesEditorsRunning()) +
+             " editors run" + (qrt::term::testing::inplace::WindowFound(editorWindow) ? ", one shown" : "") +
+             (item->IsOpenInOwnWindow() ? ", the session holds the object open" : "") +
+             (item->IsRunning() ? ", the session counts its editor running" : ""));
+    if (!t.TypingReachesHost("after-exit"))
+        fail("after the editor's File > Exit, typed text did not reach the host");
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- opening marked text
 
 // Action As, Local File on a document no program takes: the Open With dialog comes, and Cancel there is
@@ -1155,6 +1200,12 @@ TEST(TerminalHandsOn, ARulesObjectGoesWithTheSessionThatNewReplaces) {
     const std::string session = qrt::test::TestHome() + "/rules-object.zzt";
     EXPECT_EQ(qrt::test::RunChild("HandsOnRulesObjectGoesWithTheSession", {desktop.Display(), session}, 120000),
               0);
+}
+
+TEST(TerminalHandsOn, ARulesObjectsEditorEndsWithItsExit) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/rules-object-exit.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnRulesObjectEditorExits", {desktop.Display(), session}, 120000), 0);
 }
 
 TEST(TerminalHandsOn, CancelInOpenWithIsNoError) {

@@ -349,6 +349,8 @@ TEST_F(AutomationTest, ThinClientObjectComesFromItsModule) {
     EXPECT_NE(m_document->GetTeData()->m_pThinClient, nullptr) << "the session's screen goes to it";
     m_document->GetTeData()->m_pThinClient = nullptr;
     object.Clear();
+    // The application keeps one thin-client session, which every later session of the process would join.
+    CZnltermDoc::DeleteThinClientSession();
     CoUninitialize();
 }
 
