@@ -49,6 +49,7 @@
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/toolbars/CConfigToolBar.h"
 #include "terminal/view/CZnltermView.h"
@@ -653,6 +654,66 @@ QRT_TEST_CHILD(HandsOnRulesObjectEditorExits) {
     return fail.Result();
 }
 
+// The session's rules editor left out of sight in the session's window (Escape) still holds the session:
+// File > Exit says so, and the editor comes into sight in its own window, where its File > Exit ends it;
+// then the session no longer counts it open and the keys go to the host.
+QRT_TEST_CHILD(HandsOnSessionRulesEditorExits) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (const int problem = qrt::term::testing::inplace::ReadyForEmbedding(t.frame))
+        return problem;
+    CZnltermDoc* document = t.terminal->Document();
+    auto* toolbar = dynamic_cast<CToolBar*>(t.frame->GetControlBar(AFX_IDW_TOOLBAR));
+    if (!qrt::term::testing::inplace::ClickButton(
+            toolbar, [](QAction* action) { return action->toolTip() == "Rules Agent Editor"; }))
+        return 14;
+    if (!PumpUntil([&] { return document->GetRulesEditorItem() && document->GetRulesEditorItem()->IsUIActive(); },
+                   30000))
+        return 15;
+    qrt::term::testing::inplace::ServerHasFocus(t.frame);
+    Xdo({"key", "Escape"});
+    if (!PumpUntil([&] { return !document->GetRulesEditorItem()->IsUIActive(); }, 10000))
+        fail("Escape did not end the editor's turn in place");
+    if (!t.TypingReachesHost("after-escape"))
+        fail("after Escape in the editor, typed text did not reach the host");
+    const std::string editorWindow = "--name 'Rules Agent Editor'";
+    std::vector<std::string> texts;
+    {
+        qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-session-rules-exit");
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "E&xit"))
+            fail("File had no Exit");
+        if (!PumpUntil([&] { return qrt::term::testing::inplace::WindowFound(editorWindow); }, 15000))
+            fail("after File > Exit refused, the rules editor that holds the session was nowhere in sight");
+        texts = boxes.Texts();
+    }
+    if (texts.size() != 1 || texts[0].find("Rules Agent Editor open") == std::string::npos)
+        fail("File > Exit did not say that the rules editor is open (" + std::to_string(texts.size()) + " boxes)");
+    if (!t.terminal->App().m_pMainWnd)
+        return 16;
+    Shoot("hands-on-session-rules-editor-shown");
+    // The editor's File > Exit, by its keys in its window.
+    const std::string window = qrt::term::testing::inplace::VisibleWindow(editorWindow);
+    if (!window.empty())
+        Xdo({"windowactivate", "--sync", window, "key", "--delay", "200", "alt+f", "x"});
+    const auto editorGone = [&] {
+        for (LONG count = 0; count < 100 && t.terminal->App().OnIdle(count); ++count) {
+        }
+        return RulesEditorsRunning() == 0 && !qrt::term::testing::inplace::WindowFound(editorWindow) &&
+               document->GetRulesEditorFile().empty() && document->GetScreenRules().GetMarkupState() == 0;
+    };
+    const bool ended = PumpUntil(editorGone, 15000);
+    Shoot("hands-on-session-rules-editor-exit");
+    if (!ended)
+        fail(std::string("after the editor's File > Exit ") + std::to_string(RulesEditorsRunning()) +
+             " editors run" + (qrt::term::testing::inplace::WindowFound(editorWindow) ? ", one shown" : "") +
+             (document->GetRulesEditorFile().empty() ? "" : ", the session counts it open"));
+    if (!t.TypingReachesHost("after-exit"))
+        fail("after the editor's File > Exit, typed text did not reach the host");
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- opening marked text
 
 // Action As, Local File on a document no program takes: the Open With dialog comes, and Cancel there is
@@ -1206,6 +1267,12 @@ TEST(TerminalHandsOn, ARulesObjectsEditorEndsWithItsExit) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/rules-object-exit.zzt";
     EXPECT_EQ(qrt::test::RunChild("HandsOnRulesObjectEditorExits", {desktop.Display(), session}, 120000), 0);
+}
+
+TEST(TerminalHandsOn, TheSessionsRulesEditorOutOfSightComesBackWhenItHoldsTheSession) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/session-rules-exit.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HandsOnSessionRulesEditorExits", {desktop.Display(), session}, 120000), 0);
 }
 
 TEST(TerminalHandsOn, CancelInOpenWithIsNoError) {
