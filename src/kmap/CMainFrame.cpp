@@ -116,6 +116,11 @@ void CMainFrame::OnActiveChildChanged(CMDIChildWnd*) {
     RefreshStatusIcons();
 }
 
+void CMainFrame::FitPicturesLater() {
+    if (m_hWnd)
+        PostMessage(kFitPicturesMessage);
+}
+
 LRESULT CMainFrame::OnFitPictures(WPARAM, LPARAM) {
     FitPictures(GetKeyMapDocument());
     return 0;

@@ -21,6 +21,9 @@ public:
     // The PC picture of the active child window.
     CPCKeyboardView* GetActivePCView() const;
 
+    // Grows the frame to the active key map's pictures once the messages now waiting are handled: a new
+    // or opened map has its pictures only after its window came (the keyboard is chosen meanwhile).
+    void FitPicturesLater();
     void UpdateStickyIcon();
     void UpdateModeIcon();
     void RefreshStatusIcons();
