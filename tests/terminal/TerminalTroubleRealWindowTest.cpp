@@ -52,6 +52,7 @@
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
 using qrt::test::OpenPopup;
+using qrt::test::WindowScript;
 using qrt::test::Xdo;
 
 namespace {
@@ -367,61 +368,6 @@ QRT_TEST_CHILD(RealWindowTransfersAfterCancelled) {
         fail("typed keys did not reach the host after the transfers");
     return failures == 0 ? 0 : 20;
 }
-
-// While it lives, answers this process's windows in the order given, each once it is up and the keys for
-// the one before have been pressed: the window is activated and its keys pressed through real X events.
-class WindowScript {
-public:
-    struct Answer {
-        std::string title;
-        std::vector<std::string> xdotool; // what xdotool does once the window is active
-    };
-    explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
-        m_timer.start();
-    }
-    ~WindowScript() {
-        m_timer.stop();
-        if (m_typing > 0) {
-            kill(m_typing, SIGTERM);
-            waitpid(m_typing, nullptr, 0);
-        }
-    }
-    // How many windows have been answered.
-    std::size_t Done() {
-        Step();
-        return m_done;
-    }
-
-private:
-    void Step() {
-        if (m_typing > 0) {
-            int status = 0;
-            if (waitpid(m_typing, &status, WNOHANG) != m_typing)
-                return;
-            m_typing = 0;
-            ++m_done;
-        }
-        if (m_done >= m_answers.size())
-            return;
-        const Answer& next = m_answers[m_done];
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window->windowTitle().toStdString() != next.title)
-                continue;
-            std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
-                                             std::to_string(window->winId())};
-            command.insert(command.end(), next.xdotool.begin(), next.xdotool.end());
-            m_typing = qrt::test::Spawn(command);
-            return;
-        }
-    }
-
-    std::vector<Answer> m_answers;
-    QTimer m_timer;
-    pid_t m_typing = 0;
-    std::size_t m_done = 0;
-};
 
 QRT_TEST_CHILD(RealWindowKermitGetFromServer) {
     const std::string folder = qrt::test::TestHome() + "/kermit-server";
