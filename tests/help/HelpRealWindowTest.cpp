@@ -261,7 +261,8 @@ TEST(HelpRealWindow, SessionWizardEveryStepsHelp) {
 }
 
 // The terminal's dialogs, property sheets and wizard, each reached from its menu: F1 on every page, the
-// Help button where there is one, a right click on a control, F1 on a highlighted menu item, Help Topics.
+// Help button where there is one (the sheets have none; the Face-Lifting Wizard's steps have), a right
+// click on a control, F1 on a highlighted menu item, Help Topics.
 TEST(HelpRealWindow, TerminalDialogsSheetsAndWizard) {
     QRT_REAL_DESKTOP(desktop);
     HelpDesk desk("qrtterm");
@@ -396,8 +397,7 @@ TEST(HelpRealWindow, TerminalDialogsSheetsAndWizard) {
         {"Settings > Components...", {"alt+s", "c", "c", "Return"}, "^Component Configuration Files$", 22122},
         {"Tools > ZModem > Configure...", {"alt+t", "z", "c"}, "^Configure Zmodem File Transfer$", 129},
         {"Tools > Kermit > Configure...", {"alt+t", "k", "c"}, "^Configure Kermit File Transfer", 102},
-        // A new session names no host yet: Connect asks for it first.
-        {"Connection > Connect", {"alt+c", "c"}, "^Connection Properties$", 20000},
+        {"Help > About...", {"alt+h", "a"}, "^About ", 20111},
     };
     for (const auto& each : dialogs) {
         const std::string window = open(each.what, each.keys, each.title);
@@ -405,6 +405,23 @@ TEST(HelpRealWindow, TerminalDialogsSheetsAndWizard) {
         ASSERT_TRUE(desk.Keys(window, {"F1"})) << each.what;
         QRT_HELP_STEP(desk, std::string("F1 in the window of ") + each.what, page, Window(each.topic));
         close(each.what, window, each.title);
+    }
+    {
+        // A new session names no host yet: Connect asks for it first; Configure... there opens the settings
+        // of the connection's kind.
+        const std::string title = "^Connection Properties$";
+        const std::string sheet = open("Connection > Connect", {"alt+c", "c"}, title);
+        ASSERT_FALSE(sheet.empty());
+        ASSERT_TRUE(desk.Keys(sheet, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in Connection Properties", page, Window(20000));
+        ASSERT_TRUE(desk.Keys(sheet, {"alt+c"})) << "Configure... in Connection Properties";
+        const std::string telnet = "^Configure Telnet Port$";
+        const std::string port = desk.WaitWindow(telnet);
+        ASSERT_FALSE(port.empty()) << "Configure... opened no Configure Telnet Port";
+        ASSERT_TRUE(desk.Keys(port, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in Configure Telnet Port", page, Window(22000));
+        close("Configure Telnet Port", port, telnet);
+        close("Connection Properties", sheet, title);
     }
 }
 
