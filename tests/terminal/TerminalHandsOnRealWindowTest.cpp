@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -676,10 +677,15 @@ QRT_TEST_CHILD(HandsOnOpenWithCancelled) {
     if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == document; }, 5000))
         fail("the pointer marked \"" + marked + "\", not the document's name");
     bool offered = false;
+    std::string filters;
     std::vector<std::string> boxTexts;
     {
         qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-open-with");
-        WindowScript openWith({{"Open With", {"key", "Escape"}, [&](QWidget*) { offered = true; }}});
+        WindowScript openWith({{"Open With", {"key", "Escape"}, [&](QWidget* dialog) {
+                                    offered = true;
+                                    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                                        filters = files->nameFilters().join("; ").toStdString();
+                                }}});
         // A dialog still up a while after its Escape (the key came before the dialog took keys) is
         // answered again; it holds the menu's command, and so this test, until it closes.
         QTimer again;
@@ -714,6 +720,8 @@ QRT_TEST_CHILD(HandsOnOpenWithCancelled) {
     }
     if (!offered)
         fail("no Open With dialog came for a document no program takes");
+    else if (filters.find(".exe") != std::string::npos || filters.find("Programs (*)") == std::string::npos)
+        fail("Open With offered \"" + filters + "\", not this system's programs");
     for (const std::string& text : boxTexts)
         fail("Cancel in Open With was reported: " + text);
     if (!t.TypingReachesHost("after-open-with"))
