@@ -160,6 +160,9 @@ void CKeyMapView::OnInitialUpdate() {
     m_hHandCursor = LoadCursor(nullptr, IDC_HAND);
     m_hArrowCursor = LoadCursor(nullptr, IDC_ARROW);
     ShowHandCursor(false);
+    // The document has its pictures now; the frame was fitted when they were not there yet.
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->FitPicturesLater();
 }
 
 void CKeyMapView::ShowHandCursor(bool hand) {

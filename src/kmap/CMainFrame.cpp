@@ -45,6 +45,7 @@ _ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
+ON_WM_SIZE()
 ON_COMMAND(ID_MAP_SCRIPT, OnScript)
 ON_COMMAND(ID_MAP_SEQUENCE, OnSequence)
 ON_COMMAND(ID_MAP_APPLICATION, OnApplication)
@@ -116,29 +117,56 @@ void CMainFrame::OnActiveChildChanged(CMDIChildWnd*) {
     RefreshStatusIcons();
 }
 
-LRESULT CMainFrame::OnFitPictures(WPARAM, LPARAM) {
-    FitPictures(GetKeyMapDocument());
+void CMainFrame::FitPicturesLater() {
+    if (m_hWnd)
+        PostMessage(kFitPicturesMessage);
+}
+
+LRESULT CMainFrame::OnFitPictures(WPARAM again, LPARAM) {
+    FitPictures(GetKeyMapDocument(), !again);
     return 0;
 }
 
-void CMainFrame::FitPictures(const CKeyMapDoc* document) {
+void CMainFrame::OnSize(UINT type, int cx, int cy) {
+    CMDIFrameWnd::OnSize(type, cx, cy);
+    // A window manager that maps the window after a fit may give it back the size it first showed with:
+    // the pictures are fitted again, once, so that a screen too small for them ends no loop.
+    if (m_bRefitWhenUndone && type == 0 && !PicturesFit(GetKeyMapDocument())) {
+        m_bRefitWhenUndone = FALSE;
+        PostMessage(kFitPicturesMessage, 1);
+    }
+}
+
+SIZE CMainFrame::PicturesShortfall(const CKeyMapDoc* document) const {
+    if (!MDIGetActive() || !document || !m_hWndMDIClient)
+        return SIZE{0, 0};
+    RECT childClient;
+    ::GetClientRect(m_hWndMDIClient, &childClient);
+    const int needWidth = std::max(document->m_sizePCPicture.cx, document->m_sizeTermPicture.cx) + 8;
+    const int needHeight = 2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8;
+    return SIZE{std::max(0, needWidth - static_cast<int>(childClient.right - childClient.left)),
+                std::max(0, needHeight - static_cast<int>(childClient.bottom - childClient.top))};
+}
+
+BOOL CMainFrame::PicturesFit(const CKeyMapDoc* document) const {
+    const SIZE shortfall = PicturesShortfall(document);
+    return shortfall.cx == 0 && shortfall.cy == 0;
+}
+
+void CMainFrame::FitPictures(const CKeyMapDoc* document, BOOL mayRefit) {
     // The layouts' pictures may be larger than the window's usual size: it grows so that every key can
     // be reached (the pictures do not scroll), and never shrinks below that size. The pictures share the
     // child's client area, half each.
     // The key maps' windows are maximised: a window's client is the main window's client area between
     // the bars.
-    if (!MDIGetActive() || !document || !m_hWndMDIClient)
+    const SIZE extra = PicturesShortfall(document);
+    if (!extra.cx && !extra.cy)
         return;
-    RECT childClient, window;
-    ::GetClientRect(m_hWndMDIClient, &childClient);
+    RECT window;
     GetWindowRect(&window);
-    const int needWidth = std::max(document->m_sizePCPicture.cx, document->m_sizeTermPicture.cx) + 8;
-    const int needHeight = 2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8;
-    const int extraWidth = std::max(0, needWidth - static_cast<int>(childClient.right - childClient.left));
-    const int extraHeight = std::max(0, needHeight - static_cast<int>(childClient.bottom - childClient.top));
-    if (extraWidth || extraHeight)
-        MoveWindow(window.left, window.top, window.right - window.left + extraWidth,
-                   window.bottom - window.top + extraHeight);
+    m_bRefitWhenUndone = mayRefit;
+    MoveWindow(window.left, window.top, window.right - window.left + extra.cx,
+               window.bottom - window.top + extra.cy);
 }
 
 CKeyMapDoc* CMainFrame::GetKeyMapDocument() const {

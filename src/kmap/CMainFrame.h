@@ -21,6 +21,9 @@ public:
     // The PC picture of the active child window.
     CPCKeyboardView* GetActivePCView() const;
 
+    // Grows the frame to the active key map's pictures once the messages now waiting are handled: a new
+    // or opened map has its pictures only after its window came (the keyboard is chosen meanwhile).
+    void FitPicturesLater();
     void UpdateStickyIcon();
     void UpdateModeIcon();
     void RefreshStatusIcons();
@@ -61,7 +64,14 @@ protected:
 
     // The map bar shows the entry of the key map now active, the frame grows to show its pictures whole.
     void OnActiveChildChanged(CMDIChildWnd* active) override;
-    void FitPictures(const CKeyMapDoc* document);
+    // mayRefit: a window manager that undoes the growth gets one more fit (OnSize).
+    void FitPictures(const CKeyMapDoc* document, BOOL mayRefit);
+    // How much the key map windows' area lacks of the document's pictures; none without a map.
+    SIZE PicturesShortfall(const CKeyMapDoc* document) const;
+    BOOL PicturesFit(const CKeyMapDoc* document) const;
+    afx_msg void OnSize(UINT type, int cx, int cy);
+
+    BOOL m_bRefitWhenUndone = FALSE;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,9 +1,9 @@
-// Help asked for as a person asks for it, in the session wizard, the key mapping program, the rules editor,
-// ping, the print server and the port monitor: the built programs run on a desktop of their own (Xvfb
-// with openbox) and get real X keys from xdotool: F1 in their dialogs, property sheets, wizards, menus and
-// windows, each Help button once, and Help Topics. A stand-in for xdg-open, first on PATH, writes down what
-// each request opens; every request must name the program's page of the user guide beside it, at the
-// anchor of the topic the window asks for, and that anchor must be on the page.
+// Help asked for as a person asks for it, in the terminal, the session wizard, the key mapping program, the
+// rules editor, ping, the print server and the port monitor: the built programs run on a desktop of their
+// own (Xvfb with openbox) and get real X keys from xdotool: F1 in their dialogs, property sheets, wizards,
+// menus and windows, each Help button once, and Help Topics. A stand-in for xdg-open, first on PATH, writes
+// down what each request opens; every request must name the program's page of the user guide beside it, at
+// the anchor of the topic the window asks for, and that anchor must be on the page.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,9 +43,12 @@ constexpr unsigned Window(unsigned templateOrResource) {
 constexpr unsigned Command(unsigned command) {
     return 0x10000 + command;
 }
+// A control's topic, whichever control is under the pointer: any anchor of the page.
+constexpr unsigned kAnyControl = ~0u;
 
+// Waits until the condition holds, at most `timeoutMs` on a quiet machine (scaled); whether it held.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Deadline(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();
@@ -53,8 +57,9 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
     return true;
 }
 
-// Runs xdotool to its end, at most 20 s; whether it succeeded.
+// Runs xdotool to its end, at most 20 s (scaled); whether it succeeded.
 bool Xdotool(const std::vector<std::string>& args) {
+    Step(args);
     std::vector<std::string> command{"/usr/bin/xdotool"};
     command.insert(command.end(), args.begin(), args.end());
     const pid_t pid = Spawn(command);
@@ -67,6 +72,12 @@ bool Xdotool(const std::vector<std::string>& args) {
         return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A picture of the whole screen as the artefact name.png (this process has no toolkit of its own).
+void ShootScreen(const std::string& name) {
+    Shell("/usr/bin/import -window root '" + std::string(QRT_TEST_ARTEFACTS) + "/" + name +
+          ".png' 2>/dev/null");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -126,6 +137,24 @@ public:
         });
         return id;
     }
+    // Waits until no visible window of the program has the title; whether it went.
+    bool WaitGone(const std::string& title) {
+        return WaitFor([&] { return Visible(title).empty(); });
+    }
+    // Right-clicks the middle of the window (the pointer lands on a control there).
+    bool RightClickMiddle(const std::string& window) {
+        const std::string geometry =
+            Shell("/usr/bin/xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+        auto value = [&](const std::string& name) {
+            const std::size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+        };
+        const int x = value("X"), y = value("Y"), width = value("WIDTH"), height = value("HEIGHT");
+        if (x < 0 || y < 0 || width <= 0 || height <= 0)
+            return false;
+        return Xdotool({"windowactivate", "--sync", window, "mousemove", "--sync",
+                        std::to_string(x + width / 2), std::to_string(y + height / 2), "click", "3"});
+    }
     // Makes the window the active one, then types the keys into it, one after the other.
     bool Keys(const std::string& window, const std::vector<std::string>& keys) {
         std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "120"};
@@ -159,8 +188,17 @@ public:
             for (std::size_t amp; (amp = url.find("&amp;")) != std::string::npos;)
                 url.replace(amp, 5, "&");
         }
-        const std::string wanted =
-            "file://" + BinaryDir() + "/" + page + (topic ? "#" + std::to_string(topic) : "");
+        std::string wanted = "file://" + BinaryDir() + "/" + page;
+        if (topic == kAnyControl) {
+            const std::size_t hash = url.find('#');
+            if (hash == std::string::npos || url.substr(0, hash) != wanted)
+                return "opened " + url + ", not a topic of " + wanted;
+            topic = static_cast<unsigned>(std::strtoul(url.c_str() + hash + 1, nullptr, 10));
+            if (topic < 0x20000)
+                return "opened " + url + ", which is not a control's topic";
+        }
+        if (topic)
+            wanted += "#" + std::to_string(topic);
         if (url != wanted)
             return "opened " + url + ", not " + wanted;
         const std::string html = ReadFile(BinaryDir() + "/" + page);
@@ -171,7 +209,7 @@ public:
 
 private:
     std::vector<std::string> Visible(const std::string& title) const {
-        return Lines(Shell("/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(m_pid) +
+        return Lines(Shell("/usr/bin/xdotool search --all --onlyvisible --pid " + std::to_string(m_pid) +
                            " --name '" + title + "' 2>/dev/null"));
     }
     std::string ReadLog() const {
@@ -192,8 +230,8 @@ private:
     do {                                                                                                     \
         const std::string problem = (desk).Expect(page, topic);                                              \
         if (!problem.empty())                                                                                \
-            Shoot(QRT_TEST_ARTEFACTS,                                                                        \
-                  std::string("help-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());   \
+            ShootScreen(std::string("help-") +                                                               \
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());                    \
         EXPECT_EQ(problem, "") << (what);                                                                    \
     } while (false)
 
@@ -220,6 +258,171 @@ TEST(HelpRealWindow, SessionWizardEveryStepsHelp) {
     ASSERT_TRUE(desk.Keys(wizard, {"F1"}));
     QRT_HELP_STEP(desk, "F1 on the wizard's last step", "qrtwizte.html", Window(117));
     ASSERT_TRUE(desk.Keys(wizard, {"Escape"}));
+}
+
+// The terminal's dialogs, property sheets and wizard, each reached from its menu: F1 on every page, the
+// Help button where there is one (the sheets have none; the Face-Lifting Wizard's steps have), a right
+// click on a control, F1 on a highlighted menu item, Help Topics.
+TEST(HelpRealWindow, TerminalDialogsSheetsAndWizard) {
+    QRT_REAL_DESKTOP(desktop);
+    HelpDesk desk("qrtterm");
+    ASSERT_TRUE(desk.Start());
+    const std::string page = "qrtterm.html";
+    const std::string box = desk.WaitWindow("^New Session$");
+    ASSERT_FALSE(box.empty()) << "the New Session box never showed";
+    ASSERT_TRUE(desk.Keys(box, {"F1"}));
+    QRT_HELP_STEP(desk, "F1 in the New Session box", page, Window(186));
+    ASSERT_TRUE(desk.Keys(box, {"Return"})) << "Default Settings in the New Session box";
+    ASSERT_TRUE(desk.WaitGone("^New Session$")) << "the New Session box stayed";
+    const std::string frame = desk.WaitWindow("Terminal Emulator$");
+    ASSERT_FALSE(frame.empty()) << "the terminal's window never showed";
+
+    ASSERT_TRUE(desk.Keys(frame, {"alt+h", "h"}));
+    QRT_HELP_STEP(desk, "Help Topics", page, 0);
+    ASSERT_TRUE(desk.Keys(frame, {"alt+f", "F1"}));
+    QRT_HELP_STEP(desk, "F1 on File > New", page, Command(57600));
+    ASSERT_TRUE(desk.Keys(frame, {"Escape", "Escape"}));
+
+    // Opens a window from the terminal's menus with the keys; its id, after a failure that names the step.
+    auto open = [&](const std::string& what, const std::vector<std::string>& keys, const std::string& title) {
+        if (!desk.Keys(frame, keys)) {
+            ADD_FAILURE() << "the keys for " << what << " were not typed";
+            return std::string();
+        }
+        const std::string window = desk.WaitWindow(title);
+        if (window.empty()) {
+            ShootScreen("help-terminal-open");
+            ADD_FAILURE() << what << " never showed";
+        }
+        return window;
+    };
+    // Escape closes the window and leaves the keys with the terminal again.
+    auto close = [&](const std::string& what, const std::string& window, const std::string& title) {
+        EXPECT_TRUE(desk.Keys(window, {"Escape"}) && desk.WaitGone(title)) << "Escape did not close " << what;
+    };
+    struct SheetPage {
+        const char* name;
+        unsigned topic;
+    };
+    // F1 on each page in turn, Ctrl+Tab to the next.
+    auto pages = [&](const std::string& sheet, const std::string& window,
+                     std::initializer_list<SheetPage> list) {
+        for (const SheetPage& each : list) {
+            ASSERT_TRUE(desk.Keys(window, {"F1"})) << sheet << ", " << each.name;
+            QRT_HELP_STEP(desk, "F1 on " + sheet + ", " + each.name, page, Window(each.topic));
+            ASSERT_TRUE(desk.Keys(window, {"ctrl+Tab"})) << sheet << ", after " << each.name;
+        }
+    };
+
+    {
+        const std::string title = "^Session Properties$";
+        const std::string sheet = open("Settings > Session...", {"alt+s", "s"}, title);
+        ASSERT_FALSE(sheet.empty());
+        pages("Session Properties", sheet, {{"Startup", 1400}, {"General", 1900}, {"Capture", 2118}});
+        ASSERT_TRUE(desk.Keys(sheet, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 on Session Properties, Connection", page, Window(20000));
+        ASSERT_TRUE(desk.RightClickMiddle(sheet));
+        QRT_HELP_STEP(desk, "a right click on a control of the Connection page", page, kAnyControl);
+        close("Session Properties", sheet, title);
+    }
+    {
+        const std::string title = "^Terminal Properties$";
+        const std::string sheet = open("Settings > Terminal...", {"alt+s", "t"}, title);
+        ASSERT_FALSE(sheet.empty());
+        pages("Terminal Properties", sheet, {{"Terminal", 1500}, {"Keyboard", 20500}});
+        const std::string settings = "^Terminal Settings$";
+        ASSERT_TRUE(desk.Keys(sheet, {"alt+c"})) << "Configure... on the Terminal page";
+        const std::string configure = desk.WaitWindow(settings);
+        ASSERT_FALSE(configure.empty()) << "Configure... opened no Terminal Settings";
+        pages("Terminal Settings", configure, {{"Display", 1800}, {"Answer Back", 2001}, {"Printing", 2004}});
+        close("Terminal Settings", configure, settings);
+        close("Terminal Properties", sheet, title);
+    }
+    {
+        const std::string title = "^Application Properties$";
+        const std::string sheet = open("Settings > Application...", {"alt+s", "a"}, title);
+        ASSERT_FALSE(sheet.empty());
+        pages("Application Properties", sheet,
+              {{"Application", 1000},
+               {"Closure Options", 1100},
+               {"Mouse Mapping", 2115},
+               {"Popup Menu", 2005},
+               {"Configurable Toolbar", 2123}});
+        close("Application Properties", sheet, title);
+    }
+    {
+        const std::string title = "^Application Appearance$";
+        const std::string sheet = open("Settings > Appearance...", {"alt+s", "p"}, title);
+        ASSERT_FALSE(sheet.empty());
+        pages("Application Appearance", sheet,
+              {{"Line Drawing Alternatives", 2113},
+               {"Patterned Border", 2112},
+               {"Color Intensity", 2114},
+               {"Attribute Mapping", 20169},
+               {"Title and Icon", 269},
+               {"Font", 2111}});
+        close("Application Appearance", sheet, title);
+    }
+    {
+        // Every step's Help button and F1; Escape then puts back what the wizard changed.
+        const std::string title = "^Face-Lifting Wizard";
+        const std::string wizard = open("Settings > Face-Lifting Wizard...", {"alt+s", "f"}, title);
+        ASSERT_FALSE(wizard.empty());
+        const SheetPage steps[] = {{"Introduction", 2129},
+                                   {"Appearance", 2128},
+                                   {"Toolbar and Popup", 107},
+                                   {"Rules Agent", 2131},
+                                   {"Finish", 117}};
+        for (const SheetPage& step : steps) {
+            ASSERT_TRUE(desk.Keys(wizard, {"alt+h"})) << step.name;
+            QRT_HELP_STEP(desk, std::string("Help on the Face-Lifting Wizard's ") + step.name, page,
+                          Window(step.topic));
+            ASSERT_TRUE(desk.Keys(wizard, {"F1"})) << step.name;
+            QRT_HELP_STEP(desk, std::string("F1 on the Face-Lifting Wizard's ") + step.name, page,
+                          Window(step.topic));
+            if (step.topic != 117) {
+                ASSERT_TRUE(desk.Keys(wizard, {"alt+n"})) << "Next after " << step.name;
+            }
+        }
+        close("the Face-Lifting Wizard", wizard, title);
+    }
+    // Dialogs of one page each: the menu's keys, the title and the topic.
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;
+        const char* title;
+        unsigned topic;
+    } dialogs[] = {
+        // Connection and Components share their mnemonic: the second press reaches Components.
+        {"Settings > Components...", {"alt+s", "c", "c", "Return"}, "^Component Configuration Files$", 22122},
+        {"Tools > ZModem > Configure...", {"alt+t", "z", "c"}, "^Configure Zmodem File Transfer$", 129},
+        {"Tools > Kermit > Configure...", {"alt+t", "k", "c"}, "^Configure Kermit File Transfer", 102},
+        {"Help > About...", {"alt+h", "a"}, "^About ", 20111},
+    };
+    for (const auto& each : dialogs) {
+        const std::string window = open(each.what, each.keys, each.title);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(desk.Keys(window, {"F1"})) << each.what;
+        QRT_HELP_STEP(desk, std::string("F1 in the window of ") + each.what, page, Window(each.topic));
+        close(each.what, window, each.title);
+    }
+    {
+        // A new session names no host yet: Connect asks for it first; Configure... there opens the settings
+        // of the connection's kind.
+        const std::string title = "^Connection Properties$";
+        const std::string sheet = open("Connection > Connect", {"alt+c", "c"}, title);
+        ASSERT_FALSE(sheet.empty());
+        ASSERT_TRUE(desk.Keys(sheet, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in Connection Properties", page, Window(20000));
+        ASSERT_TRUE(desk.Keys(sheet, {"alt+c"})) << "Configure... in Connection Properties";
+        const std::string telnet = "^Configure Telnet Port$";
+        const std::string port = desk.WaitWindow(telnet);
+        ASSERT_FALSE(port.empty()) << "Configure... opened no Configure Telnet Port";
+        ASSERT_TRUE(desk.Keys(port, {"F1"}));
+        QRT_HELP_STEP(desk, "F1 in Configure Telnet Port", page, Window(22000));
+        close("Configure Telnet Port", port, telnet);
+        close("Connection Properties", sheet, title);
+    }
 }
 
 TEST(HelpRealWindow, KeyMappingRulesEditorAndPing) {

@@ -268,4 +268,65 @@ MessageBoxAnswerer::~MessageBoxAnswerer() {
     }
 }
 
+struct WindowScript::Typing {
+    QTimer timer;
+    pid_t pid = 0; // the xdotool that answers the window now
+    bool stepping = false; // a window's `before` may answer events, which step again
+};
+
+WindowScript::WindowScript(std::vector<Answer> answers)
+    : m_answers(std::move(answers)), m_typing(std::make_unique<Typing>()) {
+    m_typing->timer.setInterval(50);
+    QObject::connect(&m_typing->timer, &QTimer::timeout, [this] { Step(); });
+    m_typing->timer.start();
+}
+
+WindowScript::~WindowScript() {
+    m_typing->timer.stop();
+    if (m_typing->pid > 0) {
+        kill(m_typing->pid, SIGTERM);
+        waitpid(m_typing->pid, nullptr, 0);
+    }
+}
+
+std::size_t WindowScript::Done() {
+    Step();
+    return m_done;
+}
+
+bool WindowScript::AllDone(unsigned timeoutMs) {
+    return PumpEvents([&] { return Done() == m_answers.size(); }, timeoutMs);
+}
+
+void WindowScript::Step() {
+    if (m_typing->stepping)
+        return;
+    if (m_typing->pid > 0) {
+        if (waitpid(m_typing->pid, nullptr, WNOHANG) != m_typing->pid)
+            return;
+        m_typing->pid = 0;
+        ++m_done;
+    }
+    if (m_done >= m_answers.size())
+        return;
+    const Answer& next = m_answers[m_done];
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const bool named = next.title.empty() ? window == QApplication::activeModalWidget()
+                                              : window->windowTitle().toStdString() == next.title;
+        if (!window->isVisible() || !named || !ShownByWindowManager(window))
+            continue;
+        if (next.before) {
+            m_typing->stepping = true;
+            next.before(window);
+            m_typing->stepping = false;
+        }
+        std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
+                                         std::to_string(window->winId())};
+        const std::vector<std::string> steps = next.command ? next.command(window) : next.xdotool;
+        command.insert(command.end(), steps.begin(), steps.end());
+        m_typing->pid = Spawn(command);
+        return;
+    }
+}
+
 } // namespace qrt::test

@@ -112,4 +112,35 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// While it lives, answers this process's windows in the order given, each once it is up (shown by the
+// window manager) and the keys for the one before have been pressed: the window is activated and what
+// xdotool is given is done in it. A window named "" is the active modal one. Made once the windowing
+// layer has started.
+class WindowScript {
+public:
+    struct Answer {
+        std::string title;
+        std::vector<std::string> xdotool;
+        std::function<void(QWidget*)> before = {}; // run on the window once it is up
+        // When given, what xdotool does instead, worked out from the window once it is up.
+        std::function<std::vector<std::string>(QWidget*)> command = {};
+    };
+    explicit WindowScript(std::vector<Answer> answers);
+    // Stops what is still being typed.
+    ~WindowScript();
+    WindowScript(const WindowScript&) = delete;
+    WindowScript& operator=(const WindowScript&) = delete;
+    // How many windows have been answered.
+    std::size_t Done();
+    // Answers events until every window has been answered or the time (scaled) is out; whether all were.
+    bool AllDone(unsigned timeoutMs = 20000);
+
+private:
+    void Step();
+    struct Typing;
+    std::vector<Answer> m_answers;
+    std::unique_ptr<Typing> m_typing;
+    std::size_t m_done = 0;
+};
+
 } // namespace qrt::test

@@ -429,6 +429,8 @@ bool Walker::Settle(const std::string& item, unsigned quietMs) {
                 if (!gone) {
                     Fail("another program's window \"" + title + "\" did not close with Alt+F4");
                     m_foreignBase.insert(id);
+                } else {
+                    ++closed;
                 }
                 continue;
             }
@@ -662,12 +664,14 @@ void Walker::Finish(const std::function<bool()>& ended) {
             continue;
         }
         // An item with a way back to take may open what it opens slowly (another program's window).
-        Settle(rule.path, rule.then.empty() ? 300 : 4000);
+        Settle(rule.path, rule.then.empty() && !rule.slowLast ? 300 : 4000);
         CloseMenus();
         if (!rule.then.empty()) {
             Log("  then " + rule.then);
             Key(rule.then);
-            Settle(rule.path);
+            // The keys closed what the item opened (editing in place): the person types on.
+            if (Settle(rule.path) && m_afterClosed)
+                m_afterClosed(*this, rule.path + ", then " + rule.then);
         }
         if (ended && each == ordered.back() && !WaitFor(ended, 5000))
             Fail("the program did not end");

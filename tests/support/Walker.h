@@ -51,6 +51,7 @@ struct WalkRule {
     // means (full screen without its menu bar).
     std::function<void()> restore = {};
     std::string then = {}; // keys a person presses after the item to go back (Escape ends editing in place)
+    bool slowLast = false; // a Last item whose windows come after a while (another program's)
 };
 
 // A window of the program seen by the walk (not the ones there when the walk began).
@@ -130,8 +131,9 @@ public:
 
     // How long the program may take to answer (2 s unless a test knows of a slower step).
     void SetAnswerLimit(unsigned ms) { m_answerMs = ms; }
-    // Run on the walk's thread after every item that opened a window which the walk then closed (a
-    // person's next keys, checked where they should arrive); the item's path is given.
+    // Run on the walk's thread after every item that opened a window which the walk then closed (another
+    // program's included), and after a Last item's keys back (a person's next keys, checked where they
+    // should arrive); the item's path is given.
     void AfterEachClosed(std::function<void(Walker&, const std::string&)> check) { m_afterClosed = std::move(check); }
 
     // Real X input: a click (button 1 left, 3 right) at a point of the screen, keys as xdotool names

@@ -157,8 +157,15 @@ std::string ActiveWindowName() {
     return name;
 }
 
+std::string VisibleWindow(const std::string& searchArguments) {
+    std::string id = XdotoolLine("search --onlyvisible " + searchArguments);
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+        id.pop_back();
+    return id;
+}
+
 bool WindowFound(const std::string& searchArguments) {
-    return !XdotoolLine("search --onlyvisible " + searchArguments).empty();
+    return !VisibleWindow(searchArguments).empty();
 }
 
 int ReopenWithOneObject(CZnltermDoc* document, const std::string& session) {

@@ -52,6 +52,8 @@ bool EscapeGivesKeyboardBack(CWnd* frame, CZnltermCntrItem* item);
 bool ClickButton(CToolBar* bar, const std::function<bool(QAction*)>& pick);
 // Whether xdotool's search with the given arguments finds a window shown on the display.
 bool WindowFound(const std::string& searchArguments);
+// The first window shown on the display that xdotool's search finds (its X id), or empty.
+std::string VisibleWindow(const std::string& searchArguments);
 // Opens the session file anew in the document, after a new session so that nothing of its objects stays
 // in memory; 0 once it holds its one object, or the child's exit code for what failed.
 int ReopenWithOneObject(CZnltermDoc* document, const std::string& session);

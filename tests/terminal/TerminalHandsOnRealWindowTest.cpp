@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +50,7 @@
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/toolbars/CConfigToolBar.h"
 #include "terminal/view/CZnltermView.h"
@@ -57,6 +59,7 @@
 
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
+using qrt::test::WindowScript;
 using qrt::test::Xdo;
 
 namespace {
@@ -163,73 +166,6 @@ struct Failures {
         ++count;
     }
     int Result() const { return count == 0 ? 0 : 20; }
-};
-
-// While it lives, answers this process's windows in the order given, each once it is up and the keys for
-// the one before have been pressed: the window is activated and what xdotool is given is done in it. A
-// window named "" is the active modal one.
-class WindowScript {
-public:
-    struct Answer {
-        std::string title;
-        std::vector<std::string> xdotool;
-        std::function<void(QWidget*)> before = {}; // run on the window once it is up
-        // When given, what xdotool does instead, worked out from the window once it is up.
-        std::function<std::vector<std::string>(QWidget*)> command = {};
-    };
-    explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
-        m_timer.start();
-    }
-    ~WindowScript() {
-        m_timer.stop();
-        if (m_typing > 0) {
-            kill(m_typing, SIGTERM);
-            waitpid(m_typing, nullptr, 0);
-        }
-    }
-    // How many windows have been answered.
-    std::size_t Done() {
-        Step();
-        return m_done;
-    }
-    bool AllDone(unsigned timeoutMs = 20000) {
-        return PumpUntil([&] { return Done() == m_answers.size(); }, timeoutMs);
-    }
-
-private:
-    void Step() {
-        if (m_typing > 0) {
-            int status = 0;
-            if (waitpid(m_typing, &status, WNOHANG) != m_typing)
-                return;
-            m_typing = 0;
-            ++m_done;
-        }
-        if (m_done >= m_answers.size())
-            return;
-        const Answer& next = m_answers[m_done];
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            const bool named = next.title.empty() ? window == QApplication::activeModalWidget()
-                                                  : window->windowTitle().toStdString() == next.title;
-            if (!window->isVisible() || !named || !qrt::test::ShownByWindowManager(window))
-                continue;
-            if (next.before)
-                next.before(window);
-            std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
-                                             std::to_string(window->winId())};
-            const std::vector<std::string> steps = next.command ? next.command(window) : next.xdotool;
-            command.insert(command.end(), steps.begin(), steps.end());
-            m_typing = qrt::test::Spawn(command);
-            return;
-        }
-    }
-
-    std::vector<Answer> m_answers;
-    QTimer m_timer;
-    pid_t m_typing = 0;
-    std::size_t m_done = 0;
 };
 
 // Clicks the title, the submenu's entry and then the item in the submenu; whether all were there.
@@ -552,13 +488,9 @@ int RulesEditorsRunning() {
     return running;
 }
 
-// A rules object inserted into a session and left (Escape) goes with the session when File > New replaces
-// it: no editor window stays behind, and the next session takes the keys.
-QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
-    HandsOn t(args);
-    if (t.Problem())
-        return t.Problem();
-    Failures fail;
+// Edit > Insert New Object, a rules object: the editor in place with the keyboard. 0, or the child's exit
+// code for what failed.
+int InsertRulesObject(HandsOn& t) {
     if (const int problem = qrt::term::testing::inplace::ReadyForEmbedding(t.frame))
         return problem;
     CZnltermDoc* document = t.terminal->Document();
@@ -568,6 +500,36 @@ QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
                    30000))
         return 14;
     qrt::term::testing::inplace::ServerHasFocus(t.frame);
+    return 0;
+}
+
+// The rules editor's window, when one is shown, for xdotool's search.
+constexpr const char* kRulesEditorWindow = "--name 'Rules Agent Editor'";
+
+// The rules editor's File > Exit, by its keys in its window.
+void ExitRulesEditorWindow() {
+    const std::string window = qrt::term::testing::inplace::VisibleWindow(kRulesEditorWindow);
+    if (!window.empty())
+        Xdo({"windowactivate", "--sync", window, "key", "--delay", "200", "alt+f", "x"});
+}
+
+// No rules editor runs or shows once the terminal has had its idle time (where it notices an end).
+bool RulesEditorsGone(HandsOn& t) {
+    for (LONG count = 0; count < 100 && t.terminal->App().OnIdle(count); ++count) {
+    }
+    return RulesEditorsRunning() == 0 && !qrt::term::testing::inplace::WindowFound(kRulesEditorWindow);
+}
+
+// A rules object inserted into a session and left (Escape) goes with the session when File > New replaces
+// it: no editor window stays behind, and the next session takes the keys.
+QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (const int problem = InsertRulesObject(t))
+        return problem;
+    CZnltermDoc* document = t.terminal->Document();
     Xdo({"key", "Escape"});
     if (!PumpUntil([&] { return !document->GetEmbeddedItems()[0]->IsUIActive(); }, 10000))
         fail("Escape did not end the editor's turn in place");
@@ -584,16 +546,11 @@ QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
         if (!PumpUntil([&] { return ::GetFocus() == t.View()->GetSafeHwnd(); }, 5000))
             fail("after File > New " + std::to_string(round) + " the keyboard was not the session's");
     }
-    const bool gone = PumpUntil([&] {
-        return RulesEditorsRunning() == 0 &&
-               !qrt::term::testing::inplace::WindowFound("--name 'Rules Agent Editor'");
-    },
-                                15000);
+    const bool gone = PumpUntil([&] { return RulesEditorsGone(t); }, 15000);
     Shoot("hands-on-rules-object-new");
     if (!gone)
         fail(std::to_string(RulesEditorsRunning()) + " rules editors still run after File > New" +
-             (qrt::term::testing::inplace::WindowFound("--name 'Rules Agent Editor'") ? ", one with a window shown"
-                                                                                     : ""));
+             (qrt::term::testing::inplace::WindowFound(kRulesEditorWindow) ? ", one with a window shown" : ""));
     // A session of the recent list connects to another host, which takes the keys.
     LoopbackHost other(LoopbackHost::Keep::TypedText);
     const std::string session = std::filesystem::path(t.Session()).parent_path() / "next.zzt";
@@ -605,6 +562,91 @@ QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
         return 15;
     if (!HandsOn::TypingReaches(other, "after-new"))
         fail("after File > New, typed text did not reach the next session's host");
+    return fail.Result();
+}
+
+// A rules object's editor, taken from the session's window into its own and left with its File > Exit,
+// ends: no editor runs or shows, the session no longer holds the object open, and the keys go to the host.
+QRT_TEST_CHILD(HandsOnRulesObjectEditorExits) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (const int problem = InsertRulesObject(t))
+        return problem;
+    CZnltermDoc* document = t.terminal->Document();
+    CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
+    if (!qrt::term::testing::inplace::Choose(t.frame, "&File", "Open Object in Its Own &Window"))
+        return 15;
+    if (!PumpUntil(
+            [&] { return item->IsOpenInOwnWindow() && qrt::term::testing::inplace::WindowFound(kRulesEditorWindow); },
+            15000))
+        return 16;
+    Shoot("hands-on-rules-object-own-window");
+    ExitRulesEditorWindow();
+    const bool ended =
+        PumpUntil([&] { return RulesEditorsGone(t) && !item->IsOpenInOwnWindow() && !item->IsRunning(); }, 15000);
+    Shoot("hands-on-rules-object-exit");
+    if (!ended)
+        fail(std::string("after the editor's File > Exit ") + std::to_string(RulesEditorsRunning()) + " editors run" +
+             (item->IsOpenInOwnWindow() ? ", the session holds the object open" : "") +
+             (item->IsRunning() ? ", the session counts its editor running" : ""));
+    if (!t.TypingReachesHost("after-exit"))
+        fail("after the editor's File > Exit, typed text did not reach the host");
+    return fail.Result();
+}
+
+// The session's rules editor left out of sight in the session's window (Escape) still holds the session:
+// File > Exit says so, and the editor comes into sight in its own window, where its File > Exit ends it;
+// then the session no longer counts it open and the keys go to the host.
+QRT_TEST_CHILD(HandsOnSessionRulesEditorExits) {
+    HandsOn t(args);
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    if (const int problem = qrt::term::testing::inplace::ReadyForEmbedding(t.frame))
+        return problem;
+    CZnltermDoc* document = t.terminal->Document();
+    auto* toolbar = dynamic_cast<CToolBar*>(t.frame->GetControlBar(AFX_IDW_TOOLBAR));
+    if (!qrt::term::testing::inplace::ClickButton(
+            toolbar, [](QAction* action) { return action->toolTip() == "Rules Agent Editor"; }))
+        return 14;
+    if (!PumpUntil([&] { return document->GetRulesEditorItem() && document->GetRulesEditorItem()->IsUIActive(); },
+                   30000))
+        return 15;
+    qrt::term::testing::inplace::ServerHasFocus(t.frame);
+    Xdo({"key", "Escape"});
+    if (!PumpUntil([&] { return !document->GetRulesEditorItem()->IsUIActive(); }, 10000))
+        fail("Escape did not end the editor's turn in place");
+    if (!t.TypingReachesHost("after-escape"))
+        fail("after Escape in the editor, typed text did not reach the host");
+    std::vector<std::string> texts;
+    {
+        qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-session-rules-exit");
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "E&xit"))
+            fail("File had no Exit");
+        if (!PumpUntil([&] { return qrt::term::testing::inplace::WindowFound(kRulesEditorWindow); }, 15000))
+            fail("after File > Exit refused, the rules editor that holds the session was nowhere in sight");
+        texts = boxes.Texts();
+    }
+    if (texts.size() != 1 || texts[0].find("Rules Agent Editor open") == std::string::npos)
+        fail("File > Exit did not say that the rules editor is open (" + std::to_string(texts.size()) + " boxes)");
+    if (!t.terminal->App().m_pMainWnd)
+        return 16;
+    Shoot("hands-on-session-rules-editor-shown");
+    ExitRulesEditorWindow();
+    const bool ended = PumpUntil(
+        [&] {
+            return RulesEditorsGone(t) && document->GetRulesEditorFile().empty() &&
+                   document->GetScreenRules().GetMarkupState() == 0;
+        },
+        15000);
+    Shoot("hands-on-session-rules-editor-exit");
+    if (!ended)
+        fail(std::string("after the editor's File > Exit ") + std::to_string(RulesEditorsRunning()) + " editors run" +
+             (document->GetRulesEditorFile().empty() ? "" : ", the session counts it open"));
+    if (!t.TypingReachesHost("after-exit"))
+        fail("after the editor's File > Exit, typed text did not reach the host");
     return fail.Result();
 }
 
@@ -635,10 +677,15 @@ QRT_TEST_CHILD(HandsOnOpenWithCancelled) {
     if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == document; }, 5000))
         fail("the pointer marked \"" + marked + "\", not the document's name");
     bool offered = false;
+    std::string filters;
     std::vector<std::string> boxTexts;
     {
         qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hands-on-open-with");
-        WindowScript openWith({{"Open With", {"key", "Escape"}, [&](QWidget*) { offered = true; }}});
+        WindowScript openWith({{"Open With", {"key", "Escape"}, [&](QWidget* dialog) {
+                                    offered = true;
+                                    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                                        filters = files->nameFilters().join("; ").toStdString();
+                                }}});
         // A dialog still up a while after its Escape (the key came before the dialog took keys) is
         // answered again; it holds the menu's command, and so this test, until it closes.
         QTimer again;
@@ -673,6 +720,8 @@ QRT_TEST_CHILD(HandsOnOpenWithCancelled) {
     }
     if (!offered)
         fail("no Open With dialog came for a document no program takes");
+    else if (filters.find(".exe") != std::string::npos || filters.find("Programs (*)") == std::string::npos)
+        fail("Open With offered \"" + filters + "\", not this system's programs");
     for (const std::string& text : boxTexts)
         fail("Cancel in Open With was reported: " + text);
     if (!t.TypingReachesHost("after-open-with"))
@@ -1003,7 +1052,7 @@ QRT_TEST_CHILD(HandsOnKermitFinishWithoutServer) {
             fail("Tools, Kermit, Finish was not found");
         if (!PumpUntil([&] { return script.Done() >= 1; }, 10000))
             fail("Kermit Finish showed no box");
-        else if (std::chrono::steady_clock::now() - chosen > std::chrono::seconds(6))
+        else if (std::chrono::steady_clock::now() - chosen > std::chrono::milliseconds(qrt::test::Scaled(6000)))
             fail("the Kermit Finish box came only after the wait");
         if (!script.AllDone())
             fail("the Kermit Finish box was not there to type into and cancel");
@@ -1093,86 +1142,72 @@ QRT_TEST_CHILD(HandsOnZmodemReceiveTakesKeysForTheHost) {
     return fail.Result();
 }
 
-TEST(TerminalHandsOn, ALearningWizardSessionHasTheKeyboardFromTheStart) {
+// Runs the child on a desktop of its own, on a session file of that name in the test's home.
+void RunHandsOn(const std::string& child, const std::string& session, int timeoutMs = 90000) {
     QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/wizard-learning.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnWizardSessionLearning", {desktop.Display(), session}, 90000), 0);
+    EXPECT_EQ(qrt::test::RunChild(child, {desktop.Display(), qrt::test::TestHome() + "/" + session}, timeoutMs), 0);
+}
+
+TEST(TerminalHandsOn, ALearningWizardSessionHasTheKeyboardFromTheStart) {
+    RunHandsOn("HandsOnWizardSessionLearning", "wizard-learning.zzt");
 }
 
 TEST(TerminalHandsOn, AfterTheOfferedFaceLiftingWizardTheKeysGoToTheHost) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/wizard-face-lifted.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnWizardSessionFaceLifted", {desktop.Display(), session}, 120000), 0);
+    RunHandsOn("HandsOnWizardSessionFaceLifted", "wizard-face-lifted.zzt", 120000);
 }
 
 TEST(TerminalHandsOn, TheSampleToolbarShowsItsPicturesAndStartsThisDesktopsPrograms) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/wizard-samples.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnFaceLiftedToolbarRuns", {desktop.Display(), session}, 120000), 0);
+    RunHandsOn("HandsOnFaceLiftedToolbarRuns", "wizard-samples.zzt", 120000);
 }
 
 TEST(TerminalHandsOn, KermitFinishWithoutAServerShowsItsWaitAndKeepsTheKeys) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/kermit-finish.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnKermitFinishWithoutServer", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnKermitFinishWithoutServer", "kermit-finish.zzt");
 }
 
 TEST(TerminalHandsOn, KermitFinishFromGetFilesGivesTheShellBackAtOnce) {
     if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/kermit"))
         GTEST_SKIP() << "inetutils telnetd, socat or C-Kermit is not installed";
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/kermit-finish-get.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnKermitFinishAfterGet", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnKermitFinishAfterGet", "kermit-finish-get.zzt");
 }
 
 TEST(TerminalHandsOn, ZmodemReceiveGivesTheKeysToTheHostWhileItWaits) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/zmodem-receive.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnZmodemReceiveTakesKeysForTheHost", {desktop.Display(), session}, 90000),
-              0);
+    RunHandsOn("HandsOnZmodemReceiveTakesKeysForTheHost", "zmodem-receive.zzt");
 }
 
 TEST(TerminalHandsOn, BarButtonsAndTheirSheetsLeaveTheKeyboardWithTheSession) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/bar-buttons.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnBarButtons", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnBarButtons", "bar-buttons.zzt");
 }
 
 TEST(TerminalHandsOn, MarkedTextDraggedIntoTheScreenIsTypedWhole) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/drag.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnDragSelection", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnDragSelection", "drag.zzt");
 }
 
 TEST(TerminalHandsOn, AButtonRuleMadeInMarkupStaysOnItsLine) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/markup.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnMarkupButtonStaysOnItsLine", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnMarkupButtonStaysOnItsLine", "markup.zzt");
 }
 
 TEST(TerminalHandsOn, ARulesObjectGoesWithTheSessionThatNewReplaces) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/rules-object.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnRulesObjectGoesWithTheSession", {desktop.Display(), session}, 120000),
-              0);
+    RunHandsOn("HandsOnRulesObjectGoesWithTheSession", "rules-object.zzt", 120000);
+}
+
+TEST(TerminalHandsOn, ARulesObjectsEditorEndsWithItsExit) {
+    RunHandsOn("HandsOnRulesObjectEditorExits", "rules-object-exit.zzt", 120000);
+}
+
+TEST(TerminalHandsOn, TheSessionsRulesEditorOutOfSightComesBackWhenItHoldsTheSession) {
+    RunHandsOn("HandsOnSessionRulesEditorExits", "session-rules-exit.zzt", 120000);
 }
 
 TEST(TerminalHandsOn, CancelInOpenWithIsNoError) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/open-with.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnOpenWithCancelled", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnOpenWithCancelled", "open-with.zzt");
 }
 
 TEST(TerminalHandsOn, ARecentSessionNotOpenedAfterAllStaysInTheList) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/recent.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnRecentFileKept", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnRecentFileKept", "recent.zzt");
 }
 
 TEST(TerminalHandsOn, ConnectionPropertiesOfferTheLastHostToTypeOverAndCancelChangesNothing) {
-    QRT_REAL_DESKTOP(desktop);
-    const std::string session = qrt::test::TestHome() + "/connection-properties.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HandsOnConnectionProperties", {desktop.Display(), session}, 90000), 0);
+    RunHandsOn("HandsOnConnectionProperties", "connection-properties.zzt");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -52,6 +54,7 @@
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
 using qrt::test::OpenPopup;
+using qrt::test::WindowScript;
 using qrt::test::Xdo;
 
 namespace {
@@ -146,7 +149,8 @@ public:
                 if (!m_seen)
                     m_seen = std::chrono::steady_clock::now();
                 if (whenShown && !whenShown() &&
-                    std::chrono::steady_clock::now() - *m_seen < std::chrono::seconds(10))
+                    std::chrono::steady_clock::now() - *m_seen <
+                        std::chrono::milliseconds(qrt::test::Scaled(10000)))
                     return;
                 std::vector<std::string> command{"/usr/bin/xdotool",
                                                  "windowactivate",
@@ -344,8 +348,9 @@ QRT_TEST_CHILD(RealWindowTransfersAfterCancelled) {
                 fail(name + ": its window did not come");
                 break;
             }
-            // Far under the reader's pause bound, yet wide enough for a loaded machine.
-            if (*answer.Seen() - chosen > std::chrono::seconds(5))
+            // Wide enough for a loaded machine, yet under the reader's pause bound (15 s, which does not
+            // scale): a window that waited for it came too late.
+            if (*answer.Seen() - chosen > std::chrono::milliseconds(std::min(qrt::test::Scaled(5000), 12000)))
                 fail(name + ": its window came only after " +
                      std::to_string(
                          std::chrono::duration_cast<std::chrono::milliseconds>(*answer.Seen() - chosen)
@@ -368,66 +373,16 @@ QRT_TEST_CHILD(RealWindowTransfersAfterCancelled) {
     return failures == 0 ? 0 : 20;
 }
 
-// While it lives, answers this process's windows in the order given, each once it is up and the keys for
-// the one before have been pressed: the window is activated and its keys pressed through real X events.
-class WindowScript {
-public:
-    struct Answer {
-        std::string title;
-        std::vector<std::string> xdotool; // what xdotool does once the window is active
-    };
-    explicit WindowScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
-        m_timer.start();
-    }
-    ~WindowScript() {
-        m_timer.stop();
-        if (m_typing > 0) {
-            kill(m_typing, SIGTERM);
-            waitpid(m_typing, nullptr, 0);
-        }
-    }
-    // How many windows have been answered.
-    std::size_t Done() {
-        Step();
-        return m_done;
-    }
-
-private:
-    void Step() {
-        if (m_typing > 0) {
-            int status = 0;
-            if (waitpid(m_typing, &status, WNOHANG) != m_typing)
-                return;
-            m_typing = 0;
-            ++m_done;
-        }
-        if (m_done >= m_answers.size())
-            return;
-        const Answer& next = m_answers[m_done];
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window->windowTitle().toStdString() != next.title)
-                continue;
-            std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
-                                             std::to_string(window->winId())};
-            command.insert(command.end(), next.xdotool.begin(), next.xdotool.end());
-            m_typing = qrt::test::Spawn(command);
-            return;
-        }
-    }
-
-    std::vector<Answer> m_answers;
-    QTimer m_timer;
-    pid_t m_typing = 0;
-    std::size_t m_done = 0;
-};
-
 QRT_TEST_CHILD(RealWindowKermitGetFromServer) {
     const std::string folder = qrt::test::TestHome() + "/kermit-server";
     std::filesystem::create_directories(folder + "/host");
     qrt::test::WriteFile(folder + "/host/fetched.txt",
                          "fetched from the host's Kermit server\r\nin binary\n\x01\xff");
+    // Text the server sends with CR LF and its name in Kermit's upper case: kept with LF, named in lower case.
+    std::string notes;
+    for (int i = 0; i < 200; ++i)
+        notes += "line " + std::to_string(i) + " of the host's notes\n";
+    qrt::test::WriteFile(folder + "/host/notes.txt", notes);
     TelnetPeer peer(TelnetPeer::Server::Inetutils);
     std::optional<RunningTerminal> started;
     if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
@@ -442,17 +397,30 @@ QRT_TEST_CHILD(RealWindowKermitGetFromServer) {
         ++failures;
     };
     const std::string destination = folder + "/kept.txt";
+    const std::string notesDestination = folder + "/notes-kept.txt";
+    std::string offeredName;
     {
-        // The name in binary mode, then where the file goes, then Finish ends the host's server.
+        // The name in binary mode, then where the file goes; the notes in text mode (Binary cleared),
+        // the name offered for them noted; then Finish ends the host's server.
         const std::string save = "Select destination for the received file(s)";
-        WindowScript script({{"Get Files", {"type", "--delay", "30", "fetched.txt"}},
-                             {"Get Files", {"key", "alt+b", "Return"}},
-                             {save, {"key", "ctrl+a", "type", "--delay", "20", destination}},
-                             {save, {"key", "Return"}},
-                             {"Get Files", {"key", "alt+f"}}});
+        WindowScript script(
+            {{"Get Files", {"type", "--delay", "30", "fetched.txt"}},
+             {"Get Files", {"key", "alt+b", "Return"}},
+             {save, {"key", "ctrl+a", "type", "--delay", "20", destination}},
+             {save, {"key", "Return"}},
+             {"Get Files", {"key", "ctrl+a", "type", "--delay", "30", "notes.txt"}},
+             {"Get Files", {"key", "alt+b", "Return"}},
+             {save,
+              {"key", "ctrl+a", "type", "--delay", "20", notesDestination},
+              [&](QWidget* dialog) {
+                  if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                      offeredName = name->text().toStdString();
+              }},
+             {save, {"key", "Return"}},
+             {"Get Files", {"key", "alt+f"}}});
         if (!ChooseFromSubmenu(BarOf(terminal), "&Tools", "&Kermit", "&Get File(s)"))
             fail("Tools, Kermit, Get File(s) was not found");
-        if (!PumpUntil([&] { return script.Done() == 5; }, 60000))
+        if (!script.AllDone(60000))
             fail("the Get went only " + std::to_string(script.Done()) + " windows far");
     }
     Shoot("trouble-kermit-get-server");
@@ -460,6 +428,12 @@ QRT_TEST_CHILD(RealWindowKermitGetFromServer) {
         std::filesystem::exists(destination) ? qrt::test::ReadFile(destination) : "(none)";
     if (kept != qrt::test::ReadFile(folder + "/host/fetched.txt"))
         fail("the fetched file was not kept as the host has it: " + kept);
+    if (offeredName != "notes.txt")
+        fail("the text file was offered to keep as \"" + offeredName + "\", not notes.txt");
+    const std::string keptNotes =
+        std::filesystem::exists(notesDestination) ? qrt::test::ReadFile(notesDestination) : "(none)";
+    if (keptNotes != notes)
+        fail("the text file was not kept with the host's lines and LF ends: " + keptNotes.substr(0, 80));
     return failures == 0 ? 0 : 20;
 }
 

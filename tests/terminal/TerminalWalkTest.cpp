@@ -26,6 +26,7 @@
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/view/CZnltermView.h"
 
 using namespace qrt::term::testing;
@@ -81,8 +82,15 @@ QRT_TEST_CHILD(WalkTerminal) {
         if (toolbar && !toolbar->IsWindowVisible())
             frame->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
     };
+    // Mark-up stays on until it is chosen again, and the rules editor waits for its end: a person leaves it.
+    const auto markupLeft = [&] {
+        CZnltermDoc* document = terminal.Document();
+        if (document && document->GetScreenRules().GetMarkupState() == 2)
+            frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandRuleMarkup, 0);
+    };
     std::vector<WalkRule> rules = {
         {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
+        {"Tools > Rule Markup", WalkRule::Slow, "marks rules on the screen", {}, markupLeft},
         // The editor stays with the session once started (New, Components and the Face-Lifting Wizard
         // wait for it to close): it comes last, and Escape gives the terminal its menus back.
         {"Toolbar > Rules Agent Editor",
@@ -92,17 +100,19 @@ QRT_TEST_CHILD(WalkTerminal) {
          {},
          "Escape"},
     };
-    rules.push_back({"File > Exit", WalkRule::Last, "ends the program", unmodified});
+    // While the editor holds the session's rules, Exit says so and shows the editor, which the walk closes.
+    rules.push_back({"File > Exit", WalkRule::Last, "shows the rules editor that must close first", {}, {}, {}, true});
     if (connected) {
-        // The connection is kept for the other items: what ends it comes last, each time after a
-        // Connect.
-        rules.insert(rules.begin(),
+        // The connection is kept for the other items (the rules editor's too): what ends it comes last,
+        // each time after a Connect.
+        rules.insert(rules.end(),
                      {{"Toolbar > Disconnect", WalkRule::Last, "closes the connection", toolbarShown},
                       {"Toolbar > Connect", WalkRule::Last, "connects again", toolbarShown},
                       {"Connection > Disconnect", WalkRule::Last, "closes the connection"},
                       {"Connection > Connect", WalkRule::Last, "connects again"},
                       {"Connection > Reset Communications", WalkRule::Last, "closes the connection"}});
     }
+    rules.push_back({"File > Exit", WalkRule::Last, "ends the program", unmodified});
     Walker walker(QRT_TEST_ARTEFACTS, connected ? "terminal-connected" : "terminal", rules);
     // After every window the walk closed, a person types on: connected, a character (taken back at once)
     // reaches the host's shell; either way the keyboard is the session's.
@@ -116,7 +126,7 @@ QRT_TEST_CHILD(WalkTerminal) {
         const std::size_t before = TimesRead(inputLog, '%');
         w.Type("%");
         w.Key("BackSpace");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = qrt::test::Deadline(5000);
         while (TimesRead(inputLog, '%') <= before && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (TimesRead(inputLog, '%') <= before)

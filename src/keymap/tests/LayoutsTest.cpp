@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "KeyMapTestSupport.h"
 #include "keymap/KeyboardLayoutExports.h"
@@ -301,6 +303,48 @@ std::uint32_t Pixel(const std::string& dib, int x, int y) {
     const size_t at = 40 + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3;
     return static_cast<std::uint8_t>(dib[at]) | static_cast<std::uint8_t>(dib[at + 1]) << 8 |
            static_cast<std::uint32_t>(static_cast<std::uint8_t>(dib[at + 2])) << 16;
+}
+
+// A terminal key the default map sends but the picture leaves out could not be chosen when mapping.
+TEST(Layouts, TheVT220PictureHoldsEveryKeyItsDefaultMapSends) {
+    HMODULE module = LoadLibrary("qrtvt220.dll");
+    ASSERT_NE(module, nullptr);
+    std::set<std::string> onPicture;
+    CString path;
+    DWORD count = 0;
+    Load(Resource("qrtvt220.dll", kHotspotResourceType, kHotspotResource), [&](CArchive& ar) {
+        ar >> path >> count;
+        for (DWORD i = 0; i < count; ++i) {
+            CObject* object = nullptr;
+            ar >> object;
+            std::unique_ptr<CObject> owned(object);
+            // A key's string is its legend, or legend, name and key-top picture a line each.
+            const std::string text =
+                LoadResourceString(module, static_cast<CHotSpot*>(object)->GetKeyCode()).c_str();
+            const std::size_t line = text.find('\n');
+            onPicture.insert(line == std::string::npos
+                                 ? text
+                                 : text.substr(line + 1, text.find('\n', line + 1) - line - 1));
+        }
+    });
+    CKeyMapInfo map;
+    ReadInto(map, Resource("qrtvt220.dll", kKeymapResourceType, kDefaultKeymapResource));
+    ASSERT_GT(map.GetNumberOfMapItems(), 10);
+    for (int i = 0; i < map.GetNumberOfMapItems(); ++i) {
+        const CMapData* data = map.GetMapData(i);
+        for (int j = 0; j < data->GetMapItemArraySize(); ++j) {
+            const CMapItem* item = data->GetMapItem(j);
+            if (item->GetType() != CMapItem::typeTerminalKey)
+                continue;
+            std::string key = item->GetText().c_str();
+            for (const char* prefix : {"Shift-", "Ctrl-"})
+                if (key.rfind(prefix, 0) == 0)
+                    key.erase(0, std::strlen(prefix));
+            EXPECT_TRUE(onPicture.count(key)) << key << " is not on the picture";
+        }
+    }
+    for (const char* key : {"F20", "PF4", "Keypad -", "Keypad ,", "Keypad Enter"})
+        EXPECT_TRUE(onPicture.count(key)) << key;
 }
 
 TEST(Layouts, PicturesShowEveryHotSpot) {

@@ -168,7 +168,7 @@ CZnltermDoc::~CZnltermDoc() {
 BOOL CZnltermDoc::CheckCanReplaceSession() {
     if (m_pRulesEditor) {
         // The editor still works on this session's rules.
-        AfxMessageBox(DocumentText(IDS_RULES_EDITOR_OPEN), MB_OK);
+        TellRulesEditorOpen();
         return FALSE;
     }
     if (!IsConnected())

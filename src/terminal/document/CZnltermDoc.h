@@ -398,6 +398,9 @@ public:
     // The hand-off file while the rules editor is linked, else "".
     CString GetRulesEditorFile() const;
     void CloseRulesEditor();
+    // Says that the rules editor holds the session (message 267) and brings the editor into sight, so that
+    // the user can close it: one left out of sight in the session's window opens in a window of its own.
+    void TellRulesEditorOpen();
     // The rules editor's main window once the editor has announced it; a second Rules Editor command
     // brings it to the front instead of starting another editor.
     LRESULT OnRulesEditorWindow(HWND window) {

@@ -9,7 +9,7 @@
 void CZnltermDoc::OnComponents() {
     // The rules editor holds the rules in its own file until it ends.
     if (!GetRulesEditorFile().empty()) {
-        AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_RULES_EDITOR_OPEN).c_str(), MB_OK);
+        TellRulesEditorOpen();
         return;
     }
     CdlgTEFileComponents dialog(*this, AfxGetMainWnd());

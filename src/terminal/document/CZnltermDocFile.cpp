@@ -218,7 +218,7 @@ void CZnltermDoc::ResolveBorderPicture(const CString& sessionPath) {
 
 BOOL CZnltermDoc::OnSaveDocument(LPCSTR path) {
     if (m_pRulesEditor) {
-        AfxMessageBox(DocumentText(IDS_RULES_EDITOR_OPEN), MB_OK);
+        TellRulesEditorOpen();
         return FALSE;
     }
     return CDocument::OnSaveDocument(path);
@@ -226,7 +226,7 @@ BOOL CZnltermDoc::OnSaveDocument(LPCSTR path) {
 
 BOOL CZnltermDoc::CanCloseFrame(CFrameWnd* frame) {
     if (m_pRulesEditor) {
-        AfxMessageBox(DocumentText(IDS_RULES_EDITOR_OPEN), MB_OK);
+        TellRulesEditorOpen();
         return FALSE;
     }
     return CDocument::CanCloseFrame(frame);

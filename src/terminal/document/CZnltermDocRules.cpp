@@ -391,6 +391,18 @@ BOOL CZnltermDoc::ReloadRules(LPCSTR file, BOOL* changed) {
     return result;
 }
 
+void CZnltermDoc::TellRulesEditorOpen() {
+    AfxMessageBox(qrt::term::DocumentText(qrt::term::IDS_RULES_EDITOR_OPEN).c_str(), MB_OK);
+    // In place the editor has no way to close (the session's window keeps its own File menu), and after
+    // Escape or a command of the session's it is not even shown there.
+    if (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() && !m_pRulesEditorItem->IsOpenInOwnWindow()) {
+        m_pRulesEditorItem->OpenOwnWindow();
+    } else if (m_hRulesEditorWindow && ::IsWindow(m_hRulesEditorWindow)) {
+        ::ShowWindow(m_hRulesEditorWindow, SW_RESTORE);
+        ::SetForegroundWindow(m_hRulesEditorWindow);
+    }
+}
+
 void CZnltermDoc::CloseRulesEditor() {
     BOOL stillRunning = FALSE;
     if (m_hRulesEditorEnded) {
