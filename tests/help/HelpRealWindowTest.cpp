@@ -159,7 +159,15 @@ public:
     bool Keys(const std::string& window, const std::vector<std::string>& keys) {
         std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "120"};
         args.insert(args.end(), keys.begin(), keys.end());
-        return Xdotool(args);
+        if (Xdotool(args))
+            return true;
+        std::string typed;
+        for (const std::string& key : keys)
+            typed += " " + key;
+        std::fprintf(stderr, "window %s did not become active, or its keys%s were not typed in time\n",
+                     window.c_str(), typed.c_str());
+        ShootScreen("help-keys-" + window);
+        return false;
     }
 
     // Waits for the next request the opener was given: the page and topic must be the ones expected (topic
