@@ -1052,7 +1052,7 @@ QRT_TEST_CHILD(HandsOnKermitFinishWithoutServer) {
             fail("Tools, Kermit, Finish was not found");
         if (!PumpUntil([&] { return script.Done() >= 1; }, 10000))
             fail("Kermit Finish showed no box");
-        else if (std::chrono::steady_clock::now() - chosen > std::chrono::seconds(6))
+        else if (std::chrono::steady_clock::now() - chosen > std::chrono::milliseconds(qrt::test::Scaled(6000)))
             fail("the Kermit Finish box came only after the wait");
         if (!script.AllDone())
             fail("the Kermit Finish box was not there to type into and cancel");

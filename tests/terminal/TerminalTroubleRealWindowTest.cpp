@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -148,7 +149,8 @@ public:
                 if (!m_seen)
                     m_seen = std::chrono::steady_clock::now();
                 if (whenShown && !whenShown() &&
-                    std::chrono::steady_clock::now() - *m_seen < std::chrono::seconds(10))
+                    std::chrono::steady_clock::now() - *m_seen <
+                        std::chrono::milliseconds(qrt::test::Scaled(10000)))
                     return;
                 std::vector<std::string> command{"/usr/bin/xdotool",
                                                  "windowactivate",
@@ -346,8 +348,9 @@ QRT_TEST_CHILD(RealWindowTransfersAfterCancelled) {
                 fail(name + ": its window did not come");
                 break;
             }
-            // Far under the reader's pause bound, yet wide enough for a loaded machine.
-            if (*answer.Seen() - chosen > std::chrono::seconds(5))
+            // Wide enough for a loaded machine, yet under the reader's pause bound (15 s, which does not
+            // scale): a window that waited for it came too late.
+            if (*answer.Seen() - chosen > std::chrono::milliseconds(std::min(qrt::test::Scaled(5000), 12000)))
                 fail(name + ": its window came only after " +
                      std::to_string(
                          std::chrono::duration_cast<std::chrono::milliseconds>(*answer.Seen() - chosen)
