@@ -159,7 +159,15 @@ public:
     bool Keys(const std::string& window, const std::vector<std::string>& keys) {
         std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "120"};
         args.insert(args.end(), keys.begin(), keys.end());
-        return Xdotool(args);
+        if (Xdotool(args))
+            return true;
+        std::string typed;
+        for (const std::string& key : keys)
+            typed += " " + key;
+        std::fprintf(stderr, "window %s did not become active, or its keys%s were not typed in time\n",
+                     window.c_str(), typed.c_str());
+        ShootScreen("help-keys-" + window);
+        return false;
     }
 
     // Waits for the next request the opener was given: the page and topic must be the ones expected (topic
@@ -330,11 +338,17 @@ TEST(HelpRealWindow, TerminalDialogsSheetsAndWizard) {
         const std::string sheet = open("Settings > Terminal...", {"alt+s", "t"}, title);
         ASSERT_FALSE(sheet.empty());
         pages("Terminal Properties", sheet, {{"Terminal", 1500}, {"Keyboard", 20500}});
+        // The VT220, the type after the VT100, has the most pages: Configure... opens them.
         const std::string settings = "^Terminal Settings$";
-        ASSERT_TRUE(desk.Keys(sheet, {"alt+c"})) << "Configure... on the Terminal page";
+        ASSERT_TRUE(desk.Keys(sheet, {"alt+t", "Down", "alt+c"})) << "Configure... for the VT220";
         const std::string configure = desk.WaitWindow(settings);
         ASSERT_FALSE(configure.empty()) << "Configure... opened no Terminal Settings";
-        pages("Terminal Settings", configure, {{"Display", 1800}, {"Answer Back", 2001}, {"Printing", 2004}});
+        pages("Terminal Settings", configure,
+              {{"Display", 1800},
+               {"Answer Back", 2001},
+               {"DEC Multinational / National Mode", 2002},
+               {"Printing", 2004},
+               {"Advanced", 2127}});
         close("Terminal Settings", configure, settings);
         close("Terminal Properties", sheet, title);
     }
