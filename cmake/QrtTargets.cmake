@@ -68,8 +68,8 @@ endfunction()
 # qrt_test(name SOURCES ... LINKS ...): one GoogleTest executable, registered with CTest case by case.
 # The shared test main gives every test process its own QRT_HOME and runs Qt headless. SERIAL: the
 # cases run while no other test does (real X input typed at another program cannot be waited on).
-# Tests that drive real windows (they link qrtrealwindow) each take a desktop of CTest's resource
-# "desktops" (scripts/test offers one a job), so that no two desktops share a core.
+# Tests that drive real windows (they link qrtrealwindow) take turns: each may share the machine with
+# other tests, never with another desktop of its kind.
 function(qrt_test name)
     if(NOT QRT_BUILD_TESTS)
         return()
@@ -98,10 +98,10 @@ function(qrt_test name)
     if(ARG_SERIAL)
         list(APPEND properties RUN_SERIAL TRUE)
     elseif("qrtrealwindow" IN_LIST ARG_LINKS)
-        # The longest tests of the run, and bounded by the desktops: they start first, the longest of
-        # them first (CTest runs the costliest first while it has no timings of its own yet), so that the
-        # other tests run beside them rather than after them.
-        list(APPEND properties RESOURCE_GROUPS desktops:1 COST ${cost})
+        # Taking turns, they make the longest chain of the run: they start first, the longest of them
+        # first (CTest runs the costliest first while it has no timings of its own yet), so that the other
+        # tests run beside the chain rather than after it.
+        list(APPEND properties RESOURCE_LOCK qrtrealwindow COST ${cost})
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

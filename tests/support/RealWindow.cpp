@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include <QApplication>
@@ -65,6 +66,26 @@ bool Xdo(const std::vector<std::string>& args) {
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+// A window the manager framed but did not make active: its rules against windows that take the focus
+// may pass over one that comes up late on a busy machine, and a person would then click it. It is asked
+// for after a while, and again now and then, while something waits for it.
+void ActivatePassedOver(QWidget* window) {
+    static std::map<WId, std::chrono::steady_clock::time_point> waiting;
+    const auto now = std::chrono::steady_clock::now();
+    const auto [entry, first] = waiting.emplace(window->winId(), now);
+    if (first || now - entry->second < std::chrono::milliseconds(Scaled(1500)))
+        return;
+    entry->second = now;
+    const std::string id = std::to_string(window->winId());
+    Step("the window \"" + window->windowTitle().toStdString() + "\" was not made active: activating it");
+    if (FILE* request = popen(("/usr/bin/xdotool windowactivate " + id + " 2>/dev/null").c_str(), "r"))
+        pclose(request);
+}
+
+} // namespace
+
 bool ShownByWindowManager(QWidget* window) {
     if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed() ||
         window->frameGeometry() == window->geometry())
@@ -77,7 +98,10 @@ bool ShownByWindowManager(QWidget* window) {
             active = line;
         pclose(query);
     }
-    return std::strtoull(active.c_str(), nullptr, 10) == window->winId();
+    if (std::strtoull(active.c_str(), nullptr, 10) == window->winId())
+        return true;
+    ActivatePassedOver(window);
+    return false;
 }
 
 bool WaitUntilShown(QWidget* window, unsigned timeoutMs) {

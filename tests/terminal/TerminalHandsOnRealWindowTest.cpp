@@ -1088,7 +1088,16 @@ QRT_TEST_CHILD(HandsOnKermitFinishAfterGet) {
             fail("Tools, Kermit, Get File(s) was not found");
         if (!script.AllDone())
             fail("the Get Files box did not come for Finish");
-        // Typed at once, while the server is ended.
+        // Typed as soon as the host's shell is back: what reaches the host's Kermit before it
+        // has given the terminal back is the host's to drop, not the session's.
+        if (!PumpUntil(
+                [&] {
+                    const std::string screen = ScreenText(t.terminal->TeData());
+                    const std::size_t done = screen.find("server done");
+                    return done != std::string::npos && screen.find('#', done) != std::string::npos;
+                },
+                20000))
+            fail("the host's Kermit did not leave its server mode after Finish:\n" + ScreenText(t.terminal->TeData()));
         Xdo({"type", "--delay", "20", "echo FINISHED-$((6*7))\n"});
     }
     // The shell may read the line before the server has given the terminal's echo back: its answer is
