@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -95,6 +96,37 @@ static void ReportLastSteps(int pid, int timeoutMs) {
         std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
+// The processes whose parent is pid.
+static std::vector<int> ChildrenOf(int pid) {
+    std::vector<int> children;
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (int child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// Where a child that ran out of time and the programs it started stand, thread by thread: the steps say
+// what it waited for, the stacks what held it.
+static void ReportStacks(int pid) {
+    if (access("/usr/bin/gdb", X_OK) != 0)
+        return;
+    std::vector<int> processes{pid};
+    for (std::size_t i = 0; i < processes.size() && processes.size() < 16; ++i)
+        for (int child : ChildrenOf(processes[i]))
+            processes.push_back(child);
+    for (int process : processes) {
+        std::ifstream file("/proc/" + std::to_string(process) + "/comm");
+        std::string name;
+        std::getline(file, name);
+        std::fprintf(stderr, "  stacks of %d (%s):\n", process, name.c_str());
+        std::fflush(stderr);
+        const std::string command = "timeout 60 /usr/bin/gdb -nx -batch -p " + std::to_string(process) +
+                                    " -ex 'thread apply all bt 24' 2>/dev/null | grep -E '^(Thread|#)' >&2";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "    (gdb could not read them)\n");
+    }
+}
+
 int StartChild(const std::string& name, const std::vector<std::string>& args) {
     std::string self = SelfPath();
     std::vector<std::string> argv{self, "--qrt-child=" + name};
@@ -120,6 +152,7 @@ int WaitChild(int pid, int timeoutMs) {
             return -1;
         if (std::chrono::steady_clock::now() > deadline) {
             ReportLastSteps(pid, timeoutMs);
+            ReportStacks(pid);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;
