@@ -14,10 +14,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -252,6 +254,17 @@ bool Walker::Xdo(const std::vector<std::string>& args) {
 
 bool Walker::Click(QPoint global, int button, int count) {
     m_stepping = true;
+    // A second click of the button on the same spot within the double-click time is a double click to
+    // the program (a right one opens no context menu); a person's separate clicks are further apart.
+    static const auto [interval, distance] = OnUi([] {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        return std::make_pair(std::chrono::milliseconds(hints->mouseDoubleClickInterval() + 50),
+                              hints->mouseDoubleClickDistance());
+    });
+    if (count == 1 && button == m_lastClick.button && (global - m_lastClick.at).manhattanLength() <= distance)
+        while (Clock::now() < m_lastClick.time + interval)
+            Pause(20);
+    m_lastClick = {global, button, Clock::now()};
     // No --sync: it waits for ever when the pointer is grabbed (a popup menu open); the server takes the
     // move and the click in order anyway.
     std::vector<std::string> args{"mousemove", std::to_string(global.x()), std::to_string(global.y()),
@@ -529,7 +542,17 @@ bool Walker::Choose(const std::string& path) {
         QWidget* popup = QApplication::activePopupWidget();
         return popup && (!menu || reinterpret_cast<quintptr>(popup) == menu);
     };
-    // A click while the window is still being laid out again (after full screen) may miss: tried again.
+    // A window back from full screen is framed again by the window manager a while later, and until then
+    // the bar is not where the program thinks it is: a person clicks once it stands still.
+    if (parts[0] != "Context")
+        WaitFor(
+            [&] {
+                QMenuBar* bar = m_bar ? m_bar() : nullptr;
+                QWidget* window = bar ? bar->window() : nullptr;
+                return !window || window->isFullScreen() || window->frameGeometry() != window->geometry();
+            },
+            2000);
+    // A click while the window is still being laid out again may miss: tried again.
     bool open = false;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         Click(parts[0] == "Context" ? OnUi(m_contextAt) : OnUi([&] {

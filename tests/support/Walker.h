@@ -220,6 +220,11 @@ private:
     int m_shotCount = 0;
     unsigned m_answerMs = 2000;
     std::atomic<bool> m_stepping{false}; // set by the first item chosen or pressed
+    struct {
+        QPoint at;
+        int button = 0;
+        std::chrono::steady_clock::time_point time;
+    } m_lastClick; // the walk's own thread only
     FILE* m_log = nullptr;
 };
 
