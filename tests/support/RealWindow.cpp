@@ -237,6 +237,14 @@ WindowManager::WindowManager(const std::string& display) : m_log(TestHome() + "/
 }
 
 WindowManager::~WindowManager() {
+    int status = 0;
+    if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        // Without it no new window was framed or made active: say so beside the test's failures.
+        std::fprintf(stderr, "the window manager ended during the test (%s %d); its log:\n%s\n",
+                     WIFSIGNALED(status) ? "signal" : "exit status",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), Log().c_str());
+        m_pid = -1;
+    }
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);

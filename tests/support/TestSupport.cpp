@@ -105,6 +105,17 @@ static std::vector<int> ChildrenOf(int pid) {
     return children;
 }
 
+// "pid name (state)", as /proc tells: R running, S waiting, Z ended but not yet waited for.
+static std::string ProcessState(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size())
+        return std::to_string(pid) + " (gone)";
+    return std::to_string(pid) + " " + stat.substr(open + 1, close - open - 1) + " (" + stat[close + 2] + ")";
+}
+
 // Where a child that ran out of time and the programs it started stand, thread by thread: the steps say
 // what it waited for, the stacks what held it.
 static void ReportStacks(int pid) {
@@ -114,11 +125,14 @@ static void ReportStacks(int pid) {
     for (std::size_t i = 0; i < processes.size() && processes.size() < 16; ++i)
         for (int child : ChildrenOf(processes[i]))
             processes.push_back(child);
+    // The test's own helpers (its display server, its window manager): one that ended is the cause.
+    std::string helpers;
+    for (int helper : ChildrenOf(getpid()))
+        if (helper != pid)
+            helpers += " " + ProcessState(helper);
+    std::fprintf(stderr, "  the test's other processes:%s\n", helpers.empty() ? " none" : helpers.c_str());
     for (int process : processes) {
-        std::ifstream file("/proc/" + std::to_string(process) + "/comm");
-        std::string name;
-        std::getline(file, name);
-        std::fprintf(stderr, "  stacks of %d (%s):\n", process, name.c_str());
+        std::fprintf(stderr, "  stacks of %s:\n", ProcessState(process).c_str());
         std::fflush(stderr);
         const std::string command = "timeout 60 /usr/bin/gdb -nx -batch -p " + std::to_string(process) +
                                     " -ex 'thread apply all bt 24' 2>/dev/null | grep -E '^(Thread|#)' >&2";
