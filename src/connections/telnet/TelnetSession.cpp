@@ -1,6 +1,7 @@
 // Telnet negotiation, receive filters and output escaping of one connection.
 #include "connections/telnet/TelnetSession.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace telnet;
@@ -326,48 +327,43 @@ LinkStatus CTelnetSession::Write(const BYTE* data, size_t length, size_t& consum
             return true;
         return !binary && data[k] == CR && (k + 1 == length || data[k + 1] != LF);
     };
-    // Bytes already on the wire count as consumed even when a later send fails, so the caller never
-    // sends them twice.
-    auto stopped = [&](LinkStatus s) { return consumed > 0 ? LinkStatus::Ok : s; };
-
-    size_t i = 0;
-    while (i < length) {
-        size_t end = i;
-        while (end < length && !needsEscape(end))
-            ++end;
-        while (i < end) {
-            size_t taken = 0;
-            status = m_link.Send(data + i, end - i, taken);
-            if (status == LinkStatus::Ok && taken == 0)
-                status = LinkStatus::Retry;
-            if (status != LinkStatus::Ok)
-                return stopped(status);
-            i += taken;
-            consumed = i;
+    // The block goes to the link whole, escapes and all: a peer that takes a packet by its length (a
+    // Kermit server told to finish) and then leaves must find the packet's CR in the same read, not
+    // leave it to the shell that reads next.
+    std::vector<BYTE> wire;
+    std::vector<size_t> seconds; // where each escape's second byte stands in `wire`, in order
+    wire.reserve(length + length / 8 + 2);
+    for (size_t k = 0; k < length; ++k) {
+        wire.push_back(data[k]);
+        if (needsEscape(k)) {
+            seconds.push_back(wire.size());
+            wire.push_back(data[k] == IAC ? IAC : 0);
         }
-        if (i == length)
-            break;
-        const BYTE pair[2] = {data[i], static_cast<BYTE>(data[i] == IAC ? IAC : 0)};
+    }
+    size_t sent = 0;
+    while (sent < wire.size()) {
         size_t taken = 0;
-        status = m_link.Send(pair, 2, taken);
+        status = m_link.Send(wire.data() + sent, wire.size() - sent, taken);
         if (status == LinkStatus::Ok && taken == 0)
             status = LinkStatus::Retry;
         if (status != LinkStatus::Ok)
-            return stopped(status);
-        consumed = ++i;
-        if (taken == 1) {
-            // The pair must stay whole on the wire: its second byte goes before anything else, also
-            // before answers the reader queued meanwhile.
-            {
-                std::lock_guard state(m_stateGuard);
-                m_pending.insert(m_pending.begin(), pair[1]);
-            }
-            if (Flush() != LinkStatus::Ok)
-                return LinkStatus::Ok;
-        }
-        // Answers the reader could not send while this write held the link.
-        if (Flush() != LinkStatus::Ok)
-            return LinkStatus::Ok;
+            break;
+        sent += taken;
     }
+    if (sent < wire.size() && std::binary_search(seconds.begin(), seconds.end(), sent)) {
+        // A pair must stay whole on the wire: its second byte goes before anything else, also before
+        // answers the reader queued meanwhile.
+        std::lock_guard state(m_stateGuard);
+        m_pending.insert(m_pending.begin(), wire[sent]);
+        ++sent;
+    }
+    // Bytes already on the wire count as consumed even when the link stopped taking, so the caller
+    // never sends them twice.
+    consumed =
+        sent - static_cast<size_t>(std::lower_bound(seconds.begin(), seconds.end(), sent) - seconds.begin());
+    if (consumed == 0)
+        return status;
+    // Answers the reader could not send while this write held the link.
+    Flush();
     return LinkStatus::Ok;
 }

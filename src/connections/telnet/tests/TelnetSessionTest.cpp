@@ -25,9 +25,11 @@ public:
         taken = std::min({length, chunk, budget});
         budget -= taken;
         wire.insert(wire.end(), data, data + taken);
+        ++sends;
         return LinkStatus::Ok;
     }
     Bytes wire;
+    int sends = 0;
     size_t chunk = SIZE_MAX;
     size_t budget = SIZE_MAX;
     LinkStatus refusal = LinkStatus::Retry;
@@ -310,6 +312,24 @@ TEST(TelnetSession, WriteEscapesWhateverTheLinkTakesAtOnce) {
             EXPECT_EQ(Written(c, link, &consumed), c.wire);
             EXPECT_EQ(consumed, c.data.size());
         }
+    }
+}
+
+// A Kermit server reads a packet by its length and may leave at once: the CR that ends the packet
+// (CR NUL in text) must reach it in the same segment, or the host's shell reads it next.
+TEST(TelnetSession, WriteHandsTheLinkTheWholeBlockAtOnce) {
+    for (const bool binary : {false, true}) {
+        MemoryLink link;
+        CTelnetSession session(link);
+        session.Start(binary, "vt100");
+        link.wire.clear();
+        link.sends = 0;
+        const Bytes packet = Text("\x01$ GF4\r");
+        size_t consumed = 0;
+        ASSERT_EQ(session.Write(packet.data(), packet.size(), consumed), LinkStatus::Ok);
+        EXPECT_EQ(consumed, packet.size());
+        EXPECT_EQ(link.sends, 1) << (binary ? "binary" : "text");
+        EXPECT_EQ(link.wire, binary ? packet : Cat({packet, B({0})}));
     }
 }
 
