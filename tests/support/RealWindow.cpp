@@ -84,20 +84,54 @@ void ActivatePassedOver(QWidget* window) {
         pclose(request);
 }
 
+// The first line a command prints, without its end.
+std::string FirstLine(const std::string& command) {
+    std::string line;
+    if (FILE* query = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char text[256] = {};
+        if (fgets(text, sizeof text, query))
+            line = text;
+        pclose(query);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+// One value of xwininfo's report ("  Absolute upper-left X:  122"), or -1.
+int WindowInfoValue(const std::string& report, const std::string& name) {
+    const std::size_t at = report.find(name + ":");
+    return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + name.size() + 1);
+}
+
 } // namespace
+
+bool FramedByWindowManager(QWidget* window) {
+    if (window->frameGeometry() != window->geometry())
+        return true;
+    // Qt takes in a frame's size only with a later move of the window, which may never come: X says
+    // whether the manager took the window and where it stands now.
+    const std::string id = std::to_string(window->winId());
+    if (FirstLine("/usr/bin/xprop -id " + id + " _NET_FRAME_EXTENTS").find(" = ") == std::string::npos)
+        return false;
+    std::string report;
+    if (FILE* query = popen(("/usr/bin/xwininfo -id " + id + " 2>/dev/null").c_str(), "r")) {
+        char text[256];
+        while (fgets(text, sizeof text, query))
+            report += text;
+        pclose(query);
+    }
+    const QPoint standing(WindowInfoValue(report, "Absolute upper-left X"),
+                          WindowInfoValue(report, "Absolute upper-left Y"));
+    return standing == window->geometry().topLeft();
+}
 
 bool ShownByWindowManager(QWidget* window) {
     if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed() ||
-        window->frameGeometry() == window->geometry())
+        !FramedByWindowManager(window))
         return false;
     // The manager's own record of the window it made active.
-    std::string active;
-    if (FILE* query = popen("/usr/bin/xdotool getactivewindow 2>/dev/null", "r")) {
-        char line[64] = {};
-        if (fgets(line, sizeof line, query))
-            active = line;
-        pclose(query);
-    }
+    const std::string active = FirstLine("/usr/bin/xdotool getactivewindow");
     if (std::strtoull(active.c_str(), nullptr, 10) == window->winId())
         return true;
     ActivatePassedOver(window);

@@ -31,6 +31,8 @@ bool Xdo(const std::vector<std::string>& args);
 // made its active window. The toolkit may call a window active before that (a program that activates
 // its window is granted it at once), and a click or key sent meanwhile reaches nothing.
 bool ShownByWindowManager(QWidget* window);
+// Whether the window manager has framed the top-level window where this process thinks it stands.
+bool FramedByWindowManager(QWidget* window);
 // Answers this process's events until the window is shown so or the time is out; whether it is.
 bool WaitUntilShown(QWidget* window, unsigned timeoutMs = 15000);
 bool ClickAt(QPoint global);

@@ -549,7 +549,7 @@ bool Walker::Choose(const std::string& path) {
             [&] {
                 QMenuBar* bar = m_bar ? m_bar() : nullptr;
                 QWidget* window = bar ? bar->window() : nullptr;
-                return !window || window->isFullScreen() || window->frameGeometry() != window->geometry();
+                return !window || window->isFullScreen() || FramedByWindowManager(window);
             },
             2000);
     // A click while the window is still being laid out again may miss: tried again.
