@@ -80,22 +80,13 @@ void ActivatePassedOver(QWidget* window) {
     entry->second = now;
     const std::string id = std::to_string(window->winId());
     Step("the window \"" + window->windowTitle().toStdString() + "\" was not made active: activating it");
-    if (FILE* request = popen(("/usr/bin/xdotool windowactivate " + id + " 2>/dev/null").c_str(), "r"))
-        pclose(request);
+    Shell("/usr/bin/xdotool windowactivate " + id + " 2>/dev/null");
 }
 
-// The first line a command prints, without its end.
+// The first line an X tool prints, without its end.
 std::string FirstLine(const std::string& command) {
-    std::string line;
-    if (FILE* query = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char text[256] = {};
-        if (fgets(text, sizeof text, query))
-            line = text;
-        pclose(query);
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    return line;
+    const std::string output = Shell(command + " 2>/dev/null");
+    return output.substr(0, output.find_first_of("\r\n"));
 }
 
 // One value of xwininfo's report ("  Absolute upper-left X:  122"), or -1.
@@ -114,13 +105,7 @@ bool FramedByWindowManager(QWidget* window) {
     const std::string id = std::to_string(window->winId());
     if (FirstLine("/usr/bin/xprop -id " + id + " _NET_FRAME_EXTENTS").find(" = ") == std::string::npos)
         return false;
-    std::string report;
-    if (FILE* query = popen(("/usr/bin/xwininfo -id " + id + " 2>/dev/null").c_str(), "r")) {
-        char text[256];
-        while (fgets(text, sizeof text, query))
-            report += text;
-        pclose(query);
-    }
+    const std::string report = Shell("/usr/bin/xwininfo -id " + id + " 2>/dev/null");
     const QPoint standing(WindowInfoValue(report, "Absolute upper-left X"),
                           WindowInfoValue(report, "Absolute upper-left Y"));
     return standing == window->geometry().topLeft();

@@ -119,18 +119,18 @@ static std::string ProcessState(int pid) {
 // Where a child that ran out of time and the programs it started stand, thread by thread: the steps say
 // what it waited for, the stacks what held it.
 static void ReportStacks(int pid) {
-    if (access("/usr/bin/gdb", X_OK) != 0)
-        return;
-    std::vector<int> processes{pid};
-    for (std::size_t i = 0; i < processes.size() && processes.size() < 16; ++i)
-        for (int child : ChildrenOf(processes[i]))
-            processes.push_back(child);
     // The test's own helpers (its display server, its window manager): one that ended is the cause.
     std::string helpers;
     for (int helper : ChildrenOf(getpid()))
         if (helper != pid)
             helpers += " " + ProcessState(helper);
     std::fprintf(stderr, "  the test's other processes:%s\n", helpers.empty() ? " none" : helpers.c_str());
+    if (access("/usr/bin/gdb", X_OK) != 0)
+        return;
+    std::vector<int> processes{pid};
+    for (std::size_t i = 0; i < processes.size() && processes.size() < 16; ++i)
+        for (int child : ChildrenOf(processes[i]))
+            processes.push_back(child);
     for (int process : processes) {
         std::fprintf(stderr, "  stacks of %s:\n", ProcessState(process).c_str());
         std::fflush(stderr);
