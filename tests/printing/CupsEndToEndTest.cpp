@@ -19,6 +19,7 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -99,32 +100,49 @@ std::string Settings() {
     return std::getenv("QRT_HOME");
 }
 
-// The backend refuses settings below a folder that others may write, /tmp among them, where the tests'
-// homes lie: the tests of this program keep their settings (the registry they share with the backend)
-// in a folder of the build instead, from before anything opens the registry, and remove it at the end.
+// The backend refuses settings below a folder that others may write: /tmp, where the tests' homes lie
+// and where a checkout may lie too. These tests keep their settings (the registry they share with the
+// backend) below the running user's own home folder instead, taken from the password database because
+// $HOME is the test's home: a folder the rule trusts wherever the project is checked out. It is made
+// before anything opens the registry, and removed at exit by the process that made it.
+class TrustedSettingsFolder {
+public:
+    TrustedSettingsFolder() {
+        const passwd* user = ::getpwuid(::geteuid());
+        std::string folder = user && user->pw_dir ? user->pw_dir : "";
+        while (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        for (const char* leaf : {"/.cache", "/quorbis-tests"}) {
+            folder += leaf;
+            ::mkdir(folder.c_str(), 0700); // an existing folder keeps its mode
+        }
+        folder += "/settings-XXXXXX";
+        if (!::mkdtemp(folder.data())) {
+            std::perror(("cannot make the test settings folder " + folder).c_str());
+            std::_Exit(2);
+        }
+        m_path = folder;
+        const std::string home = m_path + "/quorbis";
+        ::mkdir(home.c_str(), 0700);
+        ::setenv("QRT_HOME", home.c_str(), 1);
+    }
+    ~TrustedSettingsFolder() {
+        if (::getpid() != m_owner)
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    const pid_t m_owner = ::getpid();
+};
+const TrustedSettingsFolder g_settings;
+
 std::string SettingsBase() {
-    static const std::string base = [] {
-        char self[4096] = {};
-        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string folder = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("/tmp/x");
-        folder = folder.substr(0, folder.find_last_of('/'));
-        folder = folder.substr(0, folder.find_last_of('/')) + "/test-settings/" + std::to_string(::getpid());
-        std::filesystem::create_directories(folder);
-        ::chmod(folder.c_str(), 0700);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(SettingsBase(), ignored);
-        });
-        return folder;
-    }();
-    return base;
+    return g_settings.Path();
 }
-const bool g_settingsOutsideTmp = [] {
-    const std::string home = SettingsBase() + "/quorbis";
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("QRT_HOME", home.c_str(), 1);
-    return true;
-}();
 
 // A port of the monitor in this test's registry, which the backend shares.
 void MakePort(const std::string& port, const std::string& queue) {
