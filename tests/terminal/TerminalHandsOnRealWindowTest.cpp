@@ -138,6 +138,9 @@ public:
     bool TypingReachesHost(const std::string& word) { return TypingReaches(host, word); }
     static bool TypingReaches(LoopbackHost& to, const std::string& word) {
         to.Clear();
+        // As a person does, type once a window has the keyboard again: right after a box closes, the
+        // window manager may not yet have given it back, and X drops keys that no window has.
+        PumpUntil([] { return QApplication::activeWindow() && !QApplication::activeModalWidget(); }, 5000);
         Xdo({"type", "--delay", "30", word});
         if (PumpUntil([&] { return to.Data().find(word) != std::string::npos; }, 5000))
             return true;
