@@ -240,7 +240,15 @@ void CTeFontPropertyPage::OnFaceChosen() {
     }
     for (const TeFontDescription& style : m_Styles)
         styles->AddString(style.GetStyle().c_str());
+    // The style in use when the new face has it, else the face's own (its regular style); the sorted
+    // list's first entry would often be a bold or italic one.
     int index = styles->FindStringExact(-1, m_Working.GetStyle().c_str());
+    if (index < 0)
+        for (const TeFontDescription& record : m_Faces)
+            if (record.GetFaceName() == face) {
+                index = styles->FindStringExact(-1, record.GetStyle().c_str());
+                break;
+            }
     if (index < 0 && styles->GetCount() > 0)
         index = 0;
     styles->SetCurSel(index);

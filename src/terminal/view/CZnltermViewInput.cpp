@@ -191,7 +191,7 @@ void CZnltermView::OnTimer(UINT_PTR id) {
         StopButtonClick(button);
         if (data && data->m_pThinClient)
             break; // a thin client tells its clicks itself
-        if (IsMouseReported(button))
+        if (IsMouseReported(button) && !m_Buttons[button].hotSpotClick)
             ReportMouseEvent(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags);
         else
             CarryOut(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags, 0);
@@ -280,8 +280,13 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
     else
         m_nLastMouseFlags = flags;
     m_bTyping = FALSE;
-    // A host that asked for mouse reports gets the events of its buttons first.
-    if (x != kNoPosition && ReportMouseEvent(code, x, y, flags)) {
+    // A host that asked for mouse reports gets the events of its buttons first; moves with a button held
+    // are the selection's, and a click on a hot spot stays the view's.
+    const bool heldMove = code == kMouseLeftMove || code == kMouseLeftMove - 3 || code == kMouseLeftMove - 6;
+    const BOOL hotSpotRelease = IsHotSpotRelease(code, x, y);
+    if (code < 0 && code != kMouseMove && (-code - 1) % 3 == 2)
+        m_Buttons[(-code - 1) / 3].hotSpotClick = hotSpotRelease;
+    if (x != kNoPosition && !heldMove && !hotSpotRelease && ReportMouseEvent(code, x, y, flags)) {
         if (code < 0 && code != kMouseMove && (-code - 1) % 3 == 2)
             m_Buttons[(-code - 1) / 3].state = 0; // the release ends the press the host took
         return;
@@ -310,6 +315,11 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
             if (state.state >= 1 && state.state <= 3)
                 CarryOut(button * 3 + 2, x, y, flags, state.state);
         } else {
+            if (state.hotSpotClick && state.state == 0) {
+                // The host took the press: the click is where the button came up, on the hot spot.
+                state.downCell = cell;
+                state.downPoint = POINT{x, y};
+            }
             if (state.state > 1) {
                 state.state = 4;
                 CarryOut(button * 3 + 2, x, y, flags, 4);
@@ -330,7 +340,7 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
             if (CTeData* data = GetTeData(); data && data->m_bMouseMappingOn) {
                 if (data->m_pThinClient)
                     return; // a thin client tells its clicks itself
-                if (IsMouseReported(button))
+                if (IsMouseReported(button) && !state.hotSpotClick)
                     ReportMouseEvent(button * 3, kNoPosition, kNoPosition, flags);
                 else
                     CarryOut(button * 3, kNoPosition, kNoPosition, flags, 0);
@@ -347,6 +357,15 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
         m_Buttons[button].doubleClicked = TRUE;
     }
     CarryOut(code, x, y, flags, 0);
+}
+
+BOOL CZnltermView::IsHotSpotRelease(int code, int x, int y) {
+    CTeData* data = GetTeData();
+    if (code != kMouseLeftUp || x == kNoPosition || !data || data->m_MouseMappings[0].m_nMappingKind != 1)
+        return FALSE;
+    const POINT at{x, y};
+    UpdateHotSpotCursor(&at);
+    return m_bOverClickableURL;
 }
 
 void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {

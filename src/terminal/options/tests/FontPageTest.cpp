@@ -70,5 +70,24 @@ TEST_F(OptionsTest, TypedFaceAndSizeAreTakenWhenTheyNameAnEntry) {
     EXPECT_EQ(height, 17 * perInch / 72);
 }
 
+// A face that lacks the style in use is shown in its own style, not in the first of its sorted styles.
+TEST_F(OptionsTest, AFaceWithoutTheStyleInUseTakesItsOwnStyle) {
+    CTeData* data = m_document.GetTeData();
+    data->m_TerminalFont.SetFaceName("DejaVu Sans");
+    data->m_TerminalFont.SetStyle("ExtraLight"); // DejaVu Sans Mono has no such style
+    CString style;
+    CString first;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Font"), [&](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_FONT_ALL, 1);
+        ASSERT_TRUE(w.SelectText(IDC_FONT_FACE, "DejaVu Sans Mono"));
+        style = w.GetText(IDC_FONT_STYLE);
+        first = w.ItemText(IDC_FONT_STYLE, 0);
+        w.Press(IDCANCEL);
+    });
+    EXPECT_FALSE(ConfigureFont(&m_document, nullptr, FALSE));
+    EXPECT_EQ(first, "Bold") << "the sorted list starts with a bold style";
+    EXPECT_EQ(style, "Regular");
+}
+
 } // namespace
 } // namespace qrt::term::options::testing

@@ -19,6 +19,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CPrintInfo.h"
@@ -967,3 +968,48 @@ TEST_F(ViewTest, UserLevelBitOneTakesAwayTheClipboardAndTheMail) {
     WriteProfileString("MAIL", "MAPI", nullptr);
     m_document->CloseConnection(TRUE);
 }
+
+namespace {
+
+// A blanked screen is one colour, of the kind the session's attribute colours name.
+TEST_F(ViewTest, ABlankedScreenTakesTheColourKindOfTheAttributeColours) {
+    CTeData* data = m_document->GetTeData();
+    CAttributeMap* colours = data->GetAttributeColours();
+    const CAttributeMap kept = *colours;
+    const auto cellColour = [&] {
+        CDC dc;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.CreateBitmap(200, 100, 1, 32, nullptr));
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, 200, 100, RGB(1, 2, 3));
+        m_view->PaintCells(&dc, data, 0, 2, 0, 2);
+        const RECT cell = m_view->CellRectToPixels(0, 0, 1, 1);
+        const COLORREF colour = dc.GetPixel(cell.left + 1, cell.top + 1);
+        dc.SelectObject(old);
+        return colour;
+    };
+    HostSends("\x1b[2J\x1b[H");
+    data->m_dwConnection = 1; // no greying of a disconnected screen
+    const COLORREF background = cellColour();
+    data->SetDisplayMode(1);
+    struct Case {
+        int kind;
+        COLORREF expected;
+    };
+    const Case cases[] = {{COLOUR_STYLE_APPLICATION, background},
+                          {COLOUR_STYLE_3D_OBJECTS, GetSysColor(COLOR_HIGHLIGHT)},
+                          {COLOUR_STYLE_CUSTOM, RGB(10, 120, 30)},
+                          {COLOUR_STYLE_WINDOW, GetSysColor(COLOR_WINDOW)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        colours->BackgroundStyle = c.kind;
+        colours->BackgroundColour = RGB(10, 120, 30);
+        EXPECT_EQ(cellColour(), c.expected);
+    }
+    data->SetDisplayMode(0);
+    *colours = kept;
+    data->m_dwConnection = 0;
+}
+
+} // namespace
