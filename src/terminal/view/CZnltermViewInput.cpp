@@ -261,8 +261,9 @@ void CZnltermView::OnMouseMove(UINT flags, POINT point) {
     ShowCellProperties(&point);
     DispatchMouse(kMouseMove, point.x, point.y, flags);
     static const UINT kButtonFlags[3] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+    // A button the host has asked to hear of is the host's: it drags nothing here.
     for (int button = 0; button < 3; ++button) {
-        if ((flags & kButtonFlags[button]) && m_Buttons[button].state != 0)
+        if ((flags & kButtonFlags[button]) && m_Buttons[button].state != 0 && !IsMouseReported(button))
             DispatchMouse(kMouseLeftMove - 3 * button, point.x, point.y, flags);
     }
 }

@@ -1012,4 +1012,24 @@ TEST_F(ViewTest, ABlankedScreenTakesTheColourKindOfTheAttributeColours) {
     data->m_dwConnection = 0;
 }
 
+// A button the host hears of drags nothing on the screen: the host has its release, so a selection
+// begun there would never end.
+TEST_F(ViewTest, AButtonTheHostHearsOfMarksNothing) {
+    HostSends("\x1b[2J\x1b[Hdrag across these words");
+    CTeData* data = m_document->GetTeData();
+    const POINT from = CellCentre(m_view, 0, 0);
+    const POINT to = CellCentre(m_view, 12, 0);
+    for (const int mask : {1, 0}) {
+        SCOPED_TRACE(mask);
+        data->m_nMouseMessaging[CTeData::MouseButtons] = mask;
+        m_view->DispatchMouse(CZnltermView::kMouseLeftDown, from.x, from.y, MK_LBUTTON);
+        m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        m_view->DispatchMouse(CZnltermView::kMouseLeftUp, to.x, to.y, 0);
+        EXPECT_EQ(m_view->HasSelection() != FALSE, mask == 0);
+        m_view->SendMessage(WM_TIMER, CZnltermView::kLeftClickTimer, 0);
+        m_view->CancelSelection();
+    }
+    data->m_nMouseMessaging[CTeData::MouseButtons] = 0;
+}
+
 } // namespace
