@@ -429,6 +429,10 @@ protected:
     afx_msg void OnLButtonDblClk(UINT flags, POINT point);
     afx_msg void OnRButtonDown(UINT flags, POINT point);
     afx_msg void OnRButtonUp(UINT flags, POINT point);
+    afx_msg void OnRButtonDblClk(UINT flags, POINT point);
+    afx_msg void OnMButtonDown(UINT flags, POINT point);
+    afx_msg void OnMButtonUp(UINT flags, POINT point);
+    afx_msg void OnMButtonDblClk(UINT flags, POINT point);
     afx_msg void OnMouseMove(UINT flags, POINT point);
     afx_msg LRESULT OnSetCursorMessage(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnReadThread(WPARAM wParam, LPARAM lParam);

@@ -20,6 +20,9 @@ namespace {
 
 constexpr UINT kKeyRepeating = 0x4000; // previous-state bit of the key data's high word
 constexpr int kNoPosition = -999;
+// Double-click codes of the dispatcher (the left one's handler passes 1).
+constexpr int kMiddleDoubleClick = 4;
+constexpr int kRightDoubleClick = 7;
 
 } // namespace
 
@@ -255,6 +258,22 @@ void CZnltermView::OnRButtonDown(UINT flags, POINT point) {
 
 void CZnltermView::OnRButtonUp(UINT flags, POINT point) {
     DispatchMouse(kMouseRightUp, point.x, point.y, flags);
+}
+
+void CZnltermView::OnRButtonDblClk(UINT flags, POINT point) {
+    DispatchMouse(kRightDoubleClick, point.x, point.y, flags);
+}
+
+void CZnltermView::OnMButtonDown(UINT flags, POINT point) {
+    DispatchMouse(kMouseMiddleDown, point.x, point.y, flags);
+}
+
+void CZnltermView::OnMButtonUp(UINT flags, POINT point) {
+    DispatchMouse(kMouseMiddleUp, point.x, point.y, flags);
+}
+
+void CZnltermView::OnMButtonDblClk(UINT flags, POINT point) {
+    DispatchMouse(kMiddleDoubleClick, point.x, point.y, flags);
 }
 
 void CZnltermView::OnMouseMove(UINT flags, POINT point) {

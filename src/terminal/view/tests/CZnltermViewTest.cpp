@@ -1032,4 +1032,49 @@ TEST_F(ViewTest, AButtonTheHostHearsOfMarksNothing) {
     data->m_nMouseMessaging[CTeData::MouseButtons] = 0;
 }
 
+// The middle button and the right button's double click reach the mouse mappings and the host's reports
+// as the left button's do.
+TEST_F(ViewTest, MiddleButtonAndRightDoubleClickReachTheirMappings) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    CTeData* data = m_document->GetTeData();
+    data->m_bMouseMappingOn = TRUE; // single clicks act at once
+    const struct {
+        int code;
+        const char* sequence;
+    } mappings[] = {{3, "mid\\r"}, {4, "mdbl\\r"}, {6, "r\\r"}, {7, "rdbl\\r"}};
+    for (const auto& mapping : mappings) {
+        data->m_MouseMappings[static_cast<std::size_t>(mapping.code)].m_nMappingKind = 2;
+        data->m_MouseMappings[static_cast<std::size_t>(mapping.code)].m_strUser[0] = mapping.sequence;
+    }
+    const POINT at = CellCentre(m_view, 10, 5);
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    m_view->SendMessage(WM_MBUTTONDOWN, MK_MBUTTON, point);
+    m_view->SendMessage(WM_MBUTTONUP, 0, point);
+    EXPECT_EQ(comms.Written(), "mid\r");
+    // A double click: the first click, then the double click, and nothing for the last release.
+    for (const UINT message : {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_MBUTTONUP})
+        m_view->SendMessage(message, message == WM_MBUTTONUP ? 0 : MK_MBUTTON, point);
+    for (const UINT message : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP})
+        m_view->SendMessage(message, message == WM_RBUTTONUP ? 0 : MK_RBUTTON, point);
+    EXPECT_EQ(comms.Written(), "mid\rmid\rmdbl\rr\rrdbl\r");
+
+    // A host that asked for the middle button's presses and releases hears of them.
+    data->m_strReplyPrefix = "<";
+    data->m_strReplyTerminator = ">";
+    data->m_nMouseMessaging = {2, 0, 1, 0, 0};
+    const std::size_t before = comms.Written().size();
+    m_view->SendMessage(WM_MBUTTONDOWN, MK_MBUTTON, point);
+    m_view->SendMessage(WM_MBUTTONUP, 0, point);
+    EXPECT_EQ(comms.Written().substr(before), "<wxMxd010005xx><wxMxu010005xx>");
+    data->m_nMouseMessaging = {0, 0, 0, 0, 0};
+    m_view->SendMessage(WM_TIMER, CZnltermView::kMiddleClickTimer, 0);
+    m_document->CloseConnection(TRUE);
+}
+
 } // namespace
