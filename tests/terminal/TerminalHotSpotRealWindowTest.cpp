@@ -1,6 +1,6 @@
 // Hot spots as a person clicks them, with real X pointer events on Xvfb with openbox: while the host has
-// asked for reports of the left button, a click beside a hot spot is reported to the host and a click on
-// it carries out its rule's action.
+// asked for reports of the left button, a click beside a hot spot is reported to the host, a click on it
+// carries out its rule's action, and the middle button's click does what its mapping says.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "TerminalTestSupport.h"
+#include "engine/CMouseMappingInfo.h"
 #include "engine/CTeData.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/ui/WindowApi.h"
@@ -50,6 +51,10 @@ QRT_TEST_CHILD(RealWindowHotSpotUnderMouseReports) {
         rule->PerformRuleCompilations();
         rules.Rules.insert(rules.Rules.begin(), std::move(rule));
         rules.OptimizePages();
+        // The middle button's click sends a sequence.
+        CMouseMappingInfo& middle = document.GetTeData()->m_MouseMappings[3];
+        middle.m_nMappingKind = 2;
+        middle.m_strUser[0] = "middle\\r";
     });
     std::vector<std::string> launched;
     const ProcessLauncher previous = SetProcessLauncher([&](const ProcessLaunchRequest& request) {
@@ -113,13 +118,24 @@ QRT_TEST_CHILD(RealWindowHotSpotUnderMouseReports) {
                 result = 23;
             }
         }
+        if (!result) {
+            // The host hears only of the left button: the middle button's click is the session's.
+            host.Clear();
+            const QPoint at = CellOnScreen(view, 5, 30);
+            qrt::test::Xdo(
+                {"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "2"});
+            if (!PumpUntil([&] { return host.Data().find("middle\r") != std::string::npos; }, 10000)) {
+                fprintf(stderr, "the middle click sent \"%s\"\n", host.Data().c_str());
+                result = 24;
+            }
+        }
         qrt::test::Shoot(QRT_TEST_ARTEFACTS, "hot-spot-under-mouse-reports");
     }
     SetProcessLauncher(previous);
     return result;
 }
 
-TEST(TerminalHotSpotRealWindow, AClickOnAHotSpotActsWhileTheHostReportsTheLeftButton) {
+TEST(TerminalHotSpotRealWindow, AClickOnAHotSpotActsWhileTheHostReportsTheLeftButtonAndTheMiddleButtonMaps) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/hot-spot-reports.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowHotSpotUnderMouseReports", {desktop.Display(), session}, 90000),
