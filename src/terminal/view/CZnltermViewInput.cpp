@@ -393,15 +393,17 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     if (!data || code < 0 || code > 8)
         return;
     const CMouseMappingInfo& mapping = data->m_MouseMappings[static_cast<std::size_t>(code)];
-    const bool cursorKeys =
-        mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
-    const bool sequence = mapping.m_nMappingKind == 2;
+    // What the host programmed for the event is sent, whatever the user's mapping does.
+    const bool hostProgrammed = mapping.m_bHostProgrammed == 1;
+    const int kind = hostProgrammed ? 0 : mapping.m_nMappingKind;
+    const bool cursorKeys = kind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
+    const bool sequence = hostProgrammed || kind == 2;
     // A single click is carried out by its timer, once it cannot become a double click: at its press.
     if (x == kNoPosition && code % 3 == 0) {
         x = m_Buttons[code / 3].downPoint.x;
         y = m_Buttons[code / 3].downPoint.y;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionFreeFormMarkup)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionFreeFormMarkup)) {
         if (code % 3 == 2 && dragState >= 2) {
             ButtonState& button = m_Buttons[code / 3];
             if (dragState == 2)
@@ -410,17 +412,17 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
         }
         return;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionWordMarkup)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionWordMarkup)) {
         if (code % 3 != 2)
             SelectWord(x, y);
         return;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionActiveRule)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionActiveRule)) {
         if (code % 3 != 2 && x != kNoPosition)
             ActivateHotSpot(x, y);
         return;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionPopupMenu)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionPopupMenu)) {
         if (code % 3 != 2)
             ShowContextMenu(x, y, m_bOverHotSpot);
         return;

@@ -1077,4 +1077,31 @@ TEST_F(ViewTest, MiddleButtonAndRightDoubleClickReachTheirMappings) {
     m_document->CloseConnection(TRUE);
 }
 
+// A host that programs the left double click gets its sequence for it in place of the word markup.
+TEST_F(ViewTest, AHostProgrammedDoubleClickSendsTheHostsSequence) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    HostSends("\x1b[2J\x1b[Hpick a word");
+    const POINT at = CellCentre(m_view, 8, 0);
+    m_view->DispatchMouse(1, at.x, at.y, 0);
+    EXPECT_EQ(m_view->GetSelectionText(), L"word") << "the user's mapping marks the word";
+    EXPECT_EQ(comms.Written(), "");
+    m_view->CancelSelection();
+
+    HostSends("\x1b[0~ZmL#open\\r#");
+    m_view->DispatchMouse(1, at.x, at.y, 0);
+    EXPECT_EQ(comms.Written(), "open\r");
+    EXPECT_EQ(m_view->GetSelectionText(), L"");
+    HostSends("\x1b[0~ZmL##"); // taken back: the user's mapping again
+    m_view->DispatchMouse(1, at.x, at.y, 0);
+    EXPECT_EQ(comms.Written(), "open\r");
+    EXPECT_EQ(m_view->GetSelectionText(), L"word");
+    m_document->CloseConnection(TRUE);
+}
+
 } // namespace
