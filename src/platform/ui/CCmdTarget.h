@@ -353,6 +353,14 @@ protected:                                                                      
     ::qrt::msgmap::MessageEntry(WM_RBUTTONDOWN, ::qrt::msgmap::Mouse(&ThisClass::OnRButtonDown)),
 #define ON_WM_RBUTTONUP()                                                                                    \
     ::qrt::msgmap::MessageEntry(WM_RBUTTONUP, ::qrt::msgmap::Mouse(&ThisClass::OnRButtonUp)),
+#define ON_WM_RBUTTONDBLCLK()                                                                                \
+    ::qrt::msgmap::MessageEntry(WM_RBUTTONDBLCLK, ::qrt::msgmap::Mouse(&ThisClass::OnRButtonDblClk)),
+#define ON_WM_MBUTTONDOWN()                                                                                  \
+    ::qrt::msgmap::MessageEntry(WM_MBUTTONDOWN, ::qrt::msgmap::Mouse(&ThisClass::OnMButtonDown)),
+#define ON_WM_MBUTTONUP()                                                                                    \
+    ::qrt::msgmap::MessageEntry(WM_MBUTTONUP, ::qrt::msgmap::Mouse(&ThisClass::OnMButtonUp)),
+#define ON_WM_MBUTTONDBLCLK()                                                                                \
+    ::qrt::msgmap::MessageEntry(WM_MBUTTONDBLCLK, ::qrt::msgmap::Mouse(&ThisClass::OnMButtonDblClk)),
 #define ON_WM_MOUSEMOVE()                                                                                    \
     ::qrt::msgmap::MessageEntry(WM_MOUSEMOVE, ::qrt::msgmap::Mouse(&ThisClass::OnMouseMove)),
 #define ON_WM_KEYDOWN() ::qrt::msgmap::MessageEntry(WM_KEYDOWN, ::qrt::msgmap::Key(&ThisClass::OnKeyDown)),

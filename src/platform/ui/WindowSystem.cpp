@@ -282,7 +282,7 @@ UINT MouseMessage(QEvent::Type type, Qt::MouseButton button) {
     case Qt::RightButton:
         return dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     case Qt::MiddleButton:
-        return down || dbl ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        return dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
     default:
         return 0;
     }

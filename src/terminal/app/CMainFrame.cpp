@@ -317,7 +317,9 @@ void CMainFrame::ApplyTitleBarStyle() {
 }
 
 void CMainFrame::ReloadToolBarAndMenu() {
-    m_dwUserLevel = ReadUserLevel();
+    // The user's setting with the application's additions: a read-only or remote-controlled session is
+    // restricted.
+    m_dwUserLevel = ReadUserLevel() | CZnltermDoc::GetApplicationUserLevel();
     SetMainToolBarButtons();
     // The frame's menu (its own or one loaded here) makes way, or the new one could not be attached.
     m_menu.DestroyMenu();

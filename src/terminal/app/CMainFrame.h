@@ -8,17 +8,22 @@
 #include <vector>
 
 #include "platform/ui/CFrameWnd.h"
+#include "terminal/app/CDialogbarBrightness.h"
 #include "terminal/document/IConfigToolbarHost.h"
 #include "terminal/document/ILearnBarHost.h"
 #include "terminal/document/IRulesBarsHost.h"
-#include "terminal/app/CDialogbarBrightness.h"
+#include "terminal/document/ISessionFrameHost.h"
 
 class CZnltermDoc;
 class CConfigToolBar;
 class CToolbarCellProperties;
 class CToolbarRulesEditor;
 
-class CMainFrame : public CFrameWnd, public IConfigToolbarHost, public IRulesBarsHost, public ILearnBarHost {
+class CMainFrame : public CFrameWnd,
+                   public IConfigToolbarHost,
+                   public IRulesBarsHost,
+                   public ILearnBarHost,
+                   public ISessionFrameHost {
     DECLARE_DYNCREATE(CMainFrame)
 
 public:
@@ -48,6 +53,8 @@ public:
     // view's palette and the session; the view gets the focus and all views are repainted.
     void SetColourIntensity(double brightness, double contrast, const BOOL* restricted);
     CDialogbarBrightness& GetBrightnessBar() { return m_wndBrightnessBar; }
+    void ShowSessionColours(CZnltermDoc& document) override;
+    void OnSessionOpened(CZnltermDoc& document) override;
 
     // The configurable toolbar (bar 59404), made with the frame and anew for every session.
     int CreateConfigToolBar();

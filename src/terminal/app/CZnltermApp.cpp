@@ -472,11 +472,7 @@ void CZnltermApp::ApplySessionColourIntensity() {
     CZnltermDoc* document = GetActiveSessionDocument();
     if (!frame || !document)
         return;
-    const CZnltermDoc::SessionValues& values = document->m_Session;
-    const BOOL restricted = values.colourRestricted != 0;
-    frame->GetBrightnessBar().SetBrightness(values.brightness);
-    frame->GetBrightnessBar().SetContrast(values.contrast);
-    frame->SetColourIntensity(values.brightness, values.contrast, &restricted);
+    frame->ShowSessionColours(*document);
 }
 
 void CZnltermApp::OpenWizardFile() {
@@ -592,20 +588,8 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
             filter.erase(0, 1);
         if (!filter.empty() && extension.size() >= filter.size() &&
             strncasecmp(extension.c_str(), filter.c_str(), filter.size()) == 0) {
-            CDocument* opened = CWinApp::OpenDocumentFile(path);
-            if (opened) {
-                // The session says which bars and whether the title bar are shown.
-                if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd)) {
-                    frame->ShowStandardBars();
-                    if (auto* document = dynamic_cast<CZnltermDoc*>(opened)) {
-                        frame->SetTitleBarShown(document->m_Session.showWindowTitle != 0);
-                        frame->ApplyTitleBarStyle();
-                    }
-                    ApplySessionColourIntensity();
-                }
-                RefreshUserLevel();
-            }
-            return opened;
+            // The session itself has the frame follow it (bars, title bar, colours, user level).
+            return CWinApp::OpenDocumentFile(path);
         }
     }
     if (!extension.empty() &&

@@ -59,6 +59,8 @@ const ResourceString kStrings[] = {
     {ID_APPLICATION_PROPERTIES, "Configure the Application Settings\nApplication Properties"},
     {ID_ATTRIBUTE_MAPPING, "Configure the Attribute Mapping Settings\nAttribute Mapping Properties"},
     {ID_CAPTURE_PROPERTIES, "Configure the Capture information\nCapture Properties"},
+    {ID_VIEW_CHARACTER_PROPERTIES_BAR,
+     "Shows or hides the character cell properties toolbar\nToggle Character Properties Bar"},
     {ID_RULES_AGENT_EDITOR, "Configures the Rules Agent\nRules Agent Editor"},
     // The rules markup bar's buttons.
     {35057, "Makes the selected area an edit field rule\nCreate Edit Field Rule"},

@@ -89,6 +89,10 @@ CString CSessionAutomation::LinkFormatData(const RECT& cells, BOOL block) {
     return data;
 }
 
+BOOL CSessionAutomation::HasSessionObject() const {
+    return m_dispatch->GetSessionObject() != nullptr;
+}
+
 BOOL CSessionAutomation::HasOrganiser() const {
     return m_dispatch->GetOrganiser() != nullptr;
 }

@@ -52,6 +52,7 @@ public:
     void OnScreenChangedWhenIdle() override;
     CString LinkFormatData(const RECT& cells, BOOL block) override;
     BOOL HasOrganiser() const override;
+    BOOL HasSessionObject() const override;
     void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) override;
 
 private:

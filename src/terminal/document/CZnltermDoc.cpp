@@ -2,6 +2,7 @@
 // from, and the views' updates.
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/IConfigToolbarHost.h"
+#include "terminal/document/ISessionFrameHost.h"
 
 #include <cstring>
 #include <utility>
@@ -119,6 +120,8 @@ CZnltermDoc::CZnltermDoc()
     WINDOWPLACEMENT placement;
     std::memcpy(m_Session.placement.data(), &placement, sizeof placement);
     m_pSystemRules->ReadSystemWideFile();
+    ResetSessionRules();
+    ReadGlobalColours(m_Session);
     m_pRulesSession = std::make_unique<RulesSession>(*this);
     m_pScreenRules = std::make_unique<qrt::term::CScreenRules>(*m_pRulesSession);
     // Received blocks come to this window when no view takes them itself.
@@ -315,9 +318,52 @@ void CZnltermDoc::DeleteContents() {
     m_pPopupMenu = NewMenu(CMenuCustomData::kindPopupMenu, kPopupMenuFirstCommand);
     m_pToolbar = NewMenu(CMenuCustomData::kindToolbar, kToolbarFirstCommand);
     ResetRulePageMenus();
+    // The next session starts from no rules of its own: the old session's, or its rules file, must not
+    // become the new session's.
+    ResetSessionRules();
     m_Session.runAsXClient = 0;
     ReadXClientDefaults(m_Session.xClientPrefix, m_Session.xClientSuffix);
+    ReadGlobalColours(m_Session);
+    ShowSessionColours();
     CDocument::DeleteContents();
+}
+
+std::unique_ptr<CParseDetails> CZnltermDoc::NewSessionRules() {
+    auto rules = std::make_unique<CParseDetails>();
+    rules->ClearRules();
+    rules->SetToSystemWide(FALSE);
+    rules->SetIfFilename(FALSE);
+    rules->SetFilename("");
+    rules->SetIfActiveChecking(TRUE);
+    rules->SetIfAddSystemAdvanced(TRUE);
+    return rules;
+}
+
+void CZnltermDoc::ResetSessionRules() {
+    m_pLastAppliedPage = nullptr;
+    m_pSessionRules = NewSessionRules();
+    m_pSessionRules->CombineSystemWideRules(m_pSystemRules.get());
+    if (m_pScreenRules)
+        m_pScreenRules->Restart();
+}
+
+void CZnltermDoc::ReadGlobalColours(SessionValues& values) {
+    // The user's "Save as Global" values of the Color Intensity page, in per cent.
+    constexpr const char* kKey = "Common\\Emulators";
+    const auto read = [&](const char* name, DWORD fallback) {
+        DWORD value = fallback;
+        if (!GetRegValue(HKEY_CURRENT_USER, kKey, name, REG_DWORD, &value, sizeof value, 1))
+            value = fallback;
+        return value;
+    };
+    values.brightness = read("Global Color Brightness", 50) / 100.0;
+    values.contrast = read("Global Color Contrast", 80) / 100.0;
+    values.colourRestricted = read("Global Color Restricted", 1);
+}
+
+void CZnltermDoc::ShowSessionColours() {
+    if (auto* host = dynamic_cast<ISessionFrameHost*>(AfxGetMainWnd()))
+        host->ShowSessionColours(*this);
 }
 
 void CZnltermDoc::ApplyHostRequestSettings() {
@@ -364,6 +410,9 @@ void CZnltermDoc::CreateSessionObjects() {
     m_pTerminalSettings->SetTeData(m_pTeData.get());
     AttachThinClient();
     ApplyHostRequestSettings();
+    // The engine consults them when the host clears characters and lines.
+    m_pTeData->StickyFaceLifting = m_pSessionRules->StickyFaceLifting;
+    m_pTeData->EngineFaceLiftOption = m_pSessionRules->EngineFaceLiftOption;
 
     if (m_bNewKeyMap && m_pKeyMap) {
         CString keyboard = m_pKeyMap->GetTermKeyboardTypeName();
@@ -428,7 +477,9 @@ BOOL CZnltermDoc::IsReadOnlySession() const {
 }
 
 BOOL CZnltermDoc::IsRemoteControlled() const {
-    return m_pTeData && m_pTeData->m_pThinClient;
+    if (m_pSessionWatcher && m_pSessionWatcher->HasSessionObject())
+        return TRUE;
+    return GetThinClientSession() || (m_pTeData && m_pTeData->m_pThinClient);
 }
 
 void CZnltermDoc::NotifyDdeIdle() {

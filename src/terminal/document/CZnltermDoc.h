@@ -68,6 +68,8 @@ public:
     virtual CString LinkFormatData(const RECT& cells, BOOL block) = 0;
     // A controlling application (organiser) is attached through the control interface.
     virtual BOOL HasOrganiser() const { return FALSE; }
+    // A client holds the session's automation object: the session is driven from elsewhere.
+    virtual BOOL HasSessionObject() const { return FALSE; }
     // Hands a text and its URL to the organiser's hot list or briefcase.
     virtual void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
         (void)briefcase, (void)text, (void)url;
@@ -226,6 +228,8 @@ public:
     void CreateSessionObjects();
     void RefreshTitleAndIcon(BOOL titleSet);
     BOOL IsReadOnlySession() const;
+    // Driven from elsewhere: a client holds the session's automation object, or the program serves a
+    // thin client. Nobody may be watching this screen then.
     BOOL IsRemoteControlled() const;
     BOOL IsHostSupportLibraryPresent() const;
     // The terminal data's new-line modes from the connection's protocol type.
@@ -620,6 +624,14 @@ private:
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();
     void ApplyNewSessionValues();
+    // A session's rules before any are read: none of its own, in no file, not the system-wide set,
+    // applied and taking the system-wide rules in (combined by the caller).
+    static std::unique_ptr<CParseDetails> NewSessionRules();
+    void ResetSessionRules();
+    // The brightness, contrast and restricted colours the user saved as global: a new session's.
+    static void ReadGlobalColours(SessionValues& values);
+    // The session's colour values on the main frame's bar and screen, when there is a main frame.
+    void ShowSessionColours();
     void GreyWindowCloseWhileConnected(BOOL connected);
     void PostStartupCommand();
     // The stored initial window: placement or show command of the program's main window.

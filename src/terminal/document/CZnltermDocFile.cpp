@@ -23,6 +23,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/document/IConfigToolbarHost.h"
+#include "terminal/document/ISessionFrameHost.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/CRemoteSequence.h"
 #include "utils/DataFolders.h"
@@ -176,6 +177,7 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
     }
     DeleteContents();
     AdoptSession(loaded);
+    ShowSessionColours();
     SetModifiedFlag(FALSE);
     SetPathName(path);
     m_bReadOnly = access(path, W_OK) != 0;
@@ -186,6 +188,9 @@ BOOL CZnltermDoc::OnOpenDocument(LPCSTR path) {
         SetHostAndRemember(m_strCommandLineHost);
         m_strCommandLineHost.clear();
     }
+    // However the session was opened (automation too), the frame follows it and the user level is new.
+    if (auto* host = dynamic_cast<ISessionFrameHost*>(AfxGetMainWnd()))
+        host->OnSessionOpened(*this);
     ApplyInitialWindow();
     PostStartupCommand();
     RestartRules();
@@ -379,6 +384,7 @@ void CZnltermDoc::LoadSession(CArchive& ar) {
     ReadSession(ar, loaded);
     ReadSessionExtension(ar, loaded);
     AdoptSession(loaded);
+    ShowSessionColours();
 }
 
 void CZnltermDoc::ReadSession(CArchive& ar, LoadedSession& loaded) {
@@ -447,11 +453,11 @@ void CZnltermDoc::ReadSession(CArchive& ar, LoadedSession& loaded) {
     v.statusBarShown = ReadDword(ar);
     v.toolbarShown = ReadDword(ar);
 
-    loaded.rules = std::make_unique<CParseDetails>();
-    if (version >= kVersionRules) {
+    // A file from before session rules has none of its own; the system-wide rules apply to it all the same.
+    loaded.rules = NewSessionRules();
+    if (version >= kVersionRules)
         loaded.rules->SerializeForSession(ar);
-        loaded.rules->CombineSystemWideRules(m_pSystemRules.get());
-    }
+    loaded.rules->CombineSystemWideRules(m_pSystemRules.get());
 
     CMenuCustomData defaultPopup;
     defaultPopup.SetBaseCommandID(m_pPopupMenu->GetBaseCommandID());

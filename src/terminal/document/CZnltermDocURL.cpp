@@ -118,7 +118,10 @@ int CZnltermDoc::OpenURL(const char* text) {
     int loaded = 0;
     if (strcasecmp(extension.c_str(), ".ZZC") == 0) {
         if (ConfirmTerminateSession()) {
-            auto settings = std::make_unique<CConnectInfo>();
+            // The session keeps the file it was given: saved, it names the file (and the file takes any
+            // changes) rather than taking a copy in.
+            auto settings = std::make_unique<CConnectInfo>(IsHostSupportLibraryPresent());
+            settings->SetIfFileEmbedded(FALSE);
             if (settings->LoadFromFile(text)) {
                 m_pConnectInfo = std::move(settings);
                 loaded = 1;

@@ -91,15 +91,26 @@ int AddFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM data) {
     return 1;
 }
 
+struct StyleEnumeration {
+    std::vector<TeFontDescription>* styles;
+    CString face; // upper case
+};
+
 int AddStyle(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
-    auto* styles = reinterpret_cast<std::vector<TeFontDescription>*>(data);
+    auto* enumeration = reinterpret_cast<StyleEnumeration*>(data);
     TeFontDescription record = FromEnumerated(font);
-    if (IsBitmapFace(record.GetFaceName()))
+    const bool bitmap = IsBitmapFace(record.GetFaceName());
+    // The bitmap face is listed under one name for all its numbered faces.
+    const bool wanted =
+        bitmap ? IsBitmapFace(enumeration->face) : Upper(record.GetFaceName()) == enumeration->face;
+    if (!wanted)
+        return 1;
+    if (bitmap)
         record.SetStyle("Regular");
-    for (const TeFontDescription& known : *styles)
+    for (const TeFontDescription& known : *enumeration->styles)
         if (known.GetStyle() == record.GetStyle())
             return 0; // the styles have come round again
-    styles->push_back(record);
+    enumeration->styles->push_back(record);
     return 1;
 }
 
@@ -234,13 +245,22 @@ void CTeFontPropertyPage::OnFaceChosen() {
     m_Styles.clear();
     if (!face.empty()) {
         HDC screen = GetDC(nullptr);
+        StyleEnumeration enumeration{&m_Styles, Upper(face)};
         EnumFontFamilies(screen, IsBitmapFace(face) ? nullptr : face.c_str(), AddStyle,
-                         reinterpret_cast<LPARAM>(&m_Styles));
+                         reinterpret_cast<LPARAM>(&enumeration));
         ReleaseDC(nullptr, screen);
     }
     for (const TeFontDescription& style : m_Styles)
         styles->AddString(style.GetStyle().c_str());
+    // The style in use when the new face has it, else the face's own (its regular style); the sorted
+    // list's first entry would often be a bold or italic one.
     int index = styles->FindStringExact(-1, m_Working.GetStyle().c_str());
+    if (index < 0)
+        for (const TeFontDescription& record : m_Faces)
+            if (record.GetFaceName() == face) {
+                index = styles->FindStringExact(-1, record.GetStyle().c_str());
+                break;
+            }
     if (index < 0 && styles->GetCount() > 0)
         index = 0;
     styles->SetCurSel(index);
@@ -249,9 +269,13 @@ void CTeFontPropertyPage::OnFaceChosen() {
 
 void CTeFontPropertyPage::OnStyleChosen() {
     const CString style = SelectedText(IDC_FONT_STYLE);
+    // The size list sets the height; a size that cannot be chosen (fixed, and not in the list) leaves
+    // the height the font had.
+    const LONG height = Height(m_Working);
     for (const TeFontDescription& record : m_Styles)
         if (record.GetStyle() == style) {
             m_Working = record;
+            SetHeightAndWidth(m_Working, height);
             break;
         }
     OnSizeChosen();
@@ -391,6 +415,8 @@ void CTeFontPropertyPage::OnOK() {
         return;
     ApplyHeight();
     *m_pTarget = m_Working;
+    // The font's own width: the terminal fits the width to its cells.
+    SetHeightAndWidth(*m_pTarget, Height(m_Working));
     const CString face = m_Working.GetFaceName();
     m_bTerminalFont = face.find(CTeData::kProductFace) != CString::npos;
     m_bBitmapFont = face.find(kBitmapFace) != CString::npos;

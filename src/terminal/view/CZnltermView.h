@@ -208,6 +208,8 @@ public:
     void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
     BOOL FitFont(CDC* dc, int width, int height, int rows, int columns);
     void PaintCells(CDC* dc, CTeData* data, int top, int bottom, int left, int right);
+    // The one colour of a blanked, hidden or minimised screen's cells.
+    COLORREF BlankedScreenColour(CTeData* data);
     void DrawCursor(CDC* dc, BOOL show);
     void HideCursor();
     void BlinkCells();
@@ -427,6 +429,10 @@ protected:
     afx_msg void OnLButtonDblClk(UINT flags, POINT point);
     afx_msg void OnRButtonDown(UINT flags, POINT point);
     afx_msg void OnRButtonUp(UINT flags, POINT point);
+    afx_msg void OnRButtonDblClk(UINT flags, POINT point);
+    afx_msg void OnMButtonDown(UINT flags, POINT point);
+    afx_msg void OnMButtonUp(UINT flags, POINT point);
+    afx_msg void OnMButtonDblClk(UINT flags, POINT point);
     afx_msg void OnMouseMove(UINT flags, POINT point);
     afx_msg LRESULT OnSetCursorMessage(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnReadThread(WPARAM wParam, LPARAM lParam);
@@ -603,7 +609,13 @@ private:
         POINT downPoint{0, 0};
         BOOL clickTimer = FALSE;
         BOOL doubleClicked = FALSE;
+        // The release was over a clickable hot spot that a click acts on: the click is the view's, even
+        // while the host reports the button.
+        BOOL hotSpotClick = FALSE;
     };
+    // A left release at the point is kept from the host: it is over a clickable hot spot and a left click
+    // carries out an action.
+    BOOL IsHotSpotRelease(int code, int x, int y);
     ButtonState m_Buttons[3];
     UINT m_nLastMouseFlags = 0;
     POINT m_ptDragKept{0, 0};

@@ -26,6 +26,9 @@ enum : UINT {
     kCommandFullScreen = 32811,
 };
 
+// The found-item types a popup entry runs as: launch, send a sequence, play a script.
+enum : int { kPopupLaunch = 1, kPopupSendSequence = 2, kPopupPlayScript = 8 };
+
 // The view's own texts: the program's resource table belongs to its application.
 constexpr const char* kExecuteError = "Error executing '%1'";
 constexpr const char* kTransferError = "Error executing File Transfer";
@@ -283,16 +286,21 @@ void CZnltermView::OnPopupEntry(UINT id) {
     const auto fill = [&](const CString& text) {
         return m_HotSpotParameters.empty() ? WithMarkedText(text, marked) : WithHotSpotParameters(text);
     };
+    // The entry runs as a hot spot's action of its kind would: a URL or a script name unescaped, a
+    // sequence with the mouse's position.
+    CParsedURL item;
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
-        const CString url = fill(action->GetURL());
-        if (!url.empty() && !OpenURL(url.c_str(), GetSafeHwnd(), 0))
-            ShowExecuteError(url);
+        item.SetFullURL(fill(action->GetURL()), FALSE);
+        item.SetActionType(kPopupLaunch);
     } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
-        if (IsConnected())
-            document->SendReadableSequence(SubstituteMouseTokens(fill(sequence->GetSequence())).c_str());
+        item.SetFullURL(fill(sequence->GetSequence()), FALSE);
+        item.SetActionType(kPopupSendSequence);
     } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {
-        document->PlayScriptByName(script->GetScriptName());
+        item.SetFullURL(script->GetScriptName(), FALSE);
+        item.SetActionType(kPopupPlayScript);
     }
+    if (document && item.GetActionType() != 0)
+        PerformURLAction(&item, nullptr);
     CancelSelection();
 }
 

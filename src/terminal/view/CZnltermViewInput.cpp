@@ -20,6 +20,9 @@ namespace {
 
 constexpr UINT kKeyRepeating = 0x4000; // previous-state bit of the key data's high word
 constexpr int kNoPosition = -999;
+// Double-click codes of the dispatcher (the left one's handler passes 1).
+constexpr int kMiddleDoubleClick = 4;
+constexpr int kRightDoubleClick = 7;
 
 } // namespace
 
@@ -191,7 +194,7 @@ void CZnltermView::OnTimer(UINT_PTR id) {
         StopButtonClick(button);
         if (data && data->m_pThinClient)
             break; // a thin client tells its clicks itself
-        if (IsMouseReported(button))
+        if (IsMouseReported(button) && !m_Buttons[button].hotSpotClick)
             ReportMouseEvent(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags);
         else
             CarryOut(button * 3, kNoPosition, kNoPosition, m_nLastMouseFlags, 0);
@@ -257,12 +260,29 @@ void CZnltermView::OnRButtonUp(UINT flags, POINT point) {
     DispatchMouse(kMouseRightUp, point.x, point.y, flags);
 }
 
+void CZnltermView::OnRButtonDblClk(UINT flags, POINT point) {
+    DispatchMouse(kRightDoubleClick, point.x, point.y, flags);
+}
+
+void CZnltermView::OnMButtonDown(UINT flags, POINT point) {
+    DispatchMouse(kMouseMiddleDown, point.x, point.y, flags);
+}
+
+void CZnltermView::OnMButtonUp(UINT flags, POINT point) {
+    DispatchMouse(kMouseMiddleUp, point.x, point.y, flags);
+}
+
+void CZnltermView::OnMButtonDblClk(UINT flags, POINT point) {
+    DispatchMouse(kMiddleDoubleClick, point.x, point.y, flags);
+}
+
 void CZnltermView::OnMouseMove(UINT flags, POINT point) {
     ShowCellProperties(&point);
     DispatchMouse(kMouseMove, point.x, point.y, flags);
     static const UINT kButtonFlags[3] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+    // A button the host has asked to hear of is the host's: it drags nothing here.
     for (int button = 0; button < 3; ++button) {
-        if ((flags & kButtonFlags[button]) && m_Buttons[button].state != 0)
+        if ((flags & kButtonFlags[button]) && m_Buttons[button].state != 0 && !IsMouseReported(button))
             DispatchMouse(kMouseLeftMove - 3 * button, point.x, point.y, flags);
     }
 }
@@ -280,8 +300,13 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
     else
         m_nLastMouseFlags = flags;
     m_bTyping = FALSE;
-    // A host that asked for mouse reports gets the events of its buttons first.
-    if (x != kNoPosition && ReportMouseEvent(code, x, y, flags)) {
+    // A host that asked for mouse reports gets the events of its buttons first; moves with a button held
+    // are the selection's, and a click on a hot spot stays the view's.
+    const bool heldMove = code == kMouseLeftMove || code == kMouseLeftMove - 3 || code == kMouseLeftMove - 6;
+    const BOOL hotSpotRelease = IsHotSpotRelease(code, x, y);
+    if (code < 0 && code != kMouseMove && (-code - 1) % 3 == 2)
+        m_Buttons[(-code - 1) / 3].hotSpotClick = hotSpotRelease;
+    if (x != kNoPosition && !heldMove && !hotSpotRelease && ReportMouseEvent(code, x, y, flags)) {
         if (code < 0 && code != kMouseMove && (-code - 1) % 3 == 2)
             m_Buttons[(-code - 1) / 3].state = 0; // the release ends the press the host took
         return;
@@ -310,6 +335,11 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
             if (state.state >= 1 && state.state <= 3)
                 CarryOut(button * 3 + 2, x, y, flags, state.state);
         } else {
+            if (state.hotSpotClick && state.state == 0) {
+                // The host took the press: the click is where the button came up, on the hot spot.
+                state.downCell = cell;
+                state.downPoint = POINT{x, y};
+            }
             if (state.state > 1) {
                 state.state = 4;
                 CarryOut(button * 3 + 2, x, y, flags, 4);
@@ -330,7 +360,7 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
             if (CTeData* data = GetTeData(); data && data->m_bMouseMappingOn) {
                 if (data->m_pThinClient)
                     return; // a thin client tells its clicks itself
-                if (IsMouseReported(button))
+                if (IsMouseReported(button) && !state.hotSpotClick)
                     ReportMouseEvent(button * 3, kNoPosition, kNoPosition, flags);
                 else
                     CarryOut(button * 3, kNoPosition, kNoPosition, flags, 0);
@@ -349,20 +379,31 @@ void CZnltermView::DispatchMouse(int code, int x, int y, UINT flags) {
     CarryOut(code, x, y, flags, 0);
 }
 
+BOOL CZnltermView::IsHotSpotRelease(int code, int x, int y) {
+    CTeData* data = GetTeData();
+    if (code != kMouseLeftUp || x == kNoPosition || !data || data->m_MouseMappings[0].m_nMappingKind != 1)
+        return FALSE;
+    const POINT at{x, y};
+    UpdateHotSpotCursor(&at);
+    return m_bOverClickableURL;
+}
+
 void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     CTeData* data = GetTeData();
     if (!data || code < 0 || code > 8)
         return;
     const CMouseMappingInfo& mapping = data->m_MouseMappings[static_cast<std::size_t>(code)];
-    const bool cursorKeys =
-        mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
-    const bool sequence = mapping.m_nMappingKind == 2;
+    // What the host programmed for the event is sent, whatever the user's mapping does.
+    const bool hostProgrammed = mapping.m_bHostProgrammed == 1;
+    const int kind = hostProgrammed ? 0 : mapping.m_nMappingKind;
+    const bool cursorKeys = kind == 1 && mapping.m_nAction == static_cast<int>(kActionCursorKeyMotion);
+    const bool sequence = hostProgrammed || kind == 2;
     // A single click is carried out by its timer, once it cannot become a double click: at its press.
     if (x == kNoPosition && code % 3 == 0) {
         x = m_Buttons[code / 3].downPoint.x;
         y = m_Buttons[code / 3].downPoint.y;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionFreeFormMarkup)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionFreeFormMarkup)) {
         if (code % 3 == 2 && dragState >= 2) {
             ButtonState& button = m_Buttons[code / 3];
             if (dragState == 2)
@@ -371,17 +412,17 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
         }
         return;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionWordMarkup)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionWordMarkup)) {
         if (code % 3 != 2)
             SelectWord(x, y);
         return;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionActiveRule)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionActiveRule)) {
         if (code % 3 != 2 && x != kNoPosition)
             ActivateHotSpot(x, y);
         return;
     }
-    if (mapping.m_nMappingKind == 1 && mapping.m_nAction == static_cast<int>(kActionPopupMenu)) {
+    if (kind == 1 && mapping.m_nAction == static_cast<int>(kActionPopupMenu)) {
         if (code % 3 != 2)
             ShowContextMenu(x, y, m_bOverHotSpot);
         return;

@@ -303,6 +303,22 @@ void CZnltermView::OnEndPrinting(CDC* dc, CPrintInfo*) {
     Invalidate(TRUE);
 }
 
+COLORREF CZnltermView::BlankedScreenColour(CTeData* data) {
+    // The colour kind of the session's attribute colours: the terminal's background, the system's
+    // highlight, the session's own colour, the system's window colour.
+    const CAttributeMap* colours = data->GetAttributeColours();
+    switch (colours ? colours->BackgroundStyle : COLOUR_STYLE_APPLICATION) {
+    case COLOUR_STYLE_3D_OBJECTS:
+        return GetSysColor(COLOR_HIGHLIGHT);
+    case COLOUR_STYLE_CUSTOM:
+        return colours->BackgroundColour;
+    case COLOUR_STYLE_WINDOW:
+        return GetSysColor(COLOR_WINDOW);
+    default:
+        return Resolve(m_Palette, data->m_dwDefaultBackground);
+    }
+}
+
 void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int left, int right) {
     CGenTePage* page = GetCurrentPage(data);
     if (!page || bottom <= top || right <= left)
@@ -311,7 +327,7 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
         RebuildPalette();
     const RECT pixels = CellRectToPixels(top, left, right - left, bottom - top);
     if (data->GetDisplayMode() != 0) {
-        dc->FillSolidRect(&pixels, Resolve(m_Palette, data->m_dwDefaultBackground));
+        dc->FillSolidRect(&pixels, BlankedScreenColour(data));
         return;
     }
     const int blinkOff = data->m_nCaretBlinkState[0] == 0 ? 1 : 0;
@@ -726,7 +742,8 @@ void CZnltermView::StepFont(int step) {
 void CZnltermView::FitFrameToPage() {
     CWnd* main = AfxGetMainWnd();
     CGenTePage* page = GetCurrentPage();
-    if (!main || !page || !m_hWnd || IsMainWindowMaximised())
+    // A container or an automation client owns the window's size.
+    if (!main || !page || !m_hWnd || IsMainWindowMaximised() || CZnltermDoc::IsProgramEmbedded())
         return;
     CClientDC dc(this);
     int cellWidth = 0;

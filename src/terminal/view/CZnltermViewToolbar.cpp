@@ -65,8 +65,9 @@ void CZnltermView::OnToolbarEntry(UINT id) {
     const CString marked = GetSelectionString();
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
         const CString url = WithMarkedText(action->GetURL(), marked);
-        // A program the user chose not to run, or no program chosen to open a document with, is no error.
-        if (!url.empty() && !ExecuteURL(url.c_str(), GetSafeHwnd(), 0) && GetLastError() != ERROR_CANCELLED) {
+        // A thin client's user sits at the client: the URL opens there. A program the user chose not to
+        // run, or no program chosen to open a document with, is no error.
+        if (!url.empty() && !OpenURL(url.c_str(), GetSafeHwnd(), 0) && GetLastError() != ERROR_CANCELLED) {
             CString message = kExecuteError;
             message.replace(message.find("%1"), 2, url);
             AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);

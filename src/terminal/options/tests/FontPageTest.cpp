@@ -70,5 +70,46 @@ TEST_F(OptionsTest, TypedFaceAndSizeAreTakenWhenTheyNameAnEntry) {
     EXPECT_EQ(height, 17 * perInch / 72);
 }
 
+// A face that lacks the style in use is shown in its own style, not in the first of its sorted styles.
+TEST_F(OptionsTest, AFaceWithoutTheStyleInUseTakesItsOwnStyle) {
+    CTeData* data = m_document.GetTeData();
+    data->m_TerminalFont.SetFaceName("DejaVu Sans");
+    data->m_TerminalFont.SetStyle("ExtraLight"); // DejaVu Sans Mono has no such style
+    CString style;
+    CString first;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Font"), [&](qrt::ui::ModalWindow& w) {
+        w.SetCheck(IDC_FONT_ALL, 1);
+        ASSERT_TRUE(w.SelectText(IDC_FONT_FACE, "DejaVu Sans Mono"));
+        style = w.GetText(IDC_FONT_STYLE);
+        first = w.ItemText(IDC_FONT_STYLE, 0);
+        w.Press(IDCANCEL);
+    });
+    EXPECT_FALSE(ConfigureFont(&m_document, nullptr, FALSE));
+    EXPECT_EQ(first, "Bold") << "the sorted list starts with a bold style";
+    EXPECT_EQ(style, "Regular");
+}
+
+// With the size fixed (a maximised window, a container's or client's window) and the font's size not in
+// the list, the chosen face keeps the font's height, and its width is the face's own.
+TEST_F(OptionsTest, AFixedSizeOutsideTheListKeepsTheFontsHeight) {
+    CTeData* data = m_document.GetTeData();
+    LONG height = 2; // 1 point: below the list
+    std::memcpy(data->m_TerminalFont.bytes.data(), &height, sizeof height);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Font"), [&](qrt::ui::ModalWindow& w) {
+        EXPECT_FALSE(w.IsEnabled(IDC_FONT_SIZE));
+        EXPECT_EQ(w.Selection(IDC_FONT_SIZE), -1);
+        w.SetCheck(IDC_FONT_ALL, 1);
+        ASSERT_TRUE(w.SelectText(IDC_FONT_FACE, "DejaVu Sans Mono"));
+        qrt::ui::ExpectMessageBox(IDOK); // not among the supported fonts
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(ConfigureFont(&m_document, nullptr, TRUE));
+    EXPECT_EQ(data->m_TerminalFont.GetFaceName(), "DejaVu Sans Mono");
+    LONG size[2] = {};
+    std::memcpy(size, data->m_TerminalFont.bytes.data(), sizeof size);
+    EXPECT_EQ(size[0], 2);
+    EXPECT_EQ(size[1], 0) << "the width";
+}
+
 } // namespace
 } // namespace qrt::term::options::testing

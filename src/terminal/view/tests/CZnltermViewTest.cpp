@@ -19,6 +19,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CPrintInfo.h"
@@ -967,3 +968,140 @@ TEST_F(ViewTest, UserLevelBitOneTakesAwayTheClipboardAndTheMail) {
     WriteProfileString("MAIL", "MAPI", nullptr);
     m_document->CloseConnection(TRUE);
 }
+
+namespace {
+
+// A blanked screen is one colour, of the kind the session's attribute colours name.
+TEST_F(ViewTest, ABlankedScreenTakesTheColourKindOfTheAttributeColours) {
+    CTeData* data = m_document->GetTeData();
+    CAttributeMap* colours = data->GetAttributeColours();
+    const CAttributeMap kept = *colours;
+    const auto cellColour = [&] {
+        CDC dc;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.CreateBitmap(200, 100, 1, 32, nullptr));
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, 200, 100, RGB(1, 2, 3));
+        m_view->PaintCells(&dc, data, 0, 2, 0, 2);
+        const RECT cell = m_view->CellRectToPixels(0, 0, 1, 1);
+        const COLORREF colour = dc.GetPixel(cell.left + 1, cell.top + 1);
+        dc.SelectObject(old);
+        return colour;
+    };
+    HostSends("\x1b[2J\x1b[H");
+    data->m_dwConnection = 1; // no greying of a disconnected screen
+    const COLORREF background = cellColour();
+    data->SetDisplayMode(1);
+    struct Case {
+        int kind;
+        COLORREF expected;
+    };
+    const Case cases[] = {{COLOUR_STYLE_APPLICATION, background},
+                          {COLOUR_STYLE_3D_OBJECTS, GetSysColor(COLOR_HIGHLIGHT)},
+                          {COLOUR_STYLE_CUSTOM, RGB(10, 120, 30)},
+                          {COLOUR_STYLE_WINDOW, GetSysColor(COLOR_WINDOW)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        colours->BackgroundStyle = c.kind;
+        colours->BackgroundColour = RGB(10, 120, 30);
+        EXPECT_EQ(cellColour(), c.expected);
+    }
+    data->SetDisplayMode(0);
+    *colours = kept;
+    data->m_dwConnection = 0;
+}
+
+// A button the host hears of drags nothing on the screen: the host has its release, so a selection
+// begun there would never end.
+TEST_F(ViewTest, AButtonTheHostHearsOfMarksNothing) {
+    HostSends("\x1b[2J\x1b[Hdrag across these words");
+    CTeData* data = m_document->GetTeData();
+    const POINT from = CellCentre(m_view, 0, 0);
+    const POINT to = CellCentre(m_view, 12, 0);
+    for (const int mask : {1, 0}) {
+        SCOPED_TRACE(mask);
+        data->m_nMouseMessaging[CTeData::MouseButtons] = mask;
+        m_view->DispatchMouse(CZnltermView::kMouseLeftDown, from.x, from.y, MK_LBUTTON);
+        m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        m_view->DispatchMouse(CZnltermView::kMouseLeftUp, to.x, to.y, 0);
+        EXPECT_EQ(m_view->HasSelection() != FALSE, mask == 0);
+        m_view->SendMessage(WM_TIMER, CZnltermView::kLeftClickTimer, 0);
+        m_view->CancelSelection();
+    }
+    data->m_nMouseMessaging[CTeData::MouseButtons] = 0;
+}
+
+// The middle button and the right button's double click reach the mouse mappings and the host's reports
+// as the left button's do.
+TEST_F(ViewTest, MiddleButtonAndRightDoubleClickReachTheirMappings) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    CTeData* data = m_document->GetTeData();
+    data->m_bMouseMappingOn = TRUE; // single clicks act at once
+    const struct {
+        int code;
+        const char* sequence;
+    } mappings[] = {{3, "mid\\r"}, {4, "mdbl\\r"}, {6, "r\\r"}, {7, "rdbl\\r"}};
+    for (const auto& mapping : mappings) {
+        data->m_MouseMappings[static_cast<std::size_t>(mapping.code)].m_nMappingKind = 2;
+        data->m_MouseMappings[static_cast<std::size_t>(mapping.code)].m_strUser[0] = mapping.sequence;
+    }
+    const POINT at = CellCentre(m_view, 10, 5);
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    m_view->SendMessage(WM_MBUTTONDOWN, MK_MBUTTON, point);
+    m_view->SendMessage(WM_MBUTTONUP, 0, point);
+    EXPECT_EQ(comms.Written(), "mid\r");
+    // A double click: the first click, then the double click, and nothing for the last release.
+    for (const UINT message : {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_MBUTTONUP})
+        m_view->SendMessage(message, message == WM_MBUTTONUP ? 0 : MK_MBUTTON, point);
+    for (const UINT message : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP})
+        m_view->SendMessage(message, message == WM_RBUTTONUP ? 0 : MK_RBUTTON, point);
+    EXPECT_EQ(comms.Written(), "mid\rmid\rmdbl\rr\rrdbl\r");
+
+    // A host that asked for the middle button's presses and releases hears of them.
+    data->m_strReplyPrefix = "<";
+    data->m_strReplyTerminator = ">";
+    data->m_nMouseMessaging = {2, 0, 1, 0, 0};
+    const std::size_t before = comms.Written().size();
+    m_view->SendMessage(WM_MBUTTONDOWN, MK_MBUTTON, point);
+    m_view->SendMessage(WM_MBUTTONUP, 0, point);
+    EXPECT_EQ(comms.Written().substr(before), "<wxMxd010005xx><wxMxu010005xx>");
+    data->m_nMouseMessaging = {0, 0, 0, 0, 0};
+    m_view->SendMessage(WM_TIMER, CZnltermView::kMiddleClickTimer, 0);
+    m_document->CloseConnection(TRUE);
+}
+
+// A host that programs the left double click gets its sequence for it in place of the word markup.
+TEST_F(ViewTest, AHostProgrammedDoubleClickSendsTheHostsSequence) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    m_document->GetConnectInfo()->SetProtocolName("telnet");
+    m_document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(m_document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    HostSends("\x1b[2J\x1b[Hpick a word");
+    const POINT at = CellCentre(m_view, 8, 0);
+    m_view->DispatchMouse(1, at.x, at.y, 0);
+    EXPECT_EQ(m_view->GetSelectionText(), L"word") << "the user's mapping marks the word";
+    EXPECT_EQ(comms.Written(), "");
+    m_view->CancelSelection();
+
+    HostSends("\x1b[0~ZmL#open\\r#");
+    m_view->DispatchMouse(1, at.x, at.y, 0);
+    EXPECT_EQ(comms.Written(), "open\r");
+    EXPECT_EQ(m_view->GetSelectionText(), L"");
+    HostSends("\x1b[0~ZmL##"); // taken back: the user's mapping again
+    m_view->DispatchMouse(1, at.x, at.y, 0);
+    EXPECT_EQ(comms.Written(), "open\r");
+    EXPECT_EQ(m_view->GetSelectionText(), L"word");
+    m_document->CloseConnection(TRUE);
+}
+
+} // namespace

@@ -439,3 +439,79 @@ TEST_F(HotSpotTest, AThinClientsHotSpotsOpenAtTheClient) {
 }
 
 } // namespace
+
+namespace {
+
+// A host that reports the left button still leaves a click on a clickable hot spot to the hot spot; a
+// click beside it is the host's.
+TEST_F(HotSpotTest, AClickOnAHotSpotActsWhileTheHostReportsTheLeftButton) {
+    Connect();
+    ShowRule("example.org", OPERATION_APPLICATION, "http://example.org/reported");
+    CTeData* data = m_document->GetTeData();
+    data->m_nMouseMessaging = {1, 0, 1, 0, 0}; // the left button, pressed and released
+    for (const BOOL immediate : {FALSE, TRUE}) {
+        SCOPED_TRACE(immediate ? "clicks act at once" : "clicks wait for the double-click time");
+        data->m_bMouseMappingOn = immediate;
+        m_launched.clear();
+        const auto click = [&](int column, int row) {
+            const POINT at = CellCentre(column, row);
+            m_view->DispatchMouse(CZnltermView::kMouseLeftDown, at.x, at.y, MK_LBUTTON);
+            m_view->DispatchMouse(CZnltermView::kMouseLeftUp, at.x, at.y, 0);
+            if (!immediate)
+                m_view->SendMessage(WM_TIMER, CZnltermView::kLeftClickTimer, 0);
+        };
+        const std::size_t before = m_comms.Written().size();
+        click(20, 5);
+        // The host's single click follows once no double click can come.
+        if (immediate)
+            m_view->SendMessage(WM_TIMER, CZnltermView::kLeftClickTimer, 0);
+        EXPECT_TRUE(m_launched.empty());
+        EXPECT_NE(m_comms.Written().find("Lxxu020005", before), std::string::npos)
+            << "the host has the release beside the hot spot: " << m_comms.Written();
+
+        const std::size_t after = m_comms.Written().size();
+        click(8, 1);
+        ASSERT_EQ(m_launched.size(), 1u) << "the hot spot acts, once";
+        EXPECT_EQ(m_launched[0].back(), "http://example.org/reported");
+        EXPECT_EQ(m_comms.Written().find("u008001", after), std::string::npos)
+            << "the release on the hot spot was not the host's";
+    }
+    data->m_nMouseMessaging = {0, 0, 0, 0, 0};
+}
+
+// With a thin client driving, a toolbar or popup entry's URL opens at the client; a popup entry's URL and
+// script name lose their escapes as a hot spot's do.
+TEST_F(HotSpotTest, MenuAndToolbarEntriesOpenWhereTheUserSitsAndUnescapeAsHotSpotsDo) {
+    qrt::test::FakeThinClient client;
+    CTeData* data = m_document->GetTeData();
+    CMenuCustomData& toolbar = m_document->GetConfigToolbar();
+    auto button = std::make_unique<CceActionAs>();
+    button->SetURL("http://example.org/button");
+    toolbar.GetUserEntries().push_back(std::move(button));
+    CMenuCustomData& menu = m_document->GetPopupMenu();
+    auto entry = std::make_unique<CceActionAs>();
+    entry->SetURL("http://example.org/\\<escaped\\>");
+    menu.GetUserEntries().push_back(std::move(entry));
+    const UINT buttonId = static_cast<UINT>(toolbar.GetBaseCommandID());
+    const UINT entryId = static_cast<UINT>(menu.GetBaseCommandID());
+
+    m_view->SendMessage(WM_COMMAND, entryId, 0);
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0].back(), "http://example.org/<escaped>");
+
+    data->m_pThinClient = &client;
+    const auto opened = [&](const char* url) {
+        const std::string call = std::string("SendExecuteURL(") + url;
+        const auto texts = client.Texts();
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& text) { return text.rfind(call, 0) == 0; });
+    };
+    m_view->SendMessage(WM_COMMAND, buttonId, 0);
+    m_view->SendMessage(WM_COMMAND, entryId, 0);
+    data->m_pThinClient = nullptr;
+    EXPECT_EQ(m_launched.size(), 1u) << "nothing more opens at the server";
+    EXPECT_EQ(opened("http://example.org/button"), 1);
+    EXPECT_EQ(opened("http://example.org/<escaped>"), 1);
+}
+
+} // namespace
