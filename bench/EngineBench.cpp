@@ -92,7 +92,8 @@ void BM_UnendedHostTextsFlood(benchmark::State& state) {
         data.m_pEmulator = &emulator;
         emulator.InitialiseTerminal(&data);
         for (std::size_t at = 0; at < buffer.size(); at += kRead)
-            emulator.CheckOutput(&data, buffer.data() + at, static_cast<int>(std::min(kRead, buffer.size() - at)));
+            emulator.CheckOutput(&data, buffer.data() + at,
+                                 static_cast<int>(std::min(kRead, buffer.size() - at)));
         benchmark::DoNotOptimize(data.GetCurrentPage());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
