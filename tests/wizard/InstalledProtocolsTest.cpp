@@ -3,6 +3,7 @@
 // details for a modem) is asked for on the way, and reaches the session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -121,11 +122,16 @@ TEST_F(InstalledProtocols, AModemSessionCannotGoWithoutItsDiallingDetailsAndTake
         document);
     // What the modem plug-in looks for when it dials.
     EXPECT_STREQ(document.GetConnectInfo()->GetProtocolName(), "modem");
-    const str_protocol_data* data = document.GetConnectInfo()->GetProtocolData();
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->kind, PROTOCOL_DATA_MODEM);
-    EXPECT_GE(data->length, MODEM_DATA_MIN_LENGTH);
-    EXPECT_STREQ(reinterpret_cast<const str_modem_data*>(data)->phoneNumber, "555 0123");
+    const str_protocol_data* inBlock = document.GetConnectInfo()->GetProtocolData();
+    ASSERT_NE(inBlock, nullptr);
+    // The data lies packed behind the block's strings: read from a copy of its own.
+    str_protocol_data head{};
+    std::memcpy(&head, inBlock, sizeof head);
+    str_modem_data data{};
+    std::memcpy(&data, inBlock, std::min<std::size_t>(sizeof data, head.length));
+    EXPECT_EQ(data.head.kind, PROTOCOL_DATA_MODEM);
+    EXPECT_GE(data.head.length, MODEM_DATA_MIN_LENGTH);
+    EXPECT_STREQ(data.phoneNumber, "555 0123");
 }
 
 TEST_F(InstalledProtocols, AnSshSessionAsksForTheUserAndPasswordWithoutLearning) {
