@@ -1,7 +1,8 @@
 // Throughput of the engine's output loop: three 16 MiB host streams fed to CheckOutput in 4 KiB blocks,
 // as the terminal program hands over what it reads: plain text lines that scroll, one SGR-coloured
 // character per cell, and one cursor move per cell. Reports bytes/s and cells written per second. And a
-// host packet fed a byte per read, whose cost must grow linearly with its length.
+// host packet fed a byte per read, and a flood of host texts that never end, whose costs must grow
+// linearly with their length.
 #include <benchmark/benchmark.h>
 
 #include "support/PrivateHome.h"
@@ -76,7 +77,35 @@ void BM_HostPacketAByteAtATime(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A flood of host texts that never end, in reads of 2000 bytes: each is kept until too long and dropped,
+// and those that begin inside it must not search its bytes again. The time per byte must not grow with
+// the flood's length.
+void BM_UnendedHostTextsFlood(benchmark::State& state) {
+    std::string flood;
+    while (flood.size() < static_cast<std::size_t>(state.range(0)))
+        flood += "\x1b[0~p";
+    std::vector<BYTE> buffer(flood.begin(), flood.end());
+    constexpr std::size_t kRead = 2000;
+    for (auto _ : state) {
+        CTeData data;
+        CTestEmulator emulator;
+        data.m_pEmulator = &emulator;
+        emulator.InitialiseTerminal(&data);
+        for (std::size_t at = 0; at < buffer.size(); at += kRead)
+            emulator.CheckOutput(&data, buffer.data() + at,
+                                 static_cast<int>(std::min(kRead, buffer.size() - at)));
+        benchmark::DoNotOptimize(data.GetCurrentPage());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+    state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_HostPacketAByteAtATime)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
+BENCHMARK(BM_UnendedHostTextsFlood)
+    ->RangeMultiplier(4)
+    ->Range(1 << 17, 1 << 21)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_PlainLinesThatScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColouredCellPerCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorMovePerCell)->Unit(benchmark::kMillisecond);

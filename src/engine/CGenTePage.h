@@ -471,8 +471,8 @@ public:
     int m_nBottomMargin = 0;
     int m_nReservedTop = 0;
     int m_nReservedBottom = 0;
-    int m_bCharAttrFlag = 1;
-    int m_nAttrExtent = 1;
+    int m_bCharAttrFlag = 1; // 1: attributes apply to written characters only
+    int m_nAttrExtent = 1;   // where they apply otherwise: 1 the rest of the screen, 0 the cursor line
     int m_nSavedViewTop = 0;
     DWORD m_dwDefaultFore;
     DWORD m_dwDefaultBack;

@@ -41,6 +41,7 @@ namespace {
 // Where the search for the end of a host text may start, and where it stopped when the text is cut off.
 struct HostPacketScan {
     int resume = 0;      // bytes from the parser's start already known to hold no end of the text
+    int resumeST = 0;    // the same for a text that ends at ST
     int terminator = -1; // out, on 999 after the header: the text's own terminator, -1 for ST
     int scanned = -1;    // out, on 999 after the header: where the search for the end stopped
 };
@@ -103,7 +104,7 @@ struct HostPacketScan {
     const int textStart = i;
     int textEnd = -1;
     int end = -1;
-    for (i = std::max(i, scan.resume); i < n; ++i) {
+    for (i = std::max({i, scan.resume, terminator < 0 ? scan.resumeST : 0}); i < n; ++i) {
         const BYTE b = p[i];
         if (terminator >= 0) {
             if (b == terminator) {
@@ -212,6 +213,8 @@ int CGenTerminal::ProcessEscape(CTeData* data, BYTE** position, int* remaining) 
     }
     HostPacketScan scan;
     scan.resume = m_nResumeScan;
+    if (m_pNoTerminatorBefore > p && (!m_bNoTerminatorSevenBitOnly || sevenBitOnly))
+        scan.resumeST = static_cast<int>(std::min(m_pNoTerminatorBefore - p, static_cast<std::ptrdiff_t>(n)));
     const int result = ProcessHostPacket(data, position, remaining, i, shortForm, sevenBitOnly, scan);
     if (result == TE_ESC_INCOMPLETE && scan.scanned >= 0) {
         m_Pending.kind = PendingSequence::HostText;
@@ -245,6 +248,17 @@ bool CGenTerminal::KeepSequence(const BYTE* start, const BYTE* end, std::vector<
         m_Saved.assign(start, end);
     }
     return true;
+}
+
+BYTE* CGenTerminal::DropIntroducer(BYTE* start) {
+    if (m_Pending.kind == PendingSequence::HostText && m_Pending.terminator < 0) {
+        // The search for its end stopped at the end of the buffer: no terminator up to there.
+        const BYTE* parserStart = *start == 0x1B ? start + 1 : start;
+        m_pNoTerminatorBefore = parserStart + m_Pending.scanned;
+        m_bNoTerminatorSevenBitOnly = m_Pending.sevenBitOnly;
+    }
+    m_Pending = PendingSequence();
+    return start + 1;
 }
 
 bool CGenTerminal::AbsorbIntoKeptSequence(const BYTE* block, int length) {
@@ -329,6 +343,7 @@ void CGenTerminal::BeginOutput(CTeData* data, CGenTePage* page) {
 
 BYTE* CGenTerminal::JoinSavedBytes(BYTE* block, int length, std::vector<BYTE>& joined, int& total) {
     total = length;
+    m_pNoTerminatorBefore = nullptr;
     if (m_Saved.empty())
         return block;
     // The kept bytes stay in place and the block is added behind them: a long sequence that arrives a
@@ -426,8 +441,7 @@ void CGenTerminal::CheckOutput(CTeData* data, BYTE* block, int length) {
         if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: drop the introducer and show the rest as output.
-        m_Pending = PendingSequence();
-        position = start + 1;
+        position = DropIntroducer(start);
         remaining = static_cast<int>(end - position);
     }
 
@@ -435,6 +449,7 @@ void CGenTerminal::CheckOutput(CTeData* data, BYTE* block, int length) {
 }
 
 void CGenTerminal::EndOutput(CTeData* data, int oldRow, int oldColumn) {
+    m_pNoTerminatorBefore = nullptr; // it points into the buffer just parsed
     data->SetCaretRect();
     CGenTePage* current = data->GetCurrentPage();
     if (current->m_nCursorRow != oldRow || current->m_nCursorCol != oldColumn) {

@@ -131,10 +131,13 @@ protected:
     // and the kept bytes are released; otherwise the block itself is used.
     BYTE* JoinSavedBytes(BYTE* block, int length, std::vector<BYTE>& joined, int& total);
     // The end of every output loop: the caret is placed again and the cell it left is repainted.
-    static void EndOutput(CTeData* data, int oldRow, int oldColumn);
+    void EndOutput(CTeData* data, int oldRow, int oldColumn);
     // Keeps the unfinished sequence from start to end (taking over `joined` when it starts there); false
     // when it is too long to keep.
     bool KeepSequence(const BYTE* start, const BYTE* end, std::vector<BYTE>& joined);
+    // A sequence from start (its introducer restored) too long to keep: its introducer is dropped and the
+    // parsing goes on after it, where the rest is shown as output. Returns where to go on.
+    BYTE* DropIntroducer(BYTE* start);
     // Before the parser runs on the sequence at `start`: where a text search may resume, when it is the
     // kept sequence read again.
     void PrepareParse(const BYTE* start, const std::vector<BYTE>& joined);
@@ -143,6 +146,12 @@ protected:
     PendingSequence m_Pending;
     // While the kept sequence is parsed again: from where its text may be searched for its end.
     int m_nResumeScan = 0;
+    // Within one output loop, after a text was dropped as too long: the bytes before this point from where
+    // it began hold no string terminator (no 0x9C as well unless m_bNoTerminatorSevenBitOnly). A host text
+    // that begins inside it resumes its search there: a flood of unended texts is otherwise read again
+    // from each of their introducers, quadratic in the length kept.
+    const BYTE* m_pNoTerminatorBefore = nullptr;
+    bool m_bNoTerminatorSevenBitOnly = false;
     // Set while ProcessEscape runs for an 8-bit introducer that the output loop rewrote to its 7-bit
     // byte; an emulator with an output loop of its own sets it the same way.
     int m_bEightBitIntroducer = 0;

@@ -99,11 +99,17 @@ CString CSampleText::DisplayText(const CAttributeMap& appearance, const CString&
     if (!appearance.TextSubstitute)
         return text;
     const CString& substitute = appearance.SubstitutionText;
-    if (substitute.size() <= kLongestSubstitute)
+    // Characters are counted, and cut only where one begins (a UTF-8 continuation byte begins none).
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < substitute.size(); ++i) {
+        if ((static_cast<unsigned char>(substitute[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    }
+    if (starts.size() <= kLongestSubstitute)
         return substitute;
     if (appearance.SubstitutionAlignment == 2)
-        return "..." + substitute.substr(substitute.size() - kShortenedSubstitute);
-    return substitute.substr(0, kShortenedSubstitute) + "...";
+        return "..." + substitute.substr(starts[starts.size() - kShortenedSubstitute]);
+    return substitute.substr(0, starts[kShortenedSubstitute]) + "...";
 }
 
 void CSampleText::DrawItemHere(CDC* dc, const RECT& rect) {

@@ -137,7 +137,9 @@ TEST(VttestOnVT100, TerminalReportsAreJudgedOK) {
         const char* choice;
         std::vector<std::string> lines;
     } items[] = {
-        {"3\r", {"Report is: <27> [ 0 n  -- means \"TERMINAL OK\"", "Report is: <27> [ 5 ; 1 R  -- OK"}},
+        {"3\r",
+         {"Report is: <27> [ 0 n  -- means \"TERMINAL OK\"",
+          "Report is: <27> [ 5 ; 1 R  -- OK\n\n\nReport is: <27> [ 5 ; 1 R  -- OK"}},
         {"4\r", {"Report is: <27> [ ? 1 ; 0 c  -- means No options (vanilla VT100)"}},
         {"7\r",
          {"Report is: <27> [ 2 ; 1 ; 1 ; 1 2 0 ; 1 2 0 ; 1 ; 0 x  -- OK",

@@ -103,6 +103,17 @@ TEST(VttestOnVT220, ReportingFunctions) {
     }
 }
 
+// vttest's VT100 cursor position reports, the second taken in origin mode inside a scrolling region.
+TEST(VttestOnVT220, CursorPositionReportsWithAndWithoutOriginMode) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    const std::vector<std::string> screens = RunVT220Test({"6", "3"});
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_TRUE(
+        Contains(screens[0], "Report is: <27> [ 5 ; 1 R  -- OK\n\n\nReport is: <27> [ 5 ; 1 R  -- OK"))
+        << screens[0];
+}
+
 TEST(VttestOnVT420, RectangularAreas) {
     if (!OnPath("vttest"))
         GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";

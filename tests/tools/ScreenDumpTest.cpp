@@ -143,7 +143,7 @@ TEST(ScreenDump, AStreamPrintsNothingRingsNothingAndRunsNothing) {
     EXPECT_EQ(printing.out.substr(0, 3), "ab\n");
     EXPECT_FALSE(fs::exists(printed));
 
-    const std::string request = "a\a\033[x/usr/bin/touch " + ran.string() + "\033\\b";
+    const std::string request = "a\a\033[0~p/usr/bin/touch " + ran.string() + "\033\\b";
     const ToolRun quiet = ScreenDump("", request);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.substr(0, 3), "ab\n");

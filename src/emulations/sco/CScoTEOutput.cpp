@@ -446,8 +446,7 @@ void CScoTE::CheckOutput(CTeData* data, BYTE* block, int length) {
         if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: the introducer is dropped and the rest shown as output.
-        m_Pending = PendingSequence();
-        position = start + 1;
+        position = DropIntroducer(start);
     }
 
     EndOutput(data, oldRow, oldColumn);

@@ -619,8 +619,9 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
         data->WriteConnection("\033[0n");
         break;
     case 22: {
-        // The page's own row, in origin mode too.
-        const int row = page->m_nCursorRow;
+        // In origin mode the host addresses rows from the top margin, and the report answers in the same
+        // terms, as the terminals do: what it reports, a cursor position sent back reaches.
+        const int row = page->m_nCursorRow - (page->m_bOriginMode ? page->m_nTopMargin : 0);
         const int column =
             page->Is_Dblwidthline(page->m_nCursorRow) ? page->m_nCursorCol / 2 : page->m_nCursorCol;
         char reply[32];
@@ -801,6 +802,13 @@ int CVT100TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
     case 170:
         resetMode(ModeKeyboardLock);
         break;
+    case 171: {
+        // DECREQTPARM without its parameter asks as with 0.
+        int parameters[kMaxParameters] = {};
+        BYTE final = 'x';
+        DecodeDelimiter(data, &final, parameters, 0, 0);
+        break;
+    }
     default:
         return 0;
     }

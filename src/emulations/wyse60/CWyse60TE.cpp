@@ -607,8 +607,7 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
         if (KeepSequence(start, end, joined))
             break;
         // Too long to ever complete: drop the ESC and show the rest as output.
-        m_Pending = PendingSequence();
-        position = start + 1;
+        position = DropIntroducer(start);
         remaining = static_cast<int>(end - position);
     }
 

@@ -341,10 +341,10 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         page->m_bCharAttrFlag = 1;
         break;
     case ActExtentPage:
-        page->m_nAttrExtent = 0;
+        page->m_nAttrExtent = 1;
         break;
     case ActExtentLine:
-        page->m_nAttrExtent = 1;
+        page->m_nAttrExtent = 0;
         break;
     case ActRows24:
     case ActRows25:

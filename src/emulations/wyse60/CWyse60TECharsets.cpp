@@ -101,7 +101,7 @@ void CWyse60TE::ApplyAttributeChange(CTeData* data, bool changed) {
     if (page->m_bCharAttrFlag)
         return;
     const DWORD visual = page->m_dwInUseAttr & TE_ATTR_VISUAL_MASK;
-    if (page->m_nAttrExtent == 0)
+    if (page->m_nAttrExtent != 0)
         data->SetPageAttributes(CLEAR_CURSOR_TO_END, ATTRSET_WRITE, visual, 1, 1);
     else
         data->SetLineAttributes(page->m_nCursorRow, CLEAR_ALL, ATTRSET_WRITE, visual, 1, 1);

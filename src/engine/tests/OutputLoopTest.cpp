@@ -127,6 +127,31 @@ TEST(OutputLoop, ASequenceThatNeverEndsIsDroppedAfterTheLimit) {
     EXPECT_EQ(RowText(t.Page(), 0).substr(0, 2), "ok");
 }
 
+// Host texts that begin inside one dropped as too long are searched no further back than it was, and
+// still find their ends: ST beyond it, their own terminator within it, an ESC at the block's end.
+TEST(OutputLoop, TextsBeginningInsideADroppedTextStillFindTheirEnds) {
+    const std::string dropped = "\x1b[0~p" + std::string(CGenTerminal::kMaxSavedSequence, 'a');
+    struct Case {
+        std::string first;
+        std::string second;
+        std::string prefix;
+        std::string mouse;
+    } cases[] = {
+        {dropped + "\x1b[0~Z=Sone", "\x1b\\", "one", ""},
+        {dropped + "\x1b[0~Z=Stwo\x1b", "\\", "two", ""},
+        {dropped + "\x1b[0~ZmL|up|" + "\x1b[0~Z=Sthree", "\x9c", "three", "up"},
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.Feed(c.first);
+        t.Feed(c.second);
+        EXPECT_EQ(t.data->m_strReplyPrefix, c.prefix) << c.prefix;
+        EXPECT_EQ(t.data->m_MouseMappings[1].m_strHost[0], c.mouse) << c.prefix;
+        t.Feed("\x1b\\\x1b[Hok");
+        EXPECT_EQ(RowText(t.Page(), 0).substr(0, 2), "ok") << c.prefix;
+    }
+}
+
 TEST(OutputLoop, DeleteBytesWriteNothing) {
     Terminal t;
     t.Feed("\x1b[4;4H");

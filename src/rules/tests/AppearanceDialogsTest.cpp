@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -123,11 +124,17 @@ protected:
 };
 
 TEST(SampleText, ShortensLongSubstituteTextsByTheirAlignment) {
+    auto times = [](const std::string& text, int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i)
+            all += text;
+        return all;
+    };
     const struct {
         int substitute;
-        const char* text;
+        std::string text;
         int alignment;
-        const char* shown;
+        std::string shown;
     } cases[] = {
         {0, "ignored", 0, "window"},
         {1, "short", 2, "short"},
@@ -135,6 +142,12 @@ TEST(SampleText, ShortensLongSubstituteTextsByTheirAlignment) {
         {1, "abcdefghijklmnopqrstuvwxyz0123", 0, "abcdefghijklmnopqrstuvwxyz0..."},
         {1, "abcdefghijklmnopqrstuvwxyz0123", 1, "abcdefghijklmnopqrstuvwxyz0..."},
         {1, "abcdefghijklmnopqrstuvwxyz0123", 2, "...defghijklmnopqrstuvwxyz0123"},
+        // Characters are counted, not bytes, and none is cut in two.
+        {1, times("中", 29), 0, times("中", 29)},
+        {1, times("ü€中", 10), 0, times("ü€中", 9) + "..."},
+        {1, times("ü€中", 10), 2, "..." + times("ü€中", 9)},
+        {1, "a" + times("\xF0\x9F\x98\x80", 29), 0, "a" + times("\xF0\x9F\x98\x80", 26) + "..."},
+        {1, times("\xF0\x9F\x98\x80", 29) + "z", 2, "..." + times("\xF0\x9F\x98\x80", 26) + "z"},
     };
     for (const auto& c : cases) {
         CAttributeMap look;

@@ -15,7 +15,7 @@ int Compare(const char* a, const char* b) {
 }
 
 TEST(VT100EscapeTable, IsSortedUniqueAndWithinTheMatchLimit) {
-    ASSERT_EQ(CVT100TE::kEscapeTableRows, 322);
+    ASSERT_EQ(CVT100TE::kEscapeTableRows, 323);
     std::set<std::string> seen;
     for (int i = 0; i < CVT100TE::kEscapeTableRows; ++i) {
         const _IOSEQUEUNCE& row = CVT100TE::kEscapeTable[i];
@@ -27,7 +27,7 @@ TEST(VT100EscapeTable, IsSortedUniqueAndWithinTheMatchLimit) {
             EXPECT_LT(Compare(CVT100TE::kEscapeTable[i - 1].sequence, row.sequence), 0)
                 << CVT100TE::kEscapeTable[i - 1].sequence << " before " << row.sequence;
         }
-        EXPECT_TRUE((row.action >= 1 && row.action <= 170) || row.action == 9999) << row.sequence;
+        EXPECT_TRUE((row.action >= 1 && row.action <= 171) || row.action == 9999) << row.sequence;
     }
 }
 

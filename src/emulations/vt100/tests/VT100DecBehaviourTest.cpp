@@ -151,12 +151,11 @@ TEST(VT100Reports, ParameterRequestIsAnsweredAndTextAfterItShown) {
     EXPECT_EQ(t.Replies(),
               CSI + "2;1;1;120;120;1;0x" + CSI + "3;1;1;120;120;1;0x" + CSI + "2;1;1;120;120;1;0x");
     EXPECT_EQ(t.Row(0), "after");
-    // Without its parameter the sequence is the host's request to open a file, which runs nothing unasked
-    // and shows nothing.
+    // Without its parameter it asks as with 0.
+    t.ClearReplies();
     t.Feed(CSI + "x" + "report.txt" + "\x1b\\" + "shown");
-    EXPECT_EQ(t.Replies(),
-              CSI + "2;1;1;120;120;1;0x" + CSI + "3;1;1;120;120;1;0x" + CSI + "2;1;1;120;120;1;0x");
-    EXPECT_EQ(t.Row(0), "aftershown");
+    EXPECT_EQ(t.Replies(), CSI + "2;1;1;120;120;1;0x");
+    EXPECT_EQ(t.Row(0), "afterreport.txtshown");
 }
 
 // Every cut of the stream into blocks, down to a byte per block, gives the screen of the whole stream.

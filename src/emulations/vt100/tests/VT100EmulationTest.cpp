@@ -266,7 +266,7 @@ TEST(VT100Reports, DeviceAttributesStatusAndCursorPosition) {
         {CSI + ">c", ""}, // a VT220 request
         {CSI + "5n", CSI + "0n"},
         {CSI + "7;12H" + CSI + "6n", CSI + "7;12R"},
-        {CSI + "5;10r" + CSI + "?6h" + CSI + "2;3H" + CSI + "6n", CSI + "6;3R"}, // the page's row
+        {CSI + "5;10r" + CSI + "?6h" + CSI + "2;3H" + CSI + "6n", CSI + "2;3R"}, // from the top margin
         {"\x9b" + std::string("6n"), CSI + "1;1R"},
     };
     for (const Case& c : cases) {

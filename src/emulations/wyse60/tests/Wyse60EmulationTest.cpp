@@ -234,6 +234,7 @@ TEST(Wyse60Emulation, EmbeddedAttributesAndScreenBackground) {
         {E("G8") + "a" + E("G2") + "b" + E("G0") + "c", "UK"},
         {E("e0") + E("e3") + "abc" + At(2, 1) + E("G4"), std::string(80, 'R')}, // whole cursor line
         {E("e0") + E("e2") + "abc" + At(2, 78) + E("G4"), std::string(78, '.') + "RR"},
+        {E("e0") + "abc" + At(2, 78) + E("G4"), std::string(78, '.') + "RR"}, // a new page's: the same
         {E("A04") + "a", std::string(80, 'R')},
         {E("A04") + E("A00") + "a", ""},
         {E("A07") + "a", ""}, // other codes: nothing
@@ -242,6 +243,13 @@ TEST(Wyse60Emulation, EmbeddedAttributesAndScreenBackground) {
         Wyse60Terminal t;
         t.Feed(start + c.bytes);
         EXPECT_EQ(t.Attrs(2), c.attrs) << testing::PrintToString(c.bytes);
+    }
+    // The rest of the screen goes on below the cursor line, to the last row above the label line.
+    for (const std::string& extent : {std::string(), E("e2")}) {
+        Wyse60Terminal u;
+        u.Feed(E("e0") + extent + At(2, 78) + E("G4"));
+        EXPECT_EQ(u.Attrs(3), std::string(80, 'R')) << testing::PrintToString(extent);
+        EXPECT_EQ(u.Attrs(1), "") << testing::PrintToString(extent);
     }
     Wyse60Terminal t;
     t.Feed(start + E("G>") + "a");
