@@ -107,6 +107,14 @@ CRulesEditorDoc* CMainFrame::GetRulesDocument() {
     return dynamic_cast<CRulesEditorDoc*>(GetActiveDocument());
 }
 
+BOOL CMainFrame::ShowEmbeddedObjectMenu() {
+    if (!m_embeddedMenu.m_hMenu &&
+        !m_embeddedMenu.Attach(::LoadMenu(FindResourceModule(MAKEINTRESOURCE(IDR_SRVR_EMBEDDED), RT_MENU),
+                                          MAKEINTRESOURCE(IDR_SRVR_EMBEDDED))))
+        return FALSE;
+    return SetMenu(&m_embeddedMenu);
+}
+
 void CMainFrame::OnShowWindow(BOOL show, UINT status) {
     if (m_bFirstShow) {
         m_bFirstShow = FALSE;

@@ -33,6 +33,9 @@ public:
     CRulesEditorView* GetRulesView() const;
     // The frame's own menu, also while it is not shown (editing in place).
     CMenu* GetFrameMenu() { return m_menu.m_hMenu ? &m_menu : nullptr; }
+    // An embedded object's own window shows the object's File menu (Update, Save Copy As) in place of
+    // the frame's; the window holds it as long as it lives.
+    BOOL ShowEmbeddedObjectMenu();
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
@@ -41,6 +44,9 @@ public:
     BOOL m_bFirstShow = TRUE;
     // The accelerator table in use: the main window's, or a server's while an object is edited.
     UINT m_nAcceleratorTable = 0;
+
+private:
+    CMenu m_embeddedMenu;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

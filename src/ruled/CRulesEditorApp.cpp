@@ -145,11 +145,8 @@ BOOL CRulesEditorApp::InitInstance() {
     // Asked to edit in place, the frame waits for the container's site; it shows itself only when the
     // container cannot be reached.
     if (!m_strEmbedding.empty()) {
-        // An embedded object's own window has the object's File menu (Update, Save Copy As).
-        if (HMENU embedded = LoadMenu(FindResourceModule(MAKEINTRESOURCE(IDR_SRVR_EMBEDDED), RT_MENU),
-                                      MAKEINTRESOURCE(IDR_SRVR_EMBEDDED))) {
-            ::SetMenu(m_pMainWnd->m_hWnd, embedded);
-        }
+        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+            frame->ShowEmbeddedObjectMenu();
         m_pInPlace = std::make_unique<CRulesEditorInPlace>();
         // An object's editor ends with the container that holds the object; a session's editor goes on in
         // its own window, where the user can still save the session's rules.

@@ -77,10 +77,21 @@ std::string WriteOrderEntryRules() {
     return path;
 }
 
+// The editor's window, and all it holds, goes before the child ends, however the child ends.
+struct EditorClosedAtTheEnd {
+    CRulesEditorApp& app;
+    ~EditorClosedAtTheEnd() {
+        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd)
+            app.m_pMainWnd->DestroyWindow();
+        ui::ProcessPendingEvents();
+    }
+};
+
 QRT_TEST_CHILD(RulesEditorPicture) {
     (void)args;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     CRulesEditorApp app;
+    const EditorClosedAtTheEnd closed{app};
     app.m_arguments = {WriteOrderEntryRules()};
     if (!app.InitInstance())
         return 10;

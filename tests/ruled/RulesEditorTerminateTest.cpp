@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/ui/Automation.h"
 #include "platform/ui/CDocument.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
@@ -71,10 +72,22 @@ QRT_TEST_CHILD(TerminatedAtTheStartUpFailure) {
     return terminate.Failed() ? 3 : started ? 4 : 0;
 }
 
+// A request that ends the editor at a box ends its loop with the window still up: the window, and all it
+// holds, goes before the child ends.
+struct EditorClosedAtTheEnd {
+    CRulesEditorApp& app;
+    ~EditorClosedAtTheEnd() {
+        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd)
+            app.m_pMainWnd->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+    }
+};
+
 QRT_TEST_CHILD(TerminatedAtTheUnsavedRulesQuestion) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
     CRulesEditorApp app;
+    const EditorClosedAtTheEnd closed{app};
     app.m_arguments = {};
     qrt::ui::EnsureApplication();
     if (!app.InitInstance() || !app.m_pMainWnd)

@@ -837,15 +837,16 @@ void Walker::WalkButtons(quintptr window, const std::set<std::string>& skip, con
         Log("pressing " + path);
         // Pressed where it is now: an earlier button may have moved or greyed it.
         const std::optional<SeenWindow> now = Look(window);
-        const SeenWindow::Button* target = nullptr;
-        for (const SeenWindow::Button& each : now ? now->buttons : std::vector<SeenWindow::Button>())
-            if (each.text == button.text)
-                target = &each;
+        std::optional<QPoint> target;
+        if (now)
+            for (const SeenWindow::Button& each : now->buttons)
+                if (each.text == button.text)
+                    target = each.at;
         if (!target) {
             Log("  grey or gone when pressed");
             continue;
         }
-        Click(target->at);
+        Click(*target);
         Settle(path, rule && rule->kind == WalkRule::Slow ? 4000 : 300);
     }
     if (kept)

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,38 @@ TEST(ScreenDump, SizeScrollbackAndReplies) {
     EXPECT_EQ(ReadFile(replies), "\033[0n\033[3;5R");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The environment of a run whose peak memory is measured. The address sanitizer holds freed blocks back
+// (its quarantine) to catch their later use, so every reply made and freed would count as memory the tool
+// keeps; without the quarantine freed blocks are reused as they are without the sanitizer, and the peak
+// is again what the tool holds at once.
+std::vector<std::string> MeasuredEnvironment() {
+    std::vector<std::string> entries;
+    for (char** each = environ; *each; ++each)
+        entries.emplace_back(*each);
+    if (kAddressSanitizer) {
+        auto options = std::find_if(entries.begin(), entries.end(), [](const std::string& entry) {
+            return entry.rfind("ASAN_OPTIONS=", 0) == 0;
+        });
+        if (options == entries.end())
+            options = entries.insert(entries.end(), "ASAN_OPTIONS=");
+        *options += (options->back() == '=' ? "" : ":") +
+                    std::string("quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+    }
+    return entries;
+}
+
 // The peak memory (KiB) of one run of the tool on the input file, its output dropped.
 long PeakKilobytes(const std::vector<std::string>& arguments, const fs::path& input) {
     const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
@@ -84,11 +117,16 @@ long PeakKilobytes(const std::vector<std::string>& arguments, const fs::path& in
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = MeasuredEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
