@@ -32,6 +32,7 @@
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
+#include "support/Walker.h"
 
 namespace qrt::test {
 namespace {
@@ -396,6 +397,99 @@ QRT_TEST_CHILD(RealWindowRulesEditorSwitches) {
 TEST(RulesEditorRealWindow, TheSwitchesChangeByKeyAndDoubleClickAndAreDrawnAtOnce) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorSwitches", {desktop.Display()}, 90000), 0);
+}
+
+// Text typed on the action of a Message Box rule goes into the box's first field whole, the key that
+// opened the box and the keys typed while it came up included (the first letters were lost). The cell is
+// reached by keys, the text typed faster than the box comes up, and the box is answered with Return.
+QRT_TEST_CHILD(RealWindowRulesEditorMessageBoxTyped) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::vector<std::string> typed = {"Host error found", "€ über 中 fehlt"};
+    for (const std::string& text : typed)
+        if (!KeysForText(text))
+            return 9;
+    CParseDetails model;
+    model.ClearRules();
+    model.SetToSystemWide(FALSE);
+    model.SetIfAddSystemAdvanced(FALSE);
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText = "error " + std::to_string(i);
+        rule->RuleType = RULE_TYPE_BEFORE_PAGES;
+        rule->ActionType = OPERATION_MESSAGE_BOX;
+        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+        rule->Appearance.SetToDefault();
+        model.Rules.push_back(std::move(rule));
+    }
+    const std::string path = TestHome() + "/message box.zzr";
+    model.ArchiveToFile(path.c_str());
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == static_cast<int>(typed.size()); }, 5000))
+        return 13;
+    const auto boxUp = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->windowTitle() == "Message Box" && ShownByWindowManager(modal);
+    };
+    Walker walker(kArtefacts, "ruled-message-box-typed");
+    const int failures = walker.Run([&](Walker& w) {
+        for (std::size_t row = 0; row < typed.size(); ++row) {
+            const QPoint at = w.OnUi([&] {
+                RECT cell;
+                list.GetCellRect(static_cast<int>(row), COLUMN_FIND, 0, &cell);
+                POINT center{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+                list.ClientToScreen(&center);
+                return QPoint(center.x, center.y);
+            });
+            // The find text clicked, then Tab twice to the action, which lies out of sight to the right.
+            w.Click(at);
+            if (w.WaitFor([&] { return view->m_nCurColumn == COLUMN_FIND; }))
+                w.Key("Tab");
+            if (w.WaitFor([&] { return view->m_nCurColumn == COLUMN_ACTION_TYPE; }))
+                w.Key("Tab");
+            if (!w.WaitFor([&] {
+                    return GetFocus() == list.m_hWnd && view->m_nCurColumn == COLUMN_ACTION &&
+                           list.GetItemState(static_cast<int>(row), LVIS_SELECTED) != 0;
+                })) {
+                w.Fail("a click and Tab twice did not make the action of rule " + std::to_string(row) +
+                       " the current cell");
+                continue;
+            }
+            w.Type(typed[row], 2);
+            if (!w.WaitFor(boxUp, 10000)) {
+                w.Fail("typing on the action of rule " + std::to_string(row) + " opened no Message Box");
+                continue;
+            }
+            w.Shoot("typed-" + std::to_string(row));
+            w.Key("Return");
+            if (!w.WaitFor([] { return QApplication::activeModalWidget() == nullptr; }))
+                w.Fail("Return did not close the Message Box");
+            const std::string title = w.OnUi([&] {
+                const auto* rule =
+                    reinterpret_cast<const CActiveRule*>(list.GetRowData(static_cast<int>(row)));
+                return rule ? std::string(rule->MessageBoxAction.GetTitle()) : std::string("(no rule)");
+            });
+            if (title != typed[row])
+                w.Fail("typing '" + typed[row] + "' on the action of rule " + std::to_string(row) +
+                       " gave the box the title '" + title + "'");
+        }
+    });
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, TextTypedOnAMessageBoxActionReachesTheBoxWhole) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorMessageBoxTyped", {desktop.Display()}, 120000), 0);
 }
 
 } // namespace
