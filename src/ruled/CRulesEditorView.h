@@ -100,6 +100,9 @@ public:
     // A character typed on a Message Box rule's action: kept for the box, which opens shortly.
     void KeepTypedForBox(int row, UINT ch);
     void EndTextEdit(BOOL store);
+    // Whether text may go into a cell: in a line or column range only text that names one ("abc" would
+    // read as line or column 0).
+    static BOOL NamesRange(int column, const CString& text);
     void BeginChoiceEdit(int row, int column);
     void EndChoiceEdit(BOOL store);
     void EndAnyEdit(BOOL store);

@@ -10,6 +10,7 @@
 #include "platform/CMemFile.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
@@ -422,10 +423,18 @@ void CRulesEditorView::BeginTextEdit(int row, UINT ch) {
         document->m_bCellEditing = TRUE;
 }
 
+BOOL CRulesEditorView::NamesRange(int column, const CString& text) {
+    return (column != COLUMN_LINES && column != COLUMN_COLUMNS) || CRulesEditorDoc::IsRangeText(text);
+}
+
 void CRulesEditorView::EndTextEdit(BOOL store) {
     if (!m_pTextEditor)
         return;
     std::unique_ptr<CeditSpecial> editor = std::move(m_pTextEditor);
+    // A range that names nothing leaves the cell as it was (the editor itself refuses it on Tab and
+    // Enter; this is an end by a click elsewhere or the list loaded again).
+    if (store && !NamesRange(m_nEditColumn, editor->GetWindowTextString()))
+        store = FALSE;
     if (store && m_nEditRow >= 0 && m_nEditRow < m_list.GetItemCount()) {
         CString text = editor->GetWindowTextString();
         int first = 0;
@@ -883,6 +892,11 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
         const long id = std::atol(m_list.GetItemText(rows.front(), COLUMN_RULE_NO).c_str());
         if (id < 0)
             return FALSE;
+        if (!NamesRange(m_nCurColumn, text)) {
+            AfxMessageBox(CRulesEditorDoc::NoRangeMessage(m_nCurColumn == COLUMN_LINES, text),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
         m_list.SetItemText(rows.front(), m_nCurColumn, text.c_str());
         document->SetModifiedFlag(TRUE);
         m_list.Invalidate(FALSE);

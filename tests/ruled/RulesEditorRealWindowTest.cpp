@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
@@ -490,6 +491,106 @@ QRT_TEST_CHILD(RealWindowRulesEditorMessageBoxTyped) {
 TEST(RulesEditorRealWindow, TextTypedOnAMessageBoxActionReachesTheBoxWhole) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorMessageBoxTyped", {desktop.Display()}, 120000), 0);
+}
+
+// A line or column range typed as text that names none ("abc" read as line 0, the status line, without a
+// word): Tab brings a message and the editor stays with the text, which a number then replaces; left by
+// a click elsewhere, such text leaves the cell as it was.
+QRT_TEST_CHILD(RealWindowRulesEditorRangeRefused) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (!KeysForText("ü"))
+        return 9;
+    const std::string path = RulesFile("ranges.zzr", {"one", "two"});
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 2; }, 5000))
+        return 13;
+    const auto center = [&](int row, int column) {
+        RECT cell;
+        list.GetCellRect(row, column, 0, &cell);
+        POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        list.ClientToScreen(&at);
+        return QPoint(at.x, at.y);
+    };
+    const auto editorHolds = [&](const std::string& text) {
+        HWND focus = GetFocus();
+        char typed[64] = {};
+        return focus && focus != list.m_hWnd && GetWindowText(focus, typed, sizeof typed) >= 0 &&
+               text == typed;
+    };
+    const auto boxText = []() -> std::string {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                return box->text().toStdString();
+        return "";
+    };
+    struct Range {
+        int column;
+        const char* wrong;
+        const char* right;
+        const char* stored;
+    };
+    const Range ranges[] = {{COLUMN_LINES, "abc", "5", "5"}, {COLUMN_COLUMNS, "über", "3-", "3 -"}};
+    Walker walker(kArtefacts, "ruled-range");
+    const int failures = walker.Run([&](Walker& w) {
+        for (const Range& range : ranges) {
+            const std::string name = range.column == COLUMN_LINES ? "Lines" : "Columns";
+            w.Click(w.OnUi([&] { return center(0, range.column); }));
+            if (!w.WaitFor([&] { return GetFocus() == list.m_hWnd && view->m_nCurColumn == range.column; })) {
+                w.Fail("a click did not make the " + name + " cell current");
+                continue;
+            }
+            w.Type(range.wrong);
+            w.Key("Tab");
+            std::string said;
+            if (!w.WaitFor([&] { return !(said = boxText()).empty(); })) {
+                w.Fail("Tab after '" + std::string(range.wrong) + "' in " + name +
+                       " brought no message; the cell reads '" +
+                       w.OnUi([&] { return std::string(list.GetItemText(0, range.column)); }) + "'");
+                continue;
+            }
+            w.Shoot("refused-" + name);
+            if (said.find(std::string("\"") + range.wrong + "\" names no") == std::string::npos)
+                w.Fail("the message says: " + said);
+            w.Key("Return");
+            if (!w.WaitFor([&] { return editorHolds(range.wrong); }))
+                w.Fail("after the message the " + name + " editor does not hold '" + range.wrong + "'");
+            w.Type(range.right);
+            w.Key("Tab");
+            if (!w.WaitFor([&] { return list.GetItemText(0, range.column) == std::string(range.stored); }))
+                w.Fail(name + " reads '" +
+                       w.OnUi([&] { return std::string(list.GetItemText(0, range.column)); }) + "', not '" +
+                       range.stored + "'");
+        }
+        // Left by a click on another rule, the text that names nothing is dropped.
+        w.Click(w.OnUi([&] { return center(1, COLUMN_LINES); }));
+        w.WaitFor([&] { return GetFocus() == list.m_hWnd && view->m_nCurColumn == COLUMN_LINES; });
+        w.Type("xyz");
+        if (!w.WaitFor([&] { return editorHolds("xyz"); }))
+            w.Fail("typing on the second rule's lines opened no editor");
+        w.Click(w.OnUi([&] { return center(0, COLUMN_FIND); }));
+        if (!w.WaitFor([&] {
+                return list.GetItemText(1, COLUMN_LINES) == std::string("*") && !view->m_pTextEditor;
+            }))
+            w.Fail("a click elsewhere left the second rule's lines '" +
+                   w.OnUi([&] { return std::string(list.GetItemText(1, COLUMN_LINES)); }) + "'");
+    });
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, ARangeThatNamesNoLineIsRefusedWithAWord) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorRangeRefused", {desktop.Display()}, 120000), 0);
 }
 
 } // namespace
