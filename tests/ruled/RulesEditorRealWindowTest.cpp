@@ -593,5 +593,53 @@ TEST(RulesEditorRealWindow, ARangeThatNamesNoLineIsRefusedWithAWord) {
     EXPECT_EQ(RunChild("RealWindowRulesEditorRangeRefused", {desktop.Display()}, 120000), 0);
 }
 
+// The panes by keys: F6 from the rules list reaches the category tree, whose arrow keys then choose
+// the category, and Shift+F6 goes back to the list (the tree's pane took the focus, its tree never).
+QRT_TEST_CHILD(RealWindowRulesEditorPanes) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string path = RulesFile("panes.zzr", {"one"});
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    CRuleCategoryView* tree = frame->GetCategoryView();
+    tree->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorDoc* document = frame->GetRulesDocument();
+    CListCtrl4& list = frame->GetRulesView()->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 1; }, 5000))
+        return 13;
+    RECT area;
+    list.GetWindowRect(&area);
+    ClickAt(QPoint((area.left + area.right) / 2, area.bottom - 10));
+    if (!PumpEvents([&] { return GetFocus() == list.m_hWnd; }))
+        fail("a click on the list did not give it the keys");
+    Xdo({"key", "F6"});
+    if (!PumpEvents([&] { return GetFocus() == tree->GetTreeCtrl().m_hWnd; }, 5000))
+        fail("F6 did not take the keys to the category tree");
+    Xdo({"key", "Down"});
+    if (!PumpEvents([&] { return document->m_nSelection == CATEGORY_PAGE_SWITCHING; }, 5000))
+        fail("Down in the tree chose the category " + std::to_string(document->m_nSelection) +
+             ", not Page Switching");
+    Xdo({"key", "shift+F6"});
+    if (!PumpEvents([&] { return GetFocus() == list.m_hWnd; }, 5000))
+        fail("Shift+F6 did not take the keys back to the rules list");
+    Shoot(kArtefacts, "ruled-panes");
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, F6TakesTheKeysBetweenTheTreeAndTheList) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorPanes", {desktop.Display()}, 90000), 0);
+}
+
 } // namespace
 } // namespace qrt::test
