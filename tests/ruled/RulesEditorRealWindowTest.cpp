@@ -629,6 +629,18 @@ QRT_TEST_CHILD(RealWindowRulesEditorPanes) {
     Xdo({"key", "shift+F6"});
     if (!PumpEvents([&] { return GetFocus() == list.m_hWnd; }, 5000))
         fail("Shift+F6 did not take the keys back to the rules list");
+    // A click in the tree, then F6: the keys go to the list.
+    RECT item;
+    CTreeCtrl& categories = tree->GetTreeCtrl();
+    categories.GetItemRect(categories.GetSelectedItem(), &item, TRUE);
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    categories.ClientToScreen(&at);
+    ClickAt(QPoint(at.x, at.y));
+    if (!PumpEvents([&] { return GetFocus() == categories.m_hWnd; }))
+        fail("a click on the tree did not give it the keys");
+    Xdo({"key", "F6"});
+    if (!PumpEvents([&] { return GetFocus() != categories.m_hWnd; }, 5000))
+        fail("F6 after a click in the tree left the keys there");
     Shoot(kArtefacts, "ruled-panes");
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
