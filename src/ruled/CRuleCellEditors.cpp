@@ -302,6 +302,13 @@ void CeditSpecial::OnContextMenu(CWnd*, POINT point) {
             }
         }
     }
+    // Asked for from the keyboard (the Menu key), the menu opens below the editor, not at the screen's
+    // corner.
+    if (point.x == -1 && point.y == -1) {
+        RECT area;
+        GetWindowRect(&area);
+        point = POINT{area.left, area.bottom};
+    }
     m_bInDialog = TRUE;
     const UINT chosen =
         popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, this);

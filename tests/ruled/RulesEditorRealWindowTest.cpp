@@ -14,10 +14,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
@@ -651,6 +652,83 @@ QRT_TEST_CHILD(RealWindowRulesEditorPanes) {
 TEST(RulesEditorRealWindow, F6TakesTheKeysBetweenTheTreeAndTheList) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorPanes", {desktop.Display()}, 90000), 0);
+}
+
+// A cell editor's token menu by keys: the Menu key opens it below the editor (it opened at the screen's
+// corner), and an item chosen with the arrow keys and Return inserts its token at the caret.
+QRT_TEST_CHILD(RealWindowRulesEditorTokenMenuByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string path = RulesFile("tokens.zzr", {"one"});
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 1; }, 5000))
+        return 13;
+    Walker walker(kArtefacts, "ruled-token-menu");
+    const int failures = walker.Run([&](Walker& w) {
+        w.Click(w.OnUi([&] {
+            RECT cell;
+            list.GetCellRect(0, COLUMN_FIND, 0, &cell);
+            POINT center{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+            list.ClientToScreen(&center);
+            return QPoint(center.x, center.y);
+        }));
+        if (!w.WaitFor([&] { return GetFocus() == list.m_hWnd && view->m_nCurColumn == COLUMN_FIND; })) {
+            w.Fail("a click did not make the find text the current cell");
+            return;
+        }
+        w.Type("w");
+        if (!w.WaitFor([&] { return view->m_pTextEditor && GetFocus() == view->m_pTextEditor->m_hWnd; })) {
+            w.Fail("typing opened no editor");
+            return;
+        }
+        w.Key("Menu");
+        if (!w.WaitFor([] { return OpenPopup() && OpenPopup()->isVisible(); })) {
+            w.Fail("the Menu key opened no token menu");
+            return;
+        }
+        const std::string where = w.OnUi([&] {
+            RECT editor;
+            view->m_pTextEditor->GetWindowRect(&editor);
+            const QPoint corner = OpenPopup()->geometry().topLeft();
+            const bool near =
+                std::abs(corner.x() - editor.left) <= 40 && std::abs(corner.y() - editor.bottom) <= 40;
+            return near ? std::string()
+                        : "the menu opened at " + std::to_string(corner.x()) + "," +
+                              std::to_string(corner.y()) + ", the editor's bottom left is " +
+                              std::to_string(editor.left) + "," + std::to_string(editor.bottom);
+        });
+        if (!where.empty())
+            w.Fail(where);
+        w.Shoot("open");
+        // The find menu ends with Parameter Token: Up from the first item reaches it.
+        w.Key("Up");
+        w.Key("Return");
+        if (!w.WaitFor([&] {
+                return !OpenPopup() && view->m_pTextEditor &&
+                       view->m_pTextEditor->GetWindowTextString() == "w<P1></P1>";
+            }))
+            w.Fail("Parameter Token chosen by keys left the editor holding '" + w.OnUi([&] {
+                return std::string(view->m_pTextEditor ? view->m_pTextEditor->GetWindowTextString()
+                                                       : CString("(no editor)"));
+            }) + "'");
+        w.Key("Escape");
+    });
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, TheTokenMenuByKeysOpensAtTheEditor) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorTokenMenuByKeys", {desktop.Display()}, 90000), 0);
 }
 
 } // namespace
