@@ -274,10 +274,10 @@ const ResourceString kStrings[] = {
      "The settings of this connection type cannot be configured: %1 could not be loaded."},
     {IDS_BAD_SESSION_NAME,
      "%1\nThis cannot be the name of a session file: a name is saved in your session folder, so it may "
-     "not hold / or \\ or control characters, nor be . or .."},
+     "not hold \"/\", \"\\\" or control characters, nor be \".\" or \"..\"."},
     {IDS_BAD_SHORTCUT_NAME,
-     "%1\nThis cannot be the name of a desktop shortcut: a name may not hold / or \\ or control "
-     "characters, nor be . or .."},
+     "%1\nThis cannot be the name of a desktop shortcut: a name may not hold \"/\", \"\\\" or control "
+     "characters, nor be \".\" or \"..\"."},
     {IDS_MESSAGE_CAPTION, "Terminal Session Wizard"},
 };
 
