@@ -19,7 +19,7 @@ namespace qrt::ui {
 // system would hand them to the window it blocks, which drops them; so input waits in the queue
 // meanwhile, for a second at most, while everything else (painting, timers) goes on.
 inline void HoldInputUntilActive(const QPointer<QDialog>& dialog) {
-    if (!dialog || QGuiApplication::platformName() != "xcb" ||
+    if (!dialog || QGuiApplication::platformName() != "xcb" || dialog->windowModality() == Qt::NonModal ||
         (dialog->windowFlags() & Qt::WindowDoesNotAcceptFocus))
         return;
     dialog->show();
