@@ -9,6 +9,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/FileVersion.h"
 
 namespace {
 
@@ -263,6 +264,8 @@ const std::vector<unsigned char> kSuccessClip = MakeClip(1);
 const std::vector<unsigned char> kChime = MakeChime();
 
 const ResourceEntry kEntries[] = {
+    // The program's version, which its About box shows.
+    {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_ZNPING_DIALOG), &kMainDialog, sizeof kMainDialog},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_PERFORM), &kPerformDialog, sizeof kPerformDialog},
     {RT_GROUP_ICON, MAKEINTRESOURCE(IDR_MAINFRAME), kIcon.data(), kIcon.size()},

@@ -263,7 +263,10 @@ void CMainFrame::OnUpdateRuleToolbar(CCmdUI* ui) {
 void CMainFrame::OnNextPane() {
     CView* tree = GetCategoryView();
     CView* rules = GetPaneSwitcher();
-    CView* next = GetActiveView() == tree ? rules : tree;
+    // The pane that has the keys decides (a click in the tree does not make its view the active one).
+    CWnd* focus = GetFocus();
+    const bool inTree = tree && focus && (focus == tree || tree->IsChild(focus));
+    CView* next = inTree ? rules : tree;
     if (next) {
         SetActiveView(next);
         next->SetFocus();

@@ -52,6 +52,7 @@ void FillImages(CImageList& images) {
 BEGIN_MESSAGE_MAP(CRuleCategoryView, CView)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CRuleCategoryView::CRuleCategoryView() = default;
@@ -71,6 +72,12 @@ int CRuleCategoryView::OnCreate(LPCREATESTRUCT cs) {
     FillImages(m_images);
     m_tree.SetImageList(&m_images, TVSIL_NORMAL);
     return 0;
+}
+
+// The pane's keys are the tree's (F6 gives the focus to the pane).
+void CRuleCategoryView::OnSetFocus(CWnd*) {
+    if (m_tree.m_hWnd)
+        m_tree.SetFocus();
 }
 
 void CRuleCategoryView::OnSize(UINT, int cx, int cy) {

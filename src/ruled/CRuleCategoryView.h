@@ -43,6 +43,7 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnSetFocus(CWnd* old);
     void AddCategoryItems(HTREEITEM root);
     HTREEITEM FindChild(HTREEITEM parent, int code) const;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/GlobalMemory.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/CommonDialogs.h"
@@ -133,13 +134,26 @@ void FinishEditing(CWnd* editor, WORD notification) {
 
 } // namespace
 
+BOOL CeditSpecial::NamesRange() {
+    const CString text = GetWindowTextString();
+    if ((m_nColumn != 3 && m_nColumn != 4) || CRulesEditorDoc::IsRangeText(text))
+        return TRUE;
+    AfxMessageBox(CRulesEditorDoc::NoRangeMessage(m_nColumn == 3, text), MB_OK | MB_ICONEXCLAMATION);
+    SetSel(0, -1);
+    return FALSE;
+}
+
 void CeditSpecial::OnChar(UINT ch, UINT repeat, UINT flags) {
     switch (ch) {
     case '\t':
+        if (!NamesRange())
+            return;
         m_nMove = (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
         FinishEditing(this, EN_KILLFOCUS);
         return;
     case '\r':
+        if (!NamesRange())
+            return;
         m_nMove = 1;
         FinishEditing(this, EN_KILLFOCUS);
         return;
@@ -287,6 +301,13 @@ void CeditSpecial::OnContextMenu(CWnd*, POINT point) {
                 }
             }
         }
+    }
+    // Asked for from the keyboard (the Menu key), the menu opens below the editor, not at the screen's
+    // corner.
+    if (point.x == -1 && point.y == -1) {
+        RECT area;
+        GetWindowRect(&area);
+        point = POINT{area.left, area.bottom};
     }
     m_bInDialog = TRUE;
     const UINT chosen =

@@ -36,6 +36,9 @@ public:
 protected:
     afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
     afx_msg void OnContextMenu(CWnd* window, POINT point);
+    // A line or column range that names none ("abc" would read as 0): says so and keeps the editor,
+    // the text marked for typing over (FALSE).
+    BOOL NamesRange();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Replaces the selection; the caret then stands `caretBack` characters before the end of the text put
     // in (0: after it).

@@ -534,6 +534,14 @@ void CRulesEditorDoc::FormatRangeText(CString& text, int first, int last, BOOL a
     text = buffer;
 }
 
+BOOL CRulesEditorDoc::IsRangeText(const CString& text) {
+    return text.find_first_of("0123456789*") != CString::npos;
+}
+
+CString CRulesEditorDoc::NoRangeMessage(BOOL lines, const CString& text) {
+    return FormatPrompt1(lines ? IDS_NOT_A_LINE_RANGE : IDS_NOT_A_COLUMN_RANGE, text);
+}
+
 void CRulesEditorDoc::ParseRangeText(CString& text, int& first, int& last, BOOL asStored) {
     CString kept;
     bool dash = false;

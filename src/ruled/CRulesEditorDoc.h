@@ -108,6 +108,11 @@ public:
     // Line and column ranges as the list shows and reads them (columns are stored from 0, shown from 1).
     static void FormatRangeText(CString& text, int first, int last, BOOL asStored);
     static void ParseRangeText(CString& text, int& first, int& last, BOOL asStored);
+    // Whether typed text names a range at all (a number or "*"): any other text would read as line or
+    // column 0.
+    static BOOL IsRangeText(const CString& text);
+    // What a person is told of text that names no line (or no column), with the forms a range takes.
+    static CString NoRangeMessage(BOOL lines, const CString& text);
     static void LoadActionTypeName(int actionType, CString& text);
     static void LoadToolTipSourceName(int source, CString& text);
 

@@ -200,6 +200,7 @@ ON_COMMAND(ID_OLE_INSERT_NEW, OnInsertObject)
 ON_UPDATE_COMMAND_UI(ID_OLE_INSERT_NEW, OnUpdateInsertObject)
 ON_COMMAND(ID_CANCEL_EDIT_CNTR, OnCancelEditContainer)
 ON_COMMAND(ID_CANCEL_EDIT_SRVR, OnCancelEditServer)
+ON_MESSAGE(WM_OPEN_TYPED_BOX, OnOpenTypedBox)
 END_MESSAGE_MAP()
 
 CRulesEditorView::CRulesEditorView() = default;

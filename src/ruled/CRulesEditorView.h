@@ -43,6 +43,9 @@ enum : int {
     IMAGE_CONFIGURE_MARKER = -10,
 };
 
+// Posted to the view to open the box of a Message Box rule that text was typed on.
+constexpr UINT WM_OPEN_TYPED_BOX = WM_APP + 1;
+
 // The columns of the list.
 enum : int {
     COLUMN_RULE_NO = 0,
@@ -94,7 +97,12 @@ public:
     // 13.121: editing, clipboard and drag and drop.
     void EditRuleCell(int row, int column, UINT ch);
     void BeginTextEdit(int row, UINT ch);
+    // A character typed on a Message Box rule's action: kept for the box, which opens shortly.
+    void KeepTypedForBox(int row, UINT ch);
     void EndTextEdit(BOOL store);
+    // Whether text may go into a cell: in a line or column range only text that names one ("abc" would
+    // read as line or column 0).
+    static BOOL NamesRange(int column, const CString& text);
     void BeginChoiceEdit(int row, int column);
     void EndChoiceEdit(BOOL store);
     void EndAnyEdit(BOOL store);
@@ -138,6 +146,12 @@ public:
     int m_nHoverRow = -1;
     int m_nHoverColumn = -1;
     DWORD m_dwHoverTick = 0;
+    // Text typed on a Message Box rule's action, kept until its box opens: the box opens from a posted
+    // message, so that the keys already on their way when the first one came go into it too. The row
+    // and its rule while a box is due (-1: none).
+    CString m_strTypedForBox;
+    int m_nTypedForBoxRow = -1;
+    DWORD_PTR m_typedForBoxRule = 0;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -165,6 +179,7 @@ protected:
     afx_msg void OnUpdateInsertObject(CCmdUI* ui);
     afx_msg void OnCancelEditContainer();
     afx_msg void OnCancelEditServer();
+    afx_msg LRESULT OnOpenTypedBox(WPARAM, LPARAM);
     // The embedded objects' pictures stand over the list, each as it now is.
     void ShowItemPictures();
 

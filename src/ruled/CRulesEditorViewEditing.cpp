@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
@@ -61,6 +63,25 @@ int EditorActionType(int image) {
     default:
         return OPERATION_NONE;
     }
+}
+
+// A character typed to start editing a cell, as UTF-8; empty when it is no text (Enter, a control
+// character, half of a surrogate pair: it came as one UTF-16 unit).
+CString TypedText(UINT ch) {
+    CString text;
+    if (ch < 0x20 || ch == 0x7F || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0xFFFF)
+        return text;
+    if (ch < 0x80) {
+        text += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        text += static_cast<char>(0xC0 | (ch >> 6));
+        text += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (ch >> 12));
+        text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    return text;
 }
 
 // Text from the clipboard or a drop, made fit for one cell: one line, no control characters, bounded.
@@ -221,6 +242,10 @@ BOOL CRulesEditorView::OnListChar(UINT ch) {
     const bool printable = ch >= 0x20 && ch != 0x7F && (ch < 0xD800 || ch > 0xDFFF);
     if (!printable && ch != '\r')
         return FALSE;
+    if (m_nTypedForBoxRow >= 0) {
+        m_strTypedForBox += TypedText(ch);
+        return TRUE;
+    }
     if (SelectedRows().size() != 1 || (GetKeyState(VK_MENU) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000))
         return FALSE;
     if (m_nCurColumn == COLUMN_RULE_NO)
@@ -310,14 +335,18 @@ void CRulesEditorView::EditRuleCell(int row, int column, UINT ch) {
         break;
     case COLUMN_ACTION: {
         const int image = m_list.GetCellImage(row, COLUMN_ACTION_TYPE);
-        if (m_nListMode == 1)
+        if (m_nListMode == 1) {
             BeginChoiceEdit(row, column);
-        else if (image == IMAGE_ACTION_MESSAGE_BOX && attached)
+        } else if (image == IMAGE_ACTION_MESSAGE_BOX && attached && !TypedText(ch).empty()) {
+            KeepTypedForBox(row, ch);
+            return;
+        } else if (image == IMAGE_ACTION_MESSAGE_BOX && attached) {
             attached->MessageBoxAction.Configure(this, m_nListMode == 0);
-        else if (image == IMAGE_ACTION_SMART_CURSOR && attached)
+        } else if (image == IMAGE_ACTION_SMART_CURSOR && attached) {
             attached->MoveCursor.Configure(this);
-        else
+        } else {
             BeginTextEdit(row, ch);
+        }
         break;
     }
     case COLUMN_APPEARANCE:
@@ -340,6 +369,29 @@ void CRulesEditorView::EditRuleCell(int row, int column, UINT ch) {
     m_list.Invalidate(FALSE);
 }
 
+void CRulesEditorView::KeepTypedForBox(int row, UINT ch) {
+    if (m_nTypedForBoxRow < 0)
+        PostMessage(WM_OPEN_TYPED_BOX);
+    m_nTypedForBoxRow = row;
+    m_typedForBoxRule = m_list.GetRowData(row);
+    m_strTypedForBox += TypedText(ch);
+}
+
+LRESULT CRulesEditorView::OnOpenTypedBox(WPARAM, LPARAM) {
+    const int row = std::exchange(m_nTypedForBoxRow, -1);
+    const CString typed = std::exchange(m_strTypedForBox, CString());
+    // The list may have been loaded again meanwhile: the box is for the rule the keys were typed on.
+    if (row < 0 || row >= m_list.GetItemCount() || m_list.GetRowData(row) != m_typedForBoxRule ||
+        m_list.GetCellImage(row, COLUMN_ACTION_TYPE) != IMAGE_ACTION_MESSAGE_BOX)
+        return 0;
+    auto* attached = reinterpret_cast<CActiveRule*>(m_typedForBoxRule);
+    attached->MessageBoxAction.Configure(this, m_nListMode == 0, typed);
+    if (CRulesEditorDoc* document = GetDocument())
+        document->SetModifiedFlag(TRUE);
+    m_list.Invalidate(FALSE);
+    return 0;
+}
+
 void CRulesEditorView::BeginTextEdit(int row, UINT ch) {
     EndAnyEdit(TRUE);
     ScrollCellIntoView(row, m_nCurColumn);
@@ -351,20 +403,7 @@ void CRulesEditorView::BeginTextEdit(int row, UINT ch) {
     if (!editor->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_BORDER | ES_AUTOHSCROLL, cell, &m_list,
                         IDC_CELL_TEXT_EDITOR))
         return;
-    const bool typed = ch >= 0x20 && ch != 0x7F && (ch < 0xD800 || ch > 0xDFFF);
-    if (typed) {
-        // The character as UTF-8 (it came as one UTF-16 unit).
-        CString text;
-        if (ch < 0x80) {
-            text += static_cast<char>(ch);
-        } else if (ch < 0x800) {
-            text += static_cast<char>(0xC0 | (ch >> 6));
-            text += static_cast<char>(0x80 | (ch & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (ch >> 12));
-            text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (ch & 0x3F));
-        }
+    if (const CString text = TypedText(ch); !text.empty()) {
         editor->SetWindowText(text.c_str());
         editor->SetSel(1, 1);
     } else {
@@ -384,10 +423,18 @@ void CRulesEditorView::BeginTextEdit(int row, UINT ch) {
         document->m_bCellEditing = TRUE;
 }
 
+BOOL CRulesEditorView::NamesRange(int column, const CString& text) {
+    return (column != COLUMN_LINES && column != COLUMN_COLUMNS) || CRulesEditorDoc::IsRangeText(text);
+}
+
 void CRulesEditorView::EndTextEdit(BOOL store) {
     if (!m_pTextEditor)
         return;
     std::unique_ptr<CeditSpecial> editor = std::move(m_pTextEditor);
+    // A range that names nothing leaves the cell as it was (the editor itself refuses it on Tab and
+    // Enter; this is an end by a click elsewhere or the list loaded again).
+    if (store && !NamesRange(m_nEditColumn, editor->GetWindowTextString()))
+        store = FALSE;
     if (store && m_nEditRow >= 0 && m_nEditRow < m_list.GetItemCount()) {
         CString text = editor->GetWindowTextString();
         int first = 0;
@@ -845,6 +892,11 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
         const long id = std::atol(m_list.GetItemText(rows.front(), COLUMN_RULE_NO).c_str());
         if (id < 0)
             return FALSE;
+        if (!NamesRange(m_nCurColumn, text)) {
+            AfxMessageBox(CRulesEditorDoc::NoRangeMessage(m_nCurColumn == COLUMN_LINES, text),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
         m_list.SetItemText(rows.front(), m_nCurColumn, text.c_str());
         document->SetModifiedFlag(TRUE);
         m_list.Invalidate(FALSE);

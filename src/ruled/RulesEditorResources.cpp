@@ -156,6 +156,14 @@ const ResourceString kStrings[] = {
     {IDS_COMMENT_EMAIL, "Identify E-mail addresses based upon the use of the '@' character."},
     {IDS_EMAIL_TOKEN_TITLE, "E-mail characters"},
     {IDS_EMAIL_TOKEN_CHARACTERS, "abcdefghijklmnopqrstuvwxyz01234567890.#-$_!*()+=?&~"},
+    {IDS_NOT_A_LINE_RANGE,
+     "\"%1\" names no line.\n\nType a line number (0 is the status line), two numbers with a dash between "
+     "them (3 - 5), a number and a dash for that line and all below it (3 -), a dash and a number for all "
+     "lines down to it (- 5), or * for any line."},
+    {IDS_NOT_A_COLUMN_RANGE,
+     "\"%1\" names no column.\n\nType a column number (1 is the first), two numbers with a dash between "
+     "them (3 - 5), a number and a dash for that column and all right of it (3 -), a dash and a number for "
+     "all columns up to it (- 5), or * for any column."},
     {IDS_SECTION_BEHAVIOR, "Behavior"},
     {IDS_SECTION_COMPATIBILITY, "Compatibility"},
     {IDS_OPTION_SINGLE_PASS, "Single Pass Face-Lifting"},

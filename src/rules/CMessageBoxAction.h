@@ -33,8 +33,9 @@ public:
     // minimised and brought to the front after the box is closed. FALSE when the box cannot be queued.
     BOOL Action(HWND owner) const;
     // Edits the action in its dialog; on OK all four fields are taken back. Returns the dialog's result.
-    // parametersAllowed offers the Parameter button.
-    INT_PTR Configure(CWnd* parent, BOOL parametersAllowed);
+    // parametersAllowed offers the Parameter button. Text typed to open the dialog (a key pressed on a
+    // rule's action) becomes the title, with the caret after it, so that typing goes on there.
+    INT_PTR Configure(CWnd* parent, BOOL parametersAllowed, const CString& typed = CString());
 
     void Serialize(CArchive& ar) override;
 

@@ -162,6 +162,14 @@ BOOL CdlgMessageBox::OnInitDialog() {
     GetDlgItem(IDC_MB_PARAMETER)->ShowWindow(m_bParametersAllowed ? SW_SHOW : SW_HIDE);
     SetLastTextField(m_nLastTextField);
     ShowIcon();
+    if (m_bTyped) {
+        CWnd* title = GetDlgItem(IDC_MB_TITLE);
+        title->SetFocus();
+        // A selection starting past the end is an empty one at the end.
+        const int past = static_cast<int>(m_strTitle.size()) + 1;
+        title->SendMessage(EM_SETSEL, past, past);
+        return FALSE;
+    }
     return TRUE;
 }
 

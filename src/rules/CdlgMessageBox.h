@@ -18,6 +18,8 @@ public:
     // The message-box style bits of the icon: 0, MB_ICONSTOP, MB_ICONQUESTION, MB_ICONEXCLAMATION or
     // MB_ICONINFORMATION.
     UINT m_nIcon = 0;
+    // The title was typed to open the dialog: the caret goes after it, not over it.
+    BOOL m_bTyped = FALSE;
 
 protected:
     BOOL OnInitDialog() override;

@@ -76,9 +76,10 @@ BOOL CMessageBoxAction::Action(HWND owner) const {
     return CMessageBoxJob::Start(new CMessageBoxJob(owner, Title, Message, IconID, RestoreWindow));
 }
 
-INT_PTR CMessageBoxAction::Configure(CWnd* parent, BOOL parametersAllowed) {
+INT_PTR CMessageBoxAction::Configure(CWnd* parent, BOOL parametersAllowed, const CString& typed) {
     CdlgMessageBox dialog(parent, parametersAllowed);
-    dialog.m_strTitle = Title;
+    dialog.m_strTitle = typed.empty() ? Title : typed;
+    dialog.m_bTyped = !typed.empty();
     dialog.m_strMessage = Message;
     dialog.m_nIcon = IconID;
     dialog.m_bRestoreWindow = RestoreWindow;

@@ -37,6 +37,18 @@ CString NumberedSessionName(const CString& host, int number) {
     return host + std::to_string(number);
 }
 
+// Whether a name typed for a file stays one file in its folder: no folder separator (a name such as
+// "../x" would lead out of it), no "." or "..", and no control character, which the description file
+// cannot carry on one line.
+BOOL IsPlainFileName(const CString& name) {
+    if (name == "." || name == "..")
+        return FALSE;
+    for (const char ch : name)
+        if (ch == '/' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return FALSE;
+    return TRUE;
+}
+
 // A desktop shortcut is a desktop entry on this system (what the terminal's link writer makes).
 CString ShortcutPath(const CString& name) {
     CString desktop;
@@ -101,6 +113,11 @@ void Cpage4Shortcut1::OnChangeFileName() {
 
 LRESULT Cpage4Shortcut1::OnWizardNext() {
     UpdateData(TRUE);
+    if (!IsPlainFileName(m_strFileName)) {
+        GetWizardApp()->ShowMessage(IDS_BAD_SESSION_NAME, MB_OK | MB_ICONSTOP, m_strFileName);
+        GotoDlgCtrl(GetDlgItem(IDC_FILE_NAME));
+        return -1;
+    }
     if (SessionFileExists(m_strFileName) &&
         GetWizardApp()->ShowMessage(IDS_FILE_EXISTS, MB_YESNO | MB_ICONQUESTION,
                                     SessionFilePath(m_strFileName)) != IDYES)
@@ -213,6 +230,11 @@ void Cpage4Shortcut2::OnChangeIcon() {
 
 LRESULT Cpage4Shortcut2::OnWizardNext() {
     UpdateData(TRUE);
+    if (m_bCreateShortcut && !IsPlainFileName(m_strShortcutName)) {
+        GetWizardApp()->ShowMessage(IDS_BAD_SHORTCUT_NAME, MB_OK | MB_ICONSTOP, m_strShortcutName);
+        GotoDlgCtrl(GetDlgItem(IDC_SHORTCUT_NAME));
+        return -1;
+    }
     if (m_bCreateShortcut && !m_strShortcutName.empty()) {
         const CString path = ShortcutPath(m_strShortcutName);
         if (!path.empty() && FileExists(path) &&

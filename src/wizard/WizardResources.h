@@ -33,6 +33,8 @@ enum : int {
     IDS_DESCRIPTION_FAILED = 110,
     IDS_TERMINAL_FAILED = 111,
     IDS_CONFIGURATION_FAILED = 112,
+    IDS_BAD_SESSION_NAME = 113,
+    IDS_BAD_SHORTCUT_NAME = 114,
     IDS_MESSAGE_CAPTION = 57344,
 
     // Page pictures, the rules agent's bullet and the shortcut's default icon.

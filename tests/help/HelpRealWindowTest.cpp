@@ -233,6 +233,24 @@ private:
     pid_t m_pid = -1;
 };
 
+// The heading of the section a topic's anchor stands in on a page beside the programs; "" when the anchor
+// is at the page's top, "(missing)" when the page has none.
+std::string SectionOf(const std::string& page, unsigned topic) {
+    const std::string html = ReadFile(BinaryDir() + "/" + page);
+    const std::size_t at = html.find("<a id=\"" + std::to_string(topic) + "\">");
+    if (at == std::string::npos)
+        return "(missing)";
+    const std::size_t heading = html.rfind("<h", at);
+    while (heading != std::string::npos) {
+        const std::size_t open = html.find('>', heading);
+        const std::size_t close = html.find("</h", open);
+        if (open == std::string::npos || close == std::string::npos || close > at)
+            break;
+        return html.substr(open + 1, close - open - 1);
+    }
+    return "";
+}
+
 // What the pictures of a failure show: the whole screen at that moment.
 #define QRT_HELP_STEP(desk, what, page, topic)                                                               \
     do {                                                                                                     \
@@ -242,6 +260,30 @@ private:
                         ::testing::UnitTest::GetInstance()->current_test_info()->name());                    \
         EXPECT_EQ(problem, "") << (what);                                                                    \
     } while (false)
+
+// Topics that landed in the wrong section or on no anchor at all: the settings commands of the
+// terminal's menu (they opened "The window"), its window itself and the sub-menus' titles, which ask for
+// it (they opened "Starting the terminal"), and a serial port's box, which the programs build
+// themselves (no page had its anchor).
+TEST(HelpPages, TopicsLandInTheSectionsAboutThem) {
+    const struct {
+        const char* page;
+        unsigned topic;
+        const char* section;
+    } cases[] = {
+        {"qrtterm.html", Command(32778), "Connection Properties"},
+        {"qrtterm.html", Command(32780), "Terminal settings"},
+        {"qrtterm.html", Command(34013), "Session Properties"},
+        {"qrtterm.html", Command(32812), "Application Properties"},
+        {"qrtterm.html", Command(34012), "Appearance"},
+        {"qrtterm.html", Command(34027), "Saving the session"},
+        {"qrtterm.html", Window(128), "The window"},
+        {"qrtterm.html", Window(0x7A00), "Serial lines"},
+        {"qrtwizte.html", Window(0x7A00), "The session wizard"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SectionOf(c.page, c.topic), c.section) << c.page << " #" << c.topic;
+}
 
 TEST(HelpRealWindow, SessionWizardEveryStepsHelp) {
     QRT_REAL_DESKTOP(desktop);
@@ -290,6 +332,14 @@ TEST(HelpRealWindow, TerminalDialogsSheetsAndWizard) {
     ASSERT_TRUE(desk.Keys(frame, {"alt+f", "F1"}));
     QRT_HELP_STEP(desk, "F1 on File > New", page, Command(57600));
     ASSERT_TRUE(desk.Keys(frame, {"Escape", "Escape"}));
+    // Settings: Session, Connection, Terminal; F1 there opens the section about the terminal's settings.
+    ASSERT_TRUE(desk.Keys(frame, {"alt+s", "Down", "Down", "F1"}));
+    QRT_HELP_STEP(desk, "F1 on Settings > Terminal...", page, Command(32780));
+    EXPECT_EQ(SectionOf(page, Command(32780)), "Terminal settings");
+    // Tools ends with the Kermit sub-menu: its title asks for the window's topic.
+    ASSERT_TRUE(desk.Keys(frame, {"alt+t", "Up", "F1"}));
+    QRT_HELP_STEP(desk, "F1 on the title Tools > Kermit", page, Window(128));
+    EXPECT_EQ(SectionOf(page, Window(128)), "The window");
 
     // Opens a window from the terminal's menus with the keys; its id, after a failure that names the step.
     auto open = [&](const std::string& what, const std::vector<std::string>& keys, const std::string& title) {

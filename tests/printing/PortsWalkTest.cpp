@@ -13,6 +13,7 @@
 
 #include "platform/SpoolerHost.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/Walker.h"
@@ -78,6 +79,77 @@ QRT_TEST_CHILD(WalkAddPort) {
 TEST(PortsWalk, TheAddPortWizardToItsEnd) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("WalkAddPort", {desktop.Display()}, 300000), 0);
+}
+
+// The add-port wizard by keys alone: Alt and a letter go to the control or button it names and type
+// nothing (a letter that named nothing went into the field), Alt+N is Next alone (the name's label
+// shared its letter, so it only moved the focus), and non-ASCII text is kept.
+QRT_TEST_CHILD(AddPortByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (!KeysForText("Läser €"))
+        return 8;
+    const CString spool = TestHome() + "/spool/";
+    std::filesystem::create_directories(spool);
+    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
+    CSpoolerHost host;
+    if (!host.Load("QRTPMON.DLL", kMonitor))
+        return 9;
+    std::atomic<int> added{-1};
+    Walker walker(QRT_TEST_ARTEFACTS, "ports-keys");
+    const int failures = walker.Run(
+        [&](Walker& w) {
+            const std::optional<SeenWindow> sheet = w.WaitForWindow("Remote Printer Port", 15000);
+            if (!sheet || !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); })) {
+                w.Fail("the wizard did not come up");
+                return;
+            }
+            const auto text = [&](int id) {
+                return w.OnUi([&] {
+                    QWidget* window = reinterpret_cast<QWidget*>(sheet->id);
+                    HWND found = nullptr;
+                    for (HWND page : qrt::ui::ChildWindows(qrt::ui::HandleOf(window)))
+                        if (HWND item = ::GetDlgItem(page, id); item && ::IsWindowVisible(item))
+                            found = item;
+                    return std::string(found ? GetWindowTextString(found) : CString("(none)"));
+                });
+            };
+            const auto focusIs = [&](int id) {
+                return w.WaitFor([&] {
+                    HWND focus = GetFocus();
+                    return focus && ::GetDlgCtrlID(focus) == id;
+                });
+            };
+            w.Key("alt+n"); // the welcome page's Next
+            if (!focusIs(kNameEdit))
+                w.Fail("Alt+N on the welcome page did not lead to the name field");
+            w.Type("Läser €");
+            // The description is not on this page: Alt+D names nothing here.
+            w.Key("alt+d");
+            w.Type(" 1");
+            w.Shoot("name");
+            w.Key("alt+n");
+            if (!focusIs(kHostCombo))
+                w.Fail("Alt+N on the name page did not lead to the remote system");
+            w.Key("alt+b");
+            if (!focusIs(kNameEdit))
+                w.Fail("Alt+B did not go back to the name page");
+            if (const std::string name = text(kNameEdit); name != "Läser € 1")
+                w.Fail("the name page holds '" + name + "' after Alt+D, Alt+N, Alt+B, not 'Läser € 1'");
+            w.Key("Escape");
+            if (!w.WaitFor([&] { return added.load() >= 0; }, 5000))
+                w.Fail("Escape did not end the wizard");
+        },
+        [&] {
+            CString server, monitor = kMonitor;
+            added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
+        });
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(PortsWalk, TheAddPortWizardByKeys) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("AddPortByKeys", {desktop.Display()}, 120000), 0);
 }
 
 } // namespace

@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QMenuBar>
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
@@ -32,6 +34,7 @@
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
+#include "support/Walker.h"
 
 namespace qrt::test {
 namespace {
@@ -396,6 +399,336 @@ QRT_TEST_CHILD(RealWindowRulesEditorSwitches) {
 TEST(RulesEditorRealWindow, TheSwitchesChangeByKeyAndDoubleClickAndAreDrawnAtOnce) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorSwitches", {desktop.Display()}, 90000), 0);
+}
+
+// Text typed on the action of a Message Box rule goes into the box's first field whole, the key that
+// opened the box and the keys typed while it came up included (the first letters were lost). The cell is
+// reached by keys, the text typed faster than the box comes up, and the box is answered with Return.
+QRT_TEST_CHILD(RealWindowRulesEditorMessageBoxTyped) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::vector<std::string> typed = {"Host error found", "€ über 中 fehlt"};
+    for (const std::string& text : typed)
+        if (!KeysForText(text))
+            return 9;
+    CParseDetails model;
+    model.ClearRules();
+    model.SetToSystemWide(FALSE);
+    model.SetIfAddSystemAdvanced(FALSE);
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText = "error " + std::to_string(i);
+        rule->RuleType = RULE_TYPE_BEFORE_PAGES;
+        rule->ActionType = OPERATION_MESSAGE_BOX;
+        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+        rule->Appearance.SetToDefault();
+        model.Rules.push_back(std::move(rule));
+    }
+    const std::string path = TestHome() + "/message box.zzr";
+    model.ArchiveToFile(path.c_str());
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == static_cast<int>(typed.size()); }, 5000))
+        return 13;
+    const auto boxUp = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->windowTitle() == "Message Box" && ShownByWindowManager(modal);
+    };
+    Walker walker(kArtefacts, "ruled-message-box-typed");
+    const int failures = walker.Run([&](Walker& w) {
+        for (std::size_t row = 0; row < typed.size(); ++row) {
+            const QPoint at = w.OnUi([&] {
+                RECT cell;
+                list.GetCellRect(static_cast<int>(row), COLUMN_FIND, 0, &cell);
+                POINT center{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+                list.ClientToScreen(&center);
+                return QPoint(center.x, center.y);
+            });
+            // The find text clicked, then Tab twice to the action, which lies out of sight to the right.
+            w.Click(at);
+            if (w.WaitFor([&] { return view->m_nCurColumn == COLUMN_FIND; }))
+                w.Key("Tab");
+            if (w.WaitFor([&] { return view->m_nCurColumn == COLUMN_ACTION_TYPE; }))
+                w.Key("Tab");
+            if (!w.WaitFor([&] {
+                    return GetFocus() == list.m_hWnd && view->m_nCurColumn == COLUMN_ACTION &&
+                           list.GetItemState(static_cast<int>(row), LVIS_SELECTED) != 0;
+                })) {
+                w.Fail("a click and Tab twice did not make the action of rule " + std::to_string(row) +
+                       " the current cell");
+                continue;
+            }
+            w.Type(typed[row], 2);
+            if (!w.WaitFor(boxUp, 10000)) {
+                w.Fail("typing on the action of rule " + std::to_string(row) + " opened no Message Box");
+                continue;
+            }
+            w.Shoot("typed-" + std::to_string(row));
+            w.Key("Return");
+            if (!w.WaitFor([] { return QApplication::activeModalWidget() == nullptr; }))
+                w.Fail("Return did not close the Message Box");
+            const std::string title = w.OnUi([&] {
+                const auto* rule =
+                    reinterpret_cast<const CActiveRule*>(list.GetRowData(static_cast<int>(row)));
+                return rule ? std::string(rule->MessageBoxAction.GetTitle()) : std::string("(no rule)");
+            });
+            if (title != typed[row])
+                w.Fail("typing '" + typed[row] + "' on the action of rule " + std::to_string(row) +
+                       " gave the box the title '" + title + "'");
+        }
+    });
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, TextTypedOnAMessageBoxActionReachesTheBoxWhole) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorMessageBoxTyped", {desktop.Display()}, 120000), 0);
+}
+
+// A line or column range typed as text that names none ("abc" read as line 0, the status line, without a
+// word): Tab brings a message and the editor stays with the text, which a number then replaces; left by
+// a click elsewhere, such text leaves the cell as it was.
+QRT_TEST_CHILD(RealWindowRulesEditorRangeRefused) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (!KeysForText("ü"))
+        return 9;
+    const std::string path = RulesFile("ranges.zzr", {"one", "two"});
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 2; }, 5000))
+        return 13;
+    const auto center = [&](int row, int column) {
+        RECT cell;
+        list.GetCellRect(row, column, 0, &cell);
+        POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        list.ClientToScreen(&at);
+        return QPoint(at.x, at.y);
+    };
+    const auto editorHolds = [&](const std::string& text) {
+        HWND focus = GetFocus();
+        char typed[64] = {};
+        return focus && focus != list.m_hWnd && GetWindowText(focus, typed, sizeof typed) >= 0 &&
+               text == typed;
+    };
+    const auto boxText = []() -> std::string {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                return box->text().toStdString();
+        return "";
+    };
+    struct Range {
+        int column;
+        const char* wrong;
+        const char* right;
+        const char* stored;
+    };
+    const Range ranges[] = {{COLUMN_LINES, "abc", "5", "5"}, {COLUMN_COLUMNS, "über", "3-", "3 -"}};
+    Walker walker(kArtefacts, "ruled-range");
+    const int failures = walker.Run([&](Walker& w) {
+        for (const Range& range : ranges) {
+            const std::string name = range.column == COLUMN_LINES ? "Lines" : "Columns";
+            w.Click(w.OnUi([&] { return center(0, range.column); }));
+            if (!w.WaitFor([&] { return GetFocus() == list.m_hWnd && view->m_nCurColumn == range.column; })) {
+                w.Fail("a click did not make the " + name + " cell current");
+                continue;
+            }
+            w.Type(range.wrong);
+            w.Key("Tab");
+            std::string said;
+            if (!w.WaitFor([&] { return !(said = boxText()).empty(); })) {
+                w.Fail("Tab after '" + std::string(range.wrong) + "' in " + name +
+                       " brought no message; the cell reads '" +
+                       w.OnUi([&] { return std::string(list.GetItemText(0, range.column)); }) + "'");
+                continue;
+            }
+            w.Shoot("refused-" + name);
+            if (said.find(std::string("\"") + range.wrong + "\" names no") == std::string::npos)
+                w.Fail("the message says: " + said);
+            w.Key("Return");
+            if (!w.WaitFor([&] { return editorHolds(range.wrong); }))
+                w.Fail("after the message the " + name + " editor does not hold '" + range.wrong + "'");
+            w.Type(range.right);
+            w.Key("Tab");
+            if (!w.WaitFor([&] { return list.GetItemText(0, range.column) == std::string(range.stored); }))
+                w.Fail(name + " reads '" +
+                       w.OnUi([&] { return std::string(list.GetItemText(0, range.column)); }) + "', not '" +
+                       range.stored + "'");
+        }
+        // Left by a click on another rule, the text that names nothing is dropped.
+        w.Click(w.OnUi([&] { return center(1, COLUMN_LINES); }));
+        w.WaitFor([&] { return GetFocus() == list.m_hWnd && view->m_nCurColumn == COLUMN_LINES; });
+        w.Type("xyz");
+        if (!w.WaitFor([&] { return editorHolds("xyz"); }))
+            w.Fail("typing on the second rule's lines opened no editor");
+        w.Click(w.OnUi([&] { return center(0, COLUMN_FIND); }));
+        if (!w.WaitFor([&] {
+                return list.GetItemText(1, COLUMN_LINES) == std::string("*") && !view->m_pTextEditor;
+            }))
+            w.Fail("a click elsewhere left the second rule's lines '" +
+                   w.OnUi([&] { return std::string(list.GetItemText(1, COLUMN_LINES)); }) + "'");
+    });
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, ARangeThatNamesNoLineIsRefusedWithAWord) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorRangeRefused", {desktop.Display()}, 120000), 0);
+}
+
+// The panes by keys: F6 from the rules list reaches the category tree, whose arrow keys then choose
+// the category, and Shift+F6 goes back to the list (the tree's pane took the focus, its tree never).
+QRT_TEST_CHILD(RealWindowRulesEditorPanes) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string path = RulesFile("panes.zzr", {"one"});
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    CRuleCategoryView* tree = frame->GetCategoryView();
+    tree->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorDoc* document = frame->GetRulesDocument();
+    CListCtrl4& list = frame->GetRulesView()->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 1; }, 5000))
+        return 13;
+    RECT area;
+    list.GetWindowRect(&area);
+    ClickAt(QPoint((area.left + area.right) / 2, area.bottom - 10));
+    if (!PumpEvents([&] { return GetFocus() == list.m_hWnd; }))
+        fail("a click on the list did not give it the keys");
+    Xdo({"key", "F6"});
+    if (!PumpEvents([&] { return GetFocus() == tree->GetTreeCtrl().m_hWnd; }, 5000))
+        fail("F6 did not take the keys to the category tree");
+    Xdo({"key", "Down"});
+    if (!PumpEvents([&] { return document->m_nSelection == CATEGORY_PAGE_SWITCHING; }, 5000))
+        fail("Down in the tree chose the category " + std::to_string(document->m_nSelection) +
+             ", not Page Switching");
+    Xdo({"key", "shift+F6"});
+    if (!PumpEvents([&] { return GetFocus() == list.m_hWnd; }, 5000))
+        fail("Shift+F6 did not take the keys back to the rules list");
+    // A click in the tree, then F6: the keys go to the list.
+    RECT item;
+    CTreeCtrl& categories = tree->GetTreeCtrl();
+    categories.GetItemRect(categories.GetSelectedItem(), &item, TRUE);
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    categories.ClientToScreen(&at);
+    ClickAt(QPoint(at.x, at.y));
+    if (!PumpEvents([&] { return GetFocus() == categories.m_hWnd; }))
+        fail("a click on the tree did not give it the keys");
+    Xdo({"key", "F6"});
+    if (!PumpEvents([&] { return GetFocus() != categories.m_hWnd; }, 5000))
+        fail("F6 after a click in the tree left the keys there");
+    Shoot(kArtefacts, "ruled-panes");
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, F6TakesTheKeysBetweenTheTreeAndTheList) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorPanes", {desktop.Display()}, 90000), 0);
+}
+
+// A cell editor's token menu by keys: the Menu key opens it below the editor (it opened at the screen's
+// corner), and an item chosen with the arrow keys and Return inserts its token at the caret.
+QRT_TEST_CHILD(RealWindowRulesEditorTokenMenuByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string path = RulesFile("tokens.zzr", {"one"});
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 1; }, 5000))
+        return 13;
+    Walker walker(kArtefacts, "ruled-token-menu");
+    const int failures = walker.Run([&](Walker& w) {
+        w.Click(w.OnUi([&] {
+            RECT cell;
+            list.GetCellRect(0, COLUMN_FIND, 0, &cell);
+            POINT center{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+            list.ClientToScreen(&center);
+            return QPoint(center.x, center.y);
+        }));
+        if (!w.WaitFor([&] { return GetFocus() == list.m_hWnd && view->m_nCurColumn == COLUMN_FIND; })) {
+            w.Fail("a click did not make the find text the current cell");
+            return;
+        }
+        w.Type("w");
+        if (!w.WaitFor([&] { return view->m_pTextEditor && GetFocus() == view->m_pTextEditor->m_hWnd; })) {
+            w.Fail("typing opened no editor");
+            return;
+        }
+        w.Key("Menu");
+        if (!w.WaitFor([] { return OpenPopup() && OpenPopup()->isVisible(); })) {
+            w.Fail("the Menu key opened no token menu");
+            return;
+        }
+        const std::string where = w.OnUi([&] {
+            RECT editor;
+            view->m_pTextEditor->GetWindowRect(&editor);
+            const QPoint corner = OpenPopup()->geometry().topLeft();
+            const bool near =
+                std::abs(corner.x() - editor.left) <= 40 && std::abs(corner.y() - editor.bottom) <= 40;
+            return near ? std::string()
+                        : "the menu opened at " + std::to_string(corner.x()) + "," +
+                              std::to_string(corner.y()) + ", the editor's bottom left is " +
+                              std::to_string(editor.left) + "," + std::to_string(editor.bottom);
+        });
+        if (!where.empty())
+            w.Fail(where);
+        w.Shoot("open");
+        // The find menu ends with Parameter Token: Up from the first item reaches it.
+        w.Key("Up");
+        w.Key("Return");
+        if (!w.WaitFor([&] {
+                return !OpenPopup() && view->m_pTextEditor &&
+                       view->m_pTextEditor->GetWindowTextString() == "w<P1></P1>";
+            }))
+            w.Fail("Parameter Token chosen by keys left the editor holding '" + w.OnUi([&] {
+                return std::string(view->m_pTextEditor ? view->m_pTextEditor->GetWindowTextString()
+                                                       : CString("(no editor)"));
+            }) + "'");
+        w.Key("Escape");
+    });
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, TheTokenMenuByKeysOpensAtTheEditor) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorTokenMenuByKeys", {desktop.Display()}, 90000), 0);
 }
 
 } // namespace

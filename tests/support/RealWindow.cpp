@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -64,6 +66,42 @@ bool Xdo(const std::vector<std::string>& args) {
         waitpid(pid, &status, 0);
     }
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool KeysForText(const std::string& text) {
+    // The key codes with no symbols on them are free.
+    std::vector<int> free;
+    std::istringstream table(Shell("/usr/bin/xmodmap -pke"));
+    for (std::string line; std::getline(table, line);) {
+        int code = 0;
+        char rest[8] = {};
+        if (std::sscanf(line.c_str(), "keycode %d =%7s", &code, rest) == 1 && code > 8)
+            free.push_back(code);
+    }
+    std::string command = "/usr/bin/xmodmap";
+    std::set<char32_t> given;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k)
+            ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        if (ch < 0x80 || !given.insert(ch).second)
+            continue;
+        if (free.empty())
+            return false;
+        char binding[64];
+        std::snprintf(binding, sizeof binding, " -e 'keycode %d = U%04X'", free.back(),
+                      static_cast<unsigned>(ch));
+        free.pop_back();
+        command += binding;
+    }
+    if (given.empty())
+        return true;
+    int status = -1;
+    Shell(command + " 2>&1", &status);
+    return status == 0;
 }
 
 namespace {

@@ -27,6 +27,12 @@ bool PumpEvents(const std::function<bool()>& condition, unsigned timeoutMs = 150
 // Runs xdotool with the arguments to its end while this process keeps answering its events.
 bool Xdo(const std::vector<std::string>& args);
 
+// Gives each character of the text that the desktop's keyboard has no key for a key of its own, so
+// that xdotool types it as a person's keyboard would. Otherwise xdotool lends a key code for the moment
+// of the key and takes it back at once, and a program that reads the key later (a key typed ahead, a
+// key map read late) sees nothing. Call it before the program starts; whether every character has one.
+bool KeysForText(const std::string& text);
+
 // Whether the window is on screen as the window system has it: mapped, framed by the window manager and
 // made its active window. The toolkit may call a window active before that (a program that activates
 // its window is granted it at once), and a click or key sent meanwhile reaches nothing.

@@ -279,8 +279,8 @@ bool Walker::Key(const std::string& keys) {
     return Xdo({"key", "--clearmodifiers", keys});
 }
 
-bool Walker::Type(const std::string& text) {
-    return Xdo({"type", "--delay", "20", text});
+bool Walker::Type(const std::string& text, int delayMs) {
+    return Xdo({"type", "--delay", std::to_string(delayMs), text});
 }
 
 bool Walker::WaitFor(const std::function<bool()>& condition, unsigned timeoutMs) {

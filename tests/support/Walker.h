@@ -137,10 +137,11 @@ public:
     void AfterEachClosed(std::function<void(Walker&, const std::string&)> check) { m_afterClosed = std::move(check); }
 
     // Real X input: a click (button 1 left, 3 right) at a point of the screen, keys as xdotool names
-    // them ("Escape", "alt+F4"), text typed.
+    // them ("Escape", "alt+F4"), text typed (the milliseconds between keys: a short time types ahead of
+    // what the keys open).
     bool Click(QPoint global, int button = 1, int count = 1);
     bool Key(const std::string& keys);
-    bool Type(const std::string& text);
+    bool Type(const std::string& text, int delayMs = 20);
     // Waits (bounded, polling the program) until the condition, run on the program's thread, holds.
     bool WaitFor(const std::function<bool()>& condition, unsigned timeoutMs = 5000);
 

@@ -7,6 +7,7 @@
 #include "connections/modem/ModemDialogs.h"
 #include "connections/modem/ModemResources.h"
 #include "platform/Clock.h"
+#include "platform/CommPorts.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
 #include "platform/Synchronization.h"
@@ -475,6 +476,16 @@ int ConnectSlot(int slot, std::vector<BYTE>& protocolData) {
         ModemMessage(IDS_MODEM_DEVICE_MISSING, MB_OK | MB_ICONSTOP, name);
         return 0;
     }
+    // A port that is no serial device (a folder, a file, a device unplugged) is said so before a number
+    // is asked for; the line could only fail without a reason of its own.
+    if (const CString port = ModemPortOf(name); !port.empty()) {
+        COMMCONFIG config{};
+        DWORD size = sizeof config;
+        if (!GetDefaultCommConfig(port.c_str(), &config, &size)) {
+            ModemMessage(IDS_MODEM_PORT_UNUSABLE, MB_OK | MB_ICONSTOP, port);
+            return 0;
+        }
+    }
     c->device = static_cast<DWORD>(device);
     CString displayable = "0";
     CString dialable = "0";
@@ -578,8 +589,8 @@ void ReleaseSlot(int slot) {
     c->connected = false;
     c->lastCallState = 0;
     c->callStateChanged = false;
-    c->replyReceived = false;
-    c->awaitedRequest = 0;
+    // A reply that came is kept: the call's end often follows its refusal at once, and the dial still
+    // has to report why (the next request sets both anew).
     c->location = 0;
     // The progress dialog still runs; it learns of the release from the slot and closes itself.
     c->progress = progressOpen ? progress : nullptr;

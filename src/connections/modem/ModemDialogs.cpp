@@ -487,11 +487,49 @@ void CAddModemDlg::OnOK() {
         GotoDlgCtrl(GetDlgItem(IDC_ADD_MODEM_PORT));
         return;
     }
+    COMMCONFIG config{};
+    DWORD size = sizeof config;
+    if (!GetDefaultCommConfig(port.c_str(), &config, &size)) {
+        ModemMessage(IDS_MODEM_PORT_UNUSABLE, MB_OK | MB_ICONEXCLAMATION, port);
+        GotoDlgCtrl(GetDlgItem(IDC_ADD_MODEM_PORT));
+        return;
+    }
     if (!EnterModem(name, port, init.empty() ? CString(kDefaultInit) : init)) {
         ModemMessage(IDS_MODEM_ADD_FAILED, MB_OK | MB_ICONSTOP);
         return;
     }
     CHelpDialog::OnOK();
+}
+
+CString ModemPortOf(const CString& name) {
+    const auto read = [](HKEY key, const char* value) {
+        char text[MAX_PATH] = {};
+        DWORD size = sizeof text - 1;
+        DWORD type = 0;
+        if (RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_SZ)
+            return CString();
+        return CString(text);
+    };
+    HKEY modems = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kModemsKey, 0, KEY_READ, &modems) != ERROR_SUCCESS)
+        return {};
+    CString port;
+    char subKey[64];
+    DWORD length = sizeof subKey;
+    for (DWORD index = 0; port.empty() && RegEnumKeyEx(modems, index, subKey, &length, nullptr, nullptr,
+                                                       nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = sizeof subKey) {
+        HKEY modem = nullptr;
+        if (RegOpenKeyEx(modems, subKey, 0, KEY_READ, &modem) != ERROR_SUCCESS)
+            continue;
+        if (read(modem, "Name") == name)
+            port = read(modem, "Port");
+        RegCloseKey(modem);
+    }
+    RegCloseKey(modems);
+    return port;
 }
 
 BOOL AddModem(HWND owner) {

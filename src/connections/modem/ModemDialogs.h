@@ -90,3 +90,5 @@ protected:
 
 // Offers Add Modem; TRUE when a modem was entered.
 BOOL AddModem(HWND owner);
+// The port entered for the modem of that name; empty when there is no such modem.
+CString ModemPortOf(const CString& name);

@@ -134,6 +134,9 @@ const ResourceString kStrings[] = {
     {IDS_MODEM_ADD_NAME_NEEDED, "Please give the modem a name."},
     {IDS_MODEM_ADD_PORT_NEEDED, "Please choose the port the modem is on."},
     {IDS_MODEM_ADD_FAILED, "The modem could not be entered in the settings."},
+    {IDS_MODEM_PORT_UNUSABLE,
+     "%1 is not a serial port of this system: it is missing, or a folder or file.\nA modem's port is "
+     "COM1 to COM29 or the path of a serial device (/dev/ttyS0, /dev/ttyUSB0)."},
 };
 
 const ResourceEntry kEntries[] = {

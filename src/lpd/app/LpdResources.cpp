@@ -7,6 +7,7 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/FileVersion.h"
 #include "utils/ToolbarPictures.h"
 
 namespace qrt::lpd {
@@ -144,6 +145,8 @@ const DialogItem kNetworkItems[] = {
 const DialogTemplate kNetworkPage = MakeDialogTemplate("Network", WS_CHILD, 0, 0, kNetworkItems);
 
 const ResourceEntry kEntries[] = {
+    // The program's version, which its About box shows.
+    {MAKEINTRESOURCE(16), MAKEINTRESOURCE(1), kSuiteVersionInfo, sizeof kSuiteVersionInfo},
     {RT_BITMAP, MAKEINTRESOURCE(IDB_PRINTERS), kPrinterImages.data(), kPrinterImages.size()},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_PRINTERS), &kPrintersPage, sizeof kPrintersPage},
     {RT_DIALOG, MAKEINTRESOURCE(IDD_GENERAL), &kGeneralPage, sizeof kGeneralPage},

@@ -70,13 +70,16 @@ TEST(LpdApp, TipFollowsHeldJobsAboutIsTheUtilityBoxAndTheSessionEndEndsTheServer
     })) << Tip(main);
 
     CString title;
+    CString version;
     qrt::ui::ExpectDialog(20111, [&](qrt::ui::ModalWindow& about) {
         title = about.Caption();
+        version = about.GetText(20115);
         EXPECT_TRUE(about.Press(IDOK));
     });
     app.m_pMainWnd->SendMessage(WM_COMMAND, ID_ABOUT, 0);
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     EXPECT_NE(title.find("Quorbis 2007 Remote Print Server"), CString::npos) << title;
+    EXPECT_EQ(version, "Version: 7.1.0");
 
     // The end of the session asks nothing, ends the listening and removes the icon; the kept job stays
     // recorded for the next start.

@@ -215,15 +215,19 @@ TEST_F(PingDialog, TheSystemMenusAboutItemShowsTheAboutBox) {
 
         const auto openAbout = [&](const std::function<void()>& open) {
             CString title;
+            CString version;
             qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
                                  [](ModalWindow& menu) { EXPECT_TRUE(menu.Press(0x10)); });
             qrt::ui::ExpectDialog(20111, [&](ModalWindow& about) {
                 title = about.Caption();
+                version = about.GetText(20115);
                 EXPECT_TRUE(about.Press(IDOK));
             });
             open();
             EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
             EXPECT_NE(title.find("Quorbis 2007 Tervix"), CString::npos) << title;
+            // The program's own version (the box showed "Version:" and nothing).
+            EXPECT_EQ(version, "Version: 7.1.0");
         };
         openAbout([&] {
             ::SendMessage(w.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.Handle()), MAKELPARAM(20, 20));

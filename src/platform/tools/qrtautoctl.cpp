@@ -30,7 +30,8 @@ const char kUsageText[] =
     "  watch COUNT                   print the session's next COUNT events\n"
     "  dde TOPIC OPERATION...        one conversation with the service QRTTERM on TOPIC:\n"
     "      request ITEM | poke ITEM DATA | execute COMMAND | advise ITEM COUNT | unadvise ITEM\n"
-    "An argument written hex:414243 is passed as those bytes.\n";
+    "An argument written hex:414243 is passed as those bytes. --timeout bounds each wait for an answer\n"
+    "(30000 ms unless given).\n";
 
 struct Options {
     bool lpd = false; // the LPD server, not a terminal session

@@ -26,6 +26,9 @@ using namespace qrt::ui;
 namespace {
 
 const char* kPendingFocus = "qrtPendingFocus";
+// The control whose text is marked when it gets the pending focus: the one the dialog starts in or is
+// sent to (GotoDlgCtrl), not one that the dialog's own code gives the focus with SetFocus.
+const char* kPendingMark = "qrtPendingFocusMark";
 const char* kBaseUnits = "qrtBaseUnits";
 const char* kAutoLayout = "qrtAutoLayout";
 const char* kTemplateSize = "qrtTemplateSize";
@@ -34,10 +37,16 @@ void ApplyPendingFocus(QWidget* dialog) {
     QVariant v = dialog->property(kPendingFocus);
     if (!v.isValid())
         return;
+    const QVariant mark = dialog->property(kPendingMark);
     dialog->setProperty(kPendingFocus, QVariant());
+    dialog->setProperty(kPendingMark, QVariant());
     QWidget* target = WidgetOf(reinterpret_cast<HWND>(v.value<quintptr>()));
     if (!target)
         return;
+    if (!mark.isValid() || mark.value<quintptr>() != v.value<quintptr>()) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     target->setFocus(Qt::TabFocusReason);
     // A text field that a dialog starts in has its text marked, so that typing replaces what it offers
     // (the focus itself arrives only once the window is active, for a reason that marks nothing).
@@ -257,10 +266,12 @@ void SetInitialFocus(HWND dialog, HWND control) {
     if (!d)
         return;
     QWidget* target = WidgetOf(control);
-    if (d->isVisible() && target)
+    if (d->isVisible() && target) {
         target->setFocus(Qt::OtherFocusReason);
-    else
+    } else {
         d->setProperty(kPendingFocus, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(control)));
+        d->setProperty(kPendingMark, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(control)));
+    }
 }
 
 bool BuildDialogItems(HWND dialog, const DialogTemplate& t) {
@@ -546,8 +557,12 @@ void CDialog::PrevDlgCtrl() const {
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control) {
-    if (control)
-        ::SetFocus(control->m_hWnd);
+    if (!control)
+        return;
+    ::SetFocus(control->m_hWnd);
+    if (QWidget* window = GetWidget(); window && !window->isVisible())
+        window->setProperty(kPendingMark,
+                            QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(control->m_hWnd)));
 }
 
 void CDialog::SetDefID(UINT id) {

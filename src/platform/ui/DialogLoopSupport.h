@@ -4,11 +4,33 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
+
+// Keys typed while a modal dialog comes up are meant for it (a key that opens a box and the rest of a
+// word typed after it). Until the window manager has given the shown dialog the keyboard, the window
+// system would hand them to the window it blocks, which drops them; so input waits in the queue
+// meanwhile, for a second at most, while everything else (painting, timers) goes on.
+inline void HoldInputUntilActive(const QPointer<QDialog>& dialog) {
+    if (!dialog || QGuiApplication::platformName() != "xcb" || dialog->windowModality() == Qt::NonModal ||
+        (dialog->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        return;
+    dialog->show();
+    QTimer wake; // the wait below ends at least this often to look at the clock
+    wake.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog && dialog->isVisible() && QGuiApplication::focusWindow() != dialog->windowHandle() &&
+           waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
 
 // Lets the request run the dialog's loop: exec while the dialog lives (else the result set before), the
 // loop counting as running until an end is asked for or the window is gone. The object's members behind
@@ -16,9 +38,11 @@ namespace qrt::ui {
 inline void SetDialogLoop(ModalRequest& request, const CWnd* object, QDialog* dialog, bool& running,
                           const bool& endRequested, const int& result) {
     QPointer<QDialog> guard(dialog);
-    request.run = [&running, &result, guard]() {
+    request.run = [&running, &endRequested, &result, guard]() {
         running = true;
-        int r = guard ? guard->exec() : result;
+        HoldInputUntilActive(guard);
+        // An end asked for while the dialog came up leaves no loop to run.
+        int r = guard && !endRequested ? guard->exec() : result;
         running = false;
         return r;
     };

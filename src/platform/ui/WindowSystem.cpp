@@ -521,7 +521,8 @@ private:
                 if (!DeliverFromQt(h, charMessage, c.unicode(), k.lParam))
                     qtDefault = false;
             }
-            return !qtDefault;
+            // Alt and a letter that no mnemonic took is no text: a field would type the letter.
+            return !qtDefault || k.system;
         }
         return false;
     }

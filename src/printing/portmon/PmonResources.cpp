@@ -25,7 +25,7 @@ const DialogItem kWelcomeItems[] = {
 const DialogItem kNameItems[] = {
     WIZARD_PICTURE,
     {DialogControl::Static, -1, "Enter a name for the new remote printer port.", 0, 94, 8, 200, 20},
-    {DialogControl::Static, -1, "Port &name:", 0, 94, 34, 200, 10},
+    {DialogControl::Static, -1, "&Port name:", 0, 94, 34, 200, 10},
     {DialogControl::Edit, IDC_NAME_EDIT, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, 94, 46, 200, 14},
     {DialogControl::Static, IDC_DESCRIPTION_LABEL, "&Description:", 0, 94, 68, 200, 10, true},
     {DialogControl::Edit, IDC_DESCRIPTION_EDIT, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, 94, 80, 200, 14, true},

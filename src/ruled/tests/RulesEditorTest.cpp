@@ -578,6 +578,28 @@ TEST_F(RulesEditor, TheClipboardCarriesCellsAndRulesAndRefusesWhatIsNotRules) {
     List()->m_nCurColumn = COLUMN_COMMENT;
     Command(ID_EDIT_PASTE);
     EXPECT_EQ(Column(COLUMN_COMMENT)[1], "first line");
+    // Pasted on a line or column range, text that names none is refused with a word (it read as line 0,
+    // the status line); a range goes in.
+    struct Pasted {
+        int column;
+        const char* text;
+        const char* kept;
+    };
+    for (const Pasted& p : {Pasted{COLUMN_LINES, "abc", "*"}, Pasted{COLUMN_COLUMNS, "über", "*"},
+                            Pasted{COLUMN_LINES, "2-4", "2-4"}}) {
+        PutOnClipboard(CF_TEXT, std::string(p.text) + '\0');
+        List()->SelectRuleRow(1);
+        List()->m_nCurColumn = p.column;
+        CString said;
+        const bool refused = std::string(p.text) != p.kept;
+        if (refused)
+            qrt::ui::ExpectMessageBox(IDOK, &said);
+        Command(ID_EDIT_PASTE);
+        EXPECT_EQ(Column(p.column)[1], p.kept) << p.text;
+        if (refused)
+            EXPECT_NE(said.find(std::string("\"") + p.text + "\" names no"), CString::npos) << said;
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    }
 }
 
 TEST_F(RulesEditor, RulesDraggedWithinTheListMoveAndKeepTheirIds) {

@@ -272,6 +272,12 @@ const ResourceString kStrings[] = {
     {IDS_TERMINAL_FAILED, "The Terminal Emulator could not be started:\n%1"},
     {IDS_CONFIGURATION_FAILED,
      "The settings of this connection type cannot be configured: %1 could not be loaded."},
+    {IDS_BAD_SESSION_NAME,
+     "%1\nThis cannot be the name of a session file: a name is saved in your session folder, so it may "
+     "not hold \"/\", \"\\\" or control characters, nor be \".\" or \"..\"."},
+    {IDS_BAD_SHORTCUT_NAME,
+     "%1\nThis cannot be the name of a desktop shortcut: a name may not hold \"/\", \"\\\" or control "
+     "characters, nor be \".\" or \"..\"."},
     {IDS_MESSAGE_CAPTION, "Terminal Session Wizard"},
 };
 

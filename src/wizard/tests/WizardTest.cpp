@@ -468,6 +468,47 @@ TEST_F(WizardTest, ExistingSessionFilesGetANumberedNameAndReplacingAsks) {
     EXPECT_TRUE(m_launched.empty());
 }
 
+// A session or shortcut name that would not stay one file in its folder ("../escape/x" led out of the
+// session folder, and only the terminal refused it, after the wizard had closed) is refused on its
+// step, which stays; a plain name, non-ASCII too, goes on.
+TEST_F(WizardTest, NamesThatLeaveTheirFolderAreRefusedOnTheStep) {
+    const char* const bad[] = {"../escape/x", "a/b", "back\\slash", "..", ".", "tab\there"};
+    Run([&](ModalWindow& w) {
+        ASSERT_TRUE(NextUntil(w, IDD_REMOTE_SYSTEM));
+        w.SetText(IDC_HOST, "pluto");
+        ASSERT_TRUE(NextUntil(w, IDD_SAVE_AS));
+        for (const char* name : bad) {
+            w.SetText(IDC_FILE_NAME, name);
+            CString text;
+            qrt::ui::ExpectMessageBox(IDOK, &text);
+            ASSERT_TRUE(w.Press(ID_WIZNEXT));
+            EXPECT_EQ(text.find(std::string(name) + "\nThis cannot be the name of a session file"), 0u)
+                << text;
+            EXPECT_EQ(ActiveDialog(w), IDD_SAVE_AS) << name;
+        }
+        w.SetText(IDC_FILE_NAME, "Plüto €");
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        ASSERT_EQ(ActiveDialog(w), IDD_SHORTCUT);
+        w.SetCheck(IDC_CREATE_SHORTCUT, 1);
+        for (const char* name : bad) {
+            w.SetText(IDC_SHORTCUT_NAME, name);
+            CString text;
+            qrt::ui::ExpectMessageBox(IDOK, &text);
+            ASSERT_TRUE(w.Press(ID_WIZNEXT));
+            EXPECT_EQ(text.find(std::string(name) + "\nThis cannot be the name of a desktop shortcut"), 0u)
+                << text;
+            EXPECT_EQ(ActiveDialog(w), IDD_SHORTCUT) << name;
+        }
+        w.SetText(IDC_SHORTCUT_NAME, "Plüto");
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_TRUE(w.Press(ID_WIZFINISH));
+    });
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    const CString file = DescriptionFile();
+    EXPECT_EQ(Profile(file, "Shortcut", "Filename"), m_personalFolder + "Plüto €");
+    EXPECT_EQ(Profile(file, "Shortcut", "DesktopShortcut"), "Plüto");
+}
+
 TEST_F(WizardTest, ShortcutAsksBeforeReplacingAndTakesAChosenIcon) {
     CString desktop;
     ASSERT_TRUE(GetSpecialFolder(CSIDL_DESKTOPDIRECTORY, &desktop));

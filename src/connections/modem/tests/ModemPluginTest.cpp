@@ -287,6 +287,37 @@ TEST_F(ModemPlugin, DialPropertiesChangeHowTheNumberIsDialledAndCancelDialsNothi
     qrt::SaveTelephonyLocation(caps.locations[0]);
 }
 
+// A modem whose port is no serial device (a folder here) is said so before a number is asked for; the
+// dial used to end with no progress and no word.
+TEST_F(ModemPlugin, APortThatIsNoSerialDeviceIsSaidSo) {
+    const std::string folder = qrt::test::TestHome();
+    RegisterModem(folder, 0x1C0);
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_EQ(Open(ModemData("5551234")), -1);
+    EXPECT_EQ(shown.rfind(folder + " is not a serial port of this system", 0), 0u) << shown;
+    m_id = -1;
+}
+
+// A port another program holds: the line's refusal reaches the user (the call's end right after it
+// used to sweep the reply away, and the dial ended without a word).
+TEST_F(ModemPlugin, APortHeldElsewhereIsReported) {
+    TestModem modem;
+    RegisterModem(modem.Port(), 0x1C0);
+    const HANDLE held = CreateFile(("\\\\.\\" + modem.Port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ExpectDial("5551234");
+    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, WaitUntilClosed);
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDCANCEL, &shown);
+    EXPECT_EQ(Open(ModemData("5551234")), -1);
+    EXPECT_EQ(shown.rfind("A Telephony resource is temporarily unavailable.", 0), 0u) << shown;
+    EXPECT_TRUE(modem.Dials().empty());
+    m_id = -1;
+    CloseHandle(held);
+}
+
 TEST_F(ModemPlugin, CancelInTheProgressDialogEndsTheOpen) {
     TestModem modem;
     RegisterModem(modem.Port(), 0x1C0);
@@ -385,6 +416,13 @@ TEST_F(ModemPlugin, WithoutAModemAddModemIsOfferedAndEntersOne) {
         EXPECT_TRUE(w.Press(IDOK));
         EXPECT_TRUE(w.IsOpen()) << "a modem needs a name";
         EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_NAME, "Desk Modem"));
+        // A folder is no port: said so, and the dialog stays.
+        EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_PORT, qrt::test::TestHome()));
+        CString refused;
+        qrt::ui::ExpectMessageBox(IDOK, &refused);
+        EXPECT_TRUE(w.Press(IDOK));
+        EXPECT_TRUE(w.IsOpen()) << "a folder was taken as the modem's port";
+        EXPECT_NE(refused.find("is not a serial port of this system"), CString::npos) << refused;
         EXPECT_TRUE(w.SetText(IDC_ADD_MODEM_PORT, modem.Port()));
         qrt::ui::ExpectDialog(IDD_DIALING_DETAILS, [](ModalWindow& details) {
             EXPECT_EQ(details.GetText(IDC_MODEM_DEVICE), "Desk Modem");
