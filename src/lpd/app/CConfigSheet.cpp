@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include "lpd/CLPDListenSocket.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "lpd/app/LpdResources.h"
@@ -405,6 +406,16 @@ BOOL CNetworkPage::OnKillActive() {
         ParseNumber(trimmed(IDC_MAX_CONNECTIONS), 1, 4096, &value) ? static_cast<int>(value) : 0;
     if (unsigned message = CheckSettings(s)) {
         AfxMessageBox(Text(message), MB_OK);
+        return FALSE;
+    }
+    // Tried now, while the user can still mend it: after OK the server would listen nowhere.
+    CString reason;
+    if (!CLPDListenSocket::CheckAddress(s.listenAddress, &reason)) {
+        CString text = Format1(IDS_CANNOT_LISTEN, s.listenAddress);
+        const size_t at = text.find("%2");
+        if (at != CString::npos)
+            text.replace(at, 2, reason);
+        AfxMessageBox(text, MB_OK);
         return FALSE;
     }
     m_settings = s;

@@ -12,6 +12,8 @@ enum : unsigned {
     IDS_TIP_IDLE = 33,
     IDS_TIP_HELD = 34,
     IDS_TIP_BUSY = 35,
+    IDS_TIP_STARTING = 36,
+    IDS_TIP_NOT_LISTENING = 37,
     IDS_OLE_FAILED = 100,
     IDS_SOCKETS_FAILED = 104,
     IDS_MAPPED_NAME = 135,
@@ -30,6 +32,7 @@ enum : unsigned {
     IDS_BAD_JOB_SIZE = 161,
     IDS_BAD_CONTROL_SIZE = 162,
     IDS_BAD_CONNECTIONS = 163,
+    IDS_CANNOT_LISTEN = 164,
     IDS_CAPTION = 57344,
 };
 

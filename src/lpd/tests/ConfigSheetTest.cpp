@@ -140,7 +140,9 @@ TEST_F(ConfigSheetTest, PrinterListShowsKindsAndFollowsThePrinters) {
                 CString told;
                 qrt::ui::ExpectMessageBox(IDOK, &told);
                 ::SendMessage(sheet.m_hWnd, WM_SETTINGCHANGE, 0, 0);
-                EXPECT_EQ(told, "Printer 'Second Printer' has been removed or renamed -\nThis dialog will be closed.");
+                EXPECT_EQ(
+                    told,
+                    "Printer 'Second Printer' has been removed or renamed -\nThis dialog will be closed.");
                 EXPECT_FALSE(q.IsOpen());
             });
             w.Press(IDC_PROPERTIES);
@@ -148,6 +150,36 @@ TEST_F(ConfigSheetTest, PrinterListShowsKindsAndFollowsThePrinters) {
             w.Press(IDCANCEL);
         },
         sheet);
+}
+
+// The address to listen on is tried before the sheet closes: one that is not this machine's, or no
+// address or host name at all, keeps the Network page open with the reason.
+TEST_F(ConfigSheetTest, ListenAddressIsTriedBeforeTheSheetCloses) {
+    CConfigSheet sheet(*document);
+    const INT_PTR result = Run(
+        [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectPage(3));
+            for (const char* address :
+                 {"198.51.100.1", "\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD", "127.0.0.1:515"}) {
+                SCOPED_TRACE(address);
+                w.SetText(IDC_LISTEN_ADDRESS, address);
+                CString refusal;
+                qrt::ui::ExpectMessageBox(IDOK, &refusal);
+                w.Press(IDOK);
+                EXPECT_EQ(refusal.rfind("The server cannot listen on '" + CString(address) + "' -\n", 0), 0u)
+                    << refusal;
+                ASSERT_TRUE(w.IsOpen());
+                // Nor does another page come up while the address stands.
+                qrt::ui::ExpectMessageBox(IDOK);
+                EXPECT_FALSE(w.SelectPage(0));
+            }
+            w.SetText(IDC_LISTEN_ADDRESS, "localhost");
+            w.Press(IDOK);
+        },
+        sheet);
+    ASSERT_EQ(result, IDOK);
+    sheet.Save();
+    EXPECT_EQ(ReadNetworkSettings().listenAddress, "localhost");
 }
 
 } // namespace
