@@ -457,6 +457,9 @@ CPrintQueue* CLpd95Doc::FindQueueByQueueName(const CString& queueName) const {
 }
 
 bool CLpd95Doc::FindPrinterByQueueName(const CString& queueName, CString* printer) const {
+    // A queue without a name is offered to no host (a request without a queue name reaches nothing).
+    if (queueName.empty())
+        return false;
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByQueueName(queueName);
     if (queue)

@@ -154,6 +154,12 @@ BOOL CQueueMapDlg::OnInitDialog() {
 
 void CQueueMapDlg::OnOK() {
     CString name = GetDlgItemTextString(IDC_QUEUE_NAME);
+    // A host's request ends the queue name at the first blank: such a name would reach no printer.
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
+        AfxMessageBox(Text(IDS_QUEUE_BLANKS), MB_OK);
+        return;
+    }
     if (std::find(m_otherNames.begin(), m_otherNames.end(), name) != m_otherNames.end()) {
         AfxMessageBox(Format1(IDS_DUPLICATE_QUEUE, name), MB_OK);
         return;
@@ -300,6 +306,16 @@ ON_BN_CLICKED(IDC_LOG_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 CLoggingPage::CLoggingPage() : CHelpPropertyPage(IDD_LOGGING, 0) {}
+
+BOOL CLoggingPage::OnInitDialog() {
+    const BOOL result = CHelpPropertyPage::OnInitDialog();
+    // Each level's explanation stands below its button: the texts belong to the buttons' group, so
+    // that the three levels stay one choice.
+    for (int id : {IDC_LOW_TEXT, IDC_MEDIUM, IDC_MEDIUM_TEXT, IDC_HIGH, IDC_HIGH_TEXT})
+        if (CWnd* control = GetDlgItem(id))
+            control->ModifyStyle(WS_GROUP, 0);
+    return result;
+}
 
 BOOL CLoggingPage::OnSetActive() {
     m_shown = true;

@@ -77,7 +77,9 @@ const ResourceString kStrings[] = {
     {IDS_BAD_JOB_SIZE, "Please enter the largest job in KB, from 1 to 4194303"},
     {IDS_BAD_CONTROL_SIZE, "Please enter the largest control file in KB, from 1 to 65535"},
     {IDS_BAD_CONNECTIONS, "Please enter the connection limit, from 1 to 4096"},
-    {IDS_CANNOT_LISTEN, "The server cannot listen on '%1' -\n%2.\nPlease enter an address of this machine (0.0.0.0 for every address)."},
+    {IDS_CANNOT_LISTEN, "The server cannot listen on '%1' -\n%2.\nPlease enter an address of this machine "
+                        "(0.0.0.0 for every address)."},
+    {IDS_QUEUE_BLANKS, "A queue name cannot hold blanks or control characters -\nPlease enter another name."},
     {IDS_CAPTION, "Quorbis 2007 Remote Printer Server"},
 };
 
