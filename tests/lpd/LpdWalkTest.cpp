@@ -128,6 +128,12 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
             return;
         }
         w.Keep(standIn->id);
+        // Keys reach a window once the window manager has framed it and made it the active one (the
+        // toolkit may call it active sooner). Run on the program's thread, as WaitFor's conditions are.
+        const auto inFront = [](quintptr id) {
+            QWidget* active = QApplication::activeWindow();
+            return active && reinterpret_cast<quintptr>(active) == id && ShownByWindowManager(active);
+        };
         // The person brings the window to the front (Alt+Tab), then uses keys only.
         const auto focus = [&] {
             w.OnUi([&] {
@@ -135,8 +141,7 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
                     if (reinterpret_cast<quintptr>(top) == standIn->id)
                         top->activateWindow();
             });
-            return w.WaitFor(
-                [&] { return reinterpret_cast<quintptr>(QApplication::activeWindow()) == standIn->id; });
+            return w.WaitFor([&] { return inFront(standIn->id); });
         };
         if (!focus()) {
             w.Fail("the window could not be brought to the front");
@@ -147,9 +152,7 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
         std::optional<SeenWindow> sheet = w.WaitForWindow(kSheet);
         if (!sheet) {
             w.Fail("Return did not open the configuration");
-        } else if (!w.WaitFor([&] {
-                       return reinterpret_cast<quintptr>(QApplication::activeWindow()) == sheet->id;
-                   })) {
+        } else if (!w.WaitFor([&] { return inFront(sheet->id); })) {
             w.Fail("the configuration did not come to the front");
         } else {
             w.Keep(sheet->id);
@@ -169,7 +172,8 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
             };
             // Keys go to the active window: the box counts once it is.
             const auto boxShown = [] {
-                return qobject_cast<QMessageBox*>(QApplication::activeWindow()) != nullptr;
+                QWidget* active = QApplication::activeWindow();
+                return qobject_cast<QMessageBox*>(active) != nullptr && ShownByWindowManager(active);
             };
             for (int next = 1; next <= 3; ++next) {
                 w.Key("ctrl+Tab");
@@ -181,8 +185,12 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
             w.Key("alt+a");
             w.Key("ctrl+a");
             w.Key("BackSpace");
-            // A character at a time, each seen in the field before the next: xdotool types a character
-            // the keyboard lacks by changing the keyboard's map, which must not change under the one before.
+            // The keyboard gets keys for the characters first: xdotool types a character the keyboard
+            // lacks by changing the keyboard's map around its key press, and a program that reads the
+            // map after the change back (a busy machine) loses the character. Then a character at a
+            // time, each seen in the field before the next.
+            Shell(
+                "xmodmap -e 'keycode 251 = udiaeresis' -e 'keycode 252 = EuroSign' -e 'keycode 253 = U4E2D'");
             const auto fieldText = [] {
                 auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
                 return field ? field->text().toStdString() : std::string("(no field)");
@@ -212,8 +220,7 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
             w.Key("Return");
             if (!w.WaitFor([&] { return !boxShown(); }))
                 w.Fail("Return did not close the refusal");
-            if (!w.WaitFor(
-                    [&] { return reinterpret_cast<quintptr>(QApplication::activeWindow()) == sheet->id; }))
+            if (!w.WaitFor([&] { return inFront(sheet->id); }))
                 w.Fail("the sheet did not come back to the front");
             w.Key("Escape");
             if (!w.WaitFor([&] { return shown(sheet->id) == nullptr; }, 5000))
