@@ -126,6 +126,27 @@ struct PeerLookup {
     CString remoteHost;
 };
 
+// Why a listening socket could not be made, in words, with the system's code.
+CString ListenFailure(int code) {
+    const char* reason = code == WSAEADDRNOTAVAIL  ? "it is not an address of this machine"
+                         : code == WSAEADDRINUSE   ? "another program listens on that port"
+                         : code == WSAEACCES       ? "ports below 1024 need root's rights"
+                         : code == WSAEAFNOSUPPORT ? "this machine has no network of that kind"
+                                                   : "the system refused";
+    return CString(reason) + " (" + std::to_string(code) + ")";
+}
+
+// The first address a listen address names; false with the reason when it names none.
+bool ResolveListenAddress(const CString& text, USHORT port, SOCKADDR_STORAGE* address, CString* reason) {
+    CHostLookup lookup(text, port);
+    if (!lookup.Wait(10000) || lookup.Error() != 0 || lookup.Addresses().empty()) {
+        *reason = "no such address or host name";
+        return false;
+    }
+    *address = lookup.Addresses().front();
+    return true;
+}
+
 } // namespace
 
 // One accepted connection: its socket is the receiver's link, and it holds the receiver.
@@ -192,14 +213,30 @@ bool CLPDListenSocket::IsHostAllowed(const CString& allowedHosts, const CString&
     return false;
 }
 
+bool CLPDListenSocket::CheckAddress(const CString& text, CString* reason) {
+    SOCKADDR_STORAGE address{};
+    if (!ResolveListenAddress(text, 0, &address, reason))
+        return false;
+    // Binding to any free port of the address tells whether it is this machine's.
+    SOCKET s = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+    const bool bound = s != INVALID_SOCKET &&
+                       bind(s, reinterpret_cast<const SOCKADDR*>(&address), SockAddrLength(address)) == 0;
+    if (!bound)
+        *reason = ListenFailure(WSAGetLastError());
+    if (s != INVALID_SOCKET)
+        closesocket(s);
+    return bound;
+}
+
 bool CLPDListenSocket::Start(const NetworkSettings& settings, CString* error) {
     m_settings = settings;
-    CHostLookup lookup(settings.listenAddress, static_cast<USHORT>(settings.port));
-    if (!lookup.Wait(10000) || lookup.Error() != 0 || lookup.Addresses().empty()) {
-        *error = "Unknown listen address \"" + settings.listenAddress + "\"";
+    SOCKADDR_STORAGE address{};
+    CString reason;
+    if (!ResolveListenAddress(settings.listenAddress, static_cast<USHORT>(settings.port), &address,
+                              &reason)) {
+        *error = "Unknown listen address \"" + settings.listenAddress + "\": " + reason;
         return false;
     }
-    SOCKADDR_STORAGE address = lookup.Addresses().front();
     SOCKET s = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
     BOOL on = TRUE;
     unsigned long nonBlocking = 1;
@@ -207,10 +244,8 @@ bool CLPDListenSocket::Start(const NetworkSettings& settings, CString* error) {
         setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) != 0 ||
         bind(s, reinterpret_cast<const SOCKADDR*>(&address), SockAddrLength(address)) != 0 ||
         listen(s, 128) != 0 || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
-        char code[32];
-        std::snprintf(code, sizeof code, " (%d)", WSAGetLastError());
-        *error =
-            "Cannot listen on " + settings.listenAddress + " port " + std::to_string(settings.port) + code;
+        *error = "Cannot listen on " + settings.listenAddress + " port " + std::to_string(settings.port) +
+                 ": " + ListenFailure(WSAGetLastError());
         if (s != INVALID_SOCKET)
             closesocket(s);
         return false;

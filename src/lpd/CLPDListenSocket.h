@@ -30,6 +30,9 @@ public:
     void Stop();
     // The port bound (the one asked for, or the system's choice for 0).
     int Port() const { return m_port; }
+    // Whether the server can listen on the address (a host name is looked up): one of this machine's,
+    // or 0.0.0.0 / :: for every one; false with the reason in words.
+    static bool CheckAddress(const CString& address, CString* reason);
     // Whether a text of the allowed-hosts setting admits the peer (dotted address, and the address's
     // names); exposed for tests.
     static bool IsHostAllowed(const CString& allowedHosts, const CString& peerAddress);

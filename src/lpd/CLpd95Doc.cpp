@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "lpd/CControlFile.h"
+#include "lpd/CHandOverLog.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/EventLog.h"
@@ -33,10 +34,11 @@ bool IsDigits(const char* text, size_t count) {
     return true;
 }
 
-// "CF" + 6 digits, optionally + ".map"; "DF" + 6 digits + "." + 3 digits.
+// "CF" + 6 digits, optionally + ".map" or ".sent"; "DF" + 6 digits + "." + 3 digits.
 bool IsSpoolFileName(const CString& name) {
     if (name.size() >= 8 && name.compare(0, 2, "CF") == 0 && IsDigits(name.c_str() + 2, 6))
-        return name.size() == 8 || name.compare(8, CString::npos, ".map") == 0;
+        return name.size() == 8 || name.compare(8, CString::npos, ".map") == 0 ||
+               name.compare(8, CString::npos, ".sent") == 0;
     return name.size() == 12 && name.compare(0, 2, "DF") == 0 && IsDigits(name.c_str() + 2, 6) &&
            name[8] == '.' && IsDigits(name.c_str() + 9, 3);
 }
@@ -200,6 +202,7 @@ std::vector<CString> CLpd95Doc::RecordedJobFiles(const CString& spoolFolder) {
                 continue;
             files.push_back(control);
             files.push_back(CControlFile::MapFileName(control));
+            files.push_back(CHandOverLog::FileName(control));
             for (const CString& file : CControlFile::MappedFiles(control, folder))
                 files.push_back(file);
         }
@@ -301,6 +304,10 @@ int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
         }
         WriteFileReplacing(CControlFile::MapFileName(control).c_str(), newMap);
         DeleteFile(CControlFile::MapFileName(record.control).c_str());
+        // What the printer already has goes along (its lines name print lines, not files).
+        const CString log = CHandOverLog::FileName(record.control);
+        if (GetFileAttributes(log.c_str()) != INVALID_FILE_ATTRIBUTES)
+            MoveFileTo(log, CHandOverLog::FileName(control));
         DeleteValue(record.name.c_str(), record.printerKey);
         WriteString(CPrintQueue::RecordName(jobName, remoteHost, control).c_str(), control, record.printerKey);
         ReportMove("Job " + jobName + " from " + remoteHost + " moved from " + old + " to the spool folder " + to);
@@ -450,6 +457,9 @@ CPrintQueue* CLpd95Doc::FindQueueByQueueName(const CString& queueName) const {
 }
 
 bool CLpd95Doc::FindPrinterByQueueName(const CString& queueName, CString* printer) const {
+    // A queue without a name is offered to no host (a request without a queue name reaches nothing).
+    if (queueName.empty())
+        return false;
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByQueueName(queueName);
     if (queue)

@@ -86,6 +86,7 @@ void CPrintQueue::EndJobFiles(const CString& controlFile) {
     for (const CString& path : CControlFile::MappedFiles(controlFile, spool))
         DeleteFile(path.c_str());
     DeleteFile(CControlFile::MapFileName(controlFile).c_str());
+    DeleteFile(CHandOverLog::FileName(controlFile).c_str());
     DeleteFile(controlFile.c_str());
 }
 

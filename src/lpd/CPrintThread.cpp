@@ -12,6 +12,7 @@
 #include "lpd/CTextLayout.h"
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
+#include "platform/PrintSystemJobs.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/GdiObjects.h"
@@ -116,6 +117,7 @@ bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, 
     m_remoteHost = remoteHost;
     if (!m_reader.Open(controlFile, m_spoolFolder))
         return false;
+    m_log.Open(controlFile);
     m_user = m_reader.GetUser();
     PrintFile first;
     if (!m_reader.NextPrintFile(&first))
@@ -171,15 +173,29 @@ void CPrintThread::Run() {
         CString lastPrinted;
         PrintFile file;
         bool failed = false;
-        while (!m_cancelled && !failed && m_reader.NextPrintFile(&file)) {
+        for (size_t line = 0; !m_cancelled && !failed && m_reader.NextPrintFile(&file); ++line) {
             // A file is deleted once all its copies are with the printer, so a job taken up again
             // after a failure goes on with the files it had not printed.
             if (!lastPrinted.empty() && lastPrinted != file.localPath) {
                 DeleteFile(lastPrinted.c_str());
                 lastPrinted.clear();
             }
+            if (const CHandOverLog::Entry* entry = m_log.Find(line)) {
+                const HandedOver handed = AlreadyHandedOver(line, *entry);
+                if (handed == HandedOver::kUnknown) {
+                    m_error = "the print system cannot be asked whether it already has the job";
+                    failed = true;
+                    break;
+                }
+                if (handed == HandedOver::kYes) {
+                    TraceLog(3, "Job %s from %s : document %zu is with the printer already\r\n",
+                             m_jobName.c_str(), m_remoteHost.c_str(), line + 1);
+                    lastPrinted = file.localPath;
+                    continue;
+                }
+            }
             bool raw = m_forcedRaw || file.kind == kLiteral || file.kind == kPostScript;
-            FileResult result = raw ? PrintRaw(file) : PrintText(file);
+            FileResult result = raw ? PrintRaw(file, line) : PrintText(file, line);
             if (result == FileResult::kFailed)
                 failed = true;
             else if (result == FileResult::kPrinted && !m_cancelled)
@@ -198,7 +214,50 @@ void CPrintThread::Run() {
     m_owner->WorkerEnded();
 }
 
-CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
+CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry) {
+    if (entry.answered) {
+        std::lock_guard guard(m_jobsLock);
+        m_spoolerJobs.push_back(entry.id);
+        return HandedOver::kYes;
+    }
+    // Sent, and the server stopped before the answer: the print system may have it.
+    qrt::printing::PrinterEntry printer;
+    if (qrt::printing::FindPrinter(m_printer, &printer) && !printer.outputPath.empty())
+        return HandedOver::kNo; // a file printer keeps no jobs to ask about
+    if (!m_askedPrintSystem) {
+        std::vector<PrintSystemJob> jobs;
+        if (!PrintSystemJobsOf(m_printer, jobs))
+            return HandedOver::kUnknown;
+        m_askedPrintSystem = true;
+        for (const PrintSystemJob& job : jobs)
+            m_printSystemJobs.emplace_back(job.uuid, job.id);
+    }
+    for (const auto& [uuid, id] : m_printSystemJobs) {
+        if (uuid != entry.uuid)
+            continue;
+        NoteSent(line, uuid, id);
+        std::lock_guard guard(m_jobsLock);
+        m_spoolerJobs.push_back(id);
+        return HandedOver::kYes;
+    }
+    return HandedOver::kNo;
+}
+
+bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
+    if (m_log.Sending(line, uuid))
+        return true;
+    m_error = "cannot write " + CHandOverLog::FileName(m_controlFile);
+    TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
+    return false;
+}
+
+void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id) {
+    // Not written: at the next start the print system is asked about the document's uuid instead.
+    if (!m_log.Sent(line, uuid, id))
+        TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
+}
+
+CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t line) {
     std::FILE* in = std::fopen(file.localPath.c_str(), "rb");
     if (!in) {
         // Gone: printed before the job was taken up again.
@@ -221,7 +280,10 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     DOC_INFO_1 info;
     info.pDocName = const_cast<LPSTR>(name.c_str());
     info.pDatatype = const_cast<LPSTR>("RAW");
+    const CString uuid = CHandOverLog::NewUuid();
+    qrt::printing::SetNextJobUuid(uuid);
     DWORD job = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&info));
+    qrt::printing::SetNextJobUuid({});
     if (job == 0) {
         ClosePrinter(printer);
         std::fclose(in);
@@ -249,19 +311,25 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
             break;
     }
     std::fclose(in);
-    if (ok && !m_cancelled) {
+    bool noted = true;
+    if (ok && !m_cancelled && (noted = NoteSending(line, uuid))) {
         EndPagePrinter(printer);
         ok = EndDocPrinter(printer) != FALSE;
         if (!ok) {
             TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
         } else {
+            const DWORD id = qrt::printing::LastDocumentJob(printer);
+            NoteSent(line, uuid, id);
             std::lock_guard guard(m_jobsLock);
-            m_spoolerJobs.push_back(qrt::printing::LastDocumentJob(printer));
+            m_spoolerJobs.push_back(id);
         }
     } else {
         AbortPrinter(printer);
     }
     ClosePrinter(printer);
+    if (!noted)
+        return FileResult::kFailed;
+    // A document handed over just as the job was cancelled stays handed over (and logged so).
     if (m_cancelled)
         return FileResult::kSkipped;
     if (!ok) {
@@ -271,7 +339,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file) {
     return FileResult::kPrinted;
 }
 
-CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
+CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t line) {
     std::FILE* in = std::fopen(file.localPath.c_str(), "rb");
     if (!in) {
         TraceLog(3, "Data file \"%s\" is not there : passed over\r\n", file.localPath.c_str());
@@ -307,6 +375,8 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
     int charWidth = metrics.tmAveCharWidth;
     bool ok = lineHeight > 0 && charWidth > 0;
     int docId = 0;
+    const CString uuid = CHandOverLog::NewUuid();
+    bool noted = true;
     if (ok) {
         TraceLog(1, "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\"\r\n", m_remoteHost.c_str(),
                  ShownUser().c_str(), m_printer.c_str());
@@ -314,7 +384,9 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
         CString name = DocumentName();
         DOCINFO info;
         info.lpszDocName = name.c_str();
+        qrt::printing::SetNextJobUuid(uuid);
         docId = dc.StartDoc(&info);
+        qrt::printing::SetNextJobUuid({});
         ok = docId > 0 && dc.StartPage() > 0;
         if (!ok)
             m_error = Refusal();
@@ -331,8 +403,9 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
             if (n < sizeof block)
                 break;
         }
-        if (m_cancelled) {
+        if (m_cancelled || !(noted = NoteSending(line, uuid))) {
             dc.AbortDoc();
+            ok = false;
         } else {
             dc.EndPage();
             const int handedOver = dc.EndDoc();
@@ -341,6 +414,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
                 m_error = Refusal();
                 TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
             } else {
+                NoteSent(line, uuid, static_cast<DWORD>(handedOver));
                 std::lock_guard guard(m_jobsLock);
                 m_spoolerJobs.push_back(static_cast<DWORD>(handedOver));
             }
@@ -350,6 +424,8 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file) {
     if (previous)
         dc.SelectObject(previous);
     dc.DeleteDC();
+    if (!noted)
+        return FileResult::kFailed;
     if (m_cancelled)
         return FileResult::kSkipped;
     if (!ok && lineHeight > 0 && charWidth > 0)

@@ -5,6 +5,11 @@
 // at a time; within the server they take it in the order their jobs came (a ticket each), so that a
 // listing shows jobs in the order they will print. A worker reports its start and end to its owner (the
 // job's print queue), from its thread.
+//
+// Each document a worker hands over is noted in the job's hand-over log before it goes (CHandOverLog):
+// a job taken up again after the server was stopped, or after its printer failed it, passes over the
+// documents the printer's print system already has, and asks that print system about any document sent
+// without an answer before sending it again.
 #pragma once
 
 #include <atomic>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "lpd/CControlFile.h"
+#include "lpd/CHandOverLog.h"
 #include "platform/Types.h"
 #include "platform/ui/Fonts.h"
 
@@ -67,8 +73,16 @@ public:
 private:
     void Run();
     enum class FileResult { kPrinted, kSkipped, kFailed };
-    FileResult PrintRaw(const PrintFile& file);
-    FileResult PrintText(const PrintFile& file);
+    // line: the print line's place among the job's print lines, its key in the hand-over log.
+    FileResult PrintRaw(const PrintFile& file, size_t line);
+    FileResult PrintText(const PrintFile& file, size_t line);
+    // Whether the print system already has the document of a print line that the log names: yes (it
+    // answered, or it lists the document's uuid), no (send it), or not known (it cannot be asked now).
+    enum class HandedOver { kYes, kNo, kUnknown };
+    HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
+    // Notes the document in the log before it goes; false (the document must not go) when that fails.
+    bool NoteSending(size_t line, const CString& uuid);
+    void NoteSent(size_t line, const CString& uuid, DWORD id);
 
     std::shared_ptr<Owner> m_owner;
     CString m_printer;
@@ -79,6 +93,9 @@ private:
     CString m_remoteHost;
     CString m_user;
     CControlFile m_reader;
+    CHandOverLog m_log;
+    bool m_askedPrintSystem = false;
+    std::vector<std::pair<CString, DWORD>> m_printSystemJobs; // uuid and id of the jobs it keeps
     LOGFONTA m_font{};
     bool m_hasFont = false;
     std::atomic<bool> m_cancelled{false};

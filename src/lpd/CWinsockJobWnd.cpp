@@ -59,6 +59,14 @@ char CWinsockJobWnd::UnprintedFormat(const std::string& controlFile) {
     return 0;
 }
 
+std::vector<CString> CWinsockJobWnd::PrintedFiles(const std::string& controlFile) {
+    std::vector<CString> names;
+    for (const CString& line : CControlFile::SplitLines(controlFile))
+        if (line.size() >= 2 && std::strchr("flop", line[0]))
+            names.push_back(line.substr(1));
+    return names;
+}
+
 CJobWnd::CJobWnd(CLpd95Doc& document, const CString& remoteHost)
     : m_document(document), m_remoteHost(remoteHost) {
     m_document.AddReceiver();
@@ -314,6 +322,14 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
         SubmitJob();
         ResetJob();
     }
+    if (code == 3 && m_controlFileReceived &&
+        std::find(m_printedFiles.begin(), m_printedFiles.end(), name) == m_printedFiles.end()) {
+        // The job's control file is in and prints no such file: it would never be printed.
+        TraceLog(2, "Job from %s : data file \"%s\" is not in the control file : refused\r\n",
+                 Printable(m_remoteHost).c_str(), Printable(name).c_str());
+        Refuse();
+        return false;
+    }
     if (m_output) {
         std::fclose(m_output);
         m_output = nullptr;
@@ -459,14 +475,28 @@ void CWinsockJobWnd::FileComplete() {
         std::ifstream in(m_controlFile, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        if (char format = UnprintedFormat(text.str())) {
-            // Acknowledging would tell the host its job is in hand while nothing of it would print.
-            TraceLog(2, "Job from %s : format \"%c\" is not printed : control file refused\r\n",
-                     Printable(m_remoteHost).c_str(), format);
+        // Acknowledging would tell the host its job is in hand while nothing, or not all, of it would
+        // print: a format the server does not print, no print line at all, or (the control file coming
+        // after the data files, as the job's last file) a print line for a file that was never sent.
+        const char format = UnprintedFormat(text.str());
+        const std::vector<CString> printed = PrintedFiles(text.str());
+        const auto missing = std::find_if(printed.begin(), printed.end(),
+                                          [&](const CString& name) { return !HasDataFile(name); });
+        CString why;
+        if (format)
+            why = CString("format \"") + format + "\" is not printed";
+        else if (printed.empty())
+            why = "it prints no file";
+        else if (!m_dataFiles.empty() && missing != printed.end())
+            why = "data file \"" + Printable(*missing) + "\" was never sent";
+        if (!why.empty()) {
+            TraceLog(2, "Job from %s : %s : control file refused\r\n", Printable(m_remoteHost).c_str(),
+                     why.c_str());
             Refuse();
             m_state = CLOSING;
             return;
         }
+        m_printedFiles = printed;
         m_controlFileReceived = true;
     } else {
         m_dataFileReceived = true;
@@ -553,14 +583,14 @@ bool CWinsockJobWnd::AllNamedFilesIn() const {
     std::ifstream in(m_controlFile, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    for (const CString& line : CControlFile::SplitLines(text.str())) {
-        if (line.size() < 2 || !std::strchr("flop", line[0]))
-            continue;
-        const CString name = line.substr(1);
-        if (std::none_of(m_dataFiles.begin(), m_dataFiles.end(), [&](const auto& f) { return f.first == name; }))
-            return false;
-    }
-    return true;
+    const std::vector<CString> printed = PrintedFiles(text.str());
+    return std::all_of(printed.begin(), printed.end(),
+                       [&](const CString& name) { return HasDataFile(name); });
+}
+
+bool CWinsockJobWnd::HasDataFile(const CString& name) const {
+    return std::any_of(m_dataFiles.begin(), m_dataFiles.end(),
+                       [&](const auto& file) { return file.first == name; });
 }
 
 bool CWinsockJobWnd::RecordJob() {
@@ -607,6 +637,7 @@ void CWinsockJobWnd::ResetJob() {
     }
     EndJob();
     m_currentFile.clear();
+    m_printedFiles.clear();
     CJobWnd::ResetJob();
 }
 

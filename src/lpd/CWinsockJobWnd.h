@@ -102,6 +102,8 @@ public:
     // Control-file lines that name a file in a format the server does not print (RFC 1179: v c d g n
     // r t, and the troff font files 1 to 4); 0 when every line is one it prints or may ignore.
     static char UnprintedFormat(const std::string& controlFile);
+    // The data files that the print lines (f l o p) of a control file name, in order.
+    static std::vector<CString> PrintedFiles(const std::string& controlFile);
 
 private:
     size_t TakeLine(const BYTE* data, size_t size, bool* complete);
@@ -119,6 +121,8 @@ private:
     bool SubmitJob();
     bool WriteMap();
     bool AllNamedFilesIn() const;
+    // Whether the job's data files received so far include the one of that name.
+    bool HasDataFile(const CString& name) const;
     bool RecordJob();
     // The job's end without a hand-over: a recorded job (acknowledged whole) is handed over, anything
     // else of it is deleted.
@@ -135,7 +139,8 @@ private:
     State m_state = RECEIVING_COMMAND;
     CString m_line; // a command or subcommand line not yet ended
     CString m_currentFile;
-    std::FILE* m_output = nullptr; // the file being received
+    std::vector<CString> m_printedFiles; // what the job's control file prints, once it is in
+    std::FILE* m_output = nullptr;       // the file being received
     ULONGLONG m_announcedSize = 0;
     ULONGLONG m_receivedSize = 0;
     bool m_terminatorDue = false; // the counted bytes are in: the next byte is the file's 0x00

@@ -21,9 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "HoldingRelay.h"
 #include "RawLpdJob.h"
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
+#include "lpd/CPrintQueue.h"
 #include "lpd/LpdSettings.h"
 #include "platform/EventLog.h"
 #include "platform/Sockets.h"
@@ -79,7 +81,8 @@ protected:
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = test ? test->name() : "";
         const bool byHand = name == "JobWithAnOverlongUserPrints" || name == "AJobBeingHandedToCupsIsListedOnce" ||
-                            name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups";
+                            name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups" ||
+                            name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce";
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         root = fs::path(qrt::test::TestHome()) / "cups";
@@ -266,6 +269,124 @@ TEST_F(LpdCups, AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups) {
         << qrt::test::ReadFile((root / "LPD.LOG").string());
     kill(pid, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 600));
+}
+
+// The server stopped at the moment CUPS has taken a document and before the server has heard so (a relay
+// holds back cupsd's answer), by a kill or by a stop of the service (whose answer then comes late or
+// never), round after round: after the restart every document of every job has printed exactly once.
+TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", spool.string());
+    WriteDword("RunMinimized", 1);
+    WriteDword("PreformattedJobs", 0, "UnixToPcPrinting\\lpdcups");
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", trace.string());
+    // The program asks cupsd through the relay.
+    const auto start = [&] {
+        const std::string direct = std::getenv("CUPS_SERVER");
+        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(relay.Port())).c_str(), 1);
+        pid_t pid = -1;
+        const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const bool started = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+        setenv("CUPS_SERVER", direct.c_str(), 1);
+        return started ? pid : -1;
+    };
+    const auto ended = [](pid_t pid) { return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200); };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto queued = [&] {
+        const std::string log = cupsd->Log();
+        size_t count = 0;
+        for (size_t at = log.find("Queued on"); at != std::string::npos; at = log.find("Queued on", at + 1))
+            ++count;
+        return count;
+    };
+    enum After { kNothing, kRelease, kDrop };
+    struct Round {
+        const char* what;
+        int signal;
+        After after; // what becomes of the held answer once the server is stopping
+        std::vector<std::pair<char, std::string>> files; // print-line letter (l raw, f text) and data
+    };
+    const Round rounds[] = {
+        {"killed, a raw file", SIGKILL, kNothing, {{'l', "raw one\n"}}},
+        {"killed, a text file", SIGKILL, kNothing, {{'f', "text one\n"}}},
+        {"killed at the first of two files", SIGKILL, kNothing, {{'l', "first of two\n"}, {'l', "second of two\n"}}},
+        {"stopped, the answer comes late", SIGTERM, kRelease, {{'l', "late answer\n"}}},
+        {"stopped, the answer never comes", SIGTERM, kDrop, {{'f', "lost answer\n"}}},
+        {"stopped at the first of two files, the answer comes late", SIGTERM, kRelease,
+         {{'l', "first, stopped\n"}, {'f', "second, stopped\n"}}},
+    };
+    size_t documents = 0;
+    std::vector<std::string> raw;
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        const Round& r = rounds[round];
+        SCOPED_TRACE(r.what);
+        char number[8];
+        std::snprintf(number, sizeof number, "%03zu", round + 1);
+        std::string control = "Hclient\nPjoe\n";
+        std::vector<std::pair<std::string, std::string>> files;
+        for (size_t i = 0; i < r.files.size(); ++i) {
+            const std::string name = std::string("df") + static_cast<char>('A' + i) + number + "client";
+            control += r.files[i].first + name + "\n";
+            files.emplace_back(name, r.files[i].second);
+            if (r.files[i].first == 'l')
+                raw.push_back(r.files[i].second);
+        }
+        const size_t queuedBefore = queued();
+        relay.Hold(true);
+        pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, 600));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", control, files));
+        const bool held = WaitFor([&] { return relay.Held() > 0; }, 1200);
+        EXPECT_EQ(queued(), queuedBefore + 1) << "cupsd has the job";
+        kill(pid, r.signal);
+        if (r.after != kNothing) {
+            // Once the server is stopping (it no longer listens), the answer comes late or never.
+            EXPECT_TRUE(WaitFor([&] { return !accepts(); }, 600));
+            if (r.after == kRelease)
+                relay.Release();
+            else
+                relay.Drop();
+        }
+        const bool stopped = ended(pid);
+        relay.Hold(false);
+        if (!stopped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(held) << "cupsd never answered a print request";
+        ASSERT_TRUE(stopped);
+
+        // The restart finishes the job: nothing of it stays recorded or spooled, and CUPS is done.
+        documents += r.files.size();
+        pid = start();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
+                       fs::is_empty(spool) && qrt::printing::ListSpoolerJobs("lpdcups").empty() &&
+                       Printed().size() >= documents;
+            },
+            1200))
+            << qrt::test::ReadFile(trace.string());
+        kill(pid, SIGTERM);
+        ASSERT_TRUE(ended(pid));
+        EXPECT_EQ(Printed().size(), documents) << qrt::test::ReadFile(trace.string());
+    }
+    EXPECT_EQ(queued(), documents) << "each document went to CUPS once";
+    const std::vector<std::string> printed = Printed();
+    for (const std::string& bytes : raw)
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), bytes), 1) << bytes;
 }
 
 // A user line of 60,000 characters (within the control file's limit) names no printer job: the job

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include "lpd/CLPDListenSocket.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "lpd/app/LpdResources.h"
@@ -153,6 +154,12 @@ BOOL CQueueMapDlg::OnInitDialog() {
 
 void CQueueMapDlg::OnOK() {
     CString name = GetDlgItemTextString(IDC_QUEUE_NAME);
+    // A host's request ends the queue name at the first blank: such a name would reach no printer.
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
+        AfxMessageBox(Text(IDS_QUEUE_BLANKS), MB_OK);
+        return;
+    }
     if (std::find(m_otherNames.begin(), m_otherNames.end(), name) != m_otherNames.end()) {
         AfxMessageBox(Format1(IDS_DUPLICATE_QUEUE, name), MB_OK);
         return;
@@ -300,6 +307,16 @@ END_MESSAGE_MAP()
 
 CLoggingPage::CLoggingPage() : CHelpPropertyPage(IDD_LOGGING, 0) {}
 
+BOOL CLoggingPage::OnInitDialog() {
+    const BOOL result = CHelpPropertyPage::OnInitDialog();
+    // Each level's explanation stands below its button: the texts belong to the buttons' group, so
+    // that the three levels stay one choice.
+    for (int id : {IDC_LOW_TEXT, IDC_MEDIUM, IDC_MEDIUM_TEXT, IDC_HIGH, IDC_HIGH_TEXT})
+        if (CWnd* control = GetDlgItem(id))
+            control->ModifyStyle(WS_GROUP, 0);
+    return result;
+}
+
 BOOL CLoggingPage::OnSetActive() {
     m_shown = true;
     SetDlgItemText(IDC_LOG_FILE, m_logFile);
@@ -405,6 +422,16 @@ BOOL CNetworkPage::OnKillActive() {
         ParseNumber(trimmed(IDC_MAX_CONNECTIONS), 1, 4096, &value) ? static_cast<int>(value) : 0;
     if (unsigned message = CheckSettings(s)) {
         AfxMessageBox(Text(message), MB_OK);
+        return FALSE;
+    }
+    // Tried now, while the user can still mend it: after OK the server would listen nowhere.
+    CString reason;
+    if (!CLPDListenSocket::CheckAddress(s.listenAddress, &reason)) {
+        CString text = Format1(IDS_CANNOT_LISTEN, s.listenAddress);
+        const size_t at = text.find("%2");
+        if (at != CString::npos)
+            text.replace(at, 2, reason);
+        AfxMessageBox(text, MB_OK);
         return FALSE;
     }
     m_settings = s;

@@ -77,6 +77,7 @@ private:
 class CLoggingPage : public CHelpPropertyPage {
 public:
     CLoggingPage();
+    BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     afx_msg void OnEnable();

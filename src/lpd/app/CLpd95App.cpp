@@ -46,6 +46,15 @@ CString Text(UINT id) {
     return LoadResourceString(nullptr, id);
 }
 
+// A tip in the icon's record, cut (never inside a character) to what the record holds.
+void SetTip(NOTIFYICONDATA& data, const CString& tip) {
+    size_t length = std::min(tip.size(), sizeof data.szTip - 1);
+    while (length > 0 && length < tip.size() && (static_cast<unsigned char>(tip[length]) & 0xC0) == 0x80)
+        --length;
+    std::memcpy(data.szTip, tip.data(), length);
+    data.szTip[length] = 0;
+}
+
 // The notification icon: a printer, 32 x 32 pixels; frames 130 to 133 show a sheet coming out (busy),
 // 129 the printer at rest. Drawn here, as the program has no icon files.
 HICON PrinterIcon(UINT number) {
@@ -139,27 +148,45 @@ void CMainFrame::AddIcon() {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = g_iconMouseEvent;
     data.hIcon = PrinterIcon(m_icon);
-    std::snprintf(data.szTip, sizeof data.szTip, "%s", Text(m_tip).c_str());
+    m_tip = CurrentTip(&m_tipText);
+    SetTip(data, m_tipText);
     m_iconShown = Shell_NotifyIcon(NIM_ADD, &data) != FALSE;
     DestroyIcon(data.hIcon);
+}
+
+UINT CMainFrame::CurrentTip(CString* text) const {
+    CLpd95Doc* document = LpdApp()->Document();
+    const bool busy = document && (document->HasReceivers() || document->IsPrinting());
+    // A server that listens nowhere is never "idle": the tip says why, until it listens.
+    UINT tip = !m_listen ? (m_listenError.empty() ? IDS_TIP_STARTING : IDS_TIP_NOT_LISTENING)
+               : busy    ? IDS_TIP_BUSY
+               // At rest, jobs that a printer could not take are not "idle": they wait for it.
+               : document && document->HasHeldJobs() ? IDS_TIP_HELD
+                                                     : IDS_TIP_IDLE;
+    *text = Text(tip);
+    const size_t at = text->find("%1");
+    if (at != CString::npos)
+        text->replace(at, 2, m_listenError);
+    return tip;
 }
 
 void CMainFrame::UpdateIcon(bool force) {
     CLpd95Doc* document = LpdApp()->Document();
     bool busy = document && (document->HasReceivers() || document->IsPrinting());
     UINT icon = busy ? (m_icon >= 129 && m_icon < 133 ? m_icon + 1 : 129) : 129;
-    // At rest, jobs that a printer could not take are not "idle": they wait for it.
-    UINT tip = busy ? IDS_TIP_BUSY : document && document->HasHeldJobs() ? IDS_TIP_HELD : IDS_TIP_IDLE;
-    if (!force && icon == m_icon && tip == m_tip)
+    CString text;
+    UINT tip = CurrentTip(&text);
+    if (!force && icon == m_icon && tip == m_tip && text == m_tipText)
         return;
     m_icon = icon;
     m_tip = tip;
+    m_tipText = text;
     NOTIFYICONDATA data;
     data.hWnd = m_hWnd;
     data.uID = kIconId;
     data.uFlags = NIF_TIP | NIF_ICON;
     data.hIcon = PrinterIcon(m_icon);
-    std::snprintf(data.szTip, sizeof data.szTip, "%s", Text(m_tip).c_str());
+    SetTip(data, m_tipText);
     Shell_NotifyIcon(NIM_MODIFY, &data);
     DestroyIcon(data.hIcon);
 }
@@ -205,10 +232,14 @@ void CMainFrame::OnStartListening() {
     CString error;
     if (!m_listen->Start(settings, &error)) {
         m_listen.reset();
+        m_listenError = error;
+        UpdateIcon(true);
         TraceLog(2, "%s\r\n", error.c_str());
         AfxMessageBox(CString("Error initializing comms\n\n") + error, MB_OK);
         return;
     }
+    m_listenError.clear();
+    UpdateIcon(true);
     m_listening = settings;
     TraceLog(2, "Listening on %s port %d\r\n", settings.listenAddress.c_str(), m_listen->Port());
 }
@@ -283,9 +314,10 @@ void CMainFrame::OnAbout() {
     if (m_aboutOpen)
         return;
     const CString& prefix = LpdApp()->Prefix();
-    const CString title =
-        (prefix == "QRT" ? Text(IDS_PRODUCT) : prefix == "ZNL" ? Text(IDS_HARLOW) : CString()) +
-        Text(IDS_REMOTE_PRINT_SERVER);
+    const CString title = (prefix == "QRT"   ? Text(IDS_PRODUCT)
+                           : prefix == "ZNL" ? Text(IDS_HARLOW)
+                                             : CString()) +
+                          Text(IDS_REMOTE_PRINT_SERVER);
     // The utility library's about box, with the program's file for its version.
     char program[MAX_PATH] = {};
     GetModuleFileName(nullptr, program, sizeof program);

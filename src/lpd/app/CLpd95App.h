@@ -47,11 +47,15 @@ public:
     // The state the icon shows: its resource number and tip string number.
     UINT IconNumber() const { return m_icon; }
     UINT TipNumber() const { return m_tip; }
+    // Why the server does not listen; empty while it listens (or has not tried yet).
+    const CString& ListenError() const { return m_listenError; }
     bool IsConfiguring() const { return m_sheet != nullptr; }
 
 private:
     void AddIcon();
     void UpdateIcon(bool force);
+    // The tip's string number and text for the server's state now.
+    UINT CurrentTip(CString* text) const;
     void RemoveIcon();
 
     CLpd95View* m_view = nullptr; // goes with its window
@@ -60,6 +64,8 @@ private:
     UINT_PTR m_timer = 0;
     UINT m_icon = 129;
     UINT m_tip = 33;
+    CString m_tipText;
+    CString m_listenError;
     unsigned m_ticks = 0;
     bool m_iconShown = false;
     CConfigSheet* m_sheet = nullptr;

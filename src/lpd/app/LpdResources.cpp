@@ -58,6 +58,8 @@ const ResourceString kStrings[] = {
     {IDS_TIP_IDLE, "Remote Printer Server is idle"},
     {IDS_TIP_HELD, "Remote Printer Server is keeping jobs that a printer could not take"},
     {IDS_TIP_BUSY, "Remote Printer Server is receiving print jobs"},
+    {IDS_TIP_STARTING, "Remote Printer Server is starting"},
+    {IDS_TIP_NOT_LISTENING, "Remote Printer Server is not listening: %1"},
     {IDS_OLE_FAILED, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_SOCKETS_FAILED, "Windows sockets initialization failed."},
     {IDS_MAPPED_NAME, "MappedName"},
@@ -76,6 +78,9 @@ const ResourceString kStrings[] = {
     {IDS_BAD_JOB_SIZE, "Please enter the largest job in KB, from 1 to 4194303"},
     {IDS_BAD_CONTROL_SIZE, "Please enter the largest control file in KB, from 1 to 65535"},
     {IDS_BAD_CONNECTIONS, "Please enter the connection limit, from 1 to 4096"},
+    {IDS_CANNOT_LISTEN, "The server cannot listen on '%1' -\n%2.\nPlease enter an address of this machine "
+                        "(0.0.0.0 for every address)."},
+    {IDS_QUEUE_BLANKS, "A queue name cannot hold blanks or control characters -\nPlease enter another name."},
     {IDS_CAPTION, "Quorbis 2007 Remote Printer Server"},
 };
 

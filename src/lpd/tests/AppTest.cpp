@@ -95,5 +95,39 @@ TEST(LpdApp, TipFollowsHeldJobsAboutIsTheUtilityBoxAndTheSessionEndEndsTheServer
     qrt::printing::RemoveFilePrinter("Broken Printer");
 }
 
+// A server that cannot listen (an address that is not this machine's, stored by hand) never says it is
+// idle: its tip says why, until the configuration gives it an address it listens on.
+TEST(LpdApp, TipSaysWhyTheServerDoesNotListen) {
+    qrt::ui::ResetAutomation();
+    const fs::path root = fs::path(qrt::test::TestHome()) / "deaf";
+    fs::create_directories(root / "spool");
+    NetworkSettings network;
+    network.listenAddress = "198.51.100.1";
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", (root / "spool").string());
+    WriteDword("RunMinimized", 1);
+
+    CLpd95App app;
+    ASSERT_TRUE(app.InitInstance());
+    const HWND main = app.m_pMainWnd->m_hWnd;
+    const CString deaf = "Remote Printer Server is not listening: Cannot listen on 198.51.100.1 port " +
+                         std::to_string(network.port) + ": it is not an address of this machine";
+    EXPECT_TRUE(PumpUntil([&] { return Tip(main).rfind(deaf, 0) == 0; })) << Tip(main);
+
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& sheet) {
+        ASSERT_TRUE(sheet.SelectPage(3));
+        sheet.SetText(IDC_LISTEN_ADDRESS, "127.0.0.1");
+        sheet.Press(IDOK);
+    });
+    app.m_pMainWnd->SendMessage(WM_COMMAND, ID_CONFIGURE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Tip(main) == "Remote Printer Server is idle"; })) << Tip(main);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    app.m_pMainWnd->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    app.ExitInstance();
+}
+
 } // namespace
 } // namespace qrt::lpd::test

@@ -140,7 +140,9 @@ TEST_F(ConfigSheetTest, PrinterListShowsKindsAndFollowsThePrinters) {
                 CString told;
                 qrt::ui::ExpectMessageBox(IDOK, &told);
                 ::SendMessage(sheet.m_hWnd, WM_SETTINGCHANGE, 0, 0);
-                EXPECT_EQ(told, "Printer 'Second Printer' has been removed or renamed -\nThis dialog will be closed.");
+                EXPECT_EQ(
+                    told,
+                    "Printer 'Second Printer' has been removed or renamed -\nThis dialog will be closed.");
                 EXPECT_FALSE(q.IsOpen());
             });
             w.Press(IDC_PROPERTIES);
@@ -148,6 +150,103 @@ TEST_F(ConfigSheetTest, PrinterListShowsKindsAndFollowsThePrinters) {
             w.Press(IDCANCEL);
         },
         sheet);
+}
+
+// A queue name that hosts could not send (a blank ends the name in their requests) is refused with a
+// word; any other, non-ASCII too, is taken, and hosts reach the printer under it. An empty name offers
+// the printer to no host.
+TEST_F(ConfigSheetTest, QueueNamesHostsCannotSendAreRefused) {
+    CConfigSheet sheet(*document);
+    const CString name = "\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD"; // ü€中
+    const INT_PTR result = Run(
+        [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectPage(1));
+            w.Select(IDC_PRINTER_LIST, 1);
+            qrt::ui::ExpectDialog(IDD_QUEUE, [&](ModalWindow& q) {
+                for (const CString& refused :
+                     std::vector<CString>{" " + name, name + " x", "a\tb", "q\x7F"}) {
+                    SCOPED_TRACE(refused);
+                    q.SetText(IDC_QUEUE_NAME, refused);
+                    CString refusal;
+                    qrt::ui::ExpectMessageBox(IDOK, &refusal);
+                    q.Press(IDOK);
+                    EXPECT_EQ(refusal,
+                              "A queue name cannot hold blanks or control characters -\nPlease enter "
+                              "another name.");
+                    ASSERT_TRUE(q.IsOpen());
+                }
+                q.SetText(IDC_QUEUE_NAME, name);
+                q.Press(IDOK);
+            });
+            w.Press(IDC_PROPERTIES);
+            w.Press(IDOK);
+        },
+        sheet);
+    ASSERT_EQ(result, IDOK);
+    sheet.Save();
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    Feed(*receiver, "\x02" + name + "\n");
+    EXPECT_EQ(link.sent, std::string(1, '\0'));
+
+    document->SetQueue({"Second Printer", "", false});
+    MemoryLink empty;
+    auto nameless = Receiver(empty);
+    Feed(*nameless, "\x02\n");
+    EXPECT_EQ(empty.sent, "\x01");
+}
+
+// The three levels of the Logging page are one choice, though each has its explanation below it: a
+// click on one clears the others, and OK stores the one clicked last.
+TEST_F(ConfigSheetTest, LoggingLevelsAreOneChoice) {
+    CConfigSheet sheet(*document);
+    const INT_PTR result = Run(
+        [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectPage(2));
+            w.Press(IDC_ENABLE_LOGGING);
+            for (int level : {IDC_HIGH, IDC_MEDIUM, IDC_LOW}) {
+                ASSERT_TRUE(w.Press(level));
+                for (int other : {IDC_LOW, IDC_MEDIUM, IDC_HIGH})
+                    EXPECT_EQ(w.GetCheck(other), other == level ? BST_CHECKED : BST_UNCHECKED)
+                        << level << " clicked, " << other;
+            }
+            w.Press(IDOK);
+        },
+        sheet);
+    ASSERT_EQ(result, IDOK);
+    sheet.Save();
+    EXPECT_EQ(ReadDword("Trace", 0), 1u);
+    SetTraceSettings(0, "");
+}
+
+// The address to listen on is tried before the sheet closes: one that is not this machine's, or no
+// address or host name at all, keeps the Network page open with the reason.
+TEST_F(ConfigSheetTest, ListenAddressIsTriedBeforeTheSheetCloses) {
+    CConfigSheet sheet(*document);
+    const INT_PTR result = Run(
+        [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectPage(3));
+            for (const char* address :
+                 {"198.51.100.1", "\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD", "127.0.0.1:515"}) {
+                SCOPED_TRACE(address);
+                w.SetText(IDC_LISTEN_ADDRESS, address);
+                CString refusal;
+                qrt::ui::ExpectMessageBox(IDOK, &refusal);
+                w.Press(IDOK);
+                EXPECT_EQ(refusal.rfind("The server cannot listen on '" + CString(address) + "' -\n", 0), 0u)
+                    << refusal;
+                ASSERT_TRUE(w.IsOpen());
+                // Nor does another page come up while the address stands.
+                qrt::ui::ExpectMessageBox(IDOK);
+                EXPECT_FALSE(w.SelectPage(0));
+            }
+            w.SetText(IDC_LISTEN_ADDRESS, "localhost");
+            w.Press(IDOK);
+        },
+        sheet);
+    ASSERT_EQ(result, IDOK);
+    sheet.Save();
+    EXPECT_EQ(ReadNetworkSettings().listenAddress, "localhost");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "LpdFixture.h"
 
 #include "lpd/CControlFile.h"
+#include "lpd/CHandOverLog.h"
 #include "lpd/CLpdAutomationServer.h"
 #include "lpd/CLpdDocDispatch.h"
 #include "lpd/CTextLayout.h"
@@ -69,6 +70,39 @@ TEST_F(LpdFixture, JobInterruptedByShutdownPrintsAtTheNextStart) {
     document = std::make_unique<CLpd95Doc>();
     document->OnNewDocument();
     EXPECT_EQ(Printed(), std::vector<std::string>{"again"});
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+// A job taken up again goes on from its hand-over log: a document the printer answered for is passed
+// over, one sent without an answer is sent again (a file printer keeps no jobs to ask about), and a
+// log line the server did not finish writing counts for nothing.
+TEST_F(LpdFixture, JobTakenUpAgainPassesOverTheDocumentsThePrinterHas) {
+    HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
+    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    MemoryLink link;
+    auto receiver = Receiver(link);
+    Feed(*receiver, Job("lp", Control("client", "joe", {"ldfA123client", "ldfA123client", "ldfB123client"}),
+                        {{"dfA123client", "A"}, {"dfB123client", "B"}}));
+    receiver->PeerClosed();
+    receiver.reset();
+    document.reset();
+    SetEvent(turn);
+    CloseHandle(turn);
+    std::vector<std::string> controls;
+    for (auto& entry : fs::directory_iterator(spool))
+        if (entry.path().filename().string().size() == 8)
+            controls.push_back(entry.path().string());
+    ASSERT_EQ(controls.size(), 1u);
+    qrt::test::WriteFile(CHandOverLog::FileName(controls[0]),
+                         "0 urn:uuid:00000000-0000-4000-8000-000000000001 41\n"
+                         "1 urn:uuid:00000000-0000-4000-8000-000000000002\n"
+                         "2 urn:uuid:00000000-0000-4000-8000-00000000");
+
+    document = std::make_unique<CLpd95Doc>();
+    document->OnNewDocument();
+    std::vector<std::string> printed = Printed();
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(SpoolFiles(), 0u);
 }
 
@@ -250,10 +284,10 @@ TEST_F(LpdFixture, AutomationSocketServesTheDocumentToOtherPrograms) {
 TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
     fs::create_directories(spool);
     for (const char* name :
-         {"CF000001", "CF000001.map", "DF000001.000", "notes.txt", "CF12", "DF000001.0000"})
+         {"CF000001", "CF000001.map", "CF000001.sent", "DF000001.000", "notes.txt", "CF12", "DF000001.0000"})
         qrt::test::WriteFile(spool + "/" + name, "x");
     int others = 0;
-    EXPECT_EQ(CLpd95Doc::CleanSpoolFolder(spool, &others), 3);
+    EXPECT_EQ(CLpd95Doc::CleanSpoolFolder(spool, &others), 4);
     EXPECT_EQ(others, 3);
     EXPECT_TRUE(fs::exists(spool + "/notes.txt"));
 }

@@ -79,6 +79,9 @@ TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
     };
     CWinsockJobWnd::Limits limits;
     const std::string troff = Control("client", "joe", {"vdfA123client", "UdfA123client"});
+    const std::string nothing = Control("client", "joe", {"NdfA123client", "UdfA123client"});
+    const std::string otherFile = Control("client", "joe", {"ldfB123client"});
+    const std::string twoFiles = Control("client", "joe", {"ldfA123client", "ldfB123client"});
     const Case cases[] = {
         {"count 0 ends at a read whose last byte is 0x00, which is not kept; a 0x00 inside is data",
          {{head},
@@ -151,6 +154,43 @@ TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
          std::string("\0\0\x01", 3),
          true,
          {}},
+        {"a control file that prints no file is refused",
+         {{"\x02lp\n\x02" + std::to_string(nothing.size()) + " cfA123client\n" + nothing + z}},
+         std::string("\0\0\x01", 3),
+         true,
+         {}},
+        {"a control file after the data files, printing a file never sent, is refused",
+         {{"\x02lp\n\x03"
+           "3 dfA123client\nxyz" +
+           z + "\x02" + std::to_string(otherFile.size()) + " cfA123client\n" + otherFile + z}},
+         std::string("\0\0\0\0\x01", 5),
+         true,
+         {}},
+        {"so is one printing the file sent and one never sent",
+         {{"\x02lp\n\x03"
+           "3 dfA123client\nxyz" +
+           z + "\x02" + std::to_string(twoFiles.size()) + " cfA123client\n" + twoFiles + z}},
+         std::string("\0\0\0\0\x01", 5),
+         true,
+         {}},
+        {"a data file the control file does not print is refused",
+         {{head},
+          {"\x03"
+           "3 dfB123client\n"}},
+         std::string("\0\0\0\x01", 4),
+         true,
+         {}},
+        {"the control file first, then every file it prints, prints them",
+         {{"\x02lp\n\x02" + std::to_string(twoFiles.size()) + " cfA123client\n" + twoFiles + z},
+          {"\x03"
+           "3 dfA123client\nxyz" +
+           z},
+          {"\x03"
+           "3 dfB123client\nuvw" +
+           z}},
+         std::string(7, '\0'),
+         false,
+         {"xyz", "uvw"}},
     };
     // The trace says why a control file was refused.
     std::string trace = (root / "trace.log").string();
@@ -323,10 +363,10 @@ TEST_F(LpdFixture, RefusedRequestsAreNeverAcknowledged) {
          std::string("\0\0\0\x01", 4)},
         {"second control file of one job",
          "\x02lp\n\x02"
-         "1 cfA1\nP" +
+         "6 cfA1\nldfA1\n" +
              std::string(1, '\0') +
              "\x02"
-             "1 cfA1\nP",
+             "6 cfA1\nldfA1\n",
          std::string("\0\0\0\x01", 4)},
     };
     CWinsockJobWnd::Limits limits{1 << 20, 4096};

@@ -451,6 +451,13 @@ bool FindPrinter(const CString& name, PrinterEntry* entry) {
 // Why the print system refused this thread's last job, in its own words.
 static thread_local CString t_printerErrorText;
 
+// The job-uuid of the next document this thread starts.
+static thread_local CString t_nextJobUuid;
+
+void SetNextJobUuid(const CString& uuid) {
+    t_nextJobUuid = uuid;
+}
+
 static void KeepPrinterErrorText() {
     const char* text = Cups().cupsLastErrorString();
     t_printerErrorText = text ? text : "";
@@ -463,6 +470,8 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     job->m_printer = printer;
     job->m_title = title;
     job->m_raw = rawData;
+    job->m_uuid.swap(t_nextJobUuid);
+    t_nextJobUuid.clear();
     job->m_output = outputFile.empty() ? printer.outputPath : outputFile;
     const char* extension = rawData ? ".prn" : ".pdf";
     if (!job->m_output.empty()) {
@@ -636,6 +645,8 @@ bool SpoolJob::Finish() {
                           cups.cupsUser());
         cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
         cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+        if (!m_uuid.empty())
+            cups.ippAddString(request, IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, m_uuid.c_str());
         // One request, the document in its body: CUPS makes the job only once the whole of it has come.
         const CString resource = "/printers/" + m_printer.name;
         ipp_t* response = cups.cupsDoIORequest(CUPS_HTTP_DEFAULT, request, resource.c_str(), fd, -1);

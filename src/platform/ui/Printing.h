@@ -201,6 +201,10 @@ bool CancelSpoolerJob(const CString& printer, DWORD id);
 // Why the print system refused the calling thread's last job, in its own words; empty when it gave no
 // reason (or took the job).
 CString LastPrinterErrorText();
+// The job-uuid ("urn:uuid:...") that the next document the calling thread starts carries to CUPS, so
+// that a program which did not hear CUPS's answer can ask CUPS later whether it has the document.
+// File printers ignore it.
+void SetNextJobUuid(const CString& uuid);
 
 // What the layer knows of one printer.
 struct PrinterEntry {
@@ -249,6 +253,7 @@ private:
     bool m_done = false;
     bool m_direct = false; // the destination is written in place (a device or pipe): never renamed or removed
     DWORD m_id = 0;
+    CString m_uuid; // the job-uuid CUPS is to give the job; empty: CUPS's own
 };
 
 } // namespace qrt::printing

@@ -1,0 +1,87 @@
+// A job's hand-over log; see CHandOverLog.h.
+#include "lpd/CHandOverLog.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/FileSystem.h"
+
+namespace qrt::lpd {
+namespace {
+
+// A decimal number of at most nine digits (line numbers and print-system identifiers), the whole text.
+bool ParseNumber(const CString& text, unsigned long* value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != CString::npos)
+        return false;
+    *value = std::stoul(text);
+    return true;
+}
+
+} // namespace
+
+CString CHandOverLog::FileName(const CString& controlPath) {
+    return controlPath + ".sent";
+}
+
+CString CHandOverLog::NewUuid() {
+    std::random_device source;
+    unsigned char bytes[16];
+    for (size_t i = 0; i < sizeof bytes; i += 4) {
+        const unsigned value = source();
+        for (size_t j = 0; j < 4; ++j)
+            bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4: random
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // the RFC 4122 variant
+    char text[48];
+    std::snprintf(text, sizeof text,
+                  "urn:uuid:%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
+                  bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+void CHandOverLog::Open(const CString& controlPath) {
+    m_path = FileName(controlPath);
+    m_entries.clear();
+    std::ifstream in(m_path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    // Only whole lines: a server stopped while it wrote one has not sent that document yet.
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::istringstream line(text.substr(start, end - start));
+        CString number, uuid, id;
+        line >> number >> uuid >> id;
+        unsigned long index = 0, job = 0;
+        if (!ParseNumber(number, &index) || uuid.rfind("urn:uuid:", 0) != 0 ||
+            (!id.empty() && !ParseNumber(id, &job)))
+            continue;
+        m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job)};
+    }
+}
+
+const CHandOverLog::Entry* CHandOverLog::Find(size_t line) const {
+    const auto it = m_entries.find(line);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+bool CHandOverLog::Append(const CString& text) {
+    return !m_path.empty() && AppendToFile(m_path.c_str(), text, TRUE);
+}
+
+bool CHandOverLog::Sending(size_t line, const CString& uuid) {
+    if (!Append(std::to_string(line) + " " + uuid + "\n"))
+        return false;
+    m_entries[line] = Entry{uuid, false, 0};
+    return true;
+}
+
+bool CHandOverLog::Sent(size_t line, const CString& uuid, DWORD id) {
+    m_entries[line] = Entry{uuid, true, id};
+    return Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + "\n");
+}
+
+} // namespace qrt::lpd
