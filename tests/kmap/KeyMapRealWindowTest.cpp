@@ -162,6 +162,59 @@ QRT_TEST_CHILD(RealWindowKeyMapPipe) {
     return failures == 0 ? 0 : 20;
 }
 
+// File > New chosen by keys with no map open, the keyboard taken with Return: the command's dialog runs
+// while the menu that chose it is replaced by the map's own, and the program goes on with the new map.
+QRT_TEST_CHILD(RealWindowKeyMapNewByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CKeyMapApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !MenuBarOf(frame) || frame->GetKeyMapDocument())
+        return 11;
+    if (!WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 12;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    {
+        WindowScript script({{"Keyboard Selection", {"key", "Return"}}});
+        Xdo({"key", "alt+f"});
+        if (!PumpEvents([] { return OpenPopup() != nullptr; }, 5000))
+            fail("Alt+F did not open File");
+        Xdo({"key", "n"});
+        if (!script.AllDone())
+            fail("New did not ask for the keyboard");
+    }
+    if (!PumpEvents([&] { return frame->GetKeyMapDocument() != nullptr; }, 10000))
+        fail("no map came after the keyboard was chosen");
+    Shoot(kArtefacts, "kmap-new-by-keys");
+    bool window = false;
+    for (QAction* title : MenuBarOf(frame)->actions())
+        window = window || title->text() == "&Window";
+    if (!window)
+        fail("the map's menu did not replace the one without a map");
+    // The program still answers the keys: the map's File menu opens.
+    Xdo({"key", "alt+f"});
+    if (!PumpEvents([] { return OpenPopup() != nullptr; }, 5000))
+        fail("Alt+F did not open the map's File menu");
+    Xdo({"key", "Escape"});
+    PumpEvents([] { return OpenPopup() == nullptr; }, 5000);
+    if (CKeyMapDoc* document = frame->GetKeyMapDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(KeyMapRealWindow, NewChosenByKeysWithoutAMapOpensOne) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapNewByKeys", {desktop.Display()}, 60000), 0);
+}
+
 TEST(KeyMapRealWindow, ANamedPipeIsRefusedWithTheLoadMessage) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowKeyMapPipe", {desktop.Display()}, 60000), 0);
