@@ -944,6 +944,35 @@ TEST(KeyMapDialogs, ControlButtonsReplaceTheSelectionAtTheCaret) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_strSequence, "A" + cr + tab);
 
+    // Positions count characters, not the bytes of their UTF-8: a letter beside the caret stays whole,
+    // and the caret ends after the inserted form (a second button press follows it).
+    struct Case {
+        const char* text;
+        int start, end;
+        const char* expected; // with R for the first insertion (Return), T for the second (Tab)
+    };
+    const Case cases[] = {
+        {"ü", 1, 1, "üRT"},      // the caret after a letter of two bytes
+        {"€中", 1, 1, "€RT中"},  // between letters of three bytes
+        {"üA中", 1, 2, "üRT中"}, // a selection after one
+        {"ü", 0, 0, "RTü"},      // before one
+    };
+    for (const Case& c : cases) {
+        CString expected;
+        for (const char* at = c.expected; *at; ++at)
+            expected += *at == 'R' ? cr : *at == 'T' ? tab : CString(1, *at);
+        CEscDlg typed;
+        qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [&](ModalWindow& w) {
+            w.SetText(IDC_SEQUENCE, c.text);
+            w.SendToItem(IDC_SEQUENCE, EM_SETSEL, c.start, c.end);
+            w.Press(IDC_RETURN);
+            w.Press(IDC_TAB);
+            w.Press(IDOK);
+        });
+        EXPECT_EQ(typed.DoModal(), IDOK);
+        EXPECT_EQ(typed.m_strSequence, expected) << c.text;
+    }
+
     // Nothing typed: told, and the dialog stays.
     CEscDlg empty;
     qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [](ModalWindow& w) {
