@@ -307,6 +307,50 @@ CFont* CKeyMapView::SelectLegendFont(CDC* dc, const CString& legend, int room, C
     }
 }
 
+CFont* CKeyMapView::SelectLegendLines(CDC* dc, const CString& legend, SIZE room, CFont& smaller,
+                                      std::vector<CString>& lines) {
+    lines = {legend};
+    CFont* previous = SelectLegendFont(dc, legend, room.cx, smaller);
+    if (dc->GetTextExtent(legend).cx <= room.cx || legend.find(' ') == CString::npos)
+        return previous;
+    if (previous)
+        dc->SelectObject(previous);
+    std::vector<CString> words;
+    CString widest;
+    for (std::size_t at = 0; at < legend.size();) {
+        const std::size_t blank = std::min(legend.find(' ', at), legend.size());
+        if (blank > at) {
+            words.push_back(legend.substr(at, blank - at));
+            if (dc->GetTextExtent(words.back()).cx > dc->GetTextExtent(widest).cx)
+                widest = words.back();
+        }
+        at = blank + 1;
+    }
+    LOGFONTA font{};
+    CFont* current = dc->GetCurrentFont();
+    if (!current || !current->GetLogFont(&font))
+        return nullptr;
+    int height =
+        font.lfHeight != 0 ? std::abs(font.lfHeight) : static_cast<int>(dc->GetTextExtent(widest).cy);
+    font.lfWidth = 0;
+    previous = nullptr;
+    for (;; --height) {
+        font.lfHeight = -height;
+        smaller.DeleteObject();
+        if (!smaller.CreateFontIndirect(&font))
+            return previous;
+        CFont* replaced = dc->SelectObject(&smaller);
+        if (!previous)
+            previous = replaced;
+        const SIZE word = dc->GetTextExtent(widest);
+        if ((word.cx <= room.cx && word.cy * static_cast<int>(words.size()) <= room.cy) || height <= 6) {
+            lines = words;
+            return previous;
+        }
+        dc->SelectObject(previous);
+    }
+}
+
 void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotSpot>>& spots, HMODULE library,
                                 bool pc) const {
     const CKeyMapDoc* document = GetDocument();
@@ -354,8 +398,22 @@ void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
         dc->SetTextColor(colour);
         const CString legend = text.substr(0, text.find('\n'));
         CFont smaller;
-        CFont* previous = SelectLegendFont(dc, legend, rect.right - rect.left - 4, smaller);
-        dc->DrawText(legend, &rect, DT_CENTER | DT_SINGLELINE);
+        std::vector<CString> lines;
+        CFont* previous = SelectLegendLines(
+            dc, legend, SIZE{rect.right - rect.left - 4, rect.bottom - rect.top - 2}, smaller, lines);
+        if (lines.size() == 1) {
+            dc->DrawText(legend, &rect, DT_CENTER | DT_SINGLELINE);
+        } else {
+            const int height = static_cast<int>(dc->GetTextExtent(legend).cy);
+            RECT line = rect;
+            line.top += std::max(
+                0, (static_cast<int>(rect.bottom - rect.top) - height * static_cast<int>(lines.size())) / 2);
+            for (const CString& each : lines) {
+                line.bottom = line.top + height;
+                dc->DrawText(each, &line, DT_CENTER | DT_SINGLELINE);
+                line.top += height;
+            }
+        }
         if (previous)
             dc->SelectObject(previous);
     }

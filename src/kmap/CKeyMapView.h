@@ -44,6 +44,11 @@ public:
     // `legend` fits `room` pixels, made in `smaller`. Returns the font it replaced; null when the current
     // font fits and stays.
     static CFont* SelectLegendFont(CDC* dc, const CString& legend, int room, CFont& smaller);
+    // A legend of several words too wide for its key even so ("Line INS Char") goes on a line per word,
+    // at the largest size (6 at least) at which the widest word fits `room` and the lines its height.
+    // The lines, and the font replaced as above.
+    static CFont* SelectLegendLines(CDC* dc, const CString& legend, SIZE room, CFont& smaller,
+                                    std::vector<CString>& lines);
 
     BOOL m_bKeysEnabled = TRUE;
     POINT m_ptOrigin{0, 0};

@@ -923,6 +923,39 @@ TEST(KeyMapLegends, ALongNameIsDrawnSmallerUntilItFitsItsKey) {
         }
 }
 
+// Wyse keys whose legend names two functions ("Line INS Char") are narrower than the legend at any
+// readable size: it goes on a line per word, each line within the key and all of them within its height.
+TEST(KeyMapLegends, ALegendOfSeveralWordsTooWideForItsKeyGoesOnALinePerWord) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CFont* original = dc.GetCurrentFont();
+    struct Case {
+        const char* legend;
+        SIZE room;
+        std::vector<CString> lines;
+    };
+    const Case cases[] = {
+        {"Line INS Char", {26, 32}, {"Line", "INS", "Char"}},
+        {"Scrn CLR Line", {26, 32}, {"Scrn", "CLR", "Line"}},
+        {"Alt Gr", {60, 20}, {"Alt Gr"}}, // fits as it is
+        {"Pause", {20, 30}, {"Pause"}},   // one word: smaller, not broken
+    };
+    for (const Case& c : cases) {
+        CFont smaller;
+        std::vector<CString> lines;
+        CFont* previous = CKeyMapView::SelectLegendLines(&dc, c.legend, c.room, smaller, lines);
+        EXPECT_EQ(lines, c.lines) << c.legend;
+        if (lines.size() > 1) {
+            for (const CString& line : lines)
+                EXPECT_LE(dc.GetTextExtent(line).cx, c.room.cx) << line;
+            EXPECT_LE(dc.GetTextExtent(c.legend).cy * static_cast<int>(lines.size()), c.room.cy) << c.legend;
+        }
+        if (previous)
+            dc.SelectObject(previous);
+        EXPECT_EQ(dc.GetCurrentFont(), original) << c.legend;
+    }
+}
+
 TEST(KeyMapDialogs, ControlButtonsReplaceTheSelectionAtTheCaret) {
     qrt::ui::ResetAutomation();
     CWinApp app{"Escape"};
