@@ -72,6 +72,7 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
 
     BOOL m_bRefitWhenUndone = FALSE;
+    DWORD m_dwFitTime = 0; // when the last fit was made (GetTickCount)
 
     DECLARE_MESSAGE_MAP()
 };

@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 
 #include "keymap/CKeyMapInfo.h"
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CKeyMapDoc.h"
+#include "kmap/CKeyMapView.h"
 #include "kmap/CMainFrame.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Help.h"
@@ -208,6 +210,92 @@ QRT_TEST_CHILD(RealWindowKeyMapNewByKeys) {
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
+}
+
+// Two key maps tiled side by side, each narrower than its pictures: the PC picture scrolls by its bar to
+// the keypad, whose right-most key then takes a click; Cascade leaves each window its pictures' panes.
+QRT_TEST_CHILD(RealWindowKeyMapTiled) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    std::vector<CString> files;
+    for (const char* name : {"first.zzk", "second.zzk"}) {
+        CKeyMapInfo defaults;
+        files.push_back(TestHome() + "/" + name);
+        if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(files.back().c_str()))
+            return 9;
+    }
+    CKeyMapApp app;
+    app.m_arguments = {files[0]};
+    if (!app.InitInstance() || !app.OpenDocumentFile(files[1].c_str()))
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !MenuBarOf(frame) || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (!ChooseFromMenu(MenuBarOf(frame), "&Window", "&Tile") ||
+        !PumpEvents([&] { return !frame->MDIGetActive()->IsMaximized(); }, 5000))
+        fail("Window, Tile did not tile the maps");
+    PumpEvents([] { return false; }, 300); // the tiled windows' layout and paint
+    Shoot(kArtefacts, "kmap-tiled");
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    CPCKeyboardView* view = frame->GetActivePCView();
+    if (!document || !view)
+        return 12;
+    CHotSpot* keypad = nullptr;
+    for (const auto& spot : document->m_pPCHotSpots)
+        if (!keypad || spot->GetHotspotRect().right > keypad->GetHotspotRect().right)
+            keypad = spot.get();
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* each : qrt::ui::WidgetOf(view->GetSafeHwnd())->findChildren<QScrollBar*>())
+        if (each->orientation() == Qt::Horizontal && each->isVisible())
+            bar = each;
+    RECT client{};
+    view->GetClientRect(&client);
+    if (!bar || view->ClientKeyRect(*keypad).right <= client.right) {
+        fail("the tiled PC picture shows no scroll bar for its right-hand keys");
+    } else {
+        // The bar's right arrow, clicked as a person does until the keypad is in sight.
+        const QPoint arrow = bar->mapToGlobal(QPoint(bar->width() - bar->height() / 2, bar->height() / 2));
+        ClickAt(arrow);
+        for (int i = 0; i < 60 && view->ClientKeyRect(*keypad).right > client.right + 1; ++i) {
+            Xdo({"click", "1"}); // where the pointer stands: a move there would wait for one that never comes
+            PumpEvents([] { return false; }, 50);
+        }
+        const RECT key = view->ClientKeyRect(*keypad);
+        if (key.right > client.right + 1)
+            fail("the scroll bar did not bring the keypad into sight");
+        POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+        view->ClientToScreen(&centre);
+        ClickAt(QPoint(centre.x, centre.y));
+        if (!PumpEvents([&] { return keypad->GetState() != FALSE; }, 5000))
+            fail("a click on the scrolled keypad's key did not press it");
+        Shoot(kArtefacts, "kmap-tiled-scrolled");
+    }
+    if (!ChooseFromMenu(MenuBarOf(frame), "&Window", "&Cascade"))
+        fail("no Window, Cascade");
+    PumpEvents([] { return false; }, 300);
+    Shoot(kArtefacts, "kmap-cascaded");
+    for (CMDIChildWnd* child : frame->GetChildFrames()) {
+        RECT inside{};
+        child->GetClientRect(&inside);
+        if (inside.bottom - inside.top < 100)
+            fail("a cascaded window is " + std::to_string(inside.bottom - inside.top) + " pixels high");
+    }
+    for (CMDIChildWnd* child : frame->GetChildFrames())
+        if (auto* each = dynamic_cast<CKeyMapDoc*>(child->GetActiveDocument()))
+            each->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(KeyMapRealWindow, TiledMapsScrollToTheirRightHandKeys) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapTiled", {desktop.Display()}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, NewChosenByKeysWithoutAMapOpensOne) {

@@ -696,8 +696,9 @@ TEST_F(KeyMapProgram, SeveralKeyMapsOpenEachInWindowsOfItsOwn) {
     EXPECT_EQ(::GetMenuItemCount(::GetMenu(frame->m_hWnd)), 3) << "the menu of the frame without a key map";
 }
 
-// The window grows once to show the whole pictures; opening more files of the same layouts leaves it as
-// it is (it used to grow by part of a picture at every open until it left the screen).
+// The window grows once to show the whole pictures, as far as the screen has room; opening more files
+// of the same layouts leaves it as it is (it used to grow by part of a picture at every open until it
+// left the screen).
 TEST_F(KeyMapProgram, OpeningMoreFilesKeepsTheWindowsSize) {
     CMainFrame* frame = Start({DefaultVT220File("first.zzk")});
     ASSERT_NE(frame, nullptr);
@@ -705,9 +706,15 @@ TEST_F(KeyMapProgram, OpeningMoreFilesKeepsTheWindowsSize) {
     ASSERT_NE(document, nullptr);
     RECT first{};
     frame->GetWindowRect(&first);
+    EXPECT_GT(first.bottom - first.top, 535) << "grown for the pictures";
+    EXPECT_LE(first.bottom - first.top, GetSystemMetrics(SM_CYMAXIMIZED));
+    EXPECT_LE(first.right - first.left, GetSystemMetrics(SM_CXMAXIMIZED));
     RECT pc{};
     PCView(document)->GetClientRect(&pc);
-    EXPECT_GE(pc.bottom - pc.top, document->m_sizePCPicture.cy);
+    // Whole, unless the screen is smaller than the pictures (the offscreen screen is 800 wide).
+    EXPECT_TRUE(pc.bottom - pc.top >= document->m_sizePCPicture.cy ||
+                first.right - first.left == GetSystemMetrics(SM_CXMAXIMIZED) ||
+                first.bottom - first.top == GetSystemMetrics(SM_CYMAXIMIZED));
     for (const char* name : {"second.zzk", "third.zzk", "first.zzk"}) {
         ASSERT_NE(app.OpenDocumentFile(DefaultVT220File(name).c_str()), nullptr) << name;
         qrt::ui::ProcessPendingEvents();
@@ -715,6 +722,94 @@ TEST_F(KeyMapProgram, OpeningMoreFilesKeepsTheWindowsSize) {
         frame->GetWindowRect(&now);
         EXPECT_EQ(now.bottom - now.top, first.bottom - first.top) << name;
         EXPECT_EQ(now.right - now.left, first.right - first.left) << name;
+    }
+}
+
+// A window smaller than its pictures scrolls them: the keys at their right end (the keypad) are reached
+// and clicked after scrolling, on both pictures. The main window takes any size.
+TEST_F(KeyMapProgram, PicturesScrollInAWindowSmallerThanThem) {
+    CMainFrame* frame = Start({DefaultVT220File("small.zzk")});
+    ASSERT_NE(frame, nullptr);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    frame->MoveWindow(0, 0, 420, 380);
+    qrt::ui::ProcessPendingEvents();
+    RECT window{};
+    frame->GetWindowRect(&window);
+    EXPECT_EQ(window.right - window.left, 420) << "the window keeps the size it is given";
+    EXPECT_TRUE(frame->GetStyle() & WS_MAXIMIZEBOX);
+
+    const auto rightmost = [](const std::vector<std::unique_ptr<CHotSpot>>& spots, auto&& wanted) {
+        CHotSpot* found = nullptr;
+        for (const auto& spot : spots)
+            if (wanted(*spot) && (!found || spot->GetHotspotRect().right > found->GetHotspotRect().right))
+                found = spot.get();
+        return found;
+    };
+    CPCKeyboardView* pc = PCView(document);
+    CTermKeyboardView* term = TermView(document);
+    for (CKeyMapView* view : {static_cast<CKeyMapView*>(pc), static_cast<CKeyMapView*>(term)}) {
+        const SIZE picture = view == pc ? document->m_sizePCPicture : document->m_sizeTermPicture;
+        SCROLLINFO info{};
+        info.fMask = SIF_ALL;
+        ASSERT_TRUE(::GetScrollInfo(view->m_hWnd, SB_HORZ, &info)) << "no horizontal scroll bar";
+        EXPECT_EQ(info.nMax + 1, picture.cx);
+        RECT client{};
+        view->GetClientRect(&client);
+        EXPECT_LT(client.right, picture.cx);
+        view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+        view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_GT(view->GetScrollPosition().x, 0);
+    }
+    CHotSpot* keypad = rightmost(document->m_pPCHotSpots, [](const CHotSpot&) { return true; });
+    ASSERT_NE(keypad, nullptr);
+    RECT client{};
+    pc->GetClientRect(&client);
+    const RECT key = pc->ClientKeyRect(*keypad);
+    EXPECT_LE(key.right, client.right + 1) << "the right end scrolled into the window";
+    Click(pc, *keypad);
+    EXPECT_TRUE(keypad->GetState());
+    EXPECT_EQ(document->m_nMode, 1);
+    CHotSpot* termKey = rightmost(document->m_pTermHotSpots, [&](const CHotSpot& spot) {
+        const CString sequence = document->GetTermKeySequence(spot.GetKeyCode());
+        return !sequence.empty() && sequence != "None";
+    });
+    ASSERT_NE(termKey, nullptr);
+    const int items = frame->m_wndMapBar.m_wndItemList.GetCount();
+    Click(term, *termKey);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), items + 1) << "the terminal key was not added";
+    document->SetModifiedFlag(FALSE);
+}
+
+// Cascade gives each key map's window room for its pictures, each one a title bar lower than the one
+// behind it; Tile shares the area between them.
+TEST_F(KeyMapProgram, CascadeAndTileLeaveTheWindowsRoom) {
+    CMainFrame* frame = Start({DefaultVT220File("first.zzk")});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str()), nullptr);
+    qrt::ui::ProcessPendingEvents();
+    RECT area{};
+    ::GetClientRect(frame->m_hWndMDIClient, &area);
+    for (UINT command : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ}) {
+        frame->SendMessage(WM_COMMAND, command);
+        qrt::ui::ProcessPendingEvents();
+        const std::vector<CMDIChildWnd*> children = frame->GetChildFrames();
+        ASSERT_EQ(children.size(), 2u);
+        std::vector<RECT> places;
+        for (CMDIChildWnd* child : children) {
+            EXPECT_FALSE(child->IsMaximized()) << command;
+            RECT rect{};
+            child->GetWindowRect(&rect);
+            frame->ScreenToClient(&rect);
+            places.push_back(rect);
+            RECT inside{};
+            child->GetClientRect(&inside);
+            // Room for more than a title bar: a good part of the area.
+            EXPECT_GE(inside.bottom - inside.top, (area.bottom - area.top) / 3) << command;
+            EXPECT_GE(inside.right - inside.left, (area.right - area.left) / 3) << command;
+        }
+        EXPECT_FALSE(places[0].left == places[1].left && places[0].top == places[1].top) << command;
     }
 }
 
