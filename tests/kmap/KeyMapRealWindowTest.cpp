@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CKeyMapView.h"
 #include "kmap/CMainFrame.h"
+#include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/WindowSystem.h"
@@ -291,6 +293,112 @@ QRT_TEST_CHILD(RealWindowKeyMapTiled) {
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
+}
+
+// The visible text of the help page from a topic's anchor on, tags left out: where F1 lands.
+std::string TextAtAnchor(const std::string& url) {
+    const std::size_t hash = url.find('#');
+    if (hash == std::string::npos || url.rfind("file://", 0) != 0)
+        return "";
+    const std::string html = ReadFile(url.substr(7, hash - 7));
+    const std::size_t at = html.find("id=\"" + url.substr(hash + 1) + "\"");
+    if (at == std::string::npos)
+        return "";
+    std::string text;
+    bool inTag = true; // inside the anchor's own tag
+    for (std::size_t i = at; i < html.size() && text.size() < 400; ++i) {
+        if (html[i] == '<')
+            inTag = true;
+        else if (html[i] == '>')
+            inTag = false;
+        else if (!inTag)
+            text += html[i] == '\n' ? ' ' : html[i];
+    }
+    return text;
+}
+
+// F1 as a person presses it lands on the section of the guide about the window it was pressed in: the
+// key mapping window started from a session's Keyboard page, Escape Sequence Definition, and the print
+// dialog that Ctrl+P opens.
+QRT_TEST_CHILD(RealWindowKeyMapHelp) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const bool fromTerminal = args.at(1) == "te";
+    CKeyMapInfo defaults;
+    const std::string file = TestHome() + "/help.zzk";
+    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+        return 9;
+    qrt::ui::EnsureApplication();
+    qrt::ui::SetHelpPageOpener([](const CString&) {});
+    CKeyMapApp app;
+    app.SetHelpFilePath((BinaryDir() + "/qrtkmap.hlp").c_str());
+    app.m_arguments = fromTerminal ? CStringArray{file, "te"} : CStringArray{file};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !frame->GetKeyMapDocument() || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    int failures = 0;
+    // Where the last help request landed, against the text expected there.
+    const auto landed = [&](const std::string& where, const std::string& expected) {
+        if (!PumpEvents([] { return !qrt::ui::HelpRequests().empty(); }, 5000)) {
+            fprintf(stderr, "F1 in %s asked for no help\n", where.c_str());
+            ++failures;
+            return;
+        }
+        const std::string url = qrt::ui::HelpRequests().back().url;
+        const std::string text = TextAtAnchor(url);
+        if (text.find(expected) == std::string::npos) {
+            fprintf(stderr, "F1 in %s opened %s at \"%s\", not at \"%s\"\n", where.c_str(), url.c_str(),
+                    text.substr(0, 120).c_str(), expected.c_str());
+            ++failures;
+        }
+        qrt::ui::ClearHelpRequests();
+    };
+    // A dialog runs its own loop where the keys that opened it wait: F1 and Escape are typed there.
+    const auto inDialog = [&](const std::string& title, const std::function<void()>& open) {
+        WindowScript script({{title, {"key", "F1", "sleep", "0.5", "key", "Escape"}}});
+        open();
+        if (!script.AllDone())
+            fprintf(stderr, "no %s came\n", title.c_str());
+    };
+    qrt::ui::ClearHelpRequests();
+    Xdo({"key", "F1"});
+    landed("the main window", fromTerminal ? "Started from the terminal" : "shows the PC keyboard above");
+    if (!fromTerminal) {
+        // Escape Sequence Definition, from the Map Definition bar once a PC key is being mapped.
+        CKeyMapDoc* document = frame->GetKeyMapDocument();
+        CPCKeyboardView* view = frame->GetActivePCView();
+        const RECT key = view->ClientKeyRect(*document->m_pPCHotSpots.front());
+        POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+        view->ClientToScreen(&centre);
+        ClickAt(QPoint(centre.x, centre.y));
+        PumpEvents([&] { return document->m_nMode == 1; }, 5000);
+        QWidget* sequence = qrt::ui::WidgetOf(frame->m_wndMapBar.GetDlgItem(ID_MAP_SEQUENCE)->GetSafeHwnd());
+        PumpEvents([&] { return sequence->isEnabled(); }, 5000);
+        inDialog("Escape Sequence Definition",
+                 [&] { ClickAt(sequence->mapToGlobal(sequence->rect().center())); });
+        landed("Escape Sequence Definition", "Escape Sequence Definition");
+        document->CancelMapping();
+    }
+    // Ctrl+P prints the pictures.
+    inDialog("Print", [] { Xdo({"key", "ctrl+p"}); });
+    landed("the print dialog", "Ctrl+P");
+    if (CKeyMapDoc* document = frame->GetKeyMapDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(KeyMapRealWindow, HelpLandsOnTheSectionOfTheWindowAsked) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapHelp", {desktop.Display(), ""}, 60000), 0);
+}
+
+TEST(KeyMapRealWindow, HelpFromTheTerminalsMapLandsOnItsSection) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapHelp", {desktop.Display(), "te"}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, TiledMapsScrollToTheirRightHandKeys) {
