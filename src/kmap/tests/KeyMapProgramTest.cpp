@@ -559,6 +559,41 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
     EXPECT_TRUE(document->m_bEntryChanged);
 }
 
+// A right click on a key not held presses it first, as a left click does, so that its context menu
+// maps it: Sequence... there adds the text typed (letters beyond ASCII whole) to the key's entry. On the
+// held key a right click leaves it held.
+TEST_F(KeyMapProgram, ARightClickPressesTheKeyItsMenuThenMaps) {
+    CMainFrame* frame = Start({DefaultVT220File("right.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    CHotSpot* key = PCKey(document, 30); // A
+    ASSERT_NE(key, nullptr);
+    const RECT rect = pc->ClientKeyRect(*key);
+    const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ModalWindow window(qrt::ui::ModalKind::Dialog, pc->GetParent()->m_hWnd);
+    for (const char* typed : {"\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD", "x"}) {
+        bool chosen = false;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                             [&](ModalWindow& w) { chosen = w.Press(ID_CONTEXT_SEQUENCE); });
+        qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [&](ModalWindow& w) {
+            w.SetText(IDC_SEQUENCE, typed);
+            w.Press(IDOK);
+        });
+        ASSERT_TRUE(window.Click(pc->GetDlgCtrlID(), centre, true));
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_TRUE(chosen) << "Sequence... was grey";
+        EXPECT_TRUE(key->GetState());
+        EXPECT_EQ(document->m_nMode, 1);
+        if (!chosen)
+            qrt::ui::ResetAutomation(); // the dialog's script was left unused
+    }
+    ASSERT_EQ(document->m_pCurrentItems.size(), 2u);
+    EXPECT_EQ(document->m_pCurrentItems[0]->GetText(), "\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD");
+    EXPECT_EQ(document->m_pCurrentItems[1]->GetText(), "x");
+    document->SetModifiedFlag(FALSE);
+}
+
 // Only the English US and UK keyboards have pictures of their own: any other layout gets the US one, and
 // the user is told why the key tops differ.
 TEST_F(KeyMapProgram, AKeyboardWithoutAPictureOfItsOwnGetsTheUSOneWithAHint) {
