@@ -116,6 +116,7 @@ TEST_F(MenuBarTest, ACommandChosenByItsKeyRunsAfterThePopupHasHandledTheKey) {
     frame->ShowWindow(SW_SHOW);
     qrt::ui::ProcessPendingEvents();
 
+    HMENU second = nullptr;
     bool inKeyHandler = false;
     int runs = 0, runsInKeyHandler = 0;
     frame->swap = [&] {
@@ -123,7 +124,8 @@ TEST_F(MenuBarTest, ACommandChosenByItsKeyRunsAfterThePopupHasHandledTheKey) {
         runsInKeyHandler += inKeyHandler;
         QEventLoop loop;
         QTimer::singleShot(0, [&] {
-            ::SetMenu(frame->m_hWnd, makeMenu("&Again"));
+            second = makeMenu("&Again");
+            ::SetMenu(frame->m_hWnd, second);
             ::DestroyMenu(first);
             QTimer::singleShot(0, &loop, &QEventLoop::quit);
         });
@@ -153,6 +155,7 @@ TEST_F(MenuBarTest, ACommandChosenByItsKeyRunsAfterThePopupHasHandledTheKey) {
     EXPECT_EQ(replaced->actions().at(0)->text(), "&Again");
 
     frame->SetMenu(nullptr);
+    ::DestroyMenu(second);
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
 }
