@@ -1263,6 +1263,14 @@ TEST_F(KeyMapProgram, TheItemListScrollsAsFarAsItsLongestItem) {
     EXPECT_EQ(list.GetHorizontalExtent(), before);
     frame->m_wndMapBar.ClearList();
     EXPECT_EQ(list.GetHorizontalExtent(), 0);
+
+    // Lengths count letters, not their bytes: a longer text after a shorter one of letters beyond ASCII
+    // still widens the list to itself.
+    document->AddSequenceItem(CRemoteSequence("€€€€", TRUE, FALSE));
+    const int euros = list.GetHorizontalExtent();
+    document->AddSequenceItem(CRemoteSequence(std::string(10, 'w').c_str(), TRUE, FALSE));
+    EXPECT_GT(list.GetHorizontalExtent(), euros) << "ten w are wider than four euro signs";
+    frame->m_wndMapBar.ClearList();
 }
 
 } // namespace
