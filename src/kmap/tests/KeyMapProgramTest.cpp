@@ -200,9 +200,10 @@ TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
     EXPECT_EQ(bar.GetText(IDC_KEY_TEXT), "F12");
 
-    // A sequence through the map bar's button and the escape-sequence dialog.
+    // A sequence through the map bar's button and the escape-sequence dialog, letters beyond ASCII
+    // in it.
     qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [](ModalWindow& w) {
-        w.SetText(IDC_SEQUENCE, "hello");
+        w.SetText(IDC_SEQUENCE, "hello ü€中");
         w.Press(IDC_ESCAPE);
         w.Press(IDOK);
     });
@@ -224,19 +225,19 @@ TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     EXPECT_FALSE(f12->GetState());
     EXPECT_TRUE(document->IsModified());
 
-    const CString saved = folder + "/edited map.zzk";
+    const CString saved = folder + "/edited ü€中 map.zzk";
     ASSERT_TRUE(document->DoSave(saved.c_str()));
     CKeyMapInfo reread;
     ASSERT_TRUE(reread.LoadFromFile(saved.c_str()));
     EXPECT_EQ(reread.GetTermKeyboardTypeName(), "VT220");
     const CString escape = CRemoteSequence::UnParse("\x1b", FALSE);
-    EXPECT_EQ(ItemsOf(reread, 88), defaultItems + "+hello" + escape + "+" + termText);
+    EXPECT_EQ(ItemsOf(reread, 88), defaultItems + "+hello ü€中" + escape + "+" + termText);
     EXPECT_EQ(reread.GetNumberOfMapItems(), original.GetNumberOfMapItems());
     int more = 0;
     reread.LookUpKey(88, 0, 0, 0, 0, 1, &more);
     CMapItem* sequence = reread.LookUpKey(88, 0, 0, 0, 0, 1, &more);
     ASSERT_NE(sequence, nullptr);
-    EXPECT_EQ(sequence->GetRealSequence(), "hello\x1b");
+    EXPECT_EQ(sequence->GetRealSequence(), "hello ü€中\x1b");
 }
 
 TEST_F(KeyMapProgram, EscapeCancelsAnEntryAndAChangedOneAsksFirst) {
