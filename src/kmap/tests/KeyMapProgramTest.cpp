@@ -560,6 +560,28 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
     EXPECT_TRUE(document->m_bEntryChanged);
 }
 
+// View > Status Bar with a key map open: the key map's window has no status bar of its own, so the main
+// window's answers, and the command shows and hides it.
+TEST_F(KeyMapProgram, TheStatusBarIsShownAndHiddenWithAMapOpen) {
+    CMainFrame* frame = Start({DefaultVT220File("status.zzk")});
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    const auto state = [&] {
+        HMENU bar = ::GetMenu(frame->m_hWnd);
+        HMENU view = ::GetSubMenu(bar, 1);
+        frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
+        return ::GetMenuState(view, ID_VIEW_STATUS_BAR, MF_BYCOMMAND);
+    };
+    EXPECT_EQ(state() & (MF_GRAYED | MF_DISABLED | MF_CHECKED), MF_CHECKED);
+    ASSERT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+    EXPECT_EQ(state() & (MF_GRAYED | MF_DISABLED | MF_CHECKED), 0u);
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+}
+
 // A right click on a key not held presses it first, as a left click does, so that its context menu
 // maps it: Sequence... there adds the text typed (letters beyond ASCII whole) to the key's entry. On the
 // held key a right click leaves it held.
