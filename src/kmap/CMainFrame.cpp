@@ -65,6 +65,9 @@ ON_UPDATE_COMMAND_UI(ID_MAP_UNDO, OnUpdateMappingOnly)
 ON_UPDATE_COMMAND_UI(ID_MAP_CLOSE, OnUpdateClose)
 ON_UPDATE_COMMAND_UI(ID_VIEW_MAPPED_KEYS, OnUpdateMappedKeys)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_ICONS, OnUpdateIcons)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateLockIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateLockIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateLockIndicator)
 ON_REGISTERED_MESSAGE(g_iconStatusMessage, OnIconStatus)
 ON_MESSAGE(kFitPicturesMessage, OnFitPictures)
 END_MESSAGE_MAP()
@@ -239,6 +242,15 @@ void CMainFrame::RefreshStatusIcons() {
 
 void CMainFrame::OnUpdateIcons(CCmdUI*) {
     RefreshStatusIcons();
+}
+
+void CMainFrame::OnUpdateLockIndicator(CCmdUI* ui) {
+    // The program keeps the lock states the pictures' lights show (a session's map starts with the
+    // session's Num Lock): the panes show the same.
+    const int key = ui->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+                    : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                    : VK_SCROLL;
+    ui->Enable(CKeyMapApp::ToggleState(key));
 }
 
 void CMainFrame::NotifyKeyState(BOOL numLock) {

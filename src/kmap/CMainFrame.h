@@ -59,6 +59,7 @@ protected:
     afx_msg void OnUpdateClose(CCmdUI* ui);
     afx_msg void OnUpdateMappedKeys(CCmdUI* ui);
     afx_msg void OnUpdateIcons(CCmdUI* ui);
+    afx_msg void OnUpdateLockIndicator(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFitPictures(WPARAM wParam, LPARAM lParam);
 

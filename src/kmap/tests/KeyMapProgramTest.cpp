@@ -582,6 +582,31 @@ TEST_F(KeyMapProgram, TheStatusBarIsShownAndHiddenWithAMapOpen) {
     EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
 }
 
+// The status bar's CAP, NUM and SCRL show the lock states the program keeps, which the pictures' lights
+// show too (a map from a session starts with the session's Num Lock).
+TEST_F(KeyMapProgram, TheStatusBarsLockPanesShowTheProgramsLocks) {
+    CMainFrame* frame = Start({DefaultVT220File("locks.zzk")});
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    const struct {
+        int key;
+        int pane;
+    } locks[] = {{VK_CAPITAL, 1}, {VK_NUMLOCK, 2}, {VK_SCROLL, 3}};
+    for (const BOOL on : {TRUE, FALSE})
+        for (const auto& lock : locks) {
+            for (const auto& each : locks)
+                CKeyMapApp::SetToggleState(each.key, each.key == lock.key ? on : !on);
+            frame->m_wndStatusBar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+            for (const auto& each : locks) {
+                UINT id = 0, style = 0;
+                int width = 0;
+                frame->m_wndStatusBar.GetPaneInfo(each.pane, id, style, width);
+                const bool shown = !(style & SBPS_DISABLED);
+                EXPECT_EQ(shown, CKeyMapApp::ToggleState(each.key) != FALSE) << "pane " << each.pane;
+            }
+        }
+    CKeyMapApp::SetToggleState(VK_NUMLOCK, FALSE);
+}
+
 // A right click on a key not held presses it first, as a left click does, so that its context menu
 // maps it: Sequence... there adds the text typed (letters beyond ASCII whole) to the key's entry. On the
 // held key a right click leaves it held.
