@@ -24,6 +24,9 @@ clauses):
     commands 57607 57609           menu commands (0x10000 + each), before any popup's claim
     frames 195                     a frame window's topic (0x20000 + its resource number)
     ids 1039 0x20851               the numbers as they stand (a clause of numbers alone means the same)
+    only qrtkmap                   the marker counts only on the pages of programs that load these
+                                   modules (a section of a shared chapter about one program's use of a
+                                   window that others have too)
 
 --topics names the file the program wrote with QRT_HELP_TOPICS (its dialogs and menus, those of its
 libraries and plug-ins). Every topic of that file that no section claims gets its anchor at the page's
@@ -249,8 +252,12 @@ class Marker:
         self.menus = []
         self.frames = []
         self.commands = []
+        self.only = []
         for clause in [c.strip() for c in text.split(";") if c.strip()]:
             word, _, rest = clause.partition(" ")
+            if word == "only":
+                self.only += rest.split()
+                continue
             if word in ("dialogs", "frames", "ids", "commands"):
                 values = rest.split()
             elif word == "menus":
@@ -325,6 +332,8 @@ def place_anchors(topics, markers, modules):
         claims.append((priority, index, order, number))
 
     for index, marker in enumerate(markers):
+        if not set(marker.only) <= topics.modules():
+            continue
         for number in marker.ids:
             claim(0, index, number)
         for name in marker.dialogs:

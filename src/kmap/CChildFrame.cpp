@@ -9,6 +9,9 @@
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateLockIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateLockIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateLockIndicator)
 END_MESSAGE_MAP()
 
 CChildFrame::CChildFrame() = default;
@@ -36,6 +39,11 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     if (auto* view = dynamic_cast<CView*>(m_wndSplitter.GetPane(0, 0)))
         SetActiveView(view, FALSE);
     return TRUE;
+}
+
+void CChildFrame::OnUpdateLockIndicator(CCmdUI* ui) {
+    // The main window's status bar shows the lock states the program keeps (CMainFrame).
+    ui->ContinueRouting();
 }
 
 void CChildFrame::RecalcLayout(BOOL notify) {

@@ -18,5 +18,7 @@ public:
     BOOL m_bSplitterCreated = FALSE;
 
 protected:
+    afx_msg void OnUpdateLockIndicator(CCmdUI* ui);
+
     DECLARE_MESSAGE_MAP()
 };

@@ -26,17 +26,9 @@ void CEscDlg::InsertControlChar(int code) {
     auto* edit = static_cast<CEdit*>(GetDlgItem(IDC_SEQUENCE));
     if (!edit)
         return;
-    const CString readable = CRemoteSequence::UnParse(CString(1, static_cast<char>(code)), FALSE);
-    int start = 0, end = 0;
-    edit->GetSel(start, end);
-    CString text;
-    edit->GetWindowText(text);
-    start = std::min(start, static_cast<int>(text.size()));
-    end = std::clamp(end, start, static_cast<int>(text.size()));
-    text = text.substr(0, start) + readable + text.substr(end);
-    edit->SetWindowText(text.c_str());
-    const int caret = start + static_cast<int>(readable.size());
-    edit->SetSel(caret, caret);
+    // The edit replaces its own selection: its positions count characters, which are several bytes each
+    // in the UTF-8 of the text beyond ASCII.
+    edit->ReplaceSel(CRemoteSequence::UnParse(CString(1, static_cast<char>(code)), FALSE).c_str(), TRUE);
     edit->SetFocus();
 }
 

@@ -314,10 +314,10 @@ CHotSpot* CKeyMapDoc::HitTestPCKey(POINT point, int mode) {
     }
     if (!key || (key->GetKeyCode() == VK_ESCAPE && m_bPCCtrl))
         return nullptr;
-    if (mode == 1)
+    // A right click (mode 2) on the held key keeps it for its context menu; on another key it presses
+    // that one first, as a left click does.
+    if (mode == 1 || (mode == 2 && key->GetState()))
         return key;
-    if (mode == 2)
-        return key->GetState() ? key : nullptr;
     return PressPCKey(key);
 }
 

@@ -23,11 +23,11 @@
 #include "platform/ui/WindowDC.h"
 #include "utils/CRemoteSequence.h"
 
-IMPLEMENT_DYNAMIC(CKeyMapView, CView)
+IMPLEMENT_DYNAMIC(CKeyMapView, CScrollView)
 IMPLEMENT_DYNCREATE(CPCKeyboardView, CKeyMapView)
 IMPLEMENT_DYNCREATE(CTermKeyboardView, CKeyMapView)
 
-BEGIN_MESSAGE_MAP(CKeyMapView, CView)
+BEGIN_MESSAGE_MAP(CKeyMapView, CScrollView)
 ON_WM_PAINT()
 ON_WM_RBUTTONDOWN()
 ON_MESSAGE(WM_SYSKEYDOWN, OnSysKeyDownMessage)
@@ -155,7 +155,8 @@ void CKeyMapView::LoadPieces(HMODULE library, LPCSTR maskName) {
 }
 
 void CKeyMapView::OnInitialUpdate() {
-    CView::OnInitialUpdate();
+    CScrollView::OnInitialUpdate();
+    SetScrollSizes(SCROLLVIEW_MM_TEXT, SIZE{1, 1});
     // The window system has no cursor resource of the program's own: its hand is the system's.
     m_hHandCursor = LoadCursor(nullptr, IDC_HAND);
     m_hArrowCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -178,16 +179,16 @@ BOOL CKeyMapView::OnPreparePrinting(CPrintInfo* info) {
 void CKeyMapView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
     if (!m_hPicture)
         return;
-    CView::OnPrepareDC(dc, info);
-    if (!info || !dc->IsPrinting())
+    if (!info || !dc->IsPrinting()) {
+        CScrollView::OnPrepareDC(dc, info);
         return;
-    // A printer has several times the screen's dots per inch: the window as the screen shows it is
-    // scaled, keeping its proportions, to the page's printable width.
-    RECT client;
-    GetClientRect(&client);
+    }
+    CView::OnPrepareDC(dc, info);
+    // A printer has several times the screen's dots per inch: the picture, whole also where the window
+    // shows a part of it, is scaled, keeping its proportions, to the page's printable width.
+    const SIZE area = DrawingArea(dc);
     dc->SetMapMode(MM_ISOTROPIC);
-    dc->SetWindowExt(std::max(1, static_cast<int>(client.right)),
-                     std::max(1, static_cast<int>(client.bottom)));
+    dc->SetWindowExt(std::max(1, static_cast<int>(area.cx)), std::max(1, static_cast<int>(area.cy)));
     dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
     // The legends keep the screen's letters, scaled with the picture, rather than the printer's own.
     CClientDC screen(this);
@@ -198,9 +199,15 @@ void CKeyMapView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
         dc->SelectObject(&m_printFont);
 }
 
-POINT CKeyMapView::GetScrollPosition() const {
-    // The pictures are drawn whole: a window narrower than its picture shows it from the left.
-    return POINT{0, 0};
+SIZE CKeyMapView::DrawingArea(CDC* dc) const {
+    RECT client;
+    GetClientRect(&client);
+    SIZE area{client.right - client.left, client.bottom - client.top};
+    if (dc && dc->IsPrinting()) {
+        const SIZE picture = BitmapSize(m_hPicture);
+        area = SIZE{std::max(area.cx, picture.cx), std::max(area.cy, picture.cy)};
+    }
+    return area;
 }
 
 void CKeyMapView::OnPaint() {
@@ -210,16 +217,17 @@ void CKeyMapView::OnPaint() {
 }
 
 void CKeyMapView::OnDraw(CDC* dc) {
-    RECT client;
-    GetClientRect(&client);
     if (!m_hPicture || !m_hMask) {
         // No map open: the place stands empty, as a document area does without a document.
+        RECT client;
+        GetClientRect(&client);
         dc->FillSolidRect(&client, GetSysColor(COLOR_APPWORKSPACE));
         return;
     }
     const SIZE picture = BitmapSize(m_hPicture);
-    m_ptOrigin.x = std::max(0, static_cast<int>((client.right - client.left) / 2 - picture.cx / 2));
-    m_ptOrigin.y = std::max(0, static_cast<int>((client.bottom - client.top) / 2 - picture.cy / 2));
+    const SIZE area = DrawingArea(dc);
+    m_ptOrigin.x = std::max(0, static_cast<int>(area.cx / 2 - picture.cx / 2));
+    m_ptOrigin.y = std::max(0, static_cast<int>(area.cy / 2 - picture.cy / 2));
     // Through the mask: black mask pixels show the picture, white ones keep the background.
     DrawBitmap(dc, m_hPicture, m_ptOrigin.x, m_ptOrigin.y, SRCINVERT);
     DrawBitmap(dc, m_hMask, m_ptOrigin.x, m_ptOrigin.y, SRCAND);
@@ -307,6 +315,50 @@ CFont* CKeyMapView::SelectLegendFont(CDC* dc, const CString& legend, int room, C
     }
 }
 
+CFont* CKeyMapView::SelectLegendLines(CDC* dc, const CString& legend, SIZE room, CFont& smaller,
+                                      std::vector<CString>& lines) {
+    lines = {legend};
+    CFont* previous = SelectLegendFont(dc, legend, room.cx, smaller);
+    if (dc->GetTextExtent(legend).cx <= room.cx || legend.find(' ') == CString::npos)
+        return previous;
+    if (previous)
+        dc->SelectObject(previous);
+    std::vector<CString> words;
+    CString widest;
+    for (std::size_t at = 0; at < legend.size();) {
+        const std::size_t blank = std::min(legend.find(' ', at), legend.size());
+        if (blank > at) {
+            words.push_back(legend.substr(at, blank - at));
+            if (dc->GetTextExtent(words.back()).cx > dc->GetTextExtent(widest).cx)
+                widest = words.back();
+        }
+        at = blank + 1;
+    }
+    LOGFONTA font{};
+    CFont* current = dc->GetCurrentFont();
+    if (!current || !current->GetLogFont(&font))
+        return nullptr;
+    int height =
+        font.lfHeight != 0 ? std::abs(font.lfHeight) : static_cast<int>(dc->GetTextExtent(widest).cy);
+    font.lfWidth = 0;
+    previous = nullptr;
+    for (;; --height) {
+        font.lfHeight = -height;
+        smaller.DeleteObject();
+        if (!smaller.CreateFontIndirect(&font))
+            return previous;
+        CFont* replaced = dc->SelectObject(&smaller);
+        if (!previous)
+            previous = replaced;
+        const SIZE word = dc->GetTextExtent(widest);
+        if ((word.cx <= room.cx && word.cy * static_cast<int>(words.size()) <= room.cy) || height <= 6) {
+            lines = words;
+            return previous;
+        }
+        dc->SelectObject(previous);
+    }
+}
+
 void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotSpot>>& spots, HMODULE library,
                                 bool pc) const {
     const CKeyMapDoc* document = GetDocument();
@@ -354,8 +406,22 @@ void CKeyMapView::DrawLegendsOf(CDC* dc, const std::vector<std::unique_ptr<CHotS
         dc->SetTextColor(colour);
         const CString legend = text.substr(0, text.find('\n'));
         CFont smaller;
-        CFont* previous = SelectLegendFont(dc, legend, rect.right - rect.left - 4, smaller);
-        dc->DrawText(legend, &rect, DT_CENTER | DT_SINGLELINE);
+        std::vector<CString> lines;
+        CFont* previous = SelectLegendLines(
+            dc, legend, SIZE{rect.right - rect.left - 4, rect.bottom - rect.top - 2}, smaller, lines);
+        if (lines.size() == 1) {
+            dc->DrawText(legend, &rect, DT_CENTER | DT_SINGLELINE);
+        } else {
+            const int height = static_cast<int>(dc->GetTextExtent(legend).cy);
+            RECT line = rect;
+            line.top += std::max(
+                0, (static_cast<int>(rect.bottom - rect.top) - height * static_cast<int>(lines.size())) / 2);
+            for (const CString& each : lines) {
+                line.bottom = line.top + height;
+                dc->DrawText(each, &line, DT_CENTER | DT_SINGLELINE);
+                line.top += height;
+            }
+        }
         if (previous)
             dc->SelectObject(previous);
     }
@@ -375,11 +441,14 @@ LRESULT CKeyMapView::OnSysKeyDownMessage(WPARAM, LPARAM) {
 BOOL CKeyMapView::PreTranslateMessage(MSG* msg) {
     if (m_pToolTip->m_hWnd && msg->message >= WM_MOUSEMOVE && msg->message <= WM_RBUTTONDBLCLK)
         m_pToolTip->RelayEvent(msg);
-    return CView::PreTranslateMessage(msg);
+    return CScrollView::PreTranslateMessage(msg);
 }
 
 void CKeyMapView::UpdateToolTips(const std::vector<std::unique_ptr<CHotSpot>>& spots, bool pc) {
-    if (m_ptToolOrigin.x == m_ptOrigin.x && m_ptToolOrigin.y == m_ptOrigin.y && m_nTools > 0)
+    // The tools stand where the keys are drawn in the window: the picture's place less the scrolling.
+    const POINT scroll = GetScrollPosition();
+    const POINT origin{m_ptOrigin.x - scroll.x, m_ptOrigin.y - scroll.y};
+    if (m_ptToolOrigin.x == origin.x && m_ptToolOrigin.y == origin.y && m_nTools > 0)
         return;
     if (!m_pToolTip->m_hWnd && !m_pToolTip->Create(this))
         return;
@@ -387,7 +456,7 @@ void CKeyMapView::UpdateToolTips(const std::vector<std::unique_ptr<CHotSpot>>& s
         m_pToolTip->DelTool(this, static_cast<UINT_PTR>(id));
     const CKeyMapDoc* document = GetDocument();
     m_nTools = static_cast<int>(spots.size());
-    m_ptToolOrigin = m_ptOrigin;
+    m_ptToolOrigin = origin;
     for (std::size_t i = 0; i < spots.size(); ++i) {
         const CHotSpot& spot = *spots[i];
         const CString text =
@@ -395,7 +464,7 @@ void CKeyMapView::UpdateToolTips(const std::vector<std::unique_ptr<CHotSpot>>& s
                                            : document->GetTermKeyText(spot.GetKeyCode()));
         if (text == " " || text.empty())
             continue;
-        const RECT rect = Moved(spot.GetHotspotRect(), m_ptOrigin);
+        const RECT rect = Moved(spot.GetHotspotRect(), origin);
         m_pToolTip->AddTool(this, text.c_str(), &rect, i + 1);
     }
     m_pToolTip->Activate(TRUE);
@@ -511,6 +580,7 @@ void CPCKeyboardView::OnInitialUpdate() {
     CKeyMapDoc* document = GetDocument();
     LoadPieces(document->m_hPCLibrary, "IDB_PC_MASK");
     CKeyMapView::OnInitialUpdate();
+    SetScrollSizes(SCROLLVIEW_MM_TEXT, document->m_sizePCPicture);
     m_hPicture = document->m_hPCPicture;
     Invalidate(TRUE);
 }
@@ -696,6 +766,7 @@ void CTermKeyboardView::OnInitialUpdate() {
     CKeyMapDoc* document = GetDocument();
     LoadPieces(document->m_hKeyboardLibrary, "IDB_TERM_MASK");
     CKeyMapView::OnInitialUpdate();
+    SetScrollSizes(SCROLLVIEW_MM_TEXT, document->m_sizeTermPicture);
     m_hPicture = document->m_hTermPicture;
     Invalidate(TRUE);
 }

@@ -1,8 +1,8 @@
 // The two keyboard pictures of a key map: the PC keyboard (upper pane), whose keys are pressed by clicks
 // and by the real keyboard to choose the combination being mapped, and the terminal keyboard (lower
 // pane), whose clicked keys become items of that entry. Both draw their keyboard through its mask,
-// centred, then the lock lights, the pressed keys and the legends; the PC picture also frames the keys
-// that have an entry.
+// centred (from the left and scrolled in a pane smaller than the picture), then the lock lights, the
+// pressed keys and the legends; the PC picture also frames the keys that have an entry.
 #pragma once
 
 #include <memory>
@@ -17,7 +17,7 @@
 class CDC;
 class CKeyMapDoc;
 
-class CKeyMapView : public CView {
+class CKeyMapView : public CScrollView {
     DECLARE_DYNAMIC(CKeyMapView)
 public:
     CKeyMapDoc* GetDocument() const;
@@ -29,7 +29,6 @@ public:
     // The point of the picture under a client point, and the client rectangle of a hot spot (one pixel
     // larger on each side).
     POINT PicturePoint(POINT client) const;
-    POINT GetScrollPosition() const;
     RECT ClientKeyRect(const CHotSpot& spot) const;
     void InvalidateKey(const CHotSpot& spot, BOOL erase = TRUE);
     // The context menu of the pictures, at a screen point.
@@ -44,6 +43,11 @@ public:
     // `legend` fits `room` pixels, made in `smaller`. Returns the font it replaced; null when the current
     // font fits and stays.
     static CFont* SelectLegendFont(CDC* dc, const CString& legend, int room, CFont& smaller);
+    // A legend of several words too wide for its key even so ("Line INS Char") goes on a line per word,
+    // at the largest size (6 at least) at which the widest word fits `room` and the lines its height.
+    // The lines, and the font replaced as above.
+    static CFont* SelectLegendLines(CDC* dc, const CString& legend, SIZE room, CFont& smaller,
+                                    std::vector<CString>& lines);
 
     BOOL m_bKeysEnabled = TRUE;
     POINT m_ptOrigin{0, 0};
@@ -58,6 +62,8 @@ protected:
     virtual void DrawMappedKeys(CDC*) {}
     // Loads the overlay pieces and the mask from a keyboard library.
     void LoadPieces(HMODULE library, LPCSTR maskName);
+    // The area the picture is centred in: the window's client, and on a printer at least the picture.
+    SIZE DrawingArea(CDC* dc) const;
     void DrawLedsOf(CDC* dc, const RECT* leds) const;
     // The pointer over the picture: the hand over a key that takes a click, else the arrow.
     void ShowHandCursor(bool hand);

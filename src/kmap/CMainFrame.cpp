@@ -1,12 +1,14 @@
 // The keyboard mapping program's main window.
 #include "kmap/CMainFrame.h"
 
+#include "kmap/CChildFrame.h"
 #include "kmap/CEscDlg.h"
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CKeyMapView.h"
 #include "kmap/KeyMapIcons.h"
 #include "kmap/KeyMapProgramResources.h"
+#include "platform/Clock.h"
 #include "platform/RegisteredNames.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Icons.h"
@@ -27,6 +29,10 @@ constexpr UINT kStickyIconId = 1;
 constexpr UINT kModeIconId = 2;
 // Posted when another key map became active: the frame fits its pictures once the child has its size.
 constexpr UINT kFitPicturesMessage = WM_USER + 0x101;
+// How long after a fit the window manager may still undo it (it maps the window meanwhile).
+constexpr DWORD kRefitMilliseconds = 2000;
+// Room around a picture in its pane: the pane's edges.
+constexpr LONG kPictureMargin = 4;
 
 _ICONDATA IconData(HWND owner, UINT id, UINT icon, UINT tip) {
     _ICONDATA data;
@@ -59,6 +65,9 @@ ON_UPDATE_COMMAND_UI(ID_MAP_UNDO, OnUpdateMappingOnly)
 ON_UPDATE_COMMAND_UI(ID_MAP_CLOSE, OnUpdateClose)
 ON_UPDATE_COMMAND_UI(ID_VIEW_MAPPED_KEYS, OnUpdateMappedKeys)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_ICONS, OnUpdateIcons)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateLockIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateLockIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateLockIndicator)
 ON_REGISTERED_MESSAGE(g_iconStatusMessage, OnIconStatus)
 ON_MESSAGE(kFitPicturesMessage, OnFitPictures)
 END_MESSAGE_MAP()
@@ -71,7 +80,9 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
         return FALSE;
     cs.cx = 540;
     cs.cy = 535;
-    cs.style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+    // The pictures scroll in panes smaller than themselves: the window may take any size, be maximised
+    // and hold several key maps side by side.
+    cs.style = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
     return TRUE;
 }
 
@@ -109,8 +120,6 @@ void CMainFrame::OnActiveChildChanged(CMDIChildWnd*) {
         for (const auto& item : document->m_pCurrentItems)
             m_wndMapBar.InsertItem(m_wndMapBar.m_wndItemList.GetCount(), item.get());
         document->UpdateKeyText(document->m_nMode != 1);
-        // Once the child has its size in the frame.
-        PostMessage(kFitPicturesMessage);
     } else {
         m_wndMapBar.SetKeyText("");
     }
@@ -130,7 +139,10 @@ LRESULT CMainFrame::OnFitPictures(WPARAM again, LPARAM) {
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
     CMDIFrameWnd::OnSize(type, cx, cy);
     // A window manager that maps the window after a fit may give it back the size it first showed with:
-    // the pictures are fitted again, once, so that a screen too small for them ends no loop.
+    // the pictures are fitted again, once, so that a screen too small for them ends no loop. Only just
+    // after the fit: a size the user gives the window later stays.
+    if (m_bRefitWhenUndone && type == 0 && GetTickCount() - m_dwFitTime > kRefitMilliseconds)
+        m_bRefitWhenUndone = FALSE;
     if (m_bRefitWhenUndone && type == 0 && !PicturesFit(GetKeyMapDocument())) {
         m_bRefitWhenUndone = FALSE;
         PostMessage(kFitPicturesMessage, 1);
@@ -138,14 +150,24 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
 }
 
 SIZE CMainFrame::PicturesShortfall(const CKeyMapDoc* document) const {
-    if (!MDIGetActive() || !document || !m_hWndMDIClient)
+    CMDIChildWnd* child = MDIGetActive();
+    auto* frame = dynamic_cast<CChildFrame*>(child);
+    if (!frame || !document || !frame->m_bSplitterCreated)
         return SIZE{0, 0};
-    RECT childClient;
-    ::GetClientRect(m_hWndMDIClient, &childClient);
-    const int needWidth = std::max(document->m_sizePCPicture.cx, document->m_sizeTermPicture.cx) + 8;
-    const int needHeight = 2 * std::max(document->m_sizePCPicture.cy, document->m_sizeTermPicture.cy) + 8;
-    return SIZE{std::max(0, needWidth - static_cast<int>(childClient.right - childClient.left)),
-                std::max(0, needHeight - static_cast<int>(childClient.bottom - childClient.top))};
+    // Each pane against its picture, the panes' scroll bars not counted (they go once it fits); the panes
+    // share the height, so each of them grows by half of what the window grows.
+    LONG width = 0, height = 0;
+    for (int row = 0; row < 2; ++row) {
+        CWnd* pane = frame->m_wndSplitter.GetPane(row, 0);
+        if (!pane || !pane->m_hWnd)
+            continue;
+        RECT rect;
+        pane->GetWindowRect(&rect);
+        const SIZE picture = row == 0 ? document->m_sizePCPicture : document->m_sizeTermPicture;
+        width = std::max(width, picture.cx + kPictureMargin - (rect.right - rect.left));
+        height = std::max(height, 2 * (picture.cy + kPictureMargin - (rect.bottom - rect.top)));
+    }
+    return SIZE{std::max<LONG>(0, width), std::max<LONG>(0, height)};
 }
 
 BOOL CMainFrame::PicturesFit(const CKeyMapDoc* document) const {
@@ -154,19 +176,28 @@ BOOL CMainFrame::PicturesFit(const CKeyMapDoc* document) const {
 }
 
 void CMainFrame::FitPictures(const CKeyMapDoc* document, BOOL mayRefit) {
-    // The layouts' pictures may be larger than the window's usual size: it grows so that every key can
-    // be reached (the pictures do not scroll), and never shrinks below that size. The pictures share the
-    // child's client area, half each.
-    // The key maps' windows are maximised: a window's client is the main window's client area between
-    // the bars.
+    // The layouts' pictures are larger than the window's first size: a map that comes grows the window
+    // so that its pictures show whole, as far as the screen has room (beyond that they scroll). A window
+    // the user maximised stays so. The pictures share the child's client area, half each; the key maps'
+    // windows are maximised, a window's client is the main window's client area between the bars.
     const SIZE extra = PicturesShortfall(document);
-    if (!extra.cx && !extra.cy)
+    if ((!extra.cx && !extra.cy) || IsZoomed() || IsIconic())
         return;
     RECT window;
     GetWindowRect(&window);
+    const int roomWidth = GetSystemMetrics(SM_CXMAXIMIZED);
+    const int roomHeight = GetSystemMetrics(SM_CYMAXIMIZED);
+    const int width = static_cast<int>(window.right - window.left);
+    const int height = static_cast<int>(window.bottom - window.top);
+    const int wantWidth =
+        roomWidth > 0 ? std::max(width, std::min(width + extra.cx, roomWidth)) : width + extra.cx;
+    const int wantHeight =
+        roomHeight > 0 ? std::max(height, std::min(height + extra.cy, roomHeight)) : height + extra.cy;
+    if (wantWidth == width && wantHeight == height)
+        return;
     m_bRefitWhenUndone = mayRefit;
-    MoveWindow(window.left, window.top, window.right - window.left + extra.cx,
-               window.bottom - window.top + extra.cy);
+    m_dwFitTime = GetTickCount();
+    MoveWindow(window.left, window.top, wantWidth, wantHeight);
 }
 
 CKeyMapDoc* CMainFrame::GetKeyMapDocument() const {
@@ -211,6 +242,15 @@ void CMainFrame::RefreshStatusIcons() {
 
 void CMainFrame::OnUpdateIcons(CCmdUI*) {
     RefreshStatusIcons();
+}
+
+void CMainFrame::OnUpdateLockIndicator(CCmdUI* ui) {
+    // The program keeps the lock states the pictures' lights show (a session's map starts with the
+    // session's Num Lock): the panes show the same.
+    const int key = ui->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+                    : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                    : VK_SCROLL;
+    ui->Enable(CKeyMapApp::ToggleState(key));
 }
 
 void CMainFrame::NotifyKeyState(BOOL numLock) {

@@ -59,6 +59,7 @@ protected:
     afx_msg void OnUpdateClose(CCmdUI* ui);
     afx_msg void OnUpdateMappedKeys(CCmdUI* ui);
     afx_msg void OnUpdateIcons(CCmdUI* ui);
+    afx_msg void OnUpdateLockIndicator(CCmdUI* ui);
     afx_msg LRESULT OnIconStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFitPictures(WPARAM wParam, LPARAM lParam);
 
@@ -72,6 +73,7 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
 
     BOOL m_bRefitWhenUndone = FALSE;
+    DWORD m_dwFitTime = 0; // when the last fit was made (GetTickCount)
 
     DECLARE_MESSAGE_MAP()
 };

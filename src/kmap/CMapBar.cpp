@@ -1,6 +1,7 @@
 // The map bar, its item list and the mapping list dialog.
 #include "kmap/CMapBar.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "kmap/CKeyMapDoc.h"
@@ -59,6 +60,12 @@ CFont& ListFont(CFont& font) {
     if (!font.GetSafeHandle())
         font.CreatePointFont(80, "DejaVu Sans");
     return font;
+}
+
+// The lists remember the longest text by its letters: in UTF-8 a letter beyond ASCII takes several bytes.
+int Letters(const CString& text) {
+    return static_cast<int>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 int TextWidth(CWnd* window, CFont& font, const CString& text) {
@@ -131,9 +138,9 @@ void CMapDataCtrl::DrawItem(LPDRAWITEMSTRUCT item) {
 }
 
 void CMapDataCtrl::UpdateExtent(const CString& text, int x) {
-    if (static_cast<int>(text.size()) <= m_nMaxTextLength)
+    if (Letters(text) <= m_nMaxTextLength)
         return;
-    m_nMaxTextLength = static_cast<int>(text.size());
+    m_nMaxTextLength = Letters(text);
     SetHorizontalExtent(TextWidth(this, m_font, text) + x + kExtentMargin);
 }
 
@@ -150,7 +157,7 @@ void CMapDataCtrl::DeleteSelectedItems() {
     const int count = GetSelItems(kMaxSelected, selected);
     for (int i = count - 1; i >= 0; --i) {
         auto* item = static_cast<CMapItem*>(GetItemDataPtr(selected[i]));
-        if (static_cast<int>(ItemText(item).size()) >= m_nMaxTextLength)
+        if (Letters(ItemText(item)) >= m_nMaxTextLength)
             m_nMaxTextLength = 0;
         DeleteString(static_cast<UINT>(selected[i]));
         if (document)
@@ -391,9 +398,9 @@ CString CMapList::GetMapKeyText(const CKeyMapDoc& document, const CMapData& map)
 }
 
 void CMapList::UpdateExtent(const CString& text, int x) {
-    if (static_cast<int>(text.size()) <= m_nMaxTextLength)
+    if (Letters(text) <= m_nMaxTextLength)
         return;
-    m_nMaxTextLength = static_cast<int>(text.size());
+    m_nMaxTextLength = Letters(text);
     SetHorizontalExtent(TextWidth(this, m_font, text) + x + kExtentMargin);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -13,11 +14,14 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 
 #include "keymap/CKeyMapInfo.h"
 #include "kmap/CKeyMapApp.h"
 #include "kmap/CKeyMapDoc.h"
+#include "kmap/CKeyMapView.h"
 #include "kmap/CMainFrame.h"
+#include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/WindowSystem.h"
@@ -160,6 +164,251 @@ QRT_TEST_CHILD(RealWindowKeyMapPipe) {
         frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
+}
+
+// File > New chosen by keys with no map open, the keyboard taken with Return: the command's dialog runs
+// while the menu that chose it is replaced by the map's own, and the program goes on with the new map.
+QRT_TEST_CHILD(RealWindowKeyMapNewByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CKeyMapApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !MenuBarOf(frame) || frame->GetKeyMapDocument())
+        return 11;
+    if (!WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 12;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    {
+        WindowScript script({{"Keyboard Selection", {"key", "Return"}}});
+        Xdo({"key", "alt+f"});
+        if (!PumpEvents([] { return OpenPopup() != nullptr; }, 5000))
+            fail("Alt+F did not open File");
+        Xdo({"key", "n"});
+        if (!script.AllDone())
+            fail("New did not ask for the keyboard");
+    }
+    if (!PumpEvents([&] { return frame->GetKeyMapDocument() != nullptr; }, 10000))
+        fail("no map came after the keyboard was chosen");
+    Shoot(kArtefacts, "kmap-new-by-keys");
+    bool window = false;
+    for (QAction* title : MenuBarOf(frame)->actions())
+        window = window || title->text() == "&Window";
+    if (!window)
+        fail("the map's menu did not replace the one without a map");
+    // The program still answers the keys: the map's File menu opens.
+    Xdo({"key", "alt+f"});
+    if (!PumpEvents([] { return OpenPopup() != nullptr; }, 5000))
+        fail("Alt+F did not open the map's File menu");
+    Xdo({"key", "Escape"});
+    PumpEvents([] { return OpenPopup() == nullptr; }, 5000);
+    if (CKeyMapDoc* document = frame->GetKeyMapDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+// Two key maps tiled side by side, each narrower than its pictures: the PC picture scrolls by its bar to
+// the keypad, whose right-most key then takes a click; Cascade leaves each window its pictures' panes.
+QRT_TEST_CHILD(RealWindowKeyMapTiled) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    std::vector<CString> files;
+    for (const char* name : {"first.zzk", "second.zzk"}) {
+        CKeyMapInfo defaults;
+        files.push_back(TestHome() + "/" + name);
+        if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(files.back().c_str()))
+            return 9;
+    }
+    CKeyMapApp app;
+    app.m_arguments = {files[0]};
+    if (!app.InitInstance() || !app.OpenDocumentFile(files[1].c_str()))
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !MenuBarOf(frame) || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (!ChooseFromMenu(MenuBarOf(frame), "&Window", "&Tile") ||
+        !PumpEvents([&] { return !frame->MDIGetActive()->IsMaximized(); }, 5000))
+        fail("Window, Tile did not tile the maps");
+    PumpEvents([] { return false; }, 300); // the tiled windows' layout and paint
+    Shoot(kArtefacts, "kmap-tiled");
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    CPCKeyboardView* view = frame->GetActivePCView();
+    if (!document || !view)
+        return 12;
+    CHotSpot* keypad = nullptr;
+    for (const auto& spot : document->m_pPCHotSpots)
+        if (!keypad || spot->GetHotspotRect().right > keypad->GetHotspotRect().right)
+            keypad = spot.get();
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* each : qrt::ui::WidgetOf(view->GetSafeHwnd())->findChildren<QScrollBar*>())
+        if (each->orientation() == Qt::Horizontal && each->isVisible())
+            bar = each;
+    RECT client{};
+    view->GetClientRect(&client);
+    if (!bar || view->ClientKeyRect(*keypad).right <= client.right) {
+        fail("the tiled PC picture shows no scroll bar for its right-hand keys");
+    } else {
+        // The bar's right arrow, clicked as a person does until the keypad is in sight.
+        const QPoint arrow = bar->mapToGlobal(QPoint(bar->width() - bar->height() / 2, bar->height() / 2));
+        ClickAt(arrow);
+        for (int i = 0; i < 60 && view->ClientKeyRect(*keypad).right > client.right + 1; ++i) {
+            Xdo({"click", "1"}); // where the pointer stands: a move there would wait for one that never comes
+            PumpEvents([] { return false; }, 50);
+        }
+        const RECT key = view->ClientKeyRect(*keypad);
+        if (key.right > client.right + 1)
+            fail("the scroll bar did not bring the keypad into sight");
+        POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+        view->ClientToScreen(&centre);
+        ClickAt(QPoint(centre.x, centre.y));
+        if (!PumpEvents([&] { return keypad->GetState() != FALSE; }, 5000))
+            fail("a click on the scrolled keypad's key did not press it");
+        Shoot(kArtefacts, "kmap-tiled-scrolled");
+    }
+    if (!ChooseFromMenu(MenuBarOf(frame), "&Window", "&Cascade"))
+        fail("no Window, Cascade");
+    PumpEvents([] { return false; }, 300);
+    Shoot(kArtefacts, "kmap-cascaded");
+    for (CMDIChildWnd* child : frame->GetChildFrames()) {
+        RECT inside{};
+        child->GetClientRect(&inside);
+        if (inside.bottom - inside.top < 100)
+            fail("a cascaded window is " + std::to_string(inside.bottom - inside.top) + " pixels high");
+    }
+    for (CMDIChildWnd* child : frame->GetChildFrames())
+        if (auto* each = dynamic_cast<CKeyMapDoc*>(child->GetActiveDocument()))
+            each->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+// The visible text of the help page from a topic's anchor on, tags left out: where F1 lands.
+std::string TextAtAnchor(const std::string& url) {
+    const std::size_t hash = url.find('#');
+    if (hash == std::string::npos || url.rfind("file://", 0) != 0)
+        return "";
+    const std::string html = ReadFile(url.substr(7, hash - 7));
+    const std::size_t at = html.find("id=\"" + url.substr(hash + 1) + "\"");
+    if (at == std::string::npos)
+        return "";
+    std::string text;
+    bool inTag = true; // inside the anchor's own tag
+    for (std::size_t i = at; i < html.size() && text.size() < 400; ++i) {
+        if (html[i] == '<')
+            inTag = true;
+        else if (html[i] == '>')
+            inTag = false;
+        else if (!inTag)
+            text += html[i] == '\n' ? ' ' : html[i];
+    }
+    return text;
+}
+
+// F1 as a person presses it lands on the section of the guide about the window it was pressed in: the
+// key mapping window started from a session's Keyboard page, Escape Sequence Definition, and the print
+// dialog that Ctrl+P opens.
+QRT_TEST_CHILD(RealWindowKeyMapHelp) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const bool fromTerminal = args.at(1) == "te";
+    CKeyMapInfo defaults;
+    const std::string file = TestHome() + "/help.zzk";
+    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+        return 9;
+    qrt::ui::EnsureApplication();
+    qrt::ui::SetHelpPageOpener([](const CString&) {});
+    CKeyMapApp app;
+    app.SetHelpFilePath((BinaryDir() + "/qrtkmap.hlp").c_str());
+    app.m_arguments = fromTerminal ? CStringArray{file, "te"} : CStringArray{file};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !frame->GetKeyMapDocument() || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    int failures = 0;
+    // Where the last help request landed, against the text expected there.
+    const auto landed = [&](const std::string& where, const std::string& expected) {
+        if (!PumpEvents([] { return !qrt::ui::HelpRequests().empty(); }, 5000)) {
+            fprintf(stderr, "F1 in %s asked for no help\n", where.c_str());
+            ++failures;
+            return;
+        }
+        const std::string url = qrt::ui::HelpRequests().back().url;
+        const std::string text = TextAtAnchor(url);
+        if (text.find(expected) == std::string::npos) {
+            fprintf(stderr, "F1 in %s opened %s at \"%s\", not at \"%s\"\n", where.c_str(), url.c_str(),
+                    text.substr(0, 120).c_str(), expected.c_str());
+            ++failures;
+        }
+        qrt::ui::ClearHelpRequests();
+    };
+    // A dialog runs its own loop where the keys that opened it wait: F1 and Escape are typed there.
+    const auto inDialog = [&](const std::string& title, const std::function<void()>& open) {
+        WindowScript script({{title, {"key", "F1", "sleep", "0.5", "key", "Escape"}}});
+        open();
+        if (!script.AllDone())
+            fprintf(stderr, "no %s came\n", title.c_str());
+    };
+    qrt::ui::ClearHelpRequests();
+    Xdo({"key", "F1"});
+    landed("the main window", fromTerminal ? "Started from the terminal" : "shows the PC keyboard above");
+    if (!fromTerminal) {
+        // Escape Sequence Definition, from the Map Definition bar once a PC key is being mapped.
+        CKeyMapDoc* document = frame->GetKeyMapDocument();
+        CPCKeyboardView* view = frame->GetActivePCView();
+        const RECT key = view->ClientKeyRect(*document->m_pPCHotSpots.front());
+        POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+        view->ClientToScreen(&centre);
+        ClickAt(QPoint(centre.x, centre.y));
+        PumpEvents([&] { return document->m_nMode == 1; }, 5000);
+        QWidget* sequence = qrt::ui::WidgetOf(frame->m_wndMapBar.GetDlgItem(ID_MAP_SEQUENCE)->GetSafeHwnd());
+        PumpEvents([&] { return sequence->isEnabled(); }, 5000);
+        inDialog("Escape Sequence Definition",
+                 [&] { ClickAt(sequence->mapToGlobal(sequence->rect().center())); });
+        landed("Escape Sequence Definition", "Escape Sequence Definition");
+        document->CancelMapping();
+    }
+    // Ctrl+P prints the pictures.
+    inDialog("Print", [] { Xdo({"key", "ctrl+p"}); });
+    landed("the print dialog", "Ctrl+P");
+    if (CKeyMapDoc* document = frame->GetKeyMapDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(KeyMapRealWindow, HelpLandsOnTheSectionOfTheWindowAsked) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapHelp", {desktop.Display(), ""}, 60000), 0);
+}
+
+TEST(KeyMapRealWindow, HelpFromTheTerminalsMapLandsOnItsSection) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapHelp", {desktop.Display(), "te"}, 60000), 0);
+}
+
+TEST(KeyMapRealWindow, TiledMapsScrollToTheirRightHandKeys) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapTiled", {desktop.Display()}, 60000), 0);
+}
+
+TEST(KeyMapRealWindow, NewChosenByKeysWithoutAMapOpensOne) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapNewByKeys", {desktop.Display()}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, ANamedPipeIsRefusedWithTheLoadMessage) {

@@ -1,7 +1,8 @@
 // Every command of the keyboard mapping program tried once as a person would, with a key map open: each
 // menu item, submenu item and toolbar button, and each item of the keyboard picture's context menu,
-// chosen with real X pointer events on Xvfb with openbox, what it opens closed again, and the program
-// still answering after each. The walk's log and pictures are kept in the build folder's artefacts.
+// chosen with real X pointer events on Xvfb with openbox, and once more with the menus' keys, what it
+// opens closed again, and the program still answering after each. The walk's log and pictures are kept
+// in the build folder's artefacts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "kmap/CKeyMapDoc.h"
 #include "kmap/CKeyMapView.h"
 #include "kmap/CMainFrame.h"
+#include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
@@ -64,8 +66,22 @@ QRT_TEST_CHILD(WalkKeyMap) {
         {"File > Close", WalkRule::Last, "closes the map", unmodified},
         {"File > New", WalkRule::Last, "starts a new map (cancelled)", unmodified},
         {"File > Exit", WalkRule::Last, "ends the program", unmodified},
+        // While the terminal's Alt key is processed, Alt and a letter press keys of the PC picture and
+        // open no menu: the walk turns it off again, as a person at the keyboard would with the pointer.
+        {"Options > Process Terminal Alt Key",
+         WalkRule::Slow,
+         "",
+         {},
+         [&] {
+             CKeyMapDoc* document = frame->GetKeyMapDocument();
+             if (document && document->m_bProcessTermAlt)
+                 frame->SendMessage(WM_COMMAND, ID_OPTIONS_TERMINAL_ALT, 0);
+         }},
         // The second window of the map goes again, so that the Window menu lists the map as before.
-        {"Window > New Window", WalkRule::Slow, "", {},
+        {"Window > New Window",
+         WalkRule::Slow,
+         "",
+         {},
          [&] {
              const std::vector<CMDIChildWnd*> children = frame->GetChildFrames();
              if (children.size() > 1)
@@ -94,6 +110,11 @@ QRT_TEST_CHILD(WalkKeyMap) {
 TEST(KeyMapWalk, EveryCommandWithAMapOpen) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("WalkKeyMap", {desktop.Display()}, 600000), 0);
+}
+
+TEST(KeyMapWalk, EveryMenuItemByKeysWithAMapOpen) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunWalkByKeys("WalkKeyMap", {desktop.Display()}, 600000), 0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The LPD server's window tried as a person would: every page of its configuration sheet shown by a
 // click on its tab and every button of each page pressed, then every item of the window's right-click
-// menu chosen, Exit last, all with real X pointer events on Xvfb with openbox; what opens is closed
-// again and the server answers after each. The walk's log and pictures are kept in the build folder's
-// artefacts.
+// menu chosen, Exit last, all with real X pointer events on Xvfb with openbox (the menu's items once
+// more by keys); what opens is closed again and the server answers after each. The walk's log and
+// pictures are kept in the build folder's artefacts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -262,6 +262,11 @@ TEST(LpdWalk, EveryPageOfTheSheetAndEveryMenuItem) {
 TEST(LpdWalk, TheWindowAndItsMenuByKeys) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("WalkLpdByKeys", {desktop.Display()}, 300000), 0);
+}
+
+TEST(LpdWalk, EveryMenuItemByKeys) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunWalkByKeys("WalkLpd", {desktop.Display()}, 300000), 0);
 }
 
 } // namespace

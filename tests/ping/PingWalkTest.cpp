@@ -66,5 +66,10 @@ TEST(PingWalk, EveryButtonWithAHostTyped) {
     EXPECT_EQ(RunChild("WalkPing", {desktop.Display()}, 300000), 0);
 }
 
+TEST(PingWalk, TheSystemMenuByKeys) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunWalkByKeys("WalkPing", {desktop.Display()}, 300000), 0);
+}
+
 } // namespace
 } // namespace qrt::test

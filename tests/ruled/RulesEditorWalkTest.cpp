@@ -1,7 +1,7 @@
 // Every command of the rules editor tried once as a person would: each menu item, submenu item and
-// toolbar button chosen with real X pointer events on Xvfb with openbox, what it opens closed again, and
-// the editor still answering after each. The walk's log and pictures are kept in the build folder's
-// artefacts.
+// toolbar button chosen with real X pointer events on Xvfb with openbox (and each menu item once more by
+// keys), what it opens closed again, and the editor still answering after each. The walk's log and
+// pictures are kept in the build folder's artefacts.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -80,6 +80,11 @@ QRT_TEST_CHILD(WalkRulesEditor) {
 TEST(RulesEditorWalk, EveryCommand) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("WalkRulesEditor", {desktop.Display()}, 600000), 0);
+}
+
+TEST(RulesEditorWalk, EveryMenuItemByKeys) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunWalkByKeys("WalkRulesEditor", {desktop.Display()}, 600000), 0);
 }
 
 } // namespace

@@ -51,6 +51,24 @@ std::string Clean(const QString& text) {
     return out;
 }
 
+// The key that types a menu text's '&' letter, as xdotool names it; empty when it has none.
+std::string MnemonicKey(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const char letter = text[i + 1].toLower().toLatin1();
+        return (letter >= 'a' && letter <= 'z') || (letter >= '0' && letter <= '9') ? std::string(1, letter)
+                                                                                    : std::string();
+    }
+    return {};
+}
+
+constexpr char kByKeys[] = "QRT_WALK_BY_KEYS"; // set in the environment of a child that walks by keys
+
 std::vector<std::string> Split(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t at = 0;
@@ -131,8 +149,19 @@ std::vector<PopupItem> ItemsOf(QMenu* menu) {
 
 } // namespace
 
+int RunWalkByKeys(const std::string& child, const std::vector<std::string>& args, int timeoutMs) {
+    setenv(kByKeys, "1", 1);
+    const int result = RunChild(child, args, timeoutMs);
+    unsetenv(kByKeys);
+    return result;
+}
+
 Walker::Walker(std::string folder, std::string prefix, std::vector<WalkRule> rules)
     : m_folder(std::move(folder)), m_prefix(std::move(prefix)), m_rules(std::move(rules)) {
+    const char* byKeys = std::getenv(kByKeys);
+    m_byKeys = byKeys && std::string(byKeys) == "1";
+    if (m_byKeys)
+        m_prefix += "-keys";
     m_log = std::fopen((m_folder + "/" + m_prefix + "-walk.txt").c_str(), "w");
 }
 
@@ -554,7 +583,9 @@ bool Walker::Choose(const std::string& path) {
             2000);
     // A click while the window is still being laid out again may miss: tried again.
     bool open = false;
-    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+    if (m_byKeys && parts[0] != "Context")
+        open = OpenTitleByKeys(parts[0]);
+    for (int attempt = 0; attempt < 3 && !open && !(m_byKeys && parts[0] != "Context"); ++attempt) {
         Click(parts[0] == "Context" ? OnUi(m_contextAt) : OnUi([&] {
                   QMenuBar* bar = m_bar();
                   for (QAction* heading : bar ? bar->actions() : QList<QAction*>())
@@ -580,10 +611,13 @@ bool Walker::Choose(const std::string& path) {
             return false;
         }
         if (i + 1 == parts.size())
-            return Click(at);
+            return m_byKeys ? KeyToItem(parts[i]) : Click(at);
         const quintptr before =
             OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
-        Click(at);
+        if (m_byKeys)
+            KeyToItem(parts[i]);
+        else
+            Click(at);
         if (!WaitFor([&] {
                 return reinterpret_cast<quintptr>(QApplication::activePopupWidget()) != before &&
                        QApplication::activePopupWidget() != nullptr;
@@ -614,7 +648,10 @@ std::vector<std::string> Walker::ListMenu(const std::function<QMenuBar*()>& bar)
                     return Centre(bar(), bar()->actionGeometry(heading));
             return QPoint();
         });
-        Click(at);
+        if (m_byKeys)
+            OpenTitleByKeys(title);
+        else
+            Click(at);
         if (!WaitFor([] { return QApplication::activePopupWidget() != nullptr; })) {
             Fail("the menu \"" + title + "\" did not open");
             continue;
@@ -703,6 +740,95 @@ void Walker::Finish(const std::function<bool()>& ended) {
     m_current.clear();
 }
 
+bool Walker::OpenTitleByKeys(const std::string& title) {
+    const auto heading = [&]() -> std::pair<std::string, quintptr> {
+        QMenuBar* bar = m_bar ? m_bar() : nullptr;
+        for (QAction* each : bar ? bar->actions() : QList<QAction*>())
+            if (Clean(each->text()) == title)
+                return {MnemonicKey(each->text()), reinterpret_cast<quintptr>(each->menu())};
+        return {};
+    };
+    const auto [letter, menu] = OnUi(heading);
+    if (letter.empty()) {
+        Fail("the menu \"" + title + "\" has no letter to open it by keys");
+        return false;
+    }
+    // The keys go to the active window: the frame once what the last item opened has closed.
+    if (!WaitFor(
+            [&] {
+                QMenuBar* bar = m_bar ? m_bar() : nullptr;
+                return bar && bar->window()->isActiveWindow();
+            },
+            3000))
+        Fail("the window was not active for the keys of \"" + title + "\"");
+    const auto opened = [menu = menu] {
+        QWidget* popup = QApplication::activePopupWidget();
+        return popup && reinterpret_cast<quintptr>(popup) == menu;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Key("alt+" + letter);
+        if (WaitFor(opened, 2000))
+            return true;
+        CloseMenus();
+    }
+    return false;
+}
+
+bool Walker::KeyToItem(const std::string& text) {
+    struct Target {
+        quintptr menu = 0, action = 0;
+        std::string letter;
+        bool shared = false;
+        int count = 0;
+    };
+    const Target target = OnUi([&] {
+        Target found;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* wanted = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled() &&
+                Clean(action->text()) == text)
+                wanted = action;
+        if (!wanted)
+            return found;
+        found.menu = reinterpret_cast<quintptr>(menu);
+        found.action = reinterpret_cast<quintptr>(wanted);
+        found.letter = MnemonicKey(wanted->text());
+        for (QAction* action : menu->actions()) {
+            found.count += !action->isSeparator();
+            if (action != wanted && action->isVisible() && action->isEnabled() && !found.letter.empty() &&
+                MnemonicKey(action->text()) == found.letter)
+                found.shared = true;
+        }
+        return found;
+    });
+    if (!target.action) {
+        Fail("no enabled item \"" + text + "\" to choose by keys");
+        return false;
+    }
+    if (!target.letter.empty() && !target.shared)
+        return Key(target.letter);
+    const auto highlighted = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return reinterpret_cast<quintptr>(menu) == target.menu && menu->activeAction() &&
+               reinterpret_cast<quintptr>(menu->activeAction()) == target.action;
+    };
+    const auto active = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu ? reinterpret_cast<quintptr>(menu->activeAction()) : quintptr(0);
+    };
+    const std::string step = target.letter.empty() ? "Down" : target.letter;
+    for (int i = 0; i <= target.count + 1; ++i) {
+        if (OnUi(highlighted))
+            return Key("Return");
+        const quintptr before = OnUi(active);
+        Key(step);
+        WaitFor([&] { return active() != before; }, 1000);
+    }
+    Fail("the item \"" + text + "\" could not be reached by keys");
+    return false;
+}
+
 void Walker::WalkMenuBar(const std::function<QMenuBar*()>& bar) {
     m_bar = bar;
     WalkPaths(ListMenu(bar));
@@ -725,7 +851,18 @@ void Walker::WalkToolBars(const std::function<QWidget*()>& frame) {
     });
     if (buttons.empty())
         Log("no toolbar is shown");
-    WalkPaths(buttons);
+    if (!m_byKeys) {
+        WalkPaths(buttons);
+        return;
+    }
+    // A walk by keys leaves the buttons to the pointer's walk, but for those that must come last: the
+    // items after them may need what they open.
+    Log("toolbar buttons are left to the pointer's walk but for those that come last");
+    for (const std::string& entry : buttons) {
+        const std::string path = entry.substr(0, entry.find('\t'));
+        if (const WalkRule* rule = RuleFor(path); rule && rule->kind == WalkRule::Last)
+            m_last.insert(path);
+    }
 }
 
 std::vector<std::string> Walker::ListPopup(const std::string& prefix) {
@@ -739,7 +876,10 @@ std::vector<std::string> Walker::ListPopup(const std::string& prefix) {
         }
         const quintptr top =
             OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
-        Click(item.at);
+        if (m_byKeys)
+            KeyToItem(item.text);
+        else
+            Click(item.at);
         if (!WaitFor([&] {
                 return QApplication::activePopupWidget() &&
                        reinterpret_cast<quintptr>(QApplication::activePopupWidget()) != top;

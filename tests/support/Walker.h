@@ -1,5 +1,10 @@
 // A person trying every command of a program once: each item of the menu bar and its submenus, each
 // toolbar button, each item of a window's context menu, chosen through real X pointer events (xdotool).
+// A walk started by RunWalkByKeys chooses the menus' items by keys instead, as a person at the keyboard
+// does: Alt and the title's letter, then the item's letter (where items share one, the letter until it
+// is highlighted, and Return; an item without one, Down until it is), a context menu opened by a right
+// click; toolbar buttons are left to the pointer's walk, but for those that come last (what the items
+// after them need), which the pointer presses.
 // Whatever an item opens (a dialog, a message box, a file dialog, a popup, another program's window) is
 // pictured and closed again with Escape, else its Cancel, No, Close or OK button, else the window
 // manager's Alt+F4; a property sheet's tabs are first clicked one by one and must switch. After each
@@ -72,6 +77,10 @@ struct SeenWindow {
     std::vector<std::string> tabTexts;
     int currentTab = -1;
 };
+
+// Runs a test's child (QRT_TEST_CHILD) whose walk chooses menu items by keys; its pictures and log are
+// named with "-keys" after the walk's prefix.
+int RunWalkByKeys(const std::string& child, const std::vector<std::string>& args, int timeoutMs);
 
 class Walker {
 public:
@@ -178,6 +187,9 @@ public:
     // checks sheets' tabs; whether the program still answers.
     bool Settle(const std::string& item, unsigned quietMs = 300);
 
+    // Whether this walk chooses menu items by keys (see RunWalkByKeys).
+    bool ByKeys() const { return m_byKeys; }
+
     // The windows the walk did not find at its start, the active one last.
     std::vector<SeenWindow> Opened();
     // Clicks the button of the open window whose text (without '&') is `text`.
@@ -202,7 +214,12 @@ private:
     void WalkPaths(const std::vector<std::string>& entries);
     bool CloseMenus();
     void ChooseAndSettle(const std::string& path);
+    // Opens the bar's menu of the title by Alt and its letter; whether it opened.
+    bool OpenTitleByKeys(const std::string& title);
+    // Goes to the item of the open popup by keys and chooses it (a submenu opens); whether it did.
+    bool KeyToItem(const std::string& text);
 
+    bool m_byKeys = false;
     std::string m_folder, m_prefix;
     std::vector<WalkRule> m_rules;
     std::set<quintptr> m_base;             // the program's windows when the walk began

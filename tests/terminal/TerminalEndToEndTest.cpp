@@ -25,6 +25,7 @@
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowSystem.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
@@ -296,6 +297,7 @@ TEST(TerminalProgram, FullScreenFromTheMenuKeepsTheMenuAliveUntilItsItemIsHandle
     }
     ASSERT_NE(fullScreen, nullptr);
     fullScreen->trigger();
+    qrt::ui::DispatchQueuedMessages(); // a menu's command is posted
     EXPECT_TRUE(frame->IsFullScreen());
     EXPECT_FALSE(viewMenu.isNull()) << "deleted inside its own item's signal";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,8 +1,8 @@
 // Every command of the terminal program tried once as a person would: each menu item, submenu item,
 // toolbar button and item of the view's context menu chosen with real X pointer events on Xvfb with
-// openbox, what it opens closed again, and the program still answering after each; once with no
-// connection and once connected to a loopback telnetd. The walk's log and pictures are kept in the build
-// folder's artefacts.
+// openbox (and each menu item once more by keys), what it opens closed again, and the program still
+// answering after each; once with no connection and once connected to a loopback telnetd. The walk's
+// log and pictures are kept in the build folder's artefacts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,7 +164,13 @@ TEST(TerminalWalk, EveryCommandUnconnected) {
     EXPECT_EQ(qrt::test::RunChild("WalkTerminal", {desktop.Display(), ""}, 600000), 0);
 }
 
-TEST(TerminalWalk, EveryCommandConnectedToTelnetd) {
+TEST(TerminalWalk, EveryMenuItemByKeysUnconnected) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(qrt::test::RunWalkByKeys("WalkTerminal", {desktop.Display(), ""}, 600000), 0);
+}
+
+// The walk connected to a loopback telnetd, by the pointer or by keys.
+void WalkConnected(bool byKeys) {
     if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/script"))
         GTEST_SKIP() << "inetutils telnetd, socat or script is not installed";
     QRT_REAL_DESKTOP(desktop);
@@ -178,7 +184,18 @@ TEST(TerminalWalk, EveryCommandConnectedToTelnetd) {
     ASSERT_NE(peer.Port(), 0) << peer.Log();
     const std::string session = qrt::test::TestHome() + "/walk.zzt";
     WriteLoopbackSession(session, peer.Port());
-    EXPECT_EQ(qrt::test::RunChild("WalkTerminal", {desktop.Display(), session, inputLog}, 600000), 0);
+    const std::vector<std::string> args{desktop.Display(), session, inputLog};
+    EXPECT_EQ(byKeys ? qrt::test::RunWalkByKeys("WalkTerminal", args, 600000)
+                     : qrt::test::RunChild("WalkTerminal", args, 600000),
+              0);
+}
+
+TEST(TerminalWalk, EveryCommandConnectedToTelnetd) {
+    WalkConnected(false);
+}
+
+TEST(TerminalWalk, EveryMenuItemByKeysConnectedToTelnetd) {
+    WalkConnected(true);
 }
 
 } // namespace

@@ -200,9 +200,10 @@ TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
     EXPECT_EQ(bar.GetText(IDC_KEY_TEXT), "F12");
 
-    // A sequence through the map bar's button and the escape-sequence dialog.
+    // A sequence through the map bar's button and the escape-sequence dialog, letters beyond ASCII
+    // in it.
     qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [](ModalWindow& w) {
-        w.SetText(IDC_SEQUENCE, "hello");
+        w.SetText(IDC_SEQUENCE, "hello ü€中");
         w.Press(IDC_ESCAPE);
         w.Press(IDOK);
     });
@@ -224,19 +225,19 @@ TEST_F(KeyMapProgram, AKeyChangedOnThePictureIsSavedAndReadBackByTheLibrary) {
     EXPECT_FALSE(f12->GetState());
     EXPECT_TRUE(document->IsModified());
 
-    const CString saved = folder + "/edited map.zzk";
+    const CString saved = folder + "/edited ü€中 map.zzk";
     ASSERT_TRUE(document->DoSave(saved.c_str()));
     CKeyMapInfo reread;
     ASSERT_TRUE(reread.LoadFromFile(saved.c_str()));
     EXPECT_EQ(reread.GetTermKeyboardTypeName(), "VT220");
     const CString escape = CRemoteSequence::UnParse("\x1b", FALSE);
-    EXPECT_EQ(ItemsOf(reread, 88), defaultItems + "+hello" + escape + "+" + termText);
+    EXPECT_EQ(ItemsOf(reread, 88), defaultItems + "+hello ü€中" + escape + "+" + termText);
     EXPECT_EQ(reread.GetNumberOfMapItems(), original.GetNumberOfMapItems());
     int more = 0;
     reread.LookUpKey(88, 0, 0, 0, 0, 1, &more);
     CMapItem* sequence = reread.LookUpKey(88, 0, 0, 0, 0, 1, &more);
     ASSERT_NE(sequence, nullptr);
-    EXPECT_EQ(sequence->GetRealSequence(), "hello\x1b");
+    EXPECT_EQ(sequence->GetRealSequence(), "hello ü€中\x1b");
 }
 
 TEST_F(KeyMapProgram, EscapeCancelsAnEntryAndAChangedOneAsksFirst) {
@@ -559,6 +560,88 @@ TEST_F(KeyMapProgram, StickyKeysAndThePicturesContextMenu) {
     EXPECT_TRUE(document->m_bEntryChanged);
 }
 
+// View > Status Bar with a key map open: the key map's window has no status bar of its own, so the main
+// window's answers, and the command shows and hides it.
+TEST_F(KeyMapProgram, TheStatusBarIsShownAndHiddenWithAMapOpen) {
+    CMainFrame* frame = Start({DefaultVT220File("status.zzk")});
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    const auto state = [&] {
+        HMENU bar = ::GetMenu(frame->m_hWnd);
+        HMENU view = ::GetSubMenu(bar, 1);
+        frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
+        return ::GetMenuState(view, ID_VIEW_STATUS_BAR, MF_BYCOMMAND);
+    };
+    EXPECT_EQ(state() & (MF_GRAYED | MF_DISABLED | MF_CHECKED), MF_CHECKED);
+    ASSERT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+    EXPECT_EQ(state() & (MF_GRAYED | MF_DISABLED | MF_CHECKED), 0u);
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+}
+
+// The status bar's CAP, NUM and SCRL show the lock states the program keeps, which the pictures' lights
+// show too (a map from a session starts with the session's Num Lock).
+TEST_F(KeyMapProgram, TheStatusBarsLockPanesShowTheProgramsLocks) {
+    CMainFrame* frame = Start({DefaultVT220File("locks.zzk")});
+    ASSERT_NE(frame->GetKeyMapDocument(), nullptr);
+    const struct {
+        int key;
+        int pane;
+    } locks[] = {{VK_CAPITAL, 1}, {VK_NUMLOCK, 2}, {VK_SCROLL, 3}};
+    for (const BOOL on : {TRUE, FALSE})
+        for (const auto& lock : locks) {
+            for (const auto& each : locks)
+                CKeyMapApp::SetToggleState(each.key, each.key == lock.key ? on : !on);
+            frame->m_wndStatusBar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+            for (const auto& each : locks) {
+                UINT id = 0, style = 0;
+                int width = 0;
+                frame->m_wndStatusBar.GetPaneInfo(each.pane, id, style, width);
+                const bool shown = !(style & SBPS_DISABLED);
+                EXPECT_EQ(shown, CKeyMapApp::ToggleState(each.key) != FALSE) << "pane " << each.pane;
+            }
+        }
+    CKeyMapApp::SetToggleState(VK_NUMLOCK, FALSE);
+}
+
+// A right click on a key not held presses it first, as a left click does, so that its context menu
+// maps it: Sequence... there adds the text typed (letters beyond ASCII whole) to the key's entry. On the
+// held key a right click leaves it held.
+TEST_F(KeyMapProgram, ARightClickPressesTheKeyItsMenuThenMaps) {
+    CMainFrame* frame = Start({DefaultVT220File("right.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    CHotSpot* key = PCKey(document, 30); // A
+    ASSERT_NE(key, nullptr);
+    const RECT rect = pc->ClientKeyRect(*key);
+    const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ModalWindow window(qrt::ui::ModalKind::Dialog, pc->GetParent()->m_hWnd);
+    for (const char* typed : {"\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD", "x"}) {
+        bool chosen = false;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                             [&](ModalWindow& w) { chosen = w.Press(ID_CONTEXT_SEQUENCE); });
+        qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [&](ModalWindow& w) {
+            w.SetText(IDC_SEQUENCE, typed);
+            w.Press(IDOK);
+        });
+        ASSERT_TRUE(window.Click(pc->GetDlgCtrlID(), centre, true));
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_TRUE(chosen) << "Sequence... was grey";
+        EXPECT_TRUE(key->GetState());
+        EXPECT_EQ(document->m_nMode, 1);
+        if (!chosen)
+            qrt::ui::ResetAutomation(); // the dialog's script was left unused
+    }
+    ASSERT_EQ(document->m_pCurrentItems.size(), 2u);
+    EXPECT_EQ(document->m_pCurrentItems[0]->GetText(), "\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD");
+    EXPECT_EQ(document->m_pCurrentItems[1]->GetText(), "x");
+    document->SetModifiedFlag(FALSE);
+}
+
 // Only the English US and UK keyboards have pictures of their own: any other layout gets the US one, and
 // the user is told why the key tops differ.
 TEST_F(KeyMapProgram, AKeyboardWithoutAPictureOfItsOwnGetsTheUSOneWithAHint) {
@@ -696,8 +779,9 @@ TEST_F(KeyMapProgram, SeveralKeyMapsOpenEachInWindowsOfItsOwn) {
     EXPECT_EQ(::GetMenuItemCount(::GetMenu(frame->m_hWnd)), 3) << "the menu of the frame without a key map";
 }
 
-// The window grows once to show the whole pictures; opening more files of the same layouts leaves it as
-// it is (it used to grow by part of a picture at every open until it left the screen).
+// The window grows once to show the whole pictures, as far as the screen has room; opening more files
+// of the same layouts leaves it as it is (it used to grow by part of a picture at every open until it
+// left the screen).
 TEST_F(KeyMapProgram, OpeningMoreFilesKeepsTheWindowsSize) {
     CMainFrame* frame = Start({DefaultVT220File("first.zzk")});
     ASSERT_NE(frame, nullptr);
@@ -705,9 +789,15 @@ TEST_F(KeyMapProgram, OpeningMoreFilesKeepsTheWindowsSize) {
     ASSERT_NE(document, nullptr);
     RECT first{};
     frame->GetWindowRect(&first);
+    EXPECT_GT(first.bottom - first.top, 535) << "grown for the pictures";
+    EXPECT_LE(first.bottom - first.top, GetSystemMetrics(SM_CYMAXIMIZED));
+    EXPECT_LE(first.right - first.left, GetSystemMetrics(SM_CXMAXIMIZED));
     RECT pc{};
     PCView(document)->GetClientRect(&pc);
-    EXPECT_GE(pc.bottom - pc.top, document->m_sizePCPicture.cy);
+    // Whole, unless the screen is smaller than the pictures (the offscreen screen is 800 wide).
+    EXPECT_TRUE(pc.bottom - pc.top >= document->m_sizePCPicture.cy ||
+                first.right - first.left == GetSystemMetrics(SM_CXMAXIMIZED) ||
+                first.bottom - first.top == GetSystemMetrics(SM_CYMAXIMIZED));
     for (const char* name : {"second.zzk", "third.zzk", "first.zzk"}) {
         ASSERT_NE(app.OpenDocumentFile(DefaultVT220File(name).c_str()), nullptr) << name;
         qrt::ui::ProcessPendingEvents();
@@ -715,6 +805,94 @@ TEST_F(KeyMapProgram, OpeningMoreFilesKeepsTheWindowsSize) {
         frame->GetWindowRect(&now);
         EXPECT_EQ(now.bottom - now.top, first.bottom - first.top) << name;
         EXPECT_EQ(now.right - now.left, first.right - first.left) << name;
+    }
+}
+
+// A window smaller than its pictures scrolls them: the keys at their right end (the keypad) are reached
+// and clicked after scrolling, on both pictures. The main window takes any size.
+TEST_F(KeyMapProgram, PicturesScrollInAWindowSmallerThanThem) {
+    CMainFrame* frame = Start({DefaultVT220File("small.zzk")});
+    ASSERT_NE(frame, nullptr);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    frame->MoveWindow(0, 0, 420, 380);
+    qrt::ui::ProcessPendingEvents();
+    RECT window{};
+    frame->GetWindowRect(&window);
+    EXPECT_EQ(window.right - window.left, 420) << "the window keeps the size it is given";
+    EXPECT_TRUE(frame->GetStyle() & WS_MAXIMIZEBOX);
+
+    const auto rightmost = [](const std::vector<std::unique_ptr<CHotSpot>>& spots, auto&& wanted) {
+        CHotSpot* found = nullptr;
+        for (const auto& spot : spots)
+            if (wanted(*spot) && (!found || spot->GetHotspotRect().right > found->GetHotspotRect().right))
+                found = spot.get();
+        return found;
+    };
+    CPCKeyboardView* pc = PCView(document);
+    CTermKeyboardView* term = TermView(document);
+    for (CKeyMapView* view : {static_cast<CKeyMapView*>(pc), static_cast<CKeyMapView*>(term)}) {
+        const SIZE picture = view == pc ? document->m_sizePCPicture : document->m_sizeTermPicture;
+        SCROLLINFO info{};
+        info.fMask = SIF_ALL;
+        ASSERT_TRUE(::GetScrollInfo(view->m_hWnd, SB_HORZ, &info)) << "no horizontal scroll bar";
+        EXPECT_EQ(info.nMax + 1, picture.cx);
+        RECT client{};
+        view->GetClientRect(&client);
+        EXPECT_LT(client.right, picture.cx);
+        view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+        view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+        qrt::ui::ProcessPendingEvents();
+        EXPECT_GT(view->GetScrollPosition().x, 0);
+    }
+    CHotSpot* keypad = rightmost(document->m_pPCHotSpots, [](const CHotSpot&) { return true; });
+    ASSERT_NE(keypad, nullptr);
+    RECT client{};
+    pc->GetClientRect(&client);
+    const RECT key = pc->ClientKeyRect(*keypad);
+    EXPECT_LE(key.right, client.right + 1) << "the right end scrolled into the window";
+    Click(pc, *keypad);
+    EXPECT_TRUE(keypad->GetState());
+    EXPECT_EQ(document->m_nMode, 1);
+    CHotSpot* termKey = rightmost(document->m_pTermHotSpots, [&](const CHotSpot& spot) {
+        const CString sequence = document->GetTermKeySequence(spot.GetKeyCode());
+        return !sequence.empty() && sequence != "None";
+    });
+    ASSERT_NE(termKey, nullptr);
+    const int items = frame->m_wndMapBar.m_wndItemList.GetCount();
+    Click(term, *termKey);
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), items + 1) << "the terminal key was not added";
+    document->SetModifiedFlag(FALSE);
+}
+
+// Cascade gives each key map's window room for its pictures, each one a title bar lower than the one
+// behind it; Tile shares the area between them.
+TEST_F(KeyMapProgram, CascadeAndTileLeaveTheWindowsRoom) {
+    CMainFrame* frame = Start({DefaultVT220File("first.zzk")});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.OpenDocumentFile(DefaultVT220File("second.zzk").c_str()), nullptr);
+    qrt::ui::ProcessPendingEvents();
+    RECT area{};
+    ::GetClientRect(frame->m_hWndMDIClient, &area);
+    for (UINT command : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ}) {
+        frame->SendMessage(WM_COMMAND, command);
+        qrt::ui::ProcessPendingEvents();
+        const std::vector<CMDIChildWnd*> children = frame->GetChildFrames();
+        ASSERT_EQ(children.size(), 2u);
+        std::vector<RECT> places;
+        for (CMDIChildWnd* child : children) {
+            EXPECT_FALSE(child->IsMaximized()) << command;
+            RECT rect{};
+            child->GetWindowRect(&rect);
+            frame->ScreenToClient(&rect);
+            places.push_back(rect);
+            RECT inside{};
+            child->GetClientRect(&inside);
+            // Room for more than a title bar: a good part of the area.
+            EXPECT_GE(inside.bottom - inside.top, (area.bottom - area.top) / 3) << command;
+            EXPECT_GE(inside.right - inside.left, (area.right - area.left) / 3) << command;
+        }
+        EXPECT_FALSE(places[0].left == places[1].left && places[0].top == places[1].top) << command;
     }
 }
 
@@ -923,6 +1101,39 @@ TEST(KeyMapLegends, ALongNameIsDrawnSmallerUntilItFitsItsKey) {
         }
 }
 
+// Wyse keys whose legend names two functions ("Line INS Char") are narrower than the legend at any
+// readable size: it goes on a line per word, each line within the key and all of them within its height.
+TEST(KeyMapLegends, ALegendOfSeveralWordsTooWideForItsKeyGoesOnALinePerWord) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CFont* original = dc.GetCurrentFont();
+    struct Case {
+        const char* legend;
+        SIZE room;
+        std::vector<CString> lines;
+    };
+    const Case cases[] = {
+        {"Line INS Char", {26, 32}, {"Line", "INS", "Char"}},
+        {"Scrn CLR Line", {26, 32}, {"Scrn", "CLR", "Line"}},
+        {"Alt Gr", {60, 20}, {"Alt Gr"}}, // fits as it is
+        {"Pause", {20, 30}, {"Pause"}},   // one word: smaller, not broken
+    };
+    for (const Case& c : cases) {
+        CFont smaller;
+        std::vector<CString> lines;
+        CFont* previous = CKeyMapView::SelectLegendLines(&dc, c.legend, c.room, smaller, lines);
+        EXPECT_EQ(lines, c.lines) << c.legend;
+        if (lines.size() > 1) {
+            for (const CString& line : lines)
+                EXPECT_LE(dc.GetTextExtent(line).cx, c.room.cx) << line;
+            EXPECT_LE(dc.GetTextExtent(c.legend).cy * static_cast<int>(lines.size()), c.room.cy) << c.legend;
+        }
+        if (previous)
+            dc.SelectObject(previous);
+        EXPECT_EQ(dc.GetCurrentFont(), original) << c.legend;
+    }
+}
+
 TEST(KeyMapDialogs, ControlButtonsReplaceTheSelectionAtTheCaret) {
     qrt::ui::ResetAutomation();
     CWinApp app{"Escape"};
@@ -943,6 +1154,35 @@ TEST(KeyMapDialogs, ControlButtonsReplaceTheSelectionAtTheCaret) {
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_strSequence, "A" + cr + tab);
+
+    // Positions count characters, not the bytes of their UTF-8: a letter beside the caret stays whole,
+    // and the caret ends after the inserted form (a second button press follows it).
+    struct Case {
+        const char* text;
+        int start, end;
+        const char* expected; // with R for the first insertion (Return), T for the second (Tab)
+    };
+    const Case cases[] = {
+        {"ü", 1, 1, "üRT"},      // the caret after a letter of two bytes
+        {"€中", 1, 1, "€RT中"},  // between letters of three bytes
+        {"üA中", 1, 2, "üRT中"}, // a selection after one
+        {"ü", 0, 0, "RTü"},      // before one
+    };
+    for (const Case& c : cases) {
+        CString expected;
+        for (const char* at = c.expected; *at; ++at)
+            expected += *at == 'R' ? cr : *at == 'T' ? tab : CString(1, *at);
+        CEscDlg typed;
+        qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [&](ModalWindow& w) {
+            w.SetText(IDC_SEQUENCE, c.text);
+            w.SendToItem(IDC_SEQUENCE, EM_SETSEL, c.start, c.end);
+            w.Press(IDC_RETURN);
+            w.Press(IDC_TAB);
+            w.Press(IDOK);
+        });
+        EXPECT_EQ(typed.DoModal(), IDOK);
+        EXPECT_EQ(typed.m_strSequence, expected) << c.text;
+    }
 
     // Nothing typed: told, and the dialog stays.
     CEscDlg empty;
@@ -1071,6 +1311,14 @@ TEST_F(KeyMapProgram, TheItemListScrollsAsFarAsItsLongestItem) {
     EXPECT_EQ(list.GetHorizontalExtent(), before);
     frame->m_wndMapBar.ClearList();
     EXPECT_EQ(list.GetHorizontalExtent(), 0);
+
+    // Lengths count letters, not their bytes: a longer text after a shorter one of letters beyond ASCII
+    // still widens the list to itself.
+    document->AddSequenceItem(CRemoteSequence("€€€€", TRUE, FALSE));
+    const int euros = list.GetHorizontalExtent();
+    document->AddSequenceItem(CRemoteSequence(std::string(10, 'w').c_str(), TRUE, FALSE));
+    EXPECT_GT(list.GetHorizontalExtent(), euros) << "ten w are wider than four euro signs";
+    frame->m_wndMapBar.ClearList();
 }
 
 } // namespace

@@ -67,9 +67,12 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra) {
                 if (e->kind != MessageMapEntry::Kind::UpdateUi)
                     continue;
                 auto* ui = static_cast<CCmdUI*>(extra);
-                ui->m_bHandled = true;
+                ui->m_bContinueRouting = FALSE;
                 e->updateUi(*this, ui);
-                return TRUE;
+                const bool handled = !ui->m_bContinueRouting;
+                ui->m_bContinueRouting = FALSE;
+                ui->m_bHandled = ui->m_bHandled || handled;
+                return handled;
             }
             if (e->kind != MessageMapEntry::Kind::Command || e->code != static_cast<UINT>(code & 0xFFFF))
                 continue;
@@ -77,8 +80,7 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra) {
             if (extra == reinterpret_cast<void*>(-1))
                 return TRUE;
             LRESULT r = 0;
-            e->handler(*this, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)), 0, r);
-            return TRUE;
+            return e->handler(*this, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)), 0, r);
         }
     }
     return FALSE;

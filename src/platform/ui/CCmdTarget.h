@@ -68,6 +68,10 @@ public:
     virtual void SetCheck(int check = 1);
     virtual void SetRadio(BOOL on = TRUE);
     virtual void SetText(LPCSTR text);
+    // The handler leaves the item to the next target of the route (a child frame without the bar the
+    // item is about leaves it to the main frame).
+    void ContinueRouting() { m_bContinueRouting = TRUE; }
+    BOOL m_bContinueRouting = FALSE;
 
     // What the handlers asked for (read by the bar or menu that asked).
     BOOL m_bEnabled = TRUE;
@@ -126,6 +130,13 @@ template <class T> MessageMapEntry::Handler Range(void (T::*fn)(UINT)) {
         (static_cast<T&>(t).*fn)(LOWORD(static_cast<DWORD>(w)));
         r = 0;
         return true;
+    };
+}
+// A command handler that says whether it handled the command; FALSE passes it on along the route.
+template <class T> MessageMapEntry::Handler RangeEx(BOOL (T::*fn)(UINT)) {
+    return [fn](CCmdTarget& t, WPARAM w, LPARAM, LRESULT& r) {
+        r = 0;
+        return (static_cast<T&>(t).*fn)(LOWORD(static_cast<DWORD>(w))) != FALSE;
     };
 }
 template <class T> MessageMapEntry::Handler Notify(void (T::*fn)(NMHDR*, LRESULT*)) {
@@ -298,6 +309,8 @@ protected:                                                                      
     ::qrt::msgmap::CommandEntry(CN_COMMAND, (id), (id), ::qrt::msgmap::Void(&ThisClass::fn)),
 #define ON_COMMAND_RANGE(first, last, fn)                                                                    \
     ::qrt::msgmap::CommandEntry(CN_COMMAND, (first), (last), ::qrt::msgmap::Range(&ThisClass::fn)),
+#define ON_COMMAND_EX_RANGE(first, last, fn)                                                                 \
+    ::qrt::msgmap::CommandEntry(CN_COMMAND, (first), (last), ::qrt::msgmap::RangeEx(&ThisClass::fn)),
 #define ON_CONTROL(code, id, fn)                                                                             \
     ::qrt::msgmap::CommandEntry((code), (id), (id), ::qrt::msgmap::Void(&ThisClass::fn)),
 #define ON_CONTROL_RANGE(code, first, last, fn)                                                              \

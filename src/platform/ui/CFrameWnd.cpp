@@ -36,7 +36,7 @@ ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
 ON_MESSAGE(WM_HELP, OnHelpRequestMessage)
 ON_MESSAGE(WM_COMMANDHELP, OnCommandHelpMessage)
-ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
+ON_COMMAND_EX_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
@@ -392,9 +392,12 @@ CWnd* CFrameWnd::GetMessageBar() {
     return GetControlBar(AFX_IDW_STATUS_BAR);
 }
 
-void CFrameWnd::OnBarCheck(UINT id) {
-    if (CControlBar* bar = GetControlBar(id))
-        ShowControlBar(bar, !bar->IsVisible(), FALSE);
+BOOL CFrameWnd::OnBarCheck(UINT id) {
+    CControlBar* bar = GetControlBar(id);
+    if (!bar)
+        return FALSE;
+    ShowControlBar(bar, !bar->IsVisible(), FALSE);
+    return TRUE;
 }
 
 // A lock key's pane shows its text only while the key is on.
@@ -406,9 +409,13 @@ void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
 }
 
 void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* ui) {
+    // A frame without the bar (a multiple-document child) leaves the item to the frame that has it.
     CControlBar* bar = GetControlBar(ui->m_nID);
-    ui->Enable(bar != nullptr);
-    ui->SetCheck(bar && bar->IsVisible());
+    if (!bar) {
+        ui->ContinueRouting();
+        return;
+    }
+    ui->SetCheck(bar->IsVisible());
 }
 
 // ---------------------------------------------------------------- bars

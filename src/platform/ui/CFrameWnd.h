@@ -94,7 +94,8 @@ public:
     // Help on a topic (lParam; 0: the frame's own, HID_BASE_RESOURCE + m_nIDHelp) through the
     // application's help; F1 on a highlighted menu item asks so for its command.
     afx_msg LRESULT OnCommandHelpMessage(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnBarCheck(UINT id);
+    // FALSE (the command goes on along the route) when this frame has no such bar.
+    afx_msg BOOL OnBarCheck(UINT id);
     afx_msg void OnUpdateControlBarMenu(CCmdUI* ui);
     afx_msg void OnUpdateKeyIndicator(CCmdUI* ui);
 

@@ -123,8 +123,34 @@ void CMDIFrameWnd::MDIActivate(CWnd* child) {
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (QMdiArea* area = AreaOf(m_hWndMDIClient))
-        area->cascadeSubWindows();
+    QMdiArea* area = AreaOf(m_hWndMDIClient);
+    if (!area)
+        return;
+    // The toolkit's cascade gives each window its size hint, which a frame of views has not got (they
+    // shrank to bare title bars). As the platform cascades: every window the same size, each a title bar
+    // further right and down than the one behind it, the active one in front; when there are too many,
+    // they start again at the top, so that each keeps at least half of the area.
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
+        if (sub->isVisible() && !sub->isMinimized())
+            windows.push_back(sub);
+    if (windows.empty())
+        return;
+    for (QMdiSubWindow* sub : windows)
+        if (sub->isMaximized())
+            sub->showNormal();
+    const QRect room = area->viewport()->rect();
+    QWidget* inner = windows.front()->widget();
+    const int step = std::max(inner ? inner->geometry().top() : 0, 16);
+    const int fit = std::max(1, std::min(room.width(), room.height()) / 2 / step + 1);
+    const int rows = std::min(static_cast<int>(windows.size()), fit);
+    const QSize size(std::max(room.width() - (rows - 1) * step, 1),
+                     std::max(room.height() - (rows - 1) * step, 1));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const int at = static_cast<int>(i) % rows * step;
+        windows[i]->setGeometry(QRect(QPoint(at, at), size));
+        windows[i]->raise();
+    }
 }
 
 void CMDIFrameWnd::MDITile() {

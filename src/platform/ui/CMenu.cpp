@@ -438,8 +438,11 @@ void RefreshMenuBar(HWND window) {
         widget->menuBar = bar;
     }
     const bool reshaped = !SameShape(bar, menu);
+    // The command is posted, as the platform's menus do: it runs once the popup has finished with the key
+    // or click that chose it. A command may run a loop of its own (a dialog) and replace the frame's
+    // menus there, which deletes the popup whose key handler would otherwise go on after it returns.
     Sync(bar, menu, window,
-         [window](UINT id) { Send(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
+         [window](UINT id) { ::PostMessage(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
     if (fresh || reshaped) {
         bar->show();
         widget->PlaceBars();

@@ -133,10 +133,18 @@ void CScrollView::ScrollToPosition(POINT position) {
 void CScrollView::UpdateBars() {
     if (!m_hWnd)
         return;
-    RECT client;
-    GetClientRect(&client);
+    // A bar is needed where the drawing is larger than the client without bars; a bar shown takes room
+    // from the other direction, which may then need its own. Judged on the client as it is, two bars
+    // would keep each other shown after the window grew to fit the drawing.
+    SIZE bare{}, bars{};
+    qrt::ui::ScrollBarRoom(m_hWnd, bare, bars);
+    bool horizontal = m_totalSize.cx > bare.cx;
+    bool vertical = m_totalSize.cy > bare.cy;
+    vertical = vertical || (horizontal && m_totalSize.cy > bare.cy - bars.cy);
+    horizontal = horizontal || (vertical && m_totalSize.cx > bare.cx - bars.cx);
     int sizes[2] = {m_totalSize.cx, m_totalSize.cy};
-    int pages[2] = {client.right, client.bottom};
+    int pages[2] = {static_cast<int>(bare.cx - (vertical ? bars.cx : 0)),
+                    static_cast<int>(bare.cy - (horizontal ? bars.cy : 0))};
     for (int bar : {SB_HORZ, SB_VERT}) {
         SCROLLINFO info;
         info.fMask = SIF_RANGE | SIF_PAGE;

@@ -136,6 +136,22 @@ void WindowWidget::PlaceBars() {
         hb->widget->setGeometry(0, area.bottom() + 1, area.width(), hb->widget->sizeHint().height());
 }
 
+void ScrollBarRoom(HWND window, SIZE& bare, SIZE& bars) {
+    WindowWidget* w = WindowOf(window);
+    QRect area = w ? w->rect() : QRect();
+    if (w && w->menuBar && w->menuBar->isVisibleTo(w))
+        area.setTop(w->menuBar->sizeHint().height());
+    bare = SIZE{area.width(), area.height()};
+    const auto thickness = [w](int which) {
+        WindowWidget::ScrollBar* bar = w ? w->Bar(which, true) : nullptr;
+        if (!bar)
+            return 0;
+        const QSize hint = bar->widget->sizeHint();
+        return which == SB_VERT ? hint.width() : hint.height();
+    };
+    bars = SIZE{thickness(SB_VERT), thickness(SB_HORZ)};
+}
+
 bool ScrollByWheel(HWND window, int delta) {
     WindowWidget* w = WindowOf(window);
     WindowWidget::ScrollBar* bar = w ? w->Bar(SB_VERT, false) : nullptr;

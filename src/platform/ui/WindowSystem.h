@@ -84,6 +84,10 @@ inline QWidget* OwnerWidgetOf(HWND owner) {
 bool PreTranslateInput(MSG* msg);
 // Dispatches what waits in the thread's message queue now (CWinApp.cpp).
 void DispatchQueuedMessages();
+// The size of a window's client area were its own scroll bars hidden, and the room they take when shown
+// (the vertical bar's width, the horizontal bar's height): a scroll view decides with them which bars
+// what it shows needs (WindowScrollBars.cpp).
+void ScrollBarRoom(HWND window, SIZE& bare, SIZE& bars);
 // Sends WM_IDLEUPDATECMDUI to a window and all windows below it (bars update their buttons).
 void UpdateCommandUi(HWND window);
 // Every live window in creation order.
