@@ -18,11 +18,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 #include "platform/MessageQueue.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/WindowSystem.h"
@@ -295,14 +297,16 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::string folder, std::string prefix, s
     : m_watch(std::make_unique<Watch>()) {
     m_watch->timer.setInterval(50);
     QObject::connect(&m_watch->timer, &QTimer::timeout, [this, folder, prefix, key] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || !m_watch->seen.insert(box).second)
             return;
         m_texts.push_back(box->text().toStdString());
-        PumpEvents([] { return false; }, 300); // the box's first frames
+        // A box takes keys once they have rested a moment since it came up and was made active.
+        PumpEvents([&] { return !box || (ShownByWindowManager(box) && qrt::ui::MessageBoxTakesInput(box)); });
+        if (!box)
+            return;
         Shoot(folder, prefix + "-box-" + std::to_string(m_texts.size()));
-        m_watch->answers.push_back(Spawn(
-            {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(box->winId()), "key", key}));
+        m_watch->answers.push_back(Spawn({"/usr/bin/xdotool", "key", key}));
     });
     m_watch->timer.start();
 }
@@ -366,6 +370,9 @@ void WindowScript::Step() {
                                               : window->windowTitle().toStdString() == next.title;
         if (!window->isVisible() || !named || !ShownByWindowManager(window))
             continue;
+        // A message box takes keys once they have rested a moment since it came up and was made active.
+        if (qobject_cast<QMessageBox*>(window) && !qrt::ui::MessageBoxTakesInput(window))
+            return;
         if (next.before) {
             m_typing->stepping = true;
             next.before(window);

@@ -5,12 +5,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
@@ -98,7 +100,115 @@ void MakeRoomForTitle(QMessageBox& box, const QString& title) {
                       0, 1, grid->columnCount());
 }
 
+// How long the keyboard and the mouse must have been still while a box is up and active before the box
+// takes them. A box may come while the user types or clicks elsewhere (a host's request, a transfer's
+// question): the keys already on their way are not answers to a question nobody has read yet.
+constexpr int kQuietBeforeInputMs = 500;
+constexpr char kTakesInputProperty[] = "qrtTakesInput";
+
+// Keeps typed-ahead input from answering a box: until input has rested for a moment since the box came
+// up (and since it was last activated), its buttons are greyed and every key and click on it is dropped,
+// each restarting the wait. Afterwards letters alone answer nothing either (a question the user did not
+// see coming must not take "y" from a word being typed); Alt and the letter, Tab and Enter, Space on a
+// button, Escape and the mouse do.
+class TypedAheadGuard : public QObject {
+public:
+    TypedAheadGuard(QMessageBox& box, std::vector<QAbstractButton*> buttons)
+        : m_box(&box), m_buttons(std::move(buttons)) {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(kQuietBeforeInputMs);
+        QObject::connect(&m_quiet, &QTimer::timeout, this, [this] { Open(); });
+        Close();
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~TypedAheadGuard() override { QApplication::instance()->removeEventFilter(this); }
+
+    // Gives the buttons back at once: an answer that comes from the program, not from typing.
+    void Open() {
+        m_quiet.stop();
+        if (!m_box || m_open)
+            return;
+        m_open = true;
+        for (QAbstractButton* button : m_buttons)
+            button->setEnabled(true);
+        if (QPushButton* button = m_box->defaultButton())
+            button->setFocus(Qt::OtherFocusReason);
+        m_box->setProperty(kTakesInputProperty, true);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!m_box || !widget || widget->window() != m_box)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (widget == m_box)
+                Close();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!m_open) {
+                if (event->type() == QEvent::KeyPress)
+                    Close();
+                event->accept(); // a shortcut override taken here keeps the mnemonics from firing
+                return true;
+            }
+            if (event->type() != QEvent::KeyRelease && IsLoneLetter(*key)) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (m_open)
+                return false;
+            if (event->type() != QEvent::MouseButtonRelease)
+                Close();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // A letter or digit typed without Alt, Ctrl or Meta: what would answer a button by its mnemonic.
+    static bool IsLoneLetter(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QString text = key.text();
+        return !text.isEmpty() && text.at(0).isLetterOrNumber();
+    }
+
+    // Greys the buttons and waits for input to rest again.
+    void Close() {
+        if (!m_box)
+            return;
+        if (m_open) {
+            m_open = false;
+            for (QAbstractButton* button : m_buttons)
+                button->setEnabled(false);
+            m_box->setProperty(kTakesInputProperty, false);
+        }
+        m_quiet.start();
+    }
+
+    QPointer<QMessageBox> m_box;
+    std::vector<QAbstractButton*> m_buttons;
+    QTimer m_quiet;
+    bool m_open = true; // Close() in the constructor greys the buttons
+};
+
 } // namespace
+
+bool MessageBoxTakesInput(const QWidget* box) {
+    return box && box->property(kTakesInputProperty).toBool();
+}
 
 int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type) {
     EnsureApplication();
@@ -136,6 +246,10 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     for (const ButtonSpec& b : buttons)
         if (b.id == IDCANCEL || buttons.size() == 1)
             box->setEscapeButton(box->button(b.button));
+    std::vector<QAbstractButton*> shown;
+    for (const ButtonSpec& b : buttons)
+        shown.push_back(box->button(b.button));
+    TypedAheadGuard guard(*box, std::move(shown));
 
     int result = answer;
     bool running = false;
@@ -160,6 +274,7 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     };
     request.end = [&](int code) {
         result = code;
+        guard.Open();
         if (box && running) {
             for (const ButtonSpec& b : buttons)
                 if (b.id == code) {
@@ -168,6 +283,16 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
                 }
             box->done(0);
         }
+    };
+    // A scripted answer is the program's choice, not typing: the box takes it at once.
+    request.press = [&](int id) {
+        for (const ButtonSpec& b : buttons)
+            if (b.id == id && box) {
+                guard.Open();
+                box->button(b.button)->click();
+                return true;
+            }
+        return false;
     };
     request.running = [&]() { return running && box && box->isVisible(); };
     RunModal(request);
