@@ -62,6 +62,16 @@ CString LastComponent(const CString& path) {
     return slash == CString::npos ? path : path.substr(slash + 1);
 }
 
+// The mode a ZFILE header announces for a file: a regular file's type bit and its permissions in the
+// form Unix senders use (0100644), or 0 for none.
+unsigned AnnouncedMode(const CString& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return 0;
+    return 0100000u | (static_cast<unsigned>(status.permissions()) & 0777u);
+}
+
 } // namespace
 
 DWORD ElapsedSysTime() {
@@ -774,15 +784,17 @@ int GFZmodem::SendFile(const CString& path, bool& skipped) {
     ULONGLONG length = fileLength > 0 ? static_cast<ULONGLONG>(fileLength) : 0;
 
     CString announced = !m_sendAs.empty() ? LastComponent(m_sendAs) : m_namesWithoutFolders ? leaf : path;
-    // Name, NUL, length in decimal, time in octal, mode (0: none): it must fit one subpacket.
+    // Name, NUL, length in decimal, time in octal, mode in octal (0: none): it must fit one subpacket.
+    // The mode is the file's permissions as a regular file's, so that a receiver which keeps modes (rz)
+    // gives the copy the permissions the file has here rather than a private default.
     announced = announced.substr(0, kMaxSubpacket - 64);
     BYTE info[kMaxSubpacket];
     std::memcpy(info, announced.data(), announced.size());
     size_t infoLength = announced.size();
     info[infoLength++] = 0;
     infoLength += static_cast<size_t>(std::snprintf(reinterpret_cast<char*>(info + infoLength), 60,
-                                                    "%llu %llo 0", static_cast<unsigned long long>(length),
-                                                    static_cast<unsigned long long>(when)));
+                                                    "%llu %llo %o", static_cast<unsigned long long>(length),
+                                                    static_cast<unsigned long long>(when), AnnouncedMode(path)));
 
     m_events.OnFileName(leaf);
     m_events.OnProgress(0, length);
