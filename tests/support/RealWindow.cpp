@@ -120,7 +120,8 @@ bool ShownByWindowManager(QWidget* window) {
     // The manager's own record of the window it made active.
     const std::string active = FirstLine("/usr/bin/xdotool getactivewindow");
     if (std::strtoull(active.c_str(), nullptr, 10) == window->winId())
-        return true;
+        // A message box takes keys and clicks only once they have rested a moment since it came up.
+        return !qobject_cast<QMessageBox*>(window) || qrt::ui::MessageBoxTakesInput(window);
     ActivatePassedOver(window);
     return false;
 }
@@ -301,8 +302,7 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::string folder, std::string prefix, s
         if (!box || !box->isVisible() || !m_watch->seen.insert(box).second)
             return;
         m_texts.push_back(box->text().toStdString());
-        // A box takes keys once they have rested a moment since it came up and was made active.
-        PumpEvents([&] { return !box || (ShownByWindowManager(box) && qrt::ui::MessageBoxTakesInput(box)); });
+        PumpEvents([&] { return !box || ShownByWindowManager(box); });
         if (!box)
             return;
         Shoot(folder, prefix + "-box-" + std::to_string(m_texts.size()));
@@ -370,9 +370,6 @@ void WindowScript::Step() {
                                               : window->windowTitle().toStdString() == next.title;
         if (!window->isVisible() || !named || !ShownByWindowManager(window))
             continue;
-        // A message box takes keys once they have rested a moment since it came up and was made active.
-        if (qobject_cast<QMessageBox*>(window) && !qrt::ui::MessageBoxTakesInput(window))
-            return;
         if (next.before) {
             m_typing->stepping = true;
             next.before(window);

@@ -38,7 +38,6 @@
 #include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/ProfileFile.h"
-#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/WindowSystem.h"
@@ -259,8 +258,7 @@ public:
                 m_answering = 0;
             }
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box == m_last || !qrt::test::ShownByWindowManager(box) ||
-                !qrt::ui::MessageBoxTakesInput(box))
+            if (!box || !box->isVisible() || box == m_last || !qrt::test::ShownByWindowManager(box))
                 return;
             m_last = box;
             m_texts.push_back(box->text().toStdString());

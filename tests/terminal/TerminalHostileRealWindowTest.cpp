@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,10 +27,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
+#include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
 #include "engine/CTeData.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
@@ -40,6 +49,7 @@
 
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
+using qrt::test::WindowScript;
 using qrt::test::Xdo;
 using Clock = std::chrono::steady_clock;
 
@@ -96,6 +106,8 @@ public:
         });
     }
     void CutShort() { m_cutShort = true; }
+    // Writes a few bytes from the calling thread.
+    bool SendNow(const std::string& bytes) { return WriteAll(bytes.data(), bytes.size()); }
     bool AllSent() const { return m_sent; }
     std::size_t Received() const { return m_received; }
     // Watches for the text in what the terminal sends from now on; when it came, or nothing yet.
@@ -219,6 +231,25 @@ int StartConnected(const std::vector<std::string>& args, unsigned short port, st
     return 0;
 }
 
+// Waits, from a thread other than the program's, until the condition holds or the time (scaled) is up;
+// the condition's last value.
+bool WaitOffThread(const std::function<bool()>& condition, int ms) {
+    const auto deadline = qrt::test::Deadline(ms);
+    while (!condition() && Clock::now() < deadline)
+        poll(nullptr, 0, 5);
+    return condition();
+}
+
+// Runs xdotool with the arguments to its end, from a thread other than the program's; whether it
+// succeeded.
+bool XdoOffThread(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"/usr/bin/xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    const pid_t pid = qrt::test::Spawn(command);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 struct Failures {
     int count = 0;
     void operator()(const std::string& what) {
@@ -246,12 +277,7 @@ QRT_TEST_CHILD(HostileFloodKeepsTheKeys) {
     std::vector<std::string> problems;
     const DWORD programThread = ::GetCurrentThreadId();
     std::thread person([&] {
-        const auto waitFor = [](const std::function<bool()>& condition, int ms) {
-            const auto deadline = qrt::test::Deadline(ms);
-            while (!condition() && Clock::now() < deadline)
-                poll(nullptr, 0, 5);
-            return condition();
-        };
+        const auto waitFor = WaitOffThread;
         // The terminal is well into the flood: thousands of its answers have reached the host.
         if (!waitFor([&] { return host.Received() > 100000; }, 20000))
             problems.push_back("the terminal did not answer the flood's requests");
@@ -286,7 +312,426 @@ QRT_TEST_CHILD(HostileFloodKeepsTheKeys) {
     return fail.Result();
 }
 
+// ---------------------------------------------------------------- a question while the user types
+
+// The message box on the screen as the user sees it, looked at by the program's thread for the user's.
+class BoxWatch {
+public:
+    BoxWatch() {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            m_shown = box && box->isVisible() && qrt::test::FramedByWindowManager(box);
+            m_takesInput = m_shown && qrt::test::ShownByWindowManager(box);
+            if (m_shown)
+                ++m_seen;
+        });
+        m_timer.start();
+    }
+    bool Shown() const { return m_shown; }
+    bool TakesInput() const { return m_takesInput; }
+    // How many looks found a box up (it went and came again when this grows after Shown was false).
+    unsigned Seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    std::atomic<bool> m_shown{false};
+    std::atomic<bool> m_takesInput{false};
+    std::atomic<unsigned> m_seen{0};
+};
+
+// The host asks to run a program while the user types words full of "y" and Return: the question comes
+// up in the middle of the typing and none of those keys may answer it, nor a lone "y" once the typing
+// has stopped. A deliberate Alt+N says No, and a deliberate Alt+Y, to the next such question, Yes.
+QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
+    FloodHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    const std::string marker = qrt::test::TestHome() + "/host-program-ran";
+    std::filesystem::remove(marker);
+    const std::string request = "\x1B[0~p/usr/bin/touch " + marker + "\x1B\\";
+    const auto ran = [&] { return std::filesystem::exists(marker); };
+    BoxWatch box;
+    std::vector<std::string> problems;
+    const DWORD programThread = ::GetCurrentThreadId();
+    std::thread person([&] {
+        const auto problem = [&](const std::string& what) { problems.push_back(what); };
+        std::string words;
+        for (int i = 0; i < 12; ++i)
+            words += "yes key yay\n";
+        host.Watch("yes key");
+        const pid_t typist = qrt::test::Spawn({"/usr/bin/xdotool", "type", "--delay", "40", words});
+        // The question comes while the user is typing.
+        if (!WaitOffThread([&] { return host.Arrived().has_value(); }, 10000))
+            problem("the typing did not reach the host");
+        host.SendNow(request);
+        if (!WaitOffThread([&] { return box.Shown(); }, 10000))
+            problem("the host's request raised no question");
+        waitpid(typist, nullptr, 0);
+        if (ran())
+            problem("keys typed before the question was seen answered it with Yes: the host's program ran");
+        else if (!box.Shown())
+            problem("keys typed before the question was seen answered it");
+        // Once the keys have rested, the box takes them; a lone letter still answers nothing.
+        if (!WaitOffThread([&] { return box.TakesInput(); }, 5000))
+            problem("the question never took keys");
+        XdoOffThread({"key", "y"});
+        if (WaitOffThread([&] { return ran() || !box.Shown(); }, 1500))
+            problem(ran() ? "a lone \"y\" answered the question with Yes" : "a lone \"y\" answered the question");
+        XdoOffThread({"key", "alt+n"});
+        if (!WaitOffThread([&] { return !box.Shown(); }, 5000))
+            problem("Alt+N did not answer the question");
+        if (ran())
+            problem("the host's program ran though the answer was No");
+        // The next request, answered Yes on purpose, runs the program.
+        const unsigned before = box.Seen();
+        host.SendNow(request);
+        if (!WaitOffThread([&] { return box.Seen() > before && box.TakesInput(); }, 10000))
+            problem("the second request raised no question that took keys");
+        XdoOffThread({"key", "alt+y"});
+        if (!WaitOffThread(ran, 10000))
+            problem("Alt+Y did not run the program");
+        ::PostThreadMessage(programThread, WM_QUIT, 0, 0);
+    });
+    terminal.App().Run();
+    person.join();
+    Shoot("hostile-question-typed-ahead");
+    Failures fail;
+    for (const std::string& problem : problems)
+        fail(problem);
+    std::filesystem::remove(marker);
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- files from the host
+
+// Clicks the title, the submenu's entry and then the item in the submenu; whether all were found.
+bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& submenu, const std::string& item) {
+    for (QAction* heading : bar->actions()) {
+        if (heading->text().toStdString() != title)
+            continue;
+        ClickAt(bar->mapToGlobal(bar->actionGeometry(heading).center()));
+        if (!PumpUntil([&] { return qrt::test::OpenPopup() == heading->menu(); }, 5000))
+            return false;
+        QMenu* popup = heading->menu();
+        for (QAction* entry : popup->actions()) {
+            if (entry->text().toStdString() != submenu || !entry->menu())
+                continue;
+            ClickAt(popup->mapToGlobal(popup->actionGeometry(entry).center()));
+            if (!PumpUntil([&] { return qrt::test::OpenPopup() == entry->menu(); }, 5000))
+                break;
+            for (QAction* choice : entry->menu()->actions())
+                if (choice->text().toStdString() == item)
+                    return ClickAt(entry->menu()->mapToGlobal(entry->menu()->actionGeometry(choice).center()));
+        }
+        Xdo({"key", "Escape", "Escape"});
+        return false;
+    }
+    return false;
+}
+
+// While it lives, answers every message box as a person who reads it: once the box is up and takes keys,
+// the key `keyFor` gives for its text is pressed. What each box said is kept.
+class BoxReader {
+public:
+    struct Seen {
+        std::string title;
+        std::string text;
+        bool noByDefault = false;
+    };
+    explicit BoxReader(std::function<std::string(const std::string&)> keyFor) : m_keyFor(std::move(keyFor)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_answering > 0) {
+                if (waitpid(m_answering, nullptr, WNOHANG) != m_answering)
+                    return;
+                m_answering = 0;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == m_last || !qrt::test::ShownByWindowManager(box))
+                return;
+            m_last = box;
+            m_seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
+                              box->defaultButton() && static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No)});
+            Shoot("hostile-box-" + std::to_string(m_seen.size()));
+            m_answering = qrt::test::Spawn({"/usr/bin/xdotool", "key", m_keyFor(m_seen.back().text)});
+        });
+        m_timer.start();
+    }
+    ~BoxReader() {
+        m_timer.stop();
+        if (m_answering > 0 && !PumpUntil([&] { return waitpid(m_answering, nullptr, WNOHANG) == m_answering; }, 10000)) {
+            kill(m_answering, SIGTERM);
+            waitpid(m_answering, nullptr, 0);
+        }
+    }
+    const std::vector<Seen>& Boxes() const { return m_seen; }
+    // The first box whose text holds the words, or null.
+    const Seen* Find(const std::string& words) const {
+        for (const Seen& seen : m_seen)
+            if (seen.text.find(words) != std::string::npos)
+                return &seen;
+        return nullptr;
+    }
+
+private:
+    std::function<std::string(const std::string&)> m_keyFor;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+    pid_t m_answering = 0;
+    std::vector<Seen> m_seen;
+};
+
+// Types the sz command at the host's shell; whether sz then waits for its receiver (its first header
+// shows on the screen).
+bool SenderWaits(RunningTerminal& terminal, const std::string& command) {
+    // The screen is cleared first, so that the header seen is this command's.
+    Xdo({"type", "--delay", "20", "printf '\\033[2J\\033[H'; " + command + "\n"});
+    return PumpUntil([&] { return ScreenText(terminal.TeData()).find("B0000") != std::string::npos; }, 10000);
+}
+
+std::time_t SecondsOf(const std::filesystem::path& path) {
+    const auto when = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path));
+    return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(when));
+}
+
+// A shell host sends files with sz. The first goes where the user chooses, the others into the same
+// folder, where one meets a file of the user's: the question about it is a question, titled as the
+// program's own, and Enter keeps the user's file. Every new file gets the same permissions and the
+// sender's time. Then a receive cancelled in the middle of its second file keeps the first, which had
+// arrived whole, and says what was dropped.
+QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
+    namespace fs = std::filesystem;
+    const fs::path root = qrt::test::TestHome() + "/zmodem-files";
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "mine");
+    const auto sendersTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 500);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        qrt::test::WriteFile((root / "host" / name).string(), std::string("host's ") + name + "\n");
+        fs::last_write_time(root / "host" / name, sendersTime);
+    }
+    {
+        // Large enough to be cut short in the middle: the host reads it as fast as its disk gives zeros.
+        std::ofstream big(root / "host" / "big.bin", std::ios::binary);
+        big.seekp((512LL << 20) - 1);
+        big.put('\0');
+    }
+    qrt::test::WriteFile((root / "mine" / "b.txt").string(), "the user's own b\n");
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+        return 13;
+    const std::string save = "Select destination for the received file(s)";
+    {
+        BoxReader boxes([](const std::string& text) {
+            return text.find("More than one file") != std::string::npos ? "alt+y" : "Return";
+        });
+        WindowScript script({{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "a.txt").string()}},
+                             {save, {"key", "Return"}}});
+        if (!SenderWaits(terminal, "sz a.txt b.txt c.txt"))
+            fail("sz did not start on the host");
+        if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
+            fail("Tools, ZModem, Receive File(s) was not found");
+        if (!script.AllDone(60000))
+            fail("the receive went only " + std::to_string(script.Done()) + " windows far");
+        PumpUntil([&] { return boxes.Find("Overwrite") && QApplication::activeModalWidget() == nullptr; }, 20000);
+        const BoxReader::Seen* overwrite = boxes.Find("Overwrite");
+        if (!overwrite) {
+            fail("no question came before the user's b.txt would be replaced");
+        } else {
+            if (overwrite->title.find("Error") != std::string::npos)
+                fail("the question whether to replace the user's file is titled \"" + overwrite->title + "\"");
+            if (!overwrite->noByDefault)
+                fail("the question whether to replace the user's file does not answer No by default");
+        }
+    }
+    const auto contents = [](const fs::path& path) {
+        return fs::exists(path) ? qrt::test::ReadFile(path.string()) : std::string("(none)");
+    };
+    if (contents(root / "mine" / "b.txt") != "the user's own b\n")
+        fail("Enter at the question replaced the user's b.txt");
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const char* name : {"a.txt", "c.txt"}) {
+        const fs::path path = root / "mine" / name;
+        if (!fs::exists(path)) {
+            fail(std::string(name) + " was not received");
+            continue;
+        }
+        if (fs::status(path).permissions() != fs::perms(0666 & ~mask))
+            fail(std::string(name) + " has mode " + std::to_string(static_cast<unsigned>(fs::status(path).permissions())) +
+                 ", not the one a new file of the user's gets");
+        if (SecondsOf(path) != SecondsOf(root / "host" / name))
+            fail(std::string(name) + " does not bear the sender's time");
+    }
+
+    // A receive cancelled while its second file arrives.
+    {
+        BoxReader boxes([](const std::string&) { return "Return"; });
+        const auto bigArriving = [](QWidget* progress) {
+            return PumpUntil(
+                [&] {
+                    for (QWidget* child : progress->findChildren<QWidget*>())
+                        if (child->isVisible() && child->property("text").toString().contains("big.bin"))
+                            return true;
+                    return false;
+                },
+                30000);
+        };
+        WindowScript script({{"Receiving File(s)", {"key", "Escape"}, [&](QWidget* progress) { bigArriving(progress); }},
+                             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "d.txt").string()}},
+                             {save, {"key", "Return"}}});
+        if (!SenderWaits(terminal, "sz d.txt big.bin"))
+            fail("sz did not start on the host");
+        if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
+            fail("Tools, ZModem, Receive File(s) was not found");
+        if (!script.AllDone(90000))
+            fail("the cancelled receive went only " + std::to_string(script.Done()) + " windows far");
+        PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+        const BoxReader::Seen* told = boxes.Find("big.bin");
+        if (!told)
+            fail("nobody said that big.bin was dropped");
+        else if (told->text.find("arrived whole") == std::string::npos)
+            fail("the box did not say that the whole files are kept: " + told->text);
+    }
+    if (contents(root / "mine" / "d.txt") != "host's d.txt\n")
+        fail("d.txt, which had arrived whole, was not kept when the receive was cancelled");
+    Shoot("hostile-zmodem-files");
+    fs::remove_all(root);
+    return fail.Result();
+}
+
+// A text file sent by C-Kermit from the host's shell (kermit -s) and taken with Kermit > Receive keeps
+// the host's Linux line ends: C-Kermit sends text with CR LF and says in its attributes that it is text.
+QRT_TEST_CHILD(HostileKermitTextFromCkermit) {
+    namespace fs = std::filesystem;
+    const fs::path root = qrt::test::TestHome() + "/kermit-text";
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "mine");
+    std::string notes;
+    for (int i = 0; i < 50; ++i)
+        notes += "line " + std::to_string(i) + " of the host's notes\n";
+    qrt::test::WriteFile((root / "host" / "notes.txt").string(), notes);
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; kermit -s notes.txt\n"});
+    const std::string save = "Select destination for the received file(s)";
+    {
+        WindowScript script({{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "notes.txt").string()}},
+                             {save, {"key", "Return"}}});
+        if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("RECEIVE") != std::string::npos; }, 15000))
+            fail("C-Kermit did not start to send on the host");
+        if (!ChooseNested(BarOf(terminal), "&Tools", "&Kermit", "&Receive File(s)"))
+            fail("Tools, Kermit, Receive File(s) was not found");
+        if (!script.AllDone(60000))
+            fail("the receive went only " + std::to_string(script.Done()) + " windows far");
+    }
+    PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+    Shoot("hostile-kermit-text");
+    const fs::path kept = root / "mine" / "notes.txt";
+    const std::string got = fs::exists(kept) ? qrt::test::ReadFile(kept.string()) : "(none)";
+    if (got != notes)
+        fail("the notes were not kept with the host's LF line ends: " + got.substr(0, 60));
+    fs::remove_all(root);
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- printing
+
+// File > Print on a machine without a printer says so, as Print Preview does, instead of a Print dialog
+// with an empty list whose OK does nothing.
+QRT_TEST_CHILD(PrintWithoutAPrinter) {
+    // No printer of any kind: no test printers, and a print server that is not there.
+    unsetenv("QRT_FILE_PRINTERS");
+    unsetenv("QRT_DEFAULT_PRINTER");
+    setenv("CUPS_SERVER", (qrt::test::TestHome() + "/no-cups-here.sock").c_str(), 1);
+    FloodHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    for (const bool byKeys : {false, true}) {
+        const std::string how = byKeys ? "by keys" : "by the mouse";
+        std::string told;
+        std::string otherWindow;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !qrt::test::ShownByWindowManager(modal))
+                return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                otherWindow = modal->windowTitle().toStdString();
+                Shoot("hostile-print-no-printer-window");
+                Xdo({"key", "Escape"});
+                return;
+            }
+            if (!told.empty())
+                return;
+            told = box->text().toStdString();
+            Shoot("hostile-print-no-printer");
+            Xdo({"key", "Return"});
+        });
+        watch.start();
+        if (byKeys) {
+            ClickIntoScreen(terminal);
+            Xdo({"key", "alt+f", "p"});
+        } else if (!qrt::test::ChooseFromMenu(BarOf(terminal), "&File", "&Print...")) {
+            fail(how + ": File, Print was not found");
+        }
+        PumpUntil([&] { return (!told.empty() || !otherWindow.empty()) && !QApplication::activeModalWidget(); },
+                  15000);
+        watch.stop();
+        if (!otherWindow.empty())
+            fail(how + ": File, Print opened \"" + otherWindow + "\" with no printer to choose");
+        if (told.find("No printer is installed") == std::string::npos)
+            fail(how + ": File, Print did not say that no printer is installed (\"" + told + "\")");
+    }
+    return fail.Result();
+}
+
 } // namespace
+
+TEST(TerminalHostileRealWindow, PrintWithoutAPrinterSaysSo) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/print-no-printer.zzt";
+    EXPECT_EQ(qrt::test::RunChild("PrintWithoutAPrinter", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHostileRealWindow, KermitReceiveOfTextFromCkermitKeepsLinuxLineEnds) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/kermit"))
+        GTEST_SKIP() << "inetutils telnetd, socat or C-Kermit is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/kermit-text.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileKermitTextFromCkermit", {desktop.Display(), session}, 150000), 0);
+}
+
+TEST(TerminalHostileRealWindow, ZmodemFilesMeetTheUsersFilesAsQuestionsAndACancelKeepsWholeFiles) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/sz"))
+        GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/zmodem-files.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileZmodemFilesMeetTheUsersFiles", {desktop.Display(), session}, 240000), 0);
+}
+
+TEST(TerminalHostileRealWindow, AHostsQuestionTakesNoAnswerFromKeysTypedBeforeItWasSeen) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/question-typed-ahead.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileQuestionIgnoresTypedAhead", {desktop.Display(), session}, 120000), 0);
+}
 
 TEST(TerminalHostileRealWindow, KeysTypedDuringAFloodOfRequestsReachTheHostAtOnce) {
     QRT_REAL_DESKTOP(desktop);

@@ -42,7 +42,6 @@
 #include "TerminalTestSupport.h"
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
-#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
@@ -151,8 +150,7 @@ public:
                 if (!m_seen)
                     m_seen = std::chrono::steady_clock::now();
                 // A message box takes keys once they have rested a moment since it came up.
-                if (qobject_cast<QMessageBox*>(window) &&
-                    (!qrt::test::ShownByWindowManager(window) || !qrt::ui::MessageBoxTakesInput(window)))
+                if (qobject_cast<QMessageBox*>(window) && !qrt::test::ShownByWindowManager(window))
                     return;
                 if (whenShown && !whenShown() &&
                     std::chrono::steady_clock::now() - *m_seen <
