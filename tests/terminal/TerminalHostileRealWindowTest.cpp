@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "../connections/TelnetPeer.h"
@@ -46,6 +47,7 @@
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/MRUList.h"
 
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
@@ -647,6 +649,97 @@ QRT_TEST_CHILD(HostileKermitTextFromCkermit) {
     return fail.Result();
 }
 
+// ---------------------------------------------------------------- names no host can have
+
+// Whether the window and its push buttons lie on the screen.
+std::string OffScreen(QWidget* window) {
+    const QRect screen = window->screen() ? window->screen()->availableGeometry() : QRect();
+    if (!screen.contains(window->frameGeometry()))
+        return "the window spans " + std::to_string(window->frameGeometry().width()) + " by " +
+               std::to_string(window->frameGeometry().height()) + " pixels, the screen " +
+               std::to_string(screen.width()) + " by " + std::to_string(screen.height());
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && !screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+            return "its button \"" + button->text().toStdString() + "\" is off the screen";
+    return "";
+}
+
+// A host name of ten thousand characters on the command line is refused with a message and never joins
+// the recent hosts; one that got there all the same (an older registry) makes no window wider than the
+// screen; and a host's request with an argument of thousands of characters asks in a box whose buttons
+// are on the screen.
+QRT_TEST_CHILD(HostileLongNamesFitTheScreen) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string longName(10000, 'h');
+    FloodHost host;
+    if (host.Port() == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), host.Port());
+    Failures fail;
+    std::optional<RunningTerminal> started;
+    std::vector<std::string> refusals;
+    {
+        qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "hostile-long-name");
+        started.emplace("\"" + args.at(1) + "\" -name=" + longName);
+        refusals = boxes.Texts();
+    }
+    RunningTerminal& terminal = *started;
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (refusals.empty() || refusals.front().find("not used") == std::string::npos)
+        fail("the host name of ten thousand characters was taken without a word");
+    for (const CString& entry : ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
+        if (entry.size() > 253)
+            fail("a host name of " + std::to_string(entry.size()) + " characters joined the recent hosts");
+    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
+        return 11;
+    QMenuBar* bar = BarOf(terminal);
+    if (!PumpUntil([&] { return qrt::test::ShownByWindowManager(bar->window()) && bar->isVisible(); }))
+        return 12;
+
+    // A name put among the recent hosts before names were checked.
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, longName.c_str(),
+                    kRemoteSystemMRULimit, FALSE);
+    std::string sheetProblem = "the Session Properties did not come";
+    {
+        WindowScript script({{"Session Properties",
+                              {"key", "Escape"},
+                              [&](QWidget* sheet) {
+                                  Shoot("hostile-long-name-connection-properties");
+                                  sheetProblem = OffScreen(sheet);
+                              }}});
+        if (!qrt::test::ChooseFromMenu(bar, "&Settings", "&Connection..."))
+            fail("Settings, Connection was not found");
+        script.AllDone(30000);
+    }
+    if (!sheetProblem.empty())
+        fail("Settings, Connection with a long recent host: " + sheetProblem);
+    PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+
+    // The host's question with an argument of thousands of characters.
+    std::string boxProblem = "the host's request raised no question";
+    {
+        QTimer look;
+        look.setInterval(50);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !qrt::test::ShownByWindowManager(box))
+                return;
+            look.stop();
+            Shoot("hostile-long-argument-question");
+            boxProblem = OffScreen(box);
+            Xdo({"key", "Escape"});
+        });
+        look.start();
+        host.SendNow("\x1B[0~p/usr/bin/touch /tmp/" + std::string(4000, 'a') + "\x1B\\");
+        PumpUntil([&] { return boxProblem.empty() && QApplication::activeModalWidget() == nullptr; }, 20000);
+    }
+    if (!boxProblem.empty())
+        fail("the question about a long argument: " + boxProblem);
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- printing
 
 // File > Print on a machine without a printer says so, as Print Preview does, instead of a Print dialog
@@ -704,6 +797,12 @@ QRT_TEST_CHILD(PrintWithoutAPrinter) {
 }
 
 } // namespace
+
+TEST(TerminalHostileRealWindow, HostNamesNoHostCanHaveAreRefusedAndNoWindowOutgrowsTheScreen) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/long-names.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileLongNamesFitTheScreen", {desktop.Display(), session}, 120000), 0);
+}
 
 TEST(TerminalHostileRealWindow, PrintWithoutAPrinterSaysSo) {
     QRT_REAL_DESKTOP(desktop);

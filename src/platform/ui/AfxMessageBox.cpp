@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -98,6 +101,44 @@ void MakeRoomForTitle(QMessageBox& box, const QString& title) {
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());
+}
+
+// A text too long for the box's usual label (a path or an argument of thousands of characters with no
+// blank to break at, or more lines than the screen holds) is shown in a read-only text field instead,
+// wrapped anywhere and scrolled, so that the box and its buttons stay on the screen and the whole text can
+// still be read; the label keeps the text for everything that asks the box for it.
+void FitLongText(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen();
+    if (!label || !grid || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int widest = room.width() / 2;
+    const QFontMetrics metrics(box.font());
+    int longestRun = 0;
+    for (const QString& run : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        longestRun = std::max(longestRun, metrics.horizontalAdvance(run));
+    const int height =
+        metrics.boundingRect(QRect(0, 0, widest, QWIDGETSIZE_MAX), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
+            .height();
+    if (longestRun <= widest && height <= room.height() / 2)
+        return;
+    const int index = grid->indexOf(label);
+    int row = 0, column = 0, rows = 1, columns = 1;
+    if (index < 0)
+        return;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    auto* field = new QPlainTextEdit(text, &box);
+    field->setReadOnly(true);
+    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    field->setFocusPolicy(Qt::NoFocus); // the keys stay with the buttons
+    field->setFrameShape(QFrame::NoFrame);
+    field->viewport()->setAutoFillBackground(false);
+    field->setMinimumSize(widest, std::min(height, room.height() / 2) + metrics.height());
+    field->setMaximumHeight(room.height() / 2);
+    label->hide();
+    grid->addWidget(field, row, column, rows, columns);
 }
 
 // How long the keyboard and the mouse must have been still while a box is up and active before the box
@@ -228,6 +269,7 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     box->setIcon(IconOf(type));
     box->setWindowModality(Qt::ApplicationModal);
     MakeRoomForTitle(*box, ToQt(caption));
+    FitLongText(*box, ToQt(text));
     std::vector<ButtonSpec> buttons = ButtonsOf(type);
     int defaultIndex = static_cast<int>((type & MB_DEFMASK) >> 8);
     if (defaultIndex >= static_cast<int>(buttons.size()))
