@@ -39,6 +39,7 @@
 #include "engine/CTeData.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ControlBars.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
 #include "support/QuietProcess.h"
@@ -342,37 +343,47 @@ private:
     std::atomic<unsigned> m_seen{0};
 };
 
-// The host asks to run a program while the user types words full of "y" and Return: the question comes
-// up in the middle of the typing and none of those keys may answer it, nor a lone "y" once the typing
-// has stopped. A deliberate Alt+N says No, and a deliberate Alt+Y, to the next such question, Yes.
+// The host asks to run programs. A question answered Yes on purpose (Alt+Y) runs the program. Then a
+// question comes up in the middle of the user's typing (words full of "y" and Return): none of those keys
+// may answer it, nor a lone "y" once the typing has stopped; Alt+N says No. After that No, the host's
+// further requests (a burst of them) raise no question at all and run nothing; the status bar says so.
 QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
     FloodHost host;
     std::optional<RunningTerminal> started;
     if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
         return problem;
     RunningTerminal& terminal = *started;
-    const std::string marker = qrt::test::TestHome() + "/host-program-ran";
-    std::filesystem::remove(marker);
-    const std::string request = "\x1B[0~p/usr/bin/touch " + marker + "\x1B\\";
-    const auto ran = [&] { return std::filesystem::exists(marker); };
+    const auto marker = [](const std::string& name) { return qrt::test::TestHome() + "/host-ran-" + name; };
+    const auto request = [&](const std::string& name) { return "\x1B[0~p/usr/bin/touch " + marker(name) + "\x1B\\"; };
+    const auto ran = [&](const std::string& name) { return std::filesystem::exists(marker(name)); };
     BoxWatch box;
     std::vector<std::string> problems;
     const DWORD programThread = ::GetCurrentThreadId();
     std::thread person([&] {
         const auto problem = [&](const std::string& what) { problems.push_back(what); };
+        // A question read and answered Yes on purpose.
+        host.SendNow(request("on-purpose"));
+        if (!WaitOffThread([&] { return box.TakesInput(); }, 10000))
+            problem("the first request raised no question that took keys");
+        XdoOffThread({"key", "alt+y"});
+        if (!WaitOffThread([&] { return ran("on-purpose"); }, 10000))
+            problem("Alt+Y did not run the program");
+        if (!WaitOffThread([&] { return !box.Shown(); }, 5000))
+            problem("the question stayed after Alt+Y");
+        // A question that comes while the user is typing.
+        const unsigned before = box.Seen();
         std::string words;
         for (int i = 0; i < 12; ++i)
             words += "yes key yay\n";
         host.Watch("yes key");
         const pid_t typist = qrt::test::Spawn({"/usr/bin/xdotool", "type", "--delay", "40", words});
-        // The question comes while the user is typing.
         if (!WaitOffThread([&] { return host.Arrived().has_value(); }, 10000))
             problem("the typing did not reach the host");
-        host.SendNow(request);
-        if (!WaitOffThread([&] { return box.Shown(); }, 10000))
+        host.SendNow(request("typed-ahead"));
+        if (!WaitOffThread([&] { return box.Seen() > before && box.Shown(); }, 10000))
             problem("the host's request raised no question");
         waitpid(typist, nullptr, 0);
-        if (ran())
+        if (ran("typed-ahead"))
             problem("keys typed before the question was seen answered it with Yes: the host's program ran");
         else if (!box.Shown())
             problem("keys typed before the question was seen answered it");
@@ -380,21 +391,22 @@ QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
         if (!WaitOffThread([&] { return box.TakesInput(); }, 5000))
             problem("the question never took keys");
         XdoOffThread({"key", "y"});
-        if (WaitOffThread([&] { return ran() || !box.Shown(); }, 1500))
-            problem(ran() ? "a lone \"y\" answered the question with Yes" : "a lone \"y\" answered the question");
+        if (WaitOffThread([&] { return ran("typed-ahead") || !box.Shown(); }, 1500))
+            problem(ran("typed-ahead") ? "a lone \"y\" answered the question with Yes"
+                                       : "a lone \"y\" answered the question");
         XdoOffThread({"key", "alt+n"});
         if (!WaitOffThread([&] { return !box.Shown(); }, 5000))
             problem("Alt+N did not answer the question");
-        if (ran())
+        if (ran("typed-ahead"))
             problem("the host's program ran though the answer was No");
-        // The next request, answered Yes on purpose, runs the program.
-        const unsigned before = box.Seen();
-        host.SendNow(request);
-        if (!WaitOffThread([&] { return box.Seen() > before && box.TakesInput(); }, 10000))
-            problem("the second request raised no question that took keys");
-        XdoOffThread({"key", "alt+y"});
-        if (!WaitOffThread(ran, 10000))
-            problem("Alt+Y did not run the program");
+        // After a No, a burst of further requests raises no question and runs nothing.
+        const unsigned declined = box.Seen();
+        std::string burst;
+        for (int i = 0; i < 20; ++i)
+            burst += request("burst");
+        host.SendNow(burst + "burst sent\r\n");
+        if (WaitOffThread([&] { return box.Seen() > declined || ran("burst"); }, 2000))
+            problem(ran("burst") ? "a request after the No ran its program" : "a request after the No asked again");
         ::PostThreadMessage(programThread, WM_QUIT, 0, 0);
     });
     terminal.App().Run();
@@ -403,7 +415,14 @@ QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
     Failures fail;
     for (const std::string& problem : problems)
         fail(problem);
-    std::filesystem::remove(marker);
+    PumpUntil([&] { return FindRow(terminal.TeData(), "burst sent") >= 0; }, 10000);
+    auto* frame = dynamic_cast<CFrameWnd*>(terminal.App().m_pMainWnd);
+    auto* bar = frame ? dynamic_cast<CStatusBar*>(frame->GetMessageBar()) : nullptr;
+    if (!bar || bar->GetPaneText(0).find("refused") == CString::npos)
+        fail("the status bar did not say that the host's further requests were refused: " +
+             (bar ? bar->GetPaneText(0) : CString("(no status bar)")));
+    for (const char* name : {"on-purpose", "typed-ahead", "burst"})
+        std::filesystem::remove(marker(name));
     return fail.Result();
 }
 
