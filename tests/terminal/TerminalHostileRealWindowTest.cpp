@@ -815,6 +815,45 @@ QRT_TEST_CHILD(PrintWithoutAPrinter) {
     return fail.Result();
 }
 
+// ZMODEM Receive chosen first, and then the sender's command typed at the host's shell while the receive
+// waits (the keys go to the host): the shell echoes what it is sent, and the receive must neither answer
+// that echo nor fill the command line with its own headers, so that the command runs and the file comes.
+QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
+    namespace fs = std::filesystem;
+    const fs::path root = qrt::test::TestHome() + "/zmodem-first";
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "mine");
+    qrt::test::WriteFile((root / "host" / "first.txt").string(), "sent after the receive began\n");
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+        return 13;
+    const std::string save = "Select destination for the received file(s)";
+    {
+        BoxReader boxes([](const std::string&) { return "Return"; }); // a failure's message, should one come
+        WindowScript script({{"Receiving File(s)", {"type", "--delay", "60", "sz first.txt"}},
+                             {"Receiving File(s)", {"key", "Return"}},
+                             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "first.txt").string()}},
+                             {save, {"key", "Return"}}});
+        if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
+            fail("Tools, ZModem, Receive File(s) was not found");
+        if (!script.AllDone(60000))
+            fail("the receive went only " + std::to_string(script.Done()) + " windows far");
+    }
+    PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+    Shoot("hostile-zmodem-receive-first");
+    const fs::path kept = root / "mine" / "first.txt";
+    if (!fs::exists(kept) || qrt::test::ReadFile(kept.string()) != "sent after the receive began\n")
+        fail("the file sent by the command typed while the receive waited did not arrive");
+    fs::remove_all(root);
+    return fail.Result();
+}
+
 } // namespace
 
 TEST(TerminalHostileRealWindow, HostNamesNoHostCanHaveAreRefusedAndNoWindowOutgrowsTheScreen) {
@@ -835,6 +874,14 @@ TEST(TerminalHostileRealWindow, KermitReceiveOfTextFromCkermitKeepsLinuxLineEnds
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/kermit-text.zzt";
     EXPECT_EQ(qrt::test::RunChild("HostileKermitTextFromCkermit", {desktop.Display(), session}, 150000), 0);
+}
+
+TEST(TerminalHostileRealWindow, ZmodemReceiveChosenBeforeTheSendersCommandGetsTheFile) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/sz"))
+        GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/zmodem-first.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileZmodemReceiveBeforeItsSender", {desktop.Display(), session}, 150000), 0);
 }
 
 TEST(TerminalHostileRealWindow, ZmodemFilesMeetTheUsersFilesAsQuestionsAndACancelKeepsWholeFiles) {

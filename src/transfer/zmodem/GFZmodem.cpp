@@ -506,16 +506,27 @@ TransferResult GFZmodem::Receive() {
     BYTE zero[4] = {};
     bool sendInit = true;
     bool finished = false;
+    // Until the sender says something, the line may be a shell's at which the user still types the
+    // sender's command, echoing it and our own ZRINIT: that is no error, and answering it would feed our
+    // headers into the command line. The sender starts with ZRQINIT, which is answered.
+    bool senderHeard = false;
     while (status == 0 && !finished) {
         if (sendInit && (status = SendHexHeader(ZRINIT, init)) != 0)
             break;
         sendInit = true;
-        int type = ReadHeader(true);
+        int type = senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type < 0) {
             if (Fatal(type))
                 status = type;
+            else if (!senderHeard)
+                sendInit = false;
             continue;
         }
+        if (type == ZRINIT) {
+            sendInit = false; // our own header, echoed
+            continue;
+        }
+        senderHeard = true;
         size_t length = 0;
         switch (type) {
         case ZRQINIT:
