@@ -311,7 +311,8 @@ void Walker::WaitForBoxes() {
     WaitFor(
         [] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (qobject_cast<QMessageBox*>(top) && top->isVisible() && !qrt::ui::MessageBoxTakesInput(top))
+                if (qobject_cast<QMessageBox*>(top) && top->isVisible() &&
+                    !qrt::ui::MessageBoxTakesInput(top))
                     return false;
             return true;
         },

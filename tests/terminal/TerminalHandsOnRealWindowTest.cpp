@@ -536,7 +536,9 @@ QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
     if (!t.TypingReachesHost("after-escape"))
         fail("after Escape in the editor, typed text did not reach the host");
     // Yes to closing the connection, No to saving the session; twice File > New.
-    BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "alt+y" : "alt+n"; });
+    BoxAnswers boxes([](const std::string& text) {
+        return text.find("connection") != std::string::npos ? "alt+y" : "alt+n";
+    });
     for (int round = 1; round <= 2; ++round) {
         if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&New\tCtrl+N"))
             fail("File had no New");
@@ -767,7 +769,9 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
     // Chosen again and not saved (No, and Yes to closing the connection), the recent session opens,
     // connects and takes the keys.
     {
-        BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "alt+y" : "alt+n"; });
+        BoxAnswers boxes([](const std::string& text) {
+            return text.find("connection") != std::string::npos ? "alt+y" : "alt+n";
+        });
         if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + other))
             fail("File had no recent entry for " + other);
         if (!PumpUntil([&] { return otherHost.Connected(); }, 15000))
@@ -1014,7 +1018,8 @@ QRT_TEST_CHILD(HandsOnFaceLiftedToolbarRuns) {
             fail(std::string("no ") + title + " button");
             continue;
         }
-        qrt::test::MessageBoxAnswerer consent(QRT_TEST_ARTEFACTS, std::string("hands-on-run-") + program, "alt+y");
+        qrt::test::MessageBoxAnswerer consent(QRT_TEST_ARTEFACTS, std::string("hands-on-run-") + program,
+                                              "alt+y");
         ClickAt(CentreOf(buttons[title]));
         if (!PumpUntil([&] { return std::filesystem::exists(programs + "/" + program + ".ran"); }, 10000))
             fail(std::string(title) + " did not start " + program);

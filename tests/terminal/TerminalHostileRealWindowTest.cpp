@@ -26,9 +26,9 @@
 #include <vector>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -189,9 +189,9 @@ private:
     std::thread m_reader;
     std::thread m_writer;
     std::mutex m_guard;
-    std::string m_watched;                     // guarded by m_guard
-    std::string m_tail;                        // guarded by m_guard
-    bool m_inSequence = false;                 // guarded by m_guard
+    std::string m_watched;                      // guarded by m_guard
+    std::string m_tail;                         // guarded by m_guard
+    bool m_inSequence = false;                  // guarded by m_guard
     std::optional<Clock::time_point> m_arrived; // guarded by m_guard
 };
 
@@ -213,8 +213,9 @@ bool ClickIntoScreen(RunningTerminal& terminal) {
 // On the child's display, the terminal started on a session file for the port given, connected once
 // `hostConnected` also holds, its window up and the keyboard its screen's; 0, or the child's exit code
 // for what failed.
-int StartConnected(const std::vector<std::string>& args, unsigned short port, std::optional<RunningTerminal>& terminal,
-                   const std::function<bool()>& hostConnected, const std::function<void(CZnltermDoc&)>& adjust = {}) {
+int StartConnected(const std::vector<std::string>& args, unsigned short port,
+                   std::optional<RunningTerminal>& terminal, const std::function<bool()>& hostConnected,
+                   const std::function<void(CZnltermDoc&)>& adjust = {}) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
     if (port == 0)
@@ -297,7 +298,8 @@ QRT_TEST_CHILD(HostileFloodKeepsTheKeys) {
             else if (*arrived > typed + limit)
                 problems.push_back(
                     "\"" + text + "\" typed during the flood reached the host " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*arrived - typed).count()) +
+                    std::to_string(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(*arrived - typed).count()) +
                     " ms after it was typed");
             else if (host.AllSent())
                 problems.push_back("the flood was over before the keys came: the test proves nothing");
@@ -354,7 +356,9 @@ QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
         return problem;
     RunningTerminal& terminal = *started;
     const auto marker = [](const std::string& name) { return qrt::test::TestHome() + "/host-ran-" + name; };
-    const auto request = [&](const std::string& name) { return "\x1B[0~p/usr/bin/touch " + marker(name) + "\x1B\\"; };
+    const auto request = [&](const std::string& name) {
+        return "\x1B[0~p/usr/bin/touch " + marker(name) + "\x1B\\";
+    };
     const auto ran = [&](const std::string& name) { return std::filesystem::exists(marker(name)); };
     BoxWatch box;
     std::vector<std::string> problems;
@@ -406,7 +410,8 @@ QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
             burst += request("burst");
         host.SendNow(burst + "burst sent\r\n");
         if (WaitOffThread([&] { return box.Seen() > declined || ran("burst"); }, 2000))
-            problem(ran("burst") ? "a request after the No ran its program" : "a request after the No asked again");
+            problem(ran("burst") ? "a request after the No ran its program"
+                                 : "a request after the No asked again");
         ::PostThreadMessage(programThread, WM_QUIT, 0, 0);
     });
     terminal.App().Run();
@@ -429,7 +434,8 @@ QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
 // ---------------------------------------------------------------- files from the host
 
 // Clicks the title, the submenu's entry and then the item in the submenu; whether all were found.
-bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& submenu, const std::string& item) {
+bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& submenu,
+                  const std::string& item) {
     for (QAction* heading : bar->actions()) {
         if (heading->text().toStdString() != title)
             continue;
@@ -445,7 +451,8 @@ bool ChooseNested(QMenuBar* bar, const std::string& title, const std::string& su
                 break;
             for (QAction* choice : entry->menu()->actions())
                 if (choice->text().toStdString() == item)
-                    return ClickAt(entry->menu()->mapToGlobal(entry->menu()->actionGeometry(choice).center()));
+                    return ClickAt(
+                        entry->menu()->mapToGlobal(entry->menu()->actionGeometry(choice).center()));
         }
         Xdo({"key", "Escape", "Escape"});
         return false;
@@ -475,7 +482,8 @@ public:
                 return;
             m_last = box;
             m_seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
-                              box->defaultButton() && static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No)});
+                              box->defaultButton() && static_cast<QAbstractButton*>(box->defaultButton()) ==
+                                                          box->button(QMessageBox::No)});
             Shoot("hostile-box-" + std::to_string(m_seen.size()));
             m_answering = qrt::test::Spawn({"/usr/bin/xdotool", "key", m_keyFor(m_seen.back().text)});
         });
@@ -483,7 +491,8 @@ public:
     }
     ~BoxReader() {
         m_timer.stop();
-        if (m_answering > 0 && !PumpUntil([&] { return waitpid(m_answering, nullptr, WNOHANG) == m_answering; }, 10000)) {
+        if (m_answering > 0 &&
+            !PumpUntil([&] { return waitpid(m_answering, nullptr, WNOHANG) == m_answering; }, 10000)) {
             kill(m_answering, SIGTERM);
             waitpid(m_answering, nullptr, 0);
         }
@@ -515,7 +524,8 @@ bool SenderWaits(RunningTerminal& terminal, const std::string& command) {
 
 std::time_t SecondsOf(const std::filesystem::path& path) {
     const auto when = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path));
-    return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(when));
+    return std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(when));
 }
 
 // A shell host sends files with sz. The first goes where the user chooses, the others into the same
@@ -554,21 +564,24 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
         BoxReader boxes([](const std::string& text) {
             return text.find("More than one file") != std::string::npos ? "alt+y" : "Return";
         });
-        WindowScript script({{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "a.txt").string()}},
-                             {save, {"key", "Return"}}});
+        WindowScript script(
+            {{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "a.txt").string()}},
+             {save, {"key", "Return"}}});
         if (!SenderWaits(terminal, "sz a.txt b.txt c.txt"))
             fail("sz did not start on the host");
         if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
             fail("Tools, ZModem, Receive File(s) was not found");
         if (!script.AllDone(60000))
             fail("the receive went only " + std::to_string(script.Done()) + " windows far");
-        PumpUntil([&] { return boxes.Find("Overwrite") && QApplication::activeModalWidget() == nullptr; }, 20000);
+        PumpUntil([&] { return boxes.Find("Overwrite") && QApplication::activeModalWidget() == nullptr; },
+                  20000);
         const BoxReader::Seen* overwrite = boxes.Find("Overwrite");
         if (!overwrite) {
             fail("no question came before the user's b.txt would be replaced");
         } else {
             if (overwrite->title.find("Error") != std::string::npos)
-                fail("the question whether to replace the user's file is titled \"" + overwrite->title + "\"");
+                fail("the question whether to replace the user's file is titled \"" + overwrite->title +
+                     "\"");
             if (!overwrite->noByDefault)
                 fail("the question whether to replace the user's file does not answer No by default");
         }
@@ -587,7 +600,8 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
             continue;
         }
         if (fs::status(path).permissions() != fs::perms(0666 & ~mask))
-            fail(std::string(name) + " has mode " + std::to_string(static_cast<unsigned>(fs::status(path).permissions())) +
+            fail(std::string(name) + " has mode " +
+                 std::to_string(static_cast<unsigned>(fs::status(path).permissions())) +
                  ", not the one a new file of the user's gets");
         if (SecondsOf(path) != SecondsOf(root / "host" / name))
             fail(std::string(name) + " does not bear the sender's time");
@@ -606,9 +620,10 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
                 },
                 30000);
         };
-        WindowScript script({{"Receiving File(s)", {"key", "Escape"}, [&](QWidget* progress) { bigArriving(progress); }},
-                             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "d.txt").string()}},
-                             {save, {"key", "Return"}}});
+        WindowScript script(
+            {{"Receiving File(s)", {"key", "Escape"}, [&](QWidget* progress) { bigArriving(progress); }},
+             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "d.txt").string()}},
+             {save, {"key", "Return"}}});
         if (!SenderWaits(terminal, "sz d.txt big.bin"))
             fail("sz did not start on the host");
         if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
@@ -649,9 +664,11 @@ QRT_TEST_CHILD(HostileKermitTextFromCkermit) {
     Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; kermit -s notes.txt\n"});
     const std::string save = "Select destination for the received file(s)";
     {
-        WindowScript script({{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "notes.txt").string()}},
-                             {save, {"key", "Return"}}});
-        if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("RECEIVE") != std::string::npos; }, 15000))
+        WindowScript script(
+            {{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "notes.txt").string()}},
+             {save, {"key", "Return"}}});
+        if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("RECEIVE") != std::string::npos; },
+                       15000))
             fail("C-Kermit did not start to send on the host");
         if (!ChooseNested(BarOf(terminal), "&Tools", "&Kermit", "&Receive File(s)"))
             fail("Tools, Kermit, Receive File(s) was not found");
@@ -708,7 +725,8 @@ QRT_TEST_CHILD(HostileLongNamesFitTheScreen) {
         return 10;
     if (refusals.empty() || refusals.front().find("not used") == std::string::npos)
         fail("the host name of ten thousand characters was taken without a word");
-    for (const CString& entry : ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
+    for (const CString& entry :
+         ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
         if (entry.size() > 253)
             fail("a host name of " + std::to_string(entry.size()) + " characters joined the recent hosts");
     if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
@@ -722,9 +740,7 @@ QRT_TEST_CHILD(HostileLongNamesFitTheScreen) {
                     kRemoteSystemMRULimit, FALSE);
     std::string sheetProblem = "the Session Properties did not come";
     {
-        WindowScript script({{"Session Properties",
-                              {"key", "Escape"},
-                              [&](QWidget* sheet) {
+        WindowScript script({{"Session Properties", {"key", "Escape"}, [&](QWidget* sheet) {
                                   Shoot("hostile-long-name-connection-properties");
                                   sheetProblem = OffScreen(sheet);
                               }}});
@@ -804,8 +820,9 @@ QRT_TEST_CHILD(PrintWithoutAPrinter) {
         } else if (!qrt::test::ChooseFromMenu(BarOf(terminal), "&File", "&Print...")) {
             fail(how + ": File, Print was not found");
         }
-        PumpUntil([&] { return (!told.empty() || !otherWindow.empty()) && !QApplication::activeModalWidget(); },
-                  15000);
+        PumpUntil(
+            [&] { return (!told.empty() || !otherWindow.empty()) && !QApplication::activeModalWidget(); },
+            15000);
         watch.stop();
         if (!otherWindow.empty())
             fail(how + ": File, Print opened \"" + otherWindow + "\" with no printer to choose");
@@ -836,10 +853,11 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     const std::string save = "Select destination for the received file(s)";
     {
         BoxReader boxes([](const std::string&) { return "Return"; }); // a failure's message, should one come
-        WindowScript script({{"Receiving File(s)", {"type", "--delay", "60", "sz first.txt"}},
-                             {"Receiving File(s)", {"key", "Return"}},
-                             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "first.txt").string()}},
-                             {save, {"key", "Return"}}});
+        WindowScript script(
+            {{"Receiving File(s)", {"type", "--delay", "60", "sz first.txt"}},
+             {"Receiving File(s)", {"key", "Return"}},
+             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "first.txt").string()}},
+             {save, {"key", "Return"}}});
         if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
             fail("Tools, ZModem, Receive File(s) was not found");
         if (!script.AllDone(60000))
@@ -881,7 +899,8 @@ TEST(TerminalHostileRealWindow, ZmodemReceiveChosenBeforeTheSendersCommandGetsTh
         GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/zmodem-first.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HostileZmodemReceiveBeforeItsSender", {desktop.Display(), session}, 150000), 0);
+    EXPECT_EQ(
+        qrt::test::RunChild("HostileZmodemReceiveBeforeItsSender", {desktop.Display(), session}, 150000), 0);
 }
 
 TEST(TerminalHostileRealWindow, ZmodemFilesMeetTheUsersFilesAsQuestionsAndACancelKeepsWholeFiles) {
@@ -889,13 +908,15 @@ TEST(TerminalHostileRealWindow, ZmodemFilesMeetTheUsersFilesAsQuestionsAndACance
         GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/zmodem-files.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HostileZmodemFilesMeetTheUsersFiles", {desktop.Display(), session}, 240000), 0);
+    EXPECT_EQ(
+        qrt::test::RunChild("HostileZmodemFilesMeetTheUsersFiles", {desktop.Display(), session}, 240000), 0);
 }
 
 TEST(TerminalHostileRealWindow, AHostsQuestionTakesNoAnswerFromKeysTypedBeforeItWasSeen) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/question-typed-ahead.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HostileQuestionIgnoresTypedAhead", {desktop.Display(), session}, 120000), 0);
+    EXPECT_EQ(qrt::test::RunChild("HostileQuestionIgnoresTypedAhead", {desktop.Display(), session}, 120000),
+              0);
 }
 
 TEST(TerminalHostileRealWindow, KeysTypedDuringAFloodOfRequestsReachTheHostAtOnce) {

@@ -48,7 +48,8 @@ CTypedTextQueue::Result CTypedTextQueue::Add(const CString& bytes, BOOL translat
     while (m_waiting + bytes.size() > kCapacity) {
         // The pieces before this text go out meanwhile; the window draws and takes keys.
         KeepWindowsLive(CZnltermDoc::kSendPieceGapMs);
-        if (alive.expired() || !m_document.GetTeData() || m_document.GetTeData()->GetConnection() != connection)
+        if (alive.expired() || !m_document.GetTeData() ||
+            m_document.GetTeData()->GetConnection() != connection)
             return Result::NotSent;
     }
     if (bytes.empty())
@@ -79,7 +80,7 @@ void CTypedTextQueue::SendPiece() {
         const std::size_t end = CZnltermDoc::SendPieceEnd(text.bytes, text.sent, FALSE);
         const std::size_t length = end - text.sent;
         const bool sent = m_document.SendToHost(text.bytes.data() + text.sent, static_cast<UINT>(length),
-                                                 CZnltermDoc::kLearnPlain, text.translate, FALSE) != 0;
+                                                CZnltermDoc::kLearnPlain, text.translate, FALSE) != 0;
         // The document may have closed the connection while it wrote (a refused write).
         text.sent = end;
         m_waiting -= length;

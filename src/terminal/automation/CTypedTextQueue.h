@@ -26,9 +26,9 @@ public:
     static constexpr std::size_t kCapacity = 64 * 1024;
 
     enum class Result {
-        Queued,   // waiting or sent
-        TooLong,  // longer than the queue holds: nothing sent
-        NotSent,  // no connection, or it ended (or the session went) while waiting for room
+        Queued,  // waiting or sent
+        TooLong, // longer than the queue holds: nothing sent
+        NotSent, // no connection, or it ended (or the session went) while waiting for room
     };
 
     // `alive` expires with the session: a wait for room looks at it before it touches anything again.

@@ -227,7 +227,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
         std::error_code missing;
         const bool existing = std::filesystem::symlink_status(destination, missing).type() !=
                               std::filesystem::file_type::not_found;
-        if (rules && copyAll == IDYES && (existing || (rules->m_byReceiveFlags & CTheosFileTransfer::ConvertLineEnds))) {
+        if (rules && copyAll == IDYES &&
+            (existing || (rules->m_byReceiveFlags & CTheosFileTransfer::ConvertLineEnds))) {
             // No one chose this place: an existing file there is met as the rules say (asked about,
             // kept, refused or replaced).
             if (rules->CopyFileUsingReceiveFlags(temporary.c_str(), destination.c_str()) == 0) {
@@ -238,8 +239,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
         } else {
             // The save dialog asked before it took an existing name; a file new in the folder is made as
             // the first one was (a name taken meanwhile is kept, the data going beside it).
-            const qrt::transfer::PlacedFile placed =
-                qrt::transfer::PlaceReceivedFile(temporary, destination, copyAll != IDYES || (overwrite && !rules));
+            const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
+                temporary, destination, copyAll != IDYES || (overwrite && !rules));
             if (placed.path.empty()) {
                 AfxMessageBox(CopyFailedText(destination, placed.error.message(), temporary),
                               MB_OK | MB_ICONEXCLAMATION);

@@ -803,9 +803,9 @@ int GFZmodem::SendFile(const CString& path, bool& skipped) {
     std::memcpy(info, announced.data(), announced.size());
     size_t infoLength = announced.size();
     info[infoLength++] = 0;
-    infoLength += static_cast<size_t>(std::snprintf(reinterpret_cast<char*>(info + infoLength), 60,
-                                                    "%llu %llo %o", static_cast<unsigned long long>(length),
-                                                    static_cast<unsigned long long>(when), AnnouncedMode(path)));
+    infoLength += static_cast<size_t>(std::snprintf(
+        reinterpret_cast<char*>(info + infoLength), 60, "%llu %llo %o",
+        static_cast<unsigned long long>(length), static_cast<unsigned long long>(when), AnnouncedMode(path)));
 
     m_events.OnFileName(leaf);
     m_events.OnProgress(0, length);

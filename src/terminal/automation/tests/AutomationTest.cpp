@@ -355,7 +355,8 @@ TEST_F(AutomationTest, TextsToTypeWaitInABoundedQueueAndTheCallAnswersAtOnce) {
     EXPECT_EQ(m_comms.Written().size() - before, 40u) << "the call waited for its text to go out";
     ASSERT_EQ(Call(m_dispatch, "szWriteBuffer", DISPATCH_PROPERTYPUT, {CComVariant(second.c_str())}), S_OK);
     ASSERT_TRUE(True(m_dispatch, "SendData"));
-    for (int step = 0; step < 40 && m_comms.Written().size() - before < first.size() + second.size(); ++step) {
+    for (int step = 0; step < 40 && m_comms.Written().size() - before < first.size() + second.size();
+         ++step) {
         m_clock.Advance(CZnltermDoc::kSendPieceGapMs);
         qrt::ui::ProcessPendingEvents();
     }

@@ -387,7 +387,6 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
     fs::remove_all(root);
 }
 
-
 // Every received file is made by one rule, whichever way it reached its place: a new file gets the
 // permissions a new file of the user's gets and the time the sender gave it; a file replaced keeps its
 // own permissions and also takes the sender's time. The received copies themselves are private (0600).
@@ -419,8 +418,8 @@ TEST(ViewTransfers, ReceivedFilesTakeTheUsersNewFileModeAndTheSendersTime) {
         qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
     qrt::ui::ExpectMessageBox(IDYES); // the rest into that folder
-    view->PlaceReceivedFiles({"a.txt", received("a.tmp"), "b.txt", received("b.tmp"), "c.txt", received("c.tmp")},
-                             &rules);
+    view->PlaceReceivedFiles(
+        {"a.txt", received("a.tmp"), "b.txt", received("b.tmp"), "c.txt", received("c.tmp")}, &rules);
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;
@@ -438,7 +437,9 @@ TEST(ViewTransfers, ReceivedFilesTakeTheUsersNewFileModeAndTheSendersTime) {
         const fs::path path = root / "folder" / file.name;
         EXPECT_EQ(ReadAll(path), std::string(file.name, 1) + ".tmp") << file.how;
         EXPECT_EQ(fs::status(path).permissions(), file.mode) << file.how;
-        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(path) - sendersTime).count(), 0)
+        EXPECT_EQ(
+            std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(path) - sendersTime).count(),
+            0)
             << file.how;
     }
 
@@ -463,12 +464,15 @@ TEST(ViewTransfers, AReceivedFileWithANameTooLongForAFileIsOfferedShortened) {
     CFrameWnd* frame = nullptr;
     CZnltermView* view = nullptr;
     ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
-                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "kept.txt").string()}); });
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "kept.txt").string()}); });
     qrt::ui::ExpectMessageBox(IDNO); // a dialog for each file
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
-                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "next.txt").string()}); });
-    view->PlaceReceivedFiles({longName, (root / "long.tmp").string(), "next.txt", (root / "next.tmp").string()});
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "next.txt").string()}); });
+    view->PlaceReceivedFiles(
+        {longName, (root / "long.tmp").string(), "next.txt", (root / "next.tmp").string()});
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;

@@ -188,7 +188,6 @@ TEST_F(KermitPeer, GetFromCkermitServerAndFinish) {
     }
 }
 
-
 // C-Kermit sends a text file in Kermit's canonical form, with CR LF, whatever mode it was asked for; its
 // attributes say so, and the file is kept with Linux line ends, as the host has it, by a plain receive
 // (kermit -s) and by a Get in either mode.
@@ -202,8 +201,8 @@ TEST_F(KermitPeer, TextFromCkermitKeepsTheHostsLineEnds) {
         bool get;
         bool binary;
     };
-    for (const Case& c : {Case{"kermit -s, then Receive", false, false}, Case{"Get in text mode", true, false},
-                          Case{"Get in binary mode", true, true}}) {
+    for (const Case& c : {Case{"kermit -s, then Receive", false, false},
+                          Case{"Get in text mode", true, false}, Case{"Get in binary mode", true, true}}) {
         SCOPED_TRACE(c.how);
         PeerProcess peer;
         ASSERT_TRUE(peer.Start(c.get ? std::vector<std::string>{"kermit", "-Y", "-B", "-C", "server, exit"}

@@ -175,7 +175,6 @@ TEST_F(ZmodemPeer, CancelMidTransferFailsAndStopsThePeer) {
     }
 }
 
-
 // rz gives a file the permissions its sender announces (a private 0600 without them): a file sent from
 // here arrives with the permissions it has here.
 TEST_F(ZmodemPeer, FilesSentToRzKeepTheirPermissions) {
