@@ -629,6 +629,11 @@ void LayOutDialogItems(QWidget* dialog, const DialogTemplate& t, const std::vect
     Builder(dialog, t, controls, page).Build();
 }
 
+int ComboBoxWidthLimit(const QWidget* combo) {
+    const QScreen* screen = combo ? combo->screen() : nullptr;
+    return screen ? screen->availableGeometry().width() * 2 / 3 : QWIDGETSIZE_MAX;
+}
+
 void FitDialogLayout(QWidget* dialog, bool initial) {
     LayoutState* state = StateOf(dialog);
     QLayout* layout = dialog->layout();
@@ -676,12 +681,12 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
         int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
         tree->setMinimumWidth(width);
     }
-    // A combo box never cuts its longest item off, up to the widest a list grows: an item longer than
+    // A combo box never cuts its longest item off while the screen has room for it: an item longer than
     // that (a stored name of thousands of characters) shows whole in the box's open list.
     for (const auto& combo : state->combos) {
         if (!combo)
             continue;
-        const int widest = Px(*state, kListWidth);
+        const int widest = std::max(ComboBoxWidthLimit(combo), Px(*state, kFieldWidth));
         if (combo->sizeHint().width() > widest) {
             // Nor does the box ask for the room of such an item, which would widen its window.
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
