@@ -2,7 +2,9 @@
 // the program's window on it, only real X pointer and key events. The host floods the session with
 // requests while the user types, asks to run programs while the user types, and sends names and
 // amounts no person would; the user's keys must reach the host at once, and nothing the host causes
-// may be answered by keys typed before the user saw the question.
+// may be answered by keys typed before the user saw the question. Files the host sends (ZMODEM from sz,
+// Kermit from C-Kermit, on a real shell) meet the user's own files only by the user's word, and Print
+// on a machine without a printer says so.
 #include <gtest/gtest.h>
 
 #include <poll.h>
