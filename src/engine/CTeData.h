@@ -309,7 +309,8 @@ public:
     void ProcessMouseMessagingPacket(const CString& text);
     // The host's request to open a file, program or URL: runs nothing before the user agreed in a message
     // box naming exactly what will run, except URLs of the schemes in m_strHostURLSchemes. Programs get
-    // their parameters as an argument vector, never through a shell.
+    // their parameters as an argument vector, never through a shell. Once the user has said No, the
+    // host's later requests on that connection are refused without a box (told on the status bar).
     void OpenHostRequest(const CString& text);
 
     // ---- Stored form ----
@@ -440,6 +441,9 @@ public:
     // asking (";"-separated, e.g. "https;mailto"), and whether the host may learn the PC's address.
     CString m_strHostURLSchemes;
     int m_bHostMayAskAddress = 0;
+    // Set when the user said No to a request of the host's on the connection named (not stored).
+    BOOL m_bHostRequestDeclined = FALSE;
+    unsigned long m_dwDeclinedConnection = 0;
 
 private:
     void CommonConstruct();

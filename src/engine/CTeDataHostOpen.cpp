@@ -123,6 +123,12 @@ void CTeData::OpenHostRequest(const CString& text) {
 
     const bool allowedUrl = !scheme.empty() && SchemeListed(scheme, m_strHostURLSchemes);
     if (!allowedUrl) {
+        // After a No, no more questions on that connection: a host must not bury the user under them
+        // until one is answered Yes by habit.
+        if (m_bHostRequestDeclined && m_dwDeclinedConnection == GetConnection()) {
+            ReportHostNotice(LoadEngineString(IDS_TE_HOST_OPEN_REFUSED));
+            return;
+        }
         CString command;
         for (const CString& argument : argv.empty() ? CStringArray{kDesktopOpener, document} : argv)
             command += (command.empty() ? "" : " ") + Shown(argument);
@@ -130,8 +136,11 @@ void CTeData::OpenHostRequest(const CString& text) {
         const auto at = prompt.find("%s");
         if (at != CString::npos)
             prompt.replace(at, 2, command);
-        if (ShowEngineMessage(prompt, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        if (ShowEngineMessage(prompt, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+            m_bHostRequestDeclined = TRUE;
+            m_dwDeclinedConnection = GetConnection();
             return;
+        }
     }
     const int result = argv.empty() ? OpenWithDefaultApplication(document) : LaunchProgram(argv);
     if (result <= 32)

@@ -108,7 +108,9 @@ int CTheosFileTransfer::CopyFileUsingReceiveFlags(LPCSTR source, LPCSTR destinat
         const std::size_t at = question.find("%s");
         if (at != CString::npos)
             question.replace(at, 2, destination);
-        if (MessageBox(nullptr, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        // A question with the program's caption; No unless the user chooses otherwise, since the file is
+        // the user's and Yes replaces it.
+        if (ShowEngineMessage(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
             return replace();
         return 1;
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::array<ResourceString, 26> kStrings{{
+const std::array<ResourceString, 27> kStrings{{
     {IDS_TE_REMOTE_COMMAND_FAILED, "Remote Command Server: Cannot execute local command."},
     {IDS_TE_PRINT_JOB, "Quorbis 2007 TE Print Job"},
     {IDS_TE_NO_DEFAULT_PRINTER,
@@ -24,6 +24,8 @@ const std::array<ResourceString, 26> kStrings{{
     {IDS_TE_ZMODEM_RECEIVE, "rz"},
     {IDS_TE_OVERWRITE_FILE, "Overwrite file %s"},
     {IDS_TE_HOST_OPEN_CONSENT, "The host asks to run this on your computer:\n\n%s\n\nDo you want to run it?"},
+    {IDS_TE_HOST_OPEN_REFUSED,
+     "The host asked again to run something on your computer: refused, as you declined its earlier request."},
     {IDS_TE_ACTION_NONE, "No action"},
     {IDS_TE_ACTION_ACTIVE_RULE, "Action Active Rule"},
     {IDS_TE_ACTION_MARKUP, "Single Word/Line Markup"},

@@ -17,6 +17,23 @@
 
 namespace qrt::transfer {
 
+// The longest file name the file systems take, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
+// A name no longer than a file system takes: a longer one loses the end of its stem, whole UTF-8
+// characters at a time, and keeps its extension (up to 16 bytes of it), so that it can still be saved.
+inline CString FitNameLength(const CString& name) {
+    if (name.size() <= kMaxNameBytes)
+        return name;
+    const size_t dot = name.rfind('.');
+    const CString extension =
+        dot != CString::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : CString();
+    size_t keep = kMaxNameBytes - extension.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep; // name[keep] would begin the cut: it must not be the middle of a character
+    return name.substr(0, keep) + extension;
+}
+
 // The last component of a name announced by a peer, with either separator; never empty, ".", ".."
 // or containing a NUL or a separator. Control characters (C0, DEL and, in UTF-8, C1) become "_": a
 // name is shown, listed and typed as it is stored, and a host must not put escape sequences or line
@@ -53,7 +70,7 @@ inline CString SafeBaseName(const CString& announced) {
     }
     if (safe.empty() || safe == "." || safe == "..")
         return "unnamed";
-    return safe;
+    return FitNameLength(safe);
 }
 
 // The folder received files go into: the chosen one, else the private temporary folder; "" when there
@@ -154,17 +171,24 @@ inline bool CopyToNewFile(const CString& from, const CString& path, std::error_c
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
+        return false;
     }
-    return ok;
+    // The copy bears the received file's time: the time the sender gave it, else its arrival.
+    std::error_code timeError;
+    const auto when = std::filesystem::last_write_time(from, timeError);
+    if (!timeError)
+        std::filesystem::last_write_time(path, when, timeError);
+    return true;
 }
 
 } // namespace detail
 
-// Copies a received file (its temporary copy) to the destination the user chose. An existing file there
-// is replaced only when `replace` says so, and then whole or not at all: the data are written beside it
-// and renamed over it, with its mode kept (through a link, the linked file is replaced). Otherwise, and
-// whenever the destination's name is taken meanwhile, the data take the first free numbered name beside
-// it. The received file itself is never changed.
+// Copies a received file (its temporary copy) to the destination the user chose. The copy gets the
+// permissions a new file of the user's gets and the received file's modification time. An existing file
+// there is replaced only when `replace` says so, and then whole or not at all: the data are written
+// beside it and renamed over it, with its mode kept (through a link, the linked file is replaced).
+// Otherwise, and whenever the destination's name is taken meanwhile, the data take the first free
+// numbered name beside it. The received file itself is never changed.
 inline PlacedFile PlaceReceivedFile(const CString& received, const CString& destination, bool replace) {
     namespace fs = std::filesystem;
     PlacedFile placed;

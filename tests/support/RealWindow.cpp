@@ -20,11 +20,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 #include "platform/MessageQueue.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/WindowSystem.h"
@@ -156,7 +158,8 @@ bool ShownByWindowManager(QWidget* window) {
     // The manager's own record of the window it made active.
     const std::string active = FirstLine("/usr/bin/xdotool getactivewindow");
     if (std::strtoull(active.c_str(), nullptr, 10) == window->winId())
-        return true;
+        // A message box takes keys and clicks only once they have rested a moment since it came up.
+        return !qobject_cast<QMessageBox*>(window) || qrt::ui::MessageBoxTakesInput(window);
     ActivatePassedOver(window);
     return false;
 }
@@ -333,14 +336,15 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::string folder, std::string prefix, s
     : m_watch(std::make_unique<Watch>()) {
     m_watch->timer.setInterval(50);
     QObject::connect(&m_watch->timer, &QTimer::timeout, [this, folder, prefix, key] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || !m_watch->seen.insert(box).second)
             return;
         m_texts.push_back(box->text().toStdString());
-        PumpEvents([] { return false; }, 300); // the box's first frames
+        PumpEvents([&] { return !box || ShownByWindowManager(box); });
+        if (!box)
+            return;
         Shoot(folder, prefix + "-box-" + std::to_string(m_texts.size()));
-        m_watch->answers.push_back(Spawn(
-            {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(box->winId()), "key", key}));
+        m_watch->answers.push_back(Spawn({"/usr/bin/xdotool", "key", key}));
     });
     m_watch->timer.start();
 }

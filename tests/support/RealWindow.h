@@ -34,8 +34,9 @@ bool Xdo(const std::vector<std::string>& args);
 bool KeysForText(const std::string& text);
 
 // Whether the window is on screen as the window system has it: mapped, framed by the window manager and
-// made its active window. The toolkit may call a window active before that (a program that activates
-// its window is granted it at once), and a click or key sent meanwhile reaches nothing.
+// made its active window, and, for a message box, taking input (a box drops keys and clicks until they
+// have rested a moment since it came up). The toolkit may call a window active before that (a program
+// that activates its window is granted it at once), and a click or key sent meanwhile reaches nothing.
 bool ShownByWindowManager(QWidget* window);
 // Whether the window manager has framed the top-level window where this process thinks it stands.
 bool FramedByWindowManager(QWidget* window);

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/WindowSystem.h"
@@ -333,7 +334,22 @@ std::vector<SeenWindow> Walker::Opened() {
     });
 }
 
+void Walker::WaitForBoxes() {
+    // A box takes clicks and keys (and shows its buttons enabled) once input has rested a moment since
+    // it came up.
+    WaitFor(
+        [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(top) && top->isVisible() &&
+                    !qrt::ui::MessageBoxTakesInput(top))
+                    return false;
+            return true;
+        },
+        5000);
+}
+
 bool Walker::Press(const std::string& text) {
+    WaitForBoxes();
     const std::vector<SeenWindow> open = Opened();
     for (auto window = open.rbegin(); window != open.rend(); ++window)
         for (const SeenWindow::Button& button : window->buttons)
@@ -383,7 +399,11 @@ bool Walker::CloseMenus() {
     return OnUi([] { return QApplication::activePopupWidget() == nullptr; });
 }
 
-bool Walker::CloseWindow(const SeenWindow& window) {
+bool Walker::CloseWindow(const SeenWindow& seen) {
+    if (seen.kind == "message box")
+        WaitForBoxes();
+    const std::optional<SeenWindow> now = seen.kind == "message box" ? Look(seen.id) : std::nullopt;
+    const SeenWindow& window = now ? *now : seen;
     const auto gone = [&](unsigned ms) {
         return WaitFor(
             [&] {

@@ -203,7 +203,9 @@ public:
 private:
     [[noreturn]] void Hung();
     bool Xdo(const std::vector<std::string>& args);
-    bool CloseWindow(const SeenWindow& window);
+    bool CloseWindow(const SeenWindow& seen);
+    // Waits (bounded) until every message box of the program takes input.
+    void WaitForBoxes();
     void CheckTabs(const SeenWindow& sheet);
     // Visible top-level windows of other programs that came after the walk began (not those put into
     // the program's own windows): X window and title.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/IpcFields.h"
 #include "platform/IpcSocket.h"
+#include "platform/MessageQueue.h"
 #include "platform/RegisteredNames.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
@@ -404,6 +406,16 @@ TEST_F(AutomationEndToEnd, ALongSendKeepsTheWindowLive) {
     BSTR keys = SysAllocString(Utf8ToUtf16(text).c_str());
     EXPECT_EQ(session->SendKeys(keys), S_OK);
     SysFreeString(keys);
+    // The call answers once the text waits to be typed; the program's loop (the toolkit's events and the
+    // queue's, as here) sends it while the key is taken.
+    const auto deadline = qrt::test::Deadline(20000);
+    while (ScreenText(m_document->GetTeData()).find("read-5") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        qrt::ui::ProcessPendingEvents();
+        pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+        if (poll(&wake, 1, 5) > 0)
+            qrt::AcknowledgeMessageQueueWake();
+    }
     ASSERT_TRUE(PageShows("read-5")) << ScreenText(m_document->GetTeData());
     const std::string received = qrt::test::ReadFile(file);
     EXPECT_EQ(received.size(), 402u) << received;

@@ -418,7 +418,7 @@ QRT_TEST_CHILD(HandsOnMarkupButtonStaysOnItsLine) {
         fail("the pointer marked \"" + marked + "\", not MENU-ONE");
     {
         // Yes to a rule in the global section; the key sequence offered ("M") taken with OK.
-        qrt::test::MessageBoxAnswerer global(QRT_TEST_ARTEFACTS, "hands-on-markup", "y");
+        qrt::test::MessageBoxAnswerer global(QRT_TEST_ARTEFACTS, "hands-on-markup", "alt+y");
         WindowScript sequence({{"Define Sequence", {}, {}, [](QWidget* dialog) {
                                     std::vector<std::string> click;
                                     for (auto* button : dialog->findChildren<QAbstractButton*>())
@@ -539,7 +539,9 @@ QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
     if (!t.TypingReachesHost("after-escape"))
         fail("after Escape in the editor, typed text did not reach the host");
     // Yes to closing the connection, No to saving the session; twice File > New.
-    BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "y" : "n"; });
+    BoxAnswers boxes([](const std::string& text) {
+        return text.find("connection") != std::string::npos ? "alt+y" : "alt+n";
+    });
     for (int round = 1; round <= 2; ++round) {
         if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&New\tCtrl+N"))
             fail("File had no New");
@@ -770,7 +772,9 @@ QRT_TEST_CHILD(HandsOnRecentFileKept) {
     // Chosen again and not saved (No, and Yes to closing the connection), the recent session opens,
     // connects and takes the keys.
     {
-        BoxAnswers boxes([](const std::string& text) { return text.find("connection") != std::string::npos ? "y" : "n"; });
+        BoxAnswers boxes([](const std::string& text) {
+            return text.find("connection") != std::string::npos ? "alt+y" : "alt+n";
+        });
         if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&1 " + other))
             fail("File had no recent entry for " + other);
         if (!PumpUntil([&] { return otherHost.Connected(); }, 15000))
@@ -894,7 +898,7 @@ QRT_TEST_CHILD(HandsOnWizardSessionLearning) {
     // wizard offered then is declined.
     const std::string script = folder + "/learned.zzs";
     {
-        qrt::test::MessageBoxAnswerer decline(QRT_TEST_ARTEFACTS, "hands-on-wizard-learned", "n");
+        qrt::test::MessageBoxAnswerer decline(QRT_TEST_ARTEFACTS, "hands-on-wizard-learned", "alt+n");
         WindowScript save({{"Save As", {"key", "ctrl+a", "type", "--delay", "20", script}},
                            {"Save As", {"key", "Return"}}});
         if (!qrt::test::ChooseFromMenu(t.Bar(), "&Connection", "S&top Learning"))
@@ -1017,7 +1021,8 @@ QRT_TEST_CHILD(HandsOnFaceLiftedToolbarRuns) {
             fail(std::string("no ") + title + " button");
             continue;
         }
-        qrt::test::MessageBoxAnswerer consent(QRT_TEST_ARTEFACTS, std::string("hands-on-run-") + program, "y");
+        qrt::test::MessageBoxAnswerer consent(QRT_TEST_ARTEFACTS, std::string("hands-on-run-") + program,
+                                              "alt+y");
         ClickAt(CentreOf(buttons[title]));
         if (!PumpUntil([&] { return std::filesystem::exists(programs + "/" + program + ".ran"); }, 10000))
             fail(std::string(title) + " did not start " + program);

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -148,6 +149,9 @@ public:
                     continue;
                 if (!m_seen)
                     m_seen = std::chrono::steady_clock::now();
+                // A message box takes keys once they have rested a moment since it came up.
+                if (qobject_cast<QMessageBox*>(window) && !qrt::test::ShownByWindowManager(window))
+                    return;
                 if (whenShown && !whenShown() &&
                     std::chrono::steady_clock::now() - *m_seen <
                         std::chrono::milliseconds(qrt::test::Scaled(10000)))

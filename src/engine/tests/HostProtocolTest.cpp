@@ -441,13 +441,10 @@ TEST_F(HostProtocol, ThinClientPrintingPackets) {
 TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
     const CString sh = FindProgram("sh");
     const std::string request = "\x1b[0~p" + sh + " -c \"echo two words\" x\x1b\\";
+    answer = IDYES;
     t.Feed(request);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(sh + " -c \"echo two words\" x"), CString::npos) << boxes[0];
-    EXPECT_TRUE(launches.empty());
-
-    answer = IDYES;
-    t.Feed(request);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_FALSE(launches[0].open);
     EXPECT_EQ(launches[0].argv, (CStringArray{sh, "-c", "echo two words", "x"}));
@@ -466,6 +463,17 @@ TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
     EXPECT_EQ(notices, (std::vector<CString>{"Remote Command Server: Cannot execute local command.",
                                              "Remote Command Server: Cannot execute local command."}));
     EXPECT_EQ(launches.size(), 2u);
+
+    // A No runs nothing, and the host's later requests on the connection ask no more: refused, as told.
+    answer = IDNO;
+    t.Feed(request);
+    EXPECT_EQ(boxes.size(), 1u);
+    t.Feed(request);
+    t.Feed(request);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(launches.size(), 2u);
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_NE(notices.back().find("refused"), CString::npos) << notices.back();
 }
 
 TEST_F(HostProtocol, URLsAndDocumentsOpenWithTheDesktopOpenerAndListedSchemesDoNotAsk) {

@@ -1240,13 +1240,13 @@ TEST_F(KeyMapProgram, PrintDrawsTheKeyboardOnTheChosenPrinter) {
         w.Press(IDOK);
     });
     frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
-    qrt::printing::RemoveFilePrinter("Key Map Printer");
     EXPECT_EQ(ReadFile(output).rfind("%PDF", 0), 0u);
 
     // Cancelling the print dialog prints nothing.
     DeleteFile(output.c_str());
     qrt::ui::ExpectDialog(CPrintDialog::IDD, [](ModalWindow& w) { w.Press(IDCANCEL); });
     frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    qrt::printing::RemoveFilePrinter("Key Map Printer");
     EXPECT_FALSE(IsRegularFile(output.c_str()));
 }
 

@@ -5,12 +5,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
@@ -98,7 +103,154 @@ void MakeRoomForTitle(QMessageBox& box, const QString& title) {
                       0, 1, grid->columnCount());
 }
 
+// A text too long for the box's usual label (a path or an argument of thousands of characters with no
+// blank to break at, or more lines than the screen holds) is shown in a read-only text field instead,
+// wrapped anywhere and scrolled, so that the box and its buttons stay on the screen and the whole text can
+// still be read; the label keeps the text for everything that asks the box for it.
+void FitLongText(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen();
+    if (!label || !grid || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int widest = room.width() / 2;
+    const QFontMetrics metrics(box.font());
+    int longestRun = 0;
+    for (const QString& run : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        longestRun = std::max(longestRun, metrics.horizontalAdvance(run));
+    const int height =
+        metrics
+            .boundingRect(QRect(0, 0, widest, QWIDGETSIZE_MAX), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
+            .height();
+    if (longestRun <= widest && height <= room.height() / 2)
+        return;
+    const int index = grid->indexOf(label);
+    int row = 0, column = 0, rows = 1, columns = 1;
+    if (index < 0)
+        return;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    auto* field = new QPlainTextEdit(text, &box);
+    field->setReadOnly(true);
+    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    field->setFocusPolicy(Qt::NoFocus); // the keys stay with the buttons
+    field->setFrameShape(QFrame::NoFrame);
+    field->viewport()->setAutoFillBackground(false);
+    field->setMinimumSize(widest, std::min(height, room.height() / 2) + metrics.height());
+    field->setMaximumHeight(room.height() / 2);
+    label->hide();
+    grid->addWidget(field, row, column, rows, columns);
+}
+
+// How long the keyboard and the mouse must have been still while a box is up and active before the box
+// takes them. A box may come while the user types or clicks elsewhere (a host's request, a transfer's
+// question): the keys already on their way are not answers to a question nobody has read yet.
+constexpr int kQuietBeforeInputMs = 500;
+constexpr char kTakesInputProperty[] = "qrtTakesInput";
+
+// Keeps typed-ahead input from answering a box: until input has rested for a moment since the box came
+// up (and since it was last activated), its buttons are greyed and every key and click on it is dropped,
+// each restarting the wait. Afterwards letters alone answer nothing either (a question the user did not
+// see coming must not take "y" from a word being typed); Alt and the letter, Tab and Enter, Space on a
+// button, Escape and the mouse do.
+class TypedAheadGuard : public QObject {
+public:
+    TypedAheadGuard(QMessageBox& box, std::vector<QAbstractButton*> buttons)
+        : m_box(&box), m_buttons(std::move(buttons)) {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(kQuietBeforeInputMs);
+        QObject::connect(&m_quiet, &QTimer::timeout, this, [this] { Open(); });
+        Close();
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~TypedAheadGuard() override { QApplication::instance()->removeEventFilter(this); }
+
+    // Gives the buttons back at once: an answer that comes from the program, not from typing.
+    void Open() {
+        m_quiet.stop();
+        if (!m_box || m_open)
+            return;
+        m_open = true;
+        for (QAbstractButton* button : m_buttons)
+            button->setEnabled(true);
+        if (QPushButton* button = m_box->defaultButton())
+            button->setFocus(Qt::OtherFocusReason);
+        m_box->setProperty(kTakesInputProperty, true);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!m_box || !widget || widget->window() != m_box)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (widget == m_box)
+                Close();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!m_open) {
+                if (event->type() == QEvent::KeyPress)
+                    Close();
+                event->accept(); // a shortcut override taken here keeps the mnemonics from firing
+                return true;
+            }
+            if (event->type() != QEvent::KeyRelease && IsLoneLetter(*key)) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (m_open)
+                return false;
+            if (event->type() != QEvent::MouseButtonRelease)
+                Close();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // A letter or digit typed without Alt, Ctrl or Meta: what would answer a button by its mnemonic.
+    static bool IsLoneLetter(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QString text = key.text();
+        return !text.isEmpty() && text.at(0).isLetterOrNumber();
+    }
+
+    // Greys the buttons and waits for input to rest again.
+    void Close() {
+        if (!m_box)
+            return;
+        if (m_open) {
+            m_open = false;
+            for (QAbstractButton* button : m_buttons)
+                button->setEnabled(false);
+            m_box->setProperty(kTakesInputProperty, false);
+        }
+        m_quiet.start();
+    }
+
+    QPointer<QMessageBox> m_box;
+    std::vector<QAbstractButton*> m_buttons;
+    QTimer m_quiet;
+    bool m_open = true; // Close() in the constructor greys the buttons
+};
+
 } // namespace
+
+bool MessageBoxTakesInput(const QWidget* box) {
+    return box && box->property(kTakesInputProperty).toBool();
+}
 
 int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type) {
     EnsureApplication();
@@ -118,6 +270,7 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     box->setIcon(IconOf(type));
     box->setWindowModality(Qt::ApplicationModal);
     MakeRoomForTitle(*box, ToQt(caption));
+    FitLongText(*box, ToQt(text));
     std::vector<ButtonSpec> buttons = ButtonsOf(type);
     int defaultIndex = static_cast<int>((type & MB_DEFMASK) >> 8);
     if (defaultIndex >= static_cast<int>(buttons.size()))
@@ -136,6 +289,10 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     for (const ButtonSpec& b : buttons)
         if (b.id == IDCANCEL || buttons.size() == 1)
             box->setEscapeButton(box->button(b.button));
+    std::vector<QAbstractButton*> shown;
+    for (const ButtonSpec& b : buttons)
+        shown.push_back(box->button(b.button));
+    TypedAheadGuard guard(*box, std::move(shown));
 
     int result = answer;
     bool running = false;
@@ -160,6 +317,7 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     };
     request.end = [&](int code) {
         result = code;
+        guard.Open();
         if (box && running) {
             for (const ButtonSpec& b : buttons)
                 if (b.id == code) {
@@ -168,6 +326,16 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
                 }
             box->done(0);
         }
+    };
+    // A scripted answer is the program's choice, not typing: the box takes it at once.
+    request.press = [&](int id) {
+        for (const ButtonSpec& b : buttons)
+            if (b.id == id && box) {
+                guard.Open();
+                box->button(b.button)->click();
+                return true;
+            }
+        return false;
     };
     request.running = [&]() { return running && box && box->isVisible(); };
     RunModal(request);

@@ -7,6 +7,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/WindowTypes.h"
 
+class QWidget;
+
 // Shows `text` (or the string `promptId` of the resource chain) with the application's caption.
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(const CString& text, UINT type = MB_OK, UINT helpId = 0);
@@ -18,6 +20,10 @@ namespace qrt::ui {
 int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
 // Replaces the core's handler with ShowMessageBox (done once by the layer's start-up).
 void InstallMessageBoxHandler();
+// Whether a box shown by ShowMessageBox takes keys and clicks now. A box ignores them until the keyboard
+// and the mouse have rested for a moment after it came up (and after each time it was activated), so
+// that input on its way before the user could read it answers nothing; letters alone never answer.
+bool MessageBoxTakesInput(const QWidget* box);
 // Whether a box would reach a person (or a test's script): false headless with no script queued, where
 // a box is answered by nobody with its default button.
 bool CanAskUser();

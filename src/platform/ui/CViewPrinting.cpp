@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kNoPrinterText =
     "No printer is installed, so the pages cannot be laid out.\n\nInstall a printer and try again.";
+constexpr const char* kNoPrinterToPrintText =
+    "No printer is installed, so the pages cannot be printed.\n\nInstall a printer and try again.";
 
 // One page as the printer would print it: its picture of the printable area, and where that area lies
 // on the sheet (device pixels).
@@ -133,6 +135,11 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info) {
         if (info->m_pPD->GetDefaults())
             return TRUE;
         AfxMessageBox(kNoPrinterText, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // A Print dialog with no printer to choose would offer an empty list whose OK does nothing.
+    if (qrt::printing::ListPrinters().empty()) {
+        AfxMessageBox(kNoPrinterToPrintText, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     return info->m_pPD->DoModal() == IDOK && !info->m_pPD->GetDeviceName().empty();

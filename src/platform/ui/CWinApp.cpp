@@ -2,10 +2,12 @@
 #include "platform/ui/CWinApp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -87,9 +89,17 @@ CString ProgramPath() {
     return GetModuleFilePath(nullptr);
 }
 
-// Takes every message waiting in the thread's queue and dispatches it, as the message loop of the
-// platform the suite was written for does; WM_QUIT ends the application's Run loop.
-void DrainMessageQueue() {
+// How long the event loop's turn at the thread's queue may last. Input comes through the toolkit's own
+// events, which wait meanwhile: a host that keeps the reader posting blocks would otherwise keep the
+// queue busy for as long as it sends, and the user's keys would wait for the end of its output.
+constexpr std::chrono::milliseconds kQueueTurn{20};
+
+// Takes the messages waiting in the thread's queue and dispatches them, as the message loop of the
+// platform the suite was written for does; WM_QUIT ends the application's Run loop. With a turn, it
+// stops once the turn is over and leaves the queue woken, so that the loop takes its other events
+// first and then comes back for the rest.
+void DrainMessageQueue(std::optional<std::chrono::milliseconds> turn = std::nullopt) {
+    const auto start = std::chrono::steady_clock::now();
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -100,10 +110,15 @@ void DrainMessageQueue() {
                 g_quitRequested = true;
             continue;
         }
-        if (PreTranslateInput(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
+        if (!PreTranslateInput(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        if (turn && std::chrono::steady_clock::now() - start >= *turn) {
+            if (::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                ::PostThreadMessage(::GetCurrentThreadId(), WM_NULL, 0, 0); // wakes the loop again
+            return;
+        }
     }
 }
 
@@ -118,7 +133,7 @@ void JoinMessageQueue() {
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, []() {
         qrt::AcknowledgeMessageQueueWake();
-        DrainMessageQueue();
+        DrainMessageQueue(kQueueTurn);
     });
 }
 
@@ -207,7 +222,8 @@ void KeepWindowsLive(DWORD milliseconds) {
     for (;;) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        qrt::ui::DispatchQueuedMessages();
+        qrt::AcknowledgeMessageQueueWake();
+        DrainMessageQueue(kQueueTurn);
         const ULONGLONG now = GetTickCount64();
         if (now >= end)
             break;

@@ -629,6 +629,11 @@ void LayOutDialogItems(QWidget* dialog, const DialogTemplate& t, const std::vect
     Builder(dialog, t, controls, page).Build();
 }
 
+int ComboBoxWidthLimit(const QWidget* combo) {
+    const QScreen* screen = combo ? combo->screen() : nullptr;
+    return screen ? screen->availableGeometry().width() * 2 / 3 : QWIDGETSIZE_MAX;
+}
+
 void FitDialogLayout(QWidget* dialog, bool initial) {
     LayoutState* state = StateOf(dialog);
     QLayout* layout = dialog->layout();
@@ -676,10 +681,19 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
         int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
         tree->setMinimumWidth(width);
     }
-    // A combo box never cuts its longest item off.
-    for (const auto& combo : state->combos)
-        if (combo)
-            combo->setMinimumWidth(std::max(Px(*state, kFieldWidth), combo->sizeHint().width()));
+    // A combo box never cuts its longest item off while the screen has room for it: an item longer than
+    // that (a stored name of thousands of characters) shows whole in the box's open list.
+    for (const auto& combo : state->combos) {
+        if (!combo)
+            continue;
+        const int widest = std::max(ComboBoxWidthLimit(combo), Px(*state, kFieldWidth));
+        if (combo->sizeHint().width() > widest) {
+            // Nor does the box ask for the room of such an item, which would widen its window.
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(widest / std::max(1, combo->fontMetrics().averageCharWidth()));
+        }
+        combo->setMinimumWidth(std::clamp(combo->sizeHint().width(), Px(*state, kFieldWidth), widest));
+    }
     // Everything is measured afresh and laid out here and now: before the window is first shown Qt
     // passes no change of a control on to the layouts, and once it is, the layout requests posted on
     // the way would only ask for this again.
@@ -689,17 +703,28 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
     Activate(dialog, *state);
     if (dialog->isWindow()) {
         // Not adjustSize: it gives any window that can grow at least 200 by 100 pixels.
+        // Never larger than the screen, room left for the window manager's frame, unless the controls
+        // cannot be made smaller.
+        QSize screenRoom(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (const QScreen* screen = dialog->screen()) {
+            const int frame = 2 * dialog->fontMetrics().height();
+            screenRoom = screen->availableGeometry().size() - QSize(frame, 2 * frame);
+        }
+        const auto fit = [&](QSize size) {
+            return size.boundedTo(screenRoom).expandedTo(dialog->minimumSizeHint());
+        };
         if (initial) {
             QSize start = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
             int roomy = TitleWidth(dialog);
             if (const QScreen* screen = dialog->screen())
                 roomy = std::min(roomy, screen->availableGeometry().width() * 3 / 4);
             start.setWidth(std::max(start.width(), roomy));
-            ResizeWindowWidget(dialog, start);
+            ResizeWindowWidget(dialog, fit(start));
         }
         QSize size = dialog->size().expandedTo(dialog->minimumSizeHint());
         if (layout->hasHeightForWidth())
             size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+        size = fit(size);
         if (size != dialog->size())
             ResizeWindowWidget(dialog, size);
     }

@@ -27,4 +27,8 @@ void LayOutDialogItems(QWidget* dialog, const DialogTemplate& dialogTemplate,
 // its preferred size, otherwise it only grows. Does nothing for a dialog placed by dialog units.
 void FitDialogLayout(QWidget* dialog, bool initial);
 
+// The widest a combo box grows for its longest item: two thirds of its screen, so that its window stays
+// on the screen however long an item is (the box's open list shows such an item whole).
+int ComboBoxWidthLimit(const QWidget* combo);
+
 } // namespace qrt::ui

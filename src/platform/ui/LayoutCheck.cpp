@@ -28,6 +28,7 @@
 #include <QTreeView>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogLayout.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace qrt::ui {
@@ -176,6 +177,8 @@ CString ContentsProblem(HWND h, QWidget* w) {
         int width = w->style()
                         ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), w)
                         .width();
+        // As wide as the screen lets it grow, the box shows a longer item whole in its open list.
+        width = std::min(width, ComboBoxWidthLimit(combo));
         if (width > combo->width())
             return "its longest item " + need(width, combo->width(), "of width");
         return {};

@@ -240,8 +240,8 @@ DdeAnswer CDdeTopic::Transaction(UINT type, UINT format, HCONV conversation, con
         return answer;
     }
     case XTYP_POKE:
-        Poke(data);
-        return {DDE_FACK};
+        // Not taken (0) when the text is longer than the session holds waiting to be typed.
+        return {Poke(data) ? DDE_FACK : 0u};
     case XTYP_EXECUTE:
         return {Execute(data)};
     case XTYP_DISCONNECT: {
@@ -406,7 +406,7 @@ UINT CDdeTopic::Execute(const CString& command) {
     }
 }
 
-void CDdeTopic::Poke(const CString& data) {
+BOOL CDdeTopic::Poke(const CString& data) {
     // The text ends at a NUL terminator when it has one; nothing past it is read.
     CString text = data;
     if (!text.empty() && text.back() == '\0')
@@ -419,9 +419,8 @@ void CDdeTopic::Poke(const CString& data) {
             continue;
         sent.push_back(text[i]);
     }
-    // The topic may be gone when this returns (its session closed while the text went out).
-    if (!sent.empty())
-        SendKeepingWindowLive(m_document, sent, TRUE);
+    // The topic may be gone when this returns (its session closed while the text waited for room).
+    return sent.empty() || SendKeepingWindowLive(m_document, sent, TRUE) != CTypedTextQueue::Result::TooLong;
 }
 
 } // namespace qrt::term

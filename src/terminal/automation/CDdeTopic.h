@@ -106,7 +106,8 @@ private:
     // Ends one conversation's link on an item; a region item goes with its last link, the stream stays.
     void Unlink(HCONV conversation, CDdeItem* item);
     UINT Execute(const CString& command);
-    void Poke(const CString& data);
+    // FALSE when the text is refused as too long to wait to be typed.
+    BOOL Poke(const CString& data);
 
     CZnltermDoc& m_document;
     CString m_strName;

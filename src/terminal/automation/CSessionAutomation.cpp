@@ -18,11 +18,13 @@ std::vector<CSessionAutomation*>& Registry() {
 
 CSessionAutomation::CSessionAutomation(CZnltermDoc& document)
     : m_document(document), m_dispatch(new CZnltermDocDispatch(document)),
-      m_pTopic(std::make_unique<CDdeTopic>(document)) {
+      m_pTopic(std::make_unique<CDdeTopic>(document)),
+      m_typed(std::make_unique<CTypedTextQueue>(document, m_life)) {
     Registry().push_back(this);
 }
 
 CSessionAutomation::~CSessionAutomation() {
+    m_typed.reset();
     auto& sessions = Registry();
     sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
     m_pTopic.reset();

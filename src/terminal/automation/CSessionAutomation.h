@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "terminal/automation/AutomationInterfaces.h"
+#include "terminal/automation/CTypedTextQueue.h"
 #include "terminal/document/CZnltermDoc.h"
 
 namespace qrt::term {
@@ -44,6 +45,8 @@ public:
     // Expires when the session's automation goes with its document: work that let the window run
     // (a long send) looks at it before it touches the document again.
     std::weak_ptr<const void> GetLifeToken() const { return m_life; }
+    // Where other programs' text waits to be typed.
+    CTypedTextQueue& GetTypedTextQueue() { return *m_typed; }
 
     void OnSessionHint(int hint, const RECT* cells) override;
     void OnSessionReceived(const char* data, UINT length) override;
@@ -60,6 +63,7 @@ private:
     CComPtr<CZnltermDocDispatch> m_dispatch;
     std::unique_ptr<CDdeTopic> m_pTopic;
     std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
+    std::unique_ptr<CTypedTextQueue> m_typed;
 };
 
 } // namespace qrt::term

@@ -107,19 +107,19 @@ const CDispatchTable<CZnlteATL>& CZnlteATL::GetDispatchTable() {
          DISPATCH_METHOD,
          VT_EMPTY,
          {{VT_BSTR, "keys"}},
-         [](Self& self, DispatchCall& call) { return self.SendKeys(ArgBstr(call)); }},
+         [](Self& self, DispatchCall& call) { return self.Refused(call, self.SendKeys(ArgBstr(call))); }},
         {"SendUnicode",
          14,
          DISPATCH_METHOD,
          VT_EMPTY,
          {{VT_BSTR, "text"}},
-         [](Self& self, DispatchCall& call) { return self.SendUnicode(ArgBstr(call)); }},
+         [](Self& self, DispatchCall& call) { return self.Refused(call, self.SendUnicode(ArgBstr(call))); }},
         {"SendData",
          15,
          DISPATCH_METHOD,
          VT_EMPTY,
          {{VT_VARIANT, "data"}},
-         [](Self& self, DispatchCall& call) { return self.SendData(call.Arg(0)); }},
+         [](Self& self, DispatchCall& call) { return self.Refused(call, self.SendData(call.Arg(0))); }},
         {"UserName",
          16,
          kBoth,
@@ -261,11 +261,18 @@ HRESULT CZnlteATL::Disconnect() {
     return S_OK;
 }
 
+HRESULT CZnlteATL::Typed(const CString& bytes, BOOL translate) {
+    m_refusal.clear();
+    if (SendKeepingWindowLive(*m_pDocument, bytes, translate) != CTypedTextQueue::Result::TooLong)
+        return S_OK;
+    m_refusal = CTypedTextQueue::TooLongText(bytes.size());
+    return E_INVALIDARG;
+}
+
 HRESULT CZnlteATL::SendKeys(BSTR keys) {
     if (!m_pDocument)
         return E_FAIL;
-    SendKeepingWindowLive(*m_pDocument, Ansi(keys), TRUE);
-    return S_OK;
+    return Typed(Ansi(keys), TRUE);
 }
 
 HRESULT CZnlteATL::SendUnicode(BSTR text) {
@@ -281,8 +288,7 @@ HRESULT CZnlteATL::SendUnicode(BSTR text) {
             break;
         bytes.push_back(static_cast<char>(data->Uni2Key(static_cast<WORD>(unit))));
     }
-    SendKeepingWindowLive(*m_pDocument, bytes, FALSE);
-    return S_OK;
+    return Typed(bytes, FALSE);
 }
 
 HRESULT CZnlteATL::SendData(VARIANT data) {
@@ -309,8 +315,7 @@ HRESULT CZnlteATL::SendData(VARIANT data) {
         return E_FAIL;
     const CString copy(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - low + 1));
     SafeArrayUnaccessData(array);
-    SendKeepingWindowLive(*m_pDocument, copy, FALSE);
-    return S_OK;
+    return Typed(copy, FALSE);
 }
 
 HRESULT CZnlteATL::get_UserName(BSTR* name) {

@@ -49,6 +49,8 @@ public:
     HRESULT Reserved4(LONG) override { return E_NOTIMPL; }
     HRESULT Connect() override;
     HRESULT Disconnect() override;
+    // The text waits in the session's queue to be typed; a text longer than the queue holds is refused
+    // with E_INVALIDARG (a caller by name learns why).
     HRESULT SendKeys(BSTR keys) override;
     HRESULT SendUnicode(BSTR text) override;
     HRESULT SendData(VARIANT data) override;
@@ -63,6 +65,12 @@ public:
     CConnectionPoint m_events{*this, IZNLEmulatorNotifications::Iid};
 
 private:
+    // Queues the bytes; the refusal's reason stays for Refused.
+    HRESULT Typed(const CString& bytes, BOOL translate);
+    // A send's result for a caller by name: a refused text is raised with its reason.
+    HRESULT Refused(DispatchCall& call, HRESULT result) const {
+        return result == E_INVALIDARG && !m_refusal.empty() ? call.Raise(0, m_refusal) : result;
+    }
     void FireScreenUpdate(const RECT& cells);
     void SizeBuffers();
 
@@ -77,6 +85,7 @@ private:
     CComBSTR m_password;
     CComBSTR m_sessionFile;
     CComBSTR m_hostName;
+    CString m_refusal; // why the last send was refused
     // The event buffers, lines x columns + 1 elements each.
     std::vector<WCHAR> m_chars;
     std::vector<BYTE> m_attributes;

@@ -393,7 +393,7 @@ BOOL CZnltermDocDispatch::SendData() {
     // Emptied first: a request that runs while a long text goes out may fill it anew.
     const CString text = std::exchange(m_szWriteBuffer, CString());
     if (m_pDocument && !text.empty())
-        SendKeepingWindowLive(*m_pDocument, text, TRUE);
+        return SendKeepingWindowLive(*m_pDocument, text, TRUE) != CTypedTextQueue::Result::TooLong;
     return TRUE;
 }
 

@@ -1,18 +1,17 @@
-// Text that other programs send to the host (SendKeys, SendData, a DDE poke) goes out as the session's
-// send routine writes it, in pieces 50 ms apart, which takes long for a long text: a minute for 50 000
-// characters. Meanwhile the window stays live as the message loop keeps it: it draws, the user types
-// (the keys go out between the pieces), the host's data is shown and other requests are answered.
+// Text that other programs send to the host (SendKeys, SendUnicode, SendData, a DDE poke) goes into the
+// session's queue of typed text (CTypedTextQueue.h): it goes out as typing does, a piece every 50 ms,
+// while the caller has its answer at once and the window stays live.
 #pragma once
 
 #include "platform/Types.h"
+#include "terminal/automation/CTypedTextQueue.h"
 
 class CZnltermDoc;
 
 namespace qrt::term {
 
-// Sends the bytes with CZnltermDoc::SendToHost (learn kind 0, no bulk), one piece a call. FALSE when
-// nothing more could be sent: no connection, the connection ended or changed, or the session went away
-// meanwhile (the document is then not touched again).
-BOOL SendKeepingWindowLive(CZnltermDoc& document, const CString& bytes, BOOL translate);
+// Queues the bytes for CZnltermDoc::SendToHost (learn kind 0, no bulk) in the session's queue; a
+// document without automation sends them at once.
+CTypedTextQueue::Result SendKeepingWindowLive(CZnltermDoc& document, const CString& bytes, BOOL translate);
 
 } // namespace qrt::term

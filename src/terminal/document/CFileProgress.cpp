@@ -134,6 +134,8 @@ LRESULT CFileProgress::OnFileName(WPARAM, LPARAM text) {
     if (m_bKeysUntilFirstFile)
         m_hKeysTo = nullptr;
     const CString name = text ? reinterpret_cast<const char*>(text) : "";
+    ++m_nFilesNamed;
+    m_strLastFileName = name;
     CWnd* control = GetDlgItem(IDC_FILE_NAME);
     if (!control) {
         SetDlgItemText(IDC_FILE_NAME, name);
@@ -157,7 +159,9 @@ LRESULT CFileProgress::OnStatus(WPARAM, LPARAM text) {
 LRESULT CFileProgress::OnAbort(WPARAM, LPARAM text) {
     const CString message = text ? reinterpret_cast<const char*>(text) : "";
     EndDialog(IDCANCEL);
-    if (!message.empty())
+    if (m_bKeepAbortMessage)
+        m_strAbortMessage = message;
+    else if (!message.empty())
         AfxMessageBox(message, MB_OK);
     return 1;
 }

@@ -30,6 +30,13 @@ public:
     // aside, which cancels; with untilFirstFile, only until the transfer names its first file.
     void PassKeysTo(HWND window, BOOL untilFirstFile);
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Keeps the reason of a failed or cancelled transfer for the caller to tell (AbortMessage) instead of
+    // showing it when the dialog ends: a receive tells it together with what became of the files.
+    void KeepAbortMessage() { m_bKeepAbortMessage = TRUE; }
+    const CString& AbortMessage() const { return m_strAbortMessage; }
+    // How many files the transfer has named so far, and the last of those names.
+    int FilesNamed() const { return m_nFilesNamed; }
+    const CString& LastFileName() const { return m_strLastFileName; }
 
     // Shortens a path to fit a width by putting "..." after its first separator and dropping whole
     // folders after it, one at a time; the text itself when nothing can be dropped. The result fits the
@@ -55,6 +62,10 @@ protected:
     std::function<int()> m_start;
     HWND m_hKeysTo = nullptr;
     BOOL m_bKeysUntilFirstFile = FALSE;
+    BOOL m_bKeepAbortMessage = FALSE;
+    CString m_strAbortMessage;
+    int m_nFilesNamed = 0;
+    CString m_strLastFileName;
 
     DECLARE_MESSAGE_MAP()
 };

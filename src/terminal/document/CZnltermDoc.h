@@ -497,7 +497,9 @@ public:
     static UrlParts ParseURL(const CString& text);
     // Loads a ".zzc" or ".zze" file (nonzero when one was loaded), else connects to the host named.
     int OpenURL(const char* text);
-    void SetHostAndRemember(const CString& host);
+    // Makes the host the session's and the first of the recent hosts; a name no host can have is refused
+    // with a message, and FALSE.
+    BOOL SetHostAndRemember(const CString& host);
     // Plays a script that answers the host's log-in (and password) prompt with the session's values.
     BOOL StartLoginScript(BOOL withPassword);
 

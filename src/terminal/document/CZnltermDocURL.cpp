@@ -17,6 +17,7 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
+#include "utils/HostNames.h"
 #include "utils/MRUList.h"
 
 namespace {
@@ -67,12 +68,19 @@ CZnltermDoc::UrlParts CZnltermDoc::ParseURL(const CString& text) {
     return parts;
 }
 
-void CZnltermDoc::SetHostAndRemember(const CString& host) {
+BOOL CZnltermDoc::SetHostAndRemember(const CString& host) {
     if (!m_pConnectInfo)
-        return;
+        return FALSE;
+    // A name from outside (the command line, a link) that no host can have is neither used nor kept
+    // among the recent hosts, where every list of them would show it.
+    if (const CString refusal = HostNameRefusal(host); !refusal.empty()) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     m_pConnectInfo->SetHostName(host.c_str());
     AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemList, "MRU List", host.c_str(), kRemoteSystemLimit,
                     FALSE);
+    return TRUE;
 }
 
 BOOL CZnltermDoc::StartLoginScript(BOOL withPassword) {
@@ -163,7 +171,8 @@ int CZnltermDoc::OpenURL(const char* text) {
         m_pConnectInfo->SetUserName(parts.user.c_str());
     if (!parts.password.empty())
         m_pConnectInfo->SetPassword(parts.password.c_str());
-    SetHostAndRemember(parts.host);
+    if (!SetHostAndRemember(parts.host))
+        return 0;
     const char* protocol = m_pConnectInfo->GetProtocolName();
     if ((!protocol || !*protocol) && !PromptMissingDetails())
         return 0;

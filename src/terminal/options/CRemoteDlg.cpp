@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Controls.h"
 #include "terminal/options/OptionsResources.h"
+#include "utils/HostNames.h"
 #include "utils/MRUList.h"
 
 namespace qrt::term::options {
@@ -36,6 +38,10 @@ BOOL CRemoteDlg::OnInitDialog() {
 
 void CRemoteDlg::OnOK() {
     GetDlgItemText(IDC_REMOTE_SYSTEM, m_strRemoteSystem);
+    if (const CString refusal = HostNameRefusal(m_strRemoteSystem); !refusal.empty()) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!m_strRemoteSystem.empty())
         AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList,
                         m_strRemoteSystem.c_str(), kRemoteSystemMRULimit, FALSE);

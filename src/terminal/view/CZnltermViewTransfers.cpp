@@ -41,6 +41,9 @@ constexpr const char* kReaderBusyText =
     "The transfer could not start: the connection is still busy receiving. Try again.";
 constexpr const char* kRenamedText =
     "A file of the same name already existed and has been kept. The received file was saved as:\n\n";
+constexpr const char* kStoppedText = "The transfer stopped before it was complete.";
+constexpr const char* kUnfinishedText = "\"%1\" had not arrived whole and was not kept.";
+constexpr const char* kWholeKeptText = "The files that arrived whole are kept: choose where to save them.";
 // A received file is never thrown away because its copy failed: the user learns where it is.
 CString CopyFailedText(const CString& destination, const CString& reason, const CString& kept) {
     return "The received file could not be copied to\n\"" + destination + "\"\n(" + reason +
@@ -202,18 +205,30 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
         if (copyAll == IDYES) {
             destination = folder + "/" + hostName;
         } else {
-            CFileDialog dialog(FALSE, nullptr, hostName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                               kAllFilesFilter, this);
+            // A name longer than a file may have is offered shortened: the dialog would not take it.
+            CFileDialog dialog(FALSE, nullptr, qrt::transfer::FitNameLength(hostName).c_str(),
+                               OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kAllFilesFilter, this);
             dialog.m_ofn.lpstrTitle = kDestinationTitle;
-            if (dialog.DoModal() == IDOK)
+            if (dialog.DoModal() == IDOK) {
                 destination = dialog.GetPathName();
+            } else if (CommDlgExtendedError() != 0) {
+                // Not the user's Cancel: the file stays where it is, and the user learns where.
+                AfxMessageBox("No place to save the received file \"" + hostName +
+                                  "\" could be offered.\n\nIt has been kept as\n\"" + temporary + "\"",
+                              MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
         }
         if (destination.empty()) {
             for (std::size_t k = i + 1; k < names.size(); k += 2)
                 RemoveQuietly(names[k]);
             break;
         }
-        if (rules && copyAll == IDYES) {
+        std::error_code missing;
+        const bool existing = std::filesystem::symlink_status(destination, missing).type() !=
+                              std::filesystem::file_type::not_found;
+        if (rules && copyAll == IDYES &&
+            (existing || (rules->m_byReceiveFlags & CTheosFileTransfer::ConvertLineEnds))) {
             // No one chose this place: an existing file there is met as the rules say (asked about,
             // kept, refused or replaced).
             if (rules->CopyFileUsingReceiveFlags(temporary.c_str(), destination.c_str()) == 0) {
@@ -222,9 +237,10 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                 continue;
             }
         } else {
-            // The save dialog asked before it took an existing name.
-            const qrt::transfer::PlacedFile placed =
-                qrt::transfer::PlaceReceivedFile(temporary, destination, copyAll != IDYES || overwrite);
+            // The save dialog asked before it took an existing name; a file new in the folder is made as
+            // the first one was (a name taken meanwhile is kept, the data going beside it).
+            const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
+                temporary, destination, copyAll != IDYES || (overwrite && !rules));
             if (placed.path.empty()) {
                 AfxMessageBox(CopyFailedText(destination, placed.error.message(), temporary),
                               MB_OK | MB_ICONEXCLAMATION);
@@ -239,6 +255,26 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
     }
     if (!renamed.empty())
         AfxMessageBox(kRenamedText + renamed, MB_OK | MB_ICONINFORMATION);
+}
+
+void CZnltermView::EndReceive(INT_PTR result, const CFileProgress& progress, const CStringArray& names,
+                              CTheosFileTransfer* rules) {
+    if (result != IDOK) {
+        const std::size_t whole = names.size() / 2;
+        CString text = progress.AbortMessage().empty() ? CString(kStoppedText) : progress.AbortMessage();
+        const bool unfinished = progress.FilesNamed() > static_cast<int>(whole);
+        if (unfinished) {
+            const CString name = qrt::transfer::SafeBaseName(progress.LastFileName());
+            CString line = kUnfinishedText;
+            line.replace(line.find("%1"), 2, name);
+            text += "\n\n" + line;
+        }
+        if (whole > 0)
+            text += CString("\n\n") + kWholeKeptText;
+        if (whole > 0 || unfinished || !progress.AbortMessage().empty())
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    PlaceReceivedFiles(names, rules);
 }
 
 BOOL CZnltermView::PrepareZmodem(CTeData* data) {
@@ -268,6 +304,7 @@ void CZnltermView::OnZmodemReceive() {
         CZModemFileTransfer transfer(data, &names, "");
         CFileProgress progress(TRUE, &transfer, this);
         transfer.SetProgressDialog(&progress);
+        progress.KeepAbortMessage();
         // Until the host's sender starts, what the user types is for the host (the sender's command).
         progress.PassKeysTo(m_hWnd, TRUE);
         if (!SetTransferHold(TRUE)) {
@@ -278,12 +315,7 @@ void CZnltermView::OnZmodemReceive() {
         m_bTransferRunning = TRUE;
         const INT_PTR result = progress.DoModal();
         WaitForWorker(transfer.m_bRecvRunning);
-        if (result == IDOK) {
-            PlaceReceivedFiles(names, &rules);
-        } else {
-            for (std::size_t k = 1; k < names.size(); k += 2)
-                RemoveQuietly(names[k]);
-        }
+        EndReceive(result, progress, names, &rules);
     }
     rules.ResetData();
     SetTransferHold(FALSE);
@@ -399,27 +431,23 @@ void CZnltermView::OnUpdateTransfer(CCmdUI* ui) {
 void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArray& names) {
     CFileProgress progress(TRUE, &transfer, this);
     transfer.SetProgressDialog(&progress);
+    progress.KeepAbortMessage();
     if (!SetTransferHold(TRUE)) {
         names.clear();
         return;
     }
-    if (progress.DoModal() == IDOK) {
-        // As after a ZMODEM receive: a file already in the folder is replaced when the session's
-        // "Overwrite existing file" is on, else the user is asked.
-        CTeData* data = GetTeData();
-        if (data) {
-            CTheosFileTransfer& rules = data->m_HostFileTransfer;
-            rules.ResetData();
-            rules.m_strFirstName = "*";
-            rules.m_byReceiveFlags = data->m_nZmodemOption ? 0 : CTheosFileTransfer::AskBeforeOverwrite;
-            PlaceReceivedFiles(names, &rules);
-            rules.ResetData();
-        } else {
-            PlaceReceivedFiles(names);
-        }
+    const INT_PTR result = progress.DoModal();
+    // As after a ZMODEM receive: a file already in the folder is replaced when the session's "Overwrite
+    // existing file" is on, else the user is asked.
+    if (CTeData* data = GetTeData()) {
+        CTheosFileTransfer& rules = data->m_HostFileTransfer;
+        rules.ResetData();
+        rules.m_strFirstName = "*";
+        rules.m_byReceiveFlags = data->m_nZmodemOption ? 0 : CTheosFileTransfer::AskBeforeOverwrite;
+        EndReceive(result, progress, names, &rules);
+        rules.ResetData();
     } else {
-        for (std::size_t k = 1; k < names.size(); k += 2)
-            RemoveQuietly(names[k]);
+        EndReceive(result, progress, names, nullptr);
     }
     names.clear();
 }

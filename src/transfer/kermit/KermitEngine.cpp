@@ -371,14 +371,15 @@ bool KermitEngine::WriteReceived(const std::string& received) {
 }
 
 // Attributes come as a tag, a length and a value each; the type ('"') is "A" for text, "B8" for binary
-// and the like. A file whose sender does not call it text is stored byte for byte.
+// and the like. The sender's word decides: a file it calls text came with CR LF line ends and is stored
+// with LF, any other byte for byte; without the type, the receive's own mode does.
 void KermitEngine::ReadAttributes(const std::string& data) {
     for (std::size_t at = 0; at + 1 < data.size();) {
         const int length = KermitUnChar(data[at + 1]);
         if (length < 0 || at + 2 + static_cast<std::size_t>(length) > data.size())
             break;
         if (data[at] == '"' && length > 0)
-            m_textFile = m_settings.textMode && data[at + 2] == 'A';
+            m_textFile = data[at + 2] == 'A';
         at += 2 + static_cast<std::size_t>(length);
     }
 }
@@ -405,10 +406,10 @@ void KermitEngine::CloseReceived(bool keep) {
 
 TransferResult KermitEngine::Receive() {
     KermitSetCapability(m_own, kCapabilityLongPackets);
-    // A text receive asks for the sender's attributes: a server asked for text still sends a file it
-    // finds binary as it is (C-Kermit looks at the contents), and says so in the file's type.
-    if (m_settings.textMode)
-        KermitSetCapability(m_own, kCapabilityAttributes);
+    // Every receive asks for the sender's attributes, whose file type says how the file travels: a
+    // sender (C-Kermit looks at the contents) sends a text file in Kermit's canonical form with CR LF
+    // whatever it was asked for, and a file it finds binary as it is.
+    KermitSetCapability(m_own, kCapabilityAttributes);
     if (m_settings.parity) {
         m_own.qbin = '&';
         m_own.eightBitPrefixing = 1;

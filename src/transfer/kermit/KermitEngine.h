@@ -22,8 +22,8 @@ struct KermitSettings {
     int receiveBuffer = 94;  // "RecvBufSize": the longest packet offered when receiving (94 to 9024)
     int blockCheck = 1;      // "BlockCheck": 1, 2 or 3
     bool parity = false;     // the connection uses a parity bit: ask for 8-bit prefixing with "&"
-    bool textMode = false;   // the files are text in Kermit's canonical form: CR LF is stored as LF, unless
-                             // the sender's attributes call a file binary
+    bool textMode = false;   // the files are text in Kermit's canonical form: CR LF is stored as LF; the
+                             // sender's attributes, when it sends them, decide for each file
     CString receiveFolder{}; // where received files go (default: the private temporary folder)
 };
 

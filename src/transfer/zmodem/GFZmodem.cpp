@@ -62,6 +62,16 @@ CString LastComponent(const CString& path) {
     return slash == CString::npos ? path : path.substr(slash + 1);
 }
 
+// The mode a ZFILE header announces for a file: a regular file's type bit and its permissions in the
+// form Unix senders use (0100644), or 0 for none.
+unsigned AnnouncedMode(const CString& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return 0;
+    return 0100000u | (static_cast<unsigned>(status.permissions()) & 0777u);
+}
+
 } // namespace
 
 DWORD ElapsedSysTime() {
@@ -496,16 +506,27 @@ TransferResult GFZmodem::Receive() {
     BYTE zero[4] = {};
     bool sendInit = true;
     bool finished = false;
+    // Until the sender says something, the line may be a shell's at which the user still types the
+    // sender's command, echoing it and our own ZRINIT: that is no error, and answering it would feed our
+    // headers into the command line. The sender starts with ZRQINIT, which is answered.
+    bool senderHeard = false;
     while (status == 0 && !finished) {
         if (sendInit && (status = SendHexHeader(ZRINIT, init)) != 0)
             break;
         sendInit = true;
-        int type = ReadHeader(true);
+        int type = senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type < 0) {
             if (Fatal(type))
                 status = type;
+            else if (!senderHeard)
+                sendInit = false;
             continue;
         }
+        if (type == ZRINIT) {
+            sendInit = false; // our own header, echoed
+            continue;
+        }
+        senderHeard = true;
         size_t length = 0;
         switch (type) {
         case ZRQINIT:
@@ -774,15 +795,17 @@ int GFZmodem::SendFile(const CString& path, bool& skipped) {
     ULONGLONG length = fileLength > 0 ? static_cast<ULONGLONG>(fileLength) : 0;
 
     CString announced = !m_sendAs.empty() ? LastComponent(m_sendAs) : m_namesWithoutFolders ? leaf : path;
-    // Name, NUL, length in decimal, time in octal, mode (0: none): it must fit one subpacket.
+    // Name, NUL, length in decimal, time in octal, mode in octal (0: none): it must fit one subpacket.
+    // The mode is the file's permissions as a regular file's, so that a receiver which keeps modes (rz)
+    // gives the copy the permissions the file has here rather than a private default.
     announced = announced.substr(0, kMaxSubpacket - 64);
     BYTE info[kMaxSubpacket];
     std::memcpy(info, announced.data(), announced.size());
     size_t infoLength = announced.size();
     info[infoLength++] = 0;
-    infoLength += static_cast<size_t>(std::snprintf(reinterpret_cast<char*>(info + infoLength), 60,
-                                                    "%llu %llo 0", static_cast<unsigned long long>(length),
-                                                    static_cast<unsigned long long>(when)));
+    infoLength += static_cast<size_t>(std::snprintf(
+        reinterpret_cast<char*>(info + infoLength), 60, "%llu %llo %o",
+        static_cast<unsigned long long>(length), static_cast<unsigned long long>(when), AnnouncedMode(path)));
 
     m_events.OnFileName(leaf);
     m_events.OnProgress(0, length);

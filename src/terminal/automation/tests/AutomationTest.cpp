@@ -28,6 +28,7 @@
 #include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CSessionAutomation.h"
+#include "terminal/automation/CTypedTextQueue.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/document/tests/DocTestSupport.h"
@@ -332,6 +333,53 @@ TEST_F(AutomationTest, SessionObjectReportsToItsFirstSink) {
     m_document.reset();
     EXPECT_EQ(session->get_Lines(&lines), E_FAIL);
     EXPECT_EQ(session->Connect(), E_FAIL);
+}
+
+// Text other programs give the session to type waits in a bounded queue: the call answers at once with
+// the first piece out, the rest goes out a piece every 50 ms, texts one after another in the order given
+// (never mixed), and a text longer than the queue holds is refused with its reason, nothing of it sent.
+TEST_F(AutomationTest, TextsToTypeWaitInABoundedQueueAndTheCallAnswersAtOnce) {
+    CComPtr<IZNLSession> session = SessionObject();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->Connect(), S_OK);
+    const auto bstr = [](const std::string& text) {
+        const std::u16string units(text.begin(), text.end());
+        CComBSTR made;
+        made.Attach(SysAllocStringLen(units.data(), static_cast<UINT>(units.size())));
+        return made;
+    };
+    const std::string first = std::string(200, 'a') + "\r";
+    const std::string second = std::string(120, 'b') + "\r";
+    const std::size_t before = m_comms.Written().size();
+    ASSERT_EQ(session->SendKeys(bstr(first)), S_OK);
+    EXPECT_EQ(m_comms.Written().size() - before, 40u) << "the call waited for its text to go out";
+    ASSERT_EQ(Call(m_dispatch, "szWriteBuffer", DISPATCH_PROPERTYPUT, {CComVariant(second.c_str())}), S_OK);
+    ASSERT_TRUE(True(m_dispatch, "SendData"));
+    for (int step = 0; step < 40 && m_comms.Written().size() - before < first.size() + second.size();
+         ++step) {
+        m_clock.Advance(CZnltermDoc::kSendPieceGapMs);
+        qrt::ui::ProcessPendingEvents();
+    }
+    EXPECT_EQ(m_comms.Written().substr(before), first + second);
+
+    const std::string huge(CTypedTextQueue::kCapacity + 1, 'h');
+    const std::size_t sent = m_comms.Written().size();
+    EXPECT_EQ(session->SendKeys(bstr(huge)), E_INVALIDARG);
+    CComVariant ignored;
+    EXCEPINFO exception{};
+    std::u16string member = u"SendKeys";
+    LPOLESTR names[] = {member.data()};
+    DISPID id = 0;
+    ASSERT_EQ(session->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    CComVariant argument(bstr(huge));
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    EXPECT_EQ(session->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &ignored, &exception, nullptr),
+              DISP_E_EXCEPTION);
+    EXPECT_NE(BstrToText(exception.bstrDescription).find("too long"), CString::npos);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    EXPECT_EQ(m_comms.Written().size(), sent) << "a refused text was sent in part";
 }
 
 TEST_F(AutomationTest, ThinClientObjectComesFromItsModule) {

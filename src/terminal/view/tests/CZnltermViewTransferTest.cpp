@@ -10,6 +10,7 @@
 #include <string>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "connections/settings/CConnectInfo.h"
@@ -378,6 +379,106 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
     qrt::ui::ExpectMessageBox(IDYES);
     place();
     EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "second");
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// Every received file is made by one rule, whichever way it reached its place: a new file gets the
+// permissions a new file of the user's gets and the time the sender gave it; a file replaced keeps its
+// own permissions and also takes the sender's time. The received copies themselves are private (0600).
+TEST(ViewTransfers, ReceivedFilesTakeTheUsersNewFileModeAndTheSendersTime) {
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-modes-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "folder");
+    const auto sendersTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    auto received = [&](const std::string& name) {
+        std::ofstream(root / name, std::ios::binary) << name;
+        fs::permissions(root / name, fs::perms(0600));
+        fs::last_write_time(root / name, sendersTime);
+        return (root / name).string();
+    };
+    std::ofstream(root / "folder" / "b.txt", std::ios::binary) << "the user's own";
+    fs::permissions(root / "folder" / "b.txt", fs::perms(0640));
+    const mode_t mask = umask(0);
+    umask(mask);
+    const fs::perms fresh = fs::perms(0666 & ~mask);
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    CTheosFileTransfer rules;
+    rules.m_strFirstName = "*";
+    rules.m_byReceiveFlags = 0; // "Overwrite existing file"
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
+    qrt::ui::ExpectMessageBox(IDYES); // the rest into that folder
+    view->PlaceReceivedFiles(
+        {"a.txt", received("a.tmp"), "b.txt", received("b.tmp"), "c.txt", received("c.tmp")}, &rules);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    const struct {
+        const char* name;
+        fs::perms mode;
+        const char* how;
+    } expected[] = {
+        {"a.txt", fresh, "saved where the user chose"},
+        {"b.txt", fs::perms(0640), "replacing the user's file"},
+        {"c.txt", fresh, "copied into the same folder"},
+    };
+    for (const auto& file : expected) {
+        const fs::path path = root / "folder" / file.name;
+        EXPECT_EQ(ReadAll(path), std::string(file.name, 1) + ".tmp") << file.how;
+        EXPECT_EQ(fs::status(path).permissions(), file.mode) << file.how;
+        EXPECT_EQ(
+            std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(path) - sendersTime).count(),
+            0)
+            << file.how;
+    }
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// A name longer than a file may have (a host may announce one) is offered shortened, its extension
+// kept, rather than dropped with every file after it.
+TEST(ViewTransfers, AReceivedFileWithANameTooLongForAFileIsOfferedShortened) {
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-long-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "folder");
+    std::ofstream(root / "long.tmp", std::ios::binary) << "long";
+    std::ofstream(root / "next.tmp", std::ios::binary) << "next";
+    const std::string longName = std::string(600, 'n') + "\xC3\xBC.txt";
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "kept.txt").string()}); });
+    qrt::ui::ExpectMessageBox(IDNO); // a dialog for each file
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "next.txt").string()}); });
+    view->PlaceReceivedFiles(
+        {longName, (root / "long.tmp").string(), "next.txt", (root / "next.tmp").string()});
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(ReadAll(root / "folder" / "kept.txt"), "long");
+    EXPECT_EQ(ReadAll(root / "folder" / "next.txt"), "next");
 
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();

@@ -188,5 +188,43 @@ TEST_F(KermitPeer, GetFromCkermitServerAndFinish) {
     }
 }
 
+// C-Kermit sends a text file in Kermit's canonical form, with CR LF, whatever mode it was asked for; its
+// attributes say so, and the file is kept with Linux line ends, as the host has it, by a plain receive
+// (kermit -s) and by a Get in either mode.
+TEST_F(KermitPeer, TextFromCkermitKeepsTheHostsLineEnds) {
+    if (!PeerProcess::Available("kermit"))
+        GTEST_SKIP() << "C-Kermit is not installed (scripts/setup installs it)";
+    const std::string notes = "line one\nline two\n";
+    qrt::test::WriteFile(source + "/notes.txt", notes);
+    struct Case {
+        const char* how;
+        bool get;
+        bool binary;
+    };
+    for (const Case& c : {Case{"kermit -s, then Receive", false, false},
+                          Case{"Get in text mode", true, false}, Case{"Get in binary mode", true, true}}) {
+        SCOPED_TRACE(c.how);
+        PeerProcess peer;
+        ASSERT_TRUE(peer.Start(c.get ? std::vector<std::string>{"kermit", "-Y", "-B", "-C", "server, exit"}
+                                     : std::vector<std::string>{"kermit", "-Y", "-B", "-s", "notes.txt"},
+                               source, PeerProcess::Wiring::Terminal, source + "/../kermit.log"));
+        const std::string folder = Folder("text");
+        RecordingEvents events;
+        KermitEngine engine(peer.Link(), clock, events,
+                            {.timeoutSeconds = 2, .textMode = c.get && !c.binary, .receiveFolder = folder});
+        if (c.get) {
+            ASSERT_TRUE(engine.SendGetCommand("notes.txt", c.binary));
+        }
+        TransferResult result = engine.Receive();
+        ASSERT_TRUE(result.ok) << result.reason;
+        ASSERT_EQ(events.received.size(), 1u);
+        EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), notes);
+        if (c.get) {
+            EXPECT_TRUE(engine.SendFinish());
+        }
+        peer.Wait(kPeerTimeoutMs);
+    }
+}
+
 } // namespace
 } // namespace qrt::transfer

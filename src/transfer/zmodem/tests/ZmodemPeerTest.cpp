@@ -175,5 +175,25 @@ TEST_F(ZmodemPeer, CancelMidTransferFailsAndStopsThePeer) {
     }
 }
 
+// rz gives a file the permissions its sender announces (a private 0600 without them): a file sent from
+// here arrives with the permissions it has here.
+TEST_F(ZmodemPeer, FilesSentToRzKeepTheirPermissions) {
+    const fs::perms modes[] = {fs::perms(0644), fs::perms(0755), fs::perms(0600)};
+    for (size_t i = 0; i < files.size(); ++i)
+        fs::permissions(files[i], modes[i]);
+    std::string folder = Folder("rz-modes");
+    PeerProcess rz;
+    ASSERT_TRUE(rz.Start({"rz", "-q"}, folder, PeerProcess::Wiring::SocketPair, folder + "/../rz.log"));
+    BoundedEvents events(kPeerTimeoutMs);
+    GFZmodem sender(rz.Link(), clock, events);
+    TransferResult result = sender.Send(files);
+    EXPECT_EQ(rz.Wait(kPeerTimeoutMs), 0);
+    ASSERT_TRUE(result.ok) << result.reason;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string stored = folder + "/" + fs::path(files[i]).filename().string();
+        EXPECT_EQ(fs::status(stored).permissions(), modes[i]) << stored;
+    }
+}
+
 } // namespace
 } // namespace qrt::transfer

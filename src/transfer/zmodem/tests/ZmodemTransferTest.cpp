@@ -214,6 +214,8 @@ TEST(ZmodemTransfer, AnnouncedNamesNeverLeaveTheFolder) {
         {"C:\\Windows\\win.ini", "win.ini"},
         {"..", "unnamed"},
         {"", "unnamed"},
+        // Longer than a file name may be: the end of the stem goes, the extension stays.
+        {std::string(900, 'n') + ".txt", std::string(251, 'n') + ".txt"},
     };
     for (const auto& c : cases) {
         std::string folder = Folder("hostile");
