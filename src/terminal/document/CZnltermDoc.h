@@ -623,6 +623,9 @@ private:
     void AdoptSession(LoadedSession& loaded);
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();
+    // Every stored value of a new session (File > New): the defaults, the window's bars and the
+    // user's global colours.
+    void ResetSessionValues();
     void ApplyNewSessionValues();
     // A session's rules before any are read: none of its own, in no file, not the system-wide set,
     // applied and taking the system-wide rules in (combined by the caller).
