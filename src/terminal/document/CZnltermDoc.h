@@ -255,6 +255,8 @@ public:
     // What the frame and the view show now: the session's own popup menu and toolbar, or those the
     // active rule page names (the built-in popup menu, one read from a file, or none). NULL for none.
     CMenuCustomData* GetCurrentPopupMenu();
+    // A hot spot's own popup menu stands in for the current one while it is shown; NULL ends that.
+    void SetPopupMenuStandIn(CMenuCustomData* menu) { m_pPopupStandIn = menu; }
     CMenuCustomData* GetCurrentToolbar();
     // Applies the popup menu and toolbar of a rule page that became active; TRUE when the toolbar
     // changed (the main frame has then rebuilt it).
@@ -677,6 +679,7 @@ private:
     std::unique_ptr<CMenuCustomData> m_pRulePagePopup;
     std::unique_ptr<CMenuCustomData> m_pRulePageToolbar;
     std::unique_ptr<CMenuCustomData> m_pBuiltInPopup;
+    CMenuCustomData* m_pPopupStandIn = nullptr;          // a hot spot's menu while it is shown
     const CActiveRulePage* m_pLastAppliedPage = nullptr; // whose menus, sound and box were applied last
     std::unique_ptr<CTEPrinter> m_pCapturePrinter;
     CString m_strHelpSequence;
