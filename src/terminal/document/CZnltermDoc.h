@@ -437,6 +437,8 @@ public:
     // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
     // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
     void ToggleRuleMarkup();
+    // "Rule Markup": shut while the rules editor has the session's rules, checked while mark-up is on.
+    void OnUpdateRuleMarkup(CCmdUI* command);
     // Shows (emptied) or hides the main frame's rules bars while the user has control; the rules pass
     // starts again at the first line.
     void ShowRulesBar(BOOL show);
