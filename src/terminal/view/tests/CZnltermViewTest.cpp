@@ -309,6 +309,30 @@ TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
     EXPECT_LT(data->m_nScrollbackCursorRow, 0);
 }
 
+// A session with scroll-back shows its scroll bar from the start, with nothing yet to move: the screen
+// keeps its width, and so its font, when the first line scrolls off. Without scroll-back there is none.
+TEST_F(ViewTest, AScrollBackStillEmptyAlreadyShowsItsBar) {
+    const auto clientWidth = [&] {
+        RECT client{};
+        m_view->GetClientRect(&client);
+        return client.right;
+    };
+    CTeData* data = m_document->GetTeData();
+    const int withoutBar = clientWidth();
+    data->SetScrollbackSize(200);
+    ASSERT_EQ(Page()->m_nScrollbackLines, 0);
+    const int withBar = clientWidth();
+    EXPECT_LT(withBar, withoutBar) << "no bar while the scroll-back is empty";
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    HostSends(lines);
+    ASSERT_GT(Page()->m_nScrollbackLines, 0);
+    EXPECT_EQ(clientWidth(), withBar);
+    data->SetScrollbackSize(0);
+    EXPECT_EQ(clientWidth(), withoutBar);
+}
+
 TEST_F(ViewTest, MouseMappingsSendCursorKeysAndSequences) {
     RecordingComms comms;
     m_document->SetComms(&comms);
