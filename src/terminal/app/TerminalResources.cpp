@@ -109,7 +109,7 @@ const ResourceString kStrings[] = {
         {MF_STRING | MF_END, 35082, "&Edit Script File..."},
 #define QRT_TERMINAL_SETTINGS_MENU                                                                           \
     {MF_POPUP, 0, "&Settings"}, {MF_STRING, 34013, "&Session..."},                                           \
-        {MF_STRING, ID_CONNECTION_PROPERTIES, "&Connection..."},                                             \
+        {MF_STRING, ID_CONNECTION_PROPERTIES, "C&onnection..."},                                             \
         {MF_STRING, ID_TERMINAL_PROPERTIES, "&Terminal..."},                                                 \
         {MF_STRING, ID_KEYBOARD_PROPERTIES, "&Keyboard..."},                                                 \
         {MF_STRING, ID_APPLICATION_PROPERTIES, "&Application..."}, {MF_STRING, 34012, "A&ppearance..."},     \
