@@ -457,8 +457,7 @@ TEST(HelpRealWindow, TerminalDialogsSheetsAndWizard) {
         const char* title;
         unsigned topic;
     } dialogs[] = {
-        // Connection and Components share their mnemonic: the second press reaches Components.
-        {"Settings > Components...", {"alt+s", "c", "c", "Return"}, "^Component Configuration Files$", 22122},
+        {"Settings > Components...", {"alt+s", "c"}, "^Component Configuration Files$", 22122},
         {"Tools > ZModem > Configure...", {"alt+t", "z", "c"}, "^Configure Zmodem File Transfer$", 129},
         {"Tools > Kermit > Configure...", {"alt+t", "k", "c"}, "^Configure Kermit File Transfer", 102},
         {"Help > About...", {"alt+h", "a"}, "^About ", 20111},

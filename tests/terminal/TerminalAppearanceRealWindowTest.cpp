@@ -94,7 +94,14 @@ QRT_TEST_CHILD(RealWindowColourIntensity) {
         return QRect(corner.x, corner.y, cells.right - cells.left, cells.bottom - cells.top);
     };
     int before = -1;
-    if (!PumpUntil([&] { return (before = LightestInk(band())) > 0; }, 5000))
+    // New rows show once the rules have seen them, which the program's idle time sees to; this loop,
+    // not the program's, stands in for it.
+    if (!PumpUntil(
+            [&] {
+                document->RulesPass(TRUE);
+                return (before = LightestInk(band())) > 0;
+            },
+            5000))
         return 14;
 
     // View, Color Intensity Bar, then the bar's button opens the sheet at Color Intensity.

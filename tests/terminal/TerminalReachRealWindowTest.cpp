@@ -184,9 +184,53 @@ QRT_TEST_CHILD(RealWindowReach) {
     else if (!markupBar || !PumpUntil([&] { return markupBar->IsWindowVisible(); }, 5000))
         fail("rule mark-up started without its bar");
     qrt::test::Shoot(QRT_TEST_ARTEFACTS, "reach-rule-markup");
+    // By keys, the Tools menu shows mark-up on: Rule Markup checked, the rules editor shut meanwhile.
+    const auto toolsItem = [&](const std::string& text) -> QAction* {
+        QMenu* tools = OpenPopup();
+        for (QAction* action : tools ? tools->actions() : QList<QAction*>{})
+            if (action->text().toStdString() == text)
+                return action;
+        return nullptr;
+    };
+    Xdo({"key", "alt+t"});
+    if (!qrt::test::PumpEvents([] { return OpenPopup() != nullptr; }, 5000))
+        fail("Alt+T did not open the Tools menu");
+    else if (QAction* markup = toolsItem("Rule &Markup"); !markup || !markup->isChecked())
+        fail("Tools, Rule Markup is not checked while mark-up is on");
+    else if (QAction* editor = toolsItem("Rules &Editor..."); !editor || editor->isEnabled())
+        fail("Tools, Rules Editor is missing, or open while mark-up is on");
+    Xdo({"key", "Escape"});
+    qrt::test::PumpEvents([] { return OpenPopup() == nullptr; }, 5000);
     if (!ChoosePath(bar, {"&Tools", "Rule &Markup"}) ||
         !PumpUntil([&] { return document->GetScreenRules().GetMarkupState() == 0; }, 5000))
         fail("Tools, Rule Markup a second time did not end rule mark-up");
+
+    // Tools, Rules Editor by its letter hands the session's rules to the rules editor, which is then
+    // told to end (its process is a stand-in that never runs).
+    HANDLE editorEnded = nullptr;
+    CStringArray editorCommand;
+    const ProcessLauncher keptLauncher = SetProcessLauncher([&](const ProcessLaunchRequest& request) {
+        editorCommand = request.argv;
+        editorEnded = request.ended;
+        return kLaunchStarted;
+    });
+    Xdo({"key", "alt+t"});
+    qrt::test::PumpEvents([] { return OpenPopup() != nullptr; }, 5000);
+    Xdo({"key", "e"});
+    if (!PumpUntil([&] { return !editorCommand.empty(); }, 5000) || editorCommand.front() != "qrtruled" ||
+        editorCommand.back() != document->GetRulesEditorFile())
+        fail("Alt+T, E did not start the rules editor on the session's rules");
+    SetProcessLauncher(keptLauncher);
+    if (editorEnded)
+        SetEvent(editorEnded);
+    // The program's idle time notices the editor's end; this loop stands in for it.
+    if (!PumpUntil(
+            [&] {
+                document->CheckRulesEditorFile();
+                return document->GetScreenRules().GetMarkupState() == 0;
+            },
+            10000))
+        fail("the rules editor's end left the session in its hands");
 
     // Connection, Reset Terminal asks first; Yes clears what the host wrote.
     host.Send("written by the host\r\n");

@@ -352,9 +352,10 @@ QRT_TEST_CHILD(RealWindowKeyTable) {
     return failures == 0 ? 0 : 20;
 }
 
-// Settings, Connection... chosen with the pointer opens the session's properties at the Connection page,
-// pictured for the user guide; Escape closes them. The sheet is modal: a timer inside its loop waits for it to be active
-// and painted, pictures it and presses Escape.
+// Settings, Connection... chosen with the pointer, then by its letter (Alt+S, O: the menu's Components
+// has the C), opens the session's properties at the Connection page, pictured for the user guide; Escape
+// closes them. The sheet is modal: a timer inside its loop waits for it to be active and painted,
+// pictures it and presses Escape.
 QRT_TEST_CHILD(RealWindowConnectionSheet) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -370,31 +371,43 @@ QRT_TEST_CHILD(RealWindowConnectionSheet) {
     auto* bar = window ? qobject_cast<QMenuBar*>(window->menuBar) : nullptr;
     if (!bar || !PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
         return 11;
-    int activeTicks = 0;
-    pid_t escaper = -1;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* active = QApplication::activeWindow();
-        if (escaper > 0 || !active || active->windowTitle() != "Session Properties")
-            return;
-        if (++activeTicks < 10)
-            return;
-        Shoot("terminal-connection-properties");
-        escaper = qrt::test::Spawn({"/usr/bin/xdotool", "key", "Escape"});
-    });
-    watch.start();
-    qrt::test::ChooseFromMenu(bar, "&Settings", "&Connection...");
-    const bool closed =
-        PumpUntil([&] { return escaper > 0 && QApplication::activeWindow() == window; }, 20000);
-    watch.stop();
-    if (escaper > 0)
-        waitpid(escaper, nullptr, 0);
-    if (escaper <= 0)
-        fprintf(stderr, "Settings, Connection... did not open the Session Properties sheet\n");
-    else if (!closed)
-        fprintf(stderr, "Escape did not close the Session Properties sheet\n");
-    return escaper > 0 && closed ? 0 : 20;
+    int failures = 0;
+    for (const bool byKeys : {false, true}) {
+        const char* how = byKeys ? "by its letter" : "with the pointer";
+        int activeTicks = 0;
+        pid_t escaper = -1;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* active = QApplication::activeWindow();
+            if (escaper > 0 || !active || active->windowTitle() != "Session Properties")
+                return;
+            if (++activeTicks < 10)
+                return;
+            if (!byKeys)
+                Shoot("terminal-connection-properties");
+            escaper = qrt::test::Spawn({"/usr/bin/xdotool", "key", "Escape"});
+        });
+        watch.start();
+        if (byKeys)
+            qrt::test::Xdo({"key", "--delay", "100", "alt+s", "o"});
+        else
+            qrt::test::ChooseFromMenu(bar, "&Settings", "C&onnection...");
+        const bool closed =
+            PumpUntil([&] { return escaper > 0 && QApplication::activeWindow() == window; }, 20000);
+        watch.stop();
+        if (escaper > 0)
+            waitpid(escaper, nullptr, 0);
+        if (escaper <= 0)
+            fprintf(stderr, "Settings, Connection... %s did not open the Session Properties sheet\n", how);
+        else if (!closed)
+            fprintf(stderr, "Escape did not close the Session Properties sheet opened %s\n", how);
+        if (escaper <= 0 || !closed) {
+            ++failures;
+            qrt::test::Xdo({"key", "Escape", "Escape"}); // a menu left open
+        }
+    }
+    return failures == 0 ? 0 : 20;
 }
 
 TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {

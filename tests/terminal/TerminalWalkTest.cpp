@@ -99,9 +99,12 @@ QRT_TEST_CHILD(WalkTerminal) {
          toolbarShown,
          {},
          "Escape"},
+        // Chosen again from the Tools menu, the editor that holds the rules comes back in place.
+        {"Tools > Rules Editor...", WalkRule::Last, "shows the rules editor again", {}, {}, "Escape"},
     };
     // While the editor holds the session's rules, Exit says so and shows the editor, which the walk closes.
-    rules.push_back({"File > Exit", WalkRule::Last, "shows the rules editor that must close first", {}, {}, {}, true});
+    rules.push_back(
+        {"File > Exit", WalkRule::Last, "shows the rules editor that must close first", {}, {}, {}, true});
     if (connected) {
         // The connection is kept for the other items (the rules editor's too): what ends it comes last,
         // each time after a Connect.
@@ -121,7 +124,8 @@ QRT_TEST_CHILD(WalkTerminal) {
             w.Fail("after " + item + " the keyboard was not the session's");
             return;
         }
-        if (inputLog.empty() || !w.OnUi([&] { return terminal.Document() && terminal.Document()->IsConnected(); }))
+        if (inputLog.empty() ||
+            !w.OnUi([&] { return terminal.Document() && terminal.Document()->IsConnected(); }))
             return;
         const std::size_t before = TimesRead(inputLog, '%');
         w.Type("%");

@@ -109,7 +109,7 @@ const ResourceString kStrings[] = {
         {MF_STRING | MF_END, 35082, "&Edit Script File..."},
 #define QRT_TERMINAL_SETTINGS_MENU                                                                           \
     {MF_POPUP, 0, "&Settings"}, {MF_STRING, 34013, "&Session..."},                                           \
-        {MF_STRING, ID_CONNECTION_PROPERTIES, "&Connection..."},                                             \
+        {MF_STRING, ID_CONNECTION_PROPERTIES, "C&onnection..."},                                             \
         {MF_STRING, ID_TERMINAL_PROPERTIES, "&Terminal..."},                                                 \
         {MF_STRING, ID_KEYBOARD_PROPERTIES, "&Keyboard..."},                                                 \
         {MF_STRING, ID_APPLICATION_PROPERTIES, "&Application..."}, {MF_STRING, 34012, "A&ppearance..."},     \
@@ -118,12 +118,12 @@ const ResourceString kStrings[] = {
 #define QRT_TERMINAL_TOOLS_MENU                                                                              \
     {MF_POPUP, 0, "&Tools"}, {MF_STRING, ID_START_CAPTURE, "Start &Capture"},                                \
         {MF_STRING, ID_STOP_CAPTURE, "S&top Capture"}, {MF_SEPARATOR, 0, nullptr},                           \
-        {MF_STRING, 35055, "Rule &Markup"}, {MF_SEPARATOR, 0, nullptr}, {MF_POPUP, 0, "&ZModem"},            \
-        {MF_STRING, 34022, "&Send File(s)"}, {MF_STRING, 34023, "&Receive File(s)"},                         \
-        {MF_STRING | MF_END, 34024, "&Configure..."}, {MF_POPUP, 0, "&Kermit"},                              \
-        {MF_STRING, 34006, "&Send File(s)"}, {MF_STRING, 34005, "&Receive File(s)"},                         \
-        {MF_STRING, 34018, "&Get File(s)"}, {MF_STRING, 34009, "&Finish"},                                   \
-        {MF_STRING | MF_END, 34008, "&Configure..."}, {MF_END, 0, nullptr},
+        {MF_STRING, ID_RULES_AGENT_EDITOR, "Rules &Editor..."}, {MF_STRING, 35055, "Rule &Markup"},          \
+        {MF_SEPARATOR, 0, nullptr}, {MF_POPUP, 0, "&ZModem"}, {MF_STRING, 34022, "&Send File(s)"},           \
+        {MF_STRING, 34023, "&Receive File(s)"}, {MF_STRING | MF_END, 34024, "&Configure..."},                \
+        {MF_POPUP, 0, "&Kermit"}, {MF_STRING, 34006, "&Send File(s)"},                                       \
+        {MF_STRING, 34005, "&Receive File(s)"}, {MF_STRING, 34018, "&Get File(s)"},                          \
+        {MF_STRING, 34009, "&Finish"}, {MF_STRING | MF_END, 34008, "&Configure..."}, {MF_END, 0, nullptr},
 #define QRT_TERMINAL_HELP_MENU                                                                               \
     {MF_POPUP, 0, "&Help"}, {MF_STRING, ID_HELP_FINDER, "&Help Topics"}, {MF_SEPARATOR, 0, nullptr},         \
         {MF_STRING | MF_END, ID_APP_ABOUT, "&About..."},

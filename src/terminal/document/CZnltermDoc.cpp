@@ -71,6 +71,7 @@ ON_COMMAND(CZnltermDoc::kCommandStartup, OnStartupCommand)
 ON_COMMAND(CZnltermDoc::kCommandRulesEditor, OnRulesEditor)
 ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandRulesEditor, OnUpdateRulesEditor)
 ON_COMMAND(CZnltermDoc::kCommandRuleMarkup, ToggleRuleMarkup)
+ON_UPDATE_COMMAND_UI(CZnltermDoc::kCommandRuleMarkup, OnUpdateRuleMarkup)
 ON_COMMAND(CZnltermDoc::kCommandRuleMarkupBar, ToggleRuleMarkup)
 ON_COMMAND(CZnltermDoc::kCommandRuleSwitches, ToggleSwitches)
 ON_COMMAND(CZnltermDoc::kCommandDefaultAppearances, OnConfigureDefaultAppearances)
@@ -195,6 +196,7 @@ BOOL CZnltermDoc::OnNewDocument() {
     }
     if (!CDocument::OnNewDocument())
         return FALSE;
+    ResetSessionValues();
     m_pClosureInfo.reset();
     m_dwFileVersion = kFileVersion;
     CTeData::SetDocumentVersion(kFileVersion);
@@ -206,6 +208,26 @@ BOOL CZnltermDoc::OnNewDocument() {
     if (auto* host = GetConfigToolbarHost())
         host->RecreateConfigToolBar(this, FALSE);
     return TRUE;
+}
+
+void CZnltermDoc::ResetSessionValues() {
+    // A new session starts from every stored value's default, not from those of the session it replaces:
+    // its start-up script, its window, its capture and what its host may ask of this computer would
+    // otherwise be saved into the new session's file. The window's bars and title stay as they are shown;
+    // the X client defaults and the global colours were read when the document was emptied.
+    SessionValues fresh;
+    fresh.statusBarShown = m_Session.statusBarShown;
+    fresh.toolbarShown = m_Session.toolbarShown;
+    fresh.showWindowTitle = m_Session.showWindowTitle;
+    fresh.xClientPrefix = m_Session.xClientPrefix;
+    fresh.xClientSuffix = m_Session.xClientSuffix;
+    fresh.brightness = m_Session.brightness;
+    fresh.contrast = m_Session.contrast;
+    fresh.colourRestricted = m_Session.colourRestricted;
+    m_Session = fresh;
+    m_pCapturePrinter->m_strPrinterName.clear();
+    m_pCapturePrinter->m_bRawMode = 0;
+    m_pCapturePrinter->SetFontBlock(nullptr);
 }
 
 void CZnltermDoc::ApplyNewSessionValues() {

@@ -255,6 +255,8 @@ public:
     // What the frame and the view show now: the session's own popup menu and toolbar, or those the
     // active rule page names (the built-in popup menu, one read from a file, or none). NULL for none.
     CMenuCustomData* GetCurrentPopupMenu();
+    // A hot spot's own popup menu stands in for the current one while it is shown; NULL ends that.
+    void SetPopupMenuStandIn(CMenuCustomData* menu) { m_pPopupStandIn = menu; }
     CMenuCustomData* GetCurrentToolbar();
     // Applies the popup menu and toolbar of a rule page that became active; TRUE when the toolbar
     // changed (the main frame has then rebuilt it).
@@ -435,6 +437,8 @@ public:
     // Rule mark-up (CZnltermDocRules.cpp). Selections are cells: columns left .. right - 1 of rows
     // top .. bottom - 1. The page is the rules bar's choice ("" for the global section).
     void ToggleRuleMarkup();
+    // "Rule Markup": shut while the rules editor has the session's rules, checked while mark-up is on.
+    void OnUpdateRuleMarkup(CCmdUI* command);
     // Shows (emptied) or hides the main frame's rules bars while the user has control; the rules pass
     // starts again at the first line.
     void ShowRulesBar(BOOL show);
@@ -625,6 +629,9 @@ private:
     void AdoptSession(LoadedSession& loaded);
     // New and Open while connected: the questions that decide whether the connection may go.
     BOOL CheckCanReplaceSession();
+    // Every stored value of a new session (File > New): the defaults, the window's bars and the
+    // user's global colours.
+    void ResetSessionValues();
     void ApplyNewSessionValues();
     // A session's rules before any are read: none of its own, in no file, not the system-wide set,
     // applied and taking the system-wide rules in (combined by the caller).
@@ -676,6 +683,7 @@ private:
     std::unique_ptr<CMenuCustomData> m_pRulePagePopup;
     std::unique_ptr<CMenuCustomData> m_pRulePageToolbar;
     std::unique_ptr<CMenuCustomData> m_pBuiltInPopup;
+    CMenuCustomData* m_pPopupStandIn = nullptr;          // a hot spot's menu while it is shown
     const CActiveRulePage* m_pLastAppliedPage = nullptr; // whose menus, sound and box were applied last
     std::unique_ptr<CTEPrinter> m_pCapturePrinter;
     CString m_strHelpSequence;

@@ -263,7 +263,8 @@ void CZnltermDoc::OnRulesEditor() {
     if (CZnltermCntrItem* active = GetActiveItem(); active && active != m_pRulesEditorItem.get())
         active->DeactivateUI();
     if (m_pRulesEditor) {
-        if (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() && !m_pRulesEditorItem->IsOpenInOwnWindow()) {
+        if (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() &&
+            !m_pRulesEditorItem->IsOpenInOwnWindow()) {
             m_pRulesEditorItem->ActivateUI();
             return;
         }
@@ -337,9 +338,8 @@ void CZnltermDoc::OnViewSized() {
 void CZnltermDoc::OnUpdateRulesEditor(CCmdUI* command) {
     // An editor that has not announced its window yet cannot be brought up, unless it waits in place out of
     // sight; a second one is not started.
-    const bool reachable =
-        m_hRulesEditorWindow || (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() &&
-                                 !m_pRulesEditorItem->IsOpenInOwnWindow());
+    const bool reachable = m_hRulesEditorWindow || (m_pRulesEditorItem && m_pRulesEditorItem->IsConnected() &&
+                                                    !m_pRulesEditorItem->IsOpenInOwnWindow());
     command->Enable(m_bRulesEditorAvailable && m_pScreenRules->GetMarkupState() != 2 &&
                     !(m_pRulesEditor && !reachable));
 }
@@ -440,6 +440,12 @@ void CZnltermDoc::ToggleRuleMarkup() {
         return;
     m_pScreenRules->SetMarkupState(state == 0 ? 2 : 0);
     ShowRulesBar(state == 0);
+}
+
+void CZnltermDoc::OnUpdateRuleMarkup(CCmdUI* command) {
+    const int state = m_pScreenRules->GetMarkupState();
+    command->Enable(state != 1);
+    command->SetCheck(state == 2 ? 1 : 0);
 }
 
 void CZnltermDoc::ShowRulesBar(BOOL show) {

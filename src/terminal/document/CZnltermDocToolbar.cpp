@@ -43,6 +43,8 @@ BOOL ReadRulePageMenu(std::unique_ptr<CMenuCustomData>& copy, const CMenuCustomD
 } // namespace
 
 CMenuCustomData* CZnltermDoc::GetCurrentPopupMenu() {
+    if (m_pPopupStandIn)
+        return m_pPopupStandIn;
     switch (m_PopupSource) {
     case MenuSource::None:
         return nullptr;

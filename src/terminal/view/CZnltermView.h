@@ -542,8 +542,8 @@ private:
     BOOL m_bOverClickableURL = FALSE;
     int m_nScrollPixelOffset = 0;
     int m_nLinesScrolledBack = 0;
-    // Scroll-back lines, shown position and rows the scroll bar was last set up for.
-    int m_nScrollBarShown[3] = {-1, -1, -1};
+    // Scroll-back lines, shown position, rows and scroll-back room the scroll bar was last set up for.
+    int m_nScrollBarShown[4] = {-1, -1, -1, -1};
     int m_nFittedFontWidth = 0;
     int m_nFittedFontHeight = 0;
     // The size the next font fit starts from (the screen's own after printing), and the screen font's

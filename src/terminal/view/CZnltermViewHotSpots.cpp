@@ -6,6 +6,7 @@
 // The text of a hot spot comes from the host. It is opened only through the URL routine, as one argument
 // and never through a shell, and a program it names runs only after the user agreed to that program.
 #include "engine/CTeData.h"
+#include "platform/CException.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "rules/CMessageBoxAction.h"
@@ -98,19 +99,31 @@ void CZnltermView::PerformURLAction(CParsedURL* url, const POINT* point) {
         document->PlayScriptByName(UnEscaped(text).c_str());
         break;
     case kItemPopupMenu: {
-        // The hot spot's own menu stands in for the session's while it is shown; its entries take the
-        // hot spot's parameters.
+        // The hot spot's own menu stands in for the current one while it is shown, whether that is the
+        // session's or one a rule page gave the screen (or none); its entries take the hot spot's
+        // parameters.
         CMenuCustomData hotSpotMenu(document->GetPopupMenu());
         hotSpotMenu.SetFileName(UnEscaped(text).c_str());
         hotSpotMenu.SetIfFileEmbedded(FALSE);
-        if (!point || !hotSpotMenu.ReadFromFile())
+        BOOL read = FALSE;
+        try {
+            read = point && hotSpotMenu.ReadFromFile();
+        } catch (const CException&) {
+            read = FALSE; // a damaged menu file shows no menu
+        }
+        if (!read)
             break;
-        const CMenuCustomData sessionMenu(document->GetPopupMenu());
-        document->GetPopupMenu() = hotSpotMenu;
+        struct StandIn {
+            CZnltermDoc& document;
+            CStringArray& parameters;
+            ~StandIn() {
+                document.SetPopupMenuStandIn(nullptr);
+                parameters.clear();
+            }
+        } standIn{*document, m_HotSpotParameters};
+        document->SetPopupMenuStandIn(&hotSpotMenu);
         m_HotSpotParameters = url->GetParameters();
         ShowContextMenu(point->x, point->y, TRUE);
-        m_HotSpotParameters.clear();
-        document->GetPopupMenu() = sessionMenu;
         break;
     }
     case kItemSmartCursor: {

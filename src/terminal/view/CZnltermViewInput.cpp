@@ -137,6 +137,12 @@ void CZnltermView::OnKillFocus(CWnd* next) {
     KillTimer(kBlinkTimer);
     KillTimer(kCursorBlinkTimer);
     m_bBlinkTimer = m_bCursorBlinkTimer = FALSE;
+    // The cursor leaves the screen: with its timer stopped a blinking cursor caught in its on phase would
+    // stand frozen, and the typing that kept it steady is over. It blinks back in with the focus.
+    if (CTeData* data = GetTeData(); data && !data->m_bSteadyCursor)
+        data->m_nCaretBlinkState[1] = 1;
+    KillTimer(kTypingTimer);
+    m_bTyping = FALSE;
     InvalidateCursorCell();
     for (int button = 0; button < 3; ++button) {
         if (m_Buttons[button].state != 0)

@@ -506,18 +506,21 @@ void CZnltermView::SetUpScrollBar(CTeData*, CGenTePage* page) {
     if (!m_hWnd || !page)
         return;
     // Called for every scrolled line of a flood: the bar is touched only when what it shows changes.
-    const int shown[3] = {page->m_nScrollbackLines, page->m_nViewTop, page->m_nRows};
+    const int room = page->m_nScrollbackLines + page->m_nScrollbackFree;
+    const int shown[4] = {page->m_nScrollbackLines, page->m_nViewTop, page->m_nRows, room};
     if (std::equal(std::begin(shown), std::end(shown), std::begin(m_nScrollBarShown)))
         return;
     std::copy(std::begin(shown), std::end(shown), std::begin(m_nScrollBarShown));
-    if (page->m_nScrollbackLines <= 0) {
+    if (room <= 0) {
         ShowScrollBar(m_hWnd, SB_VERT, FALSE);
         return;
     }
+    // A scroll-back with nothing in it yet still shows its bar, disabled: the screen then keeps its
+    // width (and its font) when the first line scrolls off.
     ShowScrollBar(m_hWnd, SB_VERT, TRUE);
     SCROLLINFO info{};
     info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+    info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE | SIF_DISABLENOSCROLL;
     info.nMin = 0;
     info.nMax = page->m_nScrollbackLines + page->m_nRows - 1;
     info.nPage = static_cast<UINT>(page->m_nRows);

@@ -122,6 +122,62 @@ TEST_F(SessionLifecycleTest, ANewSessionHasRulesOfItsOwnWithTheSystemWideOnes) {
     expectFresh(reread.GetSessionRules());
 }
 
+// File > New after an opened session gives a session of defaults: nothing the old session stored (its
+// start-up script, window, capture, DDE and what its host may ask) goes into the new session's file.
+TEST_F(SessionLifecycleTest, ANewSessionStartsFromTheDefaultsNotFromTheSessionItReplaces) {
+    const std::string path = LifecycleFolder() + "/configured.zzt";
+    {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        CZnltermDoc::SessionValues& v = document.m_Session;
+        v.startupOption = CZnltermDoc::kStartupAutoReplay;
+        v.startupScript = LifecycleFolder() + "/log in.zzs";
+        v.initialWindow = CZnltermDoc::kWindowMaximized;
+        v.ddeReportWhenIdle = 1;
+        v.ddeSuspendUpdates = 1;
+        v.readBufferSize = 512;
+        v.fontFitting = {1, 1};
+        v.captureFileName = "/tmp/capture.log";
+        v.captureOutput = CZnltermDoc::kCaptureToFile;
+        v.captureToNamedFile = 1;
+        v.capturePrinterNoDialog = 1;
+        v.capturePrinterOptions = {0, 0, 0};
+        v.configToolbarDocked = 0;
+        v.configToolbarFloat = POINT{300, 200};
+        v.hostUrlSchemes = "https;mailto";
+        v.hostMayAskAddress = 1;
+        document.GetCapturePrinter().m_strPrinterName = "office";
+        document.GetCapturePrinter().m_bRawMode = 1;
+        ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
+    }
+    CZnltermDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    ASSERT_TRUE(document.OnOpenDocument(path.c_str()));
+    ASSERT_EQ(document.m_Session.startupOption, CZnltermDoc::kStartupAutoReplay);
+    ASSERT_TRUE(document.OnNewDocument());
+
+    const CZnltermDoc::SessionValues fresh;
+    const CZnltermDoc::SessionValues& v = document.m_Session;
+    EXPECT_EQ(v.startupOption, fresh.startupOption);
+    EXPECT_EQ(v.startupScript, "");
+    EXPECT_EQ(v.initialWindow, fresh.initialWindow);
+    EXPECT_EQ(v.ddeReportWhenIdle, 0u);
+    EXPECT_EQ(v.ddeSuspendUpdates, 0u);
+    EXPECT_EQ(v.readBufferSize, CZnltermDoc::kDefaultReadBufferSize);
+    EXPECT_EQ(v.fontFitting, fresh.fontFitting);
+    EXPECT_EQ(v.captureFileName, "");
+    EXPECT_EQ(v.captureOutput, fresh.captureOutput);
+    EXPECT_EQ(v.captureToNamedFile, 0u);
+    EXPECT_EQ(v.capturePrinterNoDialog, 0u);
+    EXPECT_EQ(v.capturePrinterOptions, fresh.capturePrinterOptions);
+    EXPECT_EQ(v.configToolbarDocked, fresh.configToolbarDocked);
+    EXPECT_EQ(v.configToolbarFloat.x, 0);
+    EXPECT_EQ(v.hostUrlSchemes, "");
+    EXPECT_EQ(v.hostMayAskAddress, 0u);
+    EXPECT_EQ(document.GetCapturePrinter().m_strPrinterName, "");
+    EXPECT_EQ(document.GetCapturePrinter().m_bRawMode, 0);
+}
+
 // The rules' face-lifting switches reach the terminal data of a session read from its file, not only of
 // one whose rules the editor handed back.
 TEST_F(SessionLifecycleTest, AnOpenedSessionsTerminalDataTakesTheRulesFaceLiftingSwitches) {

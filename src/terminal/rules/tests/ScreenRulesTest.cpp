@@ -508,6 +508,24 @@ TEST_F(ScreenRulesTest, AnEditorThatCannotStartLinksNothing) {
     EXPECT_EQ(m_document->GetScreenRules().GetMarkupState(), 0);
 }
 
+// The Rule Markup command shows whether mark-up is on, and is shut while the rules editor has the rules.
+TEST_F(ScreenRulesTest, RuleMarkupIsCheckedWhileOnAndShutWhileTheEditorHasTheRules) {
+    const auto state = [&] {
+        CCmdUI command;
+        command.m_nID = CZnltermDoc::kCommandRuleMarkup;
+        command.DoUpdate(m_document, TRUE);
+        return std::pair{command.m_bEnabled != FALSE, command.m_nCheck};
+    };
+    EXPECT_EQ(state(), std::pair(true, 0));
+    m_document->ToggleRuleMarkup();
+    EXPECT_EQ(state(), std::pair(true, 1));
+    m_document->ToggleRuleMarkup();
+    EXPECT_EQ(state(), std::pair(true, 0));
+    m_document->GetScreenRules().SetMarkupState(1); // the rules editor holds the rules
+    EXPECT_FALSE(state().first);
+    m_document->GetScreenRules().SetMarkupState(0);
+}
+
 TEST_F(ScreenRulesTest, MarkupAddsFindsAndDeletesNonConditionalRules) {
     m_document->ProcessReceivedData(kListing, sizeof kListing - 1);
     const RECT docs{41, 2, 45, 3}; // "docs" on the third row

@@ -309,6 +309,30 @@ TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
     EXPECT_LT(data->m_nScrollbackCursorRow, 0);
 }
 
+// A session with scroll-back shows its scroll bar from the start, with nothing yet to move: the screen
+// keeps its width, and so its font, when the first line scrolls off. Without scroll-back there is none.
+TEST_F(ViewTest, AScrollBackStillEmptyAlreadyShowsItsBar) {
+    const auto clientWidth = [&] {
+        RECT client{};
+        m_view->GetClientRect(&client);
+        return client.right;
+    };
+    CTeData* data = m_document->GetTeData();
+    const int withoutBar = clientWidth();
+    data->SetScrollbackSize(200);
+    ASSERT_EQ(Page()->m_nScrollbackLines, 0);
+    const int withBar = clientWidth();
+    EXPECT_LT(withBar, withoutBar) << "no bar while the scroll-back is empty";
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    HostSends(lines);
+    ASSERT_GT(Page()->m_nScrollbackLines, 0);
+    EXPECT_EQ(clientWidth(), withBar);
+    data->SetScrollbackSize(0);
+    EXPECT_EQ(clientWidth(), withoutBar);
+}
+
 TEST_F(ViewTest, MouseMappingsSendCursorKeysAndSequences) {
     RecordingComms comms;
     m_document->SetComms(&comms);
@@ -357,6 +381,38 @@ TEST_F(ViewTest, PaintedPageShowsTheTextAndTheSteadyCursor) {
     const RECT cell = m_view->CellRectToPixels(2, 4, 1, 1);
     EXPECT_EQ(caret.left, cell.left);
     EXPECT_EQ(caret.top, cell.top);
+    data->m_dwConnection = 0;
+}
+
+// A blinking cursor leaves the screen with the focus, whatever phase it was in: its timer stops, so a
+// cursor left drawn would stand frozen in a window the user is not typing into. It comes back blinking.
+TEST_F(ViewTest, ABlinkingCursorLeavesTheScreenWithTheFocus) {
+    CTeData* data = m_document->GetTeData();
+    HostSends("\x1b[2J\x1b[H");
+    data->m_bSteadyCursor = 0;
+    data->m_dwConnection = 1; // shown as connected: no greying, and the cursor
+    const RECT cell = m_view->CellRectToPixels(0, 0, 1, 1);
+    const auto cursorCell = [&] {
+        CDC dc;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.CreateBitmap(cell.right + 2, cell.bottom + 2, 1, 32, nullptr));
+        CBitmap* old = dc.SelectObject(&bitmap);
+        data->m_rectPaint = RECT{0, 0, 2, 2};
+        m_view->OnDraw(&dc);
+        std::vector<COLORREF> pixels;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                pixels.push_back(dc.GetPixel(x, y));
+        dc.SelectObject(old);
+        return pixels;
+    };
+    data->m_nCaretBlinkState[1] = 1;
+    const std::vector<COLORREF> off = cursorCell();
+    data->m_nCaretBlinkState[1] = 0;
+    ASSERT_NE(cursorCell(), off) << "the cursor in its on phase";
+    m_view->SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(cursorCell(), off) << "the cursor stayed after the focus left";
     data->m_dwConnection = 0;
 }
 

@@ -189,6 +189,42 @@ TEST_F(HotSpotTest, APopupMenuHotSpotShowsItsOwnMenuAndLeavesTheSessionsAlone) {
     EXPECT_EQ(m_document->GetPopupMenu().GetUserEntries().size(), sessionEntries);
 }
 
+// A hot spot's menu is shown whatever popup menu the active rule page gave the screen: the built-in one,
+// or none at all; afterwards the page's choice stands again.
+TEST_F(HotSpotTest, AHotSpotsMenuShowsWhateverPopupTheRulePageChose) {
+    const std::string file = std::string(getenv("HOME")) + "/hotspot-page-menu.zzp";
+    {
+        CMenuCustomData menu(m_document->GetPopupMenu());
+        menu.SetFileName(file.c_str());
+        menu.SetIfFileEmbedded(FALSE);
+        auto entry = std::make_unique<CceActionAs>();
+        entry->SetTitle("Open the order");
+        entry->SetURL("http://example.org/order");
+        menu.GetUserEntries().push_back(std::move(entry));
+        ASSERT_TRUE(menu.WriteToFile());
+    }
+    ShowRule("MENU", OPERATION_POPUP_MENU, file.c_str());
+    for (const int style : {PAGED_SWAP_NONE, PAGED_SWAP_BASIC}) {
+        SCOPED_TRACE(style);
+        CActiveRulePage page;
+        page.SetStylePopup(style);
+        m_document->ApplyRulePageMenus(page);
+        CMenuCustomData* pageMenu = m_document->GetCurrentPopupMenu();
+        m_launched.clear();
+        CString items;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                             [&](qrt::ui::ModalWindow& menu) {
+                                 items = menu.Text();
+                                 EXPECT_TRUE(menu.Press(m_document->GetPopupMenu().GetBaseCommandID()));
+                             });
+        Click(7, 1);
+        EXPECT_NE(items.find("Open the order"), CString::npos) << items;
+        ASSERT_EQ(m_launched.size(), 1u);
+        EXPECT_EQ(m_launched[0].back(), "http://example.org/order");
+        EXPECT_EQ(m_document->GetCurrentPopupMenu(), pageMenu);
+    }
+}
+
 // A click on a field of a form moves the host's cursor there with the form's own keys.
 TEST_F(HotSpotTest, AClickOnAFormFieldStartsCursorNavigation) {
     Connect();
