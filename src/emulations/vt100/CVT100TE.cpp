@@ -282,6 +282,7 @@ void CVT100TE::ResetTerminal(CTeData* data, int hard) {
     data->m_strCharacterSetText = "B";
     m_cSavedDesignator = 'B';
     m_nSavedGLSet = 0;
+    m_dwSavedAttributes = TE_ATTR_ERASABLE;
 
     data->DoCursorMotion(page, 0, 0, 1);
     data->ClearScreen(CLEAR_ALL, ' ', 1, 0, 0, 1, 0);
