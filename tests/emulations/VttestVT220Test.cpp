@@ -170,4 +170,34 @@ TEST(VttestOnVT420, InsertAndDeleteCharactersWithLeftRightMarginMode) {
     }
 }
 
+TEST(VttestOnVT420, VerticalScrollingStaysBetweenTheLeftAndRightMargins) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    // With DECLRMM and both margins set, IND fills the region from the bottom and RI from the top; the
+    // dots right of the region, drawn before, must stay on every row.
+    const std::vector<std::string> screens = RunVT220Test<CVT420TE>({"11", "3", "3", "2", "3", "4", "10"});
+    ASSERT_EQ(screens.size(), 4u);
+    const struct {
+        std::size_t screen;
+        int row;
+        std::string left;
+    } expected[] = {
+        {1, 0, "abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
+        {3, 11, "0123456789012345678901234567890123456789"},
+    };
+    for (const auto& e : expected) {
+        std::istringstream rows(screens[e.screen]);
+        std::string row;
+        for (int r = 0; r < 12; ++r) {
+            std::getline(rows, row);
+            ASSERT_GE(row.size(), 80u) << r << "\n" << screens[e.screen];
+            EXPECT_EQ(row.substr(40), std::string(40, '.')) << r << "\n" << screens[e.screen];
+            if (r == e.row)
+                EXPECT_EQ(row.substr(0, 40), e.left) << screens[e.screen];
+            else
+                EXPECT_EQ(row.substr(0, 40), std::string(40, ' ')) << r << "\n" << screens[e.screen];
+        }
+    }
+}
+
 } // namespace
