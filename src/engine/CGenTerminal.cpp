@@ -599,6 +599,14 @@ void CGenTerminal::HandleControlChar(BYTE character, CTeData* data, CGenTePage* 
             int target = position + 1;
             while (target < width && page->m_TabStops[static_cast<std::size_t>(target)] != 'T')
                 ++target;
+            // With left and right margins set, a tab from left of the right margin stops at it.
+            if (page->m_bLeftRightMarginMode && !wide) {
+                const int right = std::clamp(page->m_nRightMargin, 1, page->m_nColumns) - 1;
+                if (position == right)
+                    break;
+                if (position < right)
+                    target = std::min(target, right);
+            }
             data->DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + target - position, 0);
             break;
         }

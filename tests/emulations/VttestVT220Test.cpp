@@ -200,4 +200,28 @@ TEST(VttestOnVT420, VerticalScrollingStaysBetweenTheLeftAndRightMargins) {
     }
 }
 
+TEST(VttestOnVT420, CursorMovesStayWithinTheLeftAndRightMargins) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    // A box of "*" on the screen's border is overwritten through the margins (the left half of the top
+    // half): by cursor controls (9), by CR, HT, LF and FF (10). The right side's "r" lands on the right
+    // margin, and the dots right of it stay.
+    const std::string middle = "l" + std::string(38, ' ') + "r" + std::string(40, '.');
+    for (const char* test : {"9", "10"}) {
+        const std::vector<std::string> screens =
+            RunVT220Test<CVT420TE>({"11", "3", "2", "3", "4", "5", test});
+        ASSERT_EQ(screens.size(), 1u) << test;
+        std::istringstream rows(screens[0]);
+        std::string row;
+        std::getline(rows, row);
+        EXPECT_EQ(row, std::string(40, 'u') + std::string(40, '.')) << test << "\n" << screens[0];
+        for (int r = 1; r <= 10; ++r) {
+            std::getline(rows, row);
+            EXPECT_EQ(row, middle) << test << " row " << r << "\n" << screens[0];
+        }
+        std::getline(rows, row);
+        EXPECT_EQ(row, std::string(40, 'd') + std::string(40, '.')) << test << "\n" << screens[0];
+    }
+}
+
 } // namespace

@@ -507,7 +507,17 @@ void CVT100TE::MoveCursorRows(CTeData* data, int rows) {
 
 void CVT100TE::MoveCursorColumns(CTeData* data, int columns) {
     CGenTePage* page = data->GetCurrentPage();
-    const int target = std::clamp(page->m_nCursorCol + columns, 0, page->m_nColumns - 1);
+    const int column = page->m_nCursorCol;
+    int target = std::clamp(column + columns, 0, page->m_nColumns - 1);
+    // With left and right margins set, a move that starts between them stops at the one it meets.
+    if (page->m_bLeftRightMarginMode) {
+        const int left = std::max(page->m_nLeftMargin - 1, 0);
+        const int right = std::clamp(page->m_nRightMargin, 1, page->m_nColumns) - 1;
+        if (columns > 0 && column <= right)
+            target = std::min(target, right);
+        else if (columns < 0 && column >= left)
+            target = std::max(target, left);
+    }
     data->DoCursorMotion(page, page->m_nCursorRow, target, 0);
 }
 

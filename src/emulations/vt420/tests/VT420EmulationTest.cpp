@@ -317,4 +317,31 @@ TEST(VT420Margins, ScrollingDownAndUpStaysBetweenTheMargins) {
     }
 }
 
+TEST(VT420Margins, CursorMovesStopAtTheMarginsTheyStartWithin) {
+    // Margins at columns 4 and 8: moves and tabs that start between them stop there; from outside they
+    // go on to the screen's edge or the next tab stop.
+    struct Case {
+        std::string move;
+        int column;
+    } cases[] = {
+        {CSI + "1;5H" + CSI + "20C", 7},
+        {CSI + "1;10H" + CSI + "20C", 29},
+        {CSI + "1;7H" + CSI + "20D", 3},
+        {CSI + "1;3H" + CSI + "20D", 0},
+        {CSI + "1;5H" + CSI + "C", 5},
+        {CSI + "1;4H" + CSI + "D", 3},
+        {CSI + "1;5H" + "\t", 7},
+        {CSI + "1;8H" + "\t", 7},
+        {CSI + "1;2H" + "\t", 7},
+        {CSI + "1;10H" + "\t", 16},
+        {CSI + "1;5H" + CSI + "?69l" + CSI + "20C", 24},
+        {CSI + "1;5H" + CSI + "?69l" + "\t", 8},
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.Feed(CSI + "?69h" + CSI + "4;8s" + c.move);
+        EXPECT_EQ(t.Cursor(), std::make_pair(0, c.column)) << testing::PrintToString(c.move);
+    }
+}
+
 } // namespace
