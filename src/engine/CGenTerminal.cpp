@@ -193,8 +193,8 @@ int CGenTerminal::ProcessEscape(CTeData* data, BYTE** position, int* remaining) 
     if (sevenBitOnly && (m_bEightBitIntroducer || introducer != 0x5B))
         return TE_ESC_UNKNOWN;
     // The header CSI 0 ~ cannot be a terminal's control sequence, whose final byte '~' would end it.
-    // The short form CSI x, which opens a file or URL, comes before the terminals' own parsing: the
-    // VT100's parameter request reaches its terminal only with its parameter (CSI 0 x, CSI 1 x).
+    // The short form CSI x opens a file or URL where the terminal's own table has no row for it; the VT
+    // family's table answers it first as the request for its parameters.
     if (n < 2)
         return TE_ESC_INCOMPLETE;
     const bool shortForm = p[1] == 'x';
@@ -599,6 +599,14 @@ void CGenTerminal::HandleControlChar(BYTE character, CTeData* data, CGenTePage* 
             int target = position + 1;
             while (target < width && page->m_TabStops[static_cast<std::size_t>(target)] != 'T')
                 ++target;
+            // With left and right margins set, a tab from left of the right margin stops at it.
+            if (page->m_bLeftRightMarginMode && !wide) {
+                const int right = std::clamp(page->m_nRightMargin, 1, page->m_nColumns) - 1;
+                if (position == right)
+                    break;
+                if (position < right)
+                    target = std::min(target, right);
+            }
             data->DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + target - position, 0);
             break;
         }

@@ -162,14 +162,16 @@ void CTeData::ProcessAttributeMappingPacket(const CString& text) {
             }
         }
     } else {
+        // A decimal number of any length (leading zeros included); only 0 to 15 name a host colour.
         const CString digits = text.substr(1, semicolon - 1);
-        if (digits.empty() || digits.size() > 2 ||
+        if (digits.empty() ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return;
-        const int index = std::stoi(digits);
+        TextReader reader(digits);
+        const long index = reader.Number();
         if (index > 15)
             return;
-        key = ColourIndex2Palette(index) | (first == '>' ? 0x4000u : 0x8000u);
+        key = ColourIndex2Palette(static_cast<int>(index)) | (first == '>' ? 0x4000u : 0x8000u);
     }
     for (CAttributeMap& map : m_AttributeMaps) {
         if (static_cast<DWORD>(map.AttributeKey) == key) {

@@ -170,4 +170,58 @@ TEST(VttestOnVT420, InsertAndDeleteCharactersWithLeftRightMarginMode) {
     }
 }
 
+TEST(VttestOnVT420, VerticalScrollingStaysBetweenTheLeftAndRightMargins) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    // With DECLRMM and both margins set, IND fills the region from the bottom and RI from the top; the
+    // dots right of the region, drawn before, must stay on every row.
+    const std::vector<std::string> screens = RunVT220Test<CVT420TE>({"11", "3", "3", "2", "3", "4", "10"});
+    ASSERT_EQ(screens.size(), 4u);
+    const struct {
+        std::size_t screen;
+        int row;
+        std::string left;
+    } expected[] = {
+        {1, 0, "abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
+        {3, 11, "0123456789012345678901234567890123456789"},
+    };
+    for (const auto& e : expected) {
+        std::istringstream rows(screens[e.screen]);
+        std::string row;
+        for (int r = 0; r < 12; ++r) {
+            std::getline(rows, row);
+            ASSERT_GE(row.size(), 80u) << r << "\n" << screens[e.screen];
+            EXPECT_EQ(row.substr(40), std::string(40, '.')) << r << "\n" << screens[e.screen];
+            if (r == e.row)
+                EXPECT_EQ(row.substr(0, 40), e.left) << screens[e.screen];
+            else
+                EXPECT_EQ(row.substr(0, 40), std::string(40, ' ')) << r << "\n" << screens[e.screen];
+        }
+    }
+}
+
+TEST(VttestOnVT420, CursorMovesStayWithinTheLeftAndRightMargins) {
+    if (!OnPath("vttest"))
+        GTEST_SKIP() << "vttest is not installed (scripts/setup installs it)";
+    // A box of "*" on the screen's border is overwritten through the margins (the left half of the top
+    // half): by cursor controls (9), by CR, HT, LF and FF (10). The right side's "r" lands on the right
+    // margin, and the dots right of it stay.
+    const std::string middle = "l" + std::string(38, ' ') + "r" + std::string(40, '.');
+    for (const char* test : {"9", "10"}) {
+        const std::vector<std::string> screens =
+            RunVT220Test<CVT420TE>({"11", "3", "2", "3", "4", "5", test});
+        ASSERT_EQ(screens.size(), 1u) << test;
+        std::istringstream rows(screens[0]);
+        std::string row;
+        std::getline(rows, row);
+        EXPECT_EQ(row, std::string(40, 'u') + std::string(40, '.')) << test << "\n" << screens[0];
+        for (int r = 1; r <= 10; ++r) {
+            std::getline(rows, row);
+            EXPECT_EQ(row, middle) << test << " row " << r << "\n" << screens[0];
+        }
+        std::getline(rows, row);
+        EXPECT_EQ(row, std::string(40, 'd') + std::string(40, '.')) << test << "\n" << screens[0];
+    }
+}
+
 } // namespace

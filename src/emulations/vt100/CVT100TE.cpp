@@ -282,6 +282,7 @@ void CVT100TE::ResetTerminal(CTeData* data, int hard) {
     data->m_strCharacterSetText = "B";
     m_cSavedDesignator = 'B';
     m_nSavedGLSet = 0;
+    m_dwSavedAttributes = TE_ATTR_ERASABLE;
 
     data->DoCursorMotion(page, 0, 0, 1);
     data->ClearScreen(CLEAR_ALL, ' ', 1, 0, 0, 1, 0);
@@ -506,7 +507,17 @@ void CVT100TE::MoveCursorRows(CTeData* data, int rows) {
 
 void CVT100TE::MoveCursorColumns(CTeData* data, int columns) {
     CGenTePage* page = data->GetCurrentPage();
-    const int target = std::clamp(page->m_nCursorCol + columns, 0, page->m_nColumns - 1);
+    const int column = page->m_nCursorCol;
+    int target = std::clamp(column + columns, 0, page->m_nColumns - 1);
+    // With left and right margins set, a move that starts between them stops at the one it meets.
+    if (page->m_bLeftRightMarginMode) {
+        const int left = std::max(page->m_nLeftMargin - 1, 0);
+        const int right = std::clamp(page->m_nRightMargin, 1, page->m_nColumns) - 1;
+        if (columns > 0 && column <= right)
+            target = std::min(target, right);
+        else if (columns < 0 && column >= left)
+            target = std::max(target, left);
+    }
     data->DoCursorMotion(page, page->m_nCursorRow, target, 0);
 }
 

@@ -229,7 +229,8 @@ protected:
     BYTE m_cG1Designator = 'B';
     int m_nSavedGLSet = 0;
     BYTE m_cSavedDesignator = 'B';
-    DWORD m_dwSavedAttributes = 0;
+    // What a cursor never saved restores: plain, unprotected characters.
+    DWORD m_dwSavedAttributes = TE_ATTR_ERASABLE;
     int m_nNationalMode = 0;
     int m_bProductFont = 0;
 };

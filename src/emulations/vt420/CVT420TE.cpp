@@ -214,7 +214,11 @@ void CVT420TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int 
         break;
     case 'S':
     case 'T':
-        if (privateMarker == 0)
+        if (privateMarker != 0)
+            return;
+        if (CGenTePage* page = data->GetCurrentPage(); page->m_bLeftRightMarginMode)
+            ShiftRowsWithinMargins(data, page->m_nTopMargin, std::max(n, 1), *final == 'T');
+        else
             ScrollRegion(data, n, *final == 'S');
         return;
     case 's': {
@@ -244,58 +248,67 @@ void CVT420TE::EditWithinMargins(CTeData* data, BYTE final, int count) {
     // Outside the margins the editing controls do nothing, as on the terminal.
     if (column < left || column > right)
         return;
-    auto copyCells = [&](int toRow, int fromRow, int first, int last, int shift) {
-        CLineInfo* to = page->GetCurrentLineInfo(toRow);
-        CLineInfo* from = page->GetCurrentLineInfo(fromRow);
-        if (shift > 0) {
-            for (int c = last; c >= first; --c)
-                SetCell(data, page, to, c, from->GetChar(c - shift), from->GetByte(c - shift),
-                        from->GetForeColour(c - shift), from->GetBackColour(c - shift),
-                        from->GetAttr(c - shift));
+    if (final == '@' || final == 'P') {
+        CLineInfo* line = page->GetCurrentLineInfo(row);
+        const int n = std::min(count, right - column + 1);
+        auto copy = [&](int to, int from) {
+            SetCell(data, page, line, to, line->GetChar(from), line->GetByte(from), line->GetForeColour(from),
+                    line->GetBackColour(from), line->GetAttr(from));
+        };
+        if (final == '@') {
+            for (int c = right; c >= column + n; --c)
+                copy(c, c - n);
         } else {
-            for (int c = first; c <= last; ++c)
-                SetCell(data, page, to, c, from->GetChar(c - shift), from->GetByte(c - shift),
-                        from->GetForeColour(c - shift), from->GetBackColour(c - shift),
-                        from->GetAttr(c - shift));
+            for (int c = column; c <= right - n; ++c)
+                copy(c, c + n);
         }
-    };
-    auto blank = [&](int r, int first, int last) {
-        CLineInfo* line = page->GetCurrentLineInfo(r);
-        for (int c = first; c <= last; ++c)
+        const int blankFirst = final == '@' ? column : right - n + 1;
+        for (int c = blankFirst; c < blankFirst + n; ++c)
             SetCell(data, page, line, c, ' ', ' ', page->m_dwDefaultFore, page->m_dwDefaultBack,
                     TE_ATTR_ERASABLE);
-    };
-    if (final == '@' || final == 'P') {
-        const int n = std::min(count, right - column + 1);
-        if (final == '@') {
-            copyCells(row, row, column + n, right, n);
-            blank(row, column, column + n - 1);
-        } else {
-            copyCells(row, row, column, right - n, -n);
-            blank(row, right - n + 1, right);
-        }
         data->InvalidateCharRect(row, left, right - left + 1, 1);
         return;
     }
-    const int top = page->m_nTopMargin;
-    const int bottom = page->m_nBottomMargin;
-    if (row < top || row > bottom)
+    if (row < page->m_nTopMargin || row > page->m_nBottomMargin)
         return;
-    const int n = std::min(count, bottom - row + 1);
-    if (final == 'L') {
-        for (int r = bottom; r >= row + n; --r)
-            copyCells(r, r - n, left, right, 0);
-        for (int r = row; r < row + n; ++r)
-            blank(r, left, right);
-    } else {
-        for (int r = row; r <= bottom - n; ++r)
-            copyCells(r, r + n, left, right, 0);
-        for (int r = bottom - n + 1; r <= bottom; ++r)
-            blank(r, left, right);
-    }
-    data->InvalidateCharRect(row, left, right - left + 1, bottom - row + 1);
+    ShiftRowsWithinMargins(data, row, count, final == 'L');
     // Inserting and deleting lines leave the cursor at the left margin.
     data->DoCursorMotion(page, row, left, 1);
+}
+
+void CVT420TE::ShiftRowsWithinMargins(CTeData* data, int firstRow, int count, bool down) {
+    CGenTePage* page = data->GetCurrentPage();
+    const int left = std::max(page->m_nLeftMargin - 1, 0);
+    const int right = std::clamp(page->m_nRightMargin, left + 1, page->m_nColumns) - 1;
+    const int bottom = page->m_nBottomMargin;
+    if (firstRow > bottom || count <= 0)
+        return;
+    const int n = std::min(count, bottom - firstRow + 1);
+    auto copyRow = [&](int toRow, int fromRow) {
+        CLineInfo* to = page->GetCurrentLineInfo(toRow);
+        CLineInfo* from = page->GetCurrentLineInfo(fromRow);
+        for (int c = left; c <= right; ++c)
+            SetCell(data, page, to, c, from->GetChar(c), from->GetByte(c), from->GetForeColour(c),
+                    from->GetBackColour(c), from->GetAttr(c));
+    };
+    auto blankRow = [&](int r) {
+        CLineInfo* line = page->GetCurrentLineInfo(r);
+        for (int c = left; c <= right; ++c)
+            SetCell(data, page, line, c, ' ', ' ', page->m_dwDefaultFore, page->m_dwDefaultBack,
+                    TE_ATTR_ERASABLE);
+    };
+    if (down) {
+        for (int r = bottom; r >= firstRow + n; --r)
+            copyRow(r, r - n);
+        for (int r = firstRow; r < firstRow + n; ++r)
+            blankRow(r);
+    } else {
+        for (int r = firstRow; r <= bottom - n; ++r)
+            copyRow(r, r + n);
+        for (int r = bottom - n + 1; r <= bottom; ++r)
+            blankRow(r);
+    }
+    data->InvalidateCharRect(firstRow, left, right - left + 1, bottom - firstRow + 1);
 }
 
 void CVT420TE::DecodeIntermediateSequence(CTeData* data, BYTE intermediate, BYTE* final, int* parameters,
@@ -401,6 +414,20 @@ int CVT420TE::DecodeAction(CTeData* data, int action, BYTE* position, int* count
                 bytes = pc ? "\033Om" : "\033OS";
             ProgramKey(data, key.key, bytes);
         }
+        *count = 0;
+        return 1;
+    }
+    case 39: {
+        // A reverse index at the top margin scrolls only between the left and right margins while they
+        // are set, as a line feed at the bottom margin does; left or right of them it does nothing.
+        CGenTePage* page = data->GetCurrentPage();
+        if (!page->m_bLeftRightMarginMode || page->m_nCursorRow != page->m_nTopMargin)
+            break;
+        const int left = std::max(page->m_nLeftMargin - 1, 0);
+        const int right = std::clamp(page->m_nRightMargin, left + 1, page->m_nColumns) - 1;
+        if (page->m_nCursorCol >= left && page->m_nCursorCol <= right)
+            ShiftRowsWithinMargins(data, page->m_nTopMargin, 1, true);
+        page->m_bPendingWrap = 0;
         *count = 0;
         return 1;
     }

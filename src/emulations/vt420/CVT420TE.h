@@ -59,6 +59,9 @@ protected:
     int PrecedingPage(CTeData* data, int n);
     // ICH, DCH, IL and DL while left and right margins are set: only the cells between the margins move.
     void EditWithinMargins(CTeData* data, BYTE final, int count);
+    // Rows from the first row to the bottom margin move count rows down (or up), between the left and
+    // right margins only; the rows that open are blank there. The cursor stays.
+    void ShiftRowsWithinMargins(CTeData* data, int firstRow, int count, bool down);
     void DecodeSpaceDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
     void DecodeDollarDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);
     void DecodeAsteriskDelimiter(CTeData* data, BYTE final, int* parameters, int lastIndex);

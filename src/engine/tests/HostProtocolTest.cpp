@@ -213,8 +213,13 @@ TEST_F(HostProtocol, AttributeMappingPacketsSelectAppearancesByAttributesOrColou
     t.Feed(Packet("a>7;BG=00FF00")); // host colour 7 is palette entry 22, the foreground-keyed map
     EXPECT_EQ(t.data->GetAttributeMap(47)->AttributeKey, 0x1004016);
     EXPECT_EQ(t.data->GetAttributeMap(47)->BackgroundColour, RGB(0, 255, 0));
-    t.Feed(Packet("a<16;FG=FF0000") + Packet("a<x;FG=FF0000") + Packet("aRB") + Packet("aQ;FG=FF0000"));
-    EXPECT_EQ(t.views.Count(TE_HINT_REPAINT_ALL), 3);
+    t.Feed(Packet("a<007;FG=0000FF")); // leading zeros: still host colour 7, the background-keyed map
+    EXPECT_EQ(t.data->GetAttributeMap(63)->AttributeKey, 0x1008016);
+    EXPECT_EQ(t.data->GetAttributeMap(63)->ForegroundColour, RGB(0, 0, 255));
+    t.Feed(Packet("a<16;FG=FF0000") + Packet("a<0016;FG=FF0000") + Packet("a<x;FG=FF0000") +
+           Packet("a<99999999999999999999;FG=FF0000") + Packet("aRB") + Packet("aQ;FG=FF0000"));
+    EXPECT_EQ(t.views.Count(TE_HINT_REPAINT_ALL), 4);
+    EXPECT_EQ(t.data->GetAttributeMap(63)->ForegroundColour, RGB(0, 0, 255));
 
     // "+" with the reset mode 1: every appearance back to its defaults.
     t.Feed(Packet("a+;=1"));

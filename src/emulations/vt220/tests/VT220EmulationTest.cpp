@@ -154,6 +154,26 @@ TEST(VT220Erase, SelectiveEraseKeepsProtectedCellsAndPlainEraseDoesNot) {
     }
 }
 
+TEST(VT220Erase, ARestoredCursorBringsBackOnlyTheProtectionThatWasSaved) {
+    // DECSCA 1 saved with the cursor comes back with it; a cursor never saved, or saved before a reset,
+    // restores plain erasable characters.
+    const std::string savedProtected = CSI + "1\"q" + ESC + "7" + CSI + "0\"q";
+    struct Case {
+        std::string bytes;
+        std::string row;
+    } cases[] = {
+        {ESC + "8" + "x", ""},
+        {savedProtected + ESC + "8" + "x", "x"},
+        {savedProtected + ESC + "c" + ESC + "8" + "x", ""},
+        {savedProtected + CSI + "!p" + ESC + "8" + "x", ""},
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.Feed(c.bytes + CSI + "?2J");
+        EXPECT_EQ(t.Row(0), c.row) << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(VT220Keys, UserDefinedKeysProgramTheSessionsKeysAndLock) {
     Terminal t;
     t.Feed(ESC + "P0;1|17/4142;18/61" + ST);

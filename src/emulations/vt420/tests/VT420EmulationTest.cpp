@@ -290,4 +290,58 @@ TEST(VT420Margins, EditingStaysBetweenTheMargins) {
     }
 }
 
+TEST(VT420Margins, ScrollingDownAndUpStaysBetweenTheMargins) {
+    // Rows 1-2 form the region, columns 4-8 the margins; the cursor's row and column stay where they were.
+    struct Case {
+        std::string scroll;
+        std::string row0;
+        std::string row1;
+        std::pair<int, int> cursor;
+    } cases[] = {
+        {CSI + "1;5H" + ESC + "M", "abc     ij", "bbbdefghbb", {0, 4}},  // reverse index at the top margin
+        {CSI + "1;1H" + ESC + "M", "abcdefghij", "bbbbbbbbbb", {0, 0}},  // left of the margins: nothing
+        {CSI + "2;5H" + ESC + "M", "abcdefghij", "bbbbbbbbbb", {0, 4}},  // below the top margin: one row up
+        {CSI + "1;5H" + CSI + "T", "abc     ij", "bbbdefghbb", {0, 4}},  // scroll down
+        {CSI + "2;1H" + CSI + "2T", "abc     ij", "bbb     bb", {1, 0}}, // wherever the cursor is
+        {CSI + "1;5H" + CSI + "S", "abcbbbbbij", "bbb     bb", {0, 4}},  // scroll up
+        {CSI + "?69l" + CSI + "1;5H" + ESC + "M", "", "abcdefghij", {0, 4}}, // without the mode: whole lines
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.Feed("abcdefghij\r\nbbbbbbbbbb\r\ncccccccccc" + CSI + "?69h" + CSI + "4;8s" + CSI + "1;2r");
+        t.Feed(c.scroll);
+        EXPECT_EQ(t.Row(0), c.row0) << testing::PrintToString(c.scroll);
+        EXPECT_EQ(t.Row(1), c.row1) << testing::PrintToString(c.scroll);
+        EXPECT_EQ(t.Row(2), "cccccccccc") << testing::PrintToString(c.scroll);
+        EXPECT_EQ(t.Cursor(), c.cursor) << testing::PrintToString(c.scroll);
+    }
+}
+
+TEST(VT420Margins, CursorMovesStopAtTheMarginsTheyStartWithin) {
+    // Margins at columns 4 and 8: moves and tabs that start between them stop there; from outside they
+    // go on to the screen's edge or the next tab stop.
+    struct Case {
+        std::string move;
+        int column;
+    } cases[] = {
+        {CSI + "1;5H" + CSI + "20C", 7},
+        {CSI + "1;10H" + CSI + "20C", 29},
+        {CSI + "1;7H" + CSI + "20D", 3},
+        {CSI + "1;3H" + CSI + "20D", 0},
+        {CSI + "1;5H" + CSI + "C", 5},
+        {CSI + "1;4H" + CSI + "D", 3},
+        {CSI + "1;5H" + "\t", 7},
+        {CSI + "1;8H" + "\t", 7},
+        {CSI + "1;2H" + "\t", 7},
+        {CSI + "1;10H" + "\t", 16},
+        {CSI + "1;5H" + CSI + "?69l" + CSI + "20C", 24},
+        {CSI + "1;5H" + CSI + "?69l" + "\t", 8},
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.Feed(CSI + "?69h" + CSI + "4;8s" + c.move);
+        EXPECT_EQ(t.Cursor(), std::make_pair(0, c.column)) << testing::PrintToString(c.move);
+    }
+}
+
 } // namespace
