@@ -24,6 +24,7 @@
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -330,6 +331,8 @@ QRT_TEST_CHILD(RealWindowKeyMapHelp) {
         return 9;
     qrt::ui::EnsureApplication();
     qrt::ui::SetHelpPageOpener([](const CString&) {});
+    // Print opens its dialog only where a printer is installed.
+    qrt::printing::AddFilePrinter("Help Printer", (TestHome() + "/help.prn").c_str());
     CKeyMapApp app;
     app.SetHelpFilePath((BinaryDir() + "/qrtkmap.hlp").c_str());
     app.m_arguments = fromTerminal ? CStringArray{file, "te"} : CStringArray{file};

@@ -283,6 +283,7 @@ bool Walker::Xdo(const std::vector<std::string>& args) {
 }
 
 bool Walker::Click(QPoint global, int button, int count) {
+    WaitForBoxes();
     m_stepping = true;
     // A second click of the button on the same spot within the double-click time is a double click to
     // the program (a right one opens no context menu); a person's separate clicks are further apart.
@@ -305,11 +306,15 @@ bool Walker::Click(QPoint global, int button, int count) {
     return Xdo(args);
 }
 
+// Keys wait, as a person does, until a box that came up shows its buttons active: before that it drops
+// them.
 bool Walker::Key(const std::string& keys) {
+    WaitForBoxes();
     return Xdo({"key", "--clearmodifiers", keys});
 }
 
 bool Walker::Type(const std::string& text, int delayMs) {
+    WaitForBoxes();
     return Xdo({"type", "--delay", std::to_string(delayMs), text});
 }
 
