@@ -596,8 +596,9 @@ TEST_F(RulesEditor, TheClipboardCarriesCellsAndRulesAndRefusesWhatIsNotRules) {
             qrt::ui::ExpectMessageBox(IDOK, &said);
         Command(ID_EDIT_PASTE);
         EXPECT_EQ(Column(p.column)[1], p.kept) << p.text;
-        if (refused)
+        if (refused) {
             EXPECT_NE(said.find(std::string("\"") + p.text + "\" names no"), CString::npos) << said;
+        }
         EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     }
 }
