@@ -160,7 +160,11 @@ BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
             SetToggleState(key, !ToggleState(key));
         if (frame && (key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL))
             frame->NotifyKeyState(key == VK_NUMLOCK);
-        if (frame && !m_bInDialog) {
+        // Keys typed in a window in front of the frame (a popup menu, a file chooser, a box) belong to
+        // that window: the Return that chooses a menu item or the Escape that closes a box is no key of
+        // the picture.
+        const bool inFrame = frame && (msg->hwnd == frame->m_hWnd || ::IsChild(frame->m_hWnd, msg->hwnd));
+        if (inFrame && !m_bInDialog) {
             CKeyMapDoc* document = frame->GetKeyMapDocument();
             // Without the terminal's Alt key, Alt combinations belong to the menu bar, not the picture.
             if (document && msg->message == WM_SYSKEYDOWN && !document->m_bProcessTermAlt)

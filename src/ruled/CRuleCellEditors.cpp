@@ -1,6 +1,7 @@
 // The rules list's cell editors, their token menus, and the list control with per-row blocks.
 #include "ruled/CRuleCellEditors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,30 @@
 #include "utils/LibraryStrings.h"
 
 namespace {
+
+// An edit's positions count characters as the window layer's edit does (UTF-16 units: two for a
+// character beyond the Basic Multilingual Plane); the texts here are UTF-8.
+std::size_t SequenceLength(unsigned char lead) {
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+int EditLength(const CString& text) {
+    int units = 0;
+    for (std::size_t at = 0; at < text.size(); at += SequenceLength(static_cast<unsigned char>(text[at])))
+        units += SequenceLength(static_cast<unsigned char>(text[at])) == 4 ? 2 : 1;
+    return units;
+}
+
+// The byte where an edit position falls in the text.
+std::size_t ByteOffset(const CString& text, int position) {
+    std::size_t at = 0;
+    for (int units = 0; at < text.size() && units < position;) {
+        const std::size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
+        units += length == 4 ? 2 : 1;
+        at += length;
+    }
+    return std::min(at, text.size());
+}
 
 // The plain texts and single tokens the menus insert.
 struct TokenText {
@@ -214,7 +239,7 @@ void CeditSpecial::ReplaceWith(const CString& text, int caretBack) {
     int end = 0;
     GetSel(start, end);
     ReplaceSel(text.c_str(), TRUE);
-    const int caret = start + static_cast<int>(text.size()) - caretBack;
+    const int caret = start + EditLength(text) - caretBack;
     SetSel(caret, caret);
 }
 
@@ -231,7 +256,7 @@ void CeditSpecial::OnContextMenu(CWnd*, POINT point) {
     int start = 0;
     int end = 0;
     GetSel(start, end);
-    const int length = GetWindowTextLength();
+    const int length = EditLength(GetWindowTextString());
     if (!CanUndo())
         popup->EnableMenuItem(ID_TOKEN_UNDO, MF_GRAYED);
     if (start == end) {
@@ -331,8 +356,8 @@ void CeditSpecial::InsertToken(UINT command) {
     int end = 0;
     GetSel(start, end);
     const CString whole = GetWindowTextString();
-    const CString selected =
-        whole.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    const std::size_t from = ByteOffset(whole, start);
+    const CString selected = whole.substr(from, ByteOffset(whole, end) - from);
     for (const TokenText& entry : kTokenTexts) {
         if (entry.command == command) {
             ReplaceWith(entry.token ? Token(entry.text) : CString(entry.text));

@@ -4,17 +4,22 @@
 // the PC picture as Process Terminal Alt Key says. Screenshots are kept in the build folder's artefacts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "keymap/CKeyMapInfo.h"
 #include "kmap/CKeyMapApp.h"
@@ -26,6 +31,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
@@ -296,6 +302,139 @@ QRT_TEST_CHILD(RealWindowKeyMapTiled) {
     return failures == 0 ? 0 : 20;
 }
 
+// Keys typed in a window in front of the pictures belong to that window, not to the PC picture: the
+// Down and Return that choose Sequence... from a key's context menu leave that key the one being mapped,
+// and Escape in the file chooser of Application... closes it without asking to drop the mapping.
+QRT_TEST_CHILD(RealWindowKeyMapKeysOfWindowsInFront) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (!KeysForText("ü€"))
+        return 8;
+    CKeyMapInfo defaults;
+    const std::string file = TestHome() + "/in front.zzk";
+    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+        return 9;
+    CKeyMapApp app;
+    app.m_arguments = {file};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CKeyMapDoc* document = frame ? frame->GetKeyMapDocument() : nullptr;
+    CPCKeyboardView* view = frame ? frame->GetActivePCView() : nullptr;
+    if (!document || !view || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    const auto found = document->m_pScanCodeMap.find(0x10); // Q
+    if (found == document->m_pScanCodeMap.end())
+        return 12;
+    CHotSpot* q = found->second;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    const auto held = [&] {
+        std::string names;
+        for (const auto& spot : document->m_pPCHotSpots)
+            if (spot->GetState())
+                names += " " + std::string(document->GetPCKeyText(spot->GetScanCode(), FALSE).c_str());
+        return names;
+    };
+    std::vector<std::string> boxes;
+    {
+        MessageBoxAnswerer answerer(kArtefacts, "kmap-in-front", "n");
+        {
+            WindowScript script(
+                {{"Escape Sequence Definition", {"type", "--args", "1", "ü€", "key", "Return"}}});
+            // The menu runs its own loop inside the click: the person, on a thread of their own, lights
+            // Sequence... with Down a key at a time and chooses it with Return, while a timer in that loop
+            // tells them what the menu shows.
+            std::atomic<int> lit{-2}; // the lit item's position: -1 none, -2 no menu open
+            std::atomic<int> sequenceAt{-1};
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                QMenu* menu = OpenPopup();
+                const QList<QAction*> actions = menu ? menu->actions() : QList<QAction*>();
+                for (int i = 0; i < actions.size(); ++i)
+                    if (actions[i]->text().startsWith("Sequence"))
+                        sequenceAt = i;
+                lit = menu ? static_cast<int>(actions.indexOf(menu->activeAction())) : -2;
+            });
+            watch.start(20);
+            const RECT key = view->ClientKeyRect(*q);
+            POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+            view->ClientToScreen(&centre);
+            std::atomic<bool> chosen{false};
+            std::thread person([&] {
+                const auto press = [](std::vector<std::string> args) {
+                    args.insert(args.begin(), "/usr/bin/xdotool");
+                    Step(args);
+                    const pid_t pid = Spawn(args);
+                    waitpid(pid, nullptr, 0);
+                };
+                const auto until = [](const std::function<bool()>& condition) {
+                    const auto deadline = Deadline(5000);
+                    while (!condition() && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return condition();
+                };
+                press({"mousemove", "--sync", std::to_string(centre.x), std::to_string(centre.y), "click",
+                       "3"});
+                if (!until([&] { return lit >= -1 && sequenceAt >= 0; }))
+                    return;
+                for (int i = 0; i < 8 && lit != sequenceAt; ++i) {
+                    const int before = lit;
+                    press({"key", "Down"});
+                    until([&] { return lit != before; });
+                }
+                if (lit == sequenceAt) {
+                    press({"key", "Return"});
+                    chosen = true;
+                }
+            });
+            const bool came = script.AllDone();
+            person.join();
+            watch.stop();
+            Shoot(kArtefacts, "kmap-in-front-sequence");
+            if (!chosen)
+                fail("Sequence... could not be chosen by keys from Q's menu");
+            else if (!came)
+                fail("Sequence... chosen by keys from the menu brought no Escape Sequence Definition");
+        }
+        PumpEvents([&] { return !document->m_pCurrentItems.empty(); }, 5000);
+        if (held() != " Q")
+            fail("after Sequence... chosen by keys the keys held are \"" + held() + "\", not Q");
+        if (document->m_pCurrentItems.size() != 1 ||
+            document->m_pCurrentItems.front()->GetReadableSequence() != CString("ü€"))
+            fail("Q's mapping does not hold the sequence typed");
+
+        // The mapping is still being made: Application... and its file chooser, closed with Escape.
+        {
+            WindowScript script({{"Open", {"key", "Escape"}}});
+            QWidget* application =
+                qrt::ui::WidgetOf(frame->m_wndMapBar.GetDlgItem(ID_MAP_APPLICATION)->GetSafeHwnd());
+            if (!PumpEvents([&] { return application->isEnabled(); }, 5000))
+                fail("Application... stayed grey while Q was being mapped");
+            ClickAt(application->mapToGlobal(application->rect().center()));
+            if (!script.AllDone())
+                fail("Application... brought no file chooser");
+        }
+        // A box asked for by the Escape comes, and is answered, before the chooser goes.
+        PumpEvents([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
+        Shoot(kArtefacts, "kmap-in-front-after");
+        boxes = answerer.Texts();
+    }
+    for (const std::string& text : boxes)
+        fail("a box came: " + text);
+    if (document->m_nMode != 1 || document->m_pCurrentItems.size() != 1 || held() != " Q")
+        fail("the mapping of Q did not stay as it was (keys held \"" + held() + "\")");
+    document->m_bEntryChanged = FALSE; // dropped without the question
+    document->CancelMapping();
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
 // The visible text of the help page from a topic's anchor on, tags left out: where F1 lands.
 std::string TextAtAnchor(const std::string& url) {
     const std::size_t hash = url.find('#');
@@ -402,6 +541,11 @@ TEST(KeyMapRealWindow, HelpLandsOnTheSectionOfTheWindowAsked) {
 TEST(KeyMapRealWindow, HelpFromTheTerminalsMapLandsOnItsSection) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowKeyMapHelp", {desktop.Display(), "te"}, 60000), 0);
+}
+
+TEST(KeyMapRealWindow, KeysOfWindowsInFrontPressNoKeyOfThePicture) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapKeysOfWindowsInFront", {desktop.Display()}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, TiledMapsScrollToTheirRightHandKeys) {

@@ -655,10 +655,13 @@ TEST(RulesEditorRealWindow, F6TakesTheKeysBetweenTheTreeAndTheList) {
 }
 
 // A cell editor's token menu by keys: the Menu key opens it below the editor (it opened at the screen's
-// corner), and an item chosen with the arrow keys and Return inserts its token at the caret.
+// corner), and an item chosen with the arrow keys and Return inserts its token at the caret, or around
+// the text selected, characters beyond ASCII whole.
 QRT_TEST_CHILD(RealWindowRulesEditorTokenMenuByKeys) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (!KeysForText("ü€中"))
+        return 9;
     const std::string path = RulesFile("tokens.zzr", {"one"});
     CRulesEditorApp app;
     CMainFrame* frame = nullptr;
@@ -714,6 +717,25 @@ QRT_TEST_CHILD(RealWindowRulesEditorTokenMenuByKeys) {
                        view->m_pTextEditor->GetWindowTextString() == "w<P1></P1>";
             }))
             w.Fail("Parameter Token chosen by keys left the editor holding '" + w.OnUi([&] {
+                return std::string(view->m_pTextEditor ? view->m_pTextEditor->GetWindowTextString()
+                                                       : CString("(no editor)"));
+            }) + "'");
+        // Typed after it and selected with Shift and the arrow keys, "ü€中" goes inside the next pair.
+        w.Type("ü€中");
+        for (int i = 0; i < 3; ++i)
+            w.Key("shift+Left");
+        w.Key("Menu");
+        if (!w.WaitFor([] { return OpenPopup() && OpenPopup()->isVisible(); })) {
+            w.Fail("the Menu key opened no token menu over the selection");
+            return;
+        }
+        w.Key("Up");
+        w.Key("Return");
+        if (!w.WaitFor([&] {
+                return !OpenPopup() && view->m_pTextEditor &&
+                       view->m_pTextEditor->GetWindowTextString() == "w<P1></P1><P2>ü€中</P2>";
+            }))
+            w.Fail("Parameter Token around the selected \"ü€中\" left the editor holding '" + w.OnUi([&] {
                 return std::string(view->m_pTextEditor ? view->m_pTextEditor->GetWindowTextString()
                                                        : CString("(no editor)"));
             }) + "'");

@@ -857,6 +857,11 @@ TEST_F(RulesEditor, TokenCommandsWriteTheRuleLanguageAtTheCaret) {
         {7, "", 0, 0, ID_TOKEN_SYSTEM_WILDCARD_BASE + 3, "<*DS3>", 6},
         {7, "", 0, 0, ID_TOKEN_ESCAPE, "\\E", 2},
         {3, "4 - 5", 0, 0, ID_TOKEN_ANY_NUMBER, "*", 1},
+        // Beyond ASCII the edit counts characters, the text is UTF-8: the selection is taken whole.
+        {5, "Fündé€中", 0, 7, ID_TOKEN_PARAMETER, "<P1>Fündé€中</P1>", 16},
+        {5, "über € word", 7, 11, ID_TOKEN_FOREGROUND_FIRST + 4, "über € <FG=4>word</FG>", 17},
+        {5, "a ü€", 2, 4, ID_TOKEN_BACKGROUND_FIRST + 1, "a <BG=1>ü€</BG>", 10},
+        {5, "😀 x", 3, 4, ID_TOKEN_NO_HIGHLIGHT, "😀 <NH>x</NH>", 13},
     };
     for (const Case& c : cases) {
         editor.m_nColumn = c.column;
