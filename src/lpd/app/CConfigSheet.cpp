@@ -307,16 +307,6 @@ END_MESSAGE_MAP()
 
 CLoggingPage::CLoggingPage() : CHelpPropertyPage(IDD_LOGGING, 0) {}
 
-BOOL CLoggingPage::OnInitDialog() {
-    const BOOL result = CHelpPropertyPage::OnInitDialog();
-    // Each level's explanation stands below its button: the texts belong to the buttons' group, so
-    // that the three levels stay one choice.
-    for (int id : {IDC_LOW_TEXT, IDC_MEDIUM, IDC_MEDIUM_TEXT, IDC_HIGH, IDC_HIGH_TEXT})
-        if (CWnd* control = GetDlgItem(id))
-            control->ModifyStyle(WS_GROUP, 0);
-    return result;
-}
-
 BOOL CLoggingPage::OnSetActive() {
     m_shown = true;
     SetDlgItemText(IDC_LOG_FILE, m_logFile);

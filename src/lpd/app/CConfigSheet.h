@@ -77,7 +77,6 @@ private:
 class CLoggingPage : public CHelpPropertyPage {
 public:
     CLoggingPage();
-    BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     afx_msg void OnEnable();
