@@ -1,7 +1,7 @@
 // Radio buttons in a dialog, used with a real mouse and keyboard: the buttons of one choice stay one group
 // with texts between them (one checked at a time), a control that is no text starts the next group, the
-// arrow keys move round a group checking the button they reach, and Tab enters a group at its checked
-// button and leaves it, as the platform's dialogs do.
+// arrow keys move round a group checking the button they reach, Tab enters a group at its checked button
+// and leaves it, and a button's letter checks it and gives it the keys, as the platform's dialogs do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +47,7 @@ const DialogItem kItems[] = {
     {DialogControl::CheckBox, IDC_NOTE, "&Note it"},
     {DialogControl::RadioButton, IDC_FILE, "To a &file"},
     {DialogControl::RadioButton, IDC_PRINTER, "To a &printer"},
-    {DialogControl::Static, IDC_STATIC, "&Name:"},
+    {DialogControl::Static, IDC_STATIC, "&Save as:"},
     {DialogControl::Edit, IDC_NAME, nullptr, ES_AUTOHSCROLL},
     {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
     {DialogControl::PushButton, IDCANCEL, "Cancel"},
@@ -124,6 +124,10 @@ QRT_TEST_CHILD(RealWindowRadioGroups) {
             {"shift+Tab", IDC_FILE, {IDC_HIGH, IDC_FILE}},
             {"shift+Tab", IDC_NOTE, {IDC_HIGH, IDC_FILE}},
             {"shift+Tab", IDC_HIGH, {IDC_HIGH, IDC_FILE}},
+            {"alt+l", IDC_LOW, {IDC_LOW, IDC_FILE}}, // a button's letter takes the keys there too
+            {"Down", IDC_MEDIUM, {IDC_MEDIUM, IDC_FILE}},
+            {"alt+s", IDC_NAME, {IDC_MEDIUM, IDC_FILE}},
+            {"alt+p", IDC_PRINTER, {IDC_MEDIUM, IDC_PRINTER}},
         };
         for (const Step& step : steps) {
             Xdo({"key", step.key});

@@ -341,6 +341,10 @@ protected:
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || !button->isEnabled())
             return false;
+        // A check box or radio button takes the keys as well, so that the arrows go on from the choice
+        // made; a push button leaves them where they were.
+        if (!qobject_cast<QPushButton*>(button))
+            button->setFocus(Qt::ShortcutFocusReason);
         button->click();
         return true;
     }
