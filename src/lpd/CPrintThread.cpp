@@ -46,10 +46,14 @@ CString Cut(CString text, size_t limit) {
     return text;
 }
 
-// The printer's reason, when it gave one.
+// The printer's reason, when it gave one, or why the job did not reach it.
 CString Refusal() {
     const CString reason = qrt::printing::LastPrinterErrorText();
-    return reason.empty() ? CString("printer refused the job") : "printer refused the job: " + reason;
+    if (reason.empty())
+        return "printer refused the job";
+    return (qrt::printing::LastPrinterErrorIsRefusal() ? "printer refused the job: "
+                                                       : "printer not available: ") +
+           reason;
 }
 
 // The line of workers waiting for their turn, by ticket: only the first in line asks for the turn.

@@ -29,6 +29,16 @@ BOOL SessionFileExists(const CString& name) {
            FileExists(GetWizardApp()->m_strPersonalFolder + name + ".ZZT");
 }
 
+// Whether something other than a file (a folder) stands where the file would go: nothing can be saved
+// there, and the terminal would find out only after the wizard has closed, losing the session.
+BOOL IsFolder(const CString& path) {
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+BOOL SessionNameIsFolder(const CString& name) {
+    return IsFolder(SessionFilePath(name)) || IsFolder(GetWizardApp()->m_strPersonalFolder + name + ".ZZT");
+}
+
 // The name of the number-th session for one host: a host that ends in a digit (an address) is set apart
 // from its number, so that the name does not read as another host's ("127.0.0.1 (2)", not "127.0.0.12").
 CString NumberedSessionName(const CString& host, int number) {
@@ -115,6 +125,12 @@ LRESULT Cpage4Shortcut1::OnWizardNext() {
     UpdateData(TRUE);
     if (!IsPlainFileName(m_strFileName)) {
         GetWizardApp()->ShowMessage(IDS_BAD_SESSION_NAME, MB_OK | MB_ICONSTOP, m_strFileName);
+        GotoDlgCtrl(GetDlgItem(IDC_FILE_NAME));
+        return -1;
+    }
+    if (SessionNameIsFolder(m_strFileName)) {
+        GetWizardApp()->ShowMessage(IDS_SESSION_NAME_IS_FOLDER, MB_OK | MB_ICONSTOP,
+                                    SessionFilePath(m_strFileName));
         GotoDlgCtrl(GetDlgItem(IDC_FILE_NAME));
         return -1;
     }
@@ -237,6 +253,11 @@ LRESULT Cpage4Shortcut2::OnWizardNext() {
     }
     if (m_bCreateShortcut && !m_strShortcutName.empty()) {
         const CString path = ShortcutPath(m_strShortcutName);
+        if (IsFolder(path)) {
+            GetWizardApp()->ShowMessage(IDS_SHORTCUT_NAME_IS_FOLDER, MB_OK | MB_ICONSTOP, path);
+            GotoDlgCtrl(GetDlgItem(IDC_SHORTCUT_NAME));
+            return -1;
+        }
         if (!path.empty() && FileExists(path) &&
             GetWizardApp()->ShowMessage(IDS_SHORTCUT_EXISTS, MB_YESNO | MB_ICONQUESTION, m_strShortcutName) !=
                 IDYES)

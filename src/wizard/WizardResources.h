@@ -35,6 +35,8 @@ enum : int {
     IDS_CONFIGURATION_FAILED = 112,
     IDS_BAD_SESSION_NAME = 113,
     IDS_BAD_SHORTCUT_NAME = 114,
+    IDS_SESSION_NAME_IS_FOLDER = 115,
+    IDS_SHORTCUT_NAME_IS_FOLDER = 116,
     IDS_MESSAGE_CAPTION = 57344,
 
     // Page pictures, the rules agent's bullet and the shortcut's default icon.

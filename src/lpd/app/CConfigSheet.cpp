@@ -2,6 +2,9 @@
 #include "lpd/app/CConfigSheet.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <strings.h>
@@ -15,8 +18,8 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Printing.h"
 #include "platform/ui/DialogGallery.h"
+#include "platform/ui/Printing.h"
 
 namespace qrt::lpd {
 namespace {
@@ -242,8 +245,9 @@ void CQueueNamePage::Refresh(const std::vector<CLpd95Doc::QueueSettings>& queues
     if (m_listReady)
         Fill();
     UpdateButtons();
-    if (m_dialog && std::none_of(m_queues.begin(), m_queues.end(),
-                                 [&](const auto& queue) { return queue.printer == m_dialog->m_printerName; })) {
+    if (m_dialog && std::none_of(m_queues.begin(), m_queues.end(), [&](const auto& queue) {
+            return queue.printer == m_dialog->m_printerName;
+        })) {
         AfxMessageBox(Format1(IDS_PRINTER_REMOVED, m_dialog->m_printerName), MB_OK);
         m_dialog->EndDialog(IDCANCEL);
     }
@@ -307,16 +311,6 @@ END_MESSAGE_MAP()
 
 CLoggingPage::CLoggingPage() : CHelpPropertyPage(IDD_LOGGING, 0) {}
 
-BOOL CLoggingPage::OnInitDialog() {
-    const BOOL result = CHelpPropertyPage::OnInitDialog();
-    // Each level's explanation stands below its button: the texts belong to the buttons' group, so
-    // that the three levels stay one choice.
-    for (int id : {IDC_LOW_TEXT, IDC_MEDIUM, IDC_MEDIUM_TEXT, IDC_HIGH, IDC_HIGH_TEXT})
-        if (CWnd* control = GetDlgItem(id))
-            control->ModifyStyle(WS_GROUP, 0);
-    return result;
-}
-
 BOOL CLoggingPage::OnSetActive() {
     m_shown = true;
     SetDlgItemText(IDC_LOG_FILE, m_logFile);
@@ -346,9 +340,36 @@ void CLoggingPage::OnBrowse() {
         SetDlgItemText(IDC_LOG_FILE, dialog.GetPathName());
 }
 
+CString CLoggingPage::CheckLogFile(const CString& path) {
+    if (path.empty())
+        return "no name is given";
+    std::error_code error;
+    const bool existed = std::filesystem::exists(path.c_str(), error);
+    // Opened as the log opens it, so that what fails here (a folder, a folder that is not there, no
+    // right to write) is what would fail for every line; a file made only to try is removed again.
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file)
+        return std::strerror(errno);
+    std::fclose(file);
+    if (!existed)
+        std::filesystem::remove(path.c_str(), error);
+    return {};
+}
+
 BOOL CLoggingPage::OnKillActive() {
-    m_logFile = GetDlgItemTextString(IDC_LOG_FILE);
-    m_enabled = IsDlgButtonChecked(IDC_ENABLE_LOGGING) == BST_CHECKED;
+    const CString logFile = GetDlgItemTextString(IDC_LOG_FILE);
+    const bool enabled = IsDlgButtonChecked(IDC_ENABLE_LOGGING) == BST_CHECKED;
+    if (const CString reason = enabled ? CheckLogFile(logFile) : CString(); !reason.empty()) {
+        CString text = Format1(IDS_BAD_LOG_FILE, logFile);
+        const size_t at = text.find("%2");
+        if (at != CString::npos)
+            text.replace(at, 2, reason);
+        AfxMessageBox(text, MB_OK);
+        GotoDlgCtrl(GetDlgItem(IDC_LOG_FILE));
+        return FALSE;
+    }
+    m_logFile = logFile;
+    m_enabled = enabled;
     m_level = IsDlgButtonChecked(IDC_HIGH) == BST_CHECKED     ? 3
               : IsDlgButtonChecked(IDC_MEDIUM) == BST_CHECKED ? 2
                                                               : 1;

@@ -77,9 +77,11 @@ private:
 class CLoggingPage : public CHelpPropertyPage {
 public:
     CLoggingPage();
-    BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    // With logging on, the log file must be one the server can write to: else the reason stays on the page.
     BOOL OnKillActive() override;
+    // Why the server could not write its log to the path; empty when it can.
+    static CString CheckLogFile(const CString& path);
     afx_msg void OnEnable();
     afx_msg void OnBrowse();
 

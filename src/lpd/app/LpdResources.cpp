@@ -81,6 +81,7 @@ const ResourceString kStrings[] = {
     {IDS_CANNOT_LISTEN, "The server cannot listen on '%1' -\n%2.\nPlease enter an address of this machine "
                         "(0.0.0.0 for every address)."},
     {IDS_QUEUE_BLANKS, "A queue name cannot hold blanks or control characters -\nPlease enter another name."},
+    {IDS_BAD_LOG_FILE, "The log cannot be written to '%1' -\n%2.\nPlease enter the path of a file."},
     {IDS_CAPTION, "Quorbis 2007 Remote Printer Server"},
 };
 

@@ -34,6 +34,7 @@ enum : unsigned {
     IDS_BAD_CONNECTIONS = 163,
     IDS_CANNOT_LISTEN = 164,
     IDS_QUEUE_BLANKS = 165,
+    IDS_BAD_LOG_FILE = 166,
     IDS_CAPTION = 57344,
 };
 

@@ -204,6 +204,7 @@ TEST_F(ConfigSheetTest, LoggingLevelsAreOneChoice) {
         [&](ModalWindow& w) {
             ASSERT_TRUE(w.SelectPage(2));
             w.Press(IDC_ENABLE_LOGGING);
+            w.SetText(IDC_LOG_FILE, (root / "LPD.LOG").string());
             for (int level : {IDC_HIGH, IDC_MEDIUM, IDC_LOW}) {
                 ASSERT_TRUE(w.Press(level));
                 for (int other : {IDC_LOW, IDC_MEDIUM, IDC_HIGH})
@@ -216,6 +217,42 @@ TEST_F(ConfigSheetTest, LoggingLevelsAreOneChoice) {
     ASSERT_EQ(result, IDOK);
     sheet.Save();
     EXPECT_EQ(ReadDword("Trace", 0), 1u);
+    SetTraceSettings(0, "");
+}
+
+// With logging on, a log file the server cannot write keeps the Logging page open with the reason (a
+// folder was taken, and the server then said "Log File Could not be openned" and logged nothing); trying
+// leaves nothing behind. With logging off the path is only kept.
+TEST_F(ConfigSheetTest, ALogFileTheServerCannotWriteIsRefusedOnThePage) {
+    const std::string folder = (root / "logs \xC3\xBC\xE2\x82\xAC").string();
+    fs::create_directories(folder);
+    const std::string good = folder + "/lpd \xE4\xB8\xAD.log";
+    CConfigSheet sheet(*document);
+    const INT_PTR result = Run(
+        [&](ModalWindow& w) {
+            ASSERT_TRUE(w.SelectPage(2));
+            w.Press(IDC_ENABLE_LOGGING);
+            for (const std::string& path : {folder, folder + "/missing/lpd.log", std::string()}) {
+                SCOPED_TRACE(path);
+                w.SetText(IDC_LOG_FILE, path);
+                CString refusal;
+                qrt::ui::ExpectMessageBox(IDOK, &refusal);
+                EXPECT_FALSE(w.SelectPage(3));
+                EXPECT_EQ(refusal.rfind("The log cannot be written to '" + path + "' -\n", 0), 0u) << refusal;
+            }
+            w.SetText(IDC_LOG_FILE, good);
+            ASSERT_TRUE(w.SelectPage(3));
+            EXPECT_FALSE(fs::exists(good));
+            ASSERT_TRUE(w.SelectPage(2));
+            w.Press(IDC_ENABLE_LOGGING);
+            w.SetText(IDC_LOG_FILE, folder);
+            w.Press(IDOK);
+        },
+        sheet);
+    ASSERT_EQ(result, IDOK);
+    sheet.Save();
+    EXPECT_EQ(ReadDword("Trace", 1), 0u);
+    EXPECT_EQ(ReadString("TraceFile", ""), folder);
     SetTraceSettings(0, "");
 }
 

@@ -289,17 +289,26 @@ bool BuildDialogItems(HWND dialog, const DialogTemplate& t) {
 
     // Create every control in template order (that order is the tab and group order).
     std::vector<HWND> handles(t.itemCount, nullptr);
-    bool previousRadio = false;
+    // Radio buttons are one group up to the next control that is neither a radio button nor a text: a
+    // text between them (a choice's explanation, a note) belongs to the choice. A frame's end ends it, and
+    // whatever comes after the frame starts a group of its own.
+    bool inRadioGroup = false;
+    bool frameEnded = false;
     for (std::size_t i = 0; i < t.itemCount; ++i) {
         const DialogItem& item = t.items[i];
-        if (item.kind == DialogControl::GroupEnd)
+        if (item.kind == DialogControl::GroupEnd) {
+            frameEnded = frameEnded || inRadioGroup;
+            inRadioGroup = false;
             continue;
+        }
         ItemClass cls = ClassOf(item);
         DWORD style = ItemStyle(item, cls);
-        bool radio = item.kind == DialogControl::RadioButton;
-        if (radio != previousRadio)
+        const bool radio = item.kind == DialogControl::RadioButton;
+        if ((radio && !inRadioGroup) || frameEnded ||
+            (!radio && item.kind != DialogControl::Static && inRadioGroup))
             style |= WS_GROUP;
-        previousRadio = radio;
+        inRadioGroup = radio || (inRadioGroup && item.kind == DialogControl::Static);
+        frameEnded = false;
         HWND h = ::CreateWindowEx(0, cls.className, item.text, style, automatic ? 0 : px(item.x),
                                   automatic ? 0 : py(item.y), automatic ? 0 : px(item.cx),
                                   automatic ? 0 : py(item.cy), dialog,

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -220,7 +222,9 @@ private:
     DWORD m_type;
 };
 
-// Radio buttons form groups by WS_GROUP, not by parent widget.
+// Radio buttons form groups by WS_GROUP, not by parent widget, and a group is one stop of the dialog's
+// keys: Tab enters it at its checked button (at its first when none is checked) and leaves it, and the
+// arrow keys move within it, checking the automatic button they reach, as the window system's dialogs do.
 class RadioButton : public QRadioButton {
 public:
     RadioButton(QWidget* parent, bool automatic) : QRadioButton(parent), m_automatic(automatic) {
@@ -232,10 +236,56 @@ protected:
         if (m_automatic)
             CheckInGroup(HandleOf(this));
     }
+    void checkStateSet() override {
+        QRadioButton::checkStateSet();
+        SetTabStops(HandleOf(this));
+    }
+    void showEvent(QShowEvent* event) override {
+        QRadioButton::showEvent(event);
+        SetTabStops(HandleOf(this));
+    }
+    void changeEvent(QEvent* event) override {
+        QRadioButton::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange)
+            SetTabStops(HandleOf(this));
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        const bool arrow =
+            key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+        if (!arrow || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        const std::vector<HWND> group = GroupOf(HandleOf(this));
+        const auto self = std::find(group.begin(), group.end(), HandleOf(this));
+        if (self == group.end())
+            return;
+        const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+        const std::size_t count = group.size();
+        std::size_t at = static_cast<std::size_t>(self - group.begin());
+        // Round the group, as far as the next control that takes the keys; texts and frames do not.
+        for (std::size_t step = 1; step < count; ++step) {
+            at = forward ? (at + 1) % count : (at + count - 1) % count;
+            QWidget* next = WidgetOf(group[at]);
+            if (!next || next->isHidden() || !next->isEnabled() || next->focusPolicy() == Qt::NoFocus)
+                continue;
+            next->setFocus(Qt::OtherFocusReason);
+            auto* radio = dynamic_cast<RadioButton*>(next);
+            if (radio && radio->m_automatic && !radio->isChecked())
+                radio->click();
+            return;
+        }
+    }
 
 public:
-    static void CheckInGroup(HWND h) {
-        // The group: back to the button that starts it, forward to the next control that starts one.
+    // The controls of the button's group, in the dialog's order: back to the one that starts it, forward
+    // to the next control that starts another.
+    static std::vector<HWND> GroupOf(HWND h) {
+        std::vector<HWND> group;
+        if (!h)
+            return group;
         HWND start = h;
         while (!(::GetWindowLongPtr(start, GWL_STYLE) & WS_GROUP)) {
             HWND previous = ::GetWindow(start, GW_HWNDPREV);
@@ -246,12 +296,36 @@ public:
         for (HWND x = start; x; x = ::GetWindow(x, GW_HWNDNEXT)) {
             if (x != start && (::GetWindowLongPtr(x, GWL_STYLE) & WS_GROUP))
                 break;
+            group.push_back(x);
+        }
+        return group;
+    }
+
+    static void CheckInGroup(HWND h) {
+        for (HWND x : GroupOf(h))
             if (auto* radio = dynamic_cast<RadioButton*>(WidgetOf(x)))
                 radio->setChecked(x == h);
-        }
     }
 
 private:
+    // Only the group's checked button (its first usable one when none is) is in the Tab order; the others
+    // still take the focus from a click or an arrow key.
+    static void SetTabStops(HWND h) {
+        std::vector<RadioButton*> radios;
+        for (HWND x : GroupOf(h))
+            if (auto* radio = dynamic_cast<RadioButton*>(WidgetOf(x)); radio && !radio->isHidden())
+                radios.push_back(radio);
+        RadioButton* entry = nullptr;
+        for (RadioButton* radio : radios)
+            if (radio->isEnabled() && (!entry || (radio->isChecked() && !entry->isChecked())))
+                entry = radio;
+        for (RadioButton* radio : radios) {
+            const Qt::FocusPolicy policy = radio == entry ? Qt::StrongFocus : Qt::ClickFocus;
+            if (radio->focusPolicy() != policy)
+                radio->setFocusPolicy(policy);
+        }
+    }
+
     bool m_automatic;
 };
 
@@ -267,6 +341,10 @@ protected:
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || !button->isEnabled())
             return false;
+        // A check box or radio button takes the keys as well, so that the arrows go on from the choice
+        // made; a push button leaves them where they were.
+        if (!qobject_cast<QPushButton*>(button))
+            button->setFocus(Qt::ShortcutFocusReason);
         button->click();
         return true;
     }

@@ -21,9 +21,10 @@
 // Where that reading is not what the dialog needs, an item's `place` says where it goes (DialogPlace).
 // The window is sized once its controls are filled (after WM_INITDIALOG) and grows whenever a text or
 // a list needs more room; fields, buttons and wrapped texts keep comfortable minimum widths.
-// A radio button that follows a non-radio item starts a group (WS_GROUP), and so does the first item
-// after a run of radio buttons; explicit WS_GROUP styles are kept. Items are visible and enabled
-// unless `hidden` or WS_DISABLED say otherwise.
+// Radio buttons make one group (WS_GROUP on the first) up to the first item after them that is neither
+// a radio button nor a Static, or a GroupEnd: texts between the buttons belong to their choice. That item
+// starts the next group; explicit WS_GROUP styles are kept. Items are visible and enabled unless `hidden`
+// or WS_DISABLED say otherwise.
 //
 //     const DialogItem kLoginItems[] = {
 //         {DialogControl::Static, 20110, "&Login Name:"},

@@ -48,6 +48,7 @@ struct CupsCalls {
     decltype(&::cupsCancelJob2) cupsCancelJob2 = [](http_t*, const char*, int, int) {
         return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     };
+    decltype(&::cupsLastError) cupsLastError = []() { return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE; };
     decltype(&::cupsLastErrorString) cupsLastErrorString = []() -> const char* { return ""; };
     decltype(&::cupsUser) cupsUser = []() -> const char* { return ""; };
     decltype(&::ippNewRequest) ippNewRequest = [](ipp_op_t) -> ipp_t* { return nullptr; };
@@ -64,10 +65,12 @@ struct CupsCalls {
     };
 };
 
-#define QRT_CUPS_CALLS(X)                                                                                   \
-    X(cupsGetOption) X(cupsGetDests2) X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetJobs2) X(cupsFreeJobs) \
-    X(cupsCancelJob2) X(cupsLastErrorString) X(cupsUser) X(ippNewRequest) X(ippAddString) X(ippDelete)       \
-        X(ippFindAttribute) X(ippGetInteger) X(cupsDoIORequest)
+#define QRT_CUPS_CALLS(X)                                                                                    \
+    X(cupsGetOption)                                                                                         \
+    X(cupsGetDests2)                                                                                         \
+    X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetJobs2) X(cupsFreeJobs) X(cupsCancelJob2) X(cupsLastError)  \
+        X(cupsLastErrorString) X(cupsUser) X(ippNewRequest) X(ippAddString) X(ippDelete) X(ippFindAttribute) \
+            X(ippGetInteger) X(cupsDoIORequest)
 #define QRT_BIND_CUPS_CALL(name) &&library.Bind(bound.name, #name)
 
 const CupsCalls& Cups() {
@@ -448,8 +451,9 @@ bool FindPrinter(const CString& name, PrinterEntry* entry) {
     return true;
 }
 
-// Why the print system refused this thread's last job, in its own words.
+// Why this thread's last job did not reach the print system, and whether CUPS answered and said no.
 static thread_local CString t_printerErrorText;
+static thread_local bool t_printerRefused = false;
 
 // The job-uuid of the next document this thread starts.
 static thread_local CString t_nextJobUuid;
@@ -458,14 +462,31 @@ void SetNextJobUuid(const CString& uuid) {
     t_nextJobUuid = uuid;
 }
 
-static void KeepPrinterErrorText() {
-    const char* text = Cups().cupsLastErrorString();
-    t_printerErrorText = text ? text : "";
+// After a print request that made no job: CUPS's own reason when it answered (an HTTP refusal such as
+// "Forbidden" is an answer too), else what became of the request. When no answer came the library's text
+// is the system's last error of the moment (a broken connection reads "Success"), which says nothing true
+// about the job.
+static void KeepPrinterErrorText(bool answered) {
+    const CupsCalls& cups = Cups();
+    const ipp_status_t status = cups.cupsLastError();
+    const char* text = cups.cupsLastErrorString();
+    const bool unreachable = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    const bool broken = status == IPP_STATUS_ERROR_INTERNAL || status < IPP_STATUS_REDIRECTION_OTHER_SITE;
+    t_printerRefused = status >= IPP_STATUS_REDIRECTION_OTHER_SITE && (answered || (!unreachable && !broken));
+    if (t_printerRefused)
+        t_printerErrorText = text && *text ? text : "CUPS refused the job";
+    else if (answered)
+        t_printerErrorText = "CUPS answered without a job number";
+    else if (unreachable)
+        t_printerErrorText = "CUPS cannot be reached";
+    else
+        t_printerErrorText = "CUPS did not answer: the connection to it broke";
 }
 
 std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CString& title,
                                           const CString& outputFile, bool rawData) {
     t_printerErrorText.clear();
+    t_printerRefused = false;
     std::unique_ptr<SpoolJob> job(new SpoolJob);
     job->m_printer = printer;
     job->m_title = title;
@@ -546,6 +567,10 @@ CString LastPrinterErrorText() {
     return t_printerErrorText;
 }
 
+bool LastPrinterErrorIsRefusal() {
+    return t_printerRefused;
+}
+
 std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer) {
     std::vector<SpoolerJobEntry> result;
     PrinterEntry entry;
@@ -588,7 +613,8 @@ std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer) {
 }
 
 bool CancelSpoolerJob(const CString& printer, DWORD id) {
-    return Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), static_cast<int>(id), 0) == IPP_STATUS_OK;
+    return Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), static_cast<int>(id), 0) ==
+           IPP_STATUS_OK;
 }
 
 SpoolJob::~SpoolJob() {
@@ -637,6 +663,7 @@ bool SpoolJob::Finish() {
     const char* title = m_title.empty() ? "Untitled" : m_title.c_str();
     int fd = ::open(m_spoolPath.c_str(), O_RDONLY | O_CLOEXEC);
     int id = 0;
+    bool answered = false;
     if (ipp_t* request = fd >= 0 ? cups.ippNewRequest(IPP_OP_PRINT_JOB) : nullptr) {
         // CUPS printer names hold no characters that a URI must escape.
         const CString uri = "ipp://localhost/printers/" + m_printer.name;
@@ -650,8 +677,9 @@ bool SpoolJob::Finish() {
         // One request, the document in its body: CUPS makes the job only once the whole of it has come.
         const CString resource = "/printers/" + m_printer.name;
         ipp_t* response = cups.cupsDoIORequest(CUPS_HTTP_DEFAULT, request, resource.c_str(), fd, -1);
-        if (ipp_attribute_t* attribute = response ? cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)
-                                                  : nullptr)
+        answered = response != nullptr;
+        if (ipp_attribute_t* attribute =
+                response ? cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr)
             id = cups.ippGetInteger(attribute, 0);
         cups.ippDelete(response);
     }
@@ -660,7 +688,7 @@ bool SpoolJob::Finish() {
         ::close(fd);
     ::unlink(m_spoolPath.c_str());
     if (!ok) {
-        KeepPrinterErrorText();
+        KeepPrinterErrorText(answered);
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }

@@ -198,9 +198,12 @@ struct SpoolerJobEntry {
 std::vector<SpoolerJobEntry> ListSpoolerJobs(const CString& printer);
 // Cancels one of them; false when the spooler refuses.
 bool CancelSpoolerJob(const CString& printer, DWORD id);
-// Why the print system refused the calling thread's last job, in its own words; empty when it gave no
-// reason (or took the job).
+// Why the calling thread's last job did not reach the print system: its own words when it answered and
+// refused the job, else what became of the request (CUPS cannot be reached, the connection broke); empty
+// when the job was taken or never went to CUPS.
 CString LastPrinterErrorText();
+// Whether that reason is the print system's refusal, rather than no answer from it.
+bool LastPrinterErrorIsRefusal();
 // The job-uuid ("urn:uuid:...") that the next document the calling thread starts carries to CUPS, so
 // that a program which did not hear CUPS's answer can ask CUPS later whether it has the document.
 // File printers ignore it.

@@ -278,6 +278,11 @@ const ResourceString kStrings[] = {
     {IDS_BAD_SHORTCUT_NAME,
      "%1\nThis cannot be the name of a desktop shortcut: a name may not hold \"/\", \"\\\" or control "
      "characters, nor be \".\" or \"..\"."},
+    {IDS_SESSION_NAME_IS_FOLDER,
+     "%1\nThis is a folder, so the session cannot be saved under this name. Please type another name."},
+    {IDS_SHORTCUT_NAME_IS_FOLDER,
+     "%1\nThis is a folder, so the desktop shortcut cannot be made under this name. Please type another "
+     "name."},
     {IDS_MESSAGE_CAPTION, "Terminal Session Wizard"},
 };
 

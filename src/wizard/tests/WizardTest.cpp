@@ -509,6 +509,51 @@ TEST_F(WizardTest, NamesThatLeaveTheirFolderAreRefusedOnTheStep) {
     EXPECT_EQ(Profile(file, "Shortcut", "DesktopShortcut"), "Plüto");
 }
 
+// A folder where the session file or the shortcut would go is refused on its step: taken ("This file
+// already exists", Yes), the terminal could not save the session and the session was lost.
+TEST_F(WizardTest, AFolderWhereTheFileWouldGoIsRefusedOnTheStep) {
+    Run([&](ModalWindow& w) {
+        ASSERT_TRUE(NextUntil(w, IDD_CONNECTION_TYPE));
+        w.Press(IDCANCEL);
+    });
+    CString desktop;
+    ASSERT_TRUE(GetSpecialFolder(CSIDL_DESKTOPDIRECTORY, &desktop));
+    for (const CString& folder :
+         {m_personalFolder + "dir.zzt", m_personalFolder + "Üb €.ZZT", desktop + "/Desk 中.desktop"})
+        std::filesystem::create_directories(folder.c_str());
+    Run([&](ModalWindow& w) {
+        ASSERT_TRUE(NextUntil(w, IDD_REMOTE_SYSTEM));
+        w.SetText(IDC_HOST, "pluto");
+        ASSERT_TRUE(NextUntil(w, IDD_SAVE_AS));
+        for (const char* name : {"dir", "Üb €"}) {
+            w.SetText(IDC_FILE_NAME, name);
+            CString text;
+            qrt::ui::ExpectMessageBox(IDOK, &text);
+            ASSERT_TRUE(w.Press(ID_WIZNEXT));
+            EXPECT_NE(text.find("This is a folder, so the session cannot be saved"), CString::npos) << text;
+            EXPECT_EQ(ActiveDialog(w), IDD_SAVE_AS) << name;
+        }
+        w.SetText(IDC_FILE_NAME, "dir2");
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        ASSERT_EQ(ActiveDialog(w), IDD_SHORTCUT);
+        w.SetCheck(IDC_CREATE_SHORTCUT, 1);
+        w.SetText(IDC_SHORTCUT_NAME, "Desk 中");
+        CString text;
+        qrt::ui::ExpectMessageBox(IDOK, &text);
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_EQ(text, desktop +
+                            "/Desk 中.desktop\nThis is a folder, so the desktop shortcut cannot be made "
+                            "under this name. Please type another name.");
+        EXPECT_EQ(ActiveDialog(w), IDD_SHORTCUT);
+        w.SetText(IDC_SHORTCUT_NAME, "Desk");
+        ASSERT_TRUE(w.Press(ID_WIZNEXT));
+        EXPECT_TRUE(w.Press(ID_WIZFINISH));
+    });
+    const CString file = DescriptionFile();
+    EXPECT_EQ(Profile(file, "Shortcut", "Filename"), m_personalFolder + "dir2");
+    EXPECT_EQ(Profile(file, "Shortcut", "DesktopShortcut"), "Desk");
+}
+
 TEST_F(WizardTest, ShortcutAsksBeforeReplacingAndTakesAChosenIcon) {
     CString desktop;
     ASSERT_TRUE(GetSpecialFolder(CSIDL_DESKTOPDIRECTORY, &desktop));

@@ -8,13 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -185,6 +192,162 @@ TEST_F(PrintingTest, BadPrintersAndDocumentsAreRefused) {
     EXPECT_EQ(written, 0u);
     EXPECT_TRUE(ClosePrinter(handle));
     EXPECT_FALSE(ClosePrinter(handle));
+}
+
+// A print server on a loopback port for one kind of answer to every request: none (the connection is
+// closed once the request has come), or an IPP refusal with its status message.
+class FakePrintServer {
+public:
+    explicit FakePrintServer(std::string refusal) : m_refusal(std::move(refusal)) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~FakePrintServer() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    unsigned short Port() const { return m_port; }
+
+private:
+    void Serve() {
+        while (!m_stop) {
+            pollfd ready{m_listener, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            const std::string request = ReadRequest(connection);
+            if (!m_refusal.empty() && request.size() >= 8)
+                Answer(connection, request.substr(4, 4));
+            ::close(connection);
+        }
+    }
+    // The request's body (its IPP message), after its headers; a client that waits to be told to go on
+    // is told so.
+    static std::string ReadRequest(int connection) {
+        std::string data;
+        const auto deadline = qrt::test::Deadline(5000);
+        bool continued = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::size_t end = data.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                if (!continued && data.find("100-continue") < end) {
+                    continued = true;
+                    const std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
+                    (void)!::write(connection, go.data(), go.size());
+                }
+                const std::size_t length = data.find("Content-Length: ");
+                if (length < end &&
+                    data.size() >= end + 4 + std::strtoul(data.c_str() + length + 16, nullptr, 10))
+                    return data.substr(end + 4);
+                if (data.find("\r\n0\r\n\r\n", end) != std::string::npos) // chunked: the whole of it
+                    return data.substr(end + 4 + data.substr(end + 4).find("\r\n") + 2);
+            }
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(connection, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            data.append(buffer, static_cast<std::size_t>(n));
+        }
+        return {};
+    }
+    void Answer(int connection, const std::string& requestId) {
+        const auto attribute = [](char tag, const std::string& name, const std::string& value) {
+            std::string bytes(1, tag);
+            bytes += {static_cast<char>(name.size() >> 8), static_cast<char>(name.size() & 0xFF)};
+            bytes += name;
+            bytes += {static_cast<char>(value.size() >> 8), static_cast<char>(value.size() & 0xFF)};
+            return bytes + value;
+        };
+        // IPP 2.0, server-error-not-accepting-jobs.
+        std::string ipp = std::string("\x02\x00\x05\x06", 4) + requestId + "\x01";
+        ipp += attribute('\x47', "attributes-charset", "utf-8");
+        ipp += attribute('\x48', "attributes-natural-language", "en");
+        ipp += attribute('\x41', "status-message", m_refusal);
+        ipp += "\x03";
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                                   std::to_string(ipp.size()) + "\r\nConnection: close\r\n\r\n" + ipp;
+        (void)!::write(connection, answer.data(), answer.size());
+    }
+
+    std::string m_refusal;
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A job that CUPS did not take says why: CUPS's own reason when it refused the job, what became of the
+// request when no answer came. The library's text for a broken connection is the system's last error of
+// the moment, which read "printer refused the job: Success" on the print server's queue.
+TEST_F(PrintingTest, AJobThatCupsDidNotTakeSaysWhy) {
+    if (void* library = ::dlopen("libcups.so.2", RTLD_LAZY))
+        ::dlclose(library);
+    else
+        GTEST_SKIP() << "libcups is not installed";
+    const char* before = std::getenv("CUPS_SERVER");
+    const std::string kept = before ? before : "";
+    struct Case {
+        const char* what;
+        std::string refusal; // empty: the connection is closed
+        bool listening;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"connection closed", "", true, "CUPS did not answer: the connection to it broke", false},
+        {"refused", "Destination \"lp\" is not accepting jobs.", true,
+         "Destination \"lp\" is not accepting jobs.", true},
+        {"nobody listening", "", false, "CUPS cannot be reached", false},
+    };
+    for (const Case& c : cases) {
+        FakePrintServer server(c.refusal);
+        ASSERT_NE(server.Port(), 0);
+        unsigned short port = server.Port();
+        if (!c.listening) {
+            // A port nobody listens on: another server's, once it has gone.
+            FakePrintServer gone("");
+            port = gone.Port();
+        }
+        ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        bool finished = true;
+        CString text;
+        bool refused = false;
+        // CUPS keeps its server per thread: a thread of the case's own reads the one set here.
+        std::thread job([&] {
+            qrt::printing::PrinterEntry printer;
+            printer.name = "lp";
+            auto spool = qrt::printing::SpoolJob::Start(printer, "Report", "", true);
+            ASSERT_TRUE(spool);
+            ASSERT_TRUE(spool->Write("text\n", 5));
+            finished = spool->Finish();
+            text = qrt::printing::LastPrinterErrorText();
+            refused = qrt::printing::LastPrinterErrorIsRefusal();
+        });
+        job.join();
+        EXPECT_FALSE(finished) << c.what;
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(refused, c.refused) << c.what;
+    }
+    if (before)
+        ::setenv("CUPS_SERVER", kept.c_str(), 1);
+    else
+        ::unsetenv("CUPS_SERVER");
 }
 
 TEST_F(PrintingTest, PrinterListsFollowTheSpoolerBufferRules) {
