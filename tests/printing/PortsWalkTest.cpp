@@ -22,7 +22,7 @@
 namespace qrt::test {
 namespace {
 
-constexpr int kNameEdit = 1103, kHostCombo = 1203;
+constexpr int kNameEdit = 1103, kHostCombo = 1203, kUserEdit = 1503, kConfigUser = 1902;
 const char* const kMonitor = "Quorbis 2007 Remote Printer Port";
 
 QRT_TEST_CHILD(WalkAddPort) {
@@ -150,6 +150,155 @@ QRT_TEST_CHILD(AddPortByKeys) {
 TEST(PortsWalk, TheAddPortWizardByKeys) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("AddPortByKeys", {desktop.Display()}, 120000), 0);
+}
+
+// A user name the host could never be sent, typed and finished by keys, is refused in a box that names
+// the reason and leaves the wizard open with the user field in hand; a name beyond ASCII, then finished
+// with the pointer, makes the port.
+QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (!KeysForText("ü€中"))
+        return 8;
+    const CString spool = TestHome() + "/spool/";
+    std::filesystem::create_directories(spool);
+    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
+    CSpoolerHost host;
+    if (!host.Load("QRTPMON.DLL", kMonitor))
+        return 9;
+    std::atomic<int> added{-1};
+    Walker walker(QRT_TEST_ARTEFACTS, "ports-user");
+    const int failures = walker.Run(
+        [&](Walker& w) {
+            const std::optional<SeenWindow> sheet = w.WaitForWindow("Remote Printer Port", 15000);
+            if (!sheet || !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); })) {
+                w.Fail("the wizard did not come up");
+                return;
+            }
+            const auto focusIs = [&](int id) {
+                return w.WaitFor([&] {
+                    HWND focus = GetFocus();
+                    return focus && ::GetDlgCtrlID(focus) == id;
+                });
+            };
+            w.Key("alt+n");
+            if (!focusIs(kNameEdit))
+                w.Fail("Alt+N on the welcome page did not lead to the name field");
+            w.Type("hall");
+            w.Key("alt+n");
+            if (!focusIs(kHostCombo))
+                w.Fail("Alt+N on the name page did not lead to the remote system");
+            w.Type("pc2");
+            w.Key("alt+n");
+            w.Key("alt+u");
+            if (!focusIs(kUserEdit))
+                w.Fail("Alt+U on the LPR page did not lead to the user field");
+            w.Key("ctrl+a");
+            w.Type("J Doe");
+            w.Key("Return"); // Finish, the last page's default button
+            if (!w.WaitForWindow("Invalid Entry", 5000))
+                w.Fail("Finish with the user 'J Doe' showed no box");
+            w.Shoot("refused");
+            w.Key("Return");
+            if (!focusIs(kUserEdit))
+                w.Fail("after the box, the user field did not have the focus");
+            if (added.load() >= 0)
+                w.Fail("the wizard ended on a user it refused");
+            w.Key("ctrl+a");
+            w.Type("ü€中", 150);
+            if (!w.Press("Finish"))
+                w.Fail("the Finish button was not there to click");
+            if (!w.WaitFor([&] { return added.load() >= 0; }, 5000))
+                w.Fail("Finish did not end the wizard");
+        },
+        [&] {
+            CString server, monitor = kMonitor;
+            added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
+        });
+    CString user;
+    GetRegValue(HKEY_LOCAL_MACHINE, (MonitorRegistryPath(kMonitor) + "\\hall").c_str(), "User",
+                REG_SZ + REG_CSTRING, &user, 0, 0);
+    if (added != 1 || user != "ü€中") {
+        fprintf(stderr, "the wizard made no port, or its user is \"%s\"\n", user.c_str());
+        return 21;
+    }
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(PortsWalk, AUserNameTheHostCouldNeverBeSentIsRefusedInTheWizard) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RefusedUserByKeysAndPointer", {desktop.Display()}, 120000), 0);
+}
+
+// The configuration sheet likewise: Ctrl+Tab to the LPR/LPD page, a user with a blank, Return (OK)
+// shows the reason and keeps the sheet; a user beyond ASCII, OK clicked, is stored.
+QRT_TEST_CHILD(ConfigureRefusedUserByKeysAndPointer) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (!KeysForText("ü€中"))
+        return 8;
+    const CString spool = TestHome() + "/spool/";
+    std::filesystem::create_directories(spool);
+    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
+    const CString key = MonitorRegistryPath(kMonitor) + "\\laser";
+    for (auto [name, value] :
+         {std::pair{"Host", "pc1"}, {"HostType", "LPR"}, {"User", "ann"}, {"Queue", "lp"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), name, REG_SZ, value, 0, 0);
+    CSpoolerHost host;
+    if (!host.Load("QRTPMON.DLL", kMonitor))
+        return 9;
+    std::atomic<int> accepted{-1};
+    Walker walker(QRT_TEST_ARTEFACTS, "ports-configure");
+    const int failures = walker.Run(
+        [&](Walker& w) {
+            if (!w.WaitForWindow("Properties for laser", 15000) ||
+                !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); })) {
+                w.Fail("the configuration sheet did not come up");
+                return;
+            }
+            const auto focusIs = [&](int id) {
+                return w.WaitFor([&] {
+                    HWND focus = GetFocus();
+                    return focus && ::GetDlgCtrlID(focus) == id;
+                });
+            };
+            w.Key("ctrl+Tab");
+            w.Key("alt+u");
+            if (!focusIs(kConfigUser))
+                w.Fail("Ctrl+Tab, Alt+U did not lead to the user field of the LPR/LPD page");
+            w.Key("ctrl+a");
+            w.Type("J Doe");
+            w.Key("Return");
+            if (!w.WaitForWindow("Invalid Entry", 5000))
+                w.Fail("OK with the user 'J Doe' showed no box");
+            w.Key("Return");
+            if (!focusIs(kConfigUser))
+                w.Fail("after the box, the user field did not have the focus");
+            if (accepted.load() >= 0)
+                w.Fail("the sheet ended on a user it refused");
+            w.Key("ctrl+a");
+            w.Type("ü€中", 150);
+            if (!w.Press("OK"))
+                w.Fail("the OK button was not there to click");
+            if (!w.WaitFor([&] { return accepted.load() >= 0; }, 5000))
+                w.Fail("OK did not end the sheet");
+        },
+        [&] {
+            CString name = "laser";
+            accepted = host.Monitor().pfnConfigurePort(nullptr, nullptr, name.data()) ? 1 : 0;
+        });
+    CString user;
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "User", REG_SZ + REG_CSTRING, &user, 0, 0);
+    if (accepted != 1 || user != "ü€中") {
+        fprintf(stderr, "the sheet was not accepted, or the port's user is \"%s\"\n", user.c_str());
+        return 21;
+    }
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(PortsWalk, AUserNameTheHostCouldNeverBeSentIsRefusedInTheSheet) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("ConfigureRefusedUserByKeysAndPointer", {desktop.Display()}, 120000), 0);
 }
 
 } // namespace

@@ -431,6 +431,8 @@ const char* Reason(const CString& status) {
         return "the host refused the job or stopped taking its data";
     case 1011:
         return "the host did not answer in time";
+    case 1016:
+        return "the port's queue or user cannot be sent as it is; change it in the port's settings";
     default:
         return "the job could not be handed to the host";
     }

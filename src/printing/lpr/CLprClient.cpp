@@ -69,6 +69,13 @@ bool FitsLine(const char* text) {
     return true;
 }
 
+// A queue, or the user that names the agent of a removal, is one blank-separated field of a command
+// line: a blank inside it would make the rest of the text the daemon's next field (another agent, or
+// jobs to remove).
+bool IsOneField(const char* text) {
+    return FitsLine(text) && std::strpbrk(text, " \t\v\f") == nullptr;
+}
+
 std::string FileName(char kind, char letter, int jobNumber, const std::string& host) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", jobNumber);
@@ -151,8 +158,8 @@ void CLprClient::Release(int handle) {
 int CLprClient::Open(const char* host, const char* queue, int timeoutSeconds) {
     if (!host || !*host || !queue)
         return Fail(LPR_ERR_HOST_NOT_FOUND);
-    // The queue travels in command lines: it may neither overflow its field nor end the line early.
-    if (std::strlen(queue) >= 128 || !FitsLine(queue))
+    // The queue travels in command lines: it may neither overflow its field nor end it early.
+    if (std::strlen(queue) >= 128 || !IsOneField(queue))
         return Fail(LPR_ERR_TOO_LONG);
     bool full = false;
     {
@@ -262,7 +269,8 @@ int CLprClient::StepFailure(int acknowledgement, int otherwise) {
 int CLprClient::StartReceiveJob(Job& job) {
     if (job.state == 0) {
         job.state = kCommandReceiveJob;
-        const int ack = SendLine(job, std::string(1, '\2') + job.queue + '\n') ? Acknowledge(job) : LPR_ERR_PROTOCOL;
+        const int ack =
+            SendLine(job, std::string(1, '\2') + job.queue + '\n') ? Acknowledge(job) : LPR_ERR_PROTOCOL;
         if (ack != 0) {
             job.broken = true;
             return StepFailure(ack, LPR_ERR_PROTOCOL);
@@ -546,7 +554,7 @@ int CLprClient::Remove(int handle, const char* list) {
         return Fail(LPR_ERR_NO_USER);
     if (job->state != 0 && job->state != kCommandRemove)
         return Fail(LPR_ERR_STATE);
-    if (list && !FitsLine(list))
+    if ((list && !FitsLine(list)) || !IsOneField(job->user.c_str()))
         return Fail(LPR_ERR_TOO_LONG);
     std::string line = list ? job->user + " " + list + "\n" : job->user + "\n";
     if (job->state == 0) {

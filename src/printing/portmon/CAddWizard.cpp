@@ -278,10 +278,21 @@ INT_PTR LprPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         SendDlgItemMessage(page, IDC_LPR_QUEUE, EM_LIMITTEXT, kTextLimit, 0);
         UpdateFinish(page, {IDC_LPR_USER, IDC_LPR_QUEUE});
         return Result(page, 0);
-    case PSN_WIZFINISH:
-        wizard->m_port->m_user = ItemText(page, IDC_LPR_USER);
-        wizard->m_port->m_queue = ItemText(page, IDC_LPR_QUEUE);
+    case PSN_WIZFINISH: {
+        const CString user = ItemText(page, IDC_LPR_USER);
+        const CString queue = ItemText(page, IDC_LPR_QUEUE);
+        // A port whose settings could never carry a job is not made: the user hears why and stays.
+        if (const char* problem = LprSettingsProblem(wizard->m_port->m_host, queue, user)) {
+            MessageBox(GetParent(page), problem, "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
+            const int field = problem == kBadUserText ? IDC_LPR_USER : IDC_LPR_QUEUE;
+            if (problem != kBadHostText)
+                SetFocus(GetDlgItem(page, field));
+            return Result(page, TRUE);
+        }
+        wizard->m_port->m_user = user;
+        wizard->m_port->m_queue = queue;
         return Result(page, FALSE);
+    }
     default:
         return message == WM_INITDIALOG;
     }

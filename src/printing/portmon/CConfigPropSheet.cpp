@@ -104,6 +104,8 @@ BOOL CCfgPage2::OnKillActive() {
     m_host = GetDlgItemTextString(IDC_CFG_HOST);
     if (m_host.empty())
         return Refuse(*this, IDC_CFG_HOST, "You must enter the name of a host");
+    if (m_isLpr && !IsValidHostName(m_host))
+        return Refuse(*this, IDC_CFG_HOST, kBadHostText);
     return CPropertyPage::OnKillActive();
 }
 
@@ -140,6 +142,11 @@ BOOL CCfgPage3LPR::OnKillActive() {
         return Refuse(*this, IDC_CFG_QUEUE, "You must enter the name of a print queue");
     if (m_user.empty())
         return Refuse(*this, IDC_CFG_USER, "You must enter your user name on the remote machine");
+    // What could never reach the host is refused here, not found out job by job in the error log.
+    if (!IsValidQueueOrUser(m_queue, kLprQueueLimit))
+        return Refuse(*this, IDC_CFG_QUEUE, kBadQueueText);
+    if (!IsValidQueueOrUser(m_user, kLprUserLimit))
+        return Refuse(*this, IDC_CFG_USER, kBadUserText);
     return CPropertyPage::OnKillActive();
 }
 

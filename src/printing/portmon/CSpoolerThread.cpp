@@ -31,6 +31,9 @@ namespace {
 constexpr DWORD kRetryMs = 10000;
 constexpr DWORD kClaimedLookMs = 1000;
 constexpr int kAcknowledgementSeconds = 5;
+// The LPR library's codes for a host it cannot find and a text that does not fit its line.
+constexpr int kHostNotFound = 1003;
+constexpr int kTextDoesNotFit = 1016;
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs\\";
 const char* const kDeliveredKey = "PcToUnixPrinting\\Delivered";
 
@@ -193,9 +196,19 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     app.Trace("SPOOLER\t\t User  = \"%s\"\r\n", user.c_str());
                     app.Trace("SPOOLER\t\t Type  = %d\r\n", static_cast<int>(printType));
                     const CString destination = host + queue + user;
-                    if (!IsValidHostName(host) || !IsValidQueueOrUser(queue, 128) ||
-                        !IsValidQueueOrUser(user, 32)) {
+                    if (LprSettingsProblem(host, queue, user)) {
+                        // Never sent as they are; the log and the entry say why the job waits, in the
+                        // words of the library's own refusals (no such host, a text that does not fit).
                         app.Trace("SPOOLER\t\tInvalid job details\r\n");
+                        if (!IsValidHostName(host))
+                            LogError(app.m_spoolDirectory, key, "Error %i connecting to host %s, queue %s",
+                                     kHostNotFound, host, queue);
+                        else
+                            LogError(app.m_spoolDirectory, key,
+                                     IsValidQueueOrUser(queue, kLprQueueLimit)
+                                         ? "Error %i setting user, host %s, queue %s"
+                                         : "Error %i connecting to host %s, queue %s",
+                                     kTextDoesNotFit, host, queue);
                     } else {
                         if (troubled.count(destination))
                             app.Trace("SPOOLER\t\tDemon already booked, sorry\r\n");

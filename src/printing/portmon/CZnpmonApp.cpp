@@ -354,6 +354,16 @@ bool IsValidQueueOrUser(const CString& text, size_t limit) {
     return true;
 }
 
+const char* LprSettingsProblem(const CString& host, const CString& queue, const CString& user) {
+    if (!IsValidHostName(host))
+        return kBadHostText;
+    if (!IsValidQueueOrUser(queue, kLprQueueLimit))
+        return kBadQueueText;
+    if (!IsValidQueueOrUser(user, kLprUserLimit))
+        return kBadUserText;
+    return nullptr;
+}
+
 bool IsPlainFileName(const CString& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == CString::npos;
 }

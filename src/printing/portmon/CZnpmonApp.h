@@ -112,7 +112,19 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
 // The settings the spooler thread passes to the LPR library and a shell never sees: a host name or
 // address, a queue and a user of printable characters without blanks, within the library's limits.
 bool IsValidHostName(const CString& host);
+inline constexpr size_t kLprQueueLimit = 128; // bytes, the terminating zero included
+inline constexpr size_t kLprUserLimit = 32;
 bool IsValidQueueOrUser(const CString& text, size_t limit);
+// Why a port's host, queue or user could never carry a job (the text for the user), or nullptr when
+// all three can: the dialogs refuse such settings, and the spooler thread logs them.
+inline constexpr const char* kBadHostText =
+    "A host name may hold only letters, digits and the characters . - _ :";
+inline constexpr const char* kBadQueueText =
+    "A print queue name may not hold blanks or control characters, and must be shorter than 128 bytes";
+inline constexpr const char* kBadUserText =
+    "A user name may not hold blanks or control characters, and must be "
+    "shorter than 32 bytes (a letter beyond ASCII takes two to four)";
+const char* LprSettingsProblem(const CString& host, const CString& queue, const CString& user);
 // A spool job's name: a plain file name inside the spool folder.
 bool IsPlainFileName(const CString& name);
 // A document's name as a host is sent it: control characters as spaces, at most 99 bytes.

@@ -250,14 +250,21 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
         m_events.OnFileName(path);
         m_events.OnProgress(0, total);
 
-        // The name goes out encoded, cut where the packet is full (never inside a prefix sequence).
+        // The name goes out encoded, cut where the packet is full: never inside a prefix sequence, nor
+        // inside a UTF-8 character, which would leave the receiver a name that is not text.
         std::string name;
-        for (unsigned char c : SafeBaseName(path)) {
+        const CString plain = SafeBaseName(path);
+        for (size_t i = 0; i < plain.size();) {
+            size_t end = i + 1;
+            while (end < plain.size() && (static_cast<unsigned char>(plain[end]) & 0xC0) == 0x80)
+                ++end;
             std::string one;
-            KermitEncodeByte(one, c, 1, m_code);
+            for (size_t k = i; k < end; ++k)
+                KermitEncodeByte(one, static_cast<unsigned char>(plain[k]), 1, m_code);
             if (name.size() + one.size() > capacity)
                 break;
             name += one;
+            i = end;
         }
         if (Exchange('F', name, m_checkType, KT_FILE_FAILED) == Answer::Failed) {
             std::fclose(file);

@@ -149,7 +149,11 @@ int KermitPacketReader::Read(KermitPacket& packet, DWORD timeoutMs, int checkTyp
         } else {
             count = KermitUnChar(len) - 2L - check;
         }
-        if (count < 0 || static_cast<size_t>(count) > m_capacity)
+        // A file name, text header, attributes or error text cannot be split over packets, so a sender
+        // sends a long one whole, beyond the length agreed (C-Kermit does for a long file name): it is
+        // taken, up to what the length fields can describe.
+        const bool unsplittable = type == 'F' || type == 'X' || type == 'A' || type == 'E';
+        if (count < 0 || static_cast<size_t>(count) > (unsplittable ? kKermitMaxData : m_capacity))
             return NoPacket;
         size_t dataStart = body.size();
         bool restart = false;

@@ -34,7 +34,8 @@ public:
     // Results of Read besides a packet type.
     enum : int { NoPacket = 0, Closed = -1 };
 
-    // capacity bounds the data field accepted (longer packets are refused as bad).
+    // capacity bounds the data field accepted (longer packets are refused as bad), but for the packets
+    // whose data cannot be split (F, X, A, E).
     KermitPacketReader(ITransferLink& link, ITransferClock& clock, size_t capacity)
         : m_reader(link), m_clock(clock), m_capacity(capacity) {}
 

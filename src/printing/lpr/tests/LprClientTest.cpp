@@ -161,7 +161,8 @@ TEST_F(LprClientTest, RefusedOrDroppedJobNeverReportsPrinted) {
         {"no answer to the command", "", false, -1, LPR_ERR_ACKNOWLEDGEMENT, LPR_ERR_PROTOCOL},
         {"dropped after the command", kAck, true, -1, LPR_ERR_PROTOCOL, LPR_ERR_PROTOCOL},
         {"control file refused", kAck + kAck + kAck + kAck + "\1", false, 6, 0, LPR_ERR_PROTOCOL},
-        {"control file not answered in time", kAck + kAck + kAck + kAck, false, 6, 0, LPR_ERR_ACKNOWLEDGEMENT},
+        {"control file not answered in time", kAck + kAck + kAck + kAck, false, 6, 0,
+         LPR_ERR_ACKNOWLEDGEMENT},
         {"dropped before the control file", kAck + kAck + kAck, true, 6, 0, LPR_ERR_PROTOCOL},
     };
     for (const auto& c : cases) {
@@ -200,6 +201,9 @@ TEST_F(LprClientTest, SettersCheckLengthsAndLineBreaks) {
     EXPECT_EQ(client.Open("pc2", std::string(128, 'q').c_str(), 5), -1);
     EXPECT_EQ(client.GetLastError(), LPR_ERR_TOO_LONG);
     EXPECT_EQ(client.Open("pc2", "lp\n\1other", 5), -1);
+    // A blank would end the queue's field early in a queue-state or removal line.
+    EXPECT_EQ(client.Open("pc2", "lp other", 5), -1);
+    EXPECT_EQ(client.GetLastError(), LPR_ERR_TOO_LONG);
     EXPECT_EQ(client.Open("nowhere", "lp", 5), -1);
     EXPECT_EQ(client.GetLastError(), LPR_ERR_HOST_NOT_FOUND);
     client.Abort(handle);
@@ -334,6 +338,15 @@ TEST_F(LprClientTest, QueueStateAndRemovalLines) {
     EXPECT_EQ(client.RemoveResponseBuffer(handle, buffer, sizeof buffer), 0); // nothing more in time
     client.Close(handle);
     EXPECT_EQ(script.sent, "\4laser u 12\n\5laser u 12 13\nu\n");
+
+    // A user with a blank names no agent: its second word would become a job to remove.
+    script = DaemonScript{};
+    handle = OpenJob("laser");
+    client.SetUser(handle, "J Doe");
+    EXPECT_EQ(client.Remove(handle, "12"), -1);
+    EXPECT_EQ(client.GetLastError(), LPR_ERR_TOO_LONG);
+    client.Close(handle);
+    EXPECT_EQ(script.sent, "");
 }
 
 TEST_F(LprClientTest, HandlesRunOutAtOneHundred) {

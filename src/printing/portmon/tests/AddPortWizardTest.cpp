@@ -30,8 +30,8 @@ protected:
         const CString key = MonitorRegistryPath(kMonitor) + "\\LPT1:";
         SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, "pc1", 0, 0);
         // A local port of the machine, as the system keeps them.
-        SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", "COM1:", REG_SZ,
-                    "9600,n,8,1", 0, 0);
+        SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports",
+                    "COM1:", REG_SZ, "9600,n,8,1", 0, 0);
         const CString spool = qrt::test::TestHome() + "/spool/";
         std::filesystem::create_directories(spool);
         SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
@@ -152,6 +152,49 @@ TEST_F(AddPortWizard, EveryPageDrawsTheWizardPicture) {
         EXPECT_EQ(pixels[3], RGB(16, 64, 128));
         EXPECT_NE(pixels[4], RGB(16, 64, 128)); // the picture itself
     }
+}
+
+// Finish on settings no job could carry names the reason and keeps the wizard open; a user name beyond
+// ASCII is taken as typed.
+TEST_F(AddPortWizard, FinishRefusesSettingsNoJobCouldCarry) {
+    std::vector<CString> warnings(3);
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        w.Press(ID_WIZNEXT);
+        w.SetText(kNameEdit, "hall");
+        w.Press(ID_WIZNEXT);
+        w.SetText(kHostCombo, "print server");
+        w.Press(ID_WIZNEXT);
+        ASSERT_EQ(w.ActivePage(), 5);
+        w.SetText(kUserEdit, "ü€中");
+        qrt::ui::ExpectMessageBox(IDOK, &warnings[0]);
+        w.Press(ID_WIZFINISH);
+        EXPECT_TRUE(w.IsOpen());
+        w.Press(ID_WIZBACK);
+        w.SetText(kHostCombo, "pc2");
+        w.Press(ID_WIZNEXT);
+        w.SetText(kQueueEdit, "hall queue");
+        qrt::ui::ExpectMessageBox(IDOK, &warnings[1]);
+        w.Press(ID_WIZFINISH);
+        EXPECT_TRUE(w.IsOpen());
+        w.SetText(kQueueEdit, "hallq");
+        w.SetText(kUserEdit, "J Doe");
+        qrt::ui::ExpectMessageBox(IDOK, &warnings[2]);
+        w.Press(ID_WIZFINISH);
+        EXPECT_TRUE(w.IsOpen());
+        w.SetText(kUserEdit, "ü€中");
+        w.Press(ID_WIZFINISH);
+    });
+    CString server, monitor = kMonitor;
+    EXPECT_TRUE(host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()));
+    EXPECT_EQ(warnings[0].substr(0, 15), "A host name may");
+    EXPECT_EQ(warnings[1].substr(0, 26), "A print queue name may not");
+    EXPECT_EQ(warnings[2].substr(0, 19), "A user name may not");
+    const CString key = MonitorRegistryPath(kMonitor) + "\\hall";
+    CString value;
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "User", REG_SZ + REG_CSTRING, &value, 0, 0);
+    EXPECT_EQ(value, "ü€中");
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Queue", REG_SZ + REG_CSTRING, &value, 0, 0);
+    EXPECT_EQ(value, "hallq");
 }
 
 TEST_F(AddPortWizard, CancelledWizardAddsNothing) {

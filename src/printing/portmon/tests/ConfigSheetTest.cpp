@@ -3,7 +3,9 @@
 // defaults of its host and name when host support is not installed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
@@ -78,6 +80,46 @@ TEST_F(ConfigSheet, EmptyQueueKeepsTheSheetOpenAndAnAcceptedEditIsStored) {
     EXPECT_EQ(warning, "You must enter the name of a print queue");
     EXPECT_EQ(Value("laser", "Queue"), "wide");
     EXPECT_EQ(Value("laser", "Host"), "pc7");
+}
+
+// A host, queue or user that no job could ever carry is refused with the reason, on the page that holds
+// it; a user name beyond ASCII within the byte limit is taken as typed.
+TEST_F(ConfigSheet, SettingsNoJobCouldCarryAreRefusedWithTheReason) {
+    struct Bad {
+        int page, field;
+        const char* text;
+        const char* reason;
+    };
+    const Bad cases[] = {
+        {0, kHost, "print server", "A host name may"},
+        {1, kQueue, "my queue", "A print queue name may not"},
+        {1, kUser, "J Doe", "A user name may not"},
+        {1, kUser, "ü€中ü€中ü€中ü€中", "A user name may not"}, // 32 bytes
+    };
+    std::vector<CString> warnings(std::size(cases));
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Bad& c = cases[i];
+            w.SelectPage(c.page);
+            const CString good = w.GetText(c.field);
+            w.SetText(c.field, c.text);
+            qrt::ui::ExpectMessageBox(IDOK, &warnings[i]);
+            w.Press(IDOK);
+            EXPECT_TRUE(w.IsOpen()) << c.text;
+            w.SelectPage(c.page);
+            w.SetText(c.field, good);
+        }
+        w.SelectPage(1);
+        w.SetText(kUser, "ü€中");
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(Configure("laser"));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(warnings[i].substr(0, std::strlen(cases[i].reason)), cases[i].reason) << cases[i].text;
+    }
+    EXPECT_EQ(Value("laser", "User"), "ü€中");
+    EXPECT_EQ(Value("laser", "Host"), "pc1");
+    EXPECT_EQ(Value("laser", "Queue"), "lp");
 }
 
 TEST_F(ConfigSheet, HostSupportPortWithoutHostSupportBecomesLprWithDefaults) {

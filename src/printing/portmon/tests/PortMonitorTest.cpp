@@ -242,13 +242,24 @@ TEST_F(PortMonitorTest, QueueEntriesWithoutFilesOrWithUnsafeSettingsAreNeverSent
     qrt::test::WriteFile(spool + "LPRBAD.TMP", "x");
     for (auto [name, value] : {std::pair{"Host", "-oProxy"}, {"Queue", "lp"}, {"User", "tester"}})
         SetRegValue(HKEY_LOCAL_MACHINE, (jobs + "LPRBAD.TMP").c_str(), name, REG_SZ, value, 0, 1);
+    qrt::test::WriteFile(spool + "LPRBLANK.TMP", "x");
+    for (auto [name, value] : {std::pair{"Host", "127.0.0.1"}, {"Queue", "lp"}, {"User", "J Doe"}})
+        SetRegValue(HKEY_LOCAL_MACHINE, (jobs + "LPRBLANK.TMP").c_str(), name, REG_SZ, value, 0, 1);
     SetRegValue(HKEY_LOCAL_MACHINE, (jobs + "..").c_str(), "Host", REG_SZ, "127.0.0.1", 0, 1);
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
     host.Unload();
     auto left = QueuedJobs();
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(*left, CStringArray{"LPRBAD.TMP"}); // kept for a later pass, never sent
+    EXPECT_EQ(*left, (CStringArray{"LPRBAD.TMP", "LPRBLANK.TMP"})); // kept for a later pass, never sent
     EXPECT_TRUE(daemon.WaitForJobs(0).empty());
+    // Why they wait is logged and kept in each entry, as for any job the host did not take.
+    const std::string log = qrt::test::ReadFile(spool + "Error.log");
+    EXPECT_NE(log.find("]: Error 1003 connecting to host -oProxy, queue lp\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("]: Error 1016 setting user, host 127.0.0.1, queue lp\r\n"), std::string::npos) << log;
+    CString status;
+    GetRegValue(HKEY_LOCAL_MACHINE, (jobs + "LPRBLANK.TMP").c_str(), "Status", REG_SZ + REG_CSTRING, &status,
+                0, 1);
+    EXPECT_EQ(status, "Error 1016 setting user, host 127.0.0.1, queue lp");
 }
 
 // A job that another spooler has claimed is left to it; once the claim is given up, it is delivered.

@@ -1,6 +1,6 @@
 // Kermit packets, block checks, Send-Init fields and prefix encoding against known values.
-#include "transfer/kermit/KermitCodec.h"
 #include "transfer/kermit/KermitPacket.h"
+#include "transfer/kermit/KermitCodec.h"
 #include "transfer/kermit/KermitParameters.h"
 #include "transfer/testing/ScriptLink.h"
 
@@ -12,7 +12,7 @@ namespace {
 using testing::ScriptLink;
 
 TEST(KermitChecks, KnownValues) {
-    EXPECT_EQ(KermitCrc16("123456789"), 0x2189);  // CRC-16/KERMIT
+    EXPECT_EQ(KermitCrc16("123456789"), 0x2189); // CRC-16/KERMIT
     // Bytes with bit 7 set, and a NUL, which ends what is checked.
     EXPECT_EQ(KermitCrc16(std::string("\xff\x80\x7f\x01Kermit")), 0xf483);
     EXPECT_EQ(KermitCrc16(std::string("ab\0cd", 5)), KermitCrc16("ab"));
@@ -20,9 +20,9 @@ TEST(KermitChecks, KnownValues) {
     EXPECT_EQ(KermitBuildPacket('Y', 0, "", 1, 13), std::string("\x01# Y>\r"));
     EXPECT_EQ(KermitBlockCheck2("# Y"), std::string({KermitToChar(156 >> 6), KermitToChar(156 & 63)}));
     WORD crc = KermitCrc16("% Y");
-    EXPECT_EQ(KermitBuildPacket('Y', 0, "", 3, 13),
-              std::string("\x01% Y") + KermitToChar(crc >> 12) + KermitToChar((crc >> 6) & 63) +
-                  KermitToChar(crc & 63) + "\r");
+    EXPECT_EQ(KermitBuildPacket('Y', 0, "", 3, 13), std::string("\x01% Y") + KermitToChar(crc >> 12) +
+                                                        KermitToChar((crc >> 6) & 63) +
+                                                        KermitToChar(crc & 63) + "\r");
     // S packets always carry the one-character check.
     EXPECT_EQ(KermitBuildPacket('S', 0, "~", 3, 13).size(), 7u);
 }
@@ -35,7 +35,7 @@ TEST(KermitPackets, RoundTripThroughTheReader) {
         for (size_t length : {0u, 10u, 91u, 92u, 200u, 3000u}) {
             std::string packet = KermitBuildPacket('D', 42, data.substr(0, length), check, 13);
             for (size_t chunk : {0u, 1u, 5u}) {
-                ScriptLink link("noise\x01\x02" + packet, chunk);  // a broken packet start first
+                ScriptLink link("noise\x01\x02" + packet, chunk); // a broken packet start first
                 KermitPacketReader reader(link, link, 9024);
                 KermitPacket got;
                 ASSERT_EQ(reader.Read(got, 1000, check, false), 'D') << check << " " << length;
@@ -51,7 +51,7 @@ TEST(KermitPackets, ReaderRefusesBadPackets) {
     std::string corrupted = good;
     corrupted[20] = 'y';
     std::string badHeader = good;
-    badHeader[6] ^= 1;  // HCHECK of the extended header
+    badHeader[6] ^= 1; // HCHECK of the extended header
     struct Case {
         const char* name;
         std::string bytes;
@@ -64,20 +64,26 @@ TEST(KermitPackets, ReaderRefusesBadPackets) {
         {"corrupted data", corrupted, 9024, false, KermitPacketReader::NoPacket},
         {"bad extended header check", badHeader, 9024, false, KermitPacketReader::NoPacket},
         {"longer than the buffer", good, 400, false, KermitPacketReader::NoPacket},
+        {"a file name longer than the buffer", KermitBuildPacket('F', 1, std::string(120, 'n'), 1, 13), 94,
+         false, 'F'},
         {"nothing", "", 9024, false, KermitPacketReader::NoPacket},
         {"a MARK inside restarts", good.substr(0, 30) + good, 9024, false, 'D'},
-        {"parity bits dropped", [&] {
+        {"parity bits dropped",
+         [&] {
              std::string p = KermitBuildPacket('Y', 3, "ok", 1, 13);
              for (auto& c : p)
                  c = static_cast<char>(c | 0x80);
              return p;
-         }(), 94, true, 'Y'},
+         }(),
+         94, true, 'Y'},
     };
     for (const auto& c : cases) {
         ScriptLink link(c.bytes);
         KermitPacketReader reader(link, link, c.capacity);
         KermitPacket got;
-        EXPECT_EQ(reader.Read(got, 1000, 3 - (c.expected == 'Y') * 2, c.parity), c.expected) << c.name;
+        EXPECT_EQ(reader.Read(got, 1000, c.expected == 'Y' || c.expected == 'F' ? 1 : 3, c.parity),
+                  c.expected)
+            << c.name;
     }
 }
 
@@ -98,7 +104,8 @@ TEST(KermitInit, PackAndUnpack) {
 
     // TIME is kept within 2 to 60; a blank block check leaves the type; two capability bytes.
     KermitParameters other = KermitDefaultParameters();
-    KermitUnpackInit(other, std::string("~") + KermitToChar(99) + " @-#&  " + KermitToChar(3) + KermitToChar(8));
+    KermitUnpackInit(other,
+                     std::string("~") + KermitToChar(99) + " @-#&  " + KermitToChar(3) + KermitToChar(8));
     EXPECT_EQ(other.time, 60);
     EXPECT_EQ(other.blockCheck, 1);
     EXPECT_EQ(other.qbin, '&');
@@ -130,7 +137,8 @@ TEST(KermitCodec, EncodesAndDecodes) {
         std::string encoded;
         for (size_t i = 0; i < c.bytes.size();) {
             size_t run = 1;
-            while (c.parameters.repeatCounts && run < 94 && i + run < c.bytes.size() && c.bytes[i + run] == c.bytes[i])
+            while (c.parameters.repeatCounts && run < 94 && i + run < c.bytes.size() &&
+                   c.bytes[i + run] == c.bytes[i])
                 ++run;
             KermitEncodeByte(encoded, static_cast<BYTE>(c.bytes[i]), static_cast<int>(run), c.parameters);
             i += run;
@@ -175,12 +183,9 @@ TEST(KermitCodec, ControlPrefixFollowsTheProtocolRange) {
         std::string decoded;
     };
     const Case cases[] = {
-        {"#=", "="},  // below '?': taken as it is
-        {"#>", ">"},
-        {"#?", "\x7f"},
-        {"#@", std::string(1, '\0')},
-        {"#_", "\x1f"},
-        {"#`", "`"},  // above '_': taken as it is
+        {"#=", "="}, // below '?': taken as it is
+        {"#>", ">"},       {"#?", "\x7f"}, {"#@", std::string(1, '\0')},
+        {"#_", "\x1f"},    {"#`", "`"}, // above '_': taken as it is
         {"#\xC1", "\x81"},
     };
     for (const auto& c : cases) {
@@ -189,11 +194,11 @@ TEST(KermitCodec, ControlPrefixFollowsTheProtocolRange) {
         EXPECT_EQ(out, c.decoded) << c.encoded;
     }
     std::string out;
-    EXPECT_FALSE(KermitDecodeData("ab#", p, out, 10));  // ends inside a prefix
+    EXPECT_FALSE(KermitDecodeData("ab#", p, out, 10)); // ends inside a prefix
     out.clear();
     KermitParameters runs = p;
     runs.repeatCounts = 1;
-    EXPECT_TRUE(KermitDecodeData("~~x", runs, out, 10));  // bounded by the limit
+    EXPECT_TRUE(KermitDecodeData("~~x", runs, out, 10)); // bounded by the limit
     EXPECT_EQ(out, std::string(10, 'x'));
 }
 

@@ -46,13 +46,17 @@ struct Variant {
     int blockCheck;
     int receiveBuffer;
     bool parity;
-    std::vector<std::string> ckermitSettings;  // C-Kermit commands
+    std::vector<std::string> ckermitSettings; // C-Kermit commands
     std::vector<std::string> gkermitOptions;
 };
 
 const Variant kVariants[] = {
     {"defaults", 1, 94, false, {}, {}},
-    {"block check 3 and long packets", 3, 9024, false, {"set block-check 3", "set receive packet-length 9000"},
+    {"block check 3 and long packets",
+     3,
+     9024,
+     false,
+     {"set block-check 3", "set receive packet-length 9000"},
      {"-e", "9000"}},
     {"8-bit prefixing", 3, 4000, true, {"set parity space", "set block-check 3"}, {"-p", "s"}},
 };
@@ -78,7 +82,9 @@ protected:
         std::string folder = Folder("received");
         RecordingEvents events;
         KermitEngine receiver(peer.Link(), clock, events,
-                              {.receiveBuffer = v.receiveBuffer, .blockCheck = v.blockCheck, .parity = v.parity,
+                              {.receiveBuffer = v.receiveBuffer,
+                               .blockCheck = v.blockCheck,
+                               .parity = v.parity,
                                .receiveFolder = folder});
         TransferResult result = receiver.Receive();
         EXPECT_EQ(peer.Wait(kPeerTimeoutMs), 0);
@@ -86,7 +92,8 @@ protected:
         ASSERT_EQ(events.received.size(), files.size());
         for (size_t i = 0; i < files.size(); ++i) {
             // Kermits announce names in upper case by default.
-            EXPECT_TRUE(strcasecmp(events.received[i].baseName.c_str(), fs::path(files[i]).filename().c_str()) == 0)
+            EXPECT_TRUE(
+                strcasecmp(events.received[i].baseName.c_str(), fs::path(files[i]).filename().c_str()) == 0)
                 << events.received[i].baseName;
             EXPECT_TRUE(qrt::test::ReadFile(events.received[i].path) == qrt::test::ReadFile(files[i]))
                 << events.received[i].announced;
@@ -101,7 +108,7 @@ protected:
         ASSERT_TRUE(result.ok) << result.reason;
         for (const auto& file : files) {
             std::string stored = folder + "/" + fs::path(file).filename().string();
-            if (!fs::exists(stored))  // stored under an upper-case name
+            if (!fs::exists(stored)) // stored under an upper-case name
                 for (auto& entry : fs::directory_iterator(folder))
                     if (strcasecmp(entry.path().filename().c_str(), fs::path(file).filename().c_str()) == 0)
                         stored = entry.path().string();
@@ -125,7 +132,8 @@ TEST_F(KermitPeer, Gkermit) {
             argv.insert(argv.end(), files.begin(), files.end());
             argv.insert(argv.end(), v.gkermitOptions.begin(), v.gkermitOptions.end());
             PeerProcess peer;
-            ASSERT_TRUE(peer.Start(argv, source, PeerProcess::Wiring::SocketPair, source + "/../gkermit.log"));
+            ASSERT_TRUE(
+                peer.Start(argv, source, PeerProcess::Wiring::SocketPair, source + "/../gkermit.log"));
             ReceiveFrom(peer, v);
         }
         {
@@ -133,7 +141,8 @@ TEST_F(KermitPeer, Gkermit) {
             std::vector<std::string> argv{"gkermit", "-q", "-i", "-r"};
             argv.insert(argv.end(), v.gkermitOptions.begin(), v.gkermitOptions.end());
             PeerProcess peer;
-            ASSERT_TRUE(peer.Start(argv, folder, PeerProcess::Wiring::SocketPair, source + "/../gkermit.log"));
+            ASSERT_TRUE(
+                peer.Start(argv, folder, PeerProcess::Wiring::SocketPair, source + "/../gkermit.log"));
             SendTo(peer, v, folder);
         }
     }
@@ -169,12 +178,14 @@ TEST_F(KermitPeer, GetFromCkermitServerAndFinish) {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         PeerProcess server;
-        ASSERT_TRUE(server.Start({"kermit", "-Y", "-B", "-C", "set block-check 3, set receive packet-length 4000, server, exit"},
-                                 source, PeerProcess::Wiring::Terminal, source + "/../server.log"));
+        ASSERT_TRUE(server.Start(
+            {"kermit", "-Y", "-B", "-C", "set block-check 3, set receive packet-length 4000, server, exit"},
+            source, PeerProcess::Wiring::Terminal, source + "/../server.log"));
         std::string folder = Folder("got");
         RecordingEvents events;
-        KermitEngine client(server.Link(), clock, events,
-                            {.timeoutSeconds = 2, .receiveBuffer = 4000, .blockCheck = 3, .receiveFolder = folder});
+        KermitEngine client(
+            server.Link(), clock, events,
+            {.timeoutSeconds = 2, .receiveBuffer = 4000, .blockCheck = 3, .receiveFolder = folder});
         ASSERT_TRUE(client.SendGetCommand("sample.bin", binary));
         TransferResult result = client.Receive();
         ASSERT_TRUE(result.ok) << result.reason;
@@ -224,6 +235,30 @@ TEST_F(KermitPeer, TextFromCkermitKeepsTheHostsLineEnds) {
         }
         peer.Wait(kPeerTimeoutMs);
     }
+}
+
+// A file name longer than the packets the receiver asked for (40 CJK characters are 124 bytes, the
+// default packets 94) comes whole in one packet from C-Kermit, and the file arrives under it.
+TEST_F(KermitPeer, ANameLongerThanThePacketsAskedForArrives) {
+    if (!PeerProcess::Available("kermit"))
+        GTEST_SKIP() << "C-Kermit is not installed (scripts/setup installs it)";
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "中";
+    name += ".txt";
+    qrt::test::WriteFile(source + "/" + name, "a long name\n");
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start({"kermit", "-Y", "-B", "-C", "set file names literal, send {" + name + "}, exit"},
+                           source, PeerProcess::Wiring::Terminal, source + "/../kermit.log"));
+    const std::string folder = Folder("long-name");
+    RecordingEvents events;
+    KermitEngine receiver(peer.Link(), clock, events, {.timeoutSeconds = 2, .receiveFolder = folder});
+    TransferResult result = receiver.Receive();
+    peer.Wait(kPeerTimeoutMs);
+    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(events.received[0].announced, name);
+    EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), "a long name\n");
 }
 
 } // namespace

@@ -126,15 +126,26 @@ TEST_F(KermitTransfer, BatchesArriveWholeWithEveryOption) {
         {"split reads", 3, 1000, false, {.readChunk = 1}, {.readChunk = 3}},
         {"drops", 3, 1000, false, {.seed = 1, .dropPerMille = 80}, {.seed = 2, .dropPerMille = 80}},
         {"corruption", 1, 94, false, {.seed = 3, .corruptPerMille = 80}, {.seed = 4, .corruptPerMille = 80}},
-        {"duplicates", 2, 500, false, {.seed = 5, .duplicatePerMille = 150}, {.seed = 6, .duplicatePerMille = 150}},
-        {"everything", 3, 3000, true, {.seed = 7, .dropPerMille = 30, .corruptPerMille = 30, .duplicatePerMille = 30, .readChunk = 7},
+        {"duplicates",
+         2,
+         500,
+         false,
+         {.seed = 5, .duplicatePerMille = 150},
+         {.seed = 6, .duplicatePerMille = 150}},
+        {"everything",
+         3,
+         3000,
+         true,
+         {.seed = 7, .dropPerMille = 30, .corruptPerMille = 30, .duplicatePerMille = 30, .readChunk = 7},
          {.seed = 8, .dropPerMille = 30, .corruptPerMille = 30, .duplicatePerMille = 30}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string folder = Folder("batch");
         KermitSettings sender{.blockCheck = c.blockCheck};
-        KermitSettings receiver{.receiveBuffer = c.receiveBuffer, .blockCheck = c.blockCheck, .parity = c.parity,
+        KermitSettings receiver{.receiveBuffer = c.receiveBuffer,
+                                .blockCheck = c.blockCheck,
+                                .parity = c.parity,
                                 .receiveFolder = folder};
         KermitRun run;
         RunKermit(run, files, sender, receiver, c.toReceiver, c.toSender);
@@ -144,11 +155,31 @@ TEST_F(KermitTransfer, BatchesArriveWholeWithEveryOption) {
     }
 }
 
+// A name longer than the receiver's packets is cut to fit, between characters: what arrives is the
+// start of the name, as text.
+TEST_F(KermitTransfer, ANameTooLongForThePacketIsCutBetweenCharacters) {
+    std::string name;
+    for (int i = 0; i < 30; ++i)
+        name += "中";
+    const std::string path = Folder("long-source") + "/" + name + ".bin";
+    qrt::test::WriteFile(path, "data");
+    const std::string folder = Folder("long");
+    KermitRun run;
+    RunKermit(run, {path}, {}, {.receiveBuffer = 94, .receiveFolder = folder});
+    ASSERT_TRUE(run.received.ok) << run.received.reason;
+    ASSERT_EQ(run.receiverEvents.received.size(), 1u);
+    const CString got = run.receiverEvents.received[0].announced;
+    EXPECT_GT(got.size(), 60u);
+    EXPECT_EQ(got.size() % 3, 0u) << got;
+    EXPECT_EQ(name.substr(0, got.size()), got);
+    EXPECT_EQ(qrt::test::ReadFile(run.receiverEvents.received[0].path), "data");
+}
+
 TEST_F(KermitTransfer, SendInitKeepsTypeOneChecksAndLaterPacketsUseTheAgreedOne) {
     std::string folder = Folder("check3");
     KermitRun run;
-    RunKermit(run, files, {.blockCheck = 3}, {.receiveBuffer = 9024, .blockCheck = 3, .parity = true,
-                                               .receiveFolder = folder});
+    RunKermit(run, files, {.blockCheck = 3},
+              {.receiveBuffer = 9024, .blockCheck = 3, .parity = true, .receiveFolder = folder});
     ExpectDelivered(run, folder);
     auto first = Packets(run.senderWire, 1);
     ASSERT_FALSE(first.empty());
@@ -284,8 +315,9 @@ TEST_F(KermitTransfer, SilentReceiverExhaustsTheRetries) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason, "Maximum number of retries exceeded, check protocol is correct.");
     EXPECT_EQ(Packets(world.Written(0), 1).size(), 4u);
-    EXPECT_EQ(events.statuses, (CStringArray{"Packet timeout retrying, attempt 2", "Packet timeout retrying, attempt 3",
-                                             "Packet timeout retrying, attempt 4"}));
+    EXPECT_EQ(events.statuses,
+              (CStringArray{"Packet timeout retrying, attempt 2", "Packet timeout retrying, attempt 3",
+                            "Packet timeout retrying, attempt 4"}));
     EXPECT_EQ(world.NowMs(), 20000u);
 }
 
