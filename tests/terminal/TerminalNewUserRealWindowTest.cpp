@@ -40,16 +40,19 @@ namespace {
 // connected when asked. Problem() is 0 when ready.
 class NewUser {
 public:
-    NewUser(const std::vector<std::string>& args, bool connect) {
+    NewUser(const std::vector<std::string>& args, bool connect,
+            const std::function<void(CZnltermDoc&)>& adjust = {}) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("DISPLAY", args.at(0).c_str(), 1);
         if (host.Port() == 0) {
             m_problem = 9;
             return;
         }
-        WriteLoopbackSession(args.at(1), host.Port(), [connect](CZnltermDoc& document) {
+        WriteLoopbackSession(args.at(1), host.Port(), [&](CZnltermDoc& document) {
             if (!connect)
                 document.m_Session.startupOption = CZnltermDoc::kStartupNone;
+            if (adjust)
+                adjust(document);
         });
         terminal.emplace("\"" + args.at(1) + "\"");
         if (!terminal->Started() || !terminal->View()) {
@@ -143,34 +146,92 @@ QRT_TEST_CHILD(NewUserMenusAndHostKeys) {
     return fail.Result();
 }
 
-// Settings, Connection by keys, its Configure by its letter; in the Telnet box a port typed, the binary
-// box ticked by its letter and Return: the box takes both and closes, and the sheet's Return keeps them.
+// Settings, Connection by keys, its Configure by its letter; in the Telnet box the keys of each case and
+// Return (or the keypad's Enter): the box takes what they chose and closes, and the sheet's Return keeps
+// it.
 QRT_TEST_CHILD(NewUserTelnetConfigureByReturn) {
     NewUser t(args, false);
     if (t.Problem())
         return t.Problem();
     Failures fail;
+    struct Case {
+        std::vector<std::string> keys;
+        WORD port;
+        DWORD binary;
+    };
+    const Case cases[] = {
+        {{"ctrl+a", "2", "3", "2", "4", "alt+u", "Return"}, 2324, 1},
+        {{"alt+d", "Return"}, 23, 0},
+        {{"ctrl+a", "2", "3", "2", "5", "KP_Enter"}, 2325, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.port);
+        t.FocusScreen();
+        std::vector<std::string> keys{"key", "--delay", "40"};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        {
+            WindowScript script({{"Session Properties", {"key", "alt+c"}},
+                                 {"Configure Telnet Port", keys},
+                                 {"Session Properties", {"key", "Return"}}});
+            Xdo({"key", "--delay", "80", "alt+s", "o"});
+            if (!script.AllDone()) {
+                fail(what + ": the Telnet box's Return did not close it as OK (" +
+                     std::to_string(script.Done()) + " steps done)");
+                qrt::test::Shoot(QRT_TEST_ARTEFACTS, "newuser-telnet-return-" + what);
+                Xdo({"key", "Escape"});
+                Xdo({"key", "Escape"});
+            }
+        }
+        PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+        const auto* telnet = reinterpret_cast<const str_telnet_data*>(
+            t.terminal->Document()->GetConnectInfo()->GetProtocolData());
+        if (!telnet || telnet->head.kind != PROTOCOL_DATA_TELNET || telnet->port != c.port ||
+            telnet->binary != c.binary)
+            fail(what + ": the Telnet box's choice was not kept: port " +
+                 std::to_string(telnet ? telnet->port : 0) + ", binary " +
+                 std::to_string(telnet ? telnet->binary : 9));
+    }
+    return fail.Result();
+}
+
+// A new session's Connect: the Connection Properties sheet, the Telnet box by its letter, the host's
+// port typed and Return, which closes only the box; the host typed and Return connects there.
+QRT_TEST_CHILD(NewUserTelnetPortOnConnect) {
+    NewUser t(args, false, [](CZnltermDoc& document) {
+        const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, 23, {0, 0}, 0};
+        document.GetConnectInfo()->UpdateInfo("", nullptr, nullptr, "telnet", 1, 0,
+                                              reinterpret_cast<const str_protocol_data*>(&telnet), 10, 1, 0,
+                                              nullptr, 1, 1, 0, nullptr);
+    });
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
     t.FocusScreen();
+    std::vector<std::string> port{"key", "--delay", "40", "ctrl+a"};
+    for (const char digit : std::to_string(t.host.Port()))
+        port.push_back(std::string(1, digit));
+    port.push_back("Return");
+    bool sheetStayed = false;
     {
-        WindowScript script({{"Session Properties", {"key", "alt+c"}},
-                             {"Configure Telnet Port",
-                              {"key", "--delay", "40", "ctrl+a", "2", "3", "2", "4", "alt+u", "Return"}},
-                             {"Session Properties", {"key", "Return"}}});
-        Xdo({"key", "--delay", "80", "alt+s", "o"});
+        WindowScript script({{"Connection Properties", {"key", "alt+c"}},
+                             {"Configure Telnet Port", port},
+                             {"Connection Properties",
+                              {"key", "--delay", "40", "alt+s", "ctrl+a", "1", "2", "7", "period", "0",
+                               "period", "0", "period", "1", "Return"},
+                              [&](QWidget* sheet) { sheetStayed = sheet->isVisible(); }}});
+        Xdo({"key", "--delay", "80", "alt+c", "c"});
         if (!script.AllDone()) {
-            fail("Return in Configure Telnet Port did not close it as OK (" + std::to_string(script.Done()) +
-                 " steps done)");
-            qrt::test::Shoot(QRT_TEST_ARTEFACTS, "newuser-telnet-return");
+            fail("Connect by keys with the Telnet box's Return did not come through (" +
+                 std::to_string(script.Done()) + " steps done)");
+            qrt::test::Shoot(QRT_TEST_ARTEFACTS, "newuser-telnet-connect");
             Xdo({"key", "Escape"});
             Xdo({"key", "Escape"});
         }
     }
-    PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
-    const auto* telnet =
-        reinterpret_cast<const str_telnet_data*>(t.terminal->Document()->GetConnectInfo()->GetProtocolData());
-    if (!telnet || telnet->head.kind != PROTOCOL_DATA_TELNET || telnet->port != 2324 || telnet->binary != 1)
-        fail("the port and binary choice made in the Telnet box were not kept: " +
-             std::to_string(telnet ? telnet->port : 0));
+    if (!sheetStayed)
+        fail("Return in the Telnet box closed the Connection Properties sheet too");
+    if (!PumpUntil([&] { return t.terminal->Document()->IsConnected() && t.host.Connected(); }, 15000))
+        fail("the session did not connect to the port typed in the Telnet box");
     return fail.Result();
 }
 
@@ -269,6 +330,10 @@ TEST(TerminalNewUser, MenusNameNoKeyAndTheControlKeysGoToTheHost) {
 
 TEST(TerminalNewUser, ReturnInTheTelnetBoxIsItsOk) {
     RunNewUser("NewUserTelnetConfigureByReturn", "newuser-telnet.zzt");
+}
+
+TEST(TerminalNewUser, ANewSessionConnectsToThePortTypedInTheTelnetBox) {
+    RunNewUser("NewUserTelnetPortOnConnect", "newuser-connect.zzt");
 }
 
 TEST(TerminalNewUser, AFontSizeTypedByHandIsTheSizeUsed) {
