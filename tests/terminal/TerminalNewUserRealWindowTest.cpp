@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QWidget>
 
@@ -20,6 +21,7 @@
 #include "connections/telnet/TelnetPlugin.h"
 #include "engine/CTeData.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/WindowDC.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
@@ -236,8 +238,11 @@ QRT_TEST_CHILD(NewUserTelnetPortOnConnect) {
 }
 
 // Settings, Appearance, the Font tab; a size typed into the size box is the size the screen's font
-// takes.
+// takes, and what is no size is refused with a word.
 QRT_TEST_CHILD(NewUserFontSizeTyped) {
+    const std::string garbage = "\xc3\xbc\xe2\x82\xac\xe4\xb8\xad"; // ü€中
+    if (!qrt::test::KeysForText(garbage))
+        return 8;
     NewUser t(args, false);
     if (t.Problem())
         return t.Problem();
@@ -253,11 +258,26 @@ QRT_TEST_CHILD(NewUserFontSizeTyped) {
                 }
         return {"key", "Escape"};
     };
+    // What is no size is refused with a word, and the size box has the keyboard again for the mend.
+    std::string refusal;
+    // A message box is titled as the program's boxes are: its name, or its window's title when it is
+    // named by its file alone.
+    std::string boxTitle = AfxGetAppName();
+    if (AfxGetApp()->m_pszExeName && boxTitle == AfxGetApp()->m_pszExeName && !t.frame->GetTitle().empty())
+        boxTitle = t.frame->GetTitle();
     {
-        WindowScript script(
-            {{"Application Appearance", {}, {}, fontTab},
-             {"Application Appearance",
-              {"key", "--delay", "40", "alt+z", "ctrl+a", "1", "3", "comma", "5", "Return"}}});
+        WindowScript script({{"Application Appearance", {}, {}, fontTab},
+                             {"Application Appearance",
+                              {"key", "--delay", "40", "alt+z", "ctrl+a", "type", "--delay", "40", garbage}},
+                             {"Application Appearance", {"key", "Return"}},
+                             {boxTitle,
+                              {"key", "Return"},
+                              [&](QWidget* box) {
+                                  if (auto* message = qobject_cast<QMessageBox*>(box))
+                                      refusal = message->text().toStdString();
+                              }},
+                             {"Application Appearance",
+                              {"key", "--delay", "40", "ctrl+a", "1", "3", "comma", "5", "Return"}}});
         Xdo({"key", "--delay", "80", "alt+s", "p"});
         if (!script.AllDone()) {
             fail("the Font page could not be reached and left by keys (" + std::to_string(script.Done()) +
@@ -267,6 +287,8 @@ QRT_TEST_CHILD(NewUserFontSizeTyped) {
         }
     }
     PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+    if (refusal.find("font size from 6 to") == std::string::npos)
+        fail("a size of \"" + garbage + "\" was met with \"" + refusal + "\"");
     HDC screen = GetDC(nullptr);
     const int perInch = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
