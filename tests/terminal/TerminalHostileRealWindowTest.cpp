@@ -746,7 +746,7 @@ QRT_TEST_CHILD(HostileLongNamesFitTheScreen) {
                                   Shoot("hostile-long-name-connection-properties");
                                   sheetProblem = OffScreen(sheet);
                               }}});
-        if (!qrt::test::ChooseFromMenu(bar, "&Settings", "&Connection..."))
+        if (!qrt::test::ChooseFromMenu(bar, "&Settings", "C&onnection..."))
             fail("Settings, Connection was not found");
         script.AllDone(30000);
     }
