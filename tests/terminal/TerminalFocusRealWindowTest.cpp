@@ -174,7 +174,7 @@ QRT_TEST_CHILD(RealWindowTerminalFocus) {
         const char* name;
     };
     const Modal modals[] = {
-        {"&File", "&Open...\tCtrl+O", "file dialog"},
+        {"&File", "&Open...", "file dialog"},
         {"&Settings", "&Session...", "property sheet"},
         {"&Settings", "&Face-Lifting Wizard...", "wizard"},
         {"&Help", "&About...", "about box"},

@@ -543,7 +543,7 @@ QRT_TEST_CHILD(HandsOnRulesObjectGoesWithTheSession) {
         return text.find("connection") != std::string::npos ? "alt+y" : "alt+n";
     });
     for (int round = 1; round <= 2; ++round) {
-        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&New\tCtrl+N"))
+        if (!qrt::test::ChooseFromMenu(t.Bar(), "&File", "&New"))
             fail("File had no New");
         if (!PumpUntil([&] { return QApplication::activeModalWidget() == nullptr && document->GetEmbeddedItems().empty(); },
                        15000))

@@ -90,8 +90,8 @@ const ResourceString kStrings[] = {
 
 // The popups the full menu shares with the embedded session's menus.
 #define QRT_TERMINAL_EDIT_MENU                                                                               \
-    {MF_POPUP, 0, "&Edit"}, {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},                                      \
-        {MF_STRING, ID_EDIT_PASTE, "&Paste\tCtrl+V"}, {MF_STRING, 32795, "&Quick Copy && Paste"},            \
+    {MF_POPUP, 0, "&Edit"}, {MF_STRING, ID_EDIT_COPY, "&Copy"},                                      \
+        {MF_STRING, ID_EDIT_PASTE, "&Paste"}, {MF_STRING, 32795, "&Quick Copy && Paste"},            \
         {MF_SEPARATOR, 0, nullptr}, {MF_STRING, 35053, "Select &All"},                                       \
         {MF_STRING, 35054, "Select &Visible"}, {MF_SEPARATOR, 0, nullptr},                                   \
         {MF_STRING | MF_END, 57856, "Insert &New Object..."},
@@ -131,9 +131,9 @@ const ResourceString kStrings[] = {
 // The full menu: Help is the popup at position 6.
 const MenuItemTemplate kFullMenu[] = {
     {MF_POPUP, 0, "&File"},
-    {MF_STRING, ID_FILE_NEW, "&New\tCtrl+N"},
-    {MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O"},
-    {MF_STRING, ID_FILE_SAVE, "&Save\tCtrl+S"},
+    {MF_STRING, ID_FILE_NEW, "&New"},
+    {MF_STRING, ID_FILE_OPEN, "&Open..."},
+    {MF_STRING, ID_FILE_SAVE, "&Save"},
     {MF_STRING, ID_FILE_SAVE_AS, "Save &As..."},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_FILE_PRINT, "&Print..."},
@@ -160,8 +160,8 @@ const MenuTemplate kFullMenuTemplate = MakeMenuTemplate(kFullMenu);
 
 const MenuItemTemplate kRestrictedMenu[] = {
     {MF_POPUP, 0, "&File"},
-    {MF_STRING, ID_FILE_NEW, "&New\tCtrl+N"},
-    {MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O"},
+    {MF_STRING, ID_FILE_NEW, "&New"},
+    {MF_STRING, ID_FILE_OPEN, "&Open..."},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_FILE_PRINT, "&Print..."},
     {MF_STRING, ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
@@ -170,8 +170,8 @@ const MenuItemTemplate kRestrictedMenu[] = {
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING | MF_END, ID_APP_EXIT, "E&xit"},
     {MF_POPUP, 0, "&Edit"},
-    {MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C"},
-    {MF_STRING, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {MF_STRING, ID_EDIT_COPY, "&Copy"},
+    {MF_STRING, ID_EDIT_PASTE, "&Paste"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, 35053, "Select &All"},
     {MF_STRING | MF_END, 35054, "Select &Visible"},
@@ -195,7 +195,7 @@ const MenuTemplate kRestrictedMenuTemplate = MakeMenuTemplate(kRestrictedMenu);
 // elsewhere.
 const MenuItemTemplate kEmbeddedMenu[] = {
     {MF_POPUP, 0, "&File"},
-    {MF_STRING, ID_FILE_UPDATE, "&Update\tCtrl+S"},
+    {MF_STRING, ID_FILE_UPDATE, "&Update"},
     {MF_STRING, ID_FILE_SAVE_COPY_AS, "Save Copy &As..."},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_FILE_PRINT, "&Print..."},
@@ -224,9 +224,9 @@ const MenuTemplate kInPlaceMenuTemplate = MakeMenuTemplate(kInPlaceMenu);
 // group, before the object's groups.
 const MenuItemTemplate kContainerInPlaceMenu[] = {
     {MF_POPUP, 0, "&File"},
-    {MF_STRING, ID_FILE_NEW, "&New\tCtrl+N"},
-    {MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O"},
-    {MF_STRING, ID_FILE_SAVE, "&Save\tCtrl+S"},
+    {MF_STRING, ID_FILE_NEW, "&New"},
+    {MF_STRING, ID_FILE_OPEN, "&Open..."},
+    {MF_STRING, ID_FILE_SAVE, "&Save"},
     {MF_STRING, ID_FILE_SAVE_AS, "Save &As..."},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, ID_FILE_PRINT, "&Print..."},

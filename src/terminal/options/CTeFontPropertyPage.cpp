@@ -182,6 +182,7 @@ BOOL CTeFontPropertyPage::OnInitDialog() {
     }
     auto* sizes = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_SIZE));
     const int bound = SizeBound(GetSystemMetrics(SM_CYMAXIMIZED), m_nPixelsPerInch);
+    m_nSizeBound = bound;
     for (int size = kMinPointSize; size < bound; ++size)
         sizes->SetItemData(sizes->AddString(std::to_string(size).c_str()), static_cast<DWORD_PTR>(size));
     const int current = static_cast<int>(std::abs(Height(m_Working)) * 72.0 / m_nPixelsPerInch + 0.99);
@@ -281,9 +282,57 @@ void CTeFontPropertyPage::OnStyleChosen() {
     OnSizeChosen();
 }
 
+double CTeFontPropertyPage::ParseTypedSize(const CString& text, int bound) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == CString::npos)
+        return 0;
+    const CString number = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    // Checked by hand: strtod would also take signs, exponents, hex and the locale's own separators.
+    double whole = 0;
+    double fraction = 0;
+    double scale = 1;
+    bool separator = false;
+    bool digits = false;
+    for (const char c : number) {
+        if (c == '.' || c == ',') {
+            if (separator)
+                return -1;
+            separator = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (separator) {
+                scale /= 10;
+                fraction += (c - '0') * scale;
+            } else if (whole < 1e6) {
+                whole = whole * 10 + (c - '0');
+            }
+        } else {
+            return -1;
+        }
+    }
+    const double points = whole + fraction;
+    if (!digits || points < kMinPointSize || points >= bound)
+        return -1;
+    return points;
+}
+
 void CTeFontPropertyPage::ApplyHeight() {
     auto* sizes = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_SIZE));
     int selection = sizes->GetCurSel();
+    CString shown;
+    sizes->GetWindowText(shown);
+    // What the box shows counts, not the entry chosen before the user typed over it.
+    if (!m_bSizeFixed && shown != SelectedText(IDC_FONT_SIZE)) {
+        const double points = ParseTypedSize(shown, m_nSizeBound);
+        if (points > 0) {
+            SetHeightAndWidth(m_Working, static_cast<LONG>(points * m_nPixelsPerInch / 72));
+            RepaintSample();
+            return;
+        }
+        if (points < 0) // refused when the page is left; the height stays meanwhile
+            return;
+        selection = -1;
+    }
     if (selection < 0 && !m_bSizeFixed) {
         selection = sizes->FindStringExact(-1, "10");
         sizes->SetCurSel(selection);
@@ -293,6 +342,23 @@ void CTeFontPropertyPage::ApplyHeight() {
         SetHeightAndWidth(m_Working,
                           static_cast<LONG>(sizes->GetItemData(selection)) * m_nPixelsPerInch / 72);
     RepaintSample();
+}
+
+BOOL CTeFontPropertyPage::OnKillActive() {
+    if (!CHelpPropertyPage::OnKillActive())
+        return FALSE;
+    auto* sizes = static_cast<CComboBox*>(GetDlgItem(IDC_FONT_SIZE));
+    if (m_bSizeFixed || !sizes)
+        return TRUE;
+    CString typed;
+    sizes->GetWindowText(typed);
+    if (typed == SelectedText(IDC_FONT_SIZE) || ParseTypedSize(typed, m_nSizeBound) >= 0)
+        return TRUE;
+    const CString message = "Enter a font size from " + std::to_string(kMinPointSize) + " to " +
+                            std::to_string(m_nSizeBound - 1) + " points.";
+    AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    GotoDlgCtrl(sizes);
+    return FALSE;
 }
 
 void CTeFontPropertyPage::RepaintSample() {
@@ -385,7 +451,9 @@ void CTeFontPropertyPage::OnStyleTyped() {
 }
 
 void CTeFontPropertyPage::OnSizeTyped() {
-    if (SelectTyped(IDC_FONT_SIZE))
+    CString typed;
+    GetDlgItemText(IDC_FONT_SIZE, typed);
+    if (SelectTyped(IDC_FONT_SIZE) || ParseTypedSize(typed, m_nSizeBound) > 0)
         OnSizeChosen();
 }
 

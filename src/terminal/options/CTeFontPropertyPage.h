@@ -27,6 +27,8 @@ public:
     explicit CTeFontPropertyPage(BOOL sizeFixed);
 
     BOOL OnInitDialog() override;
+    // Refuses to leave the page while the size box holds no size the list could hold.
+    BOOL OnKillActive() override;
     void OnOK() override;
     void DoDataExchange(CDataExchange* dx) override;
 
@@ -37,6 +39,9 @@ public:
     void SetBitmapFontFlag(BOOL on) { m_bBitmapFont = on; }
     // The sizes offered for a maximised height and a resolution: 6 up to one below the bound.
     static int SizeBound(int maximisedHeight, int pixelsPerInch);
+    // A size typed by hand, in points: digits with at most one decimal point or comma, blanks around
+    // them allowed; from kMinPointSize up to below the bound. 0 for empty text, -1 for anything else.
+    static double ParseTypedSize(const CString& text, int bound);
 
     int m_bPreserveAspect = 0;
     int m_bDefaultWidthOnly = 0;
@@ -68,6 +73,7 @@ private:
     TeFontDescription* m_pTarget = nullptr;
     BOOL m_bSizeFixed = FALSE;
     int m_nPixelsPerInch = 96;
+    int m_nSizeBound = 0;
     BOOL m_bFontChanged = FALSE;
     BOOL m_bTerminalFont = FALSE;
     BOOL m_bBitmapFont = FALSE;

@@ -56,8 +56,7 @@ TEST_F(OptionsTest, TypedFaceAndSizeAreTakenWhenTheyNameAnEntry) {
         w.SetCheck(IDC_FONT_ALL, 1);
         EXPECT_TRUE(w.SetText(IDC_FONT_FACE, "DejaVu Sans Mono"));
         EXPECT_TRUE(w.SetText(IDC_FONT_SIZE, "17"));
-        EXPECT_TRUE(w.SetText(IDC_FONT_SIZE, "17x")); // no such size: the 17 stands
-        qrt::ui::ExpectMessageBox(IDOK);              // not among the supported fonts
+        qrt::ui::ExpectMessageBox(IDOK); // not among the supported fonts
         w.Press(IDOK);
     });
     EXPECT_TRUE(ConfigureFont(&m_document, nullptr, FALSE));
@@ -68,6 +67,65 @@ TEST_F(OptionsTest, TypedFaceAndSizeAreTakenWhenTheyNameAnEntry) {
     LONG height = 0;
     std::memcpy(&height, data->m_TerminalFont.bytes.data(), sizeof height);
     EXPECT_EQ(height, 17 * perInch / 72);
+}
+
+// A size typed by hand is the size used, a decimal comma or point included; what is no size the list
+// could hold is refused with a word, and the page stays until the size is mended.
+TEST_F(OptionsTest, ATypedSizeIsUsedAndABadOneRefused) {
+    CTeData* data = m_document.GetTeData();
+    HDC screen = GetDC(nullptr);
+    const int perInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    struct Case {
+        const char* typed;
+        LONG height; // 0: refused
+    };
+    const Case cases[] = {
+        {"13", 13 * perInch / 72},
+        {" 9 ", 9 * perInch / 72},
+        {"13,5", static_cast<LONG>(13.5 * perInch / 72)},
+        {"13.5", static_cast<LONG>(13.5 * perInch / 72)},
+        {"abc", 0},
+        {"12,5,1", 0},
+        {"-12", 0},
+        {"1e1", 0},
+        {"5", 0},
+        {"999", 0},
+        {"ü€中", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CString shown;
+        bool refusedAndOpen = false;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Font"), [&](qrt::ui::ModalWindow& w) {
+            w.SetCheck(IDC_FONT_ALL, 1);
+            ASSERT_TRUE(w.SelectText(IDC_FONT_FACE, "DejaVu Sans Mono"));
+            ASSERT_TRUE(w.SelectText(IDC_FONT_SIZE, "20"));
+            EXPECT_TRUE(w.SetText(IDC_FONT_SIZE, c.typed));
+            if (c.height == 0) {
+                qrt::ui::ExpectMessageBox(IDOK, &shown);
+                w.Press(IDOK);
+                refusedAndOpen = w.IsOpen() && w.HasFocus(IDC_FONT_SIZE);
+                w.Press(IDCANCEL);
+                return;
+            }
+            qrt::ui::ExpectMessageBox(IDOK); // not among the supported fonts
+            w.Press(IDOK);
+        });
+        const BOOL accepted = ConfigureFont(&m_document, nullptr, FALSE);
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+        qrt::ui::ResetAutomation();
+        if (c.height == 0) {
+            EXPECT_FALSE(accepted);
+            EXPECT_TRUE(refusedAndOpen) << "the page closed, or the size box lost the keyboard";
+            EXPECT_NE(shown.find("from 6 to"), CString::npos) << shown;
+            continue;
+        }
+        EXPECT_TRUE(accepted);
+        LONG height = 0;
+        std::memcpy(&height, data->m_TerminalFont.bytes.data(), sizeof height);
+        EXPECT_EQ(height, c.height);
+    }
 }
 
 // A face that lacks the style in use is shown in its own style, not in the first of its sorted styles.
