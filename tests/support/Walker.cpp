@@ -389,11 +389,13 @@ std::vector<std::pair<unsigned long, std::string>> Walker::ForeignWindows() {
 bool Walker::CloseMenus() {
     // Escape closes one menu at a time: a submenu's leaves its parent open.
     for (int i = 0; i < 5; ++i) {
-        const quintptr open = OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
+        const quintptr open =
+            OnUi([] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()); });
         if (!open)
             break;
         Key("Escape");
-        WaitFor([open] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()) != open; }, 500);
+        WaitFor([open] { return reinterpret_cast<quintptr>(QApplication::activePopupWidget()) != open; },
+                500);
     }
     // A bar left in its keyboard mode takes the next keys.
     if (OnUi([] {
@@ -699,6 +701,8 @@ void Walker::ChooseAndSettle(const std::string& path) {
     }
     Settle(path, rule && rule->kind == WalkRule::Slow ? 4000 : 300);
     CloseMenus();
+    if (rule && rule->ready && !WaitFor(rule->ready, 30000))
+        Fail(path + ": what it opens did not come");
     if (rule && !rule->then.empty()) {
         Log("  then " + rule->then);
         Key(rule->then);
@@ -751,6 +755,8 @@ void Walker::Finish(const std::function<bool()>& ended) {
         // An item with a way back to take may open what it opens slowly (another program's window).
         Settle(rule.path, rule.then.empty() && !rule.slowLast ? 300 : 4000);
         CloseMenus();
+        if (rule.ready && !WaitFor(rule.ready, 30000))
+            Fail(rule.path + ": what it opens did not come");
         if (!rule.then.empty()) {
             Log("  then " + rule.then);
             Key(rule.then);

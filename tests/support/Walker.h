@@ -57,6 +57,9 @@ struct WalkRule {
     std::function<void()> restore = {};
     std::string then = {}; // keys a person presses after the item to go back (Escape ends editing in place)
     bool slowLast = false; // a Last item whose windows come after a while (another program's)
+    // What the item opens is ready for the keys of `then` (another program taking the keyboard in place,
+    // which can come after the walk's quiet time on a busy machine).
+    std::function<bool()> ready = {};
 };
 
 // A window of the program seen by the walk (not the ones there when the walk began).
@@ -143,7 +146,9 @@ public:
     // Run on the walk's thread after every item that opened a window which the walk then closed (another
     // program's included), and after a Last item's keys back (a person's next keys, checked where they
     // should arrive); the item's path is given.
-    void AfterEachClosed(std::function<void(Walker&, const std::string&)> check) { m_afterClosed = std::move(check); }
+    void AfterEachClosed(std::function<void(Walker&, const std::string&)> check) {
+        m_afterClosed = std::move(check);
+    }
 
     // Real X input: a click (button 1 left, 3 right) at a point of the screen, keys as xdotool names
     // them ("Escape", "alt+F4"), text typed (the milliseconds between keys: a short time types ahead of

@@ -25,6 +25,7 @@
 #include "support/Walker.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/view/CZnltermView.h"
@@ -88,6 +89,13 @@ QRT_TEST_CHILD(WalkTerminal) {
         if (document && document->GetScreenRules().GetMarkupState() == 2)
             frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandRuleMarkup, 0);
     };
+    // The rules editor is another program: it comes into the view a while after its command, and goes
+    // back out a while after Escape.
+    const auto editorInPlace = [&] {
+        CZnltermDoc* document = terminal.Document();
+        CZnltermCntrItem* item = document ? document->GetRulesEditorItem() : nullptr;
+        return item && item->IsUIActive();
+    };
     std::vector<WalkRule> rules = {
         {"View > Full Screen", WalkRule::Slow, "shows the terminal alone", {}, windowed},
         {"Tools > Rule Markup", WalkRule::Slow, "marks rules on the screen", {}, markupLeft},
@@ -98,9 +106,18 @@ QRT_TEST_CHILD(WalkTerminal) {
          "edits the rules in place",
          toolbarShown,
          {},
-         "Escape"},
+         "Escape",
+         false,
+         editorInPlace},
         // Chosen again from the Tools menu, the editor that holds the rules comes back in place.
-        {"Tools > Rules Editor...", WalkRule::Last, "shows the rules editor again", {}, {}, "Escape"},
+        {"Tools > Rules Editor...",
+         WalkRule::Last,
+         "shows the rules editor again",
+         {},
+         {},
+         "Escape",
+         false,
+         editorInPlace},
     };
     // While the editor holds the session's rules, Exit says so and shows the editor, which the walk closes.
     rules.push_back(
@@ -120,7 +137,7 @@ QRT_TEST_CHILD(WalkTerminal) {
     // After every window the walk closed, a person types on: connected, a character (taken back at once)
     // reaches the host's shell; either way the keyboard is the session's.
     walker.AfterEachClosed([&](Walker& w, const std::string& item) {
-        if (!w.WaitFor([&] { return ::GetFocus() == view->GetSafeHwnd(); }, 3000)) {
+        if (!w.WaitFor([&] { return !editorInPlace() && ::GetFocus() == view->GetSafeHwnd(); }, 3000)) {
             w.Fail("after " + item + " the keyboard was not the session's");
             return;
         }
