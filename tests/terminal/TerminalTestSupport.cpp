@@ -2,10 +2,14 @@
 #include "TerminalTestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QMenuBar>
+#include <QPoint>
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
@@ -15,11 +19,11 @@
 #include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "support/LoopbackPort.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
-#include "support/LoopbackPort.h"
 #include "utils/RegistryHelpers.h"
 
 namespace qrt::term::testing {
@@ -215,6 +219,42 @@ void LoopbackHost::Serve() {
             }
         }
     }
+}
+
+bool ClickIntoScreen(RunningTerminal& terminal) {
+    CZnltermView* view = terminal.View();
+    RECT client;
+    view->GetClientRect(&client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    view->ClientToScreen(&centre);
+    qrt::test::ClickAt(QPoint(centre.x, centre.y));
+    return PumpUntil([&] { return ::GetFocus() == view->GetSafeHwnd(); }, 5000);
+}
+
+bool WindowReady(RunningTerminal& terminal) {
+    QMenuBar* bar = qrt::test::MenuBarOf(terminal.App().m_pMainWnd);
+    QWidget* window = bar ? bar->window() : nullptr;
+    if (!PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
+        return false;
+    return ClickIntoScreen(terminal);
+}
+
+int StartConnected(const std::vector<std::string>& args, unsigned short port,
+                   std::optional<RunningTerminal>& terminal, const std::function<bool()>& hostConnected,
+                   const std::function<void(CZnltermDoc&)>& adjust) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    if (port == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), port, adjust);
+    terminal.emplace("\"" + args.at(1) + "\"");
+    if (!terminal->Started() || !terminal->View())
+        return 10;
+    if (!PumpUntil([&] { return terminal->Document()->IsConnected() && hostConnected(); }))
+        return 11;
+    if (!WindowReady(*terminal))
+        return 12;
+    return 0;
 }
 
 } // namespace qrt::term::testing

@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Types.h"
 #include "support/RealWindow.h"
@@ -51,6 +53,18 @@ private:
     std::unique_ptr<CZnltermApp> m_app;
     bool m_started = false;
 };
+
+// Clicks the middle of the terminal's screen; whether the keyboard is then the screen's.
+bool ClickIntoScreen(RunningTerminal& terminal);
+// The window is shown by the window manager with its menu bar, and a first click in the screen gave the
+// screen the keyboard.
+bool WindowReady(RunningTerminal& terminal);
+// On a real-window child's display (args[0]), the terminal started on a session file (args[1]) for the
+// port given (adjusted as asked), connected once `hostConnected` also holds, its window ready; 0, or the
+// child's exit code for what failed (9 no port, 10 not started, 11 not connected, 12 window not ready).
+int StartConnected(const std::vector<std::string>& args, unsigned short port,
+                   std::optional<RunningTerminal>& terminal, const std::function<bool()>& hostConnected,
+                   const std::function<void(CZnltermDoc&)>& adjust = {});
 
 // A host on loopback that takes one connection, answers no Telnet option and keeps what the terminal
 // sends: everything as it came, or with Telnet's commands taken out (only the typed text is kept).

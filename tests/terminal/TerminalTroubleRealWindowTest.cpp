@@ -68,41 +68,6 @@ QMenuBar* BarOf(RunningTerminal& terminal) {
     return qrt::test::MenuBarOf(terminal.App().m_pMainWnd);
 }
 
-// The window is up and active, and a first click in the terminal has gone through.
-bool WindowReady(RunningTerminal& terminal) {
-    QMenuBar* bar = BarOf(terminal);
-    QWidget* window = bar ? bar->window() : nullptr;
-    if (!PumpUntil([&] { return qrt::test::ShownByWindowManager(window) && bar->isVisible(); }))
-        return false;
-    CZnltermView* view = terminal.View();
-    RECT client;
-    view->GetClientRect(&client);
-    POINT centre{client.right / 2, client.bottom / 2};
-    view->ClientToScreen(&centre);
-    ClickAt(QPoint(centre.x, centre.y));
-    return PumpUntil([&] { return ::GetFocus() == view->GetSafeHwnd(); }, 5000);
-}
-
-// On the child's display, the terminal started on a session file for the port given (adjusted as asked),
-// connected once `hostConnected` also holds, its window ready; 0, or the child's exit code for what failed.
-int StartConnected(const std::vector<std::string>& args, unsigned short port,
-                   std::optional<RunningTerminal>& terminal, const std::function<bool()>& hostConnected,
-                   const std::function<void(CZnltermDoc&)>& adjust = {}) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
-    if (port == 0)
-        return 9;
-    WriteLoopbackSession(args.at(1), port, adjust);
-    terminal.emplace("\"" + args.at(1) + "\"");
-    if (!terminal->Started() || !terminal->View())
-        return 10;
-    if (!PumpUntil([&] { return terminal->Document()->IsConnected() && hostConnected(); }))
-        return 11;
-    if (!WindowReady(*terminal))
-        return 12;
-    return 0;
-}
-
 // Clicks the title, the submenu's entry and then the item in the submenu.
 bool ChooseFromSubmenu(QMenuBar* bar, const std::string& title, const std::string& submenu,
                        const std::string& item) {
