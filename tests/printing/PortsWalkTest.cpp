@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QWidget>
@@ -25,12 +26,25 @@ namespace {
 constexpr int kNameEdit = 1103, kHostCombo = 1203, kUserEdit = 1503, kConfigUser = 1902;
 const char* const kMonitor = "Quorbis 2007 Remote Printer Port";
 
-QRT_TEST_CHILD(WalkAddPort) {
+// A child's start: the display it was given, and a spool folder of the test's own for the monitor.
+void OnDisplayWithOwnSpool(const std::vector<std::string>& args) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
     const CString spool = TestHome() + "/spool/";
     std::filesystem::create_directories(spool);
     SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
+}
+
+// Whether the control of the id comes to have the keyboard (waited for).
+bool FocusOn(Walker& w, int id) {
+    return w.WaitFor([&] {
+        HWND focus = GetFocus();
+        return focus && ::GetDlgCtrlID(focus) == id;
+    });
+}
+
+QRT_TEST_CHILD(WalkAddPort) {
+    OnDisplayWithOwnSpool(args);
     CSpoolerHost host;
     if (!host.Load("QRTPMON.DLL", kMonitor))
         return 9;
@@ -85,13 +99,9 @@ TEST(PortsWalk, TheAddPortWizardToItsEnd) {
 // nothing (a letter that named nothing went into the field), Alt+N is Next alone (the name's label
 // shared its letter, so it only moved the focus), and non-ASCII text is kept.
 QRT_TEST_CHILD(AddPortByKeys) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
+    OnDisplayWithOwnSpool(args);
     if (!KeysForText("Läser €"))
         return 8;
-    const CString spool = TestHome() + "/spool/";
-    std::filesystem::create_directories(spool);
-    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
     CSpoolerHost host;
     if (!host.Load("QRTPMON.DLL", kMonitor))
         return 9;
@@ -114,14 +124,8 @@ QRT_TEST_CHILD(AddPortByKeys) {
                     return std::string(found ? GetWindowTextString(found) : CString("(none)"));
                 });
             };
-            const auto focusIs = [&](int id) {
-                return w.WaitFor([&] {
-                    HWND focus = GetFocus();
-                    return focus && ::GetDlgCtrlID(focus) == id;
-                });
-            };
             w.Key("alt+n"); // the welcome page's Next
-            if (!focusIs(kNameEdit))
+            if (!FocusOn(w, kNameEdit))
                 w.Fail("Alt+N on the welcome page did not lead to the name field");
             w.Type("Läser €");
             // The description is not on this page: Alt+D names nothing here.
@@ -129,10 +133,10 @@ QRT_TEST_CHILD(AddPortByKeys) {
             w.Type(" 1");
             w.Shoot("name");
             w.Key("alt+n");
-            if (!focusIs(kHostCombo))
+            if (!FocusOn(w, kHostCombo))
                 w.Fail("Alt+N on the name page did not lead to the remote system");
             w.Key("alt+b");
-            if (!focusIs(kNameEdit))
+            if (!FocusOn(w, kNameEdit))
                 w.Fail("Alt+B did not go back to the name page");
             if (const std::string name = text(kNameEdit); name != "Läser € 1")
                 w.Fail("the name page holds '" + name + "' after Alt+D, Alt+N, Alt+B, not 'Läser € 1'");
@@ -156,13 +160,9 @@ TEST(PortsWalk, TheAddPortWizardByKeys) {
 // the reason and leaves the wizard open with the user field in hand; a name beyond ASCII, then finished
 // with the pointer, makes the port.
 QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
+    OnDisplayWithOwnSpool(args);
     if (!KeysForText("ü€中"))
         return 8;
-    const CString spool = TestHome() + "/spool/";
-    std::filesystem::create_directories(spool);
-    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
     CSpoolerHost host;
     if (!host.Load("QRTPMON.DLL", kMonitor))
         return 9;
@@ -175,23 +175,17 @@ QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
                 w.Fail("the wizard did not come up");
                 return;
             }
-            const auto focusIs = [&](int id) {
-                return w.WaitFor([&] {
-                    HWND focus = GetFocus();
-                    return focus && ::GetDlgCtrlID(focus) == id;
-                });
-            };
             w.Key("alt+n");
-            if (!focusIs(kNameEdit))
+            if (!FocusOn(w, kNameEdit))
                 w.Fail("Alt+N on the welcome page did not lead to the name field");
             w.Type("hall");
             w.Key("alt+n");
-            if (!focusIs(kHostCombo))
+            if (!FocusOn(w, kHostCombo))
                 w.Fail("Alt+N on the name page did not lead to the remote system");
             w.Type("pc2");
             w.Key("alt+n");
             w.Key("alt+u");
-            if (!focusIs(kUserEdit))
+            if (!FocusOn(w, kUserEdit))
                 w.Fail("Alt+U on the LPR page did not lead to the user field");
             w.Key("ctrl+a");
             w.Type("J Doe");
@@ -200,7 +194,7 @@ QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
                 w.Fail("Finish with the user 'J Doe' showed no box");
             w.Shoot("refused");
             w.Key("Return");
-            if (!focusIs(kUserEdit))
+            if (!FocusOn(w, kUserEdit))
                 w.Fail("after the box, the user field did not have the focus");
             if (added.load() >= 0)
                 w.Fail("the wizard ended on a user it refused");
@@ -233,13 +227,9 @@ TEST(PortsWalk, AUserNameTheHostCouldNeverBeSentIsRefusedInTheWizard) {
 // The configuration sheet likewise: Ctrl+Tab to the LPR/LPD page, a user with a blank, Return (OK)
 // shows the reason and keeps the sheet; a user beyond ASCII, OK clicked, is stored.
 QRT_TEST_CHILD(ConfigureRefusedUserByKeysAndPointer) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DISPLAY", args.at(0).c_str(), 1);
+    OnDisplayWithOwnSpool(args);
     if (!KeysForText("ü€中"))
         return 8;
-    const CString spool = TestHome() + "/spool/";
-    std::filesystem::create_directories(spool);
-    SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
     const CString key = MonitorRegistryPath(kMonitor) + "\\laser";
     for (auto [name, value] :
          {std::pair{"Host", "pc1"}, {"HostType", "LPR"}, {"User", "ann"}, {"Queue", "lp"}})
@@ -256,15 +246,9 @@ QRT_TEST_CHILD(ConfigureRefusedUserByKeysAndPointer) {
                 w.Fail("the configuration sheet did not come up");
                 return;
             }
-            const auto focusIs = [&](int id) {
-                return w.WaitFor([&] {
-                    HWND focus = GetFocus();
-                    return focus && ::GetDlgCtrlID(focus) == id;
-                });
-            };
             w.Key("ctrl+Tab");
             w.Key("alt+u");
-            if (!focusIs(kConfigUser))
+            if (!FocusOn(w, kConfigUser))
                 w.Fail("Ctrl+Tab, Alt+U did not lead to the user field of the LPR/LPD page");
             w.Key("ctrl+a");
             w.Type("J Doe");
@@ -272,7 +256,7 @@ QRT_TEST_CHILD(ConfigureRefusedUserByKeysAndPointer) {
             if (!w.WaitForWindow("Invalid Entry", 5000))
                 w.Fail("OK with the user 'J Doe' showed no box");
             w.Key("Return");
-            if (!focusIs(kConfigUser))
+            if (!FocusOn(w, kConfigUser))
                 w.Fail("after the box, the user field did not have the focus");
             if (accepted.load() >= 0)
                 w.Fail("the sheet ended on a user it refused");
