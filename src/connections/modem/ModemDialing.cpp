@@ -319,6 +319,19 @@ BOOL InitialiseTelephony(HWND owner) {
     return TRUE;
 }
 
+void EndTelephony() {
+    std::vector<ModemConnection>& slots = ModemSlots();
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+        if (slots[slot].inUse)
+            ReleaseSlot(static_cast<int>(slot));
+    TelephonyState& t = Tapi();
+    if (t.app)
+        lineShutdown(t.app);
+    t.app = 0;
+    t.devices = 0;
+    t.owner = nullptr;
+}
+
 int FindLineDevice(const CString& name, HWND list) {
     CComboBox* box = list ? static_cast<CComboBox*>(CWnd::FromHandle(list)) : nullptr;
     int remembered = box ? box->GetCurSel() : -1;

@@ -53,6 +53,9 @@ CString ModemString(UINT id);
 int ModemMessage(UINT id, UINT type = MB_OK | MB_ICONEXCLAMATION, const CString& argument = {});
 
 BOOL InitialiseTelephony(HWND owner);
+// Ends the plug-in's use of the Telephony layer, with every call: a later use starts anew, with the
+// devices there are then.
+void EndTelephony();
 // 1 for success; otherwise the matching message and 0, or 1 when the user asks to try again.
 int HandleLineError(LONG result);
 // Fills the combo box (when given) with the named devices; the id of the device so named, or -1.

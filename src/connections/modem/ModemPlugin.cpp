@@ -76,6 +76,8 @@ extern "C" int InitTransport(str_transport_functions* table, int sized) {
 }
 
 extern "C" int DeInitTransport() {
+    // The Telephony session lasts from the first use to here, whatever connections came and went.
+    EndTelephony();
     return 1;
 }
 

@@ -73,16 +73,24 @@ class ModemPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
+        RemoveModems();
         ASSERT_EQ(InitTransport(&m_table, 0), 1);
     }
     void TearDown() override {
         if (m_id >= 0)
             CloseTransport(m_id);
+        DeInitTransport();
         for (const CString& failure : qrt::ui::AutomationFailures())
             ADD_FAILURE() << failure;
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
         qrt::ui::ResetAutomation();
         qrt::ui::ProcessPendingEvents();
+        RemoveModems();
+    }
+    // Each test has the modems it registers itself, none that another test left in the registry.
+    static void RemoveModems() {
+        for (const CString& name : RegSubKeyNames(HKEY_LOCAL_MACHINE, kModemsKey))
+            RegDeleteKey(HKEY_LOCAL_MACHINE, (CString(kModemsKey) + "\\" + name).c_str());
     }
     int Open(const std::vector<BYTE>& data) {
         CConnectInfo settings;
