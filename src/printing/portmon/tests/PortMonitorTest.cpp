@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "FakeLpd.h"
 #include "platform/MessageBox.h"
@@ -191,9 +192,17 @@ TEST_F(PortMonitorTest, TraceLogFollowsEachWorkerThroughThePortListLock) {
     GetWindowsDirectory(windows, sizeof windows);
     const std::string log = qrt::test::ReadFile(std::string(windows) + "/QRTPMON.LOG");
     EXPECT_EQ(log.rfind("InitializeMonitorEx (", 0), 0u) << log; // made anew by the initialisation
-    EXPECT_NE(log.find("  Entering port list lock\r\n  Entered port list lock\r\nOpenPort (nosuch)\r\n"
-                       "Leaving OpenPort (FALSE)\r\n  Leaving port list lock\r\n  Left port list lock\r\n"),
-              std::string::npos)
+    // The spooler thread started by the load writes its lines (its own, its events' names) whenever it
+    // runs, outside the lock: the worker's lines are followed without them.
+    std::string worker;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("SPOOLER\t", 0) != 0 && line.rfind("QuorbisPortMonitorSpooler", 0) != 0)
+            worker += line + "\n";
+    EXPECT_NE(
+        worker.find("  Entering port list lock\r\n  Entered port list lock\r\nOpenPort (nosuch)\r\n"
+                    "Leaving OpenPort (FALSE)\r\n  Leaving port list lock\r\n  Left port list lock\r\n"),
+        std::string::npos)
         << log;
 }
 
