@@ -307,7 +307,10 @@ CString CZnltermApp::GetProgramPrefix() {
 }
 
 int CZnltermApp::ParseTerminalCommandLine(const CString& text) {
-    return m_CommandLine.Parse(text, (m_dwUserLevel & 1) ? TRUE : FALSE);
+    const int result = m_CommandLine.Parse(text, (m_dwUserLevel & 1) ? TRUE : FALSE);
+    // The program works in the personal folder: a file named on the command line is where it started.
+    m_CommandLine.m_strWizardFile = FullPathName(m_CommandLine.m_strWizardFile, m_strStartFolder);
+    return result;
 }
 
 BOOL CZnltermApp::InitInstance() {

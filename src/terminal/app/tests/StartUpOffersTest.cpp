@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
 #include "platform/ProcessLaunch.h"
@@ -269,6 +271,51 @@ TEST_F(StartUpTest, FilesNamedOnTheCommandLineAreFoundWhereTheProgramWasStarted)
             EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "pluto");
         } else {
             EXPECT_EQ(m_launched, (std::vector<CStringArray>{{"notepad.exe", folder + "/logon.zzs"}}));
+        }
+        Stop();
+    }
+    std::filesystem::current_path(saved);
+}
+
+// A description named after -w by a relative path is found where the program was started too: a whole one
+// becomes the session, and a bad one is refused with its own reason.
+TEST_F(StartUpTest, ADescriptionNamedRelativelyIsFoundWhereTheProgramWasStarted) {
+    const std::string folder = qrt::test::TestHome() + "/started with w";
+    const std::string description = folder + "/files/ok.ini";
+    std::filesystem::create_directories(folder + "/files/folder.ini");
+    std::filesystem::create_directories(folder + "/sessions");
+    WritePrivateProfileString("Connection", "Host", "triton", description.c_str());
+    WritePrivateProfileString("Shortcut", "Filename", (folder + "/sessions/triton").c_str(),
+                              description.c_str());
+    qrt::test::WriteFile(folder + "/files/empty.ini", "");
+    std::filesystem::remove(folder + "/files/pipe.ini");
+    ASSERT_EQ(mkfifo((folder + "/files/pipe.ini").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        const char* reason; // none: the description is taken
+    } cases[] = {
+        {"files/ok.ini", nullptr},
+        {"files/empty.ini", "it is empty"},
+        {"files/folder.ini", "it is a folder"},
+        {"files/pipe.ini", "it is not a regular file"},
+    };
+    const std::string saved = std::filesystem::current_path().string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::current_path(folder); // the program moves on to the personal folder
+        CString told;
+        if (c.reason)
+            qrt::ui::ExpectMessageBox(IDOK, &told);
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = CommandTextFromArguments({"-w", c.file});
+        EXPECT_TRUE(m_app->InitInstance());
+        CZnltermDoc* document = m_app->GetActiveSessionDocument();
+        ASSERT_NE(document, nullptr);
+        if (c.reason) {
+            EXPECT_NE(told.find(std::string("cannot be read: ") + c.reason + "."), CString::npos) << told;
+        } else {
+            EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "triton");
+            EXPECT_EQ(document->GetPathName(), folder + "/sessions/triton.zzt");
         }
         Stop();
     }
