@@ -10,13 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/Module.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// How far from where an error arose the suite's code is looked for.
+constexpr int kNearestFrames = 8;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,4 +106,77 @@ TEST(Gallery, ReportsEveryFaultThatAPersonSees) {
     EXPECT_EQ(WEXITSTATUS(std::system(bare.c_str())), 2);
 }
 
+// The text of the first element so named in a piece of valgrind's XML report, "" when there is none.
+std::string Element(const std::string& xml, const std::string& name) {
+    const size_t start = xml.find("<" + name + ">");
+    if (start == std::string::npos)
+        return "";
+    const size_t from = start + name.size() + 2;
+    return xml.substr(from, xml.find("</" + name + ">", from) - from);
+}
+
+// The errors of valgrind's XML report whose stack, near where the error arose, runs in the suite's own
+// code (an object of the build: a frame's source path names whichever tree compiled it first); each with
+// its stack. Errors within the system's libraries alone are theirs to mend.
+std::vector<std::string> OwnErrors(const std::string& xml, const std::string& build) {
+    std::vector<std::string> errors;
+    for (size_t at = xml.find("<error>"); at != std::string::npos; at = xml.find("<error>", at + 1)) {
+        const std::string error = xml.substr(at, xml.find("</error>", at) - at);
+        // What is left allocated at the end is another matter: Qt keeps much of it on purpose.
+        if (Element(error, "kind").rfind("Leak_", 0) == 0)
+            continue;
+        // Only the error's own stack, not the one that made or freed its block.
+        const std::string stack = Element(error, "stack");
+        std::string text =
+            Element(error, "kind") + ": " + Element(error, "what") + Element(error, "text") + "\n";
+        bool own = false;
+        int depth = 0;
+        for (size_t frame = stack.find("<frame>"); frame != std::string::npos;
+             frame = stack.find("<frame>", frame + 1), ++depth) {
+            const std::string piece = stack.substr(frame, stack.find("</frame>", frame) - frame);
+            const std::string object = Element(piece, "obj");
+            // Every stack ends in the program's own main: only the frames nearest to the error count.
+            own = own || (depth < kNearestFrames && object.rfind(build, 0) == 0);
+            text += "    " + Element(piece, "fn") + " (" + object + " " + Element(piece, "file") + ":" +
+                    Element(piece, "line") + ")\n";
+        }
+        if (own)
+            errors.push_back(text);
+    }
+    return errors;
+}
+
 } // namespace
+
+// The programs show their dialogs (a grid of label and field rows among them) under valgrind, which sees
+// what AddressSanitizer cannot: a read, by the suite's code or on its behalf inside Qt, of memory that
+// was never written or is not the reader's.
+TEST(Gallery, ProgramsShowTheirDialogsWithoutReadingMemoryTheyMayNot) {
+    if (std::system("command -v valgrind > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "valgrind is not installed (scripts/setup installs it): the check did not run";
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "valgrind";
+    fs::create_directories(folder);
+    const fs::path programs = fs::path(GetModuleFilePath(nullptr)).parent_path();
+    const char* const names[] = {"qrtping", "qrtlpd"};
+    // One after the other, each bounded: under valgrind a program takes some ten seconds or more.
+    std::string line = "cd '" + folder.string() + "' && export QT_QPA_PLATFORM=offscreen QRT_GALLERY='" +
+                       folder.string() + "' &&";
+    for (const char* name : names) {
+        fs::remove(folder / (std::string(name) + ".gallery"));
+        line += " timeout -k 10 150 valgrind --num-callers=20 --xml=yes --xml-file='" +
+                (folder / name).string() + ".xml' '" + (programs / name).string() +
+                "' < /dev/null > /dev/null 2>&1;";
+    }
+    line += " true";
+    std::system(line.c_str());
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string report = ReadFile(folder / (std::string(name) + ".xml"));
+        ASSERT_TRUE(fs::exists(folder / (std::string(name) + ".gallery")))
+            << "the program did not show its dialogs to the end:\n"
+            << report;
+        ASSERT_NE(report.find("</valgrindoutput>"), std::string::npos) << report;
+        for (const std::string& error : OwnErrors(report, programs.parent_path().string() + "/"))
+            ADD_FAILURE() << error;
+    }
+}

@@ -530,6 +530,13 @@ GridMeasure Measure(QWidget* dialog, QGridLayout* grid) {
 }
 
 void SetColumnWidth(QGridLayout* grid, int column, int width) {
+    // A column the grid does not have has no width to read (a grid of label and field rows has two);
+    // it is added only when it is to be wider than nothing.
+    if (column >= grid->columnCount()) {
+        if (width > 0)
+            grid->setColumnMinimumWidth(column, width);
+        return;
+    }
     // The grid asks for a new layout on every call, so only a change is made.
     if (grid->columnMinimumWidth(column) != width)
         grid->setColumnMinimumWidth(column, width);
