@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -112,6 +114,11 @@ public:
         return WaitFor([&] { return !text.empty() && m_run.output.find(text) != std::string::npos; },
                        timeoutMs);
     }
+    // Reads on until the condition holds (true), or the time is up or the command ended first.
+    template <typename Condition> bool WaitUntil(Condition done, int timeoutMs) {
+        return WaitFor(done, timeoutMs) && done();
+    }
+    pid_t Group() const { return m_pid; }
     Outcome Finish(int timeoutMs) {
         int status = 0;
         if (WaitFor([] { return false; }, timeoutMs) && m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid) {
@@ -161,6 +168,75 @@ std::string PasteFolder() {
     if (!fs::exists(folder + "/build"))
         fs::create_directory_symlink(BuildDir(), folder + "/build");
     return folder;
+}
+
+// A file of /proc, "" when it is gone or not ours to read.
+std::string ProcessFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : "";
+}
+
+// The processes of a process group that run the program, as the system lists them.
+std::vector<pid_t> ProcessesOf(pid_t group, const std::string& program) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        if (!std::isdigit(static_cast<unsigned char>(entry.path().filename().string()[0])))
+            continue;
+        const std::string stat = ProcessFile(entry.path().string() + "/stat");
+        // "pid (name) state parent group ...": the name may hold blanks and parentheses.
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long parent = 0, processGroup = 0;
+        if (stat.substr(open + 1, close - open - 1) == program && rest >> state >> parent >> processGroup &&
+            processGroup == group)
+            found.push_back(static_cast<pid_t>(std::stol(stat)));
+    }
+    return found;
+}
+
+// A variable of a process's environment, "" when it has none.
+std::string EnvironmentOf(pid_t pid, const std::string& name) {
+    const std::string environment = ProcessFile("/proc/" + std::to_string(pid) + "/environ");
+    std::istringstream entries(environment);
+    std::string entry;
+    while (std::getline(entries, entry, '\0'))
+        if (entry.rfind(name + "=", 0) == 0)
+            return entry.substr(name.size() + 1);
+    return "";
+}
+
+// Without a display the terminal's first window, the New Session box, shows on the served screen at every
+// start: a window mapped while the window manager was still taking the screen would stay unmapped.
+TEST(Readme, RunWithoutADisplayShowsTheFirstWindowOnTheServedScreen) {
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Pasted pasted("scripts/run", qrt::test::SourceDir(),
+                      {"QRT_BUILD_DIR=" + BuildDir(), "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        ASSERT_TRUE(pasted.WaitForText("served over VNC", 120000)) << pasted.Output();
+        std::string display;
+        const auto shown = [&](const char* only) {
+            return qrt::test::Shell("DISPLAY=" + display + " xdotool search " + only +
+                                    " --name '^New Session$' 2>/dev/null");
+        };
+        const bool mapped = pasted.WaitUntil(
+            [&] {
+                for (pid_t terminal : ProcessesOf(pasted.Group(), "qrtterm"))
+                    if (display.empty())
+                        display = EnvironmentOf(terminal, "DISPLAY");
+                return !display.empty() && !shown("--onlyvisible").empty();
+            },
+            90000);
+        ASSERT_FALSE(display.empty()) << "the terminal did not start: " << pasted.Output();
+        EXPECT_TRUE(mapped) << (shown("").empty() ? "the box did not come" : "the box came but is not mapped")
+                            << "; the screen's windows:\n"
+                            << qrt::test::Shell("DISPLAY=" + display + " xwininfo -root -children 2>&1")
+                            << pasted.Output();
+    }
 }
 
 TEST(Readme, EveryProgramItNamesIsBuiltByTheTargetScriptsRunBuilds) {
