@@ -163,7 +163,7 @@ TEST(Gallery, ProgramsShowTheirDialogsWithoutReadingMemoryTheyMayNot) {
                        folder.string() + "' &&";
     for (const char* name : names) {
         fs::remove(folder / (std::string(name) + ".gallery"));
-        line += " timeout -k 10 150 valgrind --num-callers=20 --xml=yes --xml-file='" +
+        line += " timeout -k 10 90 valgrind --num-callers=20 --xml=yes --xml-file='" +
                 (folder / name).string() + ".xml' '" + (programs / name).string() +
                 "' < /dev/null > /dev/null 2>&1;";
     }
