@@ -157,24 +157,38 @@ TEST(Gallery, ProgramsShowTheirDialogsWithoutReadingMemoryTheyMayNot) {
     const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "valgrind";
     fs::create_directories(folder);
     const fs::path programs = fs::path(GetModuleFilePath(nullptr)).parent_path();
-    const char* const names[] = {"qrtping", "qrtlpd"};
-    // One after the other, each bounded: under valgrind a program takes some ten seconds or more.
-    std::string line = "cd '" + folder.string() + "' && export QT_QPA_PLATFORM=offscreen QRT_GALLERY='" +
-                       folder.string() + "' &&";
-    for (const char* name : names) {
-        fs::remove(folder / (std::string(name) + ".gallery"));
-        line += " timeout -k 10 90 valgrind --num-callers=20 --xml=yes --xml-file='" +
-                (folder / name).string() + ".xml' '" + (programs / name).string() +
-                "' < /dev/null > /dev/null 2>&1;";
+    const fs::path modules = std::string(GetLibraryFolder());
+    struct Run {
+        std::string name;
+        std::string environment;
+        std::string command;
+        fs::path done; // left by the run once it has shown every dialog
+    };
+    const Run runs[] = {
+        {"qrtping", "QRT_GALLERY='" + folder.string() + "'", "'" + (programs / "qrtping").string() + "'",
+         folder / "qrtping.gallery"},
+        {"qrtlpd", "QRT_GALLERY='" + folder.string() + "'", "'" + (programs / "qrtlpd").string() + "'",
+         folder / "qrtlpd.gallery"},
+        // The terminal's Kermit settings and the rules editor's page name, from the modules that hold them:
+        // the two programs shown whole would take minutes under valgrind.
+        {"modules", "",
+         "'" + (programs / "qrtgallery").string() + "' '" + (folder / "modules").string() + "' '" +
+             (modules / "qrtkerm.so").string() + "' '" + (modules / "qrtres.so").string() + "'",
+         folder / "modules" / "index.html"},
+    };
+    // Side by side, each bounded: under valgrind a program takes some ten seconds or more.
+    std::string line = "cd '" + folder.string() + "' || exit; export QT_QPA_PLATFORM=offscreen;";
+    for (const Run& run : runs) {
+        fs::remove(run.done);
+        line += " " + run.environment + " timeout -k 10 90 valgrind --num-callers=20 --xml=yes --xml-file='" +
+                (folder / run.name).string() + ".xml' " + run.command + " < /dev/null > /dev/null 2>&1 &";
     }
-    line += " true";
+    line += " wait";
     std::system(line.c_str());
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        const std::string report = ReadFile(folder / (std::string(name) + ".xml"));
-        ASSERT_TRUE(fs::exists(folder / (std::string(name) + ".gallery")))
-            << "the program did not show its dialogs to the end:\n"
-            << report;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string report = ReadFile(folder / (run.name + ".xml"));
+        ASSERT_TRUE(fs::exists(run.done)) << "the program did not show its dialogs to the end:\n" << report;
         ASSERT_NE(report.find("</valgrindoutput>"), std::string::npos) << report;
         for (const std::string& error : OwnErrors(report, programs.parent_path().string() + "/"))
             ADD_FAILURE() << error;
