@@ -79,7 +79,7 @@ BYTE CScoTE::Uni2Key(unsigned short character, CGenTePage*) {
     return m_pCodePage != nullptr ? m_pCodePage->Uni2Key(static_cast<SHORT>(character)) : 0;
 }
 
-void CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+int CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     int k = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
@@ -101,6 +101,7 @@ void CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out)
         out[k++] = key;
     }
     out[k] = 0;
+    return k;
 }
 
 // ---- Binding and reset ----

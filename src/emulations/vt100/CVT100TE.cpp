@@ -835,7 +835,7 @@ void CVT100TE::OutputText(CTeData* data, CGenTePage* page, const WORD* text, con
 
 // ---- Typed characters ----
 
-void CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+int CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     int k = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
@@ -859,4 +859,5 @@ void CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         out[k++] = key;
     }
     out[k] = 0;
+    return k;
 }

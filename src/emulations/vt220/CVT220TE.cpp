@@ -489,7 +489,7 @@ int CVT220TE::CodePageConvert(int* remaining, BYTE* position, std::vector<WORD>&
     return count;
 }
 
-void CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+int CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     int k = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
@@ -508,4 +508,5 @@ void CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         out[k++] = key;
     }
     out[k] = 0;
+    return k;
 }

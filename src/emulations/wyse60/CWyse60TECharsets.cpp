@@ -325,7 +325,7 @@ BYTE CWyse60TE::Uni2Key(unsigned short character, CGenTePage* page) {
     return ' ';
 }
 
-void CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+int CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     CGenTePage* page = data->GetCurrentPage();
     int n = 0;
     for (int i = 0; i < length; ++i) {
@@ -354,4 +354,5 @@ void CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* o
         out[n++] = sent;
     }
     out[n] = 0;
+    return n;
 }
