@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "TerminalTestSupport.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
+#include "platform/Beep.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
@@ -408,6 +410,58 @@ QRT_TEST_CHILD(RealWindowConnectionSheet) {
         }
     }
     return failures == 0 ? 0 : 20;
+}
+
+// Characters the VT100 cannot send, typed with real keys between letters it can: each is left out with a
+// beep; the host gets no NUL and no other character in its place.
+QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    // The desktop's bell, counted (the windowing layer's own is in place by now).
+    static std::atomic<int> rung{0};
+    SetDesktopBell([] {
+        ++rung;
+        return true;
+    });
+    terminal.Document()->LoadEmulator("VT100", nullptr);
+    // The keyboard gets keys for the characters first (xdotool would otherwise change the map around
+    // each key press, which a busy program may read after the change back).
+    const std::vector<std::string> typed = {"a", "\xC3\xBC", "b", "\xE2\x82\xAC", "c", "\xE4\xB8\xAD", "d"};
+    if (!qrt::test::KeysForText("\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD"))
+        return 13;
+    if (!ClickIntoScreen(terminal))
+        return 14;
+    host.Clear();
+    const int beepsBefore = rung;
+    for (const std::string& text : typed)
+        Xdo({"type", "--delay", "50", text});
+    PumpUntil([&] { return host.Data().find('d') != std::string::npos; }, 10000);
+    int failures = 0;
+    std::string shown;
+    for (const unsigned char c : host.Data()) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+        shown += hex;
+    }
+    if (host.Data() != "abcd") {
+        fprintf(stderr, "typing a, u-umlaut, b, euro, c, U+4E2D, d sent \"%s\" to the host\n", shown.c_str());
+        ++failures;
+    }
+    if (rung - beepsBefore != 3) {
+        fprintf(stderr, "%d beeps for three characters the emulation cannot send\n", rung - beepsBefore);
+        ++failures;
+    }
+    SetDesktopBell(nullptr);
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalRealWindow, CharactersTheEmulationCannotSendAreLeftOutWithABeep) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/unsendable.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowUnsendableCharacters", {desktop.Display(), session}, 90000), 0);
 }
 
 TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {
