@@ -312,6 +312,8 @@ public:
     // their parameters as an argument vector, never through a shell. Once the user has said No, the
     // host's later requests on that connection are refused without a box (told on the status bar).
     void OpenHostRequest(const CString& text);
+    // A notice on a host request the session did not carry out (ReportHostNotice).
+    void TellHostRequestNotice(UINT id);
 
     // ---- Stored form ----
     void Serialize(CArchive& ar) override;
@@ -444,6 +446,9 @@ public:
     // Set when the user said No to a request of the host's on the connection named (not stored).
     BOOL m_bHostRequestDeclined = FALSE;
     unsigned long m_dwDeclinedConnection = 0;
+    // The host request notice last logged, and on which connection: the host repeating it is logged once.
+    CString m_strLoggedHostNotice;
+    unsigned long m_dwLoggedNoticeConnection = 0;
 
 private:
     void CommonConstruct();

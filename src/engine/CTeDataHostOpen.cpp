@@ -77,12 +77,18 @@ CString Shown(const CString& argument) {
     return quote ? "\"" + shown + "\"" : shown;
 }
 
-// The host asked: told where it takes no keys from the session.
-void CannotExecute() {
-    ReportHostNotice(LoadEngineString(IDS_TE_REMOTE_COMMAND_FAILED));
-}
-
 } // namespace
+
+void CTeData::TellHostRequestNotice(UINT id) {
+    // Told where it takes no keys from the session; a host repeating a request must not fill the system's
+    // log (nor spend the time of writing it a thousand times a second), so a notice is logged once while
+    // the same one follows on the same connection.
+    const CString text = LoadEngineString(id);
+    const bool repeated = m_dwLoggedNoticeConnection == GetConnection() && m_strLoggedHostNotice == text;
+    m_strLoggedHostNotice = text;
+    m_dwLoggedNoticeConnection = GetConnection();
+    ReportHostNotice(text, !repeated);
+}
 
 void CTeData::OpenHostRequest(const CString& text) {
     if (m_pThinClient != nullptr) {
@@ -98,11 +104,19 @@ void CTeData::OpenHostRequest(const CString& text) {
         parameters = text.substr(space + 1);
     }
     if (target.empty()) {
-        CannotExecute();
+        TellHostRequestNotice(IDS_TE_REMOTE_COMMAND_FAILED);
         return;
     }
 
     const CString scheme = UrlScheme(target);
+    const bool allowedUrl = !scheme.empty() && SchemeListed(scheme, m_strHostURLSchemes);
+    // After a No, no more questions on that connection: a host must not bury the user under them until
+    // one is answered Yes by habit. Refused before anything is looked up, so that a flood of them costs
+    // little.
+    if (!allowedUrl && m_bHostRequestDeclined && m_dwDeclinedConnection == GetConnection()) {
+        TellHostRequestNotice(IDS_TE_HOST_OPEN_REFUSED);
+        return;
+    }
     // Paths are taken only whole: a relative one would depend on the folder the program runs in.
     const bool path = target.find('/') != CString::npos;
     const bool absolute = target[0] == '/';
@@ -117,18 +131,11 @@ void CTeData::OpenHostRequest(const CString& text) {
     } else if (absolute && IsRegularFile(target.c_str())) {
         document = target;
     } else {
-        CannotExecute();
+        TellHostRequestNotice(IDS_TE_REMOTE_COMMAND_FAILED);
         return;
     }
 
-    const bool allowedUrl = !scheme.empty() && SchemeListed(scheme, m_strHostURLSchemes);
     if (!allowedUrl) {
-        // After a No, no more questions on that connection: a host must not bury the user under them
-        // until one is answered Yes by habit.
-        if (m_bHostRequestDeclined && m_dwDeclinedConnection == GetConnection()) {
-            ReportHostNotice(LoadEngineString(IDS_TE_HOST_OPEN_REFUSED));
-            return;
-        }
         CString command;
         for (const CString& argument : argv.empty() ? CStringArray{kDesktopOpener, document} : argv)
             command += (command.empty() ? "" : " ") + Shown(argument);
@@ -144,5 +151,5 @@ void CTeData::OpenHostRequest(const CString& text) {
     }
     const int result = argv.empty() ? OpenWithDefaultApplication(document) : LaunchProgram(argv);
     if (result <= 32)
-        CannotExecute();
+        TellHostRequestNotice(IDS_TE_REMOTE_COMMAND_FAILED);
 }
