@@ -424,6 +424,43 @@ TEST_F(AutomationEndToEnd, ALongSendKeepsTheWindowLive) {
     EXPECT_LT(typed, 400u) << "the key waited for the whole text";
 }
 
+// A text that must wait for room longer than the client waits for its answer is not typed once the
+// client has been told the call failed: a script that tries again would otherwise send it twice.
+TEST_F(AutomationEndToEnd, ASendKeysTheClientGaveUpOnIsNeverTyped) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    ASSERT_EQ(RunClient({"get", "session", "Lines"}).code, 0);
+    CZnlteATL* session = CSessionAutomation::Find(*m_document)->GetDispatchObject().GetSessionObject();
+    ASSERT_NE(session, nullptr);
+    CTypedTextQueue& queue = CSessionAutomation::Find(*m_document)->GetTypedTextQueue();
+    BSTR fill = SysAllocString(Utf8ToUtf16(std::string(CTypedTextQueue::kCapacity, 'x')).c_str());
+    ASSERT_EQ(session->SendKeys(fill), S_OK);
+    SysFreeString(fill);
+    // The queue only shrinks unless the late text joins it (a little typed first, so that it would
+    // show).
+    constexpr std::size_t kLate = 4000;
+    ASSERT_TRUE(PumpUntil([&] { return queue.Waiting() + kLate / 8 < CTypedTextQueue::kCapacity; }, 20000));
+    std::size_t last = queue.Waiting();
+    bool grew = false;
+    const auto shrinks = [&] {
+        grew = grew || queue.Waiting() > last;
+        last = queue.Waiting();
+    };
+    // Room for it comes after about four seconds of typing; the client waits one and a half.
+    Client late(Client::Unchosen{}, {"--pid", std::to_string(getpid()), "--timeout", "1500", "call", "session",
+                                     "SendKeys", std::string(kLate, 'L')});
+    EXPECT_EQ(late.Wait(), 1);
+    EXPECT_NE(late.Output().find("not typed"), std::string::npos) << late.Output();
+    // Until well past the time the room came.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            shrinks();
+            return queue.Waiting() + 2 * kLate < CTypedTextQueue::kCapacity;
+        },
+        60000));
+    EXPECT_FALSE(grew) << "the text of the call that failed was queued afterwards";
+    m_document->CloseConnection(TRUE);
+}
+
 // Keys as the window system delivers them to the view: a press and a release with the character.
 void TypeIntoView(CZnltermView& view, const std::string& text) {
     for (const char c : text) {

@@ -87,9 +87,12 @@ public:
     Session(std::unique_ptr<qrt::IpcConnection> connection, DWORD timeoutMs)
         : m_connection(std::move(connection)), m_timeoutMs(timeoutMs) {}
 
-    // Sends a request and waits for its reply; notices that come first are printed.
+    // Sends a request and waits for its reply; notices that come first are printed. The session is told
+    // how long the reply is waited for: it does not carry the request out once that time is over.
     bool Call(const qrt::IpcFields& request, qrt::IpcFields& reply) {
-        if (!m_connection->Send(qrt::EncodeIpcFields(request)))
+        qrt::IpcFields bounded{"within", std::to_string(m_timeoutMs)};
+        bounded.insert(bounded.end(), request.begin(), request.end());
+        if (!m_connection->Send(qrt::EncodeIpcFields(bounded)))
             return Broken();
         for (;;) {
             if (!Next(reply))

@@ -29,6 +29,20 @@ public:
         Queued,  // waiting or sent
         TooLong, // longer than the queue holds: nothing sent
         NotSent, // no connection, or it ended (or the session went) while waiting for room
+        TooLate, // the caller's time for an answer ran out while waiting for room: nothing sent
+    };
+
+    // While one lives, a text that waits for room waits no later than the deadline (GetTickCount64): the
+    // caller stops waiting for its answer then, and a call it was told failed must not type afterwards.
+    class CallDeadline {
+    public:
+        explicit CallDeadline(ULONGLONG deadline);
+        ~CallDeadline();
+        CallDeadline(const CallDeadline&) = delete;
+        CallDeadline& operator=(const CallDeadline&) = delete;
+
+    private:
+        ULONGLONG m_previous;
     };
 
     // `alive` expires with the session: a wait for room looks at it before it touches anything again.
@@ -44,6 +58,7 @@ public:
 
     // What a refused text is told.
     static CString TooLongText(std::size_t length);
+    static CString TooLateText();
 
 private:
     struct Text {
