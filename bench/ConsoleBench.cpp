@@ -40,10 +40,13 @@ template <class Emulator> void BM_LongSequenceAByteAtATime(benchmark::State& sta
     state.SetComplexityN(state.range(0));
 }
 
+// Argument 0: the requests name a program there is (the first is declined, the rest refused); 1: one
+// there is not.
 template <class Emulator> void BM_RequestFloodWithOpenRequests(benchmark::State& state) {
+    const std::string program = state.range(0) == 0 ? "/usr/bin/true" : "no-such-program-here";
     std::string flood;
     while (flood.size() < (1u << 20))
-        flood += "\x1b[5n\x1b[6n\x1b[c\x1b[x/usr/bin/true flood\x1b\\";
+        flood += "\x1b[5n\x1b[6n\x1b[c\x1b[x" + program + " flood\x1b\\";
     std::vector<BYTE> buffer(flood.begin(), flood.end());
     constexpr std::size_t kRead = 4096;
     CTeData data;
@@ -63,11 +66,11 @@ template <class Emulator> void BM_RequestFloodWithOpenRequests(benchmark::State&
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
 }
 
-BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CVT100TE)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CWyse60TE)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CScoTE)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CAt386Te)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CTVI955TE)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CVT100TE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CWyse60TE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CScoTE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CAt386Te)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RequestFloodWithOpenRequests, CTVI955TE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_TEMPLATE(BM_LongSequenceAByteAtATime, CWyse60TE)
     ->RangeMultiplier(4)

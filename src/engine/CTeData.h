@@ -314,6 +314,8 @@ public:
     void OpenHostRequest(const CString& text);
     // A notice on a host request the session did not carry out (ReportHostNotice).
     void TellHostRequestNotice(UINT id);
+    // The program a host request names, searched as FindProgram does; "" when there is none.
+    CString FindRequestedProgram(const CString& name);
 
     // ---- Stored form ----
     void Serialize(CArchive& ar) override;
@@ -449,6 +451,10 @@ public:
     // The host request notice last logged, and on which connection: the host repeating it is logged once.
     CString m_strLoggedHostNotice;
     unsigned long m_dwLoggedNoticeConnection = 0;
+    // The program a host request named last, what the search found for it ("" for nothing) and when.
+    CString m_strRequestedProgram;
+    CString m_strFoundProgram;
+    ULONGLONG m_ullProgramSearchedAt = 0;
 
 private:
     void CommonConstruct();

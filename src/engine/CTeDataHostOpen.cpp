@@ -10,6 +10,7 @@
 #include "engine/CTeData.h"
 #include "engine/EngineResources.h"
 #include "engine/IThinClientSession.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessLaunch.h"
@@ -19,6 +20,9 @@ namespace {
 
 // How the desktop's opener of files and URLs is shown to the user.
 constexpr const char* kDesktopOpener = "xdg-open";
+// A program name the host repeats within this time is not searched for again: a flood of requests would
+// otherwise search the whole PATH thousands of times a second.
+constexpr ULONGLONG kProgramSearchReuseMs = 1000;
 
 // The scheme of a URL ("https" of "https://..."), lower case; "" when the text is no URL. A single letter
 // before the colon is a drive, not a scheme.
@@ -90,6 +94,16 @@ void CTeData::TellHostRequestNotice(UINT id) {
     ReportHostNotice(text, !repeated);
 }
 
+CString CTeData::FindRequestedProgram(const CString& name) {
+    const ULONGLONG now = GetTickCount64();
+    if (name != m_strRequestedProgram || now - m_ullProgramSearchedAt >= kProgramSearchReuseMs) {
+        m_strRequestedProgram = name;
+        m_strFoundProgram = FindProgram(name);
+        m_ullProgramSearchedAt = now;
+    }
+    return m_strFoundProgram;
+}
+
 void CTeData::OpenHostRequest(const CString& text) {
     if (m_pThinClient != nullptr) {
         // The client opens it on its side, under its own rules.
@@ -124,7 +138,8 @@ void CTeData::OpenHostRequest(const CString& text) {
     CString document;  // or a document or URL for the desktop's opener
     if (!scheme.empty()) {
         document = target;
-    } else if (CString program = (!path || absolute) ? FindProgram(target) : CString(); !program.empty()) {
+    } else if (CString program = (!path || absolute) ? FindRequestedProgram(target) : CString();
+               !program.empty()) {
         argv.push_back(program);
         const CStringArray arguments = SplitCommandParameters(parameters);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
