@@ -505,9 +505,14 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
     }
     if (request.size() < 3)
         return Error(E_INVALIDARG, "no conversation");
-    const HCONV conversation = static_cast<HCONV>(std::strtoul(request[2].c_str(), nullptr, 10));
+    // A number beyond a conversation's range names none (it would wrap to a small one).
+    const CString& number = request[2];
+    const bool digits = !number.empty() && number.size() <= 10 &&
+                        number.find_first_not_of("0123456789") == CString::npos;
+    const unsigned long long value = digits ? std::strtoull(number.c_str(), nullptr, 10) : 0;
+    const HCONV conversation = static_cast<HCONV>(value);
     auto found = client.conversations.find(conversation);
-    if (found == client.conversations.end())
+    if (!digits || value != conversation || found == client.conversations.end())
         return Error(E_INVALIDARG, "no such conversation");
     const CString topic = found->second;
     const CString item = request.size() > 3 ? request[3] : CString();

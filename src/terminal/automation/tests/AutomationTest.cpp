@@ -602,6 +602,22 @@ TEST_F(AutomationTest, TheSocketRefusesArgumentsWithoutTheirKind) {
     EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
 }
 
+// A conversation is named by its number, never by one that wraps to it.
+TEST_F(AutomationTest, TheSocketRefusesConversationNumbersBeyondTheirRange) {
+    const CString path = qrt::test::TestHome() + "/Numbered.zzt";
+    m_document->SetPathName(path.c_str(), FALSE);
+    CAutomationServer server;
+    ASSERT_TRUE(server.Start()) << GetLastError();
+    auto client = IpcConnection::Connect(CAutomationServer::SocketName());
+    ASSERT_TRUE(client);
+    const IpcFields connected = Ask(*client, {"dde", "connect", "QRTTERM", "\"" + path + "\""});
+    ASSERT_EQ(connected.size(), 2u);
+    ASSERT_EQ(connected[0], "ok");
+    const unsigned long long number = std::stoull(connected[1]);
+    EXPECT_EQ(Ask(*client, {"dde", "request", std::to_string(number), "X1Y1L2H1"})[0], "ok");
+    EXPECT_EQ(Ask(*client, {"dde", "request", std::to_string(number + (1ULL << 32)), "X1Y1L2H1"})[0], "error");
+}
+
 // Every client costs a thread: past the limit a newcomer is told so and let go, and a place that comes
 // free is taken again.
 TEST_F(AutomationTest, TheSocketServesALimitedNumberOfClients) {
