@@ -446,8 +446,8 @@ TEST_F(AutomationEndToEnd, ASendKeysTheClientGaveUpOnIsNeverTyped) {
         last = queue.Waiting();
     };
     // Room for it comes after about four seconds of typing; the client waits one and a half.
-    Client late(Client::Unchosen{}, {"--pid", std::to_string(getpid()), "--timeout", "1500", "call", "session",
-                                     "SendKeys", std::string(kLate, 'L')});
+    Client late(Client::Unchosen{}, {"--pid", std::to_string(getpid()), "--timeout", "1500", "call",
+                                     "session", "SendKeys", std::string(kLate, 'L')});
     EXPECT_EQ(late.Wait(), 1);
     EXPECT_NE(late.Output().find("not typed"), std::string::npos) << late.Output();
     // Until well past the time the room came.

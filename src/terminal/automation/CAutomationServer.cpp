@@ -249,7 +249,8 @@ void CAutomationServer::ReadLoop(Client* client) {
         message = {};
         // The client's wait is counted from its arrival: the interface thread may take it later.
         if (fields->size() > 2 && (*fields)[0] == "within") {
-            const ULONGLONG wait = std::min<ULONGLONG>(std::strtoull((*fields)[1].c_str(), nullptr, 10), kLongestWait);
+            const ULONGLONG wait =
+                std::min<ULONGLONG>(std::strtoull((*fields)[1].c_str(), nullptr, 10), kLongestWait);
             (*fields)[0] = "until";
             (*fields)[1] = std::to_string(GetTickCount64() + wait - std::min(wait / 4, kMostAnswerMargin));
         }
@@ -374,8 +375,8 @@ void CAutomationServer::Handle(Client& client, const IpcFields& given) {
         deadline = std::max<ULONGLONG>(std::strtoull(given[1].c_str(), nullptr, 10), 1);
         request.assign(given.begin() + 2, given.end());
         if (GetTickCount64() >= deadline) {
-            Queue(client, Error(E_FAIL, "the session was busy past the time given for the answer: nothing was "
-                                        "done"));
+            Queue(client, Error(E_FAIL, "the session was busy past the time given for the answer: nothing "
+                                        "was done"));
             return;
         }
     } else {
@@ -507,8 +508,8 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
         return Error(E_INVALIDARG, "no conversation");
     // A number beyond a conversation's range names none (it would wrap to a small one).
     const CString& number = request[2];
-    const bool digits = !number.empty() && number.size() <= 10 &&
-                        number.find_first_not_of("0123456789") == CString::npos;
+    const bool digits =
+        !number.empty() && number.size() <= 10 && number.find_first_not_of("0123456789") == CString::npos;
     const unsigned long long value = digits ? std::strtoull(number.c_str(), nullptr, 10) : 0;
     const HCONV conversation = static_cast<HCONV>(value);
     auto found = client.conversations.find(conversation);

@@ -216,7 +216,8 @@ int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL t
             }
         } else if (translate && emulator) {
             std::vector<BYTE> out(length + 1, 0);
-            const int written = emulator->CheckInput(m_pTeData.get(), data, static_cast<int>(length), out.data());
+            const int written =
+                emulator->CheckInput(m_pTeData.get(), data, static_cast<int>(length), out.data());
             text.assign(reinterpret_cast<const char*>(out.data()),
                         static_cast<std::size_t>(std::clamp(written, 0, static_cast<int>(length))));
         } else {

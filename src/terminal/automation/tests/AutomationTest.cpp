@@ -615,7 +615,8 @@ TEST_F(AutomationTest, TheSocketRefusesConversationNumbersBeyondTheirRange) {
     ASSERT_EQ(connected[0], "ok");
     const unsigned long long number = std::stoull(connected[1]);
     EXPECT_EQ(Ask(*client, {"dde", "request", std::to_string(number), "X1Y1L2H1"})[0], "ok");
-    EXPECT_EQ(Ask(*client, {"dde", "request", std::to_string(number + (1ULL << 32)), "X1Y1L2H1"})[0], "error");
+    EXPECT_EQ(Ask(*client, {"dde", "request", std::to_string(number + (1ULL << 32)), "X1Y1L2H1"})[0],
+              "error");
 }
 
 // Every client costs a thread: past the limit a newcomer is told so and let go, and a place that comes
