@@ -1,9 +1,10 @@
 // The text other programs give a session to type (SendKeys, SendUnicode, SendData, a DDE poke) waits
 // here and goes out as typing does, a piece every 50 ms through the session's send routine, while the
 // caller has its answer at once. The queue holds a bounded amount: a text that could never fit is
-// refused, and a caller that finds too little room waits for it with the window live, so that no number
-// of callers or size of text makes the program hold more than the bound, and texts go out one after
-// another, never mixed. Keys the user types go out at once, between the pieces.
+// refused, and a caller that finds too little room waits for it with the window live (no longer than it
+// waits for its answer), so that no number of callers or size of text makes the program hold more than
+// the bound, and texts go out one after another, never mixed. Keys the user types go out at once, between
+// the pieces.
 //
 // Usage rules:
 // - One per session automation (so per document), on the user-interface thread.
