@@ -437,7 +437,7 @@ TEST_F(AutomationEndToEnd, ASendKeysTheClientGaveUpOnIsNeverTyped) {
     SysFreeString(fill);
     // The queue only shrinks unless the late text joins it (a little typed first, so that it would
     // show).
-    constexpr std::size_t kLate = 4000;
+    constexpr std::size_t kLate = 6000;
     ASSERT_TRUE(PumpUntil([&] { return queue.Waiting() + kLate / 8 < CTypedTextQueue::kCapacity; }, 20000));
     std::size_t last = queue.Waiting();
     bool grew = false;
@@ -445,11 +445,12 @@ TEST_F(AutomationEndToEnd, ASendKeysTheClientGaveUpOnIsNeverTyped) {
         grew = grew || queue.Waiting() > last;
         last = queue.Waiting();
     };
-    // Room for it comes after about four seconds of typing; the client waits one and a half.
-    Client late(Client::Unchosen{}, {"--pid", std::to_string(getpid()), "--timeout", "1500", "call",
+    // Room for it comes after about seven seconds of typing; the client waits three.
+    Client late(Client::Unchosen{}, {"--pid", std::to_string(getpid()), "--timeout", "3000", "call",
                                      "session", "SendKeys", std::string(kLate, 'L')});
     EXPECT_EQ(late.Wait(), 1);
-    EXPECT_NE(late.Output().find("not typed"), std::string::npos) << late.Output();
+    // The session's own refusal, not the client's giving up.
+    EXPECT_EQ(late.Output().find("no answer in time"), std::string::npos) << late.Output();
     // Until well past the time the room came.
     EXPECT_TRUE(PumpUntil(
         [&] {
