@@ -465,6 +465,10 @@ int CGenTerminal::CheckInput(CTeData*, const char* typed, int length, BYTE* out)
     return length;
 }
 
+BYTE CGenTerminal::TypedCharacterKey(CTeData*, WCHAR) {
+    return 0; // the bytes typed go as they are: no table tells the byte of any other character
+}
+
 void CGenTerminal::UpdateCharacterSetInfo(CTeData*) {}
 
 int CGenTerminal::CodePageConvert(int* remaining, BYTE* position, std::vector<WORD>& text,

@@ -59,6 +59,10 @@ public:
     // Typed bytes as the host is sent them, into out (room for length + 1 bytes): how many were written.
     // A character the emulation cannot send is left out.
     virtual int CheckInput(CTeData* data, const char* typed, int length, BYTE* out);
+    // The byte sent for a typed character, as CheckInput sends it once the byte is read as a character;
+    // 0 when the emulation has none. A character beyond the system's code page (no byte to hand to
+    // CheckInput) reaches the host only through this.
+    virtual BYTE TypedCharacterKey(CTeData* data, WCHAR character);
     virtual void UpdateCharacterSetInfo(CTeData* data);
     // Consumes a run of printable bytes: fills both arrays (each closed by a 0 element), leaves
     // *remaining at the first byte not consumed and returns the number of characters.

@@ -32,6 +32,7 @@
 
 #include "TerminalTestSupport.h"
 #include "engine/CGenTePage.h"
+#include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "platform/Beep.h"
 #include "platform/ui/CFrameWnd.h"
@@ -412,8 +413,9 @@ QRT_TEST_CHILD(RealWindowConnectionSheet) {
     return failures == 0 ? 0 : 20;
 }
 
-// Characters the VT100 cannot send, typed with real keys between letters it can: each is left out with a
-// beep; the host gets no NUL and no other character in its place.
+// Characters typed with real keys between letters every emulation sends, in an emulation (args 2) with a
+// character set (args 3, "" for its own): the host gets the emulation's bytes (args 4, in hex) for those it
+// can send; each other is left out with a beep (args 5 beeps), never sent as a NUL or another character.
 QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
     LoopbackHost host{LoopbackHost::Keep::TypedText};
     std::optional<RunningTerminal> started;
@@ -426,11 +428,21 @@ QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
         ++rung;
         return true;
     });
-    terminal.Document()->LoadEmulator("VT100", nullptr);
+    CZnltermDoc* document = terminal.Document();
+    document->LoadEmulator(args.at(2).c_str(), nullptr);
+    if (!args.at(3).empty()) {
+        document->GetTeData()->m_strNationalSet = args.at(3);
+        document->GetTeData()->GetEmulator()->UpdateCharacterSetInfo(document->GetTeData());
+    }
+    std::string expected;
+    for (std::size_t i = 0; i + 1 < args.at(4).size(); i += 2)
+        expected.push_back(static_cast<char>(std::stoi(args.at(4).substr(i, 2), nullptr, 16)));
+    // a, u-umlaut, b, euro, c, U+4E2D, e, Cyrillic ZHE, d.
+    const std::vector<std::string> typed = {"a", "\xC3\xBC", "b", "\xE2\x82\xAC", "c", "\xE4\xB8\xAD",
+                                            "e", "\xD0\x96", "d"};
     // The keyboard gets keys for the characters first (xdotool would otherwise change the map around
     // each key press, which a busy program may read after the change back).
-    const std::vector<std::string> typed = {"a", "\xC3\xBC", "b", "\xE2\x82\xAC", "c", "\xE4\xB8\xAD", "d"};
-    if (!qrt::test::KeysForText("\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD"))
+    if (!qrt::test::KeysForText("\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD\xD0\x96"))
         return 13;
     if (!ClickIntoScreen(terminal))
         return 14;
@@ -440,18 +452,22 @@ QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
         Xdo({"type", "--delay", "50", text});
     PumpUntil([&] { return host.Data().find('d') != std::string::npos; }, 10000);
     int failures = 0;
-    std::string shown;
-    for (const unsigned char c : host.Data()) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
-        shown += hex;
-    }
-    if (host.Data() != "abcd") {
-        fprintf(stderr, "typing a, u-umlaut, b, euro, c, U+4E2D, d sent \"%s\" to the host\n", shown.c_str());
+    const auto shown = [](const std::string& bytes) {
+        std::string text;
+        for (const unsigned char c : bytes) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+            text += hex;
+        }
+        return text;
+    };
+    if (host.Data() != expected) {
+        fprintf(stderr, "%s: the host got \"%s\", not \"%s\"\n", args.at(2).c_str(),
+                shown(host.Data()).c_str(), shown(expected).c_str());
         ++failures;
     }
-    if (rung - beepsBefore != 3) {
-        fprintf(stderr, "%d beeps for three characters the emulation cannot send\n", rung - beepsBefore);
+    if (rung - beepsBefore != std::stoi(args.at(5))) {
+        fprintf(stderr, "%s: %d beeps, not %s\n", args.at(2).c_str(), rung - beepsBefore, args.at(5).c_str());
         ++failures;
     }
     SetDesktopBell(nullptr);
@@ -459,9 +475,36 @@ QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
 }
 
 TEST(TerminalRealWindow, CharactersTheEmulationCannotSendAreLeftOutWithABeep) {
+    struct Case {
+        const char* emulator;
+        const char* set;
+        const char* sent; // in hex
+        const char* beeps;
+    };
+    const Case cases[] = {
+        // Nothing beyond ASCII.
+        {"VT100", "",
+         "61626365"
+         "64",
+         "4"},
+        // A code page with the euro sign and the Cyrillic letters, but neither u-umlaut nor U+4E2D.
+        {"SCOANSI", "Code Page 1251 - Windows Cyrillic",
+         "6162"
+         "88"
+         "6365"
+         "C6"
+         "64",
+         "2"},
+    };
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/unsendable.zzt";
-    EXPECT_EQ(qrt::test::RunChild("RealWindowUnsendableCharacters", {desktop.Display(), session}, 90000), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(qrt::test::RunChild("RealWindowUnsendableCharacters",
+                                      {desktop.Display(), session, c.emulator, c.set, c.sent, c.beeps},
+                                      90000),
+                  0)
+            << c.emulator;
+    }
 }
 
 TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {

@@ -93,7 +93,7 @@ int CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) 
         }
         // Without a converted character the byte is taken in the Latin-1 code page that the platform
         // layer uses as the system's ANSI code page.
-        const BYTE key = Uni2Key(character, nullptr);
+        const BYTE key = TypedCharacterKey(data, character);
         if (key == 0) {
             MessageBeep(0xFFFFFFFF);
             continue;
@@ -102,6 +102,10 @@ int CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) 
     }
     out[k] = 0;
     return k;
+}
+
+BYTE CScoTE::TypedCharacterKey(CTeData*, WCHAR character) {
+    return Uni2Key(character, nullptr);
 }
 
 // ---- Binding and reset ----

@@ -75,6 +75,7 @@ public:
     int DecodeAction(CTeData* data, int action, BYTE* position, int* count) override;
     void CheckOutput(CTeData* data, BYTE* block, int length) override;
     int CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    BYTE TypedCharacterKey(CTeData* data, WCHAR character) override;
     void UpdateCharacterSetInfo(CTeData* data) override;
     int IsKeyLocked(CTeData*, unsigned) override { return 1; }
     CString GetDefaultTermType() override { return "ansi"; }

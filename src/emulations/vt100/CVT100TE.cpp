@@ -849,9 +849,7 @@ int CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out
         }
         // Without a converted character, the byte is taken in the Latin-1 code page that the platform
         // layer uses as the system's ANSI code page.
-        BYTE key = m_pKeyboard != nullptr ? m_pKeyboard->Uni2Key(static_cast<SHORT>(character)) : 0;
-        if (key == 0 && m_bEightBit && m_pFallbackKeyboard != nullptr)
-            key = m_pFallbackKeyboard->Uni2Key(static_cast<SHORT>(character));
+        const BYTE key = TypedCharacterKey(data, character);
         if (key == 0) {
             MessageBeep(0xFFFFFFFF);
             continue;
@@ -860,4 +858,11 @@ int CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out
     }
     out[k] = 0;
     return k;
+}
+
+BYTE CVT100TE::TypedCharacterKey(CTeData*, WCHAR character) {
+    BYTE key = m_pKeyboard != nullptr ? m_pKeyboard->Uni2Key(static_cast<SHORT>(character)) : 0;
+    if (key == 0 && m_bEightBit && m_pFallbackKeyboard != nullptr)
+        key = m_pFallbackKeyboard->Uni2Key(static_cast<SHORT>(character));
+    return key;
 }

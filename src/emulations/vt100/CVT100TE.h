@@ -59,6 +59,7 @@ public:
     int DecodeAction(CTeData* data, int action, BYTE* position, int* count) override;
     void CheckOutput(CTeData* data, BYTE* block, int length) override;
     int CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    BYTE TypedCharacterKey(CTeData* data, WCHAR character) override;
     int CodePageConvert(int* remaining, BYTE* position, std::vector<WORD>& text,
                         std::vector<BYTE>& raw) override;
     int DrawCharacters(CDC* dc, int x, int y, int cellWidth, int cellHeight, int row, int column, int count,

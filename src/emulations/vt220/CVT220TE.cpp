@@ -500,7 +500,7 @@ int CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out
         WCHAR character = b;
         if (data->m_nLanguageValue != 0)
             ConvertUnicodeIfRequired(data->m_szLanguageCode.data(), &character);
-        const BYTE key = m_pGL != nullptr ? m_pGL->Uni2Key(static_cast<SHORT>(character)) : 0;
+        const BYTE key = TypedCharacterKey(data, character);
         if (key == 0) {
             MessageBeep(0xFFFFFFFF); // no terminal byte for it: dropped
             continue;
@@ -509,4 +509,8 @@ int CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out
     }
     out[k] = 0;
     return k;
+}
+
+BYTE CVT220TE::TypedCharacterKey(CTeData*, WCHAR character) {
+    return m_pGL != nullptr ? m_pGL->Uni2Key(static_cast<SHORT>(character)) : 0;
 }

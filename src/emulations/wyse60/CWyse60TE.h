@@ -65,6 +65,7 @@ public:
     int DecodeAction(CTeData* data, int action, BYTE* position, int* count) override;
     void CheckOutput(CTeData* data, BYTE* block, int length) override;
     int CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    BYTE TypedCharacterKey(CTeData* data, WCHAR character) override;
     void UpdateCharacterSetInfo(CTeData* data) override;
     void UpdateOnKeyPress(CTeData* data, unsigned key, unsigned message) override;
     void TimerElapsed(CTeData* data) override;

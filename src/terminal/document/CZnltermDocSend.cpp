@@ -160,10 +160,18 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
         return TRUE;
     }
     if (more == 1 && ((alt && !ctrl) || message == kMessageChar)) {
-        // A typed character beyond the system's code page has no byte: its low byte would be another
-        // character (a '-' for U+4E2D).
+        // A typed character beyond the system's code page has no byte to translate (its low byte would be
+        // another character: a '-' for U+4E2D): it goes as the emulation's own byte for it (a euro sign
+        // in a code page that has one), or not at all.
         if (message == kMessageChar && key > 0xFF) {
-            MessageBeep(0xFFFFFFFF);
+            const char sent =
+                key <= 0xFFFF && emulator
+                    ? static_cast<char>(emulator->TypedCharacterKey(m_pTeData.get(), static_cast<WCHAR>(key)))
+                    : '\0';
+            if (sent == '\0')
+                MessageBeep(0xFFFFFFFF);
+            else
+                SendToHost(&sent, 1, kLearnPlain, FALSE, FALSE);
             return FALSE;
         }
         const char byte = static_cast<char>(key & 0xFF);
