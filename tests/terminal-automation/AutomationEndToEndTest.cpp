@@ -29,8 +29,10 @@
 #include "platform/GlobalMemory.h"
 #include "platform/IpcFields.h"
 #include "platform/IpcSocket.h"
+#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/RegisteredNames.h"
+#include "platform/Timers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ControlBars.h"
@@ -459,6 +461,39 @@ TEST_F(AutomationEndToEnd, ASendKeysTheClientGaveUpOnIsNeverTyped) {
         },
         60000));
     EXPECT_FALSE(grew) << "the text of the call that failed was queued afterwards";
+    m_document->CloseConnection(TRUE);
+}
+
+// A wait for room that something holds past the caller's time (a box the user leaves open) ends with the
+// call refused, even when the room is there by then: the caller has been told the call failed.
+TEST_F(AutomationEndToEnd, RoomFoundAfterTheCallersTimeIsNotTaken) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    ASSERT_EQ(RunClient({"get", "session", "Lines"}).code, 0);
+    CZnlteATL* session = CSessionAutomation::Find(*m_document)->GetDispatchObject().GetSessionObject();
+    ASSERT_NE(session, nullptr);
+    static CTypedTextQueue* queue = nullptr;
+    queue = &CSessionAutomation::Find(*m_document)->GetTypedTextQueue();
+    BSTR fill = SysAllocString(Utf8ToUtf16(std::string(CTypedTextQueue::kCapacity, 'x')).c_str());
+    ASSERT_EQ(session->SendKeys(fill), S_OK);
+    SysFreeString(fill);
+    static constexpr std::size_t kLate = 100;
+    static ULONGLONG deadline = 0;
+    deadline = GetTickCount64() + 200;
+    const UINT_PTR holder = ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        PumpUntil(
+            [] {
+                return GetTickCount64() > deadline && queue->Waiting() + kLate <= CTypedTextQueue::kCapacity;
+            },
+            20000);
+    });
+    ASSERT_NE(holder, 0u);
+    CTypedTextQueue::Result result;
+    {
+        const CTypedTextQueue::CallDeadline call(deadline);
+        result = queue->Add(std::string(kLate, 'L'), TRUE);
+    }
+    EXPECT_EQ(result, CTypedTextQueue::Result::TooLate);
     m_document->CloseConnection(TRUE);
 }
 

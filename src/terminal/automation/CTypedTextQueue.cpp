@@ -71,6 +71,9 @@ CTypedTextQueue::Result CTypedTextQueue::Add(const CString& bytes, BOOL translat
         if (alive.expired() || !m_document.GetTeData() ||
             m_document.GetTeData()->GetConnection() != connection)
             return Result::NotSent;
+        // The wait may outlast the deadline (a box opened meanwhile): room found after it comes too late.
+        if (deadline != 0 && GetTickCount64() >= deadline)
+            return Result::TooLate;
     }
     if (bytes.empty())
         return Result::Queued;
