@@ -474,38 +474,34 @@ QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
     return failures == 0 ? 0 : 20;
 }
 
-TEST(TerminalRealWindow, CharactersTheEmulationCannotSendAreLeftOutWithABeep) {
-    struct Case {
-        const char* emulator;
-        const char* set;
-        const char* sent; // in hex
-        const char* beeps;
-    };
-    const Case cases[] = {
-        // Nothing beyond ASCII.
-        {"VT100", "",
-         "61626365"
-         "64",
-         "4"},
-        // A code page with the euro sign and the Cyrillic letters, but neither u-umlaut nor U+4E2D.
-        {"SCOANSI", "Code Page 1251 - Windows Cyrillic",
-         "6162"
-         "88"
-         "6365"
-         "C6"
-         "64",
-         "2"},
-    };
+struct TypedCharacters {
+    const char* emulator;
+    const char* set;
+    const char* sent; // in hex
+    const char* beeps;
+};
+
+class TerminalTypedCharacters : public ::testing::TestWithParam<TypedCharacters> {};
+
+TEST_P(TerminalTypedCharacters, CharactersTheEmulationCannotSendAreLeftOutWithABeep) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/unsendable.zzt";
-    for (const Case& c : cases) {
-        EXPECT_EQ(qrt::test::RunChild("RealWindowUnsendableCharacters",
-                                      {desktop.Display(), session, c.emulator, c.set, c.sent, c.beeps},
-                                      90000),
-                  0)
-            << c.emulator;
-    }
+    const TypedCharacters& c = GetParam();
+    EXPECT_EQ(qrt::test::RunChild("RealWindowUnsendableCharacters",
+                                  {desktop.Display(), session, c.emulator, c.set, c.sent, c.beeps}, 90000),
+              0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TerminalTypedCharacters,
+    ::testing::Values(
+        // Nothing beyond ASCII.
+        TypedCharacters{"VT100", "", "6162636564", "4"},
+        // Code page 437: u-umlaut, but none of the others.
+        TypedCharacters{"AT386", "", "618162636564", "3"},
+        // A code page with the euro sign and the Cyrillic letters, but neither u-umlaut nor U+4E2D.
+        TypedCharacters{"SCOANSI", "Code Page 1251 - Windows Cyrillic", "6162886365C664", "2"}),
+    [](const auto& info) { return std::string(info.param.emulator); });
 
 TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {
     QRT_REAL_DESKTOP(desktop);
