@@ -458,9 +458,15 @@ void CGenTerminal::EndOutput(CTeData* data, int oldRow, int oldColumn) {
     }
 }
 
-void CGenTerminal::CheckInput(CTeData*, const char* typed, int length, BYTE* out) {
-    if (length > 0)
-        std::memcpy(out, typed, static_cast<std::size_t>(length));
+int CGenTerminal::CheckInput(CTeData*, const char* typed, int length, BYTE* out) {
+    if (length <= 0)
+        return 0;
+    std::memcpy(out, typed, static_cast<std::size_t>(length));
+    return length;
+}
+
+BYTE CGenTerminal::TypedCharacterKey(CTeData*, WCHAR) {
+    return 0; // the bytes typed go as they are: no table tells the byte of any other character
 }
 
 void CGenTerminal::UpdateCharacterSetInfo(CTeData*) {}
@@ -568,6 +574,12 @@ CString CGenTerminal::GetDefaultTermType() {
 }
 
 void CGenTerminal::ResetTerminal(CTeData*, int) {}
+
+void CGenTerminal::ForgetUnfinishedOutput() {
+    RemoveSaveBuffer();
+    m_nResumeScan = 0;
+    m_pNoTerminatorBefore = nullptr;
+}
 
 void CGenTerminal::HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter) {
     const TEPrintingMode mode = data->m_Printer.GetTEPrintingMode();

@@ -56,7 +56,13 @@ public:
     virtual int DecodeAction(CTeData* data, int action, BYTE* position, int* count) = 0;
     // The output loop. Bytes of the block may come back with rewritten 8-bit introducers.
     virtual void CheckOutput(CTeData* data, BYTE* block, int length);
-    virtual void CheckInput(CTeData* data, const char* typed, int length, BYTE* out);
+    // Typed bytes as the host is sent them, into out (room for length + 1 bytes): how many were written.
+    // A character the emulation cannot send is left out.
+    virtual int CheckInput(CTeData* data, const char* typed, int length, BYTE* out);
+    // The byte sent for a typed character, as CheckInput sends it once the byte is read as a character;
+    // 0 when the emulation has none. A character beyond the system's code page (no byte to hand to
+    // CheckInput) reaches the host only through this.
+    virtual BYTE TypedCharacterKey(CTeData* data, WCHAR character);
     virtual void UpdateCharacterSetInfo(CTeData* data);
     // Consumes a run of printable bytes: fills both arrays (each closed by a 0 element), leaves
     // *remaining at the first byte not consumed and returns the number of characters.
@@ -76,6 +82,9 @@ public:
                                int count, CGenTePage* page);
     virtual CString GetDefaultTermType();
     virtual void ResetTerminal(CTeData* data, int hard);
+    // A new connection begins: nothing the last one left unfinished (a sequence, a host text or request)
+    // may join what this one sends.
+    virtual void ForgetUnfinishedOutput();
     virtual void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter);
     virtual BYTE Uni2Key(unsigned short character, CGenTePage* page);
 

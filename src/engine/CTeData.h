@@ -312,6 +312,10 @@ public:
     // their parameters as an argument vector, never through a shell. Once the user has said No, the
     // host's later requests on that connection are refused without a box (told on the status bar).
     void OpenHostRequest(const CString& text);
+    // A notice on a host request the session did not carry out (ReportHostNotice).
+    void TellHostRequestNotice(UINT id);
+    // The program a host request names, searched as FindProgram does; "" when there is none.
+    CString FindRequestedProgram(const CString& name);
 
     // ---- Stored form ----
     void Serialize(CArchive& ar) override;
@@ -444,6 +448,13 @@ public:
     // Set when the user said No to a request of the host's on the connection named (not stored).
     BOOL m_bHostRequestDeclined = FALSE;
     unsigned long m_dwDeclinedConnection = 0;
+    // The host request notice last logged, and on which connection: the host repeating it is logged once.
+    CString m_strLoggedHostNotice;
+    unsigned long m_dwLoggedNoticeConnection = 0;
+    // The program a host request named last, what the search found for it ("" for nothing) and when.
+    CString m_strRequestedProgram;
+    CString m_strFoundProgram;
+    ULONGLONG m_ullProgramSearchedAt = 0;
 
 private:
     void CommonConstruct();

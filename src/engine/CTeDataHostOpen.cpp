@@ -10,6 +10,7 @@
 #include "engine/CTeData.h"
 #include "engine/EngineResources.h"
 #include "engine/IThinClientSession.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessLaunch.h"
@@ -19,6 +20,9 @@ namespace {
 
 // How the desktop's opener of files and URLs is shown to the user.
 constexpr const char* kDesktopOpener = "xdg-open";
+// A program name the host repeats within this time is not searched for again: a flood of requests would
+// otherwise search the whole PATH thousands of times a second.
+constexpr ULONGLONG kProgramSearchReuseMs = 1000;
 
 // The scheme of a URL ("https" of "https://..."), lower case; "" when the text is no URL. A single letter
 // before the colon is a drive, not a scheme.
@@ -77,12 +81,28 @@ CString Shown(const CString& argument) {
     return quote ? "\"" + shown + "\"" : shown;
 }
 
-// The host asked: told where it takes no keys from the session.
-void CannotExecute() {
-    ReportHostNotice(LoadEngineString(IDS_TE_REMOTE_COMMAND_FAILED));
+} // namespace
+
+void CTeData::TellHostRequestNotice(UINT id) {
+    // Told where it takes no keys from the session; a host repeating a request must not fill the system's
+    // log (nor spend the time of writing it a thousand times a second), so a notice is logged once while
+    // the same one follows on the same connection.
+    const CString text = LoadEngineString(id);
+    const bool repeated = m_dwLoggedNoticeConnection == GetConnection() && m_strLoggedHostNotice == text;
+    m_strLoggedHostNotice = text;
+    m_dwLoggedNoticeConnection = GetConnection();
+    ReportHostNotice(text, !repeated);
 }
 
-} // namespace
+CString CTeData::FindRequestedProgram(const CString& name) {
+    const ULONGLONG now = GetTickCount64();
+    if (name != m_strRequestedProgram || now - m_ullProgramSearchedAt >= kProgramSearchReuseMs) {
+        m_strRequestedProgram = name;
+        m_strFoundProgram = FindProgram(name);
+        m_ullProgramSearchedAt = now;
+    }
+    return m_strFoundProgram;
+}
 
 void CTeData::OpenHostRequest(const CString& text) {
     if (m_pThinClient != nullptr) {
@@ -98,11 +118,19 @@ void CTeData::OpenHostRequest(const CString& text) {
         parameters = text.substr(space + 1);
     }
     if (target.empty()) {
-        CannotExecute();
+        TellHostRequestNotice(IDS_TE_REMOTE_COMMAND_FAILED);
         return;
     }
 
     const CString scheme = UrlScheme(target);
+    const bool allowedUrl = !scheme.empty() && SchemeListed(scheme, m_strHostURLSchemes);
+    // After a No, no more questions on that connection: a host must not bury the user under them until
+    // one is answered Yes by habit. Refused before anything is looked up, so that a flood of them costs
+    // little.
+    if (!allowedUrl && m_bHostRequestDeclined && m_dwDeclinedConnection == GetConnection()) {
+        TellHostRequestNotice(IDS_TE_HOST_OPEN_REFUSED);
+        return;
+    }
     // Paths are taken only whole: a relative one would depend on the folder the program runs in.
     const bool path = target.find('/') != CString::npos;
     const bool absolute = target[0] == '/';
@@ -110,25 +138,19 @@ void CTeData::OpenHostRequest(const CString& text) {
     CString document;  // or a document or URL for the desktop's opener
     if (!scheme.empty()) {
         document = target;
-    } else if (CString program = (!path || absolute) ? FindProgram(target) : CString(); !program.empty()) {
+    } else if (CString program = (!path || absolute) ? FindRequestedProgram(target) : CString();
+               !program.empty()) {
         argv.push_back(program);
         const CStringArray arguments = SplitCommandParameters(parameters);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
     } else if (absolute && IsRegularFile(target.c_str())) {
         document = target;
     } else {
-        CannotExecute();
+        TellHostRequestNotice(IDS_TE_REMOTE_COMMAND_FAILED);
         return;
     }
 
-    const bool allowedUrl = !scheme.empty() && SchemeListed(scheme, m_strHostURLSchemes);
     if (!allowedUrl) {
-        // After a No, no more questions on that connection: a host must not bury the user under them
-        // until one is answered Yes by habit.
-        if (m_bHostRequestDeclined && m_dwDeclinedConnection == GetConnection()) {
-            ReportHostNotice(LoadEngineString(IDS_TE_HOST_OPEN_REFUSED));
-            return;
-        }
         CString command;
         for (const CString& argument : argv.empty() ? CStringArray{kDesktopOpener, document} : argv)
             command += (command.empty() ? "" : " ") + Shown(argument);
@@ -144,5 +166,5 @@ void CTeData::OpenHostRequest(const CString& text) {
     }
     const int result = argv.empty() ? OpenWithDefaultApplication(document) : LaunchProgram(argv);
     if (result <= 32)
-        CannotExecute();
+        TellHostRequestNotice(IDS_TE_REMOTE_COMMAND_FAILED);
 }

@@ -48,7 +48,9 @@ const ModuleResources kResources{kStrings.data(), kStrings.size(), nullptr, 0};
 QRT_MODULE_RESOURCES(kResources)
 
 CString LoadEngineString(UINT id) {
-    return LoadResourceString(GetModuleHandleFromAddress(&kResources), id);
+    // Looked up once: a host's flood of requests asks for its notices thousands of times a second.
+    static const HMODULE module = GetModuleHandleFromAddress(&kResources);
+    return LoadResourceString(module, id);
 }
 
 namespace {
@@ -62,10 +64,10 @@ HostNoticeHandler SetHostNoticeHandler(HostNoticeHandler handler) {
     return std::exchange(NoticeHandler(), std::move(handler));
 }
 
-void ReportHostNotice(const CString& text) {
+void ReportHostNotice(const CString& text, bool log) {
     static HANDLE source = RegisterEventSource(nullptr, "Quorbis Terminal Engine");
     LPCSTR strings[] = {text.c_str()};
-    if (source)
+    if (source && log)
         ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
     if (const HostNoticeHandler& handler = NoticeHandler())
         handler(text);

@@ -34,8 +34,9 @@ int ShowEngineMessage(const CString& text, UINT type);
 
 // What a host's request could not do (print on a printer that is not there, run a program that cannot
 // be run). A box would take the session's keyboard at the host's will, so these go where they take
-// nothing: the system's event log always, and the handler the program sets (its status bar). The
-// handler runs on the calling thread; SetHostNoticeHandler returns the one it replaces.
+// nothing: the system's event log (unless `log` is false: a notice the host repeats is logged once),
+// and the handler the program sets (its status bar). The handler runs on the calling thread;
+// SetHostNoticeHandler returns the one it replaces.
 using HostNoticeHandler = std::function<void(const CString& text)>;
 HostNoticeHandler SetHostNoticeHandler(HostNoticeHandler handler);
-void ReportHostNotice(const CString& text);
+void ReportHostNotice(const CString& text, bool log = true);

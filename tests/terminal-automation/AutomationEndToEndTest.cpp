@@ -29,8 +29,10 @@
 #include "platform/GlobalMemory.h"
 #include "platform/IpcFields.h"
 #include "platform/IpcSocket.h"
+#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/RegisteredNames.h"
+#include "platform/Timers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ControlBars.h"
@@ -422,6 +424,77 @@ TEST_F(AutomationEndToEnd, ALongSendKeepsTheWindowLive) {
     const size_t typed = received.find('k');
     ASSERT_NE(typed, std::string::npos) << received;
     EXPECT_LT(typed, 400u) << "the key waited for the whole text";
+}
+
+// A text that must wait for room longer than the client waits for its answer is not typed once the
+// client has been told the call failed: a script that tries again would otherwise send it twice.
+TEST_F(AutomationEndToEnd, ASendKeysTheClientGaveUpOnIsNeverTyped) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    ASSERT_EQ(RunClient({"get", "session", "Lines"}).code, 0);
+    CZnlteATL* session = CSessionAutomation::Find(*m_document)->GetDispatchObject().GetSessionObject();
+    ASSERT_NE(session, nullptr);
+    CTypedTextQueue& queue = CSessionAutomation::Find(*m_document)->GetTypedTextQueue();
+    BSTR fill = SysAllocString(Utf8ToUtf16(std::string(CTypedTextQueue::kCapacity, 'x')).c_str());
+    ASSERT_EQ(session->SendKeys(fill), S_OK);
+    SysFreeString(fill);
+    // The queue only shrinks unless the late text joins it (a little typed first, so that it would
+    // show).
+    constexpr std::size_t kLate = 6000;
+    ASSERT_TRUE(PumpUntil([&] { return queue.Waiting() + kLate / 8 < CTypedTextQueue::kCapacity; }, 20000));
+    std::size_t last = queue.Waiting();
+    bool grew = false;
+    const auto shrinks = [&] {
+        grew = grew || queue.Waiting() > last;
+        last = queue.Waiting();
+    };
+    // Room for it comes after about seven seconds of typing; the client waits three.
+    Client late(Client::Unchosen{}, {"--pid", std::to_string(getpid()), "--timeout", "3000", "call",
+                                     "session", "SendKeys", std::string(kLate, 'L')});
+    EXPECT_EQ(late.Wait(), 1);
+    // The session's own refusal, not the client's giving up.
+    EXPECT_EQ(late.Output().find("no answer in time"), std::string::npos) << late.Output();
+    // Until well past the time the room came.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            shrinks();
+            return queue.Waiting() + 2 * kLate < CTypedTextQueue::kCapacity;
+        },
+        60000));
+    EXPECT_FALSE(grew) << "the text of the call that failed was queued afterwards";
+    m_document->CloseConnection(TRUE);
+}
+
+// A wait for room that something holds past the caller's time (a box the user leaves open) ends with the
+// call refused, even when the room is there by then: the caller has been told the call failed.
+TEST_F(AutomationEndToEnd, RoomFoundAfterTheCallersTimeIsNotTaken) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    ASSERT_EQ(RunClient({"get", "session", "Lines"}).code, 0);
+    CZnlteATL* session = CSessionAutomation::Find(*m_document)->GetDispatchObject().GetSessionObject();
+    ASSERT_NE(session, nullptr);
+    static CTypedTextQueue* queue = nullptr;
+    queue = &CSessionAutomation::Find(*m_document)->GetTypedTextQueue();
+    BSTR fill = SysAllocString(Utf8ToUtf16(std::string(CTypedTextQueue::kCapacity, 'x')).c_str());
+    ASSERT_EQ(session->SendKeys(fill), S_OK);
+    SysFreeString(fill);
+    static constexpr std::size_t kLate = 100;
+    static ULONGLONG deadline = 0;
+    deadline = GetTickCount64() + 200;
+    const UINT_PTR holder = ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        PumpUntil(
+            [] {
+                return GetTickCount64() > deadline && queue->Waiting() + kLate <= CTypedTextQueue::kCapacity;
+            },
+            20000);
+    });
+    ASSERT_NE(holder, 0u);
+    CTypedTextQueue::Result result;
+    {
+        const CTypedTextQueue::CallDeadline call(deadline);
+        result = queue->Add(std::string(kLate, 'L'), TRUE);
+    }
+    EXPECT_EQ(result, CTypedTextQueue::Result::TooLate);
+    m_document->CloseConnection(TRUE);
 }
 
 // Keys as the window system delivers them to the view: a press and a release with the character.

@@ -397,6 +397,106 @@ QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
     return fail.Result();
 }
 
+// ---------------------------------------------------------------- a request cut off by a disconnect
+
+// A host on loopback that takes two connections one after the other: it sends the first its text and
+// closes it when told, then sends the second, once connected, its own.
+class TwoConnectionsHost {
+public:
+    TwoConnectionsHost(std::string first, std::string second) {
+        m_listener = qrt::test::ListenOnLoopback(m_port);
+        if (m_listener >= 0)
+            m_thread = std::thread([this, first = std::move(first), second = std::move(second)] {
+                Serve(first, m_closeFirst);
+                Serve(second, m_stop);
+            });
+    }
+    ~TwoConnectionsHost() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+    TwoConnectionsHost(const TwoConnectionsHost&) = delete;
+    TwoConnectionsHost& operator=(const TwoConnectionsHost&) = delete;
+
+    unsigned short Port() const { return m_listener >= 0 ? m_port : 0; }
+    int Accepted() const { return m_accepted; }
+    void CloseFirst() { m_closeFirst = true; }
+
+private:
+    void Serve(const std::string& text, const std::atomic<bool>& closeWhen) {
+        pollfd ready{m_listener, POLLIN, 0};
+        while (!m_stop && poll(&ready, 1, 50) <= 0) {
+        }
+        if (m_stop)
+            return;
+        const int client = accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        ++m_accepted;
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t n = send(client, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        // The terminal's own sending is read and dropped until it goes or the test ends.
+        pollfd input{client, POLLIN, 0};
+        char buffer[4096];
+        while (!closeWhen && !m_stop)
+            if (poll(&input, 1, 50) > 0 && read(client, buffer, sizeof buffer) <= 0)
+                break;
+        close(client);
+    }
+
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_closeFirst{false};
+    std::atomic<int> m_accepted{0};
+    std::thread m_thread;
+};
+
+// The first host starts a request to run a program and goes before ending it; the connection made again
+// (Connection, Connect) reaches a host whose text holds a string terminator. The two are not one
+// request: no question comes, and the second host's text is shown whole.
+QRT_TEST_CHILD(HostileRequestEndsWithItsConnection) {
+    TwoConnectionsHost host("\x1B[0~p/usr/bin/true CONN-A-", "CONN-B\x1B\\\r\nB-TEXT\r\n");
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Accepted() == 1; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    host.CloseFirst();
+    if (!PumpUntil([&] { return !terminal.Document()->IsConnected(); }, 15000))
+        return 13;
+    std::string asked;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !qrt::test::ShownByWindowManager(box))
+            return;
+        asked = box->text().toStdString();
+        Shoot("hostile-request-joined-connections");
+        Xdo({"key", "Escape"});
+    });
+    watch.start();
+    if (!qrt::test::ChooseFromMenu(BarOf(terminal), "&Connection", "&Connect"))
+        fail("Connection, Connect was not found");
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "B-TEXT") >= 0 || !asked.empty(); }, 15000))
+        fail("the second host's text was not shown");
+    PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+    watch.stop();
+    if (!asked.empty())
+        fail("the two connections' texts were read as one request, which asked: " + asked);
+    if (FindRow(terminal.TeData(), "CONN-B") < 0)
+        fail("the second host's first text was taken into the first host's request");
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- files from the host
 
 // Clicks the title, the submenu's entry and then the item in the submenu; whether all were found.
@@ -882,6 +982,13 @@ TEST(TerminalHostileRealWindow, AHostsQuestionTakesNoAnswerFromKeysTypedBeforeIt
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/question-typed-ahead.zzt";
     EXPECT_EQ(qrt::test::RunChild("HostileQuestionIgnoresTypedAhead", {desktop.Display(), session}, 120000),
+              0);
+}
+
+TEST(TerminalHostileRealWindow, ARequestCutOffByADisconnectDoesNotJoinTheNextConnection) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/request-two-connections.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileRequestEndsWithItsConnection", {desktop.Display(), session}, 90000),
               0);
 }
 

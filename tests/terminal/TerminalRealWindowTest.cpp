@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,9 @@
 
 #include "TerminalTestSupport.h"
 #include "engine/CGenTePage.h"
+#include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
+#include "platform/Beep.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyCodes.h"
@@ -409,6 +412,96 @@ QRT_TEST_CHILD(RealWindowConnectionSheet) {
     }
     return failures == 0 ? 0 : 20;
 }
+
+// Characters typed with real keys between letters every emulation sends, in an emulation (args 2) with a
+// character set (args 3, "" for its own): the host gets the emulation's bytes (args 4, in hex) for those it
+// can send; each other is left out with a beep (args 5 beeps), never sent as a NUL or another character.
+QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    // The desktop's bell, counted (the windowing layer's own is in place by now).
+    static std::atomic<int> rung{0};
+    SetDesktopBell([] {
+        ++rung;
+        return true;
+    });
+    CZnltermDoc* document = terminal.Document();
+    document->LoadEmulator(args.at(2).c_str(), nullptr);
+    if (!args.at(3).empty()) {
+        document->GetTeData()->m_strNationalSet = args.at(3);
+        document->GetTeData()->GetEmulator()->UpdateCharacterSetInfo(document->GetTeData());
+    }
+    std::string expected;
+    for (std::size_t i = 0; i + 1 < args.at(4).size(); i += 2)
+        expected.push_back(static_cast<char>(std::stoi(args.at(4).substr(i, 2), nullptr, 16)));
+    // a, u-umlaut, b, euro, c, U+4E2D, e, Cyrillic ZHE, d.
+    const std::vector<std::string> typed = {"a", "\xC3\xBC", "b", "\xE2\x82\xAC", "c", "\xE4\xB8\xAD",
+                                            "e", "\xD0\x96", "d"};
+    // The keyboard gets keys for the characters first (xdotool would otherwise change the map around
+    // each key press, which a busy program may read after the change back).
+    if (!qrt::test::KeysForText("\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD\xD0\x96"))
+        return 13;
+    if (!ClickIntoScreen(terminal))
+        return 14;
+    host.Clear();
+    const int beepsBefore = rung;
+    for (const std::string& text : typed)
+        Xdo({"type", "--delay", "50", text});
+    PumpUntil([&] { return host.Data().find('d') != std::string::npos; }, 10000);
+    int failures = 0;
+    const auto shown = [](const std::string& bytes) {
+        std::string text;
+        for (const unsigned char c : bytes) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+            text += hex;
+        }
+        return text;
+    };
+    if (host.Data() != expected) {
+        fprintf(stderr, "%s: the host got \"%s\", not \"%s\"\n", args.at(2).c_str(),
+                shown(host.Data()).c_str(), shown(expected).c_str());
+        ++failures;
+    }
+    if (rung - beepsBefore != std::stoi(args.at(5))) {
+        fprintf(stderr, "%s: %d beeps, not %s\n", args.at(2).c_str(), rung - beepsBefore, args.at(5).c_str());
+        ++failures;
+    }
+    SetDesktopBell(nullptr);
+    return failures == 0 ? 0 : 20;
+}
+
+struct TypedCharacters {
+    const char* emulator;
+    const char* set;
+    const char* sent; // in hex
+    const char* beeps;
+};
+
+class TerminalTypedCharacters : public ::testing::TestWithParam<TypedCharacters> {};
+
+TEST_P(TerminalTypedCharacters, CharactersTheEmulationCannotSendAreLeftOutWithABeep) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/unsendable.zzt";
+    const TypedCharacters& c = GetParam();
+    EXPECT_EQ(qrt::test::RunChild("RealWindowUnsendableCharacters",
+                                  {desktop.Display(), session, c.emulator, c.set, c.sent, c.beeps}, 90000),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TerminalTypedCharacters,
+    ::testing::Values(
+        // Nothing beyond ASCII.
+        TypedCharacters{"VT100", "", "6162636564", "4"},
+        // Code page 437: u-umlaut, but none of the others.
+        TypedCharacters{"AT386", "", "618162636564", "3"},
+        // A code page with the euro sign and the Cyrillic letters, but neither u-umlaut nor U+4E2D.
+        TypedCharacters{"SCOANSI", "Code Page 1251 - Windows Cyrillic", "6162886365C664", "2"}),
+    [](const auto& info) { return std::string(info.param.emulator); });
 
 TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {
     QRT_REAL_DESKTOP(desktop);

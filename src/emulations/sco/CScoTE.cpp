@@ -79,7 +79,7 @@ BYTE CScoTE::Uni2Key(unsigned short character, CGenTePage*) {
     return m_pCodePage != nullptr ? m_pCodePage->Uni2Key(static_cast<SHORT>(character)) : 0;
 }
 
-void CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+int CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     int k = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
@@ -93,7 +93,7 @@ void CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out)
         }
         // Without a converted character the byte is taken in the Latin-1 code page that the platform
         // layer uses as the system's ANSI code page.
-        const BYTE key = Uni2Key(character, nullptr);
+        const BYTE key = TypedCharacterKey(data, character);
         if (key == 0) {
             MessageBeep(0xFFFFFFFF);
             continue;
@@ -101,6 +101,11 @@ void CScoTE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out)
         out[k++] = key;
     }
     out[k] = 0;
+    return k;
+}
+
+BYTE CScoTE::TypedCharacterKey(CTeData*, WCHAR character) {
+    return Uni2Key(character, nullptr);
 }
 
 // ---- Binding and reset ----

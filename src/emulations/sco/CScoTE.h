@@ -74,7 +74,8 @@ public:
     int ProcessEscape(CTeData* data, BYTE** position, int* remaining) override;
     int DecodeAction(CTeData* data, int action, BYTE* position, int* count) override;
     void CheckOutput(CTeData* data, BYTE* block, int length) override;
-    void CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    int CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    BYTE TypedCharacterKey(CTeData* data, WCHAR character) override;
     void UpdateCharacterSetInfo(CTeData* data) override;
     int IsKeyLocked(CTeData*, unsigned) override { return 1; }
     CString GetDefaultTermType() override { return "ansi"; }

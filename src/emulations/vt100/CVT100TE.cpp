@@ -835,7 +835,7 @@ void CVT100TE::OutputText(CTeData* data, CGenTePage* page, const WORD* text, con
 
 // ---- Typed characters ----
 
-void CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+int CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     int k = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
@@ -849,9 +849,7 @@ void CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         }
         // Without a converted character, the byte is taken in the Latin-1 code page that the platform
         // layer uses as the system's ANSI code page.
-        BYTE key = m_pKeyboard != nullptr ? m_pKeyboard->Uni2Key(static_cast<SHORT>(character)) : 0;
-        if (key == 0 && m_bEightBit && m_pFallbackKeyboard != nullptr)
-            key = m_pFallbackKeyboard->Uni2Key(static_cast<SHORT>(character));
+        const BYTE key = TypedCharacterKey(data, character);
         if (key == 0) {
             MessageBeep(0xFFFFFFFF);
             continue;
@@ -859,4 +857,12 @@ void CVT100TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         out[k++] = key;
     }
     out[k] = 0;
+    return k;
+}
+
+BYTE CVT100TE::TypedCharacterKey(CTeData*, WCHAR character) {
+    BYTE key = m_pKeyboard != nullptr ? m_pKeyboard->Uni2Key(static_cast<SHORT>(character)) : 0;
+    if (key == 0 && m_bEightBit && m_pFallbackKeyboard != nullptr)
+        key = m_pFallbackKeyboard->Uni2Key(static_cast<SHORT>(character));
+    return key;
 }

@@ -58,7 +58,8 @@ public:
     int ProcessEscape(CTeData* data, BYTE** position, int* remaining) override;
     int DecodeAction(CTeData* data, int action, BYTE* position, int* count) override;
     void CheckOutput(CTeData* data, BYTE* block, int length) override;
-    void CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    int CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    BYTE TypedCharacterKey(CTeData* data, WCHAR character) override;
     int CodePageConvert(int* remaining, BYTE* position, std::vector<WORD>& text,
                         std::vector<BYTE>& raw) override;
     int DrawCharacters(CDC* dc, int x, int y, int cellWidth, int cellHeight, int row, int column, int count,

@@ -489,7 +489,7 @@ int CVT220TE::CodePageConvert(int* remaining, BYTE* position, std::vector<WORD>&
     return count;
 }
 
-void CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+int CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     int k = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
@@ -500,7 +500,7 @@ void CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         WCHAR character = b;
         if (data->m_nLanguageValue != 0)
             ConvertUnicodeIfRequired(data->m_szLanguageCode.data(), &character);
-        const BYTE key = m_pGL != nullptr ? m_pGL->Uni2Key(static_cast<SHORT>(character)) : 0;
+        const BYTE key = TypedCharacterKey(data, character);
         if (key == 0) {
             MessageBeep(0xFFFFFFFF); // no terminal byte for it: dropped
             continue;
@@ -508,4 +508,9 @@ void CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* ou
         out[k++] = key;
     }
     out[k] = 0;
+    return k;
+}
+
+BYTE CVT220TE::TypedCharacterKey(CTeData*, WCHAR character) {
+    return m_pGL != nullptr ? m_pGL->Uni2Key(static_cast<SHORT>(character)) : 0;
 }

@@ -72,7 +72,8 @@ public:
     void InitialiseTerminal(CTeData* data) override;
     int ProcessEscape(CTeData* data, BYTE** position, int* remaining) override;
     int DecodeAction(CTeData* data, int action, BYTE* position, int* count) override;
-    void CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    int CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    BYTE TypedCharacterKey(CTeData* data, WCHAR character) override;
     void UpdateCharacterSetInfo(CTeData* data) override;
     int CodePageConvert(int* remaining, BYTE* position, std::vector<WORD>& text,
                         std::vector<BYTE>& raw) override;

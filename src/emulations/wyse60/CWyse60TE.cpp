@@ -91,6 +91,13 @@ void CWyse60TE::InitialiseTerminal(CTeData* data) {
     }
 }
 
+void CWyse60TE::ForgetUnfinishedOutput() {
+    CGenTerminal::ForgetUnfinishedOutput();
+    // A label or message still being taken, and the line end that closes it, were the last host's.
+    m_nCapture = CaptureNone;
+    m_bSkipNextCR = 0;
+}
+
 void CWyse60TE::ResetTerminal(CTeData* data, int hard) {
     data->SetCommunicationMode(0);
     if (hard) {

@@ -64,13 +64,15 @@ public:
     int ProcessEscape(CTeData* data, BYTE** position, int* remaining) override;
     int DecodeAction(CTeData* data, int action, BYTE* position, int* count) override;
     void CheckOutput(CTeData* data, BYTE* block, int length) override;
-    void CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    int CheckInput(CTeData* data, const char* typed, int length, BYTE* out) override;
+    BYTE TypedCharacterKey(CTeData* data, WCHAR character) override;
     void UpdateCharacterSetInfo(CTeData* data) override;
     void UpdateOnKeyPress(CTeData* data, unsigned key, unsigned message) override;
     void TimerElapsed(CTeData* data) override;
     int IsKeyLocked(CTeData* data, unsigned key) override;
     CString GetDefaultTermType() override { return "wyse60"; }
     void ResetTerminal(CTeData* data, int hard) override;
+    void ForgetUnfinishedOutput() override;
     void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter) override;
     BYTE Uni2Key(unsigned short character, CGenTePage* page) override;
 

@@ -325,8 +325,24 @@ BYTE CWyse60TE::Uni2Key(unsigned short character, CGenTePage* page) {
     return ' ';
 }
 
-void CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
+BYTE CWyse60TE::TypedCharacterKey(CTeData* data, WCHAR character) {
     CGenTePage* page = data->GetCurrentPage();
+    if (page == nullptr)
+        return 0;
+    const CUnicodeMapping* ascii = page->m_CharSets[CGenTePage::SetASCII].get();
+    const CUnicodeMapping* first = m_nCapture != CaptureNone ? ascii : ActiveSet(page);
+    BYTE sent = first->Uni2Key(static_cast<SHORT>(character));
+    if (sent == 0 && page->m_pUpperHalf != nullptr) {
+        const BYTE upper = page->m_pUpperHalf->Uni2Key(static_cast<SHORT>(character));
+        if (upper != 0 && upper != 0x80)
+            sent = static_cast<BYTE>(upper - 0x80);
+    }
+    if (sent == 0)
+        sent = ascii->Uni2Key(static_cast<SHORT>(character));
+    return sent;
+}
+
+int CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out) {
     int n = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
@@ -337,16 +353,7 @@ void CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* o
             out[n++] = b;
             continue;
         }
-        const CUnicodeMapping* ascii = page->m_CharSets[CGenTePage::SetASCII].get();
-        const CUnicodeMapping* first = m_nCapture != CaptureNone ? ascii : ActiveSet(page);
-        BYTE sent = first->Uni2Key(static_cast<SHORT>(character));
-        if (sent == 0 && page->m_pUpperHalf != nullptr) {
-            const BYTE upper = page->m_pUpperHalf->Uni2Key(static_cast<SHORT>(character));
-            if (upper != 0 && upper != 0x80)
-                sent = static_cast<BYTE>(upper - 0x80);
-        }
-        if (sent == 0)
-            sent = ascii->Uni2Key(static_cast<SHORT>(character));
+        const BYTE sent = TypedCharacterKey(data, character);
         if (sent == 0) {
             MessageBeep(0xFFFFFFFF); // no set can send it: dropped
             continue;
@@ -354,4 +361,5 @@ void CWyse60TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* o
         out[n++] = sent;
     }
     out[n] = 0;
+    return n;
 }

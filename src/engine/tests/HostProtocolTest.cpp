@@ -8,6 +8,7 @@
 #include "EngineTestSupport.h"
 #include "IThinClientFake.h"
 #include "engine/EngineResources.h"
+#include "platform/EventLog.h"
 #include "platform/HostNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessLaunch.h"
@@ -469,16 +470,22 @@ TEST_F(HostProtocol, AProgramRunsOnlyAfterTheUserAgreed) {
                                              "Remote Command Server: Cannot execute local command."}));
     EXPECT_EQ(launches.size(), 2u);
 
-    // A No runs nothing, and the host's later requests on the connection ask no more: refused, as told.
+    // A No runs nothing, and the host's later requests on the connection ask no more: refused, as told;
+    // the system's log has the refusal once, however often the host repeats it.
+    std::vector<CString> logged;
+    const EventLogSink previousLog =
+        SetEventLogSink([&](WORD, const CString&, const CString& text) { logged.push_back(text); });
     answer = IDNO;
     t.Feed(request);
     EXPECT_EQ(boxes.size(), 1u);
     t.Feed(request);
-    t.Feed(request);
+    t.Feed(request + request + request);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(launches.size(), 2u);
-    ASSERT_EQ(notices.size(), 4u);
+    ASSERT_EQ(notices.size(), 6u);
     EXPECT_NE(notices.back().find("refused"), CString::npos) << notices.back();
+    EXPECT_EQ(logged, std::vector<CString>{notices.back()});
+    SetEventLogSink(previousLog);
 }
 
 TEST_F(HostProtocol, URLsAndDocumentsOpenWithTheDesktopOpenerAndListedSchemesDoNotAsk) {

@@ -84,12 +84,18 @@ void Print(const std::string& text) {
 
 class Session {
 public:
-    Session(std::unique_ptr<qrt::IpcConnection> connection, DWORD timeoutMs)
-        : m_connection(std::move(connection)), m_timeoutMs(timeoutMs) {}
+    // told: a terminal session is told how long each reply is waited for, and does not carry a request
+    // out once that time is over (the LPD server answers at once and is not told).
+    Session(std::unique_ptr<qrt::IpcConnection> connection, DWORD timeoutMs, bool told)
+        : m_connection(std::move(connection)), m_timeoutMs(timeoutMs), m_told(told) {}
 
     // Sends a request and waits for its reply; notices that come first are printed.
     bool Call(const qrt::IpcFields& request, qrt::IpcFields& reply) {
-        if (!m_connection->Send(qrt::EncodeIpcFields(request)))
+        qrt::IpcFields sent;
+        if (m_told)
+            sent = {"within", std::to_string(m_timeoutMs)};
+        sent.insert(sent.end(), request.begin(), request.end());
+        if (!m_connection->Send(qrt::EncodeIpcFields(sent)))
             return Broken();
         for (;;) {
             if (!Next(reply))
@@ -145,6 +151,7 @@ private:
 
     std::unique_ptr<qrt::IpcConnection> m_connection;
     DWORD m_timeoutMs;
+    bool m_told;
 };
 
 std::unique_ptr<qrt::IpcConnection> ConnectTo(long pid, bool lpd = false) {
@@ -178,7 +185,7 @@ int Automation(const Options& options, const std::vector<std::string>& args) {
         std::cerr << "qrtautoctl: cannot reach the session (error " << GetLastError() << ")\n";
         return kNoSession;
     }
-    Session session(std::move(connection), options.timeoutMs);
+    Session session(std::move(connection), options.timeoutMs, !options.lpd);
     const std::string& command = args[0];
     qrt::IpcFields reply;
     if (command == "watch") {
@@ -220,7 +227,7 @@ int Dde(const Options& options, const std::vector<std::string>& args) {
         auto connection = ConnectTo(pid);
         if (!connection)
             continue;
-        auto candidate = std::make_unique<Session>(std::move(connection), options.timeoutMs);
+        auto candidate = std::make_unique<Session>(std::move(connection), options.timeoutMs, true);
         qrt::IpcFields reply;
         if (candidate->Call({"dde", "connect", "QRTTERM", topic}, reply) && reply[0] == "ok" &&
             reply.size() > 1) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 
 #include "platform/AutomationCalls.h"
+#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
 #include "platform/Process.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/Clipboard.h"
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CSessionAutomation.h"
+#include "terminal/automation/CTypedTextQueue.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
 
@@ -34,6 +37,10 @@ constexpr size_t kMostRequestFields = 64;
 constexpr size_t kMostQueued = 4 * 1024 * 1024;
 // How much of a name the client sent an error repeats.
 constexpr size_t kShownName = 64;
+// A request may begin "within", MS: the client waits that long for its answer. The session gives up
+// this much (at most) before, so that its answer reaches the client while it still listens.
+constexpr ULONGLONG kMostAnswerMargin = 1000;
+constexpr ULONGLONG kLongestWait = 1ULL << 40;
 
 UINT RequestMessage() {
     static const UINT message = RegisterWindowMessage("QuorbisAutomationRequest");
@@ -240,6 +247,13 @@ void CAutomationServer::ReadLoop(Client* client) {
         auto fields = std::make_unique<IpcFields>();
         DecodeIpcFields(message, *fields);
         message = {};
+        // The client's wait is counted from its arrival: the interface thread may take it later.
+        if (fields->size() > 2 && (*fields)[0] == "within") {
+            const ULONGLONG wait =
+                std::min<ULONGLONG>(std::strtoull((*fields)[1].c_str(), nullptr, 10), kLongestWait);
+            (*fields)[0] = "until";
+            (*fields)[1] = std::to_string(GetTickCount64() + wait - std::min(wait / 4, kMostAnswerMargin));
+        }
         {
             std::lock_guard<std::mutex> lock(client->guard);
             client->requestPending = true;
@@ -353,7 +367,22 @@ void CAutomationServer::RemoveClient(DWORD id) {
     EndConversations(*client);
 }
 
-void CAutomationServer::Handle(Client& client, const IpcFields& request) {
+void CAutomationServer::Handle(Client& client, const IpcFields& given) {
+    // A client told "no answer in time" takes the call as failed: it must not be carried out afterwards.
+    ULONGLONG deadline = 0;
+    IpcFields request;
+    if (given.size() > 2 && given[0] == "until") {
+        deadline = std::max<ULONGLONG>(std::strtoull(given[1].c_str(), nullptr, 10), 1);
+        request.assign(given.begin() + 2, given.end());
+        if (GetTickCount64() >= deadline) {
+            Queue(client, Error(E_FAIL, "the session was busy past the time given for the answer: nothing "
+                                        "was done"));
+            return;
+        }
+    } else {
+        request = given;
+    }
+    const CTypedTextQueue::CallDeadline callDeadline(deadline);
     IpcFields reply;
     if (request.empty())
         reply = Error(E_INVALIDARG, "empty request");
@@ -477,9 +506,14 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
     }
     if (request.size() < 3)
         return Error(E_INVALIDARG, "no conversation");
-    const HCONV conversation = static_cast<HCONV>(std::strtoul(request[2].c_str(), nullptr, 10));
+    // A number beyond a conversation's range names none (it would wrap to a small one).
+    const CString& number = request[2];
+    const bool digits =
+        !number.empty() && number.size() <= 10 && number.find_first_not_of("0123456789") == CString::npos;
+    const unsigned long long value = digits ? std::strtoull(number.c_str(), nullptr, 10) : 0;
+    const HCONV conversation = static_cast<HCONV>(value);
     auto found = client.conversations.find(conversation);
-    if (found == client.conversations.end())
+    if (!digits || value != conversation || found == client.conversations.end())
         return Error(E_INVALIDARG, "no such conversation");
     const CString topic = found->second;
     const CString item = request.size() > 3 ? request[3] : CString();

@@ -67,7 +67,7 @@ private:
     bool Queue(Client& client, const IpcFields& message);
     void EndClient(Client& client);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void Handle(Client& client, const IpcFields& request);
+    void Handle(Client& client, const IpcFields& given);
     IpcFields Invoke(const IpcFields& request);
     IpcFields Advise(Client& client);
     IpcFields Dde(Client& client, const IpcFields& request);

@@ -2,8 +2,13 @@
 #include "terminal/automation/CDdeTopic.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/CGenTePage.h"
@@ -34,6 +39,43 @@ struct ServerState {
 ServerState& State() {
     static ServerState state;
     return state;
+}
+
+// Reads the text against a pattern as sscanf would (a '%' is a decimal number with optional blanks and
+// sign before it, a blank any blanks, any other character itself) and answers how many numbers were read
+// before the first mismatch, or -1 when a number does not fit an int: sscanf would wrap it to another
+// (4294967297 read as 1). `rest` is where reading stopped.
+int ScanNumbers(const CString& text, const char* pattern, std::initializer_list<int*> numbers,
+                const char** rest = nullptr) {
+    const char* p = text.c_str();
+    auto next = numbers.begin();
+    int read = 0;
+    for (; *pattern; ++pattern) {
+        if (*pattern == ' ') {
+            while (std::isspace(static_cast<unsigned char>(*p)))
+                ++p;
+        } else if (*pattern == '%') {
+            if (next == numbers.end())
+                break;
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(p, &end, 10);
+            if (end == p)
+                break;
+            if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+                return -1;
+            **next++ = static_cast<int>(value);
+            ++read;
+            p = end;
+        } else if (*p == *pattern) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    if (rest)
+        *rest = p;
+    return read;
 }
 
 CString Upper(CString text) {
@@ -152,9 +194,9 @@ const CDdeItem* CDdeTopic::FindItem(const CString& name) const {
 BOOL CDdeTopic::ParseRegion(const CString& name, RECT& region) {
     int x = 0, y = 0, width = 0, height = 0;
     // Every number must be there: a partly read name names no region.
-    int read = std::sscanf(name.c_str(), "X%dY%dL%dH%d", &x, &y, &width, &height);
-    if (read <= 0)
-        read = std::sscanf(name.c_str(), "LX%dY%dL%dH%d", &x, &y, &width, &height);
+    int read = ScanNumbers(name, "X%Y%L%H%", {&x, &y, &width, &height});
+    if (read == 0)
+        read = ScanNumbers(name, "LX%Y%L%H%", {&x, &y, &width, &height});
     if (read != 4)
         return FALSE;
     region = {x - 1, y - 1, width, height}; // as read: left, top, width, height
@@ -382,8 +424,8 @@ UINT CDdeTopic::Execute(const CString& command) {
     case 0: {
         // SHOW needs its show command; a missing or unreadable one does nothing.
         int show = 0;
-        char rest = 0;
-        if (!hasArguments || std::sscanf(arguments.c_str(), " %d %c", &show, &rest) != 1)
+        const char* rest = nullptr;
+        if (!hasArguments || ScanNumbers(arguments, " % ", {&show}, &rest) != 1 || *rest != '\0')
             return 0;
         if (main)
             main->ShowWindow(show);
@@ -391,8 +433,7 @@ UINT CDdeTopic::Execute(const CString& command) {
     }
     case 1: {
         int x = 0, y = 0, width = 0, height = 0;
-        if (!hasArguments ||
-            std::sscanf(arguments.c_str(), " %d , %d , %d , %d", &x, &y, &width, &height) != 4)
+        if (!hasArguments || ScanNumbers(arguments, " % , % , % , %", {&x, &y, &width, &height}) != 4)
             return 0;
         LimitToScreens(x, y, width, height);
         if (main)
@@ -420,7 +461,10 @@ BOOL CDdeTopic::Poke(const CString& data) {
         sent.push_back(text[i]);
     }
     // The topic may be gone when this returns (its session closed while the text waited for room).
-    return sent.empty() || SendKeepingWindowLive(m_document, sent, TRUE) != CTypedTextQueue::Result::TooLong;
+    if (sent.empty())
+        return TRUE;
+    const CTypedTextQueue::Result result = SendKeepingWindowLive(m_document, sent, TRUE);
+    return result != CTypedTextQueue::Result::TooLong && result != CTypedTextQueue::Result::TooLate;
 }
 
 } // namespace qrt::term

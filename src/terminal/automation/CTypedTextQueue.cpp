@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/CTeData.h"
+#include "platform/Clock.h"
 #include "platform/Timers.h"
 #include "platform/ui/CWinApp.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -19,7 +20,18 @@ std::map<UINT_PTR, CTypedTextQueue*>& Running() {
     return running;
 }
 
+// The deadline of the call being answered; 0 for none.
+ULONGLONG g_callDeadline = 0;
+
 } // namespace
+
+CTypedTextQueue::CallDeadline::CallDeadline(ULONGLONG deadline) : m_previous(g_callDeadline) {
+    g_callDeadline = deadline;
+}
+
+CTypedTextQueue::CallDeadline::~CallDeadline() {
+    g_callDeadline = m_previous;
+}
 
 CTypedTextQueue::CTypedTextQueue(CZnltermDoc& document, std::weak_ptr<const void> alive)
     : m_document(document), m_alive(std::move(alive)) {}
@@ -37,6 +49,11 @@ CString CTypedTextQueue::TooLongText(std::size_t length) {
            " wait to be sent at a time (typing goes at 800 characters a second). Send it in parts.";
 }
 
+CString CTypedTextQueue::TooLateText() {
+    return "The text was not typed: the texts before it did not leave room for it in time. Nothing of it "
+           "will be sent; send it again later.";
+}
+
 CTypedTextQueue::Result CTypedTextQueue::Add(const CString& bytes, BOOL translate) {
     if (bytes.size() > kCapacity)
         return Result::TooLong;
@@ -45,12 +62,18 @@ CTypedTextQueue::Result CTypedTextQueue::Add(const CString& bytes, BOOL translat
     if (!connection)
         return Result::NotSent;
     const std::weak_ptr<const void> alive = m_alive;
+    const ULONGLONG deadline = g_callDeadline;
     while (m_waiting + bytes.size() > kCapacity) {
+        if (deadline != 0 && GetTickCount64() >= deadline)
+            return Result::TooLate;
         // The pieces before this text go out meanwhile; the window draws and takes keys.
         KeepWindowsLive(CZnltermDoc::kSendPieceGapMs);
         if (alive.expired() || !m_document.GetTeData() ||
             m_document.GetTeData()->GetConnection() != connection)
             return Result::NotSent;
+        // The wait may outlast the deadline (a box opened meanwhile): room found after it comes too late.
+        if (deadline != 0 && GetTickCount64() >= deadline)
+            return Result::TooLate;
     }
     if (bytes.empty())
         return Result::Queued;

@@ -1,9 +1,10 @@
 // The text other programs give a session to type (SendKeys, SendUnicode, SendData, a DDE poke) waits
 // here and goes out as typing does, a piece every 50 ms through the session's send routine, while the
 // caller has its answer at once. The queue holds a bounded amount: a text that could never fit is
-// refused, and a caller that finds too little room waits for it with the window live, so that no number
-// of callers or size of text makes the program hold more than the bound, and texts go out one after
-// another, never mixed. Keys the user types go out at once, between the pieces.
+// refused, and a caller that finds too little room waits for it with the window live (no longer than it
+// waits for its answer), so that no number of callers or size of text makes the program hold more than
+// the bound, and texts go out one after another, never mixed. Keys the user types go out at once, between
+// the pieces.
 //
 // Usage rules:
 // - One per session automation (so per document), on the user-interface thread.
@@ -29,6 +30,20 @@ public:
         Queued,  // waiting or sent
         TooLong, // longer than the queue holds: nothing sent
         NotSent, // no connection, or it ended (or the session went) while waiting for room
+        TooLate, // the caller's time for an answer ran out while waiting for room: nothing sent
+    };
+
+    // While one lives, a text that waits for room waits no later than the deadline (GetTickCount64): the
+    // caller stops waiting for its answer then, and a call it was told failed must not type afterwards.
+    class CallDeadline {
+    public:
+        explicit CallDeadline(ULONGLONG deadline);
+        ~CallDeadline();
+        CallDeadline(const CallDeadline&) = delete;
+        CallDeadline& operator=(const CallDeadline&) = delete;
+
+    private:
+        ULONGLONG m_previous;
     };
 
     // `alive` expires with the session: a wait for room looks at it before it touches anything again.
@@ -44,6 +59,7 @@ public:
 
     // What a refused text is told.
     static CString TooLongText(std::size_t length);
+    static CString TooLateText();
 
 private:
     struct Text {

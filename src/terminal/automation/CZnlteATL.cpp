@@ -263,9 +263,13 @@ HRESULT CZnlteATL::Disconnect() {
 
 HRESULT CZnlteATL::Typed(const CString& bytes, BOOL translate) {
     m_refusal.clear();
-    if (SendKeepingWindowLive(*m_pDocument, bytes, translate) != CTypedTextQueue::Result::TooLong)
+    const CTypedTextQueue::Result result = SendKeepingWindowLive(*m_pDocument, bytes, translate);
+    if (result == CTypedTextQueue::Result::TooLong)
+        m_refusal = CTypedTextQueue::TooLongText(bytes.size());
+    else if (result == CTypedTextQueue::Result::TooLate)
+        m_refusal = CTypedTextQueue::TooLateText();
+    else
         return S_OK;
-    m_refusal = CTypedTextQueue::TooLongText(bytes.size());
     return E_INVALIDARG;
 }
 

@@ -392,9 +392,10 @@ BOOL CZnltermDocDispatch::RetrieveData() {
 BOOL CZnltermDocDispatch::SendData() {
     // Emptied first: a request that runs while a long text goes out may fill it anew.
     const CString text = std::exchange(m_szWriteBuffer, CString());
-    if (m_pDocument && !text.empty())
-        return SendKeepingWindowLive(*m_pDocument, text, TRUE) != CTypedTextQueue::Result::TooLong;
-    return TRUE;
+    if (!m_pDocument || text.empty())
+        return TRUE;
+    const CTypedTextQueue::Result result = SendKeepingWindowLive(*m_pDocument, text, TRUE);
+    return result != CTypedTextQueue::Result::TooLong && result != CTypedTextQueue::Result::TooLate;
 }
 
 BOOL CZnltermDocDispatch::GetRectChars(int column, int row, int width, int height) {

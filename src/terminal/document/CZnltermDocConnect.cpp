@@ -364,6 +364,9 @@ int CZnltermDoc::OpenConnection() {
         return 0;
     }
 
+    // Two connections, perhaps to two hosts, are never read as one stream.
+    if (m_pTeData->m_pEmulator)
+        m_pTeData->m_pEmulator->ForgetUnfinishedOutput();
     NoteProtocolExtras();
     if (!m_bStreamMode)
         StartReadThread();

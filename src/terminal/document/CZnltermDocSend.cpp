@@ -1,10 +1,12 @@
 // Keystrokes through the session's key map, and every byte to the host in paced pieces.
+#include <algorithm>
 #include <vector>
 
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
 #include "keymap/CKeyMapInfo.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
@@ -158,6 +160,20 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
         return TRUE;
     }
     if (more == 1 && ((alt && !ctrl) || message == kMessageChar)) {
+        // A typed character beyond the system's code page has no byte to translate (its low byte would be
+        // another character: a '-' for U+4E2D): it goes as the emulation's own byte for it (a euro sign
+        // in a code page that has one), or not at all.
+        if (message == kMessageChar && key > 0xFF) {
+            const char sent =
+                key <= 0xFFFF && emulator
+                    ? static_cast<char>(emulator->TypedCharacterKey(m_pTeData.get(), static_cast<WCHAR>(key)))
+                    : '\0';
+            if (sent == '\0')
+                MessageBeep(0xFFFFFFFF);
+            else
+                SendToHost(&sent, 1, kLearnPlain, FALSE, FALSE);
+            return FALSE;
+        }
         const char byte = static_cast<char>(key & 0xFF);
         SendToHost(&byte, 1, kLearnPlain, TRUE, FALSE);
     }
@@ -194,20 +210,24 @@ int CZnltermDoc::SendToHost(const char* data, UINT length, int learnKind, BOOL t
     CString text(length, '\0');
     CGenTerminal* emulator = m_pTeData->GetEmulator();
     if (length > 0) {
+        // A character the emulation cannot send is left out (it has beeped), never sent as a NUL.
         if (byteFlags && emulator) {
+            text.clear();
             for (UINT i = 0; i < length; ++i) {
                 if (byteFlags[i]) {
                     BYTE out[2] = {0, 0};
-                    emulator->CheckInput(m_pTeData.get(), data + i, 1, out);
-                    text[i] = static_cast<char>(out[0]);
+                    if (emulator->CheckInput(m_pTeData.get(), data + i, 1, out) > 0)
+                        text.push_back(static_cast<char>(out[0]));
                 } else {
-                    text[i] = data[i];
+                    text.push_back(data[i]);
                 }
             }
         } else if (translate && emulator) {
             std::vector<BYTE> out(length + 1, 0);
-            emulator->CheckInput(m_pTeData.get(), data, static_cast<int>(length), out.data());
-            text.assign(reinterpret_cast<const char*>(out.data()), length);
+            const int written =
+                emulator->CheckInput(m_pTeData.get(), data, static_cast<int>(length), out.data());
+            text.assign(reinterpret_cast<const char*>(out.data()),
+                        static_cast<std::size_t>(std::clamp(written, 0, static_cast<int>(length))));
         } else {
             text.assign(data, length);
         }

@@ -447,6 +447,8 @@ TEST_F(AutomationTest, DdeTopicsFollowTheSessionFile) {
     HCONV conversation = Converse(2);
     EXPECT_FALSE(Dde(XTYP_REQUEST, conversation, "QRTDDEStream").hasData) << "no advise loop yet";
     EXPECT_FALSE(Dde(XTYP_ADVSTART, conversation, "X1Y1").result) << "not a region";
+    for (const char* beyond : {"LX1Y1L4294967297H1", "X4294967297Y1L2H1", "X1Y1L2H99999999999999999999"})
+        EXPECT_FALSE(Dde(XTYP_REQUEST, conversation, beyond).hasData) << beyond << ": a number out of range";
     EXPECT_FALSE(CDdeServer::DdeServerCallback(XTYP_ADVSTART, 2, conversation, "", "X1Y1L2H1", "").result)
         << "text only";
     ASSERT_TRUE(Dde(XTYP_ADVSTART, conversation, "qrtddestream").result);
@@ -538,6 +540,10 @@ TEST_F(AutomationTest, DdePokeAndExecute) {
         {"SHOW(1)", false},
         {"[SHOW(1", false},
         {"[MOVE(" + std::string(130, ' ') + "1,2,3,4)]", false},
+        // Numbers beyond their range are refused, not wrapped to small ones.
+        {"[SHOW(4294967297)]", false},
+        {"[MOVE(10,20,4294967936,480)]", false},
+        {"[MOVE(-2147483649,20,640,480)]", false},
         {"[ABORT]", true},
     };
     for (const auto& [command, processed] : commands)
@@ -594,6 +600,23 @@ TEST_F(AutomationTest, TheSocketRefusesArgumentsWithoutTheirKind) {
         }
     }
     EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
+}
+
+// A conversation is named by its number, never by one that wraps to it.
+TEST_F(AutomationTest, TheSocketRefusesConversationNumbersBeyondTheirRange) {
+    const CString path = qrt::test::TestHome() + "/Numbered.zzt";
+    m_document->SetPathName(path.c_str(), FALSE);
+    CAutomationServer server;
+    ASSERT_TRUE(server.Start()) << GetLastError();
+    auto client = IpcConnection::Connect(CAutomationServer::SocketName());
+    ASSERT_TRUE(client);
+    const IpcFields connected = Ask(*client, {"dde", "connect", "QRTTERM", "\"" + path + "\""});
+    ASSERT_EQ(connected.size(), 2u);
+    ASSERT_EQ(connected[0], "ok");
+    const unsigned long long number = std::stoull(connected[1]);
+    EXPECT_EQ(Ask(*client, {"dde", "request", std::to_string(number), "X1Y1L2H1"})[0], "ok");
+    EXPECT_EQ(Ask(*client, {"dde", "request", std::to_string(number + (1ULL << 32)), "X1Y1L2H1"})[0],
+              "error");
 }
 
 // Every client costs a thread: past the limit a newcomer is told so and let go, and a place that comes
