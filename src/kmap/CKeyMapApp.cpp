@@ -50,7 +50,8 @@ bool IsFrameAccelerator(const MSG& msg) {
         const ACCEL& entry = entries[i];
         if ((entry.fVirt & FVIRTKEY) && entry.key == static_cast<WORD>(msg.wParam) &&
             static_cast<bool>(entry.fVirt & FSHIFT) == shift &&
-            static_cast<bool>(entry.fVirt & FCONTROL) == control && static_cast<bool>(entry.fVirt & FALT) == alt)
+            static_cast<bool>(entry.fVirt & FCONTROL) == control &&
+            static_cast<bool>(entry.fVirt & FALT) == alt)
             return true;
     }
     return false;

@@ -966,7 +966,8 @@ void CRulesEditorView::OnPrint(CDC* dc, CPrintInfo* info) {
         if (m_nListMode == 1 && column == COLUMN_ACTION)
             header = IDS_COLUMN_RULE_PAGE;
         if (header)
-            dc->DrawText(RulesEditorString(header), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            dc->DrawText(RulesEditorString(header), &text,
+                         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     dc->SelectObject(oldFont);
     const int first = static_cast<int>(info->m_nCurPage - 1) * m_nRowsPerPage;

@@ -481,7 +481,9 @@ QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
         view->ClientToScreen(&centre);
         ClickAt(QPoint(centre.x, centre.y));
     };
-    const auto pcKey = [&](DWORD scanCode) { return document->m_pScanCodeMap.at(static_cast<WORD>(scanCode)); };
+    const auto pcKey = [&](DWORD scanCode) {
+        return document->m_pScanCodeMap.at(static_cast<WORD>(scanCode));
+    };
     CHotSpot* termKey = nullptr; // the first terminal key that sends something
     for (const auto& spot : document->m_pTermHotSpots) {
         const DWORD code = spot->GetKeyCode();

@@ -445,8 +445,8 @@ QRT_TEST_CHILD(RealWindowRulesEditorPrint) {
                 text.append(buffer, got);
             pclose(pipe);
         }
-        for (const std::string& expected : {std::string("Find"), std::string("Action Type"), finds.front(),
-                                            finds.back()})
+        for (const std::string& expected :
+             {std::string("Find"), std::string("Action Type"), finds.front(), finds.back()})
             if (text.find(expected) == std::string::npos)
                 fail("the printed pages do not show \"" + expected + "\"");
         if (text.find('\f') == std::string::npos || text.find('\f') > text.find(finds.back()))

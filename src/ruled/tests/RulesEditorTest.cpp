@@ -1810,6 +1810,5 @@ TEST_F(RulesEditor, TextHeldOverACellOpensItAndThenPlacesTheCaretWhereItWillDrop
     EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"alpha", "betadropped"}));
 }
 
-
 } // namespace
 } // namespace qrt::test
