@@ -576,6 +576,60 @@ QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
     return failures == 0 ? 0 : 20;
 }
 
+// A new key map saved with Ctrl+S: the Ctrl goes up while the Save As chooser is in front, and the
+// picture holds no Ctrl afterwards.
+QRT_TEST_CHILD(RealWindowKeyMapNewSavedByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string file = TestHome() + "/new by keys.zzk";
+    CKeyMapApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    {
+        WindowScript script({{"Keyboard Selection", {"key", "Return"}}});
+        Xdo({"key", "ctrl+n"});
+        if (!script.AllDone())
+            return 12;
+    }
+    CKeyMapDoc* document = nullptr;
+    if (!PumpEvents([&] { return (document = frame->GetKeyMapDocument()) != nullptr; }, 10000))
+        return 13;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    {
+        WindowScript script(
+            {{"Save As", {"key", "ctrl+a", "type", "--delay", "20", file}}, {"Save As", {"key", "Return"}}});
+        Xdo({"key", "ctrl+s"});
+        if (!script.AllDone())
+            fail("Ctrl+S did not ask where to save the new key map");
+    }
+    if (!PumpEvents([&] { return std::filesystem::exists(file); }, 5000))
+        fail("Ctrl+S and its Save As saved nothing");
+    // The chooser took the Ctrl's release; the program's idle pass, which this loop does not run, sees it.
+    app.OnIdle(0);
+    if (document->m_bPCCtrl)
+        fail("after Ctrl+S and its Save As the picture still holds Ctrl");
+    CPCKeyboardView* pc = frame->GetActivePCView();
+    const RECT key = pc->ClientKeyRect(*document->m_pScanCodeMap.at(0x3F)); // F5
+    POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+    pc->ClientToScreen(&centre);
+    ClickAt(QPoint(centre.x, centre.y));
+    qrt::ui::ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    if (!PumpEvents([&] { return bar.GetText(IDC_KEY_TEXT) == "F5"; }, 5000))
+        fail("the map bar shows \"" + std::string(bar.GetText(IDC_KEY_TEXT).c_str()) + "\" for F5");
+    document->CancelMapping();
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
 // The visible text of the help page from a topic's anchor on, tags left out: where F1 lands.
 std::string TextAtAnchor(const std::string& url) {
     const std::size_t hash = url.find('#');
@@ -692,6 +746,11 @@ TEST(KeyMapRealWindow, HelpFromTheTerminalsMapLandsOnItsSection) {
 TEST(KeyMapRealWindow, RealModifiersHoldOnlyWhileDownAndTheMappingBeingMadeIsSaved) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowKeyMapModifiersAndSaving", {desktop.Display()}, 90000), 0);
+}
+
+TEST(KeyMapRealWindow, TheCtrlOfCtrlSOnANewMapHoldsNothingAfterItsSaveAs) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapNewSavedByKeys", {desktop.Display()}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, KeysOfWindowsInFrontPressNoKeyOfThePicture) {
