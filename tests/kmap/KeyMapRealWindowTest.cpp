@@ -554,6 +554,7 @@ QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
         fail("the file holds \"" + ItemsOf(file, 0x3C) + "\" for F2, not the " + f2 + " being mapped");
 
     // F3 mapped after the save, the first change since: Exit asks whether to save it.
+    document->m_bEntryChanged = FALSE; // F2's mapping, saved or (where it is lost) dropped without asking
     document->CancelMapping();
     mapKey(0x3D, "F3");
     addTermKey();
