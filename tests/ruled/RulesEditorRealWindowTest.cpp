@@ -452,6 +452,20 @@ QRT_TEST_CHILD(RealWindowRulesEditorPrint) {
         if (text.find('\f') == std::string::npos || text.find('\f') > text.find(finds.back()))
             fail("the rules that do not fit on the first page are not on a page of their own");
     }
+    // With the keys in the tree (F6), Ctrl+P prints the list beside it all the same.
+    std::filesystem::remove(pdf);
+    Xdo({"key", "F6"});
+    CWnd* tree = frame->GetCategoryView();
+    if (!PumpEvents([&] { return CWnd::GetFocus() == tree || tree->IsChild(CWnd::GetFocus()); }, 5000))
+        fail("F6 did not give the tree the keys");
+    {
+        WindowScript script({{"Print", {"key", "Return"}}});
+        Xdo({"key", "ctrl+p"});
+        if (!script.AllDone())
+            fail("Ctrl+P in the tree brought no print dialog");
+    }
+    if (!PumpEvents([&] { return std::filesystem::exists(pdf); }, 10000))
+        fail("Ctrl+P in the tree printed nothing");
     if (CRulesEditorDoc* document = frame->GetRulesDocument())
         document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
