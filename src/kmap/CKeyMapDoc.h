@@ -58,6 +58,8 @@ public:
     BOOL ProcessKeyUp(DWORD scanCode);
     // Lets go of the modifiers held by real keys that are no longer down; the bits of those released.
     unsigned ReleaseLiftedModifiers();
+    // Whether a real key still down holds the PC picture's modifier: it stays held, sticky keys or not.
+    BOOL HeldByKey(DWORD keyCode) const;
     CHotSpot* PressTermKey(POINT point, BOOL hitTestOnly);
     void AcceptMapping();
     BOOL CancelMapping();

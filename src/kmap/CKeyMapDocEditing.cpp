@@ -380,6 +380,13 @@ BOOL CKeyMapDoc::ProcessKeyUp(DWORD scanCode) {
     return m_nMode != 1 && ReleaseLiftedModifiers() != 0;
 }
 
+BOOL CKeyMapDoc::HeldByKey(DWORD keyCode) const {
+    const unsigned bit = ModifierBit(keyCode);
+    if (!(m_nKeyHeldModifiers & bit))
+        return FALSE;
+    return GetKeyState(keyCode == kKeyShift ? VK_SHIFT : keyCode == kKeyCtrl ? VK_CONTROL : VK_MENU) < 0;
+}
+
 unsigned CKeyMapDoc::ReleaseLiftedModifiers() {
     const struct {
         unsigned bit;

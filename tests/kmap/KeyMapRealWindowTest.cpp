@@ -543,6 +543,20 @@ QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
         fail("Shift-F8 was not stored with " + shiftF8 + " when F9 was clicked");
     document->CancelMapping();
 
+    // Without sticky keys a Shift held down counts for every key clicked while it is down.
+    if (!ChooseFromMenu(MenuBarOf(frame), "&Options", "&Sticky keys") ||
+        !PumpEvents([&] { return !document->m_bStickyKeys; }, 5000))
+        fail("Options > Sticky keys did not turn sticky keys off");
+    Xdo({"keydown", "shift"});
+    PumpEvents([&] { return document->m_bPCShift != FALSE; }, 5000);
+    mapKey(0x42, "Shift-F8");
+    mapKey(0x43, "Shift-F9");
+    Xdo({"keyup", "shift"});
+    PumpEvents([&] { return false; }, 100); // the key's release
+    mapKey(0x44, "F10");
+    document->CancelMapping();
+    document->ToggleStickyKeys();
+
     // F2 mapped and saved with File > Save while the map bar still shows it.
     mapKey(0x3C, "F2");
     addTermKey();
