@@ -7,8 +7,11 @@
 #include "kmap/CMainFrame.h"
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyState.h"
 #include "platform/Module.h"
+#include "platform/Resources.h"
 #include "platform/ui/CDocTemplate.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/ShellDrop.h"
 #include "platform/ui/WindowApi.h"
@@ -31,6 +34,27 @@ BOOL* ToggleSlot(int virtualKey) {
     default:
         return nullptr;
     }
+}
+
+// Whether a key-down is one of the frame's accelerators: such a key is a command (Ctrl+S saves), not a
+// key of the picture.
+bool IsFrameAccelerator(const MSG& msg) {
+    const HRSRC resource = FindResource(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME), RT_ACCELERATOR);
+    const auto* entries = resource ? static_cast<const ACCEL*>(LockResource(resource)) : nullptr;
+    if (!entries)
+        return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    for (DWORD i = 0; i < SizeofResource(nullptr, resource) / sizeof(ACCEL); ++i) {
+        const ACCEL& entry = entries[i];
+        if ((entry.fVirt & FVIRTKEY) && entry.key == static_cast<WORD>(msg.wParam) &&
+            static_cast<bool>(entry.fVirt & FSHIFT) == shift &&
+            static_cast<bool>(entry.fVirt & FCONTROL) == control &&
+            static_cast<bool>(entry.fVirt & FALT) == alt)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -151,8 +175,23 @@ void CKeyMapApp::AddToRecentFileList(LPCSTR path) {
 }
 
 BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
+    const bool keyUp = msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    // A modifier held by a real key lets go when the key goes up, wherever that happens (a box opened by
+    // Ctrl+S takes the Ctrl's release).
+    if (keyUp && frame) {
+        if (CKeyMapDoc* document = frame->GetKeyMapDocument()) {
+            const auto scanCode = static_cast<DWORD>((msg->lParam >> 16) & 0x1FF);
+            // The right Alt key holds Ctrl and AltGr.
+            if (scanCode == 0x138) {
+                document->ProcessKeyUp(29);
+                document->ProcessKeyUp(kKeyAltGr);
+            } else {
+                document->ProcessKeyUp(scanCode);
+            }
+        }
+    }
     if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_SYSKEYDOWN) {
-        auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
         if (frame && frame->m_wndMapBar.ListHasFocus())
             return FALSE;
         const int key = static_cast<int>(msg->wParam);
@@ -162,9 +201,10 @@ BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
             frame->NotifyKeyState(key == VK_NUMLOCK);
         // Keys typed in a window in front of the frame (a popup menu, a file chooser, a box) belong to
         // that window: the Return that chooses a menu item or the Escape that closes a box is no key of
-        // the picture.
+        // the picture. F1 asks for help and the frame's accelerators are commands: neither is mapped.
         const bool inFrame = frame && (msg->hwnd == frame->m_hWnd || ::IsChild(frame->m_hWnd, msg->hwnd));
-        if (inFrame && !m_bInDialog) {
+        const bool command = msg->message != WM_KEYUP && (key == VK_F1 || IsFrameAccelerator(*msg));
+        if (inFrame && !m_bInDialog && !command) {
             CKeyMapDoc* document = frame->GetKeyMapDocument();
             // Without the terminal's Alt key, Alt combinations belong to the menu bar, not the picture.
             if (document && msg->message == WM_SYSKEYDOWN && !document->m_bProcessTermAlt)
@@ -179,8 +219,13 @@ BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
 }
 
 BOOL CKeyMapApp::OnIdle(LONG count) {
-    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->IsWindowVisible())
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->IsWindowVisible()) {
         frame->NotifyKeyState(FALSE);
+        // A modifier whose release went to no window of the program lets go here.
+        CKeyMapDoc* document = frame->GetKeyMapDocument();
+        if (document && document->m_nKeyHeldModifiers && document->m_nMode != 1)
+            document->ReleaseLiftedModifiers();
+    }
     return CWinApp::OnIdle(count);
 }
 

@@ -419,12 +419,19 @@ BOOL CKeyMapDoc::OnSaveDocument(LPCSTR path) {
     // A hand-off document is written only when it closes (SaveModified).
     if (CKeyMapApp::FromTerminal())
         return TRUE;
+    // The file holds what the map bar shows, the entry still being mapped included.
+    if (m_nMode == 1 && m_bEntryChanged)
+        AcceptMapping();
     return CDocument::OnSaveDocument(path);
 }
 
 BOOL CKeyMapDoc::SaveModified() {
-    if (!CKeyMapApp::FromTerminal())
+    if (!CKeyMapApp::FromTerminal()) {
+        // An entry still being mapped is a change: stored, it makes the question about saving be asked.
+        if (m_nMode == 1 && m_bEntryChanged)
+            AcceptMapping();
         return CDocument::SaveModified();
+    }
     if (m_nMode == 1)
         AcceptMapping();
     // The terminal waits for this file: it is written on every close, changed or not.

@@ -53,6 +53,13 @@ public:
     CHotSpot* PressPCKey(CHotSpot* key);
     CHotSpot* HitTestPCKey(POINT point, int mode);
     CHotSpot* ProcessKeyDown(DWORD scanCode, DWORD keyCode);
+    // The release of a real key: a modifier it held on the PC picture lets go, at once outside mapping
+    // and at the next key press while an entry is being mapped (the entry keeps it). TRUE when released.
+    BOOL ProcessKeyUp(DWORD scanCode);
+    // Lets go of the modifiers held by real keys that are no longer down; the bits of those released.
+    unsigned ReleaseLiftedModifiers();
+    // Whether a real key still down holds the PC picture's modifier: it stays held, sticky keys or not.
+    BOOL HeldByKey(DWORD keyCode) const;
     CHotSpot* PressTermKey(POINT point, BOOL hitTestOnly);
     void AcceptMapping();
     BOOL CancelMapping();
@@ -108,6 +115,9 @@ public:
     BOOL m_bPCAltGr = FALSE;
     BOOL m_bTermAltGr = FALSE;
     CString m_strOpening; // the file being opened, while it is
+    // Modifiers held on the PC picture by a real key (bits: Shift 1, Ctrl 2, Alt 4, AltGr 8): they count
+    // only while the key is down, where a click on the picture's own modifier latches it.
+    unsigned m_nKeyHeldModifiers = 0;
 
 protected:
     afx_msg void OnFileClose();

@@ -6,8 +6,28 @@
 #include "kmap/CMainFrame.h"
 #include "kmap/CMapBar.h"
 #include "kmap/KeyMapProgramResources.h"
+#include "platform/KeyState.h"
 #include "platform/ui/KeyCodes.h"
 #include "utils/CRemoteSequence.h"
+
+namespace {
+
+unsigned ModifierBit(DWORD keyCode) {
+    switch (keyCode) {
+    case kKeyShift:
+        return 1;
+    case kKeyCtrl:
+        return 2;
+    case kKeyAlt:
+        return 4;
+    case kKeyAltGr:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 CHotSpot* CKeyMapDoc::FindTwinKey(const CHotSpot* key) {
     for (auto it = m_pPCHotSpots.rbegin(); it != m_pPCHotSpots.rend(); ++it)
@@ -23,6 +43,12 @@ CHotSpot* CKeyMapDoc::PressPCKey(CHotSpot* key) {
     ClearCurrentItems();
     CancelMapping();
     const DWORD code = key->GetKeyCode();
+    // A modifier whose real key went up while the stored entry was mapped is not part of the next one; a
+    // click on it shown held lets it go, as on any held key.
+    if (ReleaseLiftedModifiers() & ModifierBit(code)) {
+        SetMode(UpdateKeyText(FALSE) ? 1 : 0);
+        return LoadMappingForKeys() ? key : nullptr;
+    }
     auto toggleModifier = [&](BOOL& flag) {
         const BOOL state = !key->GetState();
         flag = state;
@@ -332,5 +358,57 @@ CHotSpot* CKeyMapDoc::ProcessKeyDown(DWORD scanCode, DWORD keyCode) {
     if (scanCode == 0x145 && !m_bNumLockProgrammed)
         CKeyMapApp::SetToggleState(VK_NUMLOCK, !CKeyMapApp::ToggleState(VK_NUMLOCK));
     const auto found = m_pScanCodeMap.find(static_cast<WORD>(scanCode));
-    return found == m_pScanCodeMap.end() ? nullptr : PressPCKey(found->second);
+    if (found == m_pScanCodeMap.end())
+        return nullptr;
+    CHotSpot* key = found->second;
+    const unsigned bit = ModifierBit(key->GetKeyCode());
+    if (!bit)
+        return PressPCKey(key);
+    // A real modifier holds the picture's one while it is down: it never lets go of one already held.
+    if (key->GetState())
+        return nullptr;
+    CHotSpot* pressed = PressPCKey(key);
+    if (pressed && key->GetState())
+        m_nKeyHeldModifiers |= bit;
+    return pressed;
+}
+
+BOOL CKeyMapDoc::ProcessKeyUp(DWORD scanCode) {
+    const auto found = m_pScanCodeMap.find(static_cast<WORD>(scanCode));
+    if (found == m_pScanCodeMap.end() || !(m_nKeyHeldModifiers & ModifierBit(found->second->GetKeyCode())))
+        return FALSE;
+    return m_nMode != 1 && ReleaseLiftedModifiers() != 0;
+}
+
+BOOL CKeyMapDoc::HeldByKey(DWORD keyCode) const {
+    const unsigned bit = ModifierBit(keyCode);
+    if (!(m_nKeyHeldModifiers & bit))
+        return FALSE;
+    return GetKeyState(keyCode == kKeyShift ? VK_SHIFT : keyCode == kKeyCtrl ? VK_CONTROL : VK_MENU) < 0;
+}
+
+unsigned CKeyMapDoc::ReleaseLiftedModifiers() {
+    const struct {
+        unsigned bit;
+        DWORD keyCode;
+        int virtualKey;
+        BOOL* flag;
+    } modifiers[] = {{1, kKeyShift, VK_SHIFT, &m_bPCShift},
+                     {2, kKeyCtrl, VK_CONTROL, &m_bPCCtrl},
+                     {4, kKeyAlt, VK_MENU, &m_bPCAlt},
+                     {8, kKeyAltGr, VK_MENU, &m_bPCAltGr}};
+    unsigned released = 0;
+    for (const auto& modifier : modifiers) {
+        if (!(m_nKeyHeldModifiers & modifier.bit) || GetKeyState(modifier.virtualKey) < 0)
+            continue;
+        m_nKeyHeldModifiers &= ~modifier.bit;
+        released |= modifier.bit;
+        *modifier.flag = FALSE;
+        for (const auto& spot : m_pPCHotSpots)
+            if (spot->GetKeyCode() == modifier.keyCode)
+                spot->SetState(FALSE);
+    }
+    if (released)
+        UpdateAllViews(nullptr, HINT_REDRAW_ALL);
+    return released;
 }

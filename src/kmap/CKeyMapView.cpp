@@ -477,7 +477,7 @@ void CKeyMapView::ReleaseKeys(std::vector<std::unique_ptr<CHotSpot>>& spots, boo
             continue;
         const DWORD code = spot->GetKeyCode();
         if (IsModifier(code)) {
-            if (document->m_bStickyKeys)
+            if (document->m_bStickyKeys || (pc && document->HeldByKey(code)))
                 continue;
             BOOL* flag = nullptr;
             switch (code) {

@@ -32,6 +32,7 @@ ON_WM_CLOSE()
 ON_WM_SHOWWINDOW()
 ON_WM_ENDSESSION()
 ON_COMMAND(ID_VIEW_RULE_TOOLBAR, OnRuleToolbar)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_UPDATE_COMMAND_UI(ID_VIEW_RULE_TOOLBAR, OnUpdateRuleToolbar)
 ON_COMMAND(ID_NEXT_PANE, OnNextPane)
 ON_COMMAND(ID_PREV_PANE, OnNextPane)
@@ -258,6 +259,11 @@ void CMainFrame::OnRuleToolbar() {
 
 void CMainFrame::OnUpdateRuleToolbar(CCmdUI* ui) {
     ui->SetCheck(m_wndRuleBar.IsVisible() ? 1 : 0);
+}
+
+void CMainFrame::OnFilePrint() {
+    if (CRulesEditorView* rules = GetRulesView(); rules && rules->IsWindowVisible())
+        rules->OnFilePrint();
 }
 
 void CMainFrame::OnNextPane() {

@@ -56,6 +56,8 @@ protected:
     afx_msg void OnRuleToolbar();
     afx_msg void OnUpdateRuleToolbar(CCmdUI* ui);
     afx_msg void OnNextPane();
+    // Ctrl+P with the keys in the tree prints the rules list shown beside it.
+    afx_msg void OnFilePrint();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -719,8 +719,10 @@ void CRulesEditorDoc::OnAddOneToLines() {
 
 void CRulesEditorDoc::OnSubtractOneFromLines() {
     BeginBulkChange();
+    // A reference to a system-wide rule shows and uses that rule's lines, which no change here reaches:
+    // only a rule's own line 0 would be lost.
     const bool zero = std::any_of(m_rules.Rules.begin(), m_rules.Rules.end(), [](const auto& rule) {
-        return rule->FirstLine == 0 || rule->LastLine == 0;
+        return rule->RuleID >= 0 && (rule->FirstLine == 0 || rule->LastLine == 0);
     });
     if (zero &&
         AfxMessageBox(RulesEditorString(IDS_LINE_ZERO_WARNING), MB_YESNO | MB_ICONQUESTION) != IDYES) {

@@ -8,6 +8,7 @@
 
 #include "platform/SystemColors.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/WindowDC.h"
@@ -201,6 +202,7 @@ ON_UPDATE_COMMAND_UI(ID_OLE_INSERT_NEW, OnUpdateInsertObject)
 ON_COMMAND(ID_CANCEL_EDIT_CNTR, OnCancelEditContainer)
 ON_COMMAND(ID_CANCEL_EDIT_SRVR, OnCancelEditServer)
 ON_MESSAGE(WM_OPEN_TYPED_BOX, OnOpenTypedBox)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
 END_MESSAGE_MAP()
 
 CRulesEditorView::CRulesEditorView() = default;
@@ -751,7 +753,9 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
     if (SelectedRows().size() > 1)
         m_nCurColumn = 0;
     const long id = std::atol(m_list.GetItemText(row, COLUMN_RULE_NO).c_str());
-    const bool selected = (m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    // Paper shows the rules, not where the selection and the keyboard are.
+    const bool onPaper = dc->IsPrinting();
+    const bool selected = !onPaper && (m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
     const bool focused = GetFocus() == &m_list || CWnd::GetFocus() == this;
     COLORREF background = id < 0 ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW);
     COLORREF foreground = id < 0 ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_WINDOWTEXT);
@@ -843,7 +847,7 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
             dc->SelectObject(old);
         }
     }
-    if (m_nDropFeedbackRow >= 0) {
+    if (m_nDropFeedbackRow >= 0 && !onPaper) {
         const int count = m_list.GetItemCount();
         const bool above = row == m_nDropFeedbackRow;
         const bool below = m_nDropFeedbackRow >= count && row == count - 1;
@@ -853,7 +857,7 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
                               GetSysColor(COLOR_HIGHLIGHT));
         }
     }
-    if (item->itemState & ODS_FOCUS) {
+    if ((item->itemState & ODS_FOCUS) && !onPaper) {
         RECT focus = item->rcItem;
         focus.bottom -= 1;
         dc->DrawFocusRect(&focus);
@@ -903,4 +907,80 @@ void CRulesEditorView::OnGridLines() {
 
 void CRulesEditorView::OnUpdateGridLines(CCmdUI* ui) {
     ui->SetCheck(m_bGridLines ? 1 : 0);
+}
+
+// ---- Printing ----
+
+namespace {
+constexpr int kPrintRowHeight = 20; // as on the screen
+} // namespace
+
+BOOL CRulesEditorView::OnPreparePrinting(CPrintInfo* info) {
+    // A cell being edited is part of what is printed.
+    EndAnyEdit(TRUE);
+    return DoPreparePrinting(info);
+}
+
+void CRulesEditorView::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
+    int width = 0;
+    for (int column = 0; column < m_list.GetColumnCount(); ++column)
+        width += std::max(0, m_list.GetColumnWidth(column));
+    m_nPrintWidth = std::max(1, width);
+    const int pageWidth = std::max(1, dc->GetDeviceCaps(HORZRES));
+    const int pageHeight = std::max(1, dc->GetDeviceCaps(VERTRES));
+    // The list fills the page's width; the page's height in the same screen pixels.
+    m_nPrintHeight = static_cast<int>(static_cast<long long>(m_nPrintWidth) * pageHeight / pageWidth);
+    m_nRowsPerPage = std::max(1, m_nPrintHeight / kPrintRowHeight - 1);
+    const int rows = m_list.GetItemCount();
+    info->SetMaxPage(static_cast<UINT>(std::max(1, (rows + m_nRowsPerPage - 1) / m_nRowsPerPage)));
+}
+
+void CRulesEditorView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
+    CView::OnPrepareDC(dc, info);
+    if (!info || !dc->IsPrinting())
+        return;
+    dc->SetMapMode(MM_ISOTROPIC);
+    dc->SetWindowExt(m_nPrintWidth, m_nPrintHeight);
+    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+}
+
+void CRulesEditorView::OnPrint(CDC* dc, CPrintInfo* info) {
+    if (m_nListMode < 0 || m_nListMode > 2)
+        return;
+    // The column titles, as the list's header shows them.
+    CFont* oldFont = dc->SelectObject(&m_listFont);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
+    int left = 0;
+    for (int column = 0; column < m_list.GetColumnCount(); ++column) {
+        const int width = m_list.GetColumnWidth(column);
+        if (width <= 0)
+            continue;
+        RECT cell{left, 0, left + width, kPrintRowHeight};
+        left += width;
+        dc->FillSolidRect(&cell, GetSysColor(COLOR_BTNFACE));
+        dc->Draw3dRect(&cell, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+        RECT text = cell;
+        text.left += 4;
+        UINT header = column < kRuleColumnCount ? kColumns[column].header : 0;
+        if (m_nListMode == 1 && column == COLUMN_ACTION)
+            header = IDS_COLUMN_RULE_PAGE;
+        if (header)
+            dc->DrawText(RulesEditorString(header), &text,
+                         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    dc->SelectObject(oldFont);
+    const int first = static_cast<int>(info->m_nCurPage - 1) * m_nRowsPerPage;
+    const int end = std::min(m_list.GetItemCount(), first + m_nRowsPerPage);
+    for (int row = first; row < end; ++row) {
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTVIEW;
+        item.CtlID = kListId;
+        item.itemID = static_cast<UINT>(row);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hDC = dc->GetSafeHdc();
+        const int top = (row - first + 1) * kPrintRowHeight;
+        item.rcItem = RECT{0, top, m_nPrintWidth, top + kPrintRowHeight};
+        DrawRow(&item);
+    }
 }

@@ -76,6 +76,12 @@ public:
     DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
     void OnDragLeave() override;
     BOOL OnDrop(COleDataObject* data, DWORD effect, POINT point) override;
+    // Printing (Ctrl+P): the list as the view shows it, its column titles above the rows, scaled to the
+    // page's width and continued on as many pages as the rows need.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     CRulesEditorDoc* GetDocument() const;
     CListCtrl4& GetListCtrl() { return m_list; }
@@ -152,6 +158,10 @@ public:
     CString m_strTypedForBox;
     int m_nTypedForBoxRow = -1;
     DWORD_PTR m_typedForBoxRule = 0;
+    // The print run's layout: the list's width and the page's height in screen pixels, rows per page.
+    int m_nPrintWidth = 1;
+    int m_nPrintHeight = 1;
+    int m_nRowsPerPage = 1;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

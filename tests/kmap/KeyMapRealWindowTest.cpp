@@ -435,6 +435,216 @@ QRT_TEST_CHILD(RealWindowKeyMapKeysOfWindowsInFront) {
     return failures == 0 ? 0 : 20;
 }
 
+// The PC key and the items a key map file holds for it, joined by "+".
+std::string ItemsOf(const std::string& file, UINT scanCode, int shift = 0) {
+    CKeyMapInfo map;
+    if (!map.LoadFromFile(file.c_str()))
+        return "(unreadable)";
+    std::string texts;
+    int more = 0;
+    while (CMapItem* item = map.LookUpKey(scanCode, shift, 0, 0, 0, 1, &more))
+        texts += (texts.empty() ? "" : "+") + std::string(item->GetText().c_str());
+    return texts;
+}
+
+// Real modifier keys as a person uses them: the Ctrl of Ctrl+S saves and holds nothing on the picture
+// afterwards; Shift held while a key is clicked goes into that key's mapping only. Then what the map bar
+// shows is what File > Save writes, and Exit asks about a mapping made after that.
+QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CKeyMapInfo defaults;
+    const std::string file = TestHome() + "/modifiers.zzk";
+    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+        return 9;
+    CKeyMapApp app;
+    app.m_arguments = {file};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CKeyMapDoc* document = frame ? frame->GetKeyMapDocument() : nullptr;
+    CPCKeyboardView* pc = frame ? frame->GetActivePCView() : nullptr;
+    CTermKeyboardView* term = nullptr;
+    for (POSITION at = document ? document->GetFirstViewPosition() : nullptr; at;)
+        if (auto* each = dynamic_cast<CTermKeyboardView*>(document->GetNextView(at)))
+            term = each;
+    if (!document || !pc || !term || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    const auto click = [](CKeyMapView* view, const CHotSpot& spot) {
+        const RECT key = view->ClientKeyRect(spot);
+        POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+        view->ClientToScreen(&centre);
+        ClickAt(QPoint(centre.x, centre.y));
+    };
+    const auto pcKey = [&](DWORD scanCode) {
+        return document->m_pScanCodeMap.at(static_cast<WORD>(scanCode));
+    };
+    CHotSpot* termKey = nullptr; // the first terminal key that sends something
+    for (const auto& spot : document->m_pTermHotSpots) {
+        const DWORD code = spot->GetKeyCode();
+        const CString sequence = document->GetTermKeySequence(code);
+        if (!termKey && code != 16 && code != 17 && code != 18 && code != 501 && !sequence.empty() &&
+            sequence != "None")
+            termKey = spot.get();
+    }
+    if (!termKey)
+        return 12;
+    qrt::ui::ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    // Clicks a PC key and waits until the map bar names the combination.
+    const auto mapKey = [&](DWORD scanCode, const std::string& expected) {
+        click(pc, *pcKey(scanCode));
+        if (!PumpEvents([&] { return bar.GetText(IDC_KEY_TEXT) == expected; }, 5000))
+            fail("the map bar shows \"" + std::string(bar.GetText(IDC_KEY_TEXT).c_str()) + "\", not \"" +
+                 expected + "\"");
+    };
+    // Adds the terminal key to the mapping being made.
+    const auto addTermKey = [&] {
+        const std::size_t before = document->m_pCurrentItems.size();
+        click(term, *termKey);
+        if (!PumpEvents([&] { return document->m_pCurrentItems.size() == before + 1; }, 5000))
+            fail("a click on the terminal picture added no item");
+        PumpEvents([] { return false; }, 150); // the key's flash
+    };
+
+    Xdo({"key", "ctrl+s"});
+    if (!PumpEvents([&] { return !document->IsModified() && !document->m_bPCCtrl; }, 5000))
+        fail("after Ctrl+S the picture still holds Ctrl");
+    mapKey(0x3F, "F5");
+    document->CancelMapping();
+
+    // Shift held while F8 is clicked: Shift-F8, which keeps Shift when the next key stores it; the next
+    // key clicked is F9 alone.
+    Xdo({"keydown", "shift"});
+    PumpEvents([&] { return document->m_bPCShift != FALSE; }, 5000);
+    mapKey(0x42, "Shift-F8");
+    Xdo({"keyup", "shift"});
+    addTermKey();
+    const std::string shiftF8 = document->m_pCurrentItems.back()->GetText();
+    mapKey(0x43, "F9");
+    if (document->m_bPCShift)
+        fail("Shift stayed held after its key went up");
+    bool stored = false; // Shift-F8 with the terminal key
+    for (const auto& map : document->m_pMaps) {
+        bool shift = false;
+        bool f8 = false;
+        for (int i = 0; i < map->GetPCHotSpotArraySize(); ++i) {
+            shift = shift || map->GetPCHotSpot(i)->GetKeyCode() == 16;
+            f8 = f8 || map->GetPCHotSpot(i)->GetScanCode() == 0x42;
+        }
+        for (int i = 0; shift && f8 && i < map->GetMapItemArraySize(); ++i)
+            stored = stored || map->GetMapItem(i)->GetText() == shiftF8;
+    }
+    if (!stored)
+        fail("Shift-F8 was not stored with " + shiftF8 + " when F9 was clicked");
+    document->CancelMapping();
+
+    // Without sticky keys a Shift held down counts for every key clicked while it is down.
+    if (!ChooseFromMenu(MenuBarOf(frame), "&Options", "&Sticky keys") ||
+        !PumpEvents([&] { return !document->m_bStickyKeys; }, 5000))
+        fail("Options > Sticky keys did not turn sticky keys off");
+    Xdo({"keydown", "shift"});
+    PumpEvents([&] { return document->m_bPCShift != FALSE; }, 5000);
+    mapKey(0x42, "Shift-F8");
+    mapKey(0x43, "Shift-F9");
+    Xdo({"keyup", "shift"});
+    PumpEvents([&] { return false; }, 100); // the key's release
+    mapKey(0x44, "F10");
+    document->CancelMapping();
+    document->ToggleStickyKeys();
+
+    // F2 mapped and saved with File > Save while the map bar still shows it.
+    mapKey(0x3C, "F2");
+    addTermKey();
+    const std::string f2 = document->m_pCurrentItems.back()->GetText();
+    if (!ChooseFromMenu(MenuBarOf(frame), "&File", "&Save\tCtrl+S") ||
+        !PumpEvents([&] { return !document->IsModified(); }, 5000))
+        fail("File > Save did not save");
+    if (ItemsOf(file, 0x3C).find(f2) == std::string::npos)
+        fail("the file holds \"" + ItemsOf(file, 0x3C) + "\" for F2, not the " + f2 + " being mapped");
+
+    // F3 mapped after the save, the first change since: Exit asks whether to save it.
+    document->m_bEntryChanged = FALSE; // F2's mapping, saved or (where it is lost) dropped without asking
+    document->CancelMapping();
+    mapKey(0x3D, "F3");
+    addTermKey();
+    std::vector<std::string> boxes;
+    const HWND window = frame->GetSafeHwnd();
+    {
+        MessageBoxAnswerer answerer(kArtefacts, "kmap-exit", "alt+n");
+        ChooseFromMenu(MenuBarOf(frame), "&File", "E&xit");
+        PumpEvents([&] { return !::IsWindow(window); }, 10000);
+        boxes = answerer.Texts();
+    }
+    if (boxes.size() != 1)
+        fail("Exit asked " + std::to_string(boxes.size()) + " questions about the mapping of F3, not one");
+    if (::IsWindow(window)) {
+        fail("Exit did not end the program after No");
+        document->SetModifiedFlag(FALSE);
+        frame->DestroyWindow();
+    }
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+// A new key map saved with Ctrl+S: the Ctrl goes up while the Save As chooser is in front, and the
+// picture holds no Ctrl afterwards.
+QRT_TEST_CHILD(RealWindowKeyMapNewSavedByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string file = TestHome() + "/new by keys.zzk";
+    CKeyMapApp app;
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    if (!frame || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    {
+        WindowScript script({{"Keyboard Selection", {"key", "Return"}}});
+        Xdo({"key", "ctrl+n"});
+        if (!script.AllDone())
+            return 12;
+    }
+    CKeyMapDoc* document = nullptr;
+    if (!PumpEvents([&] { return (document = frame->GetKeyMapDocument()) != nullptr; }, 10000))
+        return 13;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    {
+        WindowScript script(
+            {{"Save As", {"key", "ctrl+a", "type", "--delay", "20", file}}, {"Save As", {"key", "Return"}}});
+        Xdo({"key", "ctrl+s"});
+        if (!script.AllDone())
+            fail("Ctrl+S did not ask where to save the new key map");
+    }
+    if (!PumpEvents([&] { return std::filesystem::exists(file); }, 5000))
+        fail("Ctrl+S and its Save As saved nothing");
+    // The chooser took the Ctrl's release; the program's idle pass, which this loop does not run, sees it.
+    app.OnIdle(0);
+    if (document->m_bPCCtrl)
+        fail("after Ctrl+S and its Save As the picture still holds Ctrl");
+    CPCKeyboardView* pc = frame->GetActivePCView();
+    const RECT key = pc->ClientKeyRect(*document->m_pScanCodeMap.at(0x3F)); // F5
+    POINT centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+    pc->ClientToScreen(&centre);
+    ClickAt(QPoint(centre.x, centre.y));
+    qrt::ui::ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    if (!PumpEvents([&] { return bar.GetText(IDC_KEY_TEXT) == "F5"; }, 5000))
+        fail("the map bar shows \"" + std::string(bar.GetText(IDC_KEY_TEXT).c_str()) + "\" for F5");
+    document->CancelMapping();
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
 // The visible text of the help page from a topic's anchor on, tags left out: where F1 lands.
 std::string TextAtAnchor(const std::string& url) {
     const std::size_t hash = url.find('#');
@@ -507,6 +717,11 @@ QRT_TEST_CHILD(RealWindowKeyMapHelp) {
     qrt::ui::ClearHelpRequests();
     Xdo({"key", "F1"});
     landed("the main window", fromTerminal ? "Started from the terminal" : "shows the PC keyboard above");
+    // F1 asks for help only: it is no key of the picture.
+    if (CKeyMapDoc* document = frame->GetKeyMapDocument(); document->m_nMode != 0) {
+        fprintf(stderr, "F1 also started mapping a key of the picture\n");
+        ++failures;
+    }
     if (!fromTerminal) {
         // Escape Sequence Definition, from the Map Definition bar once a PC key is being mapped.
         CKeyMapDoc* document = frame->GetKeyMapDocument();
@@ -541,6 +756,16 @@ TEST(KeyMapRealWindow, HelpLandsOnTheSectionOfTheWindowAsked) {
 TEST(KeyMapRealWindow, HelpFromTheTerminalsMapLandsOnItsSection) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowKeyMapHelp", {desktop.Display(), "te"}, 60000), 0);
+}
+
+TEST(KeyMapRealWindow, RealModifiersHoldOnlyWhileDownAndTheMappingBeingMadeIsSaved) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapModifiersAndSaving", {desktop.Display()}, 90000), 0);
+}
+
+TEST(KeyMapRealWindow, TheCtrlOfCtrlSOnANewMapHoldsNothingAfterItsSaveAs) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowKeyMapNewSavedByKeys", {desktop.Display()}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, KeysOfWindowsInFrontPressNoKeyOfThePicture) {

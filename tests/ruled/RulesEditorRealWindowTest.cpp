@@ -23,6 +23,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/WindowSystem.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CRuleCategoryView.h"
@@ -399,6 +400,82 @@ QRT_TEST_CHILD(RealWindowRulesEditorSwitches) {
 TEST(RulesEditorRealWindow, TheSwitchesChangeByKeyAndDoubleClickAndAreDrawnAtOnce) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorSwitches", {desktop.Display()}, 90000), 0);
+}
+
+// Ctrl+P prints the rules list as the window shows it: the print dialog comes, and the printed pages
+// hold the column titles and every rule's cells.
+QRT_TEST_CHILD(RealWindowRulesEditorPrint) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string pdf = TestHome() + "/rules.pdf";
+    std::vector<std::string> finds;
+    for (int i = 0; i < 120; ++i) // more than a page holds
+        finds.push_back("find " + std::to_string(i));
+    const std::string path = RulesFile("printed.zzr", finds);
+    qrt::ui::EnsureApplication();
+    qrt::printing::AddFilePrinter("Rules Printer", pdf.c_str());
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CListCtrl4& list = frame->GetRulesView()->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 120; }, 5000))
+        return 13;
+    {
+        WindowScript script({{"Print", {"key", "Return"}}});
+        Xdo({"key", "ctrl+p"});
+        if (!script.AllDone())
+            fail("Ctrl+P brought no print dialog");
+    }
+    if (!PumpEvents([&] { return std::filesystem::exists(pdf); }, 10000)) {
+        fail("nothing was printed");
+    } else {
+        std::filesystem::copy_file(pdf, kArtefacts + "/ruled-print.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::string text;
+        if (FILE* pipe = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                text.append(buffer, got);
+            pclose(pipe);
+        }
+        for (const std::string& expected :
+             {std::string("Find"), std::string("Action Type"), finds.front(), finds.back()})
+            if (text.find(expected) == std::string::npos)
+                fail("the printed pages do not show \"" + expected + "\"");
+        if (text.find('\f') == std::string::npos || text.find('\f') > text.find(finds.back()))
+            fail("the rules that do not fit on the first page are not on a page of their own");
+    }
+    // With the keys in the tree (F6), Ctrl+P prints the list beside it all the same.
+    std::filesystem::remove(pdf);
+    Xdo({"key", "F6"});
+    CWnd* tree = frame->GetCategoryView();
+    if (!PumpEvents([&] { return CWnd::GetFocus() == tree || tree->IsChild(CWnd::GetFocus()); }, 5000))
+        fail("F6 did not give the tree the keys");
+    {
+        WindowScript script({{"Print", {"key", "Return"}}});
+        Xdo({"key", "ctrl+p"});
+        if (!script.AllDone())
+            fail("Ctrl+P in the tree brought no print dialog");
+    }
+    if (!PumpEvents([&] { return std::filesystem::exists(pdf); }, 10000))
+        fail("Ctrl+P in the tree printed nothing");
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, CtrlPPrintsTheRulesListOnAsManyPagesAsItNeeds) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorPrint", {desktop.Display()}, 90000), 0);
 }
 
 // Text typed on the action of a Message Box rule goes into the box's first field whole, the key that

@@ -1165,6 +1165,63 @@ TEST_F(RulesEditor, LineNumbersShiftTogetherAndAnyStaysAny) {
     EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{0, 1}, {2, 4}, {-1, -1}}));
 }
 
+// A system-wide rule's row shows that rule's lines whatever its reference holds: only a line 0 of the
+// document's own rules, which the subtraction would lose, is asked about.
+TEST_F(RulesEditor, SubtractingAsksOnlyAboutARuleOfItsOwnAtLineZero) {
+    CParseDetails system;
+    system.ClearRules();
+    system.SetToSystemWide(TRUE);
+    auto any = MakeRule("www.");
+    any->RuleID = 8;
+    system.Rules.push_back(std::move(any));
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+    ASSERT_TRUE(system.ArchiveToFile(systemWide.c_str()));
+    CParseDetails own;
+    own.ClearRules();
+    own.SetToSystemWide(FALSE);
+    own.SetIfAddSystemAdvanced(TRUE);
+    auto mine = MakeRule("mine");
+    mine->FirstLine = 1;
+    mine->LastLine = 4;
+    own.Rules.push_back(std::move(mine));
+    const CString path = folder + "/lines with system rules.zzr";
+    ASSERT_TRUE(own.ArchiveToFile(path.c_str()));
+
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    const auto select = [&](int category) {
+        EXPECT_TRUE(frame->GetCategoryView()->SelectCategory(category));
+        qrt::ui::ProcessPendingEvents();
+    };
+    const auto shown = [&] {
+        CString lines;
+        for (int row = 0; row < List()->GetListCtrl().GetItemCount(); ++row)
+            lines += "[" + List()->GetListCtrl().GetItemText(row, COLUMN_LINES) + "]";
+        return lines;
+    };
+    select(CATEGORY_CONDITIONAL_BEFORE);
+    const CString before = shown();
+    ASSERT_TRUE(before == "[1 - 4][*]" || before == "[*][1 - 4]") << before;
+    // The reference keeps lines of its own that its row never shows (rows of another category are
+    // shown meanwhile, so none is stored over them).
+    select(CATEGORY_CONDITIONAL_AFTER);
+    for (const auto& rule : Document()->m_rules.Rules)
+        if (rule->RuleID == -8)
+            rule->FirstLine = rule->LastLine = 0;
+    Command(ID_LINES_SUBTRACT_ONE);
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty()) << "a question came";
+    select(CATEGORY_CONDITIONAL_BEFORE);
+    const CString after = before == "[1 - 4][*]" ? "[0 - 3][*]" : "[*][0 - 3]";
+    EXPECT_EQ(shown(), after);
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDNO, &asked);
+    Command(ID_LINES_SUBTRACT_ONE);
+    EXPECT_NE(asked.find("line number of zero"), CString::npos);
+    EXPECT_EQ(shown(), after);
+}
+
 TEST_F(RulesEditor, ClosingAChangedSessionAsksToUpdateIt) {
     CParseDetails session;
     session.ClearRules();
