@@ -213,6 +213,7 @@ class Chapter:
             if not item or len(item.group(1)) != indent:
                 break
             text = [item.group(3)]
+            anchors = []  # the item's own, at its start: help opens at the item's first words
             i += 1
             nested = []
             while i < len(lines) and lines[i].strip():
@@ -225,11 +226,11 @@ class Chapter:
                 marker = re.match(r"^<!--\s*help:\s*(.*?)\s*-->$", lines[i].strip())
                 if marker:  # the item's own anchors
                     self.markers.append(Marker(self.path, i + 1, marker.group(1)))
-                    text.append(PLACEHOLDER % (len(self.markers) - 1))
+                    anchors.append(PLACEHOLDER % (len(self.markers) - 1))
                 else:
                     text.append(lines[i].strip())
                 i += 1
-            out.append("<li>" + self.inline(" ".join(text)) + "".join(nested) + "</li>")
+            out.append("<li>" + "".join(anchors) + self.inline(" ".join(text)) + "".join(nested) + "</li>")
             # A blank line between items of one list keeps the list going.
             if i + 1 < len(lines) and not lines[i].strip():
                 following = re.match(r"^(\s*)([-*]|\d+\.)\s+", lines[i + 1])

@@ -56,8 +56,13 @@ void CHandOverLog::Open(const CString& controlPath) {
         CString number, uuid, id;
         line >> number >> uuid >> id;
         unsigned long index = 0, job = 0;
-        if (!ParseNumber(number, &index) || uuid.rfind("urn:uuid:", 0) != 0 ||
-            (!id.empty() && !ParseNumber(id, &job)))
+        if (!ParseNumber(number, &index) || uuid.rfind("urn:uuid:", 0) != 0)
+            continue;
+        if (id == "none") {
+            m_entries.erase(index);
+            continue;
+        }
+        if (!id.empty() && !ParseNumber(id, &job))
             continue;
         m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job)};
     }
@@ -77,6 +82,11 @@ bool CHandOverLog::Sending(size_t line, const CString& uuid) {
         return false;
     m_entries[line] = Entry{uuid, false, 0};
     return true;
+}
+
+bool CHandOverLog::NotTaken(size_t line, const CString& uuid) {
+    m_entries.erase(line);
+    return Append(std::to_string(line) + " " + uuid + " none\n");
 }
 
 bool CHandOverLog::Sent(size_t line, const CString& uuid, DWORD id) {

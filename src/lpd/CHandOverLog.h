@@ -6,8 +6,9 @@
 // a document twice: one with an answer is passed over, one without is first looked for in the print
 // system by its uuid.
 //
-// Entries are appended, one line each ("<line> <uuid>" before, "<line> <uuid> <id>" after); a line the
-// server did not finish (it was stopped while writing it) is not read.
+// Entries are appended, one line each ("<line> <uuid>" before, "<line> <uuid> <id>" after, "<line> <uuid>
+// none" when the print system refused it); a line the server did not finish (it was stopped while writing
+// it) is not read.
 #pragma once
 
 #include <map>
@@ -38,6 +39,8 @@ public:
     bool Sending(size_t line, const CString& uuid);
     // The print system has the document under that identifier.
     bool Sent(size_t line, const CString& uuid, DWORD id);
+    // The print system answered that it does not take the document: it was never handed over.
+    bool NotTaken(size_t line, const CString& uuid);
 
 private:
     bool Append(const CString& text);

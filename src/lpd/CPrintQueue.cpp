@@ -187,9 +187,16 @@ void CPrintQueue::CancelAll() {
 int CPrintQueue::RetryHeld() {
     std::vector<HeldJob> held;
     held.swap(m_held);
-    for (const HeldJob& job : held)
+    int retried = 0;
+    for (HeldJob& job : held) {
+        if (job.forOperator) {
+            m_held.push_back(std::move(job));
+            continue;
+        }
         StartJob(job.controlFile, job.identity.jobName, job.identity.remoteHost);
-    return static_cast<int>(held.size());
+        ++retried;
+    }
+    return retried;
 }
 
 namespace {
@@ -294,9 +301,10 @@ void CPrintQueue::RefreshSpoolerJobs() {
         entries.push_back(e);
     }
     for (const HeldJob& job : m_held)
-        entries.push_back({job.identity.jobName + "\t" + job.identity.remoteHost, job.identity.document,
-                           "Error - " + job.error + ", printed when it can be",
-                           CPrintThread::ShownUserOf(job.identity.user)});
+        entries.push_back(
+            {job.identity.jobName + "\t" + job.identity.remoteHost, job.identity.document,
+             job.forOperator ? "Held - " + job.error : "Error - " + job.error + ", printed when it can be",
+             CPrintThread::ShownUserOf(job.identity.user)});
 }
 
 int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent) {
@@ -344,7 +352,7 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
         // Acknowledged to the host, so never dropped: kept (files and record) and tried again.
         TraceLog(2, "Job %s from %s kept : %s (%s)\r\n", worker.JobName().c_str(),
                  worker.RemoteHost().c_str(), worker.Error().c_str(), m_printer.c_str());
-        m_held.push_back({worker.ControlFile(), identity, worker.Error()});
+        m_held.push_back({worker.ControlFile(), identity, worker.Error(), worker.NeedsOperator()});
         CString& reported = m_reported[worker.ControlFile()];
         if (reported != worker.Error()) {
             reported = worker.Error();

@@ -107,6 +107,7 @@ private:
         CString controlFile;
         JobIdentity identity;
         CString error;
+        bool forOperator = false; // not tried again: only lprm (or the next start) ends the wait
     };
     std::vector<HeldJob> m_held;
     std::vector<Entry> m_listing; // the last refreshed listing, and the next entry to give

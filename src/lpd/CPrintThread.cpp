@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "lpd/CTextLayout.h"
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
@@ -191,6 +193,16 @@ void CPrintThread::Run() {
                     failed = true;
                     break;
                 }
+                if (handed == HandedOver::kMaybe) {
+                    m_error =
+                        "the print system may have printed document " + std::to_string(line + 1) +
+                        " already and keeps no record of it: held, not sent again (lprm removes the job)";
+                    m_needsOperator = true;
+                    TraceLog(1, "Job %s from %s held for the operator : %s\r\n", m_jobName.c_str(),
+                             m_remoteHost.c_str(), m_error.c_str());
+                    failed = true;
+                    break;
+                }
                 if (handed == HandedOver::kYes) {
                     TraceLog(3, "Job %s from %s : document %zu is with the printer already\r\n",
                              m_jobName.c_str(), m_remoteHost.c_str(), line + 1);
@@ -233,8 +245,12 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         if (!PrintSystemJobsOf(m_printer, jobs))
             return HandedOver::kUnknown;
         m_askedPrintSystem = true;
-        for (const PrintSystemJob& job : jobs)
+        for (const PrintSystemJob& job : jobs) {
             m_printSystemJobs.emplace_back(job.uuid, job.id);
+            if (!job.active && job.endedAt > 0 &&
+                (m_printSystemRecordSince == 0 || job.endedAt < m_printSystemRecordSince))
+                m_printSystemRecordSince = job.endedAt;
+        }
     }
     for (const auto& [uuid, id] : m_printSystemJobs) {
         if (uuid != entry.uuid)
@@ -244,7 +260,16 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         m_spoolerJobs.push_back(id);
         return HandedOver::kYes;
     }
-    return HandedOver::kNo;
+    // Not listed. The print system makes a job only once the whole document has come, so one it never got
+    // is not listed; but neither is one it printed and then forgot (CUPS without job history, or with a
+    // shorter one). Sent again only when a job it still keeps ended before this document went: the log's
+    // last write, as nothing is written while a document's answer is outstanding.
+    struct stat written {};
+    if (m_printSystemRecordSince > 0 &&
+        ::stat(CHandOverLog::FileName(m_controlFile).c_str(), &written) == 0 &&
+        m_printSystemRecordSince < static_cast<long long>(written.st_mtime))
+        return HandedOver::kNo;
+    return HandedOver::kMaybe;
 }
 
 bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
@@ -253,6 +278,12 @@ bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
     m_error = "cannot write " + CHandOverLog::FileName(m_controlFile);
     TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
     return false;
+}
+
+void CPrintThread::NoteNotTaken(size_t line, const CString& uuid) {
+    // Only a refusal says the print system has no job; a broken connection leaves that open.
+    if (qrt::printing::LastPrinterErrorIsRefusal() && !m_log.NotTaken(line, uuid))
+        TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
 void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id) {
@@ -321,6 +352,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
         ok = EndDocPrinter(printer) != FALSE;
         if (!ok) {
             TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
+            NoteNotTaken(line, uuid);
         } else {
             const DWORD id = qrt::printing::LastDocumentJob(printer);
             NoteSent(line, uuid, id);
@@ -417,6 +449,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
             if (!ok) {
                 m_error = Refusal();
                 TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
+                NoteNotTaken(line, uuid);
             } else {
                 NoteSent(line, uuid, static_cast<DWORD>(handedOver));
                 std::lock_guard guard(m_jobsLock);

@@ -67,6 +67,9 @@ public:
     CString DocumentName() const;
     // Why the printer could not take the job (after Outcome::kFailed).
     const CString& Error() const { return m_error; }
+    // After Outcome::kFailed: the job waits for the operator, since trying again might print a document
+    // twice (Error() says which).
+    bool NeedsOperator() const { return m_needsOperator; }
     // The spooler's identifiers of the documents this job handed over so far (any thread).
     std::vector<DWORD> SpoolerJobs() const;
 
@@ -77,12 +80,15 @@ private:
     FileResult PrintRaw(const PrintFile& file, size_t line);
     FileResult PrintText(const PrintFile& file, size_t line);
     // Whether the print system already has the document of a print line that the log names: yes (it
-    // answered, or it lists the document's uuid), no (send it), or not known (it cannot be asked now).
-    enum class HandedOver { kYes, kNo, kUnknown };
+    // answered, or it lists the document's uuid), no (send it), not known (it cannot be asked now), or
+    // maybe (it does not list the document, but keeps no record that reaches back to its sending: it
+    // may have printed it and forgotten it).
+    enum class HandedOver { kYes, kNo, kUnknown, kMaybe };
     HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
     // Notes the document in the log before it goes; false (the document must not go) when that fails.
     bool NoteSending(size_t line, const CString& uuid);
     void NoteSent(size_t line, const CString& uuid, DWORD id);
+    void NoteNotTaken(size_t line, const CString& uuid);
 
     std::shared_ptr<Owner> m_owner;
     CString m_printer;
@@ -96,6 +102,8 @@ private:
     CHandOverLog m_log;
     bool m_askedPrintSystem = false;
     std::vector<std::pair<CString, DWORD>> m_printSystemJobs; // uuid and id of the jobs it keeps
+    long long m_printSystemRecordSince = 0; // when the oldest ended job it keeps ended (0: none kept)
+    bool m_needsOperator = false;
     LOGFONTA m_font{};
     bool m_hasFont = false;
     std::atomic<bool> m_cancelled{false};

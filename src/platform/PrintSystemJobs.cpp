@@ -56,8 +56,8 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    static const char* const wanted[] = {"job-id", "job-uuid", "job-state"};
-    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    static const char* const wanted[] = {"job-id", "job-uuid", "job-state", "time-at-completed"};
+    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
     ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
     if (!response) // a printer that is gone has no jobs left
         return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? TRUE : FALSE;
@@ -88,6 +88,8 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
             job.uuid = value ? value : "";
         } else if (attributeName == "job-state") {
             job.active = cups.integer(attribute, 0) < IPP_JSTATE_CANCELED;
+        } else if (attributeName == "time-at-completed") {
+            job.endedAt = cups.integer(attribute, 0); // 0 (no value) while the job is active
         }
     }
     flush();

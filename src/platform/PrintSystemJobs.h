@@ -12,6 +12,7 @@ struct PrintSystemJob {
     DWORD id = 0;
     CString uuid;        // "urn:uuid:...", the same in every run of the job and never another job's
     bool active = false; // pending, held, stopped or printing; else it ended (completed, cancelled, aborted)
+    long long endedAt = 0; // when it ended, in seconds since 1970 (0 while active)
 };
 
 // Every job the print system of this process (CUPS_SERVER and IPP_PORT, as CUPS gives them to its

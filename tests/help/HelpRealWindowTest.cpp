@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +252,41 @@ std::string SectionOf(const std::string& page, unsigned topic) {
     return "";
 }
 
+// The first visible words after a topic's anchor, tags left out and blanks folded: where the browser opens.
+std::string TextAfter(const std::string& page, unsigned topic) {
+    const std::string html = ReadFile(BinaryDir() + "/" + page);
+    std::size_t at = html.find("<a id=\"" + std::to_string(topic) + "\">");
+    std::string text;
+    for (bool inTag = false; at != std::string::npos && at < html.size() && text.size() < 60; ++at) {
+        const char c = html[at];
+        if (c == '<' || c == '>')
+            inTag = c == '<';
+        else if (!inTag &&
+                 !(std::isspace(static_cast<unsigned char>(c)) && (text.empty() || text.back() == ' ')))
+            text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    }
+    return text;
+}
+
+// Anchors after which the browser would show the end of a text or the next section: those followed, past
+// other anchors and blanks, by the end of an element (a list item, a paragraph, a chapter).
+std::vector<std::string> AnchorsAtAnEnd(const std::string& page) {
+    const std::string html = ReadFile(BinaryDir() + "/" + page);
+    std::vector<std::string> found;
+    for (std::size_t at = html.find("<a id=\""); at != std::string::npos;
+         at = html.find("<a id=\"", at + 1)) {
+        std::size_t next = html.find("</a>", at) + 4;
+        while (next < html.size() && (std::isspace(static_cast<unsigned char>(html[next])) ||
+                                      html.compare(next, 7, "<a id=\"") == 0))
+            next =
+                std::isspace(static_cast<unsigned char>(html[next])) ? next + 1 : html.find("</a>", next) + 4;
+        if (html.compare(next, 2, "</") == 0)
+            found.push_back(html.substr(at + 7, html.find('"', at + 7) - at - 7) + " before " +
+                            html.substr(next, html.find('>', next) - next + 1));
+    }
+    return found;
+}
+
 // What the pictures of a failure show: the whole screen at that moment.
 #define QRT_HELP_STEP(desk, what, page, topic)                                                               \
     do {                                                                                                     \
@@ -263,13 +299,16 @@ std::string SectionOf(const std::string& page, unsigned topic) {
 
 // Topics that landed in the wrong section or on no anchor at all: the settings commands of the
 // terminal's menu (they opened "The window"), its window itself and the sub-menus' titles, which ask for
-// it (they opened "Starting the terminal"), and a serial port's box, which the programs build
-// themselves (no page had its anchor).
+// it (they opened "Starting the terminal"), a serial port's box, which the programs build themselves (no
+// page had its anchor), the terminal's Print Preview (the page's top) and ping's Pinging window (the
+// next heading); and topics that landed at the end of their text: the session wizard's steps, whose
+// anchors followed each step's words. No anchor of any page stands at the end of a text.
 TEST(HelpPages, TopicsLandInTheSectionsAboutThem) {
     const struct {
         const char* page;
         unsigned topic;
         const char* section;
+        const char* opensAt = ""; // the first words the browser shows, where it matters
     } cases[] = {
         {"qrtterm.html", Command(32778), "Connection Properties"},
         {"qrtterm.html", Command(32780), "Terminal settings"},
@@ -280,9 +319,32 @@ TEST(HelpPages, TopicsLandInTheSectionsAboutThem) {
         {"qrtterm.html", Window(128), "The window"},
         {"qrtterm.html", Window(0x7A00), "Serial lines"},
         {"qrtwizte.html", Window(0x7A00), "The session wizard"},
+        {"qrtterm.html", Window(0xE1A4), "Printing the screen", "File &gt; Print..."},
+        {"qrtping.html", Window(130), "The Pinging window", "Ping... opens the window"},
+        {"qrtwizte.html", Window(108), "The session wizard", "Connection Type:"},
+        {"qrtwizte.html", Window(109), "The session wizard", "Remote System:"},
+        {"qrtwizte.html", Window(110), "The session wizard", "Terminal Type:"},
+        {"qrtwizte.html", Window(144), "The session wizard", "Terminal Type:"},
+        {"qrtwizte.html", Window(111), "The session wizard", "Rules Agent Processing:"},
+        {"qrtwizte.html", Window(112), "The session wizard", "Learn Script:"},
+        {"qrtwizte.html", Window(113), "The session wizard", "User Login Details:"},
+        {"qrtwizte.html", Window(115), "The session wizard", "User Login Details:"},
+        {"qrtwizte.html", Window(114), "The session wizard", "Remote Command:"},
+        {"qrtwizte.html", Window(116), "The session wizard", "Save As...:"},
+        {"qrtwizte.html", Window(118), "The session wizard", "Create a Shortcut:"},
+        {"qrtwizte.html", Window(117), "The session wizard", "Finish:"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(SectionOf(c.page, c.topic), c.section) << c.page << " #" << c.topic;
+        EXPECT_EQ(TextAfter(c.page, c.topic).rfind(c.opensAt, 0), 0u)
+            << c.page << " #" << c.topic << " opens at: " << TextAfter(c.page, c.topic);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(BinaryDir())) {
+        if (entry.path().extension() == ".html") {
+            EXPECT_EQ(AnchorsAtAnEnd(entry.path().filename().string()), std::vector<std::string>{})
+                << entry.path().filename();
+        }
+    }
 }
 
 TEST(HelpRealWindow, SessionWizardEveryStepsHelp) {

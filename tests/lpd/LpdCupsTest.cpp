@@ -28,6 +28,7 @@
 #include "lpd/CPrintQueue.h"
 #include "lpd/LpdSettings.h"
 #include "platform/EventLog.h"
+#include "platform/PrintSystemJobs.h"
 #include "platform/Sockets.h"
 #include "platform/ui/Printing.h"
 #include "support/LoopbackPort.h"
@@ -82,14 +83,17 @@ protected:
         const std::string name = test ? test->name() : "";
         const bool byHand = name == "JobWithAnOverlongUserPrints" || name == "AJobBeingHandedToCupsIsListedOnce" ||
                             name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups" ||
-                            name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce";
+                            name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce" ||
+                            name == "ADocumentCupsPrintedAndForgotIsHeldNotSentAgain";
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         root = fs::path(qrt::test::TestHome()) / "cups";
         fs::create_directories(root / "out");
         fs::create_directories(root / "in");
-        cupsd = std::make_unique<qrt::test::PrivateCupsd>((root / "cupsd").string(),
-                                                          CaptureCups((root / "out").string()));
+        qrt::test::PrivateCupsd::Options options = CaptureCups((root / "out").string());
+        if (name == "ADocumentCupsPrintedAndForgotIsHeldNotSentAgain")
+            options.confExtra = "PreserveJobHistory No\n";
+        cupsd = std::make_unique<qrt::test::PrivateCupsd>((root / "cupsd").string(), options);
         ASSERT_NE(cupsd->Port(), 0);
         // The server's threads ask this cupsd, never the machine's.
         std::string server = "127.0.0.1:" + std::to_string(cupsd->Port());
@@ -387,6 +391,72 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     const std::vector<std::string> printed = Printed();
     for (const std::string& bytes : raw)
         EXPECT_EQ(std::count(printed.begin(), printed.end(), bytes), 1) << bytes;
+}
+
+// CUPS without job history forgets a job once printed: a server killed while CUPS's answer to the
+// hand-over was held back finds no trace of the document at its restart. Sending it again could print it
+// twice, so the job is held for the operator and says so in lpq and the trace.
+TEST_F(LpdCups, ADocumentCupsPrintedAndForgotIsHeldNotSentAgain) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    NetworkSettings network;
+    network.listenAddress = "127.0.0.1";
+    network.port = qrt::test::FreeLoopbackPort();
+    WriteNetworkSettings(network);
+    WriteString("SpoolDirectory", spool.string());
+    WriteDword("RunMinimized", 1);
+    WriteDword("PreformattedJobs", 0, "UnixToPcPrinting\\lpdcups");
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", trace.string());
+    const auto start = [&] {
+        const std::string direct = std::getenv("CUPS_SERVER");
+        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(relay.Port())).c_str(), 1);
+        pid_t pid = -1;
+        const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const bool started = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+        setenv("CUPS_SERVER", direct.c_str(), 1);
+        return started ? pid : -1;
+    };
+    const auto state = [&] { return QueueState(network.port, "lpdcups", '\x04'); };
+    const auto forgotten = [] {
+        std::vector<PrintSystemJob> jobs;
+        return PrintSystemJobsOf("lpdcups", jobs) && jobs.empty();
+    };
+
+    relay.Hold(true);
+    pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return state() != ""; }, 600));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA001client\n",
+                             {{"dfA001client", "printed once\n"}}));
+    const bool held = WaitFor([&] { return relay.Held() > 0; }, 1200);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    relay.Drop();
+    ASSERT_TRUE(held) << "cupsd never answered a print request";
+    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1 && forgotten(); }, 1200)) << cupsd->Log();
+
+    pid = start();
+    ASSERT_GT(pid, 0);
+    std::string listing;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            listing = state();
+            return listing.find("Held - ") != std::string::npos || Printed().size() > 1;
+        },
+        1200))
+        << listing;
+    EXPECT_NE(listing.find("Held - the print system may have printed document 1 already"), std::string::npos)
+        << listing;
+    EXPECT_EQ(Printed(), std::vector<std::string>{"printed once\n"});
+    EXPECT_NE(qrt::test::ReadFile(trace.string()).find("held for the operator"), std::string::npos);
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200));
+    EXPECT_EQ(Printed().size(), 1u);
 }
 
 // A user line of 60,000 characters (within the control file's limit) names no printer job: the job

@@ -46,8 +46,8 @@ inline bool SendJob(int port, const std::string& queue, const std::string& contr
     return SendJobFiles(port, queue, control, {{"dfA001client", data}});
 }
 
-// The short queue state (command 3) of a queue, as the server sends it.
-inline std::string ShortQueueState(int port, const std::string& queue) {
+// The queue state of a queue, short (command 3) or long (command 4), as the server sends it.
+inline std::string QueueState(int port, const std::string& queue, char command) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
@@ -55,7 +55,7 @@ inline std::string ShortQueueState(int port, const std::string& queue) {
     address.sin_addr.s_addr = inet_addr("127.0.0.1");
     std::string reply;
     if (connect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == 0 &&
-        send(s, ("\x03" + queue + "\n").c_str(), static_cast<int>(queue.size() + 2), 0) > 0) {
+        send(s, (command + queue + "\n").c_str(), static_cast<int>(queue.size() + 2), 0) > 0) {
         char buffer[4096];
         for (;;) {
             WSAPOLLFD ready{s, POLLRDNORM, 0};
@@ -69,6 +69,10 @@ inline std::string ShortQueueState(int port, const std::string& queue) {
     }
     closesocket(s);
     return reply;
+}
+
+inline std::string ShortQueueState(int port, const std::string& queue) {
+    return QueueState(port, queue, '\x03');
 }
 
 } // namespace qrt::lpd

@@ -23,7 +23,7 @@
 namespace qrt::test {
 namespace {
 
-constexpr int kNameEdit = 1103, kHostCombo = 1203, kUserEdit = 1503, kConfigUser = 1902;
+constexpr int kNameEdit = 1103, kHostCombo = 1203, kUserEdit = 1503, kQueueEdit = 1505, kConfigUser = 1902;
 const char* const kMonitor = "Quorbis 2007 Remote Printer Port";
 
 // A child's start: the display it was given, and a spool folder of the test's own for the monitor.
@@ -222,6 +222,79 @@ QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
 TEST(PortsWalk, AUserNameTheHostCouldNeverBeSentIsRefusedInTheWizard) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RefusedUserByKeysAndPointer", {desktop.Display()}, 120000), 0);
+}
+
+// Each entry is refused on the step where it is typed, by keys: a host with a blank and a "!" at Next
+// of the remote-system step (the host field in hand again), a queue with a blank at Finish with the
+// queue field in hand; corrected, Finish makes the port.
+QRT_TEST_CHILD(RefusedHostAndQueueByKeys) {
+    OnDisplayWithOwnSpool(args);
+    CSpoolerHost host;
+    if (!host.Load("QRTPMON.DLL", kMonitor))
+        return 9;
+    std::atomic<int> added{-1};
+    Walker walker(QRT_TEST_ARTEFACTS, "ports-host");
+    const int failures = walker.Run(
+        [&](Walker& w) {
+            const std::optional<SeenWindow> sheet = w.WaitForWindow("Remote Printer Port", 15000);
+            if (!sheet || !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); })) {
+                w.Fail("the wizard did not come up");
+                return;
+            }
+            w.Key("alt+n");
+            if (!FocusOn(w, kNameEdit))
+                w.Fail("Alt+N on the welcome page did not lead to the name field");
+            w.Type("desk");
+            w.Key("alt+n");
+            if (!FocusOn(w, kHostCombo))
+                w.Fail("Alt+N on the name page did not lead to the remote system");
+            w.Type("bad host!");
+            w.Key("alt+n");
+            if (!w.WaitForWindow("Invalid Entry", 5000))
+                w.Fail("Next with the host 'bad host!' showed no box");
+            w.Shoot("host-refused");
+            w.Key("Return");
+            if (!FocusOn(w, kHostCombo))
+                w.Fail("after the box, the host field did not have the focus");
+            w.Key("ctrl+a");
+            w.Type("pc2");
+            w.Key("alt+n");
+            w.Key("alt+q");
+            if (!FocusOn(w, kQueueEdit))
+                w.Fail("Alt+Q on the LPR page did not lead to the queue field");
+            w.Key("ctrl+a");
+            w.Type("my queue");
+            w.Key("Return");
+            if (!w.WaitForWindow("Invalid Entry", 5000))
+                w.Fail("Finish with the queue 'my queue' showed no box");
+            w.Key("Return");
+            if (!FocusOn(w, kQueueEdit))
+                w.Fail("after the box, the queue field did not have the focus");
+            w.Key("ctrl+a");
+            w.Type("myqueue");
+            w.Key("Return");
+            if (!w.WaitFor([&] { return added.load() >= 0; }, 5000))
+                w.Fail("Finish did not end the wizard");
+        },
+        [&] {
+            CString server, monitor = kMonitor;
+            added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
+        });
+    CString hostName, queue;
+    const CString key = MonitorRegistryPath(kMonitor) + "\\desk";
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ + REG_CSTRING, &hostName, 0, 0);
+    GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Queue", REG_SZ + REG_CSTRING, &queue, 0, 0);
+    if (added != 1 || hostName != "pc2" || queue != "myqueue") {
+        fprintf(stderr, "the wizard made no port, or its host is \"%s\" and queue \"%s\"\n", hostName.c_str(),
+                queue.c_str());
+        return 21;
+    }
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(PortsWalk, AHostOrQueueTheHostCouldNeverBeSentIsRefusedOnItsOwnStep) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RefusedHostAndQueueByKeys", {desktop.Display()}, 120000), 0);
 }
 
 // The configuration sheet likewise: Ctrl+Tab to the LPR/LPD page, a user with a blank, Return (OK)

@@ -120,6 +120,14 @@ void CPropFile::OnOK() {
     } else {
         CString text;
         GetDlgItemText(IDC_FILE_NAME, text);
+        // The field counts characters, the session's port field bytes: a name beyond ASCII can pass the
+        // one and not fit the other.
+        if (text.size() > kMaxFileName) {
+            AfxMessageBox(SelfString(IDS_SERIAL_FILE_NAME_TOO_LONG), MB_OK | MB_ICONSTOP);
+            if (CWnd* field = GetDlgItem(IDC_FILE_NAME))
+                field->SetFocus();
+            return;
+        }
         if (!text.empty())
             m_file = text;
     }
@@ -145,10 +153,13 @@ pickPort::pickPort(CWnd* parent, const str_serial_data& data) {
     m_advanced = !StartsWithNoCase(name, "COM");
 }
 
+CString pickPort::PortName() const {
+    return m_port == kFilePort && !m_file.empty() ? m_port + ":" + m_file : m_port;
+}
+
 str_serial_data pickPort::Result() const {
     str_serial_data data{};
-    const CString name = m_port == kFilePort && !m_file.empty() ? m_port + ":" + m_file : m_port;
-    MakeSerialData(name, m_configuration, data);
+    MakeSerialData(PortName(), m_configuration, data);
     return data;
 }
 
@@ -241,9 +252,13 @@ void pickPort::OnOK() {
     const CString port = SelectedPort();
     if (!port.empty())
         m_port = port;
+    // A session with no port, or one whose name does not fit, would fail to open without a word.
     str_serial_data data{};
-    if (!MakeSerialData(Result().portName, m_configuration, data))
+    if (m_port.empty() || !MakeSerialData(PortName(), m_configuration, data)) {
+        AfxMessageBox(SelfString(m_port.empty() ? IDS_SERIAL_NO_PORT_CHOSEN : IDS_SERIAL_FILE_NAME_TOO_LONG),
+                      MB_OK | MB_ICONSTOP);
         return;
+    }
     SetRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", REG_SZ, m_port.c_str(),
                 static_cast<UINT>(m_port.size() + 1), 1);
     CHelpDialog::OnOK();

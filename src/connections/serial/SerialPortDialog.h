@@ -48,6 +48,8 @@ protected:
     // Fills the list and selects the entry holding "(<port>:)"; reports a missing port when asked.
     void FillPorts(const CString& wanted, bool reportMissing);
     CString SelectedPort() const;
+    // The port as the session stores it: "FILE:<file>" for the file port with a file.
+    CString PortName() const;
 
     BYTE m_configuration[52] = {};
     CString m_port;

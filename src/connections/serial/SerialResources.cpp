@@ -44,8 +44,10 @@ const ResourceString kStrings[] = {
     {IDS_SERIAL_PORT_MISSING, "The requested port, %1 does not exist on this machine."},
     {IDS_SERIAL_FILE_PORT, "Reads a file from disk (%1)"},
     {IDS_SERIAL_FILE_NAME_TOO_LONG,
-     "The file name is too long to be kept with the session: at most 74 characters can be stored."},
+     "The file name is too long to be kept with the session: at most 74 bytes can be stored (a letter "
+     "beyond ASCII takes two to four)."},
     {IDS_SERIAL_PORT_DESCRIPTION, "Communications Port"},
+    {IDS_SERIAL_NO_PORT_CHOSEN, "No port is chosen: choose one from the list."},
 };
 
 const ResourceEntry kEntries[] = {

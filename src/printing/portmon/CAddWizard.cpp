@@ -83,6 +83,12 @@ bool Painted(UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
+// Tells the user why an entry is refused and gives its field the keyboard.
+void Refuse(HWND page, int field, const char* reason) {
+    MessageBox(GetParent(page), reason, "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(page, field));
+}
+
 UINT NotifyCode(UINT message, LPARAM lParam) {
     return message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
 }
@@ -174,9 +180,17 @@ INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         SetButtons(page, ItemText(page, IDC_HOST_COMBO).empty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
         return Result(page, 0);
     }
-    case PSN_WIZNEXT:
-        wizard->m_port->m_host = ItemText(page, IDC_HOST_COMBO);
+    case PSN_WIZNEXT: {
+        const CString host = ItemText(page, IDC_HOST_COMBO);
+        // A host that only LPR could print to and that LPR could never be given is refused on this step,
+        // where the user can mend it.
+        if (!IsValidHostName(host) && !IsHostSupportAvailable(wizard->m_variant, host)) {
+            Refuse(page, IDC_HOST_COMBO, kBadHostText);
+            return Result(page, -1);
+        }
+        wizard->m_port->m_host = host;
         return Result(page, 0);
+    }
     default:
         return message == WM_INITDIALOG;
     }
@@ -217,6 +231,11 @@ INT_PTR ProtocolPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     case PSN_WIZNEXT:
         wizard->m_port->m_type =
             IsDlgButtonChecked(page, IDC_PROTOCOL_HSS) == BST_CHECKED ? CPrinterPort::HSS : CPrinterPort::LPR;
+        // A host that host support takes but LPR could not be given: refused when LPR is chosen.
+        if (wizard->m_port->IsLpr() && !IsValidHostName(wizard->m_port->m_host)) {
+            Refuse(page, IDC_PROTOCOL_LPR, kBadHostText);
+            return Result(page, -1);
+        }
         return Result(page, 0);
     default:
         return message == WM_INITDIALOG;
@@ -283,10 +302,7 @@ INT_PTR LprPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         const CString queue = ItemText(page, IDC_LPR_QUEUE);
         // A port whose settings could never carry a job is not made: the user hears why and stays.
         if (const char* problem = LprSettingsProblem(wizard->m_port->m_host, queue, user)) {
-            MessageBox(GetParent(page), problem, "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
-            const int field = problem == kBadUserText ? IDC_LPR_USER : IDC_LPR_QUEUE;
-            if (problem != kBadHostText)
-                SetFocus(GetDlgItem(page, field));
+            Refuse(page, problem == kBadUserText ? IDC_LPR_USER : IDC_LPR_QUEUE, problem);
             return Result(page, TRUE);
         }
         wizard->m_port->m_user = user;

@@ -188,6 +188,38 @@ TEST_F(SerialDialogs, TheFilePortTakesItsFileFromFileProperties) {
     EXPECT_EQ(Configure("FILE:" + file), "FILE");
 }
 
+// The field counts characters, the session keeps bytes: a typed name that fits the one and not the other
+// is refused with the reason where it was typed, and the dialog stays for a shorter one.
+TEST_F(SerialDialogs, AFileNameTooLongInBytesIsRefusedWhereItIsTyped) {
+    std::string umlauts;
+    for (int i = 0; i < 20; ++i)
+        umlauts += "\xc3\xbc";
+    const CString tooLong = "/x/" + umlauts + std::string(48, 'a'); // 71 characters, 91 bytes
+    const CString fits = "/x/" + std::string(68, 'a');
+    ASSERT_EQ(tooLong.size(), 91u);
+    qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
+        EXPECT_TRUE(w.SetCheck(IDC_ADVANCED_PORTS, BST_CHECKED));
+        EXPECT_TRUE(w.SelectText(IDC_PORT_LIST, "Reads a file from disk (FILE:)"));
+        EXPECT_TRUE(w.Press(IDC_PORT_PROPERTIES));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    CString message;
+    qrt::ui::ExpectDialog(IDD_FILE_PROPERTIES, [&](ModalWindow& w) {
+        EXPECT_TRUE(w.SetCheck(IDC_FILE_ALWAYS, BST_CHECKED));
+        EXPECT_TRUE(w.SetText(IDC_FILE_NAME, tooLong));
+        qrt::ui::ExpectMessageBox(IDOK, &message);
+        EXPECT_TRUE(w.Press(IDOK));
+        EXPECT_TRUE(w.IsOpen()) << "the name was taken";
+        EXPECT_TRUE(w.HasFocus(IDC_FILE_NAME));
+        EXPECT_TRUE(w.SetText(IDC_FILE_NAME, fits));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_EQ(Configure("COM5"), "FILE:" + fits);
+    EXPECT_EQ(message,
+              "The file name is too long to be kept with the session: at most 74 bytes can be stored "
+              "(a letter beyond ASCII takes two to four).");
+}
+
 TEST_F(SerialDialogs, PropertiesEditThePortsDefaultSettings) {
     qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
         EXPECT_TRUE(w.Press(IDC_PORT_PROPERTIES));

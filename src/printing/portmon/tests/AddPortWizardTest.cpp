@@ -156,22 +156,20 @@ TEST_F(AddPortWizard, EveryPageDrawsTheWizardPicture) {
 
 // Finish on settings no job could carry names the reason and keeps the wizard open; a user name beyond
 // ASCII is taken as typed.
-TEST_F(AddPortWizard, FinishRefusesSettingsNoJobCouldCarry) {
+TEST_F(AddPortWizard, SettingsNoJobCouldCarryAreRefusedOnTheirStep) {
     std::vector<CString> warnings(3);
     qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
         w.Press(ID_WIZNEXT);
         w.SetText(kNameEdit, "hall");
         w.Press(ID_WIZNEXT);
         w.SetText(kHostCombo, "print server");
+        qrt::ui::ExpectMessageBox(IDOK, &warnings[0]);
+        w.Press(ID_WIZNEXT);
+        EXPECT_EQ(w.ActivePage(), 2) << "the host is refused on its own step";
+        w.SetText(kHostCombo, "pc2");
         w.Press(ID_WIZNEXT);
         ASSERT_EQ(w.ActivePage(), 5);
         w.SetText(kUserEdit, "ü€中");
-        qrt::ui::ExpectMessageBox(IDOK, &warnings[0]);
-        w.Press(ID_WIZFINISH);
-        EXPECT_TRUE(w.IsOpen());
-        w.Press(ID_WIZBACK);
-        w.SetText(kHostCombo, "pc2");
-        w.Press(ID_WIZNEXT);
         w.SetText(kQueueEdit, "hall queue");
         qrt::ui::ExpectMessageBox(IDOK, &warnings[1]);
         w.Press(ID_WIZFINISH);
