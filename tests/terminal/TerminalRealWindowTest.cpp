@@ -437,12 +437,12 @@ QRT_TEST_CHILD(RealWindowUnsendableCharacters) {
     std::string expected;
     for (std::size_t i = 0; i + 1 < args.at(4).size(); i += 2)
         expected.push_back(static_cast<char>(std::stoi(args.at(4).substr(i, 2), nullptr, 16)));
-    // a, u-umlaut, b, euro, c, U+4E2D, e, Cyrillic ZHE, d.
+    // a, u-umlaut, b, euro, c, U+4E2D, e, Cyrillic ZHE, f, Polish l-stroke, d.
     const std::vector<std::string> typed = {"a", "\xC3\xBC", "b", "\xE2\x82\xAC", "c", "\xE4\xB8\xAD",
-                                            "e", "\xD0\x96", "d"};
+                                            "e", "\xD0\x96", "f", "\xC5\x82",     "d"};
     // The keyboard gets keys for the characters first (xdotool would otherwise change the map around
     // each key press, which a busy program may read after the change back).
-    if (!qrt::test::KeysForText("\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD\xD0\x96"))
+    if (!qrt::test::KeysForText("\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD\xD0\x96\xC5\x82"))
         return 13;
     if (!ClickIntoScreen(terminal))
         return 14;
@@ -496,11 +496,13 @@ INSTANTIATE_TEST_SUITE_P(
     Types, TerminalTypedCharacters,
     ::testing::Values(
         // Nothing beyond ASCII.
-        TypedCharacters{"VT100", "", "6162636564", "4"},
+        TypedCharacters{"VT100", "", "616263656664", "5"},
+        // Eight bits with the Latin-2 set in the right half: u-umlaut as typed, l-stroke as Latin-2's.
+        TypedCharacters{"VT220", "ISO Latin-2 Supplemental", "61FC62636566B364", "3"},
         // Code page 437: u-umlaut, but none of the others.
-        TypedCharacters{"AT386", "", "618162636564", "3"},
+        TypedCharacters{"AT386", "", "61816263656664", "4"},
         // A code page with the euro sign and the Cyrillic letters, but neither u-umlaut nor U+4E2D.
-        TypedCharacters{"SCOANSI", "Code Page 1251 - Windows Cyrillic", "6162886365C664", "2"}),
+        TypedCharacters{"SCOANSI", "Code Page 1251 - Windows Cyrillic", "6162886365C66664", "3"}),
     [](const auto& info) { return std::string(info.param.emulator); });
 
 TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {

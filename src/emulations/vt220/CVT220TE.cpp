@@ -512,5 +512,10 @@ int CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out
 }
 
 BYTE CVT220TE::TypedCharacterKey(CTeData*, WCHAR character) {
-    return m_pGL != nullptr ? m_pGL->Uni2Key(static_cast<SHORT>(character)) : 0;
+    if (const BYTE key = m_pGL != nullptr ? m_pGL->Uni2Key(static_cast<SHORT>(character)) : 0)
+        return key;
+    // With eight bits the right half is the host's too: a letter of its set there (a Latin-2 one) goes
+    // as its byte in that half.
+    const BYTE right = m_bEightBit && m_pGR != nullptr ? m_pGR->Uni2Key(static_cast<SHORT>(character)) : 0;
+    return right >= 0x20 ? static_cast<BYTE>(right | 0x80) : 0;
 }
