@@ -210,9 +210,13 @@ BOOL CKeyMapApp::PreTranslateMessage(MSG* msg) {
             if (document && msg->message == WM_SYSKEYDOWN && !document->m_bProcessTermAlt)
                 document = nullptr;
             // The PC picture of the active window takes the key: a key map shown in several windows gets
-            // each key once.
-            if (CPCKeyboardView* pc = document ? frame->GetActivePCView() : nullptr)
+            // each key once. The key is the picture's alone: a window of the frame with no use for it (the
+            // terminal picture after a click) would leave it to its parent, which offers it here again and
+            // lets go of the key just pressed.
+            if (CPCKeyboardView* pc = document ? frame->GetActivePCView() : nullptr) {
                 pc->HandleKeyMessage(msg->message, msg->wParam, msg->lParam);
+                return TRUE;
+            }
         }
     }
     return CWinApp::PreTranslateMessage(msg);

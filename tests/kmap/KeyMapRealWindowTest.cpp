@@ -525,7 +525,11 @@ QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
     Xdo({"keyup", "shift"});
     addTermKey();
     const std::string shiftF8 = document->m_pCurrentItems.back()->GetText();
-    mapKey(0x43, "F9");
+    // F9 pressed on the keyboard while the terminal picture, clicked last, has the focus: the key is
+    // pressed once, not again by the windows that hold the picture.
+    Xdo({"key", "F9"});
+    if (!PumpEvents([&] { return bar.GetText(IDC_KEY_TEXT) == "F9"; }, 5000))
+        fail("F9 pressed on the keyboard shows \"" + std::string(bar.GetText(IDC_KEY_TEXT).c_str()) + "\"");
     if (document->m_bPCShift)
         fail("Shift stayed held after its key went up");
     bool stored = false; // Shift-F8 with the terminal key
