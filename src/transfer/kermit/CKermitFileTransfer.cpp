@@ -74,6 +74,7 @@ private:
     // Gives the connection back to the terminal after a failure part-way.
     void Recover() {
         if (CTeData* data = m_owner.m_pTeData) {
+            data->TelnetBinaryMode(0);
             data->SetConnectionState(1);
             data->SetXferToUnixApp(0);
         }
@@ -85,6 +86,10 @@ private:
         if (data) {
             data->SetConnectionState(0);
             data->SetXferToUnixApp(1);
+            // A Telnet session is 7-bit unless its binary option is on, and the peers prefix the 8th bit
+            // only when asked: the data go in binary mode, as ZMODEM's do (off again after, unless the
+            // session's settings keep it on).
+            data->TelnetBinaryMode(1);
         }
         m_owner.SetXferHold(1);
         TransferResult result;
@@ -102,6 +107,7 @@ private:
             }
         }
         if (data) {
+            data->TelnetBinaryMode(0);
             data->SetConnectionState(1);
             data->SetXferToUnixApp(0);
         }
@@ -272,6 +278,10 @@ KermitPacketReader& CKermitFileTransfer::Reader() {
     if (!m_reader)
         m_reader = std::make_unique<KermitPacketReader>(Link(), *m_clock, kDefaultPacketCapacity);
     return *m_reader;
+}
+
+std::string CKermitFileTransfer::TakeUnreadInput() {
+    return m_reader ? m_reader->Reader().TakeBuffered() : std::string();
 }
 
 KermitSettings CKermitFileTransfer::TransferSettings(bool receiving) const {

@@ -121,8 +121,9 @@ bool KermitEngine::KermitSendPacket(char type, int sequence, const std::string& 
     return m_link.Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size()) >= 0;
 }
 
-int KermitEngine::KermitReadPacket(KermitPacket& packet, int checkType) {
-    return m_reader->Read(packet, static_cast<DWORD>(m_peer.time) * 1000, checkType, m_settings.parity);
+int KermitEngine::KermitReadPacket(KermitPacket& packet, int checkType, DWORD timeoutMs) {
+    const DWORD wait = static_cast<DWORD>(m_peer.time) * 1000;
+    return m_reader->Read(packet, timeoutMs ? std::min(timeoutMs, wait) : wait, checkType, m_settings.parity);
 }
 
 CString KermitEngine::ErrorText(const KermitPacket& packet) const {
@@ -142,7 +143,9 @@ KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, 
         }
         for (;;) {
             KermitPacket answer;
-            int got = KermitReadPacket(answer, checkType);
+            // After a cancel the answer is waited for only briefly: a receiver in step answers at once,
+            // and the user is not kept waiting a whole time-out for one that does not.
+            int got = KermitReadPacket(answer, checkType, askedAgain ? kCancelAnswerMs : 0);
             if (got == KermitPacketReader::Closed) {
                 Abort(KermitMessage(KT_LINK_CLOSED));
                 return Answer::Failed;

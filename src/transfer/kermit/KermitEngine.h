@@ -55,6 +55,9 @@ CString KermitFormat(int id, const CString& argument);
 
 class KermitEngine {
 public:
+    // How long the answer to a packet sent again after the user's cancel is awaited.
+    static constexpr DWORD kCancelAnswerMs = 1000;
+
     KermitEngine(ITransferLink& link, ITransferClock& clock, ITransferEvents& events,
                  const KermitSettings& settings);
     // Reads through the caller's packet reader, so that engines used one after another on a link (a
@@ -84,7 +87,8 @@ private:
 
     void Initialize();
     bool KermitSendPacket(char type, int sequence, const std::string& data, int checkType);
-    int KermitReadPacket(KermitPacket& packet, int checkType);
+    // Waits the peer's time-out for each character, or timeoutMs when that is shorter (0: no bound).
+    int KermitReadPacket(KermitPacket& packet, int checkType, DWORD timeoutMs = 0);
     // Sends a packet until the peer acknowledges it; the answer's data go to reply.
     Answer Exchange(char type, const std::string& data, int checkType, int failureText,
                     std::string* reply = nullptr);

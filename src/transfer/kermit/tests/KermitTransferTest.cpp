@@ -282,6 +282,40 @@ TEST_F(KermitTransfer, CancelWhileWaitingForAnAnswerKeepsTheReceiverInStep) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// A cancel while the receiver has gone silent (a line that loses the data) ends the send promptly: the
+// packet sent again after the cancel is not awaited for a whole time-out.
+TEST_F(KermitTransfer, CancelWhileTheReceiverIsSilentEndsPromptly) {
+    RecordingEvents events;
+    events.cancelAtBytes = 1;
+    SimWorld world;
+    TransferResult result;
+    world.Run(
+        [&] {
+            CancelNoticingLink link(world.End(0), events);
+            KermitEngine engine(link, world, events, {});
+            result = engine.Send({files[3]});
+        },
+        [&] {
+            // Answers the Send-Init (TIME 10) and the file's name at once, then hears nothing more.
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket packet;
+            for (int got; (got = reader.Read(packet, 600000, 1, false)) > 0;) {
+                if (got != 'S' && got != 'F')
+                    continue;
+                const std::string answer =
+                    KermitBuildPacket('Y', packet.sequence, got == 'S' ? "~* @-#Y1~" : "", 1, 13);
+                world.End(1).Write(reinterpret_cast<const BYTE*>(answer.data()), answer.size());
+            }
+        });
+    EXPECT_TRUE(result.cancelled);
+    // The whole send took no more than the short wait after the cancel (the time-out is 10 s).
+    EXPECT_LE(world.NowMs(), KermitEngine::kCancelAnswerMs);
+    auto packets = Packets(world.Written(0), 1);
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(packets[packets.size() - 2].type, 'Z');
+    EXPECT_EQ(packets.back().type, 'B');
+}
+
 TEST_F(KermitTransfer, CancelledReceiveAsksTheSenderToStop) {
     std::string folder = Folder("cancel-receive");
     KermitRun run;
