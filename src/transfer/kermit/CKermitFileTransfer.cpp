@@ -74,7 +74,6 @@ private:
     // Gives the connection back to the terminal after a failure part-way.
     void Recover() {
         if (CTeData* data = m_owner.m_pTeData) {
-            data->TelnetBinaryMode(0);
             data->SetConnectionState(1);
             data->SetXferToUnixApp(0);
         }
@@ -86,10 +85,6 @@ private:
         if (data) {
             data->SetConnectionState(0);
             data->SetXferToUnixApp(1);
-            // A Telnet session is 7-bit unless its binary option is on, and the peers prefix the 8th bit
-            // only when asked: the data go in binary mode, as ZMODEM's do (off again after, unless the
-            // session's settings keep it on).
-            data->TelnetBinaryMode(1);
         }
         m_owner.SetXferHold(1);
         TransferResult result;
@@ -107,7 +102,6 @@ private:
             }
         }
         if (data) {
-            data->TelnetBinaryMode(0);
             data->SetConnectionState(1);
             data->SetXferToUnixApp(0);
         }
@@ -290,6 +284,9 @@ KermitSettings CKermitFileTransfer::TransferSettings(bool receiving) const {
     settings.timeoutSeconds = stored.timeout;
     settings.retryLimit = stored.retries;
     settings.blockCheck = stored.blockCheck;
+    // A session's connection may not carry the 8th bit (a Telnet session does not unless its binary
+    // option is on, and a host's terminal may strip it), and Kermit programs prefix it only when asked.
+    settings.askEightBitPrefix = true;
     if (receiving) {
         settings.receiveFolder = m_strReceiveFolder;
         settings.receiveBuffer = stored.receiveBuffer;

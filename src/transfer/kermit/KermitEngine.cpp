@@ -206,6 +206,8 @@ TransferResult KermitEngine::End(bool complete) {
 
 TransferResult KermitEngine::Send(const CStringArray& paths) {
     KermitSetCapability(m_own, kCapabilityLongPackets);
+    if (m_settings.askEightBitPrefix)
+        m_own.qbin = '&';
     m_sequence = 0;
     std::string reply;
     if (Exchange('S', KermitPackInit(m_own, 10), 1, KT_INIT_FAILED, &reply) == Answer::Failed)
@@ -224,6 +226,8 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
     m_code.eightBitPrefixing = Printable(peer.qbin) && peer.qbin != 'N' && peer.qbin != 'Y';
     if (m_code.eightBitPrefixing)
         m_code.qbin = peer.qbin;
+    else if (m_settings.askEightBitPrefix && peer.qbin == 'Y')
+        m_code.eightBitPrefixing = 1; // with our "&", which the receiver agreed to
     m_code.repeatCounts = Printable(peer.rept);
     if (m_code.repeatCounts)
         m_code.rept = peer.rept;
@@ -423,6 +427,8 @@ TransferResult KermitEngine::Receive() {
     if (m_settings.parity) {
         m_own.qbin = '&';
         m_own.eightBitPrefixing = 1;
+    } else if (m_settings.askEightBitPrefix) {
+        m_own.qbin = '&';
     }
     m_reader->SetCapacity(static_cast<size_t>(m_own.maxlx));
     m_failed = false;
@@ -468,9 +474,10 @@ TransferResult KermitEngine::Receive() {
             peer.maxl = 80;
         bool forced = m_settings.parity;
         bool offered = Printable(peer.qbin) && peer.qbin != 'N' && peer.qbin != 'Y';
+        bool agreed = m_settings.askEightBitPrefix && peer.qbin == 'Y';
         m_code = m_own;
         m_code.qctl = peer.qctl;
-        m_code.eightBitPrefixing = forced || offered;
+        m_code.eightBitPrefixing = forced || offered || agreed;
         m_code.qbin = offered ? peer.qbin : BYTE{'&'};
         m_code.repeatCounts = Printable(peer.rept);
         if (m_code.repeatCounts)

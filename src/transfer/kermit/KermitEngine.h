@@ -25,6 +25,9 @@ struct KermitSettings {
     bool textMode = false;   // the files are text in Kermit's canonical form: CR LF is stored as LF; the
                              // sender's attributes, when it sends them, decide for each file
     CString receiveFolder{}; // where received files go (default: the private temporary folder)
+    // Ask for 8-bit prefixing with "&" (used when the peer agrees with "Y"): the connection may not carry
+    // the 8th bit, as a Telnet session without its binary option does not.
+    bool askEightBitPrefix = false;
 };
 
 // Texts of the library, by their number.

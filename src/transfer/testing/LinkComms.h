@@ -1,7 +1,6 @@
 // A comms library for the terminal data that carries a session's connection over a transfer link (one
 // end of a socket pair, or a scripted link), so that the transfer objects can be tested through the
-// same CTeData calls the terminal uses. It records the connection-state, transfer-flag and Telnet
-// binary-mode calls.
+// same CTeData calls the terminal uses. It records the connection-state, transfer-flag and purge calls.
 #pragma once
 
 #include "engine/ITeComms.h"
@@ -87,10 +86,7 @@ public:
     }
     unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
     unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override { return *bits = 8; }
-    unsigned long TelnetBinaryMode(DWORD, int on) override {
-        Log("binary " + std::to_string(on));
-        return 0;
-    }
+    unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
     BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD*, int*, int) override { return FALSE; }
     BOOL OpenConnectionHSS(DWORD) override { return FALSE; }
     BOOL CloseConnection(DWORD) override { return FALSE; }

@@ -161,9 +161,7 @@ TEST_F(KermitObject, ReceiveListsEachCompleteFileAndHoldsTheReaderMeanwhile) {
     EXPECT_EQ(progress.messages.back().message, UINT(WM_XFER_DONE));
     EXPECT_TRUE(Session::Signalled(session.hold));
     EXPECT_TRUE(Session::Signalled(session.resume));
-    // The data travel in Telnet's binary mode: a default session is 7-bit otherwise.
-    EXPECT_EQ(session.comms.Calls(),
-              (std::vector<std::string>{"state 0", "xfer 1", "binary 1", "binary 0", "state 1", "xfer 0"}));
+    EXPECT_EQ(session.comms.Calls(), (std::vector<std::string>{"state 0", "xfer 1", "state 1", "xfer 0"}));
 }
 
 TEST_F(KermitObject, SendTakesTheFilesOfTheFolderLayout) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -173,6 +174,21 @@ TEST_F(KermitTransfer, ANameTooLongForThePacketIsCutBetweenCharacters) {
     EXPECT_EQ(got.size() % 3, 0u) << got;
     EXPECT_EQ(name.substr(0, got.size()), got);
     EXPECT_EQ(qrt::test::ReadFile(run.receiverEvents.received[0].path), "data");
+}
+
+// Either side may ask for 8-bit prefixing (a connection that may not carry the 8th bit): the other
+// agrees, and no character on the wire has it, whichever way the files go.
+TEST_F(KermitTransfer, EightBitPrefixingAskedByEitherSideKeepsTheWireSevenBit) {
+    for (bool senderAsks : {true, false}) {
+        SCOPED_TRACE(senderAsks ? "the sender asks" : "the receiver asks");
+        const std::string folder = Folder("seven-bit");
+        KermitRun run;
+        RunKermit(run, files, {.askEightBitPrefix = senderAsks},
+                  {.receiveFolder = folder, .askEightBitPrefix = !senderAsks});
+        ExpectDelivered(run, folder);
+        for (const std::string* wire : {&run.senderWire, &run.receiverWire})
+            EXPECT_EQ(std::count_if(wire->begin(), wire->end(), [](char c) { return (c & 0x80) != 0; }), 0);
+    }
 }
 
 TEST_F(KermitTransfer, SendInitKeepsTypeOneChecksAndLaterPacketsUseTheAgreedOne) {
