@@ -175,8 +175,16 @@ KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, 
                 m_sequence = next;
                 return Answer::Acknowledged;
             }
-            if (got == 'N' || (type == 'S' && got == 'B'))
-                break; // asked for again
+            if (got == 'N' || (type == 'S' && got == 'B')) {
+                // Asked for again: after the user's cancel, only until the answer to the packet sent
+                // once more (a line that damages every packet would otherwise run out the retries).
+                if (!m_events.Continue() && askedAgain) {
+                    m_cancelled = true;
+                    Abort(KermitMessage(KT_USER_ABORT));
+                    return Answer::Failed;
+                }
+                break;
+            }
             if (got == 'Y')
                 continue; // an old acknowledgement (a duplicate): answering it would double every packet
             Abort(got == 'E' ? ErrorText(answer) : KermitFormat(failureText, CString(1, answer.type)));

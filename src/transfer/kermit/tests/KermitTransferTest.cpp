@@ -332,6 +332,35 @@ TEST_F(KermitTransfer, CancelWhileTheReceiverIsSilentEndsPromptly) {
     EXPECT_EQ(packets.back().type, 'B');
 }
 
+// A cancel while the receiver refuses every data packet (a line that damages them) ends the send at
+// once instead of after every retry, as cancelled.
+TEST_F(KermitTransfer, CancelWhileTheReceiverRefusesEveryPacketEndsAtOnce) {
+    RecordingEvents events;
+    events.cancelAtBytes = 1;
+    SimWorld world;
+    TransferResult result;
+    int refused = 0;
+    world.Run(
+        [&] {
+            CancelNoticingLink link(world.End(0), events);
+            KermitEngine engine(link, world, events, {});
+            result = engine.Send({files[3]});
+        },
+        [&] {
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket packet;
+            for (int got; (got = reader.Read(packet, 600000, 1, false)) > 0;) {
+                const bool accepted = got != 'D';
+                refused += accepted ? 0 : 1;
+                const std::string answer = KermitBuildPacket(accepted ? 'Y' : 'N', packet.sequence,
+                                                             got == 'S' ? "~* @-#Y1~" : "", 1, 13);
+                world.End(1).Write(reinterpret_cast<const BYTE*>(answer.data()), answer.size());
+            }
+        });
+    EXPECT_TRUE(result.cancelled) << result.reason;
+    EXPECT_LE(refused, 2);
+}
+
 TEST_F(KermitTransfer, CancelledReceiveAsksTheSenderToStop) {
     std::string folder = Folder("cancel-receive");
     KermitRun run;
