@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace qrt::transfer {
 
@@ -115,6 +116,14 @@ public:
         return m_length - m_pos;
     }
     void Consume(size_t count) { m_pos += count < m_length - m_pos ? count : m_length - m_pos; }
+
+    // Takes the bytes read from the link and not yet used, in order (what came past the end of a
+    // transfer belongs to the session).
+    std::string TakeBuffered() {
+        std::string rest(reinterpret_cast<const char*>(m_buffer.get() + m_pos), m_length - m_pos);
+        m_pos = m_length = 0;
+        return rest;
+    }
 
     void Purge() {
         m_pos = m_length = 0;

@@ -74,8 +74,9 @@ std::string AbortText(const ProgressRecorder& progress) {
 // transfer objects read and write it through.
 class Session {
 public:
-    explicit Session(unsigned short port) {
-        ConnectBlock block("127.0.0.1", "telnet", 10, TelnetData(port, true));
+    // binary: the session's "Use 8-bit Binary Transmission" (off is the terminal's default).
+    explicit Session(unsigned short port, bool binary = true) {
+        ConnectBlock block("127.0.0.1", "telnet", 10, TelnetData(port, binary));
         int hostSupport = 0;
         if (ZnlOpenConnection(block.Info(), "vt100", "", 0, &m_handle, &hostSupport, 0))
             data.m_dwConnection = m_handle;
@@ -92,8 +93,8 @@ public:
     bool Type(const std::string& line) { return data.WriteConnection(line.c_str()) != 0; }
     // Reads what the host sends until the text has arrived (false when patience runs out or the link
     // ends).
-    bool ReadUntil(const std::string& text) {
-        const auto deadline = Clock::now() + kPatience;
+    bool ReadUntil(const std::string& text, std::chrono::seconds patience = kPatience) {
+        const auto deadline = Clock::now() + patience;
         while (m_received.find(text) == std::string::npos) {
             char buffer[4096];
             unsigned long count = 0;
@@ -110,6 +111,8 @@ public:
         return Type(command + "; echo 'COMMAND''-END'\r") && ReadUntil("COMMAND-END");
     }
     const std::string& Received() const { return m_received; }
+    // Starts a new record of what the host sends with bytes already read for the session.
+    void Restart(const std::string& bytes = {}) { m_received = bytes; }
 
     CTeData data;
 
@@ -408,4 +411,174 @@ TEST_F(TelnetTransfers, KermitGetInTextModeStoresLinesWithLfUnderTheLowerCaseNam
         EXPECT_EQ(names[i], "data.bin");
         EXPECT_TRUE(qrt::test::ReadFile(names[i + 1]) == binary) << (i == 2 ? "binary mode" : "text mode");
     }
+}
+
+// The host's shell prints at once after each transfer: its output reaches the session whole and in
+// order, whatever the transfer had read past its own end. Both protocols, both directions, with lrzsz,
+// gkermit and C-Kermit; repeated, as what a read takes together depends on timing.
+TEST_F(TelnetTransfers, TheShellsOutputRightAfterATransferReachesTheSession) {
+    for (const char* program : {"sz", "rz", "gkermit", "kermit"})
+        if (!PeerProcess::Available(program))
+            GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+    const std::string host = Folder("after-host");
+    const std::string local = Folder("after-local");
+    qrt::test::WriteFile(host + "/down.bin", RandomBytes(20000, 9));
+    qrt::test::WriteFile(local + "/up.bin", RandomBytes(20000, 10));
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+    // The quotes keep the echo of the command line from reading as the output.
+    const std::string after = "; echo 'AFT''ER1'; echo 'AFT''ER2'\r";
+    struct Kind {
+        const char* command;
+        bool zmodem;
+        bool sending;
+    };
+    const Kind kinds[] = {
+        {"sz -b down.bin", true, false},
+        {"rm -f up.bin; rz -b -y", true, true},
+        {"gkermit -q -i -P -s down.bin", false, false},
+        {"rm -f up.bin; gkermit -q -i -P -r", false, true},
+        {"kermit -Y -q -i -s down.bin", false, false},
+        {"rm -f up.bin; kermit -Y -q -i -r", false, true},
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.command) + ", round " + std::to_string(round));
+            CStringArray names;
+            CStringArray files = {local + "/up.bin"};
+            CStringArray kermitFiles = {local, "up.bin"};
+            std::string rest;
+            m_session->Restart();
+            ASSERT_TRUE(m_session->Type(kind.command + after));
+            ProgressRecorder progress;
+            if (kind.zmodem) {
+                CZModemFileTransfer transfer(&m_session->data, kind.sending ? &files : &names, "");
+                transfer.SetReceiveFolder(local);
+                transfer.SetProgressDialog(progress.Window());
+                ASSERT_EQ(kind.sending ? transfer.SendFiles() : transfer.RecvFiles(), 1);
+                EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+                    << AbortText(progress);
+                ASSERT_TRUE(WorkerDone(kind.sending ? transfer.m_bSendRunning : transfer.m_bRecvRunning));
+                rest = transfer.TakeUnreadInput();
+            } else {
+                CKermitFileTransfer transfer(&m_session->data, kind.sending ? &kermitFiles : &names);
+                transfer.SetReceiveFolder(local);
+                transfer.SetProgressDialog(progress.Window());
+                ASSERT_EQ(kind.sending ? transfer.SendFiles() : transfer.RecvFiles(), 1);
+                EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+                    << AbortText(progress);
+                rest = transfer.TakeUnreadInput();
+            }
+            m_session->Restart(rest);
+            EXPECT_TRUE(m_session->ReadUntil("AFTER1\r\nAFTER2\r\n", std::chrono::seconds(30)))
+                << m_session->Received();
+            const std::string sent = kind.sending ? host + "/up.bin" : names.empty() ? "" : names[1];
+            EXPECT_TRUE(!sent.empty() &&
+                        qrt::test::ReadFile(sent) ==
+                            qrt::test::ReadFile(kind.sending ? local + "/up.bin" : host + "/down.bin"));
+            for (std::size_t i = 1; i < names.size(); i += 2)
+                fs::remove(names[i]);
+        }
+    }
+}
+
+// On a default session (Telnet's binary option off) binary files still go both ways byte for byte with
+// Kermit, with C-Kermit and gkermit on the host: the 8th bit travels prefixed.
+TEST_F(TelnetTransfers, KermitCarriesBinaryFilesOnASessionWithoutTelnetBinary) {
+    for (const char* program : {"gkermit", "kermit"})
+        if (!PeerProcess::Available(program))
+            GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+    // The host takes one connection: the fixture's own (binary) session gives way to a default one.
+    m_session.reset();
+    m_peer = std::make_unique<TelnetPeer>(TelnetPeer::Server::Inetutils);
+    ASSERT_NE(m_peer->Port(), 0) << m_peer->Log();
+    m_session = std::make_unique<Session>(m_peer->Port(), false);
+    ASSERT_TRUE(m_session->Open()) << std::hex << qrtGetErrorValue(0);
+    ASSERT_TRUE(m_session->Run("true")) << m_session->Received();
+    const std::string host = Folder("seven-host");
+    const std::string local = Folder("seven-local");
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+    const struct {
+        const char* command; // the host's Kermit, to which the file's name is added when it sends
+        bool upload;
+        size_t size;
+    } cases[] = {
+        {"kermit -Y -q -i -r", true, 3000},     {"kermit -Y -q -i -r", true, 150000},
+        {"kermit -Y -q -i -s", false, 3000},    {"gkermit -q -i -P -r", true, 3000},
+        {"gkermit -q -i -P -r", true, 150000},  {"gkermit -q -i -P -s", false, 3000},
+        {"gkermit -q -i -P -s", false, 150000},
+    };
+    unsigned seed = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ", " + std::to_string(c.size) + " bytes");
+        const std::string name = "b" + std::to_string(seed) + ".bin";
+        const std::string bytes = RandomBytes(c.size, seed++);
+        CStringArray files = {local, name};
+        CStringArray names;
+        qrt::test::WriteFile((c.upload ? local : host) + "/" + name, bytes);
+        {
+            ProgressRecorder progress;
+            CKermitFileTransfer transfer(&m_session->data, c.upload ? &files : &names);
+            transfer.SetReceiveFolder(Folder("seven-received"));
+            transfer.SetProgressDialog(progress.Window());
+            m_session->Restart();
+            ASSERT_TRUE(m_session->Type(std::string(c.command) + (c.upload ? "" : " " + name) +
+                                        "; echo 'K''-END'\r"));
+            ASSERT_EQ(c.upload ? transfer.SendFiles() : transfer.RecvFiles(), 1);
+            EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+                << AbortText(progress);
+            m_session->Restart(transfer.TakeUnreadInput());
+        }
+        ASSERT_TRUE(m_session->ReadUntil("K-END")) << m_session->Received();
+        if (c.upload) {
+            EXPECT_TRUE(qrt::test::ReadFile(host + "/" + name) == bytes);
+        } else {
+            ASSERT_EQ(names.size(), 2u);
+            EXPECT_TRUE(qrt::test::ReadFile(names[1]) == bytes);
+        }
+    }
+}
+
+// A host's name longer than a data block (thousands of characters) does not end the batch: the file is
+// stored under its last component, and every file after it arrives.
+TEST_F(TelnetTransfers, ZmodemBatchWithAnOverlongNameArrivesWhole) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("longname-host");
+    const std::string local = Folder("longname-local");
+    // Folders make the announced name long: sz -f sends the path as given.
+    std::string deep = host;
+    std::string relative;
+    for (int i = 0; i < 16; ++i) {
+        const std::string part = std::string(240, static_cast<char>('a' + i));
+        deep += "/" + part;
+        relative += part + "/";
+    }
+    fs::create_directories(deep);
+    const std::string last = std::string(100, 'z') + ".txt";
+    qrt::test::WriteFile(deep + "/" + last, "deep");
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        qrt::test::WriteFile(host + "/" + name, std::string("data of ") + name);
+    const std::string longName = relative + last;
+    ASSERT_GT(longName.size(), 3900u);
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    {
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&m_session->data, &names, "");
+        transfer.SetReceiveFolder(local);
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_TRUE(m_session->Type("sz -b -f " + longName + " one.txt two.txt three.txt\r"));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
+        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+    }
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[0], last);
+    EXPECT_EQ(qrt::test::ReadFile(names[1]), "deep");
+    EXPECT_EQ(names[2], "one.txt");
+    EXPECT_EQ(names[4], "two.txt");
+    EXPECT_EQ(names[6], "three.txt");
+    EXPECT_EQ(qrt::test::ReadFile(names[7]), "data of three.txt");
 }

@@ -15,6 +15,11 @@ void CHandOverComms::Append(const char* data, std::size_t length) {
     m_held.append(data, length);
 }
 
+void CHandOverComms::PutBack(const std::string& bytes) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_held.insert(0, bytes);
+}
+
 std::string CHandOverComms::TakeRest() {
     const std::lock_guard<std::mutex> guard(m_lock);
     return std::exchange(m_held, std::string());

@@ -4,7 +4,8 @@
 //
 // Usage rules:
 // - Installed on the session's terminal data for the time of a transfer and taken off afterwards; what
-//   the transfer left unread is then handed back (TakeRest) so that it reaches the screen.
+//   the transfer left unread, and what it read past its own end (PutBack), is then handed back
+//   (TakeRest) so that it reaches the screen in the order it came.
 // - Append and TakeRest run on the user-interface thread, the reads on the transfer's worker: the held
 //   bytes are guarded by a lock.
 #pragma once
@@ -25,6 +26,8 @@ public:
 
     ITeComms* Inner() const { return m_inner; }
     void Append(const char* data, std::size_t length);
+    // Puts bytes the transfer read past its end back in front of the held ones: they came first.
+    void PutBack(const std::string& bytes);
     // The held bytes not read yet; none are left held.
     std::string TakeRest();
 

@@ -320,10 +320,13 @@ public:
     // it does not pause in time, and the transfer must not start. Letting go puts what the transfer left
     // unread on the screen.
     BOOL SetTransferHold(BOOL hold);
+    // What a transfer read past its own end is the host's output after it: it reaches the screen first
+    // when the hold is let go.
+    void ReturnUnreadInput(const std::string& bytes);
     // Copies received files (pairs of the host's name and the temporary file) where the user chooses.
-    // With rules (a ZMODEM receive's), a file whose name does not fit their pattern is dropped, and one
-    // copied into the folder of the first without the user choosing its place meets an existing file as
-    // their flags say.
+    // With rules (a receive's), a file whose name does not fit their pattern gets its own save dialog,
+    // and one copied into the folder of the first without the user choosing its place meets an existing
+    // file as their flags say. Only the user drops a file: Cancel in a file's dialog drops that one.
     void PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules = nullptr);
     // After a receive's progress dialog: a receive that failed or was cancelled keeps the files that had
     // arrived whole, and the user is told why it stopped, which file was dropped unfinished and that

@@ -41,6 +41,7 @@ constexpr const char* kReaderBusyText =
     "The transfer could not start: the connection is still busy receiving. Try again.";
 constexpr const char* kRenamedText =
     "A file of the same name already existed and has been kept. The received file was saved as:\n\n";
+constexpr const char* kNotKeptText = "These received files were not kept, as asked:\n\n";
 constexpr const char* kStoppedText = "The transfer stopped before it was complete.";
 constexpr const char* kUnfinishedText = "\"%1\" had not arrived whole and was not kept.";
 constexpr const char* kWholeKeptText = "The files that arrived whole are kept: choose where to save them.";
@@ -173,36 +174,46 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
     return FALSE;
 }
 
+void CZnltermView::ReturnUnreadInput(const std::string& bytes) {
+    if (m_pHandOver && !bytes.empty())
+        m_pHandOver->PutBack(bytes);
+}
+
 void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules) {
     // Pairs of the host's name (already reduced to its last component) and the temporary file. A file
     // the user keeps is replaced only by the user's word: the save dialog asks before it takes an
     // existing name, and a file copied into the folder meets an existing one as the rules say; without
-    // rules, unless the session's "Overwrite existing file" is on, it takes a new name beside it.
+    // rules, unless the session's "Overwrite existing file" is on, it takes a new name beside it. A
+    // received file is dropped only by the user's word: Cancel in its own save dialog drops that file
+    // alone, and Cancel to the question about the rest drops those the user is then told of by name.
     CTeData* data = GetTeData();
     const bool overwrite = data && data->m_nZmodemOption != 0;
     CString folder;
     CString renamed;
+    CString dropped;
     int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
     for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
         const CString& hostName = names[i];
         const CString& temporary = names[i + 1];
-        if (rules && !rules->m_strFirstName.empty() &&
-            !CTheosFileTransfer::IsFileNameValidForWildCard(hostName, rules->m_strFirstName)) {
-            RemoveQuietly(temporary);
-            continue;
-        }
-        CString destination;
-        if (i == 2 && !folder.empty()) {
+        if (copyAll == 0 && !folder.empty()) {
             const CString format = kMoreFilesText;
             const auto at = format.find("%1");
             copyAll = AfxMessageBox(format.substr(0, at) + folder + format.substr(at + 2), MB_YESNOCANCEL);
             if (copyAll == IDCANCEL) {
-                for (std::size_t k = i + 1; k < names.size(); k += 2)
-                    RemoveQuietly(names[k]);
+                for (std::size_t k = i; k + 1 < names.size(); k += 2) {
+                    RemoveQuietly(names[k + 1]);
+                    dropped += names[k] + "\n";
+                }
                 break;
             }
         }
-        if (copyAll == IDYES) {
+        // A name outside the pattern the host asked for is never put in the folder unasked.
+        const bool fitsRules =
+            !rules || rules->m_strFirstName.empty() ||
+            CTheosFileTransfer::IsFileNameValidForWildCard(hostName, rules->m_strFirstName);
+        const bool intoFolder = copyAll == IDYES && fitsRules;
+        CString destination;
+        if (intoFolder) {
             destination = folder + "/" + hostName;
         } else {
             // A name longer than a file may have is offered shortened: the dialog would not take it.
@@ -220,14 +231,14 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
             }
         }
         if (destination.empty()) {
-            for (std::size_t k = i + 1; k < names.size(); k += 2)
-                RemoveQuietly(names[k]);
-            break;
+            // The user's Cancel in this file's own dialog: this file alone is not kept.
+            RemoveQuietly(temporary);
+            continue;
         }
         std::error_code missing;
         const bool existing = std::filesystem::symlink_status(destination, missing).type() !=
                               std::filesystem::file_type::not_found;
-        if (rules && copyAll == IDYES &&
+        if (rules && intoFolder &&
             (existing || (rules->m_byReceiveFlags & CTheosFileTransfer::ConvertLineEnds))) {
             // No one chose this place: an existing file there is met as the rules say (asked about,
             // kept, refused or replaced).
@@ -240,7 +251,7 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
             // The save dialog asked before it took an existing name; a file new in the folder is made as
             // the first one was (a name taken meanwhile is kept, the data going beside it).
             const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
-                temporary, destination, copyAll != IDYES || (overwrite && !rules));
+                temporary, destination, !intoFolder || (overwrite && !rules));
             if (placed.path.empty()) {
                 AfxMessageBox(CopyFailedText(destination, placed.error.message(), temporary),
                               MB_OK | MB_ICONEXCLAMATION);
@@ -255,6 +266,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
     }
     if (!renamed.empty())
         AfxMessageBox(kRenamedText + renamed, MB_OK | MB_ICONINFORMATION);
+    if (!dropped.empty())
+        AfxMessageBox(kNotKeptText + dropped, MB_OK | MB_ICONINFORMATION);
 }
 
 void CZnltermView::EndReceive(INT_PTR result, const CFileProgress& progress, const CStringArray& names,
@@ -315,6 +328,7 @@ void CZnltermView::OnZmodemReceive() {
         m_bTransferRunning = TRUE;
         const INT_PTR result = progress.DoModal();
         WaitForWorker(transfer.m_bRecvRunning);
+        ReturnUnreadInput(transfer.TakeUnreadInput());
         EndReceive(result, progress, names, &rules);
     }
     rules.ResetData();
@@ -351,6 +365,7 @@ void CZnltermView::RunZmodemSend(CTeData* data, CStringArray& files, const CStri
         m_bTransferRunning = TRUE;
         progress.DoModal();
         WaitForWorker(transfer.m_bSendRunning);
+        ReturnUnreadInput(transfer.TakeUnreadInput());
         SetTransferHold(FALSE);
         m_bTransferRunning = FALSE;
     }
@@ -385,6 +400,7 @@ void CZnltermView::OnKermitReceive() {
     CStringArray names;
     CKermitFileTransfer transfer(data, &names);
     ReceiveKermitFiles(transfer, names);
+    ReturnUnreadInput(transfer.TakeUnreadInput());
     SetTransferHold(FALSE);
 }
 
@@ -409,6 +425,7 @@ void CZnltermView::OnKermitSend() {
         transfer.SetProgressDialog(&progress);
         if (SetTransferHold(TRUE))
             progress.DoModal();
+        ReturnUnreadInput(transfer.TakeUnreadInput());
     }
     SetTransferHold(FALSE);
 }
@@ -500,6 +517,7 @@ void CZnltermView::OnKermitGet() {
             if (takeConnection())
                 EndKermitServer(transfer);
         }
+        ReturnUnreadInput(transfer.TakeUnreadInput());
     }
     SetTransferHold(FALSE);
     m_bKermitGetRunning = FALSE;
@@ -524,6 +542,7 @@ void CZnltermView::OnKermitFinish() {
     m_bHoldTyping = TRUE;
     if (SetTransferHold(TRUE))
         EndKermitServer(transfer);
+    ReturnUnreadInput(transfer.TakeUnreadInput());
     SetTransferHold(FALSE);
     m_bHoldTyping = FALSE;
     ReplayHeldKeys();

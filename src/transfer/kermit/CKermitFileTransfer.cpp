@@ -274,12 +274,19 @@ KermitPacketReader& CKermitFileTransfer::Reader() {
     return *m_reader;
 }
 
+std::string CKermitFileTransfer::TakeUnreadInput() {
+    return m_reader ? m_reader->Reader().TakeBuffered() : std::string();
+}
+
 KermitSettings CKermitFileTransfer::TransferSettings(bool receiving) const {
     KermitStoredSettings stored = KermitStoredSettings::Read();
     KermitSettings settings;
     settings.timeoutSeconds = stored.timeout;
     settings.retryLimit = stored.retries;
     settings.blockCheck = stored.blockCheck;
+    // A session's connection may not carry the 8th bit (a Telnet session does not unless its binary
+    // option is on, and a host's terminal may strip it), and Kermit programs prefix it only when asked.
+    settings.askEightBitPrefix = true;
     if (receiving) {
         settings.receiveFolder = m_strReceiveFolder;
         settings.receiveBuffer = stored.receiveBuffer;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 
 class CTeData;
 class CWinThread;
@@ -88,6 +89,9 @@ public:
     int StartSendFinish();
     // The server-start status dialog, with the start routine on a worker: 1 when the server answered.
     int InitServer();
+    // Once no worker runs: the bytes read past the last packet, in order (the host's output that
+    // followed the transfer), for the session to show; none are kept after.
+    std::string TakeUnreadInput();
 
     HANDLE m_hHoldEvent = nullptr;
     HANDLE m_hResumeEvent = nullptr;

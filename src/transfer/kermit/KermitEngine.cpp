@@ -121,8 +121,9 @@ bool KermitEngine::KermitSendPacket(char type, int sequence, const std::string& 
     return m_link.Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size()) >= 0;
 }
 
-int KermitEngine::KermitReadPacket(KermitPacket& packet, int checkType) {
-    return m_reader->Read(packet, static_cast<DWORD>(m_peer.time) * 1000, checkType, m_settings.parity);
+int KermitEngine::KermitReadPacket(KermitPacket& packet, int checkType, DWORD timeoutMs) {
+    const DWORD wait = static_cast<DWORD>(m_peer.time) * 1000;
+    return m_reader->Read(packet, timeoutMs ? std::min(timeoutMs, wait) : wait, checkType, m_settings.parity);
 }
 
 CString KermitEngine::ErrorText(const KermitPacket& packet) const {
@@ -142,7 +143,9 @@ KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, 
         }
         for (;;) {
             KermitPacket answer;
-            int got = KermitReadPacket(answer, checkType);
+            // After a cancel the answer is waited for only briefly: a receiver in step answers at once,
+            // and the user is not kept waiting a whole time-out for one that does not.
+            int got = KermitReadPacket(answer, checkType, askedAgain ? kCancelAnswerMs : 0);
             if (got == KermitPacketReader::Closed) {
                 Abort(KermitMessage(KT_LINK_CLOSED));
                 return Answer::Failed;
@@ -172,8 +175,16 @@ KermitEngine::Answer KermitEngine::Exchange(char type, const std::string& data, 
                 m_sequence = next;
                 return Answer::Acknowledged;
             }
-            if (got == 'N' || (type == 'S' && got == 'B'))
-                break; // asked for again
+            if (got == 'N' || (type == 'S' && got == 'B')) {
+                // Asked for again: after the user's cancel, only until the answer to the packet sent
+                // once more (a line that damages every packet would otherwise run out the retries).
+                if (!m_events.Continue() && askedAgain) {
+                    m_cancelled = true;
+                    Abort(KermitMessage(KT_USER_ABORT));
+                    return Answer::Failed;
+                }
+                break;
+            }
             if (got == 'Y')
                 continue; // an old acknowledgement (a duplicate): answering it would double every packet
             Abort(got == 'E' ? ErrorText(answer) : KermitFormat(failureText, CString(1, answer.type)));
@@ -203,6 +214,8 @@ TransferResult KermitEngine::End(bool complete) {
 
 TransferResult KermitEngine::Send(const CStringArray& paths) {
     KermitSetCapability(m_own, kCapabilityLongPackets);
+    if (m_settings.askEightBitPrefix)
+        m_own.qbin = '&';
     m_sequence = 0;
     std::string reply;
     if (Exchange('S', KermitPackInit(m_own, 10), 1, KT_INIT_FAILED, &reply) == Answer::Failed)
@@ -221,6 +234,8 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
     m_code.eightBitPrefixing = Printable(peer.qbin) && peer.qbin != 'N' && peer.qbin != 'Y';
     if (m_code.eightBitPrefixing)
         m_code.qbin = peer.qbin;
+    else if (m_settings.askEightBitPrefix && peer.qbin == 'Y')
+        m_code.eightBitPrefixing = 1; // with our "&", which the receiver agreed to
     m_code.repeatCounts = Printable(peer.rept);
     if (m_code.repeatCounts)
         m_code.rept = peer.rept;
@@ -420,6 +435,8 @@ TransferResult KermitEngine::Receive() {
     if (m_settings.parity) {
         m_own.qbin = '&';
         m_own.eightBitPrefixing = 1;
+    } else if (m_settings.askEightBitPrefix) {
+        m_own.qbin = '&';
     }
     m_reader->SetCapacity(static_cast<size_t>(m_own.maxlx));
     m_failed = false;
@@ -465,9 +482,10 @@ TransferResult KermitEngine::Receive() {
             peer.maxl = 80;
         bool forced = m_settings.parity;
         bool offered = Printable(peer.qbin) && peer.qbin != 'N' && peer.qbin != 'Y';
+        bool agreed = m_settings.askEightBitPrefix && peer.qbin == 'Y';
         m_code = m_own;
         m_code.qctl = peer.qctl;
-        m_code.eightBitPrefixing = forced || offered;
+        m_code.eightBitPrefixing = forced || offered || agreed;
         m_code.qbin = offered ? peer.qbin : BYTE{'&'};
         m_code.repeatCounts = Printable(peer.rept);
         if (m_code.repeatCounts)

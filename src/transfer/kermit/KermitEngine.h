@@ -25,6 +25,9 @@ struct KermitSettings {
     bool textMode = false;   // the files are text in Kermit's canonical form: CR LF is stored as LF; the
                              // sender's attributes, when it sends them, decide for each file
     CString receiveFolder{}; // where received files go (default: the private temporary folder)
+    // Ask for 8-bit prefixing with "&" (used when the peer agrees with "Y"): the connection may not carry
+    // the 8th bit, as a Telnet session without its binary option does not.
+    bool askEightBitPrefix = false;
 };
 
 // Texts of the library, by their number.
@@ -55,6 +58,9 @@ CString KermitFormat(int id, const CString& argument);
 
 class KermitEngine {
 public:
+    // How long the answer to a packet sent again after the user's cancel is awaited.
+    static constexpr DWORD kCancelAnswerMs = 1000;
+
     KermitEngine(ITransferLink& link, ITransferClock& clock, ITransferEvents& events,
                  const KermitSettings& settings);
     // Reads through the caller's packet reader, so that engines used one after another on a link (a
@@ -84,7 +90,8 @@ private:
 
     void Initialize();
     bool KermitSendPacket(char type, int sequence, const std::string& data, int checkType);
-    int KermitReadPacket(KermitPacket& packet, int checkType);
+    // Waits the peer's time-out for each character, or timeoutMs when that is shorter (0: no bound).
+    int KermitReadPacket(KermitPacket& packet, int checkType, DWORD timeoutMs = 0);
     // Sends a packet until the peer acknowledges it; the answer's data go to reply.
     Answer Exchange(char type, const std::string& data, int checkType, int failureText,
                     std::string* reply = nullptr);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 using namespace qrt::transfer;
 
@@ -90,6 +91,9 @@ private:
                 Configure(engine, data);
                 result = engine.Send(m_owner.m_pNames ? *m_owner.m_pNames : CStringArray());
             }
+            const std::string unread = engine.TakeUnread();
+            const std::lock_guard<std::mutex> guard(m_owner.m_unreadLock);
+            m_owner.m_unread += unread;
         }
         if (data) {
             data->SetConnectionState(1);
@@ -162,6 +166,11 @@ CZModemFileTransfer::~CZModemFileTransfer() {
         while (m_bSendRunning.load() || m_bRecvRunning.load())
             Sleep(10);
     }
+}
+
+std::string CZModemFileTransfer::TakeUnreadInput() {
+    const std::lock_guard<std::mutex> guard(m_unreadLock);
+    return std::exchange(m_unread, std::string());
 }
 
 int CZModemFileTransfer::SendFiles() {

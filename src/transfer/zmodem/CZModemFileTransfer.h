@@ -15,6 +15,8 @@
 #include "transfer/TransferProgress.h"
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 class CTeData;
 
@@ -49,6 +51,9 @@ public:
 
     // Where a receive puts its files (empty: the private temporary folder).
     void SetReceiveFolder(const CString& folder) { m_strReceiveFolder = folder; }
+    // Once the worker has ended: the bytes it read past the end of the transfer, in order (the host's
+    // output that followed it), for the session to show; none are kept after.
+    std::string TakeUnreadInput();
 
     int Continue() const { return m_bContinue.load(); }
     int SendFinish() { return 1; }
@@ -81,4 +86,6 @@ private:
 
     CString m_strReceiveFolder;
     qrt::transfer::TransferProgress m_progress;
+    std::mutex m_unreadLock;
+    std::string m_unread;
 };

@@ -34,6 +34,7 @@ struct StatusText {
 
 // Sorted by code.
 constexpr StatusText kStatusTexts[] = {
+    {ZS_LONG_FILE_INFO, "A file whose name is too long to take was skipped"},
     {ZS_SKIPPED, "File skipped"},
     {ZS_NOTHING_SENT, "No file was transferred"},
     {ZS_BAD_HEADER, "Bad header or block check"},
@@ -442,7 +443,7 @@ int GFZmodem::ReadHeader(bool returnOnError) {
     }
 }
 
-int GFZmodem::ReadSubpacket(BYTE* buffer, size_t& length) {
+int GFZmodem::ReadSubpacket(BYTE* buffer, size_t& length, size_t capacity) {
     size_t count = 0; // kept local: the compiler cannot keep a reference in a register across the stores
     for (;;) {
         // Plain bytes and ordinary escapes are decoded straight out of the reader's buffer; ReadZdle takes
@@ -450,7 +451,7 @@ int GFZmodem::ReadSubpacket(BYTE* buffer, size_t& length) {
         const BYTE* in;
         size_t available = m_reader.Buffered(in);
         size_t used = 0;
-        count += DecodeRun(in, available, buffer + count, kMaxSubpacket - count, used);
+        count += DecodeRun(in, available, buffer + count, capacity - count, used);
         m_reader.Consume(used);
         length = count;
 
@@ -458,7 +459,7 @@ int GFZmodem::ReadSubpacket(BYTE* buffer, size_t& length) {
         if (c < 0)
             return c;
         if (!(c & kFrameEnd)) {
-            if (count >= kMaxSubpacket)
+            if (count >= capacity)
                 return ZS_LONG_SUBPACKET;
             buffer[count++] = static_cast<BYTE>(c);
             length = count;
@@ -549,21 +550,42 @@ TransferResult GFZmodem::Receive() {
             break;
         }
         case ZFILE: {
-            int end = ReadSubpacket(m_data, length);
-            if (end >= 0)
-                status = ReceiveFile(m_data, length);
-            else if (Fatal(end))
+            // A name may be longer than a data block (senders take up to 8 KiB); it is shortened when
+            // stored. One longer still cannot be taken: that file is skipped, the batch goes on.
+            int end = ReadSubpacket(m_fileInfo.get(), length, kMaxFileInfo);
+            if (end >= 0) {
+                status = ReceiveFile(m_fileInfo.get(), length);
+            } else if (Fatal(end)) {
                 status = end;
-            else if (CountError())
+            } else if (end == ZS_LONG_SUBPACKET) {
+                m_events.OnStatus(ZmodemStatusText(ZS_LONG_FILE_INFO));
+                status = SendHexHeader(ZSKIP, zero);
+                sendInit = false;
+            } else if (CountError()) {
                 status = ZS_TOO_MANY_ERRORS;
+            }
             break;
         }
         case ZFIN:
             status = SendHexHeader(ZFIN, zero);
-            // The sender's "OO" ends the session; it is read and dropped so that it does not reach the
-            // screen.
-            if (m_reader.Get(2000) >= 0)
-                m_reader.Get(500);
+            // The sender's "OO" ends the session and is dropped so that it does not reach the screen.
+            // It is taken only when it is there: whatever else follows is the host's, for the session.
+            // The header's own line end may come late: it is the sender's too. A lone "O" is the host's.
+            for (int taken = 0; taken < 2;) {
+                const int c = m_reader.Wait(taken ? 500 : 2000) ? m_reader.Peek() : -1;
+                const bool lineEnd = !m_lineEndSeen && taken == 0 &&
+                                     ((c & 0x7F) == '\r' || (c & 0x7F) == '\n' || c == zmodem::XON);
+                if (c != 'O' && !lineEnd) {
+                    if (taken)
+                        m_unreadFront = "O";
+                    break;
+                }
+                m_reader.Get(0);
+                if (c == 'O')
+                    ++taken;
+                else if ((c & 0x7F) == '\n')
+                    m_lineEndSeen = true;
+            }
             finished = true;
             break;
         case ZCAN:

@@ -16,6 +16,8 @@
 
 #include <deque>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace qrt::transfer {
 
@@ -35,10 +37,11 @@ enum ZmodemStatus : int {
     ZS_NO_MEMORY = -920,
     ZS_WRITE_TIMEOUT = -925, // writing one block took 60 seconds or more
     ZS_NO_FILE_ENGINE = -927,
-    ZS_BAD_HEADER = -931,   // bad header, check or frame end
-    ZS_NOTHING_SENT = -932, // the sender ended without completing a file
-    ZS_SKIPPED = -933,      // internal: the receiver skipped the file
-    ZS_FILE_DONE = -934,    // internal: the receiver confirmed the file while we were resending
+    ZS_BAD_HEADER = -931,     // bad header, check or frame end
+    ZS_NOTHING_SENT = -932,   // the sender ended without completing a file
+    ZS_SKIPPED = -933,        // internal: the receiver skipped the file
+    ZS_FILE_DONE = -934,      // internal: the receiver confirmed the file while we were resending
+    ZS_LONG_FILE_INFO = -935, // a file's name too long to take: the file was skipped
 };
 
 // The text for an end code ("" for 0).
@@ -169,6 +172,9 @@ public:
     void SetEscapeControls(bool on) { m_askEscapeControls = on; }
 
     int ManagementOption() const { return m_management; }
+    // After Send or Receive: the bytes read past the end of the session, in order (the host's output
+    // that followed at once); they belong to whoever reads the line next.
+    std::string TakeUnread() { return std::exchange(m_unreadFront, std::string()) + m_reader.TakeBuffered(); }
 
 private:
     friend class ZmodemTestAccess;
@@ -186,7 +192,7 @@ private:
     int ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts);
     int ReadHeader(bool returnOnError);
     int ReadHexByte();
-    int ReadSubpacket(BYTE* buffer, size_t& length);
+    int ReadSubpacket(BYTE* buffer, size_t& length, size_t capacity = zmodem::kMaxSubpacket);
     bool CountError();
     int Fail(int status);
 
@@ -213,6 +219,9 @@ private:
 
     zmodem::ZmodemEncoder m_encoder;
     BYTE m_data[zmodem::kMaxSubpacket];
+    // A file's name and attributes, as long as a sender may make them.
+    static constexpr size_t kMaxFileInfo = 8192;
+    std::unique_ptr<BYTE[]> m_fileInfo{new BYTE[kMaxFileInfo]};
     BYTE m_header[4] = {};
     int m_lastFormat = -802; // 'A', 'B', 'C' of the last header read
     bool m_lineEndSeen = false;
@@ -252,6 +261,8 @@ private:
     LONGLONG m_announcedTime = -1;
     ULONGLONG m_announcedLength = 0;
     BYTE m_fileFlags[2] = {}; // ZF0, ZF1 of the last ZFILE
+    // Taken from the reader past the end of the session, and not the sender's after all.
+    std::string m_unreadFront;
 };
 
 } // namespace qrt::transfer

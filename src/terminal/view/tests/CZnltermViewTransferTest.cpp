@@ -331,7 +331,7 @@ TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
 }
 
 // Files of a ZMODEM receive copied into the first one's folder meet existing files as the session's
-// overwrite option says, and names outside the rules' pattern are dropped.
+// overwrite option says, and names outside the rules' pattern are not put there unasked.
 TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOverwriteIsOn) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-rules-" + std::to_string(getpid()));
     fs::remove_all(root);
@@ -364,6 +364,9 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
     qrt::ui::ExpectMessageBox(IDYES); // the rest into that folder
     CString asked;
     qrt::ui::ExpectMessageBox(IDNO, &asked);
+    // Outside the pattern: the user is asked where, and cancels.
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
     place();
     EXPECT_EQ(asked, "Overwrite file " + (root / "folder" / "b.txt").string());
     EXPECT_EQ(ReadAll(root / "folder" / "a.txt"), "first");
@@ -377,6 +380,8 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
         qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "a.txt").string()}); });
     qrt::ui::ExpectMessageBox(IDYES);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
     place();
     EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "second");
 
@@ -479,6 +484,95 @@ TEST(ViewTransfers, AReceivedFileWithANameTooLongForAFileIsOfferedShortened) {
     qrt::ui::ResetAutomation();
     EXPECT_EQ(ReadAll(root / "folder" / "kept.txt"), "long");
     EXPECT_EQ(ReadAll(root / "folder" / "next.txt"), "next");
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// A batch keeps every file the user did not refuse: Cancel in one file's save box drops that file alone
+// and the next is still offered; Cancel to the question about the rest drops those, and the user is
+// told their names.
+TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-batch-" + std::to_string(getpid()));
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    auto chooseFile = [&](const char* name) {
+        qrt::ui::ExpectModal(
+            qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+            [&root, name](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / name).string()}); });
+    };
+    auto cancelFile = [] {
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    };
+    auto place = [&] {
+        fs::remove_all(root);
+        fs::create_directories(root / "folder");
+        CStringArray names;
+        for (const char* name : {"f1.txt", "f2.txt", "f3.txt"}) {
+            std::ofstream(root / (std::string(name) + ".tmp"), std::ios::binary) << name;
+            names.push_back(name);
+            names.push_back((root / (std::string(name) + ".tmp")).string());
+        }
+        CTheosFileTransfer rules;
+        rules.m_strFirstName = "*";
+        rules.m_byReceiveFlags = CTheosFileTransfer::AskBeforeOverwrite;
+        view->PlaceReceivedFiles(names, &rules);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+        for (const char* name : {"f1.txt", "f2.txt", "f3.txt"})
+            EXPECT_FALSE(fs::exists(root / (std::string(name) + ".tmp"))) << name;
+    };
+
+    chooseFile("f1.txt");
+    qrt::ui::ExpectMessageBox(IDNO); // a box for each file
+    cancelFile();
+    chooseFile("f3.txt");
+    place();
+    EXPECT_EQ(ReadAll(root / "folder" / "f1.txt"), "f1.txt");
+    EXPECT_FALSE(fs::exists(root / "folder" / "f2.txt"));
+    EXPECT_EQ(ReadAll(root / "folder" / "f3.txt"), "f3.txt");
+
+    // The first refused: the question comes once a file has a place.
+    cancelFile();
+    chooseFile("f2.txt");
+    qrt::ui::ExpectMessageBox(IDYES);
+    place();
+    EXPECT_FALSE(fs::exists(root / "folder" / "f1.txt"));
+    EXPECT_EQ(ReadAll(root / "folder" / "f3.txt"), "f3.txt");
+
+    chooseFile("f1.txt");
+    qrt::ui::ExpectMessageBox(IDCANCEL);
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    place();
+    EXPECT_EQ(ReadAll(root / "folder" / "f1.txt"), "f1.txt");
+    EXPECT_NE(told.find("f2.txt\nf3.txt"), CString::npos) << told;
+
+    // A name outside the pattern the host asked for is offered in its own box, never dropped unasked.
+    fs::remove_all(root);
+    fs::create_directories(root / "folder");
+    std::ofstream(root / "a.tmp", std::ios::binary) << "a";
+    std::ofstream(root / "b.tmp", std::ios::binary) << "b";
+    CTheosFileTransfer rules;
+    rules.m_strFirstName = "*.TXT";
+    chooseFile("a.txt");
+    qrt::ui::ExpectMessageBox(IDYES);
+    chooseFile("b.bin");
+    view->PlaceReceivedFiles({"a.txt", (root / "a.tmp").string(), "b.bin", (root / "b.tmp").string()},
+                             &rules);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(ReadAll(root / "folder" / "b.bin"), "b");
 
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();

@@ -81,4 +81,17 @@ TEST_F(TransferHandOverTest, BytesTheReaderHeldGoToTheTransferAndItsLeftoversToT
         [&] { return ScreenText(m_document->GetTeData()).find("LEFT AFTER") != std::string::npos; }));
 }
 
+// A transfer that read past its own end (the host printed at once after it) gives those bytes back: they
+// reach the screen before what it left unread, in the order the host sent them.
+TEST_F(TransferHandOverTest, WhatATransferReadPastItsEndReachesTheScreenInOrder) {
+    HostSendsDuringTheHold("ZEND-AFTER1-AFTER2");
+    ASSERT_TRUE(m_view->SetTransferHold(TRUE));
+    EXPECT_EQ(ReadAsTheTransfer(11), "ZEND-AFTER1");
+    m_view->ReturnUnreadInput("AFTER1"); // the protocol ended with "ZEND-"
+    ASSERT_TRUE(m_view->SetTransferHold(FALSE));
+    const std::string screen = ScreenText(m_document->GetTeData());
+    EXPECT_NE(screen.find("AFTER1-AFTER2"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("ZEND"), std::string::npos) << screen;
+}
+
 } // namespace

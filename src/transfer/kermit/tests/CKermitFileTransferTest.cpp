@@ -200,6 +200,66 @@ TEST_F(KermitObject, SendTakesTheFilesOfTheFolderLayout) {
     EXPECT_EQ(names.size(), 3u) << "a send leaves the array as it was";
 }
 
+// The host's output that comes in one read with the last packet (the shell's prompt after its Kermit
+// ends) is the session's: the object hands it back, in order, in both directions.
+TEST_F(KermitObject, WhatFollowsTheLastPacketIsHandedBackToTheSession) {
+    const std::string after = "AFTER1\r\nAFTER2\r\n$ ";
+    std::string source = Folder("after-source");
+    qrt::test::WriteFile(source + "/a.txt", "alpha");
+    for (bool sending : {false, true}) {
+        SCOPED_TRACE(sending ? "send" : "receive");
+        Session session;
+        CStringArray names;
+        if (sending)
+            names = {source, "a.txt"};
+        ProgressRecorder progress;
+        {
+            // The host's Kermit played by hand: MAXL 94, TIME 10, no padding, EOL CR, QCTL '#', QBIN 'Y',
+            // block check 1, REPT '~'.
+            Host host([&](RecordingEvents&) {
+                ITransferLink& link = *session.pair.b;
+                KermitPacketReader reader(link, hostClock, 94);
+                KermitPacket packet;
+                auto write = [&link](const std::string& bytes) {
+                    link.Write(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+                };
+                if (sending) {
+                    for (int got; (got = reader.Read(packet, 10000, 1, false)) > 0;) {
+                        std::string answer =
+                            KermitBuildPacket('Y', packet.sequence, got == 'S' ? "~* @-#Y1~" : "", 1, 13);
+                        write(got == 'B' ? answer + after : answer);
+                        if (got == 'B')
+                            break;
+                    }
+                    return;
+                }
+                const std::pair<char, std::string> packets[] = {
+                    {'S', "~* @-#Y1~"}, {'F', "A.TXT"}, {'D', "ab"}, {'Z', ""}, {'B', ""}};
+                int sequence = 0;
+                for (const auto& [type, data] : packets) {
+                    const std::string bytes = KermitBuildPacket(type, sequence++, data, 1, 13);
+                    write(type == 'B' ? bytes + after : bytes);
+                    if (reader.Read(packet, 10000, 1, false) != 'Y')
+                        break;
+                }
+            });
+            CKermitFileTransfer transfer(&session.data, &names);
+            transfer.SetReceiveFolder(Folder("after-received"));
+            transfer.SetProgressDialog(progress.Window());
+            ASSERT_EQ(sending ? transfer.SendFiles() : transfer.RecvFiles(), 1);
+            EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_DONE));
+            host.Stop();
+            std::string rest = transfer.TakeUnreadInput();
+            char buffer[256];
+            unsigned long count = 0;
+            while (rest.size() < after.size() && session.data.ReadConnection(buffer, sizeof buffer, &count) &&
+                   count > 0)
+                rest.append(buffer, count);
+            EXPECT_EQ(rest, after);
+        }
+    }
+}
+
 TEST_F(KermitObject, FailuresAreReportedAsFailures) {
     std::string source = Folder("fail-source");
     struct Case {

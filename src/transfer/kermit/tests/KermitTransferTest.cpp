@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -175,6 +176,21 @@ TEST_F(KermitTransfer, ANameTooLongForThePacketIsCutBetweenCharacters) {
     EXPECT_EQ(qrt::test::ReadFile(run.receiverEvents.received[0].path), "data");
 }
 
+// Either side may ask for 8-bit prefixing (a connection that may not carry the 8th bit): the other
+// agrees, and no character on the wire has it, whichever way the files go.
+TEST_F(KermitTransfer, EightBitPrefixingAskedByEitherSideKeepsTheWireSevenBit) {
+    for (bool senderAsks : {true, false}) {
+        SCOPED_TRACE(senderAsks ? "the sender asks" : "the receiver asks");
+        const std::string folder = Folder("seven-bit");
+        KermitRun run;
+        RunKermit(run, files, {.askEightBitPrefix = senderAsks},
+                  {.receiveFolder = folder, .askEightBitPrefix = !senderAsks});
+        ExpectDelivered(run, folder);
+        for (const std::string* wire : {&run.senderWire, &run.receiverWire})
+            EXPECT_EQ(std::count_if(wire->begin(), wire->end(), [](char c) { return (c & 0x80) != 0; }), 0);
+    }
+}
+
 TEST_F(KermitTransfer, SendInitKeepsTypeOneChecksAndLaterPacketsUseTheAgreedOne) {
     std::string folder = Folder("check3");
     KermitRun run;
@@ -280,6 +296,69 @@ TEST_F(KermitTransfer, CancelWhileWaitingForAnAnswerKeepsTheReceiverInStep) {
     EXPECT_EQ(packets.back().type, 'B');
     EXPECT_TRUE(run.receiverEvents.received.empty());
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A cancel while the receiver has gone silent (a line that loses the data) ends the send promptly: the
+// packet sent again after the cancel is not awaited for a whole time-out.
+TEST_F(KermitTransfer, CancelWhileTheReceiverIsSilentEndsPromptly) {
+    RecordingEvents events;
+    events.cancelAtBytes = 1;
+    SimWorld world;
+    TransferResult result;
+    world.Run(
+        [&] {
+            CancelNoticingLink link(world.End(0), events);
+            KermitEngine engine(link, world, events, {});
+            result = engine.Send({files[3]});
+        },
+        [&] {
+            // Answers the Send-Init (TIME 10) and the file's name at once, then hears nothing more.
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket packet;
+            for (int got; (got = reader.Read(packet, 600000, 1, false)) > 0;) {
+                if (got != 'S' && got != 'F')
+                    continue;
+                const std::string answer =
+                    KermitBuildPacket('Y', packet.sequence, got == 'S' ? "~* @-#Y1~" : "", 1, 13);
+                world.End(1).Write(reinterpret_cast<const BYTE*>(answer.data()), answer.size());
+            }
+        });
+    EXPECT_TRUE(result.cancelled);
+    // The whole send took no more than the short wait after the cancel (the time-out is 10 s).
+    EXPECT_LE(world.NowMs(), KermitEngine::kCancelAnswerMs);
+    auto packets = Packets(world.Written(0), 1);
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(packets[packets.size() - 2].type, 'Z');
+    EXPECT_EQ(packets.back().type, 'B');
+}
+
+// A cancel while the receiver refuses every data packet (a line that damages them) ends the send at
+// once instead of after every retry, as cancelled.
+TEST_F(KermitTransfer, CancelWhileTheReceiverRefusesEveryPacketEndsAtOnce) {
+    RecordingEvents events;
+    events.cancelAtBytes = 1;
+    SimWorld world;
+    TransferResult result;
+    int refused = 0;
+    world.Run(
+        [&] {
+            CancelNoticingLink link(world.End(0), events);
+            KermitEngine engine(link, world, events, {});
+            result = engine.Send({files[3]});
+        },
+        [&] {
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket packet;
+            for (int got; (got = reader.Read(packet, 600000, 1, false)) > 0;) {
+                const bool accepted = got != 'D';
+                refused += accepted ? 0 : 1;
+                const std::string answer = KermitBuildPacket(accepted ? 'Y' : 'N', packet.sequence,
+                                                             got == 'S' ? "~* @-#Y1~" : "", 1, 13);
+                world.End(1).Write(reinterpret_cast<const BYTE*>(answer.data()), answer.size());
+            }
+        });
+    EXPECT_TRUE(result.cancelled) << result.reason;
+    EXPECT_LE(refused, 2);
 }
 
 TEST_F(KermitTransfer, CancelledReceiveAsksTheSenderToStop) {

@@ -184,23 +184,61 @@ TEST(ZmodemTransfer, ReceiverStoresUnderTheBaseNameWithTheAnnouncedUtcTime) {
 }
 
 // A sender played from a script, to announce what our sender never would.
-std::string ScriptedSender(const std::string& info, const std::string& data) {
+// A ZCRCW subpacket of any length (a sender may make a file's name longer than a data block).
+std::string RawSubpacket(const std::string& data) {
+    std::string out;
+    auto put = [&out](BYTE b) {
+        if (b == ZDLE || (b & 0x7F) == 0x10 || (b & 0x7F) == XON || (b & 0x7F) == XOFF) {
+            out += static_cast<char>(ZDLE);
+            b ^= 0x40;
+        }
+        out += static_cast<char>(b);
+    };
+    for (char c : data)
+        put(static_cast<BYTE>(c));
+    const WORD crc = GFCrc16::UpdateByte(
+        ZCRCW, GFCrc16::Block(reinterpret_cast<const BYTE*>(data.data()), data.size(), 0));
+    out += static_cast<char>(ZDLE);
+    out += static_cast<char>(ZCRCW);
+    put(static_cast<BYTE>(crc >> 8));
+    put(static_cast<BYTE>(crc & 0xFF));
+    return out;
+}
+
+// One file of a scripted sender: its ZFILE, and its data unless the receiver is to skip it.
+std::string ScriptedFile(const std::string& info, const std::string* data) {
     ZmodemEncoder encoder;
     BYTE out[kTransmitBuffer];
     BYTE zero[4] = {};
     auto bytes = [&](size_t n) { return std::string(reinterpret_cast<char*>(out), n); };
-    std::string script = bytes(encoder.HexHeader(ZRQINIT, zero, out));
-    script += bytes(encoder.BinaryHeader(ZFILE, zero, false, out));
-    script +=
-        bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(info.data()), info.size(), ZCRCW, false, out));
+    std::string script = bytes(encoder.BinaryHeader(ZFILE, zero, false, out)) + RawSubpacket(info);
+    if (!data)
+        return script;
     script += bytes(encoder.BinaryHeader(ZDATA, zero, false, out));
-    script +=
-        bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(data.data()), data.size(), ZCRCE, false, out));
+    script += bytes(
+        encoder.Subpacket(reinterpret_cast<const BYTE*>(data->data()), data->size(), ZCRCE, false, out));
     BYTE end[4];
-    StorePosition(data.size(), end);
+    StorePosition(data->size(), end);
     script += bytes(encoder.BinaryHeader(ZEOF, end, false, out));
-    script += bytes(encoder.HexHeader(ZFIN, zero, out)) + "OO";
     return script;
+}
+
+std::string ScriptedStart() {
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    BYTE zero[4] = {};
+    return std::string(reinterpret_cast<char*>(out), encoder.HexHeader(ZRQINIT, zero, out));
+}
+
+std::string ScriptedEnd() {
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    BYTE zero[4] = {};
+    return std::string(reinterpret_cast<char*>(out), encoder.HexHeader(ZFIN, zero, out)) + "OO";
+}
+
+std::string ScriptedSender(const std::string& info, const std::string& data) {
+    return ScriptedStart() + ScriptedFile(info, &data) + ScriptedEnd();
 }
 
 TEST(ZmodemTransfer, AnnouncedNamesNeverLeaveTheFolder) {
@@ -216,6 +254,8 @@ TEST(ZmodemTransfer, AnnouncedNamesNeverLeaveTheFolder) {
         {"", "unnamed"},
         // Longer than a file name may be: the end of the stem goes, the extension stays.
         {std::string(900, 'n') + ".txt", std::string(251, 'n') + ".txt"},
+        // Longer than a data block: still taken (senders make names up to 8 KiB).
+        {std::string(3946, 'n') + ".txt", std::string(251, 'n') + ".txt"},
     };
     for (const auto& c : cases) {
         std::string folder = Folder("hostile");
@@ -356,6 +396,111 @@ TEST(ZmodemTransfer, MissingFileFailsTheSend) {
     EXPECT_EQ(run.sent.status, ZS_OPEN_FAILED);
     EXPECT_FALSE(run.received.ok);
     EXPECT_EQ(CountFiles(folder), 0u);
+}
+
+// What the host sends right after the session (the shell's next output) is handed back in order, and
+// only a real "OO" is taken as the sender's; whole reads and byte-by-byte reads alike.
+TEST(ZmodemTransfer, TheReceiverHandsBackWhatFollowsTheSession) {
+    std::string session = ScriptedSender(std::string("a.txt\0", 6) + "5", "hello");
+    session.resize(session.size() - 2); // without its "OO"
+    const struct {
+        const char* over;
+        const char* after;
+    } cases[] = {{"OO", "AFTER1\r\nAFTER2\r\n$ "},
+                 {"", "AFTER1\r\nAFTER2\r\n"},
+                 {"", "OK\r\n"},
+                 {"OO", "OK"},
+                 {"O", ""},
+                 {"OO", ""}};
+    for (const auto& c : cases) {
+        for (size_t chunk : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.over) + "|" + c.after + "|" + std::to_string(chunk));
+            ScriptLink link(session + c.over + c.after, chunk);
+            RecordingEvents events;
+            GFZmodem receiver(link, link, events);
+            receiver.SetReceiveFolder(Folder("after"));
+            TransferResult result = receiver.Receive();
+            ASSERT_TRUE(result.ok) << result.reason;
+            std::string rest = receiver.TakeUnread();
+            BYTE buffer[64];
+            for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
+                rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+            EXPECT_EQ(rest, std::string(c.over) == "O" ? "O" : c.after);
+        }
+    }
+}
+
+// The receiver's last answer may come in one read with the host's next output: the sender hands it back.
+TEST(ZmodemTransfer, TheSenderHandsBackWhatFollowsTheReceiversLastAnswer) {
+    // The receiver's end, adding the shell's output to the write that carries its ZFIN.
+    class ShellAfter final : public ITransferLink {
+    public:
+        explicit ShellAfter(ITransferLink& inner) : m_inner(inner) {}
+        int Write(const BYTE* data, size_t length) override {
+            std::string bytes(reinterpret_cast<const char*>(data), length);
+            if (bytes.find("\x18"
+                           "B08") != std::string::npos)
+                bytes += "AFTER1\r\nAFTER2\r\n";
+            return m_inner.Write(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()) < 0
+                       ? -1
+                       : static_cast<int>(length);
+        }
+        int Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) override {
+            return m_inner.Read(buffer, capacity, timeoutMs);
+        }
+        void PurgeInput() override { m_inner.PurgeInput(); }
+        void PurgeOutput() override { m_inner.PurgeOutput(); }
+        void Cancel() override { m_inner.Cancel(); }
+
+    private:
+        ITransferLink& m_inner;
+    };
+    std::string source = Folder("after-source");
+    qrt::test::WriteFile(source + "/a", "some data");
+    SimWorld world;
+    RecordingEvents senderEvents;
+    RecordingEvents receiverEvents;
+    TransferResult sent;
+    TransferResult received;
+    std::string rest;
+    world.Run(
+        [&] {
+            GFZmodem sender(world.End(0), world, senderEvents);
+            sent = sender.Send({source + "/a"});
+            rest = sender.TakeUnread();
+        },
+        [&] {
+            ShellAfter end(world.End(1));
+            GFZmodem receiver(end, world, receiverEvents);
+            receiver.SetReceiveFolder(Folder("after-received"));
+            received = receiver.Receive();
+        });
+    ASSERT_TRUE(sent.ok) << sent.reason;
+    ASSERT_TRUE(received.ok) << received.reason;
+    EXPECT_EQ(rest, "AFTER1\r\nAFTER2\r\n");
+}
+
+// A file whose name is longer than a receiver can take is skipped with its reason; the batch goes on.
+TEST(ZmodemTransfer, AFileNameBeyondWhatCanBeTakenSkipsThatFileAlone) {
+    const std::string good = "good";
+    // The sender offers the file again and again until it is told to skip it, then the next one.
+    std::string offers;
+    for (int i = 0; i < 12; ++i)
+        offers += ScriptedFile(std::string(9000, 'x') + std::string("\0", 1) + "3", nullptr);
+    ScriptLink link(ScriptedStart() + offers + ScriptedFile(std::string("b.txt\0", 6) + "4", &good) +
+                    ScriptedEnd());
+    RecordingEvents events;
+    GFZmodem receiver(link, link, events);
+    receiver.SetReceiveFolder(Folder("skip-long"));
+    TransferResult result = receiver.Receive();
+    EXPECT_TRUE(result.ok) << result.reason;
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(events.received[0].baseName, "b.txt");
+    EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), "good");
+    bool told = false;
+    for (const CString& status : events.statuses)
+        told = told || status == ZmodemStatusText(ZS_LONG_FILE_INFO);
+    EXPECT_TRUE(told);
 }
 
 } // namespace
