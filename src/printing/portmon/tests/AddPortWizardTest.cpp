@@ -154,8 +154,8 @@ TEST_F(AddPortWizard, EveryPageDrawsTheWizardPicture) {
     }
 }
 
-// Finish on settings no job could carry names the reason and keeps the wizard open; a user name beyond
-// ASCII is taken as typed.
+// Settings no job could carry are refused with the reason on their own step (the host at Next, the queue
+// and user at Finish), the wizard kept open; a user name beyond ASCII is taken as typed.
 TEST_F(AddPortWizard, SettingsNoJobCouldCarryAreRefusedOnTheirStep) {
     std::vector<CString> warnings(3);
     qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
