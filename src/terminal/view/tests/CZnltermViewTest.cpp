@@ -276,6 +276,25 @@ TEST_F(ViewTest, ImmediateUpdateDoesNotWaitForAFrame) {
     m_document->GetSessionRules().SetIfActiveChecking(TRUE);
 }
 
+// A connection that starts again without a dialog (automation, a script's CONNECT) draws the whole
+// screen anew: text greyed at the disconnect does not stay grey.
+TEST_F(ViewTest, AStartingConnectionDrawsTheWholeScreenAgain) {
+    RECT client;
+    m_view->GetClientRect(&client);
+    m_view->OnConnectionClosed();
+    m_view->UpdateNow();
+    m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0);
+    ASSERT_FALSE(m_view->IsFrameWaiting());
+    m_view->OnConnectionStart();
+    const RECT pending = m_view->GetPendingRect();
+    EXPECT_TRUE(m_view->IsFrameWaiting());
+    EXPECT_EQ(pending.left, client.left);
+    EXPECT_EQ(pending.top, client.top);
+    EXPECT_EQ(pending.right, client.right);
+    EXPECT_EQ(pending.bottom, client.bottom);
+    m_view->OnConnectionClosed();
+}
+
 TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
     CTeData* data = m_document->GetTeData();
     data->SetScrollbackSize(200);
