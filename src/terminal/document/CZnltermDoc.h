@@ -555,7 +555,7 @@ public:
     // with the printer's name, raw flag and font set on the given printer). Unset: plain boxes.
     struct CaptureQuestions {
         std::function<int(BOOL printingAllowed, int* choice)> askOutput;
-        std::function<int(CTEPrinter& printer)> askPrinter;
+        std::function<int(CTEPrinter& printer, BOOL useDefaultFont)> askPrinter;
     };
     static void SetCaptureQuestions(CaptureQuestions questions);
     void StartCapture();
