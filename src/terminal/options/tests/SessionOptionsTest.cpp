@@ -213,9 +213,15 @@ TEST_F(OptionsTest, CaptureUnformattedKeepsTheChosenFont) {
     EXPECT_EQ(v.capturePrinterOptions[0], 0u);
     ASSERT_NE(printer.GetFontBlock(), nullptr);
     EXPECT_EQ((*printer.GetFontBlock())[0], 42);
+    qrt::printing::RemoveFilePrinter("Capture Printer");
+}
 
-    // Stop Capture's printer question opens on the font choice the settings hold, not on whether a font
-    // is kept.
+// Stop Capture's printer question opens on the font choice the settings hold, not on whether a font is
+// kept.
+TEST_F(OptionsTest, CapturePrinterQuestionOpensOnTheStoredFontChoice) {
+    qrt::printing::AddFilePrinter("Capture Printer", (qrt::test::TestHome() + "/capture.prn").c_str());
+    CTEPrinter::FontBlock font{};
+    font[0] = 42;
     for (const BOOL useDefault : {TRUE, FALSE}) {
         CTEPrinter asked;
         asked.m_strPrinterName = "Capture Printer";
