@@ -25,6 +25,7 @@
 #include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
 #include "rules/CAttributeMap.h"
@@ -376,10 +377,14 @@ TEST_F(ViewTest, MouseMappingsSendCursorKeysAndSequences) {
                           MK_LBUTTON);
     m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 31, centre.y, MK_LBUTTON);
     EXPECT_EQ(comms.Written(), "");
+    // The pointer is hidden while it steers the cursor, and shown again when the drag ends.
+    EXPECT_EQ(GetWindowCursor(m_view->GetSafeHwnd()), nullptr);
     m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 32, centre.y, MK_LBUTTON);
     m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x, centre.y - 40, MK_LBUTTON);
+    EXPECT_EQ(GetWindowCursor(m_view->GetSafeHwnd()), nullptr);
     m_view->DispatchMouse(CZnltermView::kMouseLeftUp, centre.x, centre.y - 40, 0);
     EXPECT_EQ(comms.Written(), "\x1b[C\x1b[A");
+    EXPECT_NE(GetWindowCursor(m_view->GetSafeHwnd()), nullptr);
 
     m_view->DispatchMouse(0, centre.x, centre.y, 0);
     EXPECT_EQ(comms.Written(), "\x1b[C\x1b[Als\r");
