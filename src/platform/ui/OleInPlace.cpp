@@ -420,6 +420,41 @@ bool FocusIsOnHostOf(CWnd* window) {
     return false;
 }
 
+bool FocusForeignChild(CWnd* window) {
+#if defined(QRT_HAVE_XCB)
+    QWidget* widget = window ? WidgetOf(window->GetSafeHwnd()) : nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!widget || !widget->internalWinId() || !connection)
+        return false;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+        connection, xcb_query_tree(connection, static_cast<xcb_window_t>(widget->internalWinId())), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    xcb_window_t shown = XCB_NONE;
+    for (int i = count - 1; i >= 0 && shown == XCB_NONE; --i) { // the topmost first
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            shown = children[i];
+        std::free(attributes);
+    }
+    std::free(tree);
+    if (shown == XCB_NONE)
+        return false;
+    // The focus came here by the user's doing at the window manager, whose event time this program may
+    // not know yet: asked with the last time it knows, the X server could refuse.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, shown, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 void ActivateTopLevel(CWnd* window) {
     QWidget* widget = TopLevelWidget(window);
     if (!widget || !widget->windowHandle())

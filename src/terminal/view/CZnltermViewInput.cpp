@@ -102,6 +102,11 @@ void CZnltermView::OnChar(UINT ch, UINT repeat, UINT flags) {
 
 void CZnltermView::OnSetFocus(CWnd* old) {
     CView::OnSetFocus(old);
+    // An object active in place keeps the keyboard when the window gets the focus back (a click on its
+    // title, the window manager's keys): the keys are the object's, not the host's.
+    if (CZnltermDoc* document = GetDocument())
+        if (CZnltermCntrItem* item = document->GetActiveItem(); item && item->FocusInPlace())
+            return;
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     if (!page)
