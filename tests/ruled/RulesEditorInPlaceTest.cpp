@@ -581,7 +581,8 @@ QRT_TEST_CHILD(RulesEditorInPlaceGetsTheFocusBack) {
     for (const bool byKeys : {false, true}) {
         const std::string how = byKeys ? "Alt+Tab" : "a click on the title";
         ClickAt(other.mapToGlobal(QPoint(100, 100)));
-        if (!PumpEvents([&] { return FocusedWindow() == static_cast<unsigned long>(other.winId()); }, 10000)) {
+        if (!PumpEvents([&] { return FocusedWindow() == static_cast<unsigned long>(other.winId()); },
+                        10000)) {
             fprintf(stderr, "%s: the other window did not take the focus\n", how.c_str());
             ++failures;
             continue;
@@ -612,7 +613,8 @@ TEST(RulesEditorInPlace, TheEditorInPlaceGetsTheKeyboardWhenTheTerminalsWindowGe
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/focus back.zzt";
     WriteContainerSession(session);
-    EXPECT_EQ(qrt::test::RunChild("RulesEditorInPlaceGetsTheFocusBack", {desktop.Display(), session}, 100000), 0);
+    EXPECT_EQ(qrt::test::RunChild("RulesEditorInPlaceGetsTheFocusBack", {desktop.Display(), session}, 100000),
+              0);
 }
 
 TEST(RulesEditorInPlace, AnObjectsEditorEndsWhenItsContainerVanishes) {

@@ -806,9 +806,11 @@ QRT_TEST_CHILD(PrintPreviewWithoutADefaultPrinter) {
     unsetenv("QRT_FILE_PRINTERS");
     unsetenv("QRT_DEFAULT_PRINTER");
     qrt::test::PrivateCupsd::Options options;
-    options.printers = "<Printer Office>\nDeviceURI discard:/\nState Idle\nAccepting Yes\nShared No\n</Printer>\n";
-    options.backends = {{"discard", "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct discard \"Discard\" \"Discard\"'; "
-                                    "exit 0; }\ncat >/dev/null\n"}};
+    options.printers =
+        "<Printer Office>\nDeviceURI discard:/\nState Idle\nAccepting Yes\nShared No\n</Printer>\n";
+    options.backends = {{"discard",
+                         "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct discard \"Discard\" \"Discard\"'; "
+                         "exit 0; }\ncat >/dev/null\n"}};
     qrt::test::PrivateCupsd cupsd(qrt::test::TestHome() + "/preview-cupsd", options);
     if (cupsd.Port() == 0) {
         std::fprintf(stderr, "cupsd did not start: %s\n", cupsd.Log().c_str());
@@ -914,7 +916,8 @@ TEST(TerminalHostileRealWindow, PrintPreviewWithoutADefaultPrinterUsesThePrinter
         GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/preview-no-default.zzt";
-    EXPECT_EQ(qrt::test::RunChild("PrintPreviewWithoutADefaultPrinter", {desktop.Display(), session}, 90000), 0);
+    EXPECT_EQ(qrt::test::RunChild("PrintPreviewWithoutADefaultPrinter", {desktop.Display(), session}, 90000),
+              0);
 }
 
 TEST(TerminalHostileRealWindow, KermitReceiveOfTextFromCkermitKeepsLinuxLineEnds) {
