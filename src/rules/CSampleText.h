@@ -24,6 +24,7 @@ public:
 
     // Fonts of the sample, not owned; the first is the text font (none: the device context's font).
     void SetFontHandles(const HFONT* fonts);
+    const HFONT* GetFontHandles() const { return m_fonts; }
     // Gives meaning to palette-index colours; not owned.
     void SetOptionalPalette(CPalette* palette);
     // The text drawn when the sample has no window (a window draws its own text).

@@ -4,7 +4,8 @@
 // while it is active, rules added there through the merged Rule menu and the merged rule toolbar reach
 // the session, the merged menus open with Alt and their mnemonics typed in the editor, Escape and a click
 // on the view give the terminal its own menus and bars back, and the editor goes into a window of its own
-// on request.
+// on request. When the terminal's window gets the focus back from another window, the editor active in
+// it gets the keyboard.
 // A rules object inserted into the session (Insert New Object) keeps its rule through saving and
 // reopening the session file and comes back in place on a double-click on its picture. A rules object
 // that holds an object of its own shows, while not active, the editor's picture of it: that object, drawn
@@ -33,6 +34,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QToolBar>
+#include <QWidget>
 
 #include "platform/CException.h"
 #include "platform/ui/CFrameWnd.h"
@@ -542,6 +544,77 @@ QRT_TEST_CHILD(RulesObjectContainerVanishes) {
         return 17;
     qrt::test::WriteFile(args.at(2), std::to_string(editors.front()));
     _exit(0);
+}
+
+// The editor active in place in the terminal's view; another window takes the focus; then the terminal's
+// window gets it back, by a click on its title and by the window manager's Alt+Tab. The keyboard goes on
+// to the editor at once, from the terminal itself: the editor is held stopped meanwhile, so that it
+// cannot take the focus back by itself, and nothing the user types goes to the host in between.
+QRT_TEST_CHILD(RulesEditorInPlaceGetsTheFocusBack) {
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    CWnd* frame = container.frame;
+    document->OnRulesEditor();
+    CZnltermCntrItem* item = document->GetRulesEditorItem();
+    if (!item)
+        return 13;
+    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
+        return 14;
+    if (!ServerHasFocus(frame))
+        return 15;
+    const unsigned long editorWindow = FocusedWindow();
+    const std::vector<pid_t> editors = ChildrenNamed("qrtruled");
+    if (editors.size() != 1)
+        return 16;
+    const pid_t editor = editors.front();
+
+    QWidget other;
+    other.setWindowTitle("Another Window");
+    other.setGeometry(1050, 300, 200, 200); // beside the terminal's window, which stands at (20, 20)
+    other.show();
+    if (!qrt::test::WaitUntilShown(&other))
+        return 17;
+    QWidget* terminalWindow = MenuBarOf(frame)->window();
+    int failures = 0;
+    for (const bool byKeys : {false, true}) {
+        const std::string how = byKeys ? "Alt+Tab" : "a click on the title";
+        ClickAt(other.mapToGlobal(QPoint(100, 100)));
+        if (!PumpEvents([&] { return FocusedWindow() == static_cast<unsigned long>(other.winId()); },
+                        10000)) {
+            fprintf(stderr, "%s: the other window did not take the focus\n", how.c_str());
+            ++failures;
+            continue;
+        }
+        kill(editor, SIGSTOP);
+        if (byKeys) {
+            Xdo({"key", "alt+Tab"});
+        } else {
+            const QRect outer = terminalWindow->frameGeometry();
+            const int titleHeight = terminalWindow->geometry().top() - outer.top();
+            ClickAt(QPoint(outer.center().x(), outer.top() + std::max(titleHeight / 2, 1)));
+        }
+        const bool given = PumpEvents([&] { return FocusedWindow() == editorWindow; }, 5000);
+        Shoot(byKeys ? "inplace-focus-back-by-keys" : "inplace-focus-back-by-title");
+        kill(editor, SIGCONT);
+        if (!given) {
+            fprintf(stderr, "%s: the terminal's window kept the keyboard from the editor active in it\n",
+                    how.c_str());
+            ++failures;
+        }
+    }
+    other.hide();
+    document->CloseRulesEditor();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorInPlace, TheEditorInPlaceGetsTheKeyboardWhenTheTerminalsWindowGetsItBack) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/focus back.zzt";
+    WriteContainerSession(session);
+    EXPECT_EQ(qrt::test::RunChild("RulesEditorInPlaceGetsTheFocusBack", {desktop.Display(), session}, 100000),
+              0);
 }
 
 TEST(RulesEditorInPlace, AnObjectsEditorEndsWhenItsContainerVanishes) {

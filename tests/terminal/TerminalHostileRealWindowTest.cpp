@@ -3,8 +3,9 @@
 // requests while the user types, asks to run programs while the user types, and sends names and
 // amounts no person would; the user's keys must reach the host at once, and nothing the host causes
 // may be answered by keys typed before the user saw the question. Files the host sends (ZMODEM from sz,
-// Kermit from C-Kermit, on a real shell) meet the user's own files only by the user's word, and Print
-// on a machine without a printer says so.
+// Kermit from C-Kermit, on a real shell) meet the user's own files only by the user's word, Print on a
+// machine without a printer says so, and Print Preview without a default printer uses the one Print
+// offers.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -44,6 +45,7 @@
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
+#include "support/PrivateCupsd.h"
 #include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -898,6 +900,63 @@ QRT_TEST_CHILD(PrintWithoutAPrinter) {
     return fail.Result();
 }
 
+// Print Preview where printers are installed but none is the default lays the pages out for the printer
+// that File > Print offers, instead of saying that no printer is installed.
+QRT_TEST_CHILD(PrintPreviewWithoutADefaultPrinter) {
+    unsetenv("QRT_FILE_PRINTERS");
+    unsetenv("QRT_DEFAULT_PRINTER");
+    qrt::test::PrivateCupsd::Options options;
+    options.printers =
+        "<Printer Office>\nDeviceURI discard:/\nState Idle\nAccepting Yes\nShared No\n</Printer>\n";
+    options.backends = {{"discard",
+                         "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct discard \"Discard\" \"Discard\"'; "
+                         "exit 0; }\ncat >/dev/null\n"}};
+    qrt::test::PrivateCupsd cupsd(qrt::test::TestHome() + "/preview-cupsd", options);
+    if (cupsd.Port() == 0) {
+        std::fprintf(stderr, "cupsd did not start: %s\n", cupsd.Log().c_str());
+        return 11;
+    }
+    setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(cupsd.Port())).c_str(), 1);
+    FloodHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    std::string told;
+    std::string shown;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !qrt::test::ShownByWindowManager(modal))
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (told.empty()) {
+                told = box->text().toStdString();
+                Shoot("hostile-preview-no-default-printer-box");
+                Xdo({"key", "Return"});
+            }
+            return;
+        }
+        if (shown.empty()) {
+            shown = modal->windowTitle().toStdString();
+            Shoot("hostile-preview-no-default-printer");
+            Xdo({"key", "Escape"});
+        }
+    });
+    watch.start();
+    if (!qrt::test::ChooseFromMenu(BarOf(terminal), "&File", "Print Pre&view"))
+        fail("File, Print Preview was not found");
+    PumpUntil([&] { return (!told.empty() || !shown.empty()) && !QApplication::activeModalWidget(); }, 30000);
+    watch.stop();
+    if (!told.empty())
+        fail("Print Preview said \"" + told + "\" with the printer \"Office\" installed");
+    if (shown != "Print Preview")
+        fail("Print Preview showed no preview (\"" + shown + "\")");
+    return fail.Result();
+}
+
 // ZMODEM Receive chosen first, and then the sender's command typed at the host's shell while the receive
 // waits (the keys go to the host): the shell echoes what it is sent, and the receive must neither answer
 // that echo nor fill the command line with its own headers, so that the command runs and the file comes.
@@ -950,6 +1009,15 @@ TEST(TerminalHostileRealWindow, PrintWithoutAPrinterSaysSo) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/print-no-printer.zzt";
     EXPECT_EQ(qrt::test::RunChild("PrintWithoutAPrinter", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalHostileRealWindow, PrintPreviewWithoutADefaultPrinterUsesThePrinterPrintOffers) {
+    if (!qrt::test::PrivateCupsd::Installed())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/preview-no-default.zzt";
+    EXPECT_EQ(qrt::test::RunChild("PrintPreviewWithoutADefaultPrinter", {desktop.Display(), session}, 90000),
+              0);
 }
 
 TEST(TerminalHostileRealWindow, KermitReceiveOfTextFromCkermitKeepsLinuxLineEnds) {

@@ -1,6 +1,7 @@
 // A view's print run: the user chooses the printer, and every page is drawn on it with the view's own
-// drawing, as the screen shows it. Print preview draws the same pages for the default printer into
-// pictures and shows them in a window of the layer, from which the user may go on to print.
+// drawing, as the screen shows it. Print preview draws the same pages for the default printer (else the
+// one the Print dialog offers first) into pictures and shows them in a window of the layer, from which
+// the user may go on to print.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -133,6 +134,9 @@ void CView::OnPrint(CDC* dc, CPrintInfo*) {
 BOOL CView::DoPreparePrinting(CPrintInfo* info) {
     if (info->m_bPreview || info->m_bDirect) {
         if (info->m_pPD->GetDefaults())
+            return TRUE;
+        // Without a default printer the preview lays the pages out for the printer that Print offers.
+        if (info->m_bPreview && info->m_pPD->GetOfferedPrinter())
             return TRUE;
         AfxMessageBox(kNoPrinterText, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;

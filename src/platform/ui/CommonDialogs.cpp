@@ -486,16 +486,46 @@ constexpr int kLandscape = 1057;
 CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
     : CDialog(static_cast<UINT>(IDD), parent), m_flags(flags), m_printSetupOnly(printSetupOnly) {}
 
-BOOL CPrintDialog::GetDefaults() {
-    m_device = qrt::printing::DefaultPrinterName();
-    if (m_device.empty())
-        return FALSE;
+void CPrintDialog::UseDevice(const CString& device) {
+    m_device = device;
     qrt::printing::PrinterEntry entry;
     qrt::printing::FindPrinter(m_device, &entry);
     m_port = entry.outputPath;
     m_driver = "winspool";
     std::memset(m_devMode.dmDeviceName, 0, sizeof m_devMode.dmDeviceName);
     std::strncpy(m_devMode.dmDeviceName, m_device.c_str(), sizeof m_devMode.dmDeviceName - 1);
+}
+
+BOOL CPrintDialog::GetDefaults() {
+    const CString device = qrt::printing::DefaultPrinterName();
+    if (device.empty()) {
+        m_device.clear();
+        return FALSE;
+    }
+    UseDevice(device);
+    m_devMode.dmOrientation = 1;
+    return TRUE;
+}
+
+CString CPrintDialog::OfferedPrinter() const {
+    const CString current = m_device.empty() ? qrt::printing::DefaultPrinterName() : m_device;
+    const std::vector<qrt::printing::PrinterEntry> printers = qrt::printing::ListPrinters();
+    // The list is sorted as the dialog's list box sorts (ignoring case, the earlier of equals first).
+    const qrt::printing::PrinterEntry* first = nullptr;
+    for (const auto& printer : printers) {
+        if (printer.name == current)
+            return printer.name;
+        if (!first || QString::compare(ToQt(printer.name), ToQt(first->name), Qt::CaseInsensitive) < 0)
+            first = &printer;
+    }
+    return first ? first->name : CString();
+}
+
+BOOL CPrintDialog::GetOfferedPrinter() {
+    const CString device = OfferedPrinter();
+    if (device.empty())
+        return FALSE;
+    UseDevice(device);
     m_devMode.dmOrientation = 1;
     return TRUE;
 }
@@ -511,11 +541,10 @@ BOOL CPrintDialog::OnInitDialog() {
     if (!m_printSetupOnly)
         SetWindowText("Print");
     auto* list = static_cast<CComboBox*>(GetDlgItem(kPrinterList));
-    CString current = m_device.empty() ? qrt::printing::DefaultPrinterName() : m_device;
     for (const auto& printer : qrt::printing::ListPrinters())
         list->AddString(printer.name.c_str());
-    if (list->SelectString(-1, current.c_str()) < 0)
-        list->SetCurSel(0);
+    const int offered = list->FindStringExact(-1, OfferedPrinter().c_str());
+    list->SetCurSel(offered < 0 ? 0 : offered);
     CheckRadioButton(kPortrait, kLandscape, m_devMode.dmOrientation == 2 ? kLandscape : kPortrait);
     return TRUE;
 }

@@ -156,6 +156,9 @@ public:
     INT_PTR DoModal() override;
     // The default printer without asking (PD_RETURNDEFAULT).
     BOOL GetDefaults();
+    // Without asking, the printer the dialog offers first: the default printer, else the first of its
+    // list; FALSE when there is no printer at all.
+    BOOL GetOfferedPrinter();
     CString GetDeviceName() const { return m_device; }
     CString GetDriverName() const { return m_driver; }
     CString GetPortName() const { return m_port; }
@@ -165,6 +168,10 @@ public:
     void OnOK() override;
 
 private:
+    // The printer the dialog selects when it opens; empty without printers.
+    CString OfferedPrinter() const;
+    void UseDevice(const CString& device);
+
     DWORD m_flags;
     BOOL m_printSetupOnly;
     CString m_device;

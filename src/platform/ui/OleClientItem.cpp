@@ -526,6 +526,12 @@ void COleClientItem::DeactivateUI(bool waitForSave) {
     }
 }
 
+bool COleClientItem::FocusInPlace() {
+    if (!m_bUIActive || m_bOwnWindow || !IsSiteShown())
+        return false;
+    return qrt::ui::FocusForeignChild(m_pSite.get());
+}
+
 void COleClientItem::OpenOwnWindow() {
     if (m_channel)
         m_channel->Send({verb::kOpen});

@@ -75,6 +75,9 @@ public:
     // (a save of the container's document, its end) finds it in the object's file.
     void DeactivateUI(bool waitForSave = false);
     void OpenOwnWindow();
+    // While the server is active in the view: gives it the keyboard focus (the container's view got it);
+    // false otherwise.
+    bool FocusInPlace();
     // The view changed size: the site follows.
     void OnViewSized();
     // The site's place in the view (client coordinates); empty while there is none.

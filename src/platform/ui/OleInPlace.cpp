@@ -52,7 +52,7 @@ bool IsWaylandWithoutX() {
 
 struct InPlaceChannel::State {
     Handler handler;
-    std::mutex lock;
+    std::mutex lock; // guards the connection: a send against its end (the reader replaces or ends it)
     std::unique_ptr<IpcListener> listener;
     std::unique_ptr<IpcConnection> connection;
     std::atomic<bool> stop{false};
@@ -67,7 +67,7 @@ struct InPlaceChannel::State {
 
 namespace {
 
-// Short waits, so that the reader notices a stop soon and a send never waits long for the lock.
+// Short waits, so that the reader notices a stop soon.
 constexpr DWORD kAcceptSlice = 200;
 constexpr DWORD kReceiveSlice = 50;
 // The conversation is of short messages; a menu or a bar's picture strip is the longest.
@@ -105,13 +105,18 @@ void Read(std::weak_ptr<InPlaceChannel::State> weak, InPlaceChannel::State* stat
         std::vector<BYTE> bytes;
         BOOL received = FALSE;
         DWORD error = 0;
+        IpcConnection* connection = nullptr;
         {
             std::lock_guard<std::mutex> hold(state->lock);
-            if (!state->connection)
-                break;
-            received = state->connection->Receive(bytes, kReceiveSlice);
-            error = received ? 0 : GetLastError();
+            connection = state->connection.get();
         }
+        if (!connection)
+            break;
+        // Waited for without the lock: only this thread ends the connection (the channel's end joins it
+        // first), and a send of the program's thread, which takes the lock, must not wait behind a quiet
+        // peer. A connection sends and receives on two threads at once.
+        received = connection->Receive(bytes, kReceiveSlice);
+        error = received ? 0 : GetLastError();
         if (received) {
             IpcFields fields;
             if (DecodeIpcFields(bytes, fields) && !fields.empty()) {
@@ -124,11 +129,8 @@ void Read(std::weak_ptr<InPlaceChannel::State> weak, InPlaceChannel::State* stat
             }
             continue;
         }
-        if (error == ERROR_TIMEOUT) {
-            // Let a waiting send have the connection.
-            std::this_thread::yield();
+        if (error == ERROR_TIMEOUT)
             continue;
-        }
         std::lock_guard<std::mutex> hold(state->lock);
         state->connection.reset();
         break;
@@ -418,6 +420,41 @@ bool FocusIsOnHostOf(CWnd* window) {
     }
 #endif
     return false;
+}
+
+bool FocusForeignChild(CWnd* window) {
+#if defined(QRT_HAVE_XCB)
+    QWidget* widget = window ? WidgetOf(window->GetSafeHwnd()) : nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!widget || !widget->internalWinId() || !connection)
+        return false;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+        connection, xcb_query_tree(connection, static_cast<xcb_window_t>(widget->internalWinId())), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    xcb_window_t shown = XCB_NONE;
+    for (int i = count - 1; i >= 0 && shown == XCB_NONE; --i) { // the topmost first
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            shown = children[i];
+        std::free(attributes);
+    }
+    std::free(tree);
+    if (shown == XCB_NONE)
+        return false;
+    // The focus came here by the user's doing at the window manager, whose event time this program may
+    // not know yet: asked with the last time it knows, the X server could refuse.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, shown, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
 }
 
 void ActivateTopLevel(CWnd* window) {

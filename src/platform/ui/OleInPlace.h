@@ -115,6 +115,9 @@ bool IsInForeignWindow(CWnd* window);
 void OwnWindowsBelongTo(unsigned long long foreignTopLevel);
 // Gives the keyboard focus to the window's top-level window (also one that lives in a foreign window).
 void ActivateTopLevel(CWnd* window);
+// Gives the keyboard focus to the window of another program shown inside this window; false when none
+// is shown there.
+bool FocusForeignChild(CWnd* window);
 // Whether the keyboard focus is on a window that holds this one, which lives shown in a foreign window:
 // the desktop's manager gave it to the container's window (a dialog of this program closed, the
 // container's title bar was clicked) while this program is meant to have it.

@@ -73,7 +73,8 @@ public:
     CToolbarCellProperties* GetCellPropertiesBar() const { return m_pCellPropertiesBar.get(); }
     CToolbarRulesEditor* GetRulesEditorBar() const { return m_pRulesEditorBar.get(); }
     // Rule mark-up mode's bars.
-    void ShowRulesBars(BOOL show) override;
+    void ShowRulesBar(BOOL show) override;
+    void ShowRulesMarkupBar(BOOL show) override;
     void FillRulesBar(const std::vector<CString>* titles, BOOL keepSelection) override;
     BOOL GetRulesBarPage(CString& title) override;
     void SetRulesBarSwitches(BOOL on) override;

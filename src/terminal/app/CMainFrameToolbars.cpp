@@ -276,9 +276,12 @@ LRESULT CMainFrame::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
     return CFrameWnd::OnSetMessageString(wParam, lParam);
 }
 
-void CMainFrame::ShowRulesBars(BOOL show) {
+void CMainFrame::ShowRulesMarkupBar(BOOL show) {
     if (m_wndRulesMarkupBar.GetSafeHwnd())
         ShowControlBar(&m_wndRulesMarkupBar, show, FALSE);
+}
+
+void CMainFrame::ShowRulesBar(BOOL show) {
     if (!m_pRulesEditorBar)
         return;
     if (show)

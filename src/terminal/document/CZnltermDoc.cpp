@@ -454,6 +454,14 @@ void CZnltermDoc::CreateSessionObjects() {
     }
     UpdateViewPalette();
     SetProtocolFamilyValues();
+    // The session's first rule page shows its menus from the start: a rules set that never switches
+    // pages would otherwise never show them.
+    m_pPopupMenu->SetBaseCommandID(kPopupMenuFirstCommand);
+    m_pPopupMenu->SetEntryLimit(kMenuCommandCount);
+    m_pToolbar->SetBaseCommandID(kToolbarFirstCommand);
+    m_pToolbar->SetEntryLimit(kMenuCommandCount);
+    m_pSessionRules->InactivatePages(ACTIVE_STATUS_INACTIVE, -1);
+    ApplyRulePageMenus();
 }
 
 void CZnltermDoc::UpdateViewPalette() {

@@ -46,6 +46,7 @@ class CScriptEngine;
 class IScriptSession;
 class CTerminalSettings;
 class CFile;
+class CFont;
 class CZnltermDoc;
 class ITeComms;
 class IConfigToolbarHost;
@@ -261,6 +262,9 @@ public:
     // Applies the popup menu and toolbar of a rule page that became active; TRUE when the toolbar
     // changed (the main frame has then rebuilt it).
     BOOL ApplyRulePageMenus(const CActiveRulePage& page);
+    // Makes the active rule page (the switched page, else the first) the shown one: its menus, sound
+    // and message box, unless it was the last applied; TRUE when it showed a message box.
+    BOOL ApplyRulePageMenus();
     // Back to the session's own popup menu and toolbar (a new session or file).
     void ResetRulePageMenus();
     CTEPrinter& GetCapturePrinter() { return *m_pCapturePrinter; }
@@ -439,7 +443,7 @@ public:
     void ToggleRuleMarkup();
     // "Rule Markup": shut while the rules editor has the session's rules, checked while mark-up is on.
     void OnUpdateRuleMarkup(CCmdUI* command);
-    // Shows (emptied) or hides the main frame's rules bars while the user has control; the rules pass
+    // Shows (emptied) or hides the main frame's rules bar while the user has control; the rules pass
     // starts again at the first line.
     void ShowRulesBar(BOOL show);
     void ToggleSwitches();
@@ -551,7 +555,7 @@ public:
     // with the printer's name, raw flag and font set on the given printer). Unset: plain boxes.
     struct CaptureQuestions {
         std::function<int(BOOL printingAllowed, int* choice)> askOutput;
-        std::function<int(CTEPrinter& printer)> askPrinter;
+        std::function<int(CTEPrinter& printer, BOOL useDefaultFont)> askPrinter;
     };
     static void SetCaptureQuestions(CaptureQuestions questions);
     void StartCapture();
@@ -617,6 +621,8 @@ public:
     afx_msg void OnUpdateStartHostSupport(CCmdUI* command);
 
 private:
+    // The rule samples' font: the terminal's face, 16 pixels high.
+    void CreateSampleFont(CFont& font) const;
     struct LoadedSession;
     void ReadSession(CArchive& ar, LoadedSession& loaded);
     // The part after the framework's item count; an older file ends before it.

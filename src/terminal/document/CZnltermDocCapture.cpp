@@ -167,7 +167,8 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
             if (const CTEPrinter::FontBlock* font = m_pCapturePrinter->GetFontBlock())
                 chosen.SetFontBlock(font->data());
             chosen.m_strPrinterName = m_pCapturePrinter->m_strPrinterName;
-            if (Questions().askPrinter(chosen) == IDOK)
+            // The first capture printer option says whether the printer's own font is chosen.
+            if (Questions().askPrinter(chosen, m_Session.capturePrinterOptions[0] != 0) == IDOK)
                 PrintFile(chosen, buffer);
         } else {
             CPrintDialog dialog(TRUE);

@@ -195,7 +195,7 @@ void CZnltermDoc::StartSmartCursor(int column, int row) {
     m_pScreenRules->StartSmartCursor(column, row);
 }
 
-void CZnltermDoc::OnConfigureDefaultAppearances() {
+void CZnltermDoc::CreateSampleFont(CFont& font) const {
     // The samples show the terminal's face at 16 pixels high.
     LOGFONTA description{};
     if (m_pTeData)
@@ -204,8 +204,12 @@ void CZnltermDoc::OnConfigureDefaultAppearances() {
     description.lfWidth = 0;
     if (m_pTeData && m_pTeData->IsQrtBitmapFont())
         description.lfQuality = 2; // proof
-    CFont font;
     font.CreateFontIndirect(&description);
+}
+
+void CZnltermDoc::OnConfigureDefaultAppearances() {
+    CFont font;
+    CreateSampleFont(font);
     const HFONT fonts[] = {static_cast<HFONT>(font.GetSafeHandle()), nullptr, nullptr, nullptr};
     if (!m_pSessionRules->ConfigureDefaultAppearances(AfxGetMainWnd(), fonts, m_pSystemRules.get()))
         return;
@@ -221,6 +225,10 @@ BOOL CZnltermDoc::EditCellRuleEffects(int column, int row) {
     CActiveRule& rule = *m_pSessionRules->Rules[static_cast<std::size_t>(index)];
     CHelpPropertySheet sheet(static_cast<UINT>(IDS_DEFAULT_APPEARANCE_TITLE), AfxGetMainWnd());
     CPPCharacterEffects page(TRUE, TRUE);
+    CFont font;
+    CreateSampleFont(font);
+    const HFONT fonts[] = {static_cast<HFONT>(font.GetSafeHandle()), nullptr, nullptr, nullptr};
+    page.SetFontHandles(fonts);
     page.SetFromClass(rule.Appearance);
     page.SetTriStateAttrs(TRUE);
     page.SetBasedOnAttributeMapping(TRUE);
@@ -439,6 +447,9 @@ void CZnltermDoc::ToggleRuleMarkup() {
     if (state == 1)
         return;
     m_pScreenRules->SetMarkupState(state == 0 ? 2 : 0);
+    // The mark-up toolbar is mark-up mode's alone; the rules editor's link shows only the rules bar.
+    if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()))
+        host->ShowRulesMarkupBar(state == 0 && AfxOleGetUserCtrl());
     ShowRulesBar(state == 0);
 }
 
@@ -451,7 +462,7 @@ void CZnltermDoc::OnUpdateRuleMarkup(CCmdUI* command) {
 void CZnltermDoc::ShowRulesBar(BOOL show) {
     m_bRulesBarFilled = FALSE;
     if (auto* host = dynamic_cast<IRulesBarsHost*>(AfxGetMainWnd()))
-        host->ShowRulesBars(show && AfxOleGetUserCtrl());
+        host->ShowRulesBar(show && AfxOleGetUserCtrl());
     m_pScreenRules->Restart();
 }
 

@@ -123,6 +123,13 @@ BOOL CZnltermDoc::ApplyRulePageMenus(const CActiveRulePage& page) {
     return TRUE;
 }
 
+BOOL CZnltermDoc::ApplyRulePageMenus() {
+    CActiveRulePage* active = m_pSessionRules->GetSwitchedPage();
+    if (!active && !m_pSessionRules->Pages.empty())
+        active = m_pSessionRules->Pages.front().get();
+    return active && m_pRulesSession->ApplyRulePage(active);
+}
+
 IConfigToolbarHost* CZnltermDoc::GetConfigToolbarHost() const {
     if (m_pConfigToolbarHost)
         return m_pConfigToolbarHost;

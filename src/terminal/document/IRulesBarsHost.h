@@ -10,8 +10,10 @@
 class IRulesBarsHost {
 public:
     virtual ~IRulesBarsHost() = default;
-    // Shows both bars (the rules editor bar filled with "(None)") or hides them.
-    virtual void ShowRulesBars(BOOL show) = 0;
+    // Shows the rules editor bar (filled with "(None)") or hides it.
+    virtual void ShowRulesBar(BOOL show) = 0;
+    // Shows or hides the "Rules Markup" toolbar.
+    virtual void ShowRulesMarkupBar(BOOL show) = 0;
     // The titles of the active pages, or none; `keepSelection` chooses the page chosen before again.
     virtual void FillRulesBar(const std::vector<CString>* titles, BOOL keepSelection) = 0;
     // FALSE while the rules editor bar is hidden; else the chosen page's title ("" for the global rules).

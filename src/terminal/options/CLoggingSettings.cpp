@@ -173,8 +173,10 @@ void CLoggingSettings::OnPrinterControl() {
 
 void CLoggingSettings::OnUnformatted() {
     UpdateData(TRUE);
-    if (m_bUnformatted)
-        CheckRadioButton(IDC_PRINT_DEFAULT_FONT, IDC_PRINT_SELECT_FONT, IDC_PRINT_DEFAULT_FONT);
+    // Unformatted data prints in the printer's own font; the font the user chose is kept for when the
+    // data is formatted again.
+    CheckRadioButton(IDC_PRINT_DEFAULT_FONT, IDC_PRINT_SELECT_FONT,
+                     m_bUnformatted || m_bUseDefaultFont ? IDC_PRINT_DEFAULT_FONT : IDC_PRINT_SELECT_FONT);
     ApplyPrinterRule();
 }
 
@@ -227,7 +229,6 @@ BOOL CLoggingSettings::OnKillActive() {
         AfxMessageBox(OptionsText(IDS_NO_PRINTERS).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    m_bUseDefaultFont = IsDlgButtonChecked(IDC_PRINT_DEFAULT_FONT) == BST_CHECKED ? 1 : 0;
     if (m_bUseDefaultFont)
         m_pFont.reset();
     if (m_bUseDefaultPrinter)

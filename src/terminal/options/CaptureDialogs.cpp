@@ -114,6 +114,24 @@ void CLoggingAskPrinterSettings::OnOK() {
     CDialog::OnOK();
 }
 
+int AskCapturePrinter(CTEPrinter& printer, BOOL useDefaultFont) {
+    CLoggingAskPrinterSettings dialog;
+    dialog.m_strPrinterName = printer.m_strPrinterName;
+    dialog.m_bUseDefaultPrinter = printer.m_strPrinterName.empty();
+    dialog.m_bUnformatted = printer.m_bRawMode;
+    if (const CTEPrinter::FontBlock* font = printer.GetFontBlock())
+        dialog.m_pFont = std::make_unique<CTEPrinter::FontBlock>(*font);
+    // A font kept in the settings while the printer's own is chosen stays unused.
+    dialog.m_bUseDefaultFont = useDefaultFont ? 1 : 0;
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result == IDOK) {
+        printer.m_strPrinterName = dialog.m_strPrinterName;
+        printer.m_bRawMode = dialog.m_bUnformatted;
+        printer.SetFontBlock(dialog.m_pFont ? dialog.m_pFont->data() : nullptr);
+    }
+    return result;
+}
+
 void InstallCaptureQuestions() {
     CZnltermDoc::CaptureQuestions questions;
     questions.askOutput = [](BOOL printingAllowed, int* choice) {
@@ -123,22 +141,7 @@ void InstallCaptureQuestions() {
         *choice = dialog.m_nChoice;
         return result;
     };
-    questions.askPrinter = [](CTEPrinter& printer) {
-        CLoggingAskPrinterSettings dialog;
-        dialog.m_strPrinterName = printer.m_strPrinterName;
-        dialog.m_bUseDefaultPrinter = printer.m_strPrinterName.empty();
-        dialog.m_bUnformatted = printer.m_bRawMode;
-        if (const CTEPrinter::FontBlock* font = printer.GetFontBlock())
-            dialog.m_pFont = std::make_unique<CTEPrinter::FontBlock>(*font);
-        dialog.m_bUseDefaultFont = dialog.m_pFont ? 0 : 1;
-        const int result = static_cast<int>(dialog.DoModal());
-        if (result == IDOK) {
-            printer.m_strPrinterName = dialog.m_strPrinterName;
-            printer.m_bRawMode = dialog.m_bUnformatted;
-            printer.SetFontBlock(dialog.m_pFont ? dialog.m_pFont->data() : nullptr);
-        }
-        return result;
-    };
+    questions.askPrinter = AskCapturePrinter;
     CZnltermDoc::SetCaptureQuestions(std::move(questions));
 }
 

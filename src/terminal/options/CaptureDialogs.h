@@ -44,6 +44,10 @@ private:
     void Enable(int id, BOOL on);
 };
 
+// Asks with Capture Printer Settings how the capture goes to a printer, starting from the capture
+// settings (printer, raw flag, font record and whether the printer's own font is chosen); IDOK sets the
+// answer on the given printer.
+int AskCapturePrinter(CTEPrinter& printer, BOOL useDefaultFont);
 // Makes the session documents ask Stop Capture's questions with these dialogs.
 void InstallCaptureQuestions();
 

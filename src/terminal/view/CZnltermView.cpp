@@ -678,6 +678,8 @@ void CZnltermView::OnConnectionStart() {
     SetTimer(kEmulatorTimer, 60000);
     if (!m_bBlinkTimer || !m_bCursorBlinkTimer)
         StartCursorTimers();
+    // What the disconnect greyed shows in its colours again.
+    QueueRepaintAll();
 }
 
 void CZnltermView::OnConnectionClosed() {

@@ -627,6 +627,8 @@ private:
     ButtonState m_Buttons[3];
     UINT m_nLastMouseFlags = 0;
     POINT m_ptDragKept{0, 0};
+    // The pointer is hidden while a drag moves the cursor (it waits at the view's centre meanwhile).
+    BOOL m_bPointerHidden = FALSE;
     // The parameters of the hot spot whose popup menu is shown (their <Pn> tokens), else empty.
     CStringArray m_HotSpotParameters;
     POINT m_ptRuleClickCell{-1, -1};

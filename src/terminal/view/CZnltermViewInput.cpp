@@ -7,6 +7,7 @@
 #include "engine/IThinClientSession.h"
 #include "keymap/CKeyMapInfo.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/WindowApi.h"
@@ -101,6 +102,11 @@ void CZnltermView::OnChar(UINT ch, UINT repeat, UINT flags) {
 
 void CZnltermView::OnSetFocus(CWnd* old) {
     CView::OnSetFocus(old);
+    // An object active in place keeps the keyboard when the window gets the focus back (a click on its
+    // title, the window manager's keys): the keys are the object's, not the host's.
+    if (CZnltermDoc* document = GetDocument())
+        if (CZnltermCntrItem* item = document->GetActiveItem(); item && item->FocusInPlace())
+            return;
     CTeData* data = GetTeData();
     CGenTePage* page = GetCurrentPage(data);
     if (!page)
@@ -454,6 +460,8 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     if (dragState == 2) {
         GetCursorPos(&m_ptDragKept);
         m_bMouseCaptured = TRUE;
+        m_bPointerHidden = TRUE;
+        qrt::ui::AskWindowForCursor(m_hWnd);
         ClientToScreen(&centre);
         SetCursorPos(centre.x, centre.y);
         return;
@@ -461,6 +469,8 @@ void CZnltermView::CarryOut(int code, int x, int y, UINT, int dragState) {
     if (dragState == 4) {
         m_bMouseCaptured = FALSE;
         SetCursorPos(m_ptDragKept.x, m_ptDragKept.y);
+        m_bPointerHidden = FALSE;
+        qrt::ui::AskWindowForCursor(m_hWnd);
         return;
     }
     const int direction = DragDirection(centre.x, centre.y, x, y);

@@ -610,6 +610,10 @@ HCURSOR CZnltermView::ChoosePointer() const {
 }
 
 LRESULT CZnltermView::OnSetCursorMessage(WPARAM, LPARAM lParam) {
+    if (m_bPointerHidden) {
+        ::SetCursor(nullptr);
+        return TRUE;
+    }
     if (LOWORD(lParam) != HTCLIENT || m_bContextMenuShowing)
         return Default();
     UpdateHotSpotCursor();

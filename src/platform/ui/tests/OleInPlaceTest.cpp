@@ -1,7 +1,7 @@
 // The conversation between a container and a server editing in place: menus travel as template lines and
 // come back as the same menu with the container's ids, toolbars travel with their pictures and tips and
 // are built in the container's frame, damaged lines and bars are refused, and messages cross a channel
-// both ways until one end goes, which the other is told.
+// both ways until one end goes, which the other is told, and a send never waits behind the reader.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -11,9 +11,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
@@ -185,6 +190,38 @@ TEST(OleInPlaceChannel, MessagesCrossBothWaysAndTheOtherEndIsToldWhenOneGoes) {
     ASSERT_TRUE(PumpUntil([&] { return atContainer.size() == 2; }));
     EXPECT_TRUE(atContainer[1].empty()) << "the container hears that the server went";
     EXPECT_EQ(qrt::ui::InPlaceChannel::Connect("qrtole.no-such-container", [](const IpcFields&) {}), nullptr);
+}
+
+// The reader waits for the other end all along; a send from the program's thread still goes at once
+// (it used to wait behind the reader's wait for as long as the other end kept quiet).
+TEST(OleInPlaceChannel, ASendGoesAtOnceWhileTheOtherEndIsQuiet) {
+    std::atomic<int> atServer{0};
+    std::vector<IpcFields> atContainer;
+    CString name;
+    auto container =
+        qrt::ui::InPlaceChannel::Listen(name, [&](const IpcFields& m) { atContainer.push_back(m); });
+    ASSERT_NE(container, nullptr);
+    auto server = qrt::ui::InPlaceChannel::Connect(name, [&](const IpcFields&) { ++atServer; });
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->Send({"activate"}));
+    ASSERT_TRUE(PumpUntil([&] { return atContainer.size() == 1; })) << "the container has the connection";
+
+    constexpr int kMessages = 20;
+    std::promise<void> sent;
+    std::future<void> done = sent.get_future();
+    std::thread sender([&] {
+        for (int i = 0; i < kMessages; ++i)
+            container->Send({"size", std::to_string(i), "0"});
+        sent.set_value();
+    });
+    const bool inTime = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(inTime) << "the sends waited behind the reader";
+    if (!inTime)
+        server.reset(); // the container's reader ends, and the sends waiting behind it go
+    sender.join();
+    if (inTime) {
+        EXPECT_TRUE(PumpUntil([&] { return atServer == kMessages; }));
+    }
 }
 
 // What Qt says while windows are made, for a test that looks for a complaint.

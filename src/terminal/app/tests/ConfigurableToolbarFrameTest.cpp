@@ -1,6 +1,7 @@
 // The main frame's bars: a configurable toolbar configured in a session is found as configured after
 // the program starts again on the stored session; a rule page that becomes active switches the popup
-// menu and the toolbar; rule mark-up shows its bars; the character properties bar follows the pointer.
+// menu and the toolbar; rule mark-up shows its bars, the rules editor the rules bar alone; the character
+// properties bar follows the pointer.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -238,6 +239,14 @@ TEST_F(ConfigurableToolbarFrameTest, MarkupModeShowsItsBarsAndTheCellBarFollowsT
     ASSERT_TRUE(markup && rules);
     EXPECT_FALSE(markup->IsVisible());
     EXPECT_FALSE(rules->IsVisible());
+    // The rules editor linked to the session brings the rules bar alone: the mark-up buttons would all
+    // be shut while the editor holds the rules.
+    m_document->ShowRulesBar(TRUE);
+    EXPECT_TRUE(rules->IsVisible());
+    EXPECT_FALSE(markup->IsVisible());
+    m_document->ShowRulesBar(FALSE);
+    EXPECT_FALSE(rules->IsVisible());
+
     m_frame->SendMessage(WM_COMMAND, CZnltermDoc::kCommandRuleMarkup, 0);
     EXPECT_TRUE(markup->IsVisible());
     EXPECT_TRUE(rules->IsVisible());

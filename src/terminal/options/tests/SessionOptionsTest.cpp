@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "OptionsTestSupport.h"
+#include "engine/CTEPrinter.h"
 #include "engine/CTeData.h"
+#include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
 #include "terminal/options/CLoggingSettings.h"
 #include "terminal/options/CSessionOptionsSheet.h"
@@ -179,6 +181,60 @@ TEST_F(OptionsTest, StoppingCaptureAsksWhereTheDataGoes) {
                          [&](ModalWindow& w) { w.ChooseFiles({saved}); });
     m_document.StopCapture();
     EXPECT_EQ(qrt::test::ReadFile(saved), "kept");
+}
+
+// Sending the captured data unformatted sets the printer's own font aside for the time being: the
+// capture font the user chose, and the choice of it, are kept.
+TEST_F(OptionsTest, CaptureUnformattedKeepsTheChosenFont) {
+    qrt::printing::AddFilePrinter("Capture Printer", (qrt::test::TestHome() + "/capture.prn").c_str());
+    CZnltermDoc::SessionValues& v = m_document.m_Session;
+    v.captureOutput = CZnltermDoc::kCaptureToPrinter;
+    v.capturePrinterNoDialog = 1;
+    v.capturePrinterOptions[0] = 0; // the chosen font
+    v.capturePrinterOptions[1] = 0; // not the default printer
+    CTEPrinter::FontBlock font{};
+    font[0] = 42;
+    CTEPrinter& printer = m_document.GetCapturePrinter();
+    printer.m_strPrinterName = "Capture Printer";
+    printer.SetFontBlock(font.data());
+    qrt::ui::ExpectModal(ModalMatch::Sheet("Session Properties"), [&](ModalWindow& w) {
+        EXPECT_EQ(w.GetCheck(IDC_PRINT_SELECT_FONT), 1);
+        w.SetCheck(IDC_PRINT_UNFORMATTED, 1);
+        EXPECT_EQ(w.GetCheck(IDC_PRINT_DEFAULT_FONT), 1);
+        EXPECT_FALSE(w.IsEnabled(IDC_PRINT_CHANGE_FONT));
+        w.SetCheck(IDC_PRINT_UNFORMATTED, 0); // back: the chosen font is chosen again
+        EXPECT_EQ(w.GetCheck(IDC_PRINT_SELECT_FONT), 1);
+        EXPECT_TRUE(w.IsEnabled(IDC_PRINT_CHANGE_FONT));
+        w.SetCheck(IDC_PRINT_UNFORMATTED, 1);
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(RunOptionsCommand(&m_document, nullptr, ID_CAPTURE_PROPERTIES));
+    EXPECT_EQ(printer.m_bRawMode, 1);
+    EXPECT_EQ(v.capturePrinterOptions[0], 0u);
+    ASSERT_NE(printer.GetFontBlock(), nullptr);
+    EXPECT_EQ((*printer.GetFontBlock())[0], 42);
+    qrt::printing::RemoveFilePrinter("Capture Printer");
+}
+
+// Stop Capture's printer question opens on the font choice the settings hold, not on whether a font is
+// kept.
+TEST_F(OptionsTest, CapturePrinterQuestionOpensOnTheStoredFontChoice) {
+    qrt::printing::AddFilePrinter("Capture Printer", (qrt::test::TestHome() + "/capture.prn").c_str());
+    CTEPrinter::FontBlock font{};
+    font[0] = 42;
+    for (const BOOL useDefault : {TRUE, FALSE}) {
+        CTEPrinter asked;
+        asked.m_strPrinterName = "Capture Printer";
+        asked.SetFontBlock(font.data());
+        int defaultChecked = -1;
+        qrt::ui::ExpectDialog(IDD_CAPTURE_PRINTER, [&](ModalWindow& w) {
+            defaultChecked = w.GetCheck(IDC_PRINT_DEFAULT_FONT);
+            w.Press(IDCANCEL);
+        });
+        EXPECT_EQ(AskCapturePrinter(asked, useDefault), IDCANCEL);
+        EXPECT_EQ(defaultChecked, useDefault ? 1 : 0);
+    }
+    qrt::printing::RemoveFilePrinter("Capture Printer");
 }
 
 TEST_F(OptionsTest, CapturePrinterSettingsDialogReturnsTheChoice) {

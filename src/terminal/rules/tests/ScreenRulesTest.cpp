@@ -6,6 +6,7 @@
 #include <QImage>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "rules/CParseDetails.h"
+#include "rules/CSampleText.h"
 #include "rules/RulesResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/rules/CRuleMarkup.h"
@@ -204,6 +206,43 @@ TEST_F(ScreenRulesTest, APageSwitchingRuleBringsItsPagesRulesWhileItsTextShows) 
     EXPECT_EQ(RulesAppearance(0, 4), nullptr);
 }
 
+// A rules set whose first page names its own popup menu and toolbar, with no rule that switches pages:
+// the page's menus are there as soon as the session opens.
+TEST_F(ScreenRulesTest, TheFirstPagesMenusShowWithoutPageSwitchingRules) {
+    const CString home = getenv("HOME");
+    CMenuCustomData toolbar;
+    toolbar.SetKind(CMenuCustomData::kindToolbar);
+    auto* send = new CceSendSequence;
+    send->SetSequence("ls\\r");
+    send->SetTitle("List");
+    toolbar.GetUserEntries().push_back(std::unique_ptr<CceBase>(send));
+    const CString toolbarFile = home + "/first-page.zzb";
+    toolbar.SetFileName(toolbarFile.c_str());
+    ASSERT_TRUE(toolbar.WriteToFile());
+
+    CParseDetails rules;
+    rules.ClearRules(); // a rules set as the editor makes it: its first page is the global rules' page
+    AddRule(rules, "drwx", OPERATION_NONE, RGB(255, 0, 0));
+    ASSERT_FALSE(rules.Pages.empty());
+    CActiveRulePage& first = *rules.Pages.front();
+    first.SetStylePopup(PAGED_SWAP_NONE);
+    first.SetStyleToolbar(PAGED_SWAP_OPEN);
+    first.SetFilenameToolbar(toolbarFile);
+    LoadRules(rules);
+    CParseDetails& session = m_document->GetSessionRules();
+    ASSERT_EQ(session.GetPageSelRulesCount(), 0);
+    session.SetFilename(home + "/listing.zzr");
+    session.SetIfFilename(TRUE);
+    const CString sessionFile = home + "/first-page.zzt";
+    ASSERT_TRUE(m_document->OnSaveDocument(sessionFile.c_str()));
+
+    ASSERT_TRUE(m_document->OnOpenDocument(sessionFile.c_str()));
+    ASSERT_NE(m_document->GetCurrentToolbar(), nullptr);
+    EXPECT_EQ(m_document->GetCurrentToolbar()->GetFileName(), toolbarFile);
+    EXPECT_EQ(m_document->GetCurrentToolbar()->GetBaseCommandID(), 34050);
+    EXPECT_EQ(m_document->GetCurrentPopupMenu(), nullptr);
+}
+
 TEST_F(ScreenRulesTest, ACellsRuleIsEditedInItsCharacterEffectsPage) {
     CParseDetails rules;
     AddRule(rules, "README", OPERATION_NONE, RGB(255, 0, 0));
@@ -215,8 +254,19 @@ TEST_F(ScreenRulesTest, ACellsRuleIsEditedInItsCharacterEffectsPage) {
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [](qrt::ui::ModalWindow& w) { w.Press(IDCANCEL); });
     EXPECT_FALSE(m_document->EditCellRuleEffects(42, 3));
     EXPECT_FALSE(m_document->IsModified());
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [](qrt::ui::ModalWindow& w) { w.Press(IDOK); });
+    // The sample shows the terminal's own face.
+    LOGFONTA terminal{};
+    std::memcpy(&terminal, m_document->GetTeData()->m_TerminalFont.bytes.data(), sizeof terminal);
+    LOGFONTA sample{};
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [&](qrt::ui::ModalWindow& w) {
+        auto* control = dynamic_cast<CSampleText*>(CWnd::FromHandlePermanent(w.Item(IDC_CE_SAMPLE)));
+        if (control && control->GetFontHandles() && control->GetFontHandles()[0])
+            CFont::FromHandle(control->GetFontHandles()[0])->GetLogFont(&sample);
+        w.Press(IDOK);
+    });
     EXPECT_TRUE(m_document->EditCellRuleEffects(42, 3));
+    EXPECT_STREQ(sample.lfFaceName, terminal.lfFaceName);
+    EXPECT_EQ(sample.lfHeight, 16);
     EXPECT_TRUE(m_document->IsModified());
     EXPECT_EQ(SessionRule(0).Appearance.BackgroundColour, RGB(255, 0, 0));
     RunIdlePasses();

@@ -25,6 +25,7 @@
 #include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowDC.h"
 #include "rules/CAttributeMap.h"
@@ -276,6 +277,25 @@ TEST_F(ViewTest, ImmediateUpdateDoesNotWaitForAFrame) {
     m_document->GetSessionRules().SetIfActiveChecking(TRUE);
 }
 
+// A connection that starts again without a dialog (automation, a script's CONNECT) draws the whole
+// screen anew: text greyed at the disconnect does not stay grey.
+TEST_F(ViewTest, AStartingConnectionDrawsTheWholeScreenAgain) {
+    RECT client;
+    m_view->GetClientRect(&client);
+    m_view->OnConnectionClosed();
+    m_view->UpdateNow();
+    m_view->SendMessage(WM_TIMER, CZnltermView::kFrameTimer, 0);
+    ASSERT_FALSE(m_view->IsFrameWaiting());
+    m_view->OnConnectionStart();
+    const RECT pending = m_view->GetPendingRect();
+    EXPECT_TRUE(m_view->IsFrameWaiting());
+    EXPECT_EQ(pending.left, client.left);
+    EXPECT_EQ(pending.top, client.top);
+    EXPECT_EQ(pending.right, client.right);
+    EXPECT_EQ(pending.bottom, client.bottom);
+    m_view->OnConnectionClosed();
+}
+
 TEST_F(ViewTest, ScrollBarPagesThroughTheScrollBack) {
     CTeData* data = m_document->GetTeData();
     data->SetScrollbackSize(200);
@@ -357,10 +377,14 @@ TEST_F(ViewTest, MouseMappingsSendCursorKeysAndSequences) {
                           MK_LBUTTON);
     m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 31, centre.y, MK_LBUTTON);
     EXPECT_EQ(comms.Written(), "");
+    // The pointer is hidden while it steers the cursor, and shown again when the drag ends.
+    EXPECT_EQ(GetWindowCursor(m_view->GetSafeHwnd()), nullptr);
     m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x + 32, centre.y, MK_LBUTTON);
     m_view->DispatchMouse(CZnltermView::kMouseLeftMove, centre.x, centre.y - 40, MK_LBUTTON);
+    EXPECT_EQ(GetWindowCursor(m_view->GetSafeHwnd()), nullptr);
     m_view->DispatchMouse(CZnltermView::kMouseLeftUp, centre.x, centre.y - 40, 0);
     EXPECT_EQ(comms.Written(), "\x1b[C\x1b[A");
+    EXPECT_NE(GetWindowCursor(m_view->GetSafeHwnd()), nullptr);
 
     m_view->DispatchMouse(0, centre.x, centre.y, 0);
     EXPECT_EQ(comms.Written(), "\x1b[C\x1b[Als\r");
