@@ -87,7 +87,9 @@ protected:
                             name == "ADocumentCupsPrintedAndForgotIsHeldNotSentAgain";
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
+        // Each test has its own cupsd, spool and printed jobs: none that another test left.
         root = fs::path(qrt::test::TestHome()) / "cups";
+        fs::remove_all(root);
         fs::create_directories(root / "out");
         fs::create_directories(root / "in");
         qrt::test::PrivateCupsd::Options options = CaptureCups((root / "out").string());

@@ -31,6 +31,8 @@
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/MRUList.h"
+#include "utils/tests/RegistryFixture.h"
 
 using namespace qrt::term::testing;
 
@@ -228,6 +230,8 @@ TEST(TerminalProgram, ASerialSessionConnectsWithoutAHostName) {
     RegSetValueEx(key, "COM1", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
                   static_cast<DWORD>(port.size() + 1));
     RegCloseKey(key);
+    // No host remembered from another test's connection fills the field.
+    qrt::test::DeleteTree(HKEY_CURRENT_USER, kRemoteSystemMRUKey);
 
     qrt::ui::ResetAutomation();
     {

@@ -296,6 +296,7 @@ TEST_F(LpdFixture, SpoolCleanUpDeletesOnlyTheServersOwnFiles) {
 // system empties) lies beside the settings and is the user's alone.
 TEST(LpdSpoolFolder, DefaultLastsAndIsPrivate) {
     const CString runtimeDefault = GetPrivateTempFolder() + "/SPOOL";
+    fs::remove_all(GetWindowsFolder() + "/LPDSPOOL"); // as another test of the process may have left it
     for (const CString& stored : {CString(), runtimeDefault}) {
         SCOPED_TRACE(stored);
         WriteString("SpoolDirectory", stored);

@@ -11,8 +11,11 @@
 
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CWinsockJobWnd.h"
+#include "lpd/LpdSettings.h"
 #include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
+#include "utils/LibraryStartup.h"
+#include "utils/tests/RegistryFixture.h"
 
 namespace qrt::lpd::test {
 
@@ -39,6 +42,8 @@ struct MemoryLink : ILpdLink {
 class LpdFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The server's stored settings (queues, job numbers, spool folder) are each test's own.
+        qrt::test::DeleteTree(HKEY_CURRENT_USER, std::string(GetRegistryRoot()) + kSettingsKey);
         static int serial = 0;
         root = fs::path(qrt::test::TestHome()) / ("lpd" + std::to_string(++serial));
         fs::create_directories(root / "out");
@@ -70,7 +75,10 @@ protected:
         std::vector<fs::path> files;
         for (auto& entry : fs::directory_iterator(root / "out"))
             files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
+        // "job-<id>.prn", the ids counted up by the process: ordered by number, not as text.
+        const auto id = [](const fs::path& f) { return std::stoul(f.filename().string().substr(4)); };
+        std::sort(files.begin(), files.end(),
+                  [&](const fs::path& a, const fs::path& b) { return id(a) < id(b); });
         std::vector<std::string> jobs;
         for (auto& f : files)
             jobs.push_back(qrt::test::ReadFile(f.string()));

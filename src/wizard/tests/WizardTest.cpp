@@ -20,6 +20,7 @@
 #include "utils/PasswordScrambler.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
+#include "utils/tests/RegistryFixture.h"
 #include "wizard/CQrtWizTEApp.h"
 #include "wizard/WizardPictures.h"
 #include "wizard/WizardResources.h"
@@ -86,6 +87,14 @@ class WizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
+        // What tests leave behind (policies, the user level, offered protocols, remembered systems, a
+        // defaults file) is each test's own.
+        qrt::test::DeleteTree(HKEY_CURRENT_USER, kPolicyKey);
+        DeleteRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "user level", 1);
+        for (const char* protocol : {"hidden", "untyped", "broken", "needsconfig", "userpass", "useronly"})
+            DeleteRegKey(HKEY_LOCAL_MACHINE, (CString("Common\\protocols\\") + protocol).c_str(), 1);
+        qrt::test::DeleteTree(HKEY_CURRENT_USER, kRemoteSystemMRUKey);
+        std::filesystem::remove(qrt::test::TestHome() + "/defaults.zzd");
         m_previous = SetProcessLauncher([this](const ProcessLaunchRequest& request) {
             m_launched.push_back(request.argv);
             return m_launchResult;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "MonitorState.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
 #include "platform/UserName.h"
@@ -27,6 +28,7 @@ class AddPortWizard : public ::testing::Test {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
+        ClearMonitorState();
         const CString key = MonitorRegistryPath(kMonitor) + "\\LPT1:";
         SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, "pc1", 0, 0);
         // A local port of the machine, as the system keeps them.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "MonitorState.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
 #include "platform/UserName.h"
@@ -33,6 +34,7 @@ class ConfigSheet : public ::testing::Test {
 protected:
     void SetUp() override {
         qrt::ui::ResetAutomation();
+        ClearMonitorState();
         for (auto [port, type, queue] : {std::tuple{"laser", "LPR", "lp"}, {"plotter room", "HSS", ""}}) {
             const CString key = MonitorRegistryPath(kMonitor) + "\\" + port;
             SetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ, "pc1", 0, 0);

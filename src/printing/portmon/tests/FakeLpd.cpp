@@ -29,9 +29,14 @@ FakeLpd::FakeLpd() {
             int connection = ::accept(m_listener, nullptr, nullptr);
             if (connection < 0)
                 continue;
+            {
+                std::lock_guard lock(m_lock);
+                m_serving = true;
+            }
             Serve(connection);
             ::close(connection);
             std::lock_guard lock(m_lock);
+            m_serving = false;
             ++m_connections;
             m_changed.notify_all();
         }
@@ -77,6 +82,14 @@ void FakeLpd::Serve(int fd) {
         m_jobs.push_back(data);
         m_changed.notify_all();
     }
+}
+
+void FakeLpd::Reset() {
+    std::unique_lock lock(m_lock);
+    m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return !m_serving; });
+    m_jobs.clear();
+    m_connections = 0;
+    m_refuse = false;
 }
 
 std::vector<std::string> FakeLpd::WaitForJobs(size_t count, int timeoutMs) {

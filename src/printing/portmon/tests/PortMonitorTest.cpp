@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "FakeLpd.h"
+#include "MonitorState.h"
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
@@ -40,10 +42,26 @@ std::vector<CString> Files(const CString& folder) {
     return names;
 }
 
+// The LPR library takes the daemon's port from the environment when the process first uses it, and any
+// test that loads the monitor does (its spooler thread starts): one daemon serves every test of the
+// program, named before the first test runs.
+class DaemonEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        daemon = std::make_unique<FakeLpd>();
+        setenv("QRT_LPD_PORT", std::to_string(daemon->Port()).c_str(), 1);
+    }
+    void TearDown() override { daemon.reset(); }
+    static inline std::unique_ptr<FakeLpd> daemon;
+};
+[[maybe_unused]] ::testing::Environment* const g_daemon =
+    ::testing::AddGlobalTestEnvironment(new DaemonEnvironment);
+
 class PortMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("QRT_LPD_PORT", std::to_string(daemon.Port()).c_str(), 1);
+        ClearMonitorState();
+        daemon.Reset();
         spool = qrt::test::TestHome() + "/spool/";
         std::filesystem::create_directories(spool);
         SetRegValue(HKEY_LOCAL_MACHINE, "PcToUnixPrinting", "SpoolDirectory", REG_SZ, spool.c_str(), 0, 1);
@@ -67,7 +85,7 @@ protected:
             EnumRegKey(HKEY_LOCAL_MACHINE, "PcToUnixPrinting\\SpoolJobs", 1));
     }
 
-    FakeLpd daemon;
+    FakeLpd& daemon = *DaemonEnvironment::daemon;
     CSpoolerHost host;
     CString spool;
 };
@@ -173,14 +191,15 @@ TEST_F(PortMonitorTest, PortEntriesRefuseWhatDoesNotFitTheDocumentState) {
     EXPECT_EQ(daemon.WaitForJobs(1).at(0), "abc");
 
     int boxes = 0;
-    SetMessageBoxHandler([&](HWND, const CString&, const CString& caption, UINT) {
-        ++boxes;
-        EXPECT_EQ(caption, "Printing Error");
-        return IDOK;
-    });
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&](HWND, const CString&, const CString& caption, UINT) {
+            ++boxes;
+            EXPECT_EQ(caption, "Printing Error");
+            return IDOK;
+        });
     EXPECT_FALSE(m.pfnEndDocPort(reinterpret_cast<HANDLE>(0x1234)));
     EXPECT_EQ(boxes, 1);
-    SetMessageBoxHandler({});
+    SetMessageBoxHandler(previous);
 }
 
 TEST_F(PortMonitorTest, TraceLogFollowsEachWorkerThroughThePortListLock) {
@@ -361,10 +380,11 @@ TEST_F(PortMonitorTest, DeletingAPortAsksFirst) {
     CString name = "laser";
     CString question;
     int answer = IDNO;
-    SetMessageBoxHandler([&](HWND, const CString& text, const CString&, UINT) {
-        question = text;
-        return answer;
-    });
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&](HWND, const CString& text, const CString&, UINT) {
+            question = text;
+            return answer;
+        });
     EXPECT_FALSE(host.Monitor().pfnDeletePort(nullptr, nullptr, name.data()));
     EXPECT_EQ(question, "Are you sure you want to remove remote printer 'laser' ?");
     HKEY key = nullptr;
@@ -376,7 +396,7 @@ TEST_F(PortMonitorTest, DeletingAPortAsksFirst) {
     EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, portKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     HANDLE port = nullptr;
     EXPECT_FALSE(host.Monitor().pfnOpenPort(name.data(), &port));
-    SetMessageBoxHandler({});
+    SetMessageBoxHandler(previous);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // variant's INI files and the remote printer host list.
 #include <gtest/gtest.h>
 
+#include "MonitorState.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/UserName.h"
@@ -12,6 +13,11 @@ namespace {
 const RemoteSystemVariant kStandard{false, false};
 const RemoteSystemVariant kHarlow{true, false};
 
+class RemoteSystems : public ::testing::Test {
+protected:
+    void SetUp() override { ClearMonitorState(); }
+};
+
 CString LogonName() {
     char name[100] = {};
     DWORD size = sizeof name;
@@ -19,7 +25,7 @@ CString LogonName() {
     return name;
 }
 
-TEST(RemoteSystems, StandardVariantRemembersHostsAndTheirUsers) {
+TEST_F(RemoteSystems, StandardVariantRemembersHostsAndTheirUsers) {
     CStringArray hosts;
     EXPECT_EQ(GetMRUHosts(hosts), 0);
     EXPECT_EQ(GetHostUser(kStandard, "pc2"), LogonName());
@@ -35,14 +41,14 @@ TEST(RemoteSystems, StandardVariantRemembersHostsAndTheirUsers) {
     EXPECT_TRUE(IsHostSupportAvailable({false, true}, "pc1"));
 }
 
-TEST(RemoteSystems, DefaultsFromThePortName) {
+TEST_F(RemoteSystems, DefaultsFromThePortName) {
     EXPECT_EQ(FirstWord("laser 2"), "laser");
     EXPECT_EQ(FirstWord("queue1"), "queue1");
     EXPECT_EQ(MakeDefaultHssCommand("queue1"), "lp -c -d queue1 %R;rm %R");
     EXPECT_EQ(MakeDefaultHssCommand("laser 2"), "lp -c -d laser %R;rm %R");
 }
 
-TEST(RemoteSystems, HarlowNodesComeFromTheSetupFiles) {
+TEST_F(RemoteSystems, HarlowNodesComeFromTheSetupFiles) {
     WritePrivateProfileString("quorbis-nodes", "alpha", "tcp", "quorb.ini");
     WritePrivateProfileString("quorbis-nodes", "box", "LOCAL", "quorb.ini");
     WritePrivateProfileString("quorbis-nodes", "gamma", "lower", "quorb.ini");
@@ -68,7 +74,7 @@ TEST(RemoteSystems, HarlowNodesComeFromTheSetupFiles) {
     EXPECT_EQ(GetNodeList(kStandard, nodes), 3);        // every node that is not local
 }
 
-TEST(RemoteSystems, RemotePrinterHostListIsKeptOnlyWhereItsKeyExists) {
+TEST_F(RemoteSystems, RemotePrinterHostListIsKeptOnlyWhereItsKeyExists) {
     const char* key = "Software\\Corvane\\ZN95\\Remote Printer MRUHosts";
     CStringArray hosts = {"b", "a"};
     AddRemotePrinterHost("a", "u1", hosts);
