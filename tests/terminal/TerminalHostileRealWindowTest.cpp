@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -753,6 +754,80 @@ QRT_TEST_CHILD(HostileKermitTextFromCkermit) {
     return fail.Result();
 }
 
+// A Kermit send of a large file to C-Kermit on the host, cut short with Escape in its progress box: the
+// box goes at once, the send ends as aborted by the user, and the keys are the session's again.
+QRT_TEST_CHILD(HostileKermitSendEndsAtEscape) {
+    namespace fs = std::filesystem;
+    const fs::path root = qrt::test::TestHome() + "/kermit-escape";
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "mine");
+    {
+        std::ofstream big(root / "mine" / "big.txt", std::ios::binary);
+        const std::string line = "a line of the user's long text, sent to the host and cut short\n";
+        for (int i = 0; i < (128 << 20) / static_cast<int>(line.size()); ++i)
+            big << line;
+    }
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; kermit -r; echo KR-''ENDED\n"});
+    if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("RECEIVE") != std::string::npos; }, 15000))
+        fail("C-Kermit did not start to receive on the host");
+    Clock::time_point escaped{};
+    bool sending = false;
+    {
+        BoxReader boxes([](const std::string&) { return "Return"; });
+        const std::string choose = "Select file(s) to send";
+        WindowScript script(
+            {{choose, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "big.txt").string()}},
+             {choose, {"key", "Return"}},
+             {"Sending File(s)", {"key", "Escape"}, [&](QWidget* progress) {
+                  // Escape once data flows, not while the two Kermits are still agreeing.
+                  sending = PumpUntil(
+                      [&] {
+                          for (QProgressBar* bar : progress->findChildren<QProgressBar*>())
+                              if (bar->value() > 0)
+                                  return true;
+                          return false;
+                      },
+                      30000);
+                  escaped = Clock::now();
+              }}});
+        if (!ChooseNested(BarOf(terminal), "&Tools", "&Kermit", "&Send File(s)"))
+            fail("Tools, Kermit, Send File(s) was not found");
+        if (!script.AllDone(60000))
+            fail("the send went only " + std::to_string(script.Done()) + " windows far");
+        if (!sending)
+            fail("the send showed no progress before Escape");
+        const auto progressGone = [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowTitle() == "Sending File(s)")
+                    return false;
+            return true;
+        };
+        if (!PumpUntil(progressGone, 20000))
+            fail("the Sending File(s) box stayed after Escape");
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - escaped);
+        if (took.count() > qrt::test::Scaled(3000))
+            fail("the Sending File(s) box took " + std::to_string(took.count()) + " ms to go after Escape");
+        PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+        if (!boxes.Find("aborted at user request"))
+            fail(boxes.Boxes().empty() ? "nothing said the send was cancelled"
+                                       : "the send ended with: " + boxes.Boxes().front().text);
+    }
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "KR-ENDED") >= 0; }, 30000))
+        fail("C-Kermit on the host did not end after the cancelled send");
+    Xdo({"type", "--delay", "20", "echo TYPED-$((6*7))\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "TYPED-42") >= 0; }, 10000))
+        fail("keys typed after the cancelled send did not reach the host");
+    Shoot("hostile-kermit-escape");
+    fs::remove_all(root);
+    return fail.Result();
+}
+
 // ---------------------------------------------------------------- names no host can have
 
 // Whether the window and its push buttons lie on the screen.
@@ -1026,6 +1101,14 @@ TEST(TerminalHostileRealWindow, KermitReceiveOfTextFromCkermitKeepsLinuxLineEnds
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/kermit-text.zzt";
     EXPECT_EQ(qrt::test::RunChild("HostileKermitTextFromCkermit", {desktop.Display(), session}, 150000), 0);
+}
+
+TEST(TerminalHostileRealWindow, EscapeInAKermitSendsProgressBoxEndsTheSendAtOnce) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/kermit"))
+        GTEST_SKIP() << "inetutils telnetd, socat or C-Kermit is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/kermit-escape.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileKermitSendEndsAtEscape", {desktop.Display(), session}, 150000), 0);
 }
 
 TEST(TerminalHostileRealWindow, ZmodemReceiveChosenBeforeTheSendersCommandGetsTheFile) {
