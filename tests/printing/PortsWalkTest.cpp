@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,34 @@ bool FocusOn(Walker& w, int id) {
     });
 }
 
+// The add-port wizard once it is up and has the keyboard, or nothing.
+std::optional<SeenWindow> WizardInHand(Walker& w) {
+    std::optional<SeenWindow> sheet = w.WaitForWindow("Remote Printer Port", 15000);
+    if (!sheet || !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); }))
+        return std::nullopt;
+    return sheet;
+}
+
+// From the welcome page by Alt+N to the name page and on to the remote system, both typed in.
+void NameAndHostByKeys(Walker& w, const char* name, const char* hostName) {
+    w.Key("alt+n");
+    if (!FocusOn(w, kNameEdit))
+        w.Fail("Alt+N on the welcome page did not lead to the name field");
+    w.Type(name);
+    w.Key("alt+n");
+    if (!FocusOn(w, kHostCombo))
+        w.Fail("Alt+N on the name page did not lead to the remote system");
+    w.Type(hostName);
+}
+
+// The monitor's add-port entry, run on the walk's loop: `added` becomes 1 when it made a port, else 0.
+std::function<void()> AddPortInto(CSpoolerHost& host, std::atomic<int>& added) {
+    return [&host, &added] {
+        CString server, monitor = kMonitor;
+        added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
+    };
+}
+
 QRT_TEST_CHILD(WalkAddPort) {
     OnDisplayWithOwnSpool(args);
     CSpoolerHost host;
@@ -72,10 +102,7 @@ QRT_TEST_CHILD(WalkAddPort) {
             if (!w.WaitFor([&] { return added.load() >= 0; }, 5000))
                 w.Fail("the wizard's entry did not return");
         },
-        [&] {
-            CString server, monitor = kMonitor;
-            added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
-        });
+        AddPortInto(host, added));
     if (added != 1) {
         fprintf(stderr, "the wizard made no port\n");
         return 21;
@@ -109,8 +136,8 @@ QRT_TEST_CHILD(AddPortByKeys) {
     Walker walker(QRT_TEST_ARTEFACTS, "ports-keys");
     const int failures = walker.Run(
         [&](Walker& w) {
-            const std::optional<SeenWindow> sheet = w.WaitForWindow("Remote Printer Port", 15000);
-            if (!sheet || !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); })) {
+            const std::optional<SeenWindow> sheet = WizardInHand(w);
+            if (!sheet) {
                 w.Fail("the wizard did not come up");
                 return;
             }
@@ -144,10 +171,7 @@ QRT_TEST_CHILD(AddPortByKeys) {
             if (!w.WaitFor([&] { return added.load() >= 0; }, 5000))
                 w.Fail("Escape did not end the wizard");
         },
-        [&] {
-            CString server, monitor = kMonitor;
-            added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
-        });
+        AddPortInto(host, added));
     return failures == 0 ? 0 : 20;
 }
 
@@ -170,19 +194,12 @@ QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
     Walker walker(QRT_TEST_ARTEFACTS, "ports-user");
     const int failures = walker.Run(
         [&](Walker& w) {
-            const std::optional<SeenWindow> sheet = w.WaitForWindow("Remote Printer Port", 15000);
-            if (!sheet || !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); })) {
+            const std::optional<SeenWindow> sheet = WizardInHand(w);
+            if (!sheet) {
                 w.Fail("the wizard did not come up");
                 return;
             }
-            w.Key("alt+n");
-            if (!FocusOn(w, kNameEdit))
-                w.Fail("Alt+N on the welcome page did not lead to the name field");
-            w.Type("hall");
-            w.Key("alt+n");
-            if (!FocusOn(w, kHostCombo))
-                w.Fail("Alt+N on the name page did not lead to the remote system");
-            w.Type("pc2");
+            NameAndHostByKeys(w, "hall", "pc2");
             w.Key("alt+n");
             w.Key("alt+u");
             if (!FocusOn(w, kUserEdit))
@@ -205,10 +222,7 @@ QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
             if (!w.WaitFor([&] { return added.load() >= 0; }, 5000))
                 w.Fail("Finish did not end the wizard");
         },
-        [&] {
-            CString server, monitor = kMonitor;
-            added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
-        });
+        AddPortInto(host, added));
     CString user;
     GetRegValue(HKEY_LOCAL_MACHINE, (MonitorRegistryPath(kMonitor) + "\\hall").c_str(), "User",
                 REG_SZ + REG_CSTRING, &user, 0, 0);
@@ -236,19 +250,12 @@ QRT_TEST_CHILD(RefusedHostAndQueueByKeys) {
     Walker walker(QRT_TEST_ARTEFACTS, "ports-host");
     const int failures = walker.Run(
         [&](Walker& w) {
-            const std::optional<SeenWindow> sheet = w.WaitForWindow("Remote Printer Port", 15000);
-            if (!sheet || !w.WaitFor([&] { return ShownByWindowManager(QApplication::activeWindow()); })) {
+            const std::optional<SeenWindow> sheet = WizardInHand(w);
+            if (!sheet) {
                 w.Fail("the wizard did not come up");
                 return;
             }
-            w.Key("alt+n");
-            if (!FocusOn(w, kNameEdit))
-                w.Fail("Alt+N on the welcome page did not lead to the name field");
-            w.Type("desk");
-            w.Key("alt+n");
-            if (!FocusOn(w, kHostCombo))
-                w.Fail("Alt+N on the name page did not lead to the remote system");
-            w.Type("bad host!");
+            NameAndHostByKeys(w, "desk", "bad host!");
             w.Key("alt+n");
             if (!w.WaitForWindow("Invalid Entry", 5000))
                 w.Fail("Next with the host 'bad host!' showed no box");
@@ -276,10 +283,7 @@ QRT_TEST_CHILD(RefusedHostAndQueueByKeys) {
             if (!w.WaitFor([&] { return added.load() >= 0; }, 5000))
                 w.Fail("Finish did not end the wizard");
         },
-        [&] {
-            CString server, monitor = kMonitor;
-            added = host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()) ? 1 : 0;
-        });
+        AddPortInto(host, added));
     CString hostName, queue;
     const CString key = MonitorRegistryPath(kMonitor) + "\\desk";
     GetRegValue(HKEY_LOCAL_MACHINE, key.c_str(), "Host", REG_SZ + REG_CSTRING, &hostName, 0, 0);
