@@ -427,12 +427,14 @@ QRT_TEST_CHILD(RealWindowRulesEditorPrint) {
     CListCtrl4& list = frame->GetRulesView()->GetListCtrl();
     if (!PumpEvents([&] { return list.GetItemCount() == 120; }, 5000))
         return 13;
-    {
+    // Ctrl+P, and Return on the print dialog it is to bring.
+    const auto printByCtrlP = [&](const std::string& where) {
         WindowScript script({{"Print", {"key", "Return"}}});
         Xdo({"key", "ctrl+p"});
         if (!script.AllDone())
-            fail("Ctrl+P brought no print dialog");
-    }
+            fail("Ctrl+P" + where + " brought no print dialog");
+    };
+    printByCtrlP("");
     if (!PumpEvents([&] { return std::filesystem::exists(pdf); }, 10000)) {
         fail("nothing was printed");
     } else {
@@ -458,12 +460,7 @@ QRT_TEST_CHILD(RealWindowRulesEditorPrint) {
     CWnd* tree = frame->GetCategoryView();
     if (!PumpEvents([&] { return CWnd::GetFocus() == tree || tree->IsChild(CWnd::GetFocus()); }, 5000))
         fail("F6 did not give the tree the keys");
-    {
-        WindowScript script({{"Print", {"key", "Return"}}});
-        Xdo({"key", "ctrl+p"});
-        if (!script.AllDone())
-            fail("Ctrl+P in the tree brought no print dialog");
-    }
+    printByCtrlP(" in the tree");
     if (!PumpEvents([&] { return std::filesystem::exists(pdf); }, 10000))
         fail("Ctrl+P in the tree printed nothing");
     if (CRulesEditorDoc* document = frame->GetRulesDocument())
