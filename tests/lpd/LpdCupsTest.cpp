@@ -140,6 +140,32 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
         ASSERT_TRUE(document->WaitUntilIdle(60000));
     }
+    // The program (not this process's server) set to listen on a free loopback port with the spool and
+    // trace given, raw jobs on `rawQueue`: the settings it listens by.
+    static NetworkSettings SetUpProgram(const fs::path& spool, const fs::path& trace, const char* rawQueue,
+                                        DWORD traceLevel) {
+        NetworkSettings network;
+        network.listenAddress = "127.0.0.1";
+        network.port = qrt::test::FreeLoopbackPort();
+        WriteNetworkSettings(network);
+        WriteString("SpoolDirectory", spool.string());
+        WriteDword("RunMinimized", 1);
+        WriteDword("PreformattedJobs", 0, CString("UnixToPcPrinting\\") + rawQueue);
+        WriteDword("Trace", traceLevel);
+        WriteString("TraceFile", trace.string());
+        return network;
+    }
+    // The program started, asking cupsd through the relay: its pid, or -1.
+    static pid_t StartProgramThrough(const qrt::test::HoldingRelay& relay) {
+        const std::string direct = std::getenv("CUPS_SERVER");
+        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(relay.Port())).c_str(), 1);
+        pid_t pid = -1;
+        const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const bool started = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+        setenv("CUPS_SERVER", direct.c_str(), 1);
+        return started ? pid : -1;
+    }
     std::vector<std::string> Printed() {
         std::vector<std::string> jobs;
         for (auto& entry : fs::directory_iterator(root / "out"))
@@ -236,15 +262,7 @@ TEST_F(LpdCups, AJobBeingHandedToCupsIsListedOnce) {
 TEST_F(LpdCups, AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups) {
     StopServer();
     const fs::path spool = root / "program-spool";
-    NetworkSettings network;
-    network.listenAddress = "127.0.0.1";
-    network.port = qrt::test::FreeLoopbackPort();
-    WriteNetworkSettings(network);
-    WriteString("SpoolDirectory", spool.string());
-    WriteDword("RunMinimized", 1);
-    WriteDword("PreformattedJobs", 0, "UnixToPcPrinting\\lpdheld");
-    WriteDword("Trace", 3);
-    WriteString("TraceFile", (root / "LPD.LOG").string());
+    const NetworkSettings network = SetUpProgram(spool, root / "LPD.LOG", "lpdheld", 3);
     const auto start = [&] {
         pid_t pid = -1;
         const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
@@ -286,26 +304,8 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     ASSERT_NE(relay.Port(), 0);
     const fs::path spool = root / "program-spool";
     const fs::path trace = root / "LPD.LOG";
-    NetworkSettings network;
-    network.listenAddress = "127.0.0.1";
-    network.port = qrt::test::FreeLoopbackPort();
-    WriteNetworkSettings(network);
-    WriteString("SpoolDirectory", spool.string());
-    WriteDword("RunMinimized", 1);
-    WriteDword("PreformattedJobs", 0, "UnixToPcPrinting\\lpdcups");
-    WriteDword("Trace", 2);
-    WriteString("TraceFile", trace.string());
-    // The program asks cupsd through the relay.
-    const auto start = [&] {
-        const std::string direct = std::getenv("CUPS_SERVER");
-        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(relay.Port())).c_str(), 1);
-        pid_t pid = -1;
-        const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        const bool started = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
-        setenv("CUPS_SERVER", direct.c_str(), 1);
-        return started ? pid : -1;
-    };
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
+    const auto start = [&] { return StartProgramThrough(relay); };
     const auto ended = [](pid_t pid) { return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200); };
     const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
     const auto queued = [&] {
@@ -404,25 +404,8 @@ TEST_F(LpdCups, ADocumentCupsPrintedAndForgotIsHeldNotSentAgain) {
     ASSERT_NE(relay.Port(), 0);
     const fs::path spool = root / "program-spool";
     const fs::path trace = root / "LPD.LOG";
-    NetworkSettings network;
-    network.listenAddress = "127.0.0.1";
-    network.port = qrt::test::FreeLoopbackPort();
-    WriteNetworkSettings(network);
-    WriteString("SpoolDirectory", spool.string());
-    WriteDword("RunMinimized", 1);
-    WriteDword("PreformattedJobs", 0, "UnixToPcPrinting\\lpdcups");
-    WriteDword("Trace", 2);
-    WriteString("TraceFile", trace.string());
-    const auto start = [&] {
-        const std::string direct = std::getenv("CUPS_SERVER");
-        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(relay.Port())).c_str(), 1);
-        pid_t pid = -1;
-        const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        const bool started = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
-        setenv("CUPS_SERVER", direct.c_str(), 1);
-        return started ? pid : -1;
-    };
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
+    const auto start = [&] { return StartProgramThrough(relay); };
     const auto state = [&] { return QueueState(network.port, "lpdcups", '\x04'); };
     const auto forgotten = [] {
         std::vector<PrintSystemJob> jobs;
