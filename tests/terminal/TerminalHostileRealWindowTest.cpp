@@ -223,6 +223,42 @@ bool XdoOffThread(const std::vector<std::string>& args) {
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// While it runs, answers the modal windows the window manager shows, each photographed first: the first
+// message box with Return, keeping its text; the first other window with Escape, keeping its title.
+class ModalAnswers {
+public:
+    ModalAnswers(std::string boxShot, std::string windowShot) {
+        m_watch.setInterval(50);
+        QObject::connect(&m_watch, &QTimer::timeout, [this, boxShot, windowShot] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !qrt::test::ShownByWindowManager(modal))
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (told.empty()) {
+                    told = box->text().toStdString();
+                    Shoot(boxShot);
+                    Xdo({"key", "Return"});
+                }
+                return;
+            }
+            if (shown.empty()) {
+                shown = modal->windowTitle().toStdString();
+                Shoot(windowShot);
+                Xdo({"key", "Escape"});
+            }
+        });
+        m_watch.start();
+    }
+    void Stop() { m_watch.stop(); }
+    bool Answered() const { return !told.empty() || !shown.empty(); }
+
+    std::string told;  // the message box's text
+    std::string shown; // the other window's title
+
+private:
+    QTimer m_watch;
+};
+
 struct Failures {
     int count = 0;
     void operator()(const std::string& what) {
@@ -935,42 +971,19 @@ QRT_TEST_CHILD(PrintWithoutAPrinter) {
     Failures fail;
     for (const bool byKeys : {false, true}) {
         const std::string how = byKeys ? "by keys" : "by the mouse";
-        std::string told;
-        std::string otherWindow;
-        QTimer watch;
-        watch.setInterval(50);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || !qrt::test::ShownByWindowManager(modal))
-                return;
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box) {
-                otherWindow = modal->windowTitle().toStdString();
-                Shoot("hostile-print-no-printer-window");
-                Xdo({"key", "Escape"});
-                return;
-            }
-            if (!told.empty())
-                return;
-            told = box->text().toStdString();
-            Shoot("hostile-print-no-printer");
-            Xdo({"key", "Return"});
-        });
-        watch.start();
+        ModalAnswers answers("hostile-print-no-printer", "hostile-print-no-printer-window");
         if (byKeys) {
             ClickIntoScreen(terminal);
             Xdo({"key", "alt+f", "p"});
         } else if (!qrt::test::ChooseFromMenu(BarOf(terminal), "&File", "&Print...")) {
             fail(how + ": File, Print was not found");
         }
-        PumpUntil(
-            [&] { return (!told.empty() || !otherWindow.empty()) && !QApplication::activeModalWidget(); },
-            15000);
-        watch.stop();
-        if (!otherWindow.empty())
-            fail(how + ": File, Print opened \"" + otherWindow + "\" with no printer to choose");
-        if (told.find("No printer is installed") == std::string::npos)
-            fail(how + ": File, Print did not say that no printer is installed (\"" + told + "\")");
+        PumpUntil([&] { return answers.Answered() && !QApplication::activeModalWidget(); }, 15000);
+        answers.Stop();
+        if (!answers.shown.empty())
+            fail(how + ": File, Print opened \"" + answers.shown + "\" with no printer to choose");
+        if (answers.told.find("No printer is installed") == std::string::npos)
+            fail(how + ": File, Print did not say that no printer is installed (\"" + answers.told + "\")");
     }
     return fail.Result();
 }
@@ -998,37 +1011,15 @@ QRT_TEST_CHILD(PrintPreviewWithoutADefaultPrinter) {
         return problem;
     RunningTerminal& terminal = *started;
     Failures fail;
-    std::string told;
-    std::string shown;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !qrt::test::ShownByWindowManager(modal))
-            return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (told.empty()) {
-                told = box->text().toStdString();
-                Shoot("hostile-preview-no-default-printer-box");
-                Xdo({"key", "Return"});
-            }
-            return;
-        }
-        if (shown.empty()) {
-            shown = modal->windowTitle().toStdString();
-            Shoot("hostile-preview-no-default-printer");
-            Xdo({"key", "Escape"});
-        }
-    });
-    watch.start();
+    ModalAnswers answers("hostile-preview-no-default-printer-box", "hostile-preview-no-default-printer");
     if (!qrt::test::ChooseFromMenu(BarOf(terminal), "&File", "Print Pre&view"))
         fail("File, Print Preview was not found");
-    PumpUntil([&] { return (!told.empty() || !shown.empty()) && !QApplication::activeModalWidget(); }, 30000);
-    watch.stop();
-    if (!told.empty())
-        fail("Print Preview said \"" + told + "\" with the printer \"Office\" installed");
-    if (shown != "Print Preview")
-        fail("Print Preview showed no preview (\"" + shown + "\")");
+    PumpUntil([&] { return answers.Answered() && !QApplication::activeModalWidget(); }, 30000);
+    answers.Stop();
+    if (!answers.told.empty())
+        fail("Print Preview said \"" + answers.told + "\" with the printer \"Office\" installed");
+    if (answers.shown != "Print Preview")
+        fail("Print Preview showed no preview (\"" + answers.shown + "\")");
     return fail.Result();
 }
 
