@@ -110,6 +110,28 @@ protected:
         return path;
     }
 
+    // A rules file with the one rule of its own that takes in the system-wide rules, written to hold the
+    // other rule alone.
+    CString RulesFileWithSystemRule(const CString& name, std::unique_ptr<CActiveRule> systemRule,
+                                    std::unique_ptr<CActiveRule> ownRule) {
+        CParseDetails system;
+        system.ClearRules();
+        system.SetToSystemWide(TRUE);
+        system.Rules.push_back(std::move(systemRule));
+        CString systemWide;
+        GetDefaultFileRulesAgent(systemWide);
+        std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+        EXPECT_TRUE(system.ArchiveToFile(systemWide.c_str()));
+        CParseDetails own;
+        own.ClearRules();
+        own.SetToSystemWide(FALSE);
+        own.SetIfAddSystemAdvanced(TRUE);
+        own.Rules.push_back(std::move(ownRule));
+        const CString path = folder + "/" + name;
+        EXPECT_TRUE(own.ArchiveToFile(path.c_str()));
+        return path;
+    }
+
     CMainFrame* Start(const CStringArray& arguments) {
         app.m_arguments = arguments;
         EXPECT_TRUE(app.InitInstance());
@@ -1093,24 +1115,10 @@ TEST_F(RulesEditor, TheActionTypeChoiceOffersConfigureForDialogActions) {
 }
 
 TEST_F(RulesEditor, ASystemWideRuleIsShownWithItsStateAndOnlyItsSwitchChanges) {
-    CParseDetails system;
-    system.ClearRules();
-    system.SetToSystemWide(TRUE);
     auto on = MakeRule("www.");
     on->RuleID = 8;
     on->ActiveState = 1;
-    system.Rules.push_back(std::move(on));
-    CString systemWide;
-    GetDefaultFileRulesAgent(systemWide);
-    std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
-    ASSERT_TRUE(system.ArchiveToFile(systemWide.c_str()));
-    CParseDetails own;
-    own.ClearRules();
-    own.SetToSystemWide(FALSE);
-    own.SetIfAddSystemAdvanced(TRUE);
-    own.Rules.push_back(MakeRule("mine"));
-    const CString path = folder + "/with system rules.zzr";
-    ASSERT_TRUE(own.ArchiveToFile(path.c_str()));
+    const CString path = RulesFileWithSystemRule("with system rules.zzr", std::move(on), MakeRule("mine"));
 
     CMainFrame* frame = Start({path});
     ASSERT_NE(frame, nullptr);
@@ -1168,26 +1176,13 @@ TEST_F(RulesEditor, LineNumbersShiftTogetherAndAnyStaysAny) {
 // A system-wide rule's row shows that rule's lines whatever its reference holds: only a line 0 of the
 // document's own rules, which the subtraction would lose, is asked about.
 TEST_F(RulesEditor, SubtractingAsksOnlyAboutARuleOfItsOwnAtLineZero) {
-    CParseDetails system;
-    system.ClearRules();
-    system.SetToSystemWide(TRUE);
     auto any = MakeRule("www.");
     any->RuleID = 8;
-    system.Rules.push_back(std::move(any));
-    CString systemWide;
-    GetDefaultFileRulesAgent(systemWide);
-    std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
-    ASSERT_TRUE(system.ArchiveToFile(systemWide.c_str()));
-    CParseDetails own;
-    own.ClearRules();
-    own.SetToSystemWide(FALSE);
-    own.SetIfAddSystemAdvanced(TRUE);
     auto mine = MakeRule("mine");
     mine->FirstLine = 1;
     mine->LastLine = 4;
-    own.Rules.push_back(std::move(mine));
-    const CString path = folder + "/lines with system rules.zzr";
-    ASSERT_TRUE(own.ArchiveToFile(path.c_str()));
+    const CString path =
+        RulesFileWithSystemRule("lines with system rules.zzr", std::move(any), std::move(mine));
 
     CMainFrame* frame = Start({path});
     ASSERT_NE(frame, nullptr);
