@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 namespace qrt::transfer {
@@ -267,6 +268,33 @@ private:
     bool m_stopSeen = false;
 };
 
+// Sends the file, cancelled at its first byte, to a receiver played by hand that answers each packet it
+// reads with the packet type `answer` gives for it (none for 0): the send's result.
+TransferResult CancelledSendTo(SimWorld& world, const CString& file, const std::function<char(int)>& answer) {
+    RecordingEvents events;
+    events.cancelAtBytes = 1;
+    TransferResult result;
+    world.Run(
+        [&] {
+            CancelNoticingLink link(world.End(0), events);
+            KermitEngine engine(link, world, events, {});
+            result = engine.Send({file});
+        },
+        [&] {
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket packet;
+            for (int got; (got = reader.Read(packet, 600000, 1, false)) > 0;) {
+                const char type = answer(got);
+                if (!type)
+                    continue;
+                const std::string reply =
+                    KermitBuildPacket(type, packet.sequence, got == 'S' ? "~* @-#Y1~" : "", 1, 13);
+                world.End(1).Write(reinterpret_cast<const BYTE*>(reply.data()), reply.size());
+            }
+        });
+    return result;
+}
+
 // A cancel that cuts short the wait for the answer to a data packet still ends the file in step with the
 // receiver: the discard request follows the answered packet, so the receiver drops the file and ends.
 TEST_F(KermitTransfer, CancelWhileWaitingForAnAnswerKeepsTheReceiverInStep) {
@@ -301,28 +329,10 @@ TEST_F(KermitTransfer, CancelWhileWaitingForAnAnswerKeepsTheReceiverInStep) {
 // A cancel while the receiver has gone silent (a line that loses the data) ends the send promptly: the
 // packet sent again after the cancel is not awaited for a whole time-out.
 TEST_F(KermitTransfer, CancelWhileTheReceiverIsSilentEndsPromptly) {
-    RecordingEvents events;
-    events.cancelAtBytes = 1;
     SimWorld world;
-    TransferResult result;
-    world.Run(
-        [&] {
-            CancelNoticingLink link(world.End(0), events);
-            KermitEngine engine(link, world, events, {});
-            result = engine.Send({files[3]});
-        },
-        [&] {
-            // Answers the Send-Init (TIME 10) and the file's name at once, then hears nothing more.
-            KermitPacketReader reader(world.End(1), world, 94);
-            KermitPacket packet;
-            for (int got; (got = reader.Read(packet, 600000, 1, false)) > 0;) {
-                if (got != 'S' && got != 'F')
-                    continue;
-                const std::string answer =
-                    KermitBuildPacket('Y', packet.sequence, got == 'S' ? "~* @-#Y1~" : "", 1, 13);
-                world.End(1).Write(reinterpret_cast<const BYTE*>(answer.data()), answer.size());
-            }
-        });
+    // Answers the Send-Init (TIME 10) and the file's name at once, then hears nothing more.
+    const TransferResult result =
+        CancelledSendTo(world, files[3], [](int got) { return got == 'S' || got == 'F' ? 'Y' : '\0'; });
     EXPECT_TRUE(result.cancelled);
     // The whole send took no more than the short wait after the cancel (the time-out is 10 s).
     EXPECT_LE(world.NowMs(), KermitEngine::kCancelAnswerMs);
@@ -335,28 +345,13 @@ TEST_F(KermitTransfer, CancelWhileTheReceiverIsSilentEndsPromptly) {
 // A cancel while the receiver refuses every data packet (a line that damages them) ends the send at
 // once instead of after every retry, as cancelled.
 TEST_F(KermitTransfer, CancelWhileTheReceiverRefusesEveryPacketEndsAtOnce) {
-    RecordingEvents events;
-    events.cancelAtBytes = 1;
     SimWorld world;
-    TransferResult result;
     int refused = 0;
-    world.Run(
-        [&] {
-            CancelNoticingLink link(world.End(0), events);
-            KermitEngine engine(link, world, events, {});
-            result = engine.Send({files[3]});
-        },
-        [&] {
-            KermitPacketReader reader(world.End(1), world, 94);
-            KermitPacket packet;
-            for (int got; (got = reader.Read(packet, 600000, 1, false)) > 0;) {
-                const bool accepted = got != 'D';
-                refused += accepted ? 0 : 1;
-                const std::string answer = KermitBuildPacket(accepted ? 'Y' : 'N', packet.sequence,
-                                                             got == 'S' ? "~* @-#Y1~" : "", 1, 13);
-                world.End(1).Write(reinterpret_cast<const BYTE*>(answer.data()), answer.size());
-            }
-        });
+    const TransferResult result = CancelledSendTo(world, files[3], [&](int got) {
+        const bool accepted = got != 'D';
+        refused += accepted ? 0 : 1;
+        return accepted ? 'Y' : 'N';
+    });
     EXPECT_TRUE(result.cancelled) << result.reason;
     EXPECT_LE(refused, 2);
 }
