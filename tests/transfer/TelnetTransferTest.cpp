@@ -153,6 +153,20 @@ protected:
         }
     }
 
+    // The command typed at the host's shell sends by ZMODEM, received whole into the folder: the received
+    // pairs (base name, file) in `names`.
+    void ZmodemReceive(const std::string& command, const std::string& folder, CStringArray& names) {
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&m_session->data, &names, "");
+        transfer.SetReceiveFolder(folder);
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_TRUE(m_session->Type(command));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+            << AbortText(progress);
+        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+    }
+
     std::unique_ptr<TelnetPeer> m_peer;
     std::unique_ptr<Session> m_session;
 };
@@ -214,17 +228,7 @@ TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
     ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
 
     CStringArray names;
-    {
-        ProgressRecorder progress;
-        CZModemFileTransfer transfer(&m_session->data, &names, "");
-        transfer.SetReceiveFolder(local);
-        transfer.SetProgressDialog(progress.Window());
-        ASSERT_TRUE(m_session->Type("sz -b first.bin second.txt\r"));
-        ASSERT_EQ(transfer.RecvFiles(), 1);
-        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
-            << AbortText(progress);
-        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
-    }
+    ASSERT_NO_FATAL_FAILURE(ZmodemReceive("sz -b first.bin second.txt\r", local, names));
     ExpectReceived(names, host, {"first.bin", "second.txt"}, local);
 
     const std::string inbox = Folder("zmodem-inbox");
@@ -327,17 +331,7 @@ TEST_F(TelnetTransfers, ZmodemReceivedNamesAreCleanAndNeverReplaceTheUsersFile) 
     ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
 
     CStringArray names;
-    {
-        ProgressRecorder progress;
-        CZModemFileTransfer transfer(&m_session->data, &names, "");
-        transfer.SetReceiveFolder(local);
-        transfer.SetProgressDialog(progress.Window());
-        ASSERT_TRUE(m_session->Type("sz -b *\r"));
-        ASSERT_EQ(transfer.RecvFiles(), 1);
-        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
-            << AbortText(progress);
-        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
-    }
+    ASSERT_NO_FATAL_FAILURE(ZmodemReceive("sz -b *\r", local, names));
     ExpectPlacedBesideTheUsersFile(names, host);
 }
 
@@ -563,17 +557,8 @@ TEST_F(TelnetTransfers, ZmodemBatchWithAnOverlongNameArrivesWhole) {
     ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
 
     CStringArray names;
-    {
-        ProgressRecorder progress;
-        CZModemFileTransfer transfer(&m_session->data, &names, "");
-        transfer.SetReceiveFolder(local);
-        transfer.SetProgressDialog(progress.Window());
-        ASSERT_TRUE(m_session->Type("sz -b -f " + longName + " one.txt two.txt three.txt\r"));
-        ASSERT_EQ(transfer.RecvFiles(), 1);
-        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
-            << AbortText(progress);
-        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ZmodemReceive("sz -b -f " + longName + " one.txt two.txt three.txt\r", local, names));
     ASSERT_EQ(names.size(), 8u);
     EXPECT_EQ(names[0], last);
     EXPECT_EQ(qrt::test::ReadFile(names[1]), "deep");
