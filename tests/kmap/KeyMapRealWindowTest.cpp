@@ -41,12 +41,17 @@ namespace {
 
 const std::string kArtefacts = QRT_TEST_ARTEFACTS;
 
+// The VT220's default map saved as the file to open; whether that worked.
+bool SaveVt220Defaults(const char* file) {
+    CKeyMapInfo defaults;
+    return defaults.OpenDefaults("qrtvt220.dll", "VT220") && defaults.SaveToFile(file);
+}
+
 QRT_TEST_CHILD(RealWindowKeyMap) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    CKeyMapInfo defaults;
     const std::string file = TestHome() + "/real window.zzk";
-    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+    if (!SaveVt220Defaults(file.c_str()))
         return 9;
     CKeyMapApp app;
     app.m_arguments = {file};
@@ -228,9 +233,8 @@ QRT_TEST_CHILD(RealWindowKeyMapTiled) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     std::vector<CString> files;
     for (const char* name : {"first.zzk", "second.zzk"}) {
-        CKeyMapInfo defaults;
         files.push_back(TestHome() + "/" + name);
-        if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(files.back().c_str()))
+        if (!SaveVt220Defaults(files.back().c_str()))
             return 9;
     }
     CKeyMapApp app;
@@ -310,9 +314,8 @@ QRT_TEST_CHILD(RealWindowKeyMapKeysOfWindowsInFront) {
     setenv("DISPLAY", args.at(0).c_str(), 1);
     if (!KeysForText("ü€"))
         return 8;
-    CKeyMapInfo defaults;
     const std::string file = TestHome() + "/in front.zzk";
-    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+    if (!SaveVt220Defaults(file.c_str()))
         return 9;
     CKeyMapApp app;
     app.m_arguments = {file};
@@ -453,9 +456,8 @@ std::string ItemsOf(const std::string& file, UINT scanCode, int shift = 0) {
 QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    CKeyMapInfo defaults;
     const std::string file = TestHome() + "/modifiers.zzk";
-    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+    if (!SaveVt220Defaults(file.c_str()))
         return 9;
     CKeyMapApp app;
     app.m_arguments = {file};
@@ -678,9 +680,8 @@ QRT_TEST_CHILD(RealWindowKeyMapHelp) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
     const bool fromTerminal = args.at(1) == "te";
-    CKeyMapInfo defaults;
     const std::string file = TestHome() + "/help.zzk";
-    if (!defaults.OpenDefaults("qrtvt220.dll", "VT220") || !defaults.SaveToFile(file.c_str()))
+    if (!SaveVt220Defaults(file.c_str()))
         return 9;
     qrt::ui::EnsureApplication();
     qrt::ui::SetHelpPageOpener([](const CString&) {});
