@@ -26,9 +26,8 @@ std::map<HWND, CAddWizard*> g_pages;
 constexpr int kTextLimit = 100;
 
 CString ItemText(HWND page, int id) {
-    char buffer[256] = {};
-    GetDlgItemText(page, id, buffer, sizeof buffer);
-    return buffer;
+    HWND item = GetDlgItem(page, id);
+    return item ? GetWindowTextString(item) : CString();
 }
 
 void SetButtons(HWND page, DWORD buttons) {
@@ -84,8 +83,8 @@ bool Painted(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Tells the user why an entry is refused and gives its field the keyboard.
-void Refuse(HWND page, int field, const char* reason) {
-    MessageBox(GetParent(page), reason, "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
+void Refuse(HWND page, int field, const CString& reason) {
+    MessageBox(GetParent(page), reason.c_str(), "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
     SetFocus(GetDlgItem(page, field));
 }
 
@@ -126,6 +125,11 @@ INT_PTR NamePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         return Result(page, 0);
     case PSN_WIZNEXT: {
         const CString name = ItemText(page, IDC_NAME_EDIT);
+        // The field counts characters; the port is stored and read back by bytes.
+        if (const CString problem = PortNameProblem(name); !problem.empty()) {
+            Refuse(page, IDC_NAME_EDIT, problem);
+            return Result(page, -1);
+        }
         if (PortNameInUse(name)) {
             CString warning = "A port called '%s' already exists. Please enter a different name.";
             warning.replace(warning.find("%s"), 2, name);
@@ -182,6 +186,10 @@ INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case PSN_WIZNEXT: {
         const CString host = ItemText(page, IDC_HOST_COMBO);
+        if (const CString problem = TooLongForPort("host name", host, kPortValueBytes); !problem.empty()) {
+            Refuse(page, IDC_HOST_COMBO, problem);
+            return Result(page, -1);
+        }
         // A host that only LPR could print to and that LPR could never be given is refused on this step,
         // where the user can mend it.
         if (!IsValidHostName(host) && !IsHostSupportAvailable(wizard->m_variant, host)) {
@@ -267,9 +275,15 @@ INT_PTR HssPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         SendDlgItemMessage(page, IDC_HSS_COMMAND, EM_LIMITTEXT, kTextLimit, 0);
         UpdateFinish(page, {IDC_HSS_COMMAND});
         return Result(page, 0);
-    case PSN_WIZFINISH:
-        wizard->m_port->m_hssCommand = ItemText(page, IDC_HSS_COMMAND);
+    case PSN_WIZFINISH: {
+        const CString command = ItemText(page, IDC_HSS_COMMAND);
+        if (const CString problem = TooLongForPort("command", command, kPortValueBytes); !problem.empty()) {
+            Refuse(page, IDC_HSS_COMMAND, problem);
+            return Result(page, TRUE);
+        }
+        wizard->m_port->m_hssCommand = command;
         return Result(page, FALSE);
+    }
     default:
         return message == WM_INITDIALOG;
     }
@@ -301,6 +315,11 @@ INT_PTR LprPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         const CString user = ItemText(page, IDC_LPR_USER);
         const CString queue = ItemText(page, IDC_LPR_QUEUE);
         // A port whose settings could never carry a job is not made: the user hears why and stays.
+        if (const CString problem = TooLongForPort("print queue name", queue, kPortValueBytes);
+            !problem.empty()) {
+            Refuse(page, IDC_LPR_QUEUE, problem);
+            return Result(page, TRUE);
+        }
         if (const char* problem = LprSettingsProblem(wizard->m_port->m_host, queue, user)) {
             Refuse(page, problem == kBadUserText ? IDC_LPR_USER : IDC_LPR_QUEUE, problem);
             return Result(page, TRUE);

@@ -12,8 +12,8 @@
 namespace {
 
 // Shows a validation failure and keeps the user on the page.
-BOOL Refuse(CWnd& page, int field, const char* message) {
-    MessageBox(page.GetSafeHwnd(), message, "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
+BOOL Refuse(CWnd& page, int field, const CString& message) {
+    MessageBox(page.GetSafeHwnd(), message.c_str(), "Invalid Entry", MB_OK | MB_ICONEXCLAMATION);
     if (HWND item = ::GetDlgItem(page.GetSafeHwnd(), field))
         ::SetFocus(item);
     return FALSE;
@@ -104,6 +104,8 @@ BOOL CCfgPage2::OnKillActive() {
     m_host = GetDlgItemTextString(IDC_CFG_HOST);
     if (m_host.empty())
         return Refuse(*this, IDC_CFG_HOST, "You must enter the name of a host");
+    if (const CString problem = TooLongForPort("host name", m_host, kPortValueBytes); !problem.empty())
+        return Refuse(*this, IDC_CFG_HOST, problem);
     if (m_isLpr && !IsValidHostName(m_host))
         return Refuse(*this, IDC_CFG_HOST, kBadHostText);
     return CPropertyPage::OnKillActive();
@@ -122,6 +124,8 @@ BOOL CCfgPage3HSS::OnKillActive() {
     m_command = GetDlgItemTextString(IDC_CFG_COMMAND);
     if (m_command.empty())
         return Refuse(*this, IDC_CFG_COMMAND, "You must enter a command");
+    if (const CString problem = TooLongForPort("command", m_command, kPortValueBytes); !problem.empty())
+        return Refuse(*this, IDC_CFG_COMMAND, problem);
     return CPropertyPage::OnKillActive();
 }
 
@@ -142,7 +146,11 @@ BOOL CCfgPage3LPR::OnKillActive() {
         return Refuse(*this, IDC_CFG_QUEUE, "You must enter the name of a print queue");
     if (m_user.empty())
         return Refuse(*this, IDC_CFG_USER, "You must enter your user name on the remote machine");
-    // What could never reach the host is refused here, not found out job by job in the error log.
+    // What could never reach the host, or be read back, is refused here, not found out job by job in the
+    // error log.
+    if (const CString problem = TooLongForPort("print queue name", m_queue, kPortValueBytes);
+        !problem.empty())
+        return Refuse(*this, IDC_CFG_QUEUE, problem);
     if (!IsValidQueueOrUser(m_queue, kLprQueueLimit))
         return Refuse(*this, IDC_CFG_QUEUE, kBadQueueText);
     if (!IsValidQueueOrUser(m_user, kLprUserLimit))

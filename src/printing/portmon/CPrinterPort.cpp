@@ -2,25 +2,54 @@
 #include "printing/portmon/CPrinterPort.h"
 
 #include <cctype>
+#include <string>
 
 #include "platform/Registry.h"
 
 namespace {
 
 // Each value is read into a buffer of 100 bytes, as ports were always stored.
-constexpr DWORD kValueBuffer = 100;
+constexpr DWORD kValueBuffer = kPortValueBytes + 1;
 
-CString ReadValue(HKEY key, LPCSTR name) {
+// The value, empty when it is missing; *tooLong is set when it is there but does not fit.
+CString ReadValue(HKEY key, LPCSTR name, bool* tooLong) {
     char buffer[kValueBuffer] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
+    const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+    if (rc == ERROR_MORE_DATA)
+        *tooLong = true;
+    if (rc != ERROR_SUCCESS || type != REG_SZ)
         return {};
     buffer[kValueBuffer - 1] = '\0';
     return buffer;
 }
+
+bool BeyondAscii(const CString& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CString TooLongForPort(const char* what, const CString& text, size_t limit) {
+    if (text.size() <= limit)
+        return {};
+    return CString("The ") + what + " is " + std::to_string(text.size()) + " bytes long; a " + what +
+           " may have at most " + std::to_string(limit) + " bytes" +
+           (BeyondAscii(text) ? " (a letter beyond ASCII takes two to four)." : ".");
+}
+
+CString PortNameProblem(const CString& name) {
+    // A backslash would store the port as a key below another one.
+    if (name.find('\\') != CString::npos)
+        return "A port name may not hold a backslash (\\).";
+    return TooLongForPort("port name", name, kPortNameBytes);
+}
+
+namespace {
 
 LONG WriteValue(HKEY key, LPCSTR name, const CString& value) {
     return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -55,14 +84,28 @@ void CPrinterPort::Load(const CString& monitorKey) {
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (monitorKey + "\\" + m_name).c_str(), 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
         return;
-    m_description = ReadValue(key, "Description");
-    m_host = ReadValue(key, "Host");
-    const CString type = ReadValue(key, "HostType");
+    const struct {
+        LPCSTR name;
+        CString* text;
+        const char* what;
+    } texts[] = {
+        {"Description", &m_description, "description"},
+        {"Host", &m_host, "host"},
+        {"User", &m_user, "user"},
+        {"Queue", &m_queue, "queue"},
+        {"HSSCommand", &m_hssCommand, "command"},
+        {"HSSZZC", &m_hssConnectionFile, "host-support connection file"},
+    };
+    for (const auto& value : texts) {
+        bool tooLong = false;
+        *value.text = ReadValue(key, value.name, &tooLong);
+        if (tooLong && m_unreadable.empty())
+            m_unreadable = CString("its ") + value.what + " is longer than " +
+                           std::to_string(kPortValueBytes) + " bytes";
+    }
+    bool ignored = false; // only its first letter counts
+    const CString type = ReadValue(key, "HostType", &ignored);
     m_type = !type.empty() && std::toupper(static_cast<unsigned char>(type[0])) == 'H' ? HSS : LPR;
-    m_user = ReadValue(key, "User");
-    m_queue = ReadValue(key, "Queue");
-    m_hssCommand = ReadValue(key, "HSSCommand");
-    m_hssConnectionFile = ReadValue(key, "HSSZZC");
     RegCloseKey(key);
 }
 

@@ -126,17 +126,29 @@ void CZnpmonApp::LoadPorts() {
         return;
     Trace("About to enumerate subkey %s of HKEY_LOCAL_MACHINE\r\n", m_monitorKey.c_str());
     for (DWORD index = 0;; ++index) {
-        char name[101] = {};
+        // Every name a key can have: a port whose name is longer than a port's may be is listed as one
+        // that cannot be read (so that it can be deleted), never taken for the end of the list.
+        char name[256] = {};
         DWORD size = sizeof name;
         if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         Trace("Created new obj for printer %s\r\n", name);
-        m_ports.push_back(std::make_unique<CPrinterPort>(name));
+        auto port = std::make_unique<CPrinterPort>(CString(name, size));
+        if (size > kPortNameBytes)
+            port->m_unreadable = "its name is " + std::to_string(size) + " bytes long, more than " +
+                                 std::to_string(kPortNameBytes);
+        m_ports.push_back(std::move(port));
     }
     RegCloseKey(key);
     for (auto& port : m_ports) {
+        if (!port->m_unreadable.empty()) {
+            Trace("Cannot read %s: %s\r\n", port->m_name.c_str(), port->m_unreadable.c_str());
+            continue;
+        }
         Trace("Initializing %s...\r\n", port->m_name.c_str());
         port->Load(m_monitorKey);
+        if (!port->m_unreadable.empty())
+            Trace("Cannot read %s: %s\r\n", port->m_name.c_str(), port->m_unreadable.c_str());
     }
 }
 

@@ -119,8 +119,7 @@ bool IsValidQueueOrUser(const CString& text, size_t limit);
 // all three can: the dialogs refuse such settings, and the spooler thread logs them.
 inline constexpr const char* kBadHostText =
     "A host name may hold only letters, digits and the characters . - _ :";
-inline constexpr const char* kBadQueueText =
-    "A print queue name may not hold blanks or control characters, and must be shorter than 128 bytes";
+inline constexpr const char* kBadQueueText = "A print queue name may not hold blanks or control characters";
 inline constexpr const char* kBadUserText =
     "A user name may not hold blanks or control characters, and must be "
     "shorter than 32 bytes (a letter beyond ASCII takes two to four)";

@@ -28,6 +28,13 @@ BOOL Leave(const char* worker, BOOL result) {
     return result;
 }
 
+// What the port list shows as a port's description: the stored one, or why the port cannot be read.
+CString ShownDescription(const CPrinterPort& port) {
+    if (port.m_unreadable.empty())
+        return port.m_description;
+    return "Cannot be read (" + port.m_unreadable + "): delete this port and add it again";
+}
+
 void ShowRegistryError(LONG error, UINT otherMessage, UINT caption) {
     theApp.Trace("Error %d updating registry\r\n", static_cast<int>(error));
     MessageBox(nullptr, PmonString(error == ERROR_ACCESS_DENIED ? IDS_ACCESS_DENIED : otherMessage).c_str(),
@@ -49,8 +56,8 @@ BOOL MonEnumPorts(LPSTR /*server*/, DWORD level, LPBYTE buffer, DWORD size, LPDW
         if (level == 1)
             total += sizeof(PORT_INFO_1) + port->m_name.size() + 1;
         else if (level == 2)
-            total +=
-                sizeof(PORT_INFO_2) + port->m_name.size() + monitor.size() + port->m_description.size() + 3;
+            total += sizeof(PORT_INFO_2) + port->m_name.size() + monitor.size() +
+                     ShownDescription(*port).size() + 3;
     }
     if (needed)
         *needed = total;
@@ -76,7 +83,7 @@ BOOL MonEnumPorts(LPSTR /*server*/, DWORD level, LPBYTE buffer, DWORD size, LPDW
             auto* info = reinterpret_cast<PORT_INFO_2*>(buffer) + index;
             info->pPortName = pack(port->m_name);
             info->pMonitorName = pack(monitor);
-            info->pDescription = pack(port->m_description);
+            info->pDescription = pack(ShownDescription(*port));
             info->fPortType = PORT_TYPE_WRITE;
             info->Reserved = 0;
         }
@@ -92,6 +99,9 @@ BOOL MonOpenPort(LPSTR name, HANDLE* handle) {
     theApp.Trace("OpenPort (%s)\r\n", name ? name : "");
     CPrinterPort* port = name ? theApp.FindByName(name) : nullptr;
     if (!port || !handle)
+        return Leave("OpenPort", FALSE);
+    // Settings that did not read back whole would send jobs elsewhere than the user said.
+    if (!port->m_unreadable.empty())
         return Leave("OpenPort", FALSE);
     *handle = const_cast<void*>(port->m_handle);
     return Leave("OpenPort", theApp.m_lpr.Init() == 0 && port->m_channel == -1);
@@ -215,16 +225,27 @@ BOOL MonAddPort(LPSTR /*server*/, HWND owner, LPSTR /*monitorName*/) {
     return Leave("AddPort", TRUE);
 }
 
-BOOL MonConfigurePort(LPSTR /*server*/, HWND /*owner*/, LPSTR portName) {
+BOOL MonConfigurePort(LPSTR /*server*/, HWND owner, LPSTR portName) {
     theApp.Trace("ConfigurePort (%s)\r\n", portName ? portName : "");
     std::unique_ptr<CConfigPropSheet> sheet;
+    CString unreadable;
     {
         TracedPortsLock lock(theApp);
         CPrinterPort* port = portName ? theApp.FindByName(portName) : nullptr;
         if (!port)
             return Leave("ConfigurePort", FALSE);
-        sheet = std::make_unique<CConfigPropSheet>(
-            *port, RemoteSystemVariant{theApp.IsHarlow(), theApp.IsHostSupportInstalled()});
+        if (!port->m_unreadable.empty())
+            unreadable = "The port '" + port->m_name + "' cannot be read: " + port->m_unreadable +
+                         ".\n\nDelete it and add it again.";
+        else
+            sheet = std::make_unique<CConfigPropSheet>(
+                *port, RemoteSystemVariant{theApp.IsHarlow(), theApp.IsHostSupportInstalled()});
+    }
+    // Shown outside the port-list lock, as the sheet is.
+    if (!unreadable.empty()) {
+        MessageBox(owner, unreadable.c_str(), PmonString(IDS_CONFIGURE_TITLE).c_str(),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return Leave("ConfigurePort", FALSE);
     }
     // The sheet edits a copy; the listed port changes only when the edit is accepted and stored.
     if (!sheet->Run())

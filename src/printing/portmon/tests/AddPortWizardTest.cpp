@@ -197,6 +197,88 @@ TEST_F(AddPortWizard, SettingsNoJobCouldCarryAreRefusedOnTheirStep) {
     EXPECT_EQ(value, "hallq");
 }
 
+// The fields count characters, the port is read back by bytes (a name of at most 100, a host or queue of
+// at most 99): each text is refused on its step with its length in bytes, and what is kept at the limit
+// reads back whole. A name of 100 bytes is taken; as the default queue it is one byte too long.
+TEST_F(AddPortWizard, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
+    const auto repeated = [](const char* text, int times) {
+        CString result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
+    const CString name = repeated("ü", 50), hostName = CString(99, 'h'), queue = repeated("中", 33),
+                  user = repeated("ü", 15) + "x";
+    struct Step {
+        int page, field;
+        CString text;
+        int button; // 0: only typed
+        const char* refusal;
+    };
+    const Step steps[] = {
+        {1, kNameEdit, "a" + repeated("中", 40), ID_WIZNEXT,
+         "The port name is 121 bytes long; a port name may have at most 100 bytes (a letter beyond ASCII "
+         "takes two to four)."},
+        {1, kNameEdit, "lab\\one", ID_WIZNEXT, "A port name may not hold a backslash (\\)."},
+        {1, kNameEdit, name, ID_WIZNEXT, nullptr},
+        {2, kHostCombo, CString(100, 'h'), ID_WIZNEXT,
+         "The host name is 100 bytes long; a host name may have at most 99 bytes."},
+        {2, kHostCombo, hostName, ID_WIZNEXT, nullptr},
+        {5, kQueueEdit, name, ID_WIZFINISH,
+         "The print queue name is 100 bytes long; a print queue name may have at most 99 bytes (a letter "
+         "beyond ASCII takes two to four)."},
+        {5, kQueueEdit, repeated("中", 40), ID_WIZFINISH,
+         "The print queue name is 120 bytes long; a print queue name may have at most 99 bytes (a letter "
+         "beyond ASCII takes two to four)."},
+        {5, kQueueEdit, queue, 0, nullptr},
+        {5, kUserEdit, repeated("ü", 16), ID_WIZFINISH,
+         "A user name may not hold blanks or control characters, and must be shorter than 32 bytes (a "
+         "letter beyond ASCII takes two to four)"},
+        {5, kUserEdit, user, ID_WIZFINISH, nullptr},
+    };
+    CString defaultQueue;
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        w.Press(ID_WIZNEXT);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.text);
+            ASSERT_EQ(w.ActivePage(), step.page);
+            if (step.page == 5 && defaultQueue.empty())
+                defaultQueue = w.GetText(kQueueEdit);
+            w.SetText(step.field, step.text);
+            if (!step.button)
+                continue;
+            CString warning;
+            if (step.refusal)
+                qrt::ui::ExpectMessageBox(IDOK, &warning);
+            w.Press(step.button);
+            if (step.refusal) {
+                EXPECT_EQ(warning, step.refusal);
+                EXPECT_TRUE(w.IsOpen());
+                EXPECT_EQ(w.ActivePage(), step.page);
+            }
+        }
+    });
+    CString server, monitor = kMonitor;
+    EXPECT_TRUE(host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()));
+    EXPECT_EQ(defaultQueue, name);
+
+    // Read back by a monitor loaded afresh, as the backend's and the sheet's.
+    host.Unload();
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(1702), hostName);
+        w.SelectPage(1);
+        EXPECT_EQ(w.GetText(1904), queue);
+        EXPECT_EQ(w.GetText(1902), user);
+        w.Press(IDCANCEL);
+    });
+    CString port = name;
+    EXPECT_FALSE(host.Monitor().pfnConfigurePort(nullptr, nullptr, port.data()));
+    HANDLE handle = nullptr;
+    EXPECT_TRUE(host.Monitor().pfnOpenPort(port.data(), &handle));
+    host.Monitor().pfnClosePort(handle);
+}
+
 TEST_F(AddPortWizard, CancelledWizardAddsNothing) {
     auto ports = [this] {
         DWORD needed = 0, returned = 0;

@@ -20,7 +20,7 @@ namespace {
 using qrt::ui::ModalMatch;
 using qrt::ui::ModalWindow;
 
-constexpr int kHost = 1702, kLprRadio = 1704, kHssRadio = 1705, kUser = 1902, kQueue = 1904;
+constexpr int kHost = 1702, kLprRadio = 1704, kHssRadio = 1705, kCommand = 1802, kUser = 1902, kQueue = 1904;
 const char* const kMonitor = "Quorbis 2007 Remote Printer Port";
 
 CString Value(const CString& port, const char* name) {
@@ -122,6 +122,78 @@ TEST_F(ConfigSheet, SettingsNoJobCouldCarryAreRefusedWithTheReason) {
     EXPECT_EQ(Value("laser", "User"), "ü€中");
     EXPECT_EQ(Value("laser", "Host"), "pc1");
     EXPECT_EQ(Value("laser", "Queue"), "lp");
+}
+
+// A host or queue longer than the monitor reads back (99 bytes) is refused with its length in bytes;
+// one at the limit is stored and reads back whole.
+TEST_F(ConfigSheet, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
+    CString wideQueue, queue;
+    for (int i = 0; i < 40; ++i)
+        (i < 33 ? queue : wideQueue) += "中";
+    wideQueue = queue + wideQueue;
+    struct Long {
+        int page, field;
+        CString text;
+        const char* refusal;
+    };
+    const Long cases[] = {
+        {0, kHost, CString(100, 'h'),
+         "The host name is 100 bytes long; a host name may have at most 99 bytes."},
+        {1, kQueue, wideQueue,
+         "The print queue name is 120 bytes long; a print queue name may have at most 99 bytes (a letter "
+         "beyond ASCII takes two to four)."},
+    };
+    std::vector<CString> warnings(std::size(cases));
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            w.SelectPage(cases[i].page);
+            const CString good = w.GetText(cases[i].field);
+            w.SetText(cases[i].field, cases[i].text);
+            qrt::ui::ExpectMessageBox(IDOK, &warnings[i]);
+            w.Press(IDOK);
+            EXPECT_TRUE(w.IsOpen()) << cases[i].text;
+            w.SetText(cases[i].field, good);
+        }
+        w.SelectPage(0);
+        w.SetText(kHost, CString(99, 'h'));
+        w.SelectPage(1);
+        w.SetText(kQueue, queue);
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(Configure("laser"));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(warnings[i], cases[i].refusal);
+
+    host.Unload();
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        EXPECT_EQ(w.GetText(kHost), CString(99, 'h'));
+        w.SelectPage(1);
+        EXPECT_EQ(w.GetText(kQueue), queue);
+        w.Press(IDCANCEL);
+    });
+    EXPECT_FALSE(Configure("laser"));
+}
+
+// Where host support is installed, a host-support port's command is likewise kept only when it reads back.
+TEST_F(ConfigSheet, ACommandThatCouldNotBeReadBackIsRefused) {
+    host.Unload();
+    SetRegValue(HKEY_LOCAL_MACHINE, "Common\\Host Support", "dll name", REG_SZ, "qrths.dll", 0, 1);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    CString warning;
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        ASSERT_EQ(w.PageCaption(1), "Host Support");
+        w.SelectPage(1);
+        w.SetText(kCommand, CString(100, 'c'));
+        qrt::ui::ExpectMessageBox(IDOK, &warning);
+        w.Press(IDOK);
+        EXPECT_TRUE(w.IsOpen());
+        w.SetText(kCommand, CString(99, 'c'));
+        w.Press(IDOK);
+    });
+    EXPECT_TRUE(Configure("plotter room"));
+    EXPECT_EQ(warning, "The command is 100 bytes long; a command may have at most 99 bytes.");
+    EXPECT_EQ(Value("plotter room", "HSSCommand"), CString(99, 'c'));
 }
 
 TEST_F(ConfigSheet, HostSupportPortWithoutHostSupportBecomesLprWithDefaults) {

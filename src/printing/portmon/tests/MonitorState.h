@@ -15,6 +15,7 @@ inline void ClearMonitorState() {
     const std::string root = GetRegistryRoot();
     qrt::test::DeleteTree(HKEY_LOCAL_MACHINE, MonitorRegistryPath("Quorbis 2007 Remote Printer Port"));
     qrt::test::DeleteTree(HKEY_LOCAL_MACHINE, root + "PcToUnixPrinting");
+    qrt::test::DeleteTree(HKEY_LOCAL_MACHINE, root + "Common\\Host Support");
     qrt::test::DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Corvane\\ZN95\\Remote Printer MRUHosts");
     qrt::test::DeleteTree(HKEY_CURRENT_USER, root + "Common\\Remote System MRU");
     std::filesystem::remove_all(qrt::test::TestHome() + "/spool");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -397,6 +398,70 @@ TEST_F(PortMonitorTest, DeletingAPortAsksFirst) {
     HANDLE port = nullptr;
     EXPECT_FALSE(host.Monitor().pfnOpenPort(name.data(), &port));
     SetMessageBoxHandler(previous);
+}
+
+// Ports stored with a name or a value longer than the monitor reads back (made before the dialogs
+// counted bytes): a name of 121 bytes, which sorts first, and a host of 100. The others are listed beside
+// them and print; each of them is listed with the reason, prints nothing, is not configured (the box says
+// why) and can be deleted.
+TEST_F(PortMonitorTest, APortThatCannotBeReadHidesNoOtherAndCanBeDeleted) {
+    CString longName = "a";
+    for (int i = 0; i < 40; ++i)
+        longName += "中";
+    AddPort(longName, "127.0.0.1", "LPR", "lp");
+    AddPort("wide", CString(100, 'h'), "LPR", "lp");
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    const MONITOR& m = host.Monitor();
+    const auto listed = [&] {
+        std::map<CString, CString> ports; // name -> description
+        DWORD needed = 0, returned = 0;
+        m.pfnEnumPorts(nullptr, 2, nullptr, 0, &needed, &returned);
+        std::vector<BYTE> buffer(needed);
+        if (m.pfnEnumPorts(nullptr, 2, buffer.data(), needed, &needed, &returned))
+            for (DWORD i = 0; i < returned; ++i) {
+                const auto& info = reinterpret_cast<const PORT_INFO_2*>(buffer.data())[i];
+                ports[info.pPortName] = info.pDescription;
+            }
+        return ports;
+    };
+    std::map<CString, CString> ports = listed();
+    EXPECT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports["laser"], "Outputs to Remote Printer");
+    EXPECT_EQ(
+        ports[longName],
+        "Cannot be read (its name is 121 bytes long, more than 100): delete this port and add it again");
+    EXPECT_EQ(ports["wide"],
+              "Cannot be read (its host is longer than 99 bytes): delete this port and add it again");
+    EXPECT_TRUE(Print("laser", "beside them\n", 5));
+    EXPECT_EQ(daemon.WaitForJobs(1).at(0), "beside them\n");
+
+    std::vector<CString> boxes;
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&](HWND, const CString& text, const CString& caption, UINT) {
+            boxes.push_back(caption + ": " + text);
+            return IDYES;
+        });
+    for (CString name : {longName, CString("wide")}) {
+        SCOPED_TRACE(name);
+        HANDLE port = nullptr;
+        EXPECT_FALSE(m.pfnOpenPort(name.data(), &port));
+        EXPECT_FALSE(m.pfnConfigurePort(nullptr, nullptr, name.data()));
+        EXPECT_TRUE(m.pfnDeletePort(nullptr, nullptr, name.data()));
+    }
+    SetMessageBoxHandler(previous);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0],
+              "Configure Remote Printer Port: The port '" + longName +
+                  "' cannot be read: its name is 121 bytes long, more than 100.\n\nDelete it and add "
+                  "it again.");
+    EXPECT_EQ(boxes[1], "Delete: Are you sure you want to remove remote printer '" + longName + "' ?");
+    EXPECT_EQ(boxes[2], "Configure Remote Printer Port: The port 'wide' cannot be read: its host is longer "
+                        "than 99 bytes.\n\nDelete it and add it again.");
+    ports = listed();
+    EXPECT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports.count("laser"), 1u);
+    EXPECT_EQ(RegSubKeyNames(HKEY_LOCAL_MACHINE, MonitorRegistryPath(kMonitor).c_str()),
+              (CStringArray{"hostprinter", "laser"}));
 }
 
 } // namespace
