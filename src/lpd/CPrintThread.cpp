@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "lpd/CTextLayout.h"
+#include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/PrintSystemJobs.h"
@@ -77,6 +79,23 @@ bool FirstInLine(unsigned long long ticket) {
 void LeaveLine(unsigned long long ticket) {
     std::lock_guard guard(g_lineLock);
     g_line.erase(ticket);
+}
+
+// How long after a print request went the print system may still take it: cupsd waits that long for a
+// request's bytes ("Timeout" in cupsd.conf, 15 minutes unless set). "PrintRequestTimeout" (seconds)
+// follows a print system set otherwise.
+long long PrintRequestTimeout() {
+    return ReadDword("PrintRequestTimeout", 900);
+}
+
+// A time as the trace and listings show it: hours, minutes and seconds of the local day.
+CString TimeOfDay(long long when) {
+    const std::time_t time = static_cast<std::time_t>(when);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
 }
 
 LONG ScaleBy(LONG value, int numerator, int denominator) {
@@ -187,9 +206,18 @@ void CPrintThread::Run() {
                 lastPrinted.clear();
             }
             if (const CHandOverLog::Entry* entry = m_log.Find(line)) {
-                const HandedOver handed = AlreadyHandedOver(line, *entry);
+                long long sentAt = 0;
+                const HandedOver handed = AlreadyHandedOver(line, *entry, &sentAt);
                 if (handed == HandedOver::kUnknown) {
                     m_error = "the print system cannot be asked whether it already has the job";
+                    failed = true;
+                    break;
+                }
+                if (handed == HandedOver::kNotYet) {
+                    m_error = "the print system has not answered whether it took document " +
+                              std::to_string(line + 1) + ", sent at " + TimeOfDay(sentAt) +
+                              " (it may still take it): not sent again before " +
+                              TimeOfDay(sentAt + PrintRequestTimeout());
                     failed = true;
                     break;
                 }
@@ -230,7 +258,8 @@ void CPrintThread::Run() {
     m_owner->WorkerEnded();
 }
 
-CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry) {
+CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry,
+                                                         long long* sentAt) {
     if (entry.answered) {
         std::lock_guard guard(m_jobsLock);
         m_spoolerJobs.push_back(entry.id);
@@ -265,11 +294,17 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
     // shorter one). Sent again only when a job it still keeps ended before this document went: the log's
     // last write, as nothing is written while a document's answer is outstanding.
     struct stat written {};
-    if (m_printSystemRecordSince > 0 &&
-        ::stat(CHandOverLog::FileName(m_controlFile).c_str(), &written) == 0 &&
-        m_printSystemRecordSince < static_cast<long long>(written.st_mtime))
-        return HandedOver::kNo;
-    return HandedOver::kMaybe;
+    if (m_printSystemRecordSince <= 0 ||
+        ::stat(CHandOverLog::FileName(m_controlFile).c_str(), &written) != 0 ||
+        m_printSystemRecordSince >= static_cast<long long>(written.st_mtime))
+        return HandedOver::kMaybe;
+    // Nor is one whose request is still on its way (a slow link, a print system on another host): a
+    // request sent whole and never answered may be taken for as long as the print system waits for a
+    // request's bytes. Until then it is asked again, never sent again.
+    *sentAt = written.st_mtime;
+    if (std::time(nullptr) < *sentAt + PrintRequestTimeout())
+        return HandedOver::kNotYet;
+    return HandedOver::kNo;
 }
 
 bool CPrintThread::NoteSending(size_t line, const CString& uuid) {

@@ -80,11 +80,12 @@ private:
     FileResult PrintRaw(const PrintFile& file, size_t line);
     FileResult PrintText(const PrintFile& file, size_t line);
     // Whether the print system already has the document of a print line that the log names: yes (it
-    // answered, or it lists the document's uuid), no (send it), not known (it cannot be asked now), or
-    // maybe (it does not list the document, but keeps no record that reaches back to its sending: it
-    // may have printed it and forgotten it).
-    enum class HandedOver { kYes, kNo, kUnknown, kMaybe };
-    HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
+    // answered, or it lists the document's uuid), no (send it), not known (it cannot be asked now), maybe
+    // (it does not list the document, but keeps no record that reaches back to its sending: it may have
+    // printed it and forgotten it), or not yet (it does not list it, but the request may still be on its
+    // way: ask again once it can no longer be taken; *sentAt is when it went).
+    enum class HandedOver { kYes, kNo, kUnknown, kMaybe, kNotYet };
+    HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry, long long* sentAt);
     // Notes the document in the log before it goes; false (the document must not go) when that fails.
     bool NoteSending(size_t line, const CString& uuid);
     void NoteSent(size_t line, const CString& uuid, DWORD id);

@@ -1,5 +1,6 @@
 #include "HoldingRelay.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -47,6 +48,19 @@ size_t InterimAnswer(const std::string& bytes) {
     return end + 4;
 }
 
+// The value of a request header (name in lower case, with its colon), or empty.
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    std::string lower = head;
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const size_t at = lower.find("\r\n" + name);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = head.find_first_not_of(' ', at + 2 + name.size());
+    const size_t end = head.find("\r\n", at + 2);
+    return start < end ? head.substr(start, end - start) : std::string();
+}
+
 } // namespace
 
 HoldingRelay::HoldingRelay(unsigned short cupsdPort) : m_target(cupsdPort) {
@@ -85,9 +99,19 @@ void HoldingRelay::Hold(bool on) {
     m_holding = on;
 }
 
+void HoldingRelay::HoldRequests(bool on) {
+    std::lock_guard guard(m_lock);
+    m_holdingRequests = on;
+}
+
 int HoldingRelay::Held() const {
     std::lock_guard guard(m_lock);
     return m_held;
+}
+
+int HoldingRelay::HeldRequests() const {
+    std::lock_guard guard(m_lock);
+    return m_heldRequests;
 }
 
 void HoldingRelay::Release() {
@@ -113,6 +137,61 @@ void HoldingRelay::Close(Pair& pair) {
             *fd = -1;
         }
     pair.held.clear();
+    pair.heldRequest.clear();
+    pair.holdingRequest = false;
+}
+
+void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool holdRequests) {
+    while (size > 0) {
+        if (!pair.framed || (pair.holdingRequest && pair.bodyLeft == 0)) {
+            // Lengths unknown: the rest passes as it comes, or stays behind a held request.
+            if (pair.holdingRequest) {
+                pair.heldRequest.append(data, size);
+                pair.framed = false;
+            } else {
+                WriteAll(pair.server, data, size);
+            }
+            return;
+        }
+        if (pair.bodyLeft > 0) {
+            const size_t take = std::min(size, pair.bodyLeft);
+            if (pair.holdingRequest)
+                pair.heldRequest.append(data, take);
+            else
+                WriteAll(pair.server, data, take);
+            pair.bodyLeft -= take;
+            data += take;
+            size -= take;
+            continue;
+        }
+        const size_t before = pair.head.size();
+        pair.head.append(data, size);
+        const size_t end = pair.head.find("\r\n\r\n");
+        if (end == std::string::npos) {
+            if (pair.head.size() > 65536) {
+                pair.framed = false;
+                WriteAll(pair.server, pair.head.data(), pair.head.size());
+                pair.head.clear();
+            }
+            return;
+        }
+        const std::string head = pair.head.substr(0, end + 4);
+        pair.head.clear();
+        data += head.size() - before;
+        size -= head.size() - before;
+        const bool print = head.compare(0, 15, "POST /printers/") == 0;
+        pair.print = pair.print || print;
+        const std::string length = HeaderValue(head, "content-length:");
+        if (!length.empty())
+            pair.bodyLeft = std::stoul(length);
+        else if (!HeaderValue(head, "transfer-encoding:").empty())
+            pair.framed = false;
+        pair.holdingRequest = print && holdRequests && pair.framed;
+        if (pair.holdingRequest)
+            pair.heldRequest = head;
+        else
+            WriteAll(pair.server, head.data(), head.size());
+    }
 }
 
 void HoldingRelay::Run() {
@@ -134,23 +213,29 @@ void HoldingRelay::Run() {
         if (records[1].revents & POLLIN)
             while (::read(m_wake[0], buffer, sizeof buffer) > 0) {
             }
-        bool holding = false;
+        bool holding = false, holdingRequests = false;
         {
             std::lock_guard guard(m_lock);
             for (Pair& pair : pairs) {
-                if (pair.held.empty())
+                if (pair.held.empty() && pair.heldRequest.empty())
                     continue;
                 if (m_drop) {
                     Close(pair);
                 } else if (m_release) {
                     WriteAll(pair.client, pair.held.data(), pair.held.size());
                     pair.held.clear();
+                    if (pair.server < 0) // cupsd let the idle connection go meanwhile
+                        pair.server = ConnectLoopback(m_target);
+                    WriteAll(pair.server, pair.heldRequest.data(), pair.heldRequest.size());
+                    pair.heldRequest.clear();
+                    pair.holdingRequest = false;
                 }
             }
             if (m_drop || m_release)
-                m_holding = false;
+                m_holding = m_holdingRequests = false;
             m_drop = m_release = false;
             holding = m_holding;
+            holdingRequests = m_holdingRequests;
         }
         for (size_t i = 0; i < pairs.size(); ++i) {
             Pair& pair = pairs[i];
@@ -159,25 +244,36 @@ void HoldingRelay::Run() {
             if (pair.client >= 0 && (client.revents & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, 0);
                 if (n <= 0) {
-                    Close(pair);
-                    continue;
-                }
-                WriteAll(pair.server, buffer, static_cast<size_t>(n));
-                if (!pair.print && pair.request.size() < 4096) {
-                    pair.request.append(buffer, static_cast<size_t>(n));
-                    pair.print = pair.request.find("POST /printers/") != std::string::npos;
+                    if (pair.heldRequest.empty()) {
+                        Close(pair);
+                        continue;
+                    }
+                    // The program is gone; its request still goes to cupsd when released.
+                    ::close(pair.client);
+                    pair.client = -1;
+                } else {
+                    FromClient(pair, buffer, static_cast<size_t>(n), holdingRequests);
                 }
             }
             if (pair.server >= 0 && (server.revents & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::recv(pair.server, buffer, sizeof buffer, 0);
                 if (n <= 0) {
-                    if (pair.held.empty())
+                    if (pair.held.empty() && pair.heldRequest.empty())
                         Close(pair);
                     else {
-                        // cupsd is done with it; the held answer stays until it is released or dropped.
+                        // cupsd is done with it; what is held stays until it is released or dropped.
                         ::close(pair.server);
                         pair.server = -1;
                     }
+                    continue;
+                }
+                if (pair.client < 0) {
+                    // Nobody to hear it: once cupsd answers more than "100 Continue", it has the request.
+                    pair.held.append(buffer, static_cast<size_t>(n));
+                    while (const size_t interim = InterimAnswer(pair.held))
+                        pair.held.erase(0, interim);
+                    if (!pair.held.empty())
+                        Close(pair);
                     continue;
                 }
                 if (!(holding && pair.print) && pair.held.empty()) {
@@ -191,19 +287,24 @@ void HoldingRelay::Run() {
                 }
             }
         }
-        std::erase_if(pairs, [](const Pair& pair) { return pair.client < 0; });
+        std::erase_if(pairs, [](const Pair& pair) { return pair.client < 0 && pair.server < 0; });
         if (records[0].revents & POLLIN) {
             const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 ? ConnectLoopback(m_target) : -1;
-            if (server >= 0)
-                pairs.push_back(Pair{client, server, {}, false, {}});
-            else if (client >= 0)
+            if (server >= 0) {
+                Pair pair;
+                pair.client = client;
+                pair.server = server;
+                pairs.push_back(std::move(pair));
+            } else if (client >= 0)
                 ::close(client);
         }
         std::lock_guard guard(m_lock);
-        m_held = 0;
-        for (const Pair& pair : pairs)
-            m_held += pair.held.empty() ? 0 : 1;
+        m_held = m_heldRequests = 0;
+        for (const Pair& pair : pairs) {
+            m_held += pair.held.empty() || pair.client < 0 ? 0 : 1;
+            m_heldRequests += (pair.holdingRequest && pair.bodyLeft == 0) || pair.client < 0 ? 1 : 0;
+        }
     }
     for (Pair& pair : pairs)
         Close(pair);

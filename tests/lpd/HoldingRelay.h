@@ -1,8 +1,11 @@
 // A relay on a free loopback port between a program and its cupsd that can hold back cupsd's answers to
-// print requests. While holding, a connection that has carried a request to a printer ("POST
-// /printers/...") gets nothing more of what cupsd sends (an interim "100 Continue" still goes through, so
-// that the request's body follows): cupsd has taken the job, the program has not heard so. A test stops
-// the program at exactly that moment, then lets the answer go on or drops it.
+// print requests, or the print requests themselves. While holding answers, a connection that has carried
+// a request to a printer ("POST /printers/...") gets nothing more of what cupsd sends (an interim "100
+// Continue" still goes through, so that the request's body follows): cupsd has taken the job, the program
+// has not heard so. While holding requests, a print request reaches cupsd only when released, whether or
+// not the program is still there to hear the answer: the program has sent the whole request, cupsd has
+// not yet taken it (a slow link to a cupsd on another host). A test stops the program at exactly that
+// moment, then lets what was held go on or drops it. Requests are told apart by their Content-Length.
 #pragma once
 
 #include <atomic>
@@ -23,24 +26,35 @@ public:
     // 0 when the relay could not listen.
     unsigned short Port() const { return m_port; }
     void Hold(bool on);
+    // Holds the print requests that begin from now on (not answers).
+    void HoldRequests(bool on);
     // Connections whose answer from cupsd is being held.
     int Held() const;
+    // Print requests that came whole and are being held, and released ones whose program is gone, until
+    // cupsd answers them.
+    int HeldRequests() const;
     // Passes on what was held and stops holding.
     void Release();
-    // Closes the connections whose answer is held, so that their answer never comes; stops holding.
+    // Closes the connections whose answer or request is held, so that neither ever comes; stops holding.
     void Drop();
 
 private:
     struct Pair {
         int client = -1;
         int server = -1;
-        std::string request; // the start of what the client sent, until a print request is seen
-        bool print = false;
-        std::string held;
+        std::string head;    // the header of the client's current request, until it is whole
+        size_t bodyLeft = 0; // bytes of the current request's body still to come
+        bool framed = true;  // the requests' lengths are known (else everything passes)
+        bool print = false;  // a print request was seen
+        std::string held;    // cupsd's answer, held
+        bool holdingRequest = false;
+        std::string heldRequest; // the print request, held
     };
     void Run();
     void Wake();
     void Close(Pair& pair);
+    // What the client sent: passed on to cupsd, or held.
+    void FromClient(Pair& pair, const char* data, size_t size, bool holdRequests);
 
     unsigned short m_port = 0;
     unsigned short m_target = 0;
@@ -49,9 +63,11 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_lock; // guards the fields below, which the relay's thread and the test share
     bool m_holding = false;
+    bool m_holdingRequests = false;
     bool m_release = false;
     bool m_drop = false;
     int m_held = 0;
+    int m_heldRequests = 0;
     std::thread m_thread;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -84,7 +85,8 @@ protected:
         const bool byHand = name == "JobWithAnOverlongUserPrints" || name == "AJobBeingHandedToCupsIsListedOnce" ||
                             name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups" ||
                             name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce" ||
-                            name == "ADocumentCupsPrintedAndForgotIsHeldNotSentAgain";
+                            name == "ADocumentCupsPrintedAndForgotIsHeldNotSentAgain" ||
+                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce";
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -442,6 +444,104 @@ TEST_F(LpdCups, ADocumentCupsPrintedAndForgotIsHeldNotSentAgain) {
     kill(pid, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200));
     EXPECT_EQ(Printed().size(), 1u);
+}
+
+// The server stopped (killed, or stopped as a service) once it has sent the whole print request and
+// before cupsd has taken it: a relay holds the request back, as a slow link to a cupsd on another host
+// would, until the restarted server has asked CUPS about the document. CUPS keeps its job history and does
+// not list the document yet; the server waits for the late request instead of sending the document
+// again, finds it once CUPS has it, and every document prints once.
+TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
+    // Longer than any round takes to hand its request over, stop and start again.
+    WriteDword("PrintRequestTimeout", static_cast<DWORD>(qrt::test::Scaled(120000) / 1000));
+    const int patience = qrt::test::Scaled(90000) / 50;
+    const auto start = [&] { return StartProgramThrough(relay); };
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto done = [&] {
+        return CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() && fs::is_empty(spool) &&
+               qrt::printing::ListSpoolerJobs("lpdcups").empty();
+    };
+
+    // A document printed first: CUPS's history then reaches back to before the rounds' documents went.
+    pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor(accepts, patience));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA000client\n",
+                             {{"dfA000client", "history\n"}}));
+    long long ended0 = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<PrintSystemJob> jobs;
+            if (!PrintSystemJobsOf("lpdcups", jobs) || jobs.empty() || jobs[0].endedAt == 0 || !done())
+                return false;
+            ended0 = jobs[0].endedAt;
+            return true;
+        },
+        patience))
+        << cupsd->Log();
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(ended(pid));
+    ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > ended0; }, patience));
+
+    const struct {
+        const char* what;
+        int signal;
+    } rounds[] = {{"killed", SIGKILL}, {"stopped", SIGTERM}};
+    std::vector<std::string> documents = {"history\n"};
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        const std::string data = std::string(rounds[round].what) + ", its request late\n";
+        const std::string file = "dfA00" + std::to_string(round + 1) + "client";
+        relay.HoldRequests(true);
+        pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nl" + file + "\n", {{file, data}}));
+        const bool whole = WaitFor([&] { return relay.HeldRequests() > 0; }, patience);
+        relay.HoldRequests(false);
+        kill(pid, rounds[round].signal);
+        const bool stopped = ended(pid);
+        if (!stopped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(whole) << "the print request never came whole";
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(Printed().size(), documents.size()) << "cupsd has not had the request yet";
+
+        pid = start();
+        ASSERT_GT(pid, 0);
+        std::string listing;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                listing = QueueState(network.port, "lpdcups", '\x04');
+                return listing.find("has not answered whether it took document 1") != std::string::npos ||
+                       Printed().size() > documents.size();
+            },
+            patience))
+            << listing;
+        relay.Release();
+        EXPECT_TRUE(WaitFor([&] { return relay.HeldRequests() == 0; }, patience)) << "cupsd never answered";
+        documents.push_back(data);
+        EXPECT_TRUE(WaitFor([&] { return done() && Printed().size() >= documents.size(); }, patience))
+            << qrt::test::ReadFile(trace.string());
+        kill(pid, SIGTERM);
+        ASSERT_TRUE(ended(pid));
+        std::vector<std::string> printed = Printed();
+        std::sort(printed.begin(), printed.end());
+        std::vector<std::string> expected = documents;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(printed, expected) << qrt::test::ReadFile(trace.string());
+    }
 }
 
 // A user line of 60,000 characters (within the control file's limit) names no printer job: the job
