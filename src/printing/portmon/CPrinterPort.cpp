@@ -100,8 +100,8 @@ void CPrinterPort::Load(const CString& monitorKey) {
         bool tooLong = false;
         *value.text = ReadValue(key, value.name, &tooLong);
         if (tooLong && m_unreadable.empty())
-            m_unreadable = CString("its ") + value.what + " is longer than " +
-                           std::to_string(kPortValueBytes) + " bytes";
+            m_unreadable = CString("its ") + value.what + " is longer than the " +
+                           std::to_string(kPortValueBytes) + " bytes a port can hold";
     }
     bool ignored = false; // only its first letter counts
     const CString type = ReadValue(key, "HostType", &ignored);

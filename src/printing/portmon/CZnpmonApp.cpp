@@ -135,8 +135,8 @@ void CZnpmonApp::LoadPorts() {
         Trace("Created new obj for printer %s\r\n", name);
         auto port = std::make_unique<CPrinterPort>(CString(name, size));
         if (size > kPortNameBytes)
-            port->m_unreadable = "its name is " + std::to_string(size) + " bytes long, more than " +
-                                 std::to_string(kPortNameBytes);
+            port->m_unreadable = "its name is " + std::to_string(size) + " bytes long, more than the " +
+                                 std::to_string(kPortNameBytes) + " a port's name may have";
         m_ports.push_back(std::move(port));
     }
     RegCloseKey(key);

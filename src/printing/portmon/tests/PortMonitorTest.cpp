@@ -429,9 +429,12 @@ TEST_F(PortMonitorTest, APortThatCannotBeReadHidesNoOtherAndCanBeDeleted) {
     EXPECT_EQ(ports["laser"], "Outputs to Remote Printer");
     EXPECT_EQ(
         ports[longName],
-        "Cannot be read (its name is 121 bytes long, more than 100): delete this port and add it again");
-    EXPECT_EQ(ports["wide"],
-              "Cannot be read (its host is longer than 99 bytes): delete this port and add it again");
+        "Cannot be read (its name is 121 bytes long, more than the 100 a port's name may have): delete this "
+        "port and add it again");
+    EXPECT_EQ(
+        ports["wide"],
+        "Cannot be read (its host is longer than the 99 bytes a port can hold): delete this port and add it "
+        "again");
     EXPECT_TRUE(Print("laser", "beside them\n", 5));
     EXPECT_EQ(daemon.WaitForJobs(1).at(0), "beside them\n");
 
@@ -452,11 +455,11 @@ TEST_F(PortMonitorTest, APortThatCannotBeReadHidesNoOtherAndCanBeDeleted) {
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0],
               "Configure Remote Printer Port: The port '" + longName +
-                  "' cannot be read: its name is 121 bytes long, more than 100.\n\nDelete it and add "
-                  "it again.");
+                  "' cannot be read: its name is 121 bytes long, more than the 100 a port's name may "
+                  "have.\n\nDelete it and add it again.");
     EXPECT_EQ(boxes[1], "Delete: Are you sure you want to remove remote printer '" + longName + "' ?");
     EXPECT_EQ(boxes[2], "Configure Remote Printer Port: The port 'wide' cannot be read: its host is longer "
-                        "than 99 bytes.\n\nDelete it and add it again.");
+                        "than the 99 bytes a port can hold.\n\nDelete it and add it again.");
     ports = listed();
     EXPECT_EQ(ports.size(), 2u);
     EXPECT_EQ(ports.count("laser"), 1u);
