@@ -2,6 +2,8 @@
 // GetActiveWindow see them like any dialog.
 #include "platform/ui/AfxMessageBox.h"
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
@@ -14,6 +16,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QThread>
 #include <QTimer>
 
@@ -136,7 +140,18 @@ void FitLongText(QMessageBox& box, const QString& text) {
     field->setFocusPolicy(Qt::NoFocus); // the keys stay with the buttons
     field->setFrameShape(QFrame::NoFrame);
     field->viewport()->setAutoFillBackground(false);
-    field->setMinimumSize(widest, std::min(height, room.height() / 2) + metrics.height());
+    // Sized by the field's own layout (a long run starts a line of its own, and the field has margins): a
+    // line short would need scrolling, which the keyboard cannot do here.
+    QTextDocument laidOut;
+    laidOut.setDefaultFont(field->font());
+    laidOut.setDocumentMargin(field->document()->documentMargin());
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laidOut.setDefaultTextOption(wrapping);
+    laidOut.setPlainText(text);
+    laidOut.setTextWidth(widest);
+    const int needed = static_cast<int>(std::ceil(laidOut.size().height()));
+    field->setMinimumSize(widest, std::min(needed, room.height() / 2) + metrics.height());
     field->setMaximumHeight(room.height() / 2);
     label->hide();
     grid->addWidget(field, row, column, rows, columns);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -403,6 +404,33 @@ TEST_F(DialogLayoutTest, AMessageBoxIsWideEnoughForItsTitle) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(kTitle)) << width;
+}
+
+} // namespace
+
+namespace {
+
+// A text with a run too long for one line (a name of 255 letters) is shown whole, without scrolling:
+// the field cannot take the keyboard, so a line scrolled out of sight could only be reached by the mouse.
+TEST_F(DialogLayoutTest, AMessageBoxShowsALongRunWhole) {
+    const std::string name(255, 'x');
+    const std::string texts[] = {
+        "The port '" + name +
+            "' cannot be read: its name is 255 bytes long, more than the 100 a port's name "
+            "may have.\n\nDelete it and add it again.",
+        "The port '" + name + "' cannot be read.\n\nDelete it and add it again.",
+        "Is '" + name + name + "' the file?\n\nChoose Yes to open it, No to choose another one.",
+    };
+    for (const std::string& text : texts) {
+        int hidden = -1;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](ModalWindow& w) {
+            if (auto* field = qrt::ui::WidgetOf(w.Handle())->findChild<QPlainTextEdit*>())
+                hidden = field->verticalScrollBar()->maximum();
+            w.Press(IDOK);
+        });
+        ::MessageBox(nullptr, text.c_str(), "Configure", MB_OK);
+        EXPECT_EQ(hidden, 0) << text;
+    }
 }
 
 } // namespace
