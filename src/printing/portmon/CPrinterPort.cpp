@@ -106,6 +106,13 @@ void CPrinterPort::Load(const CString& monitorKey) {
     bool ignored = false; // only its first letter counts
     const CString type = ReadValue(key, "HostType", &ignored);
     m_type = !type.empty() && std::toupper(static_cast<unsigned char>(type[0])) == 'H' ? HSS : LPR;
+    // A port named with a backslash, before the wizard refused one, was stored as a key inside this one.
+    char inner[256] = {};
+    DWORD size = sizeof inner;
+    if (m_unreadable.empty() &&
+        RegEnumKeyEx(key, 0, inner, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        m_unreadable =
+            "it holds the port '" + m_name + "\\" + CString(inner, size) + "', whose name has a backslash";
     RegCloseKey(key);
 }
 

@@ -35,6 +35,22 @@ CString ShownDescription(const CPrinterPort& port) {
     return "Cannot be read (" + port.m_unreadable + "): delete this port and add it again";
 }
 
+// Deletes a port's key with the keys inside it (ports whose names held a backslash).
+LONG DeletePortKey(HKEY parent, const CString& name) {
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    while (rc == ERROR_SUCCESS) {
+        char inner[256] = {};
+        DWORD size = sizeof inner;
+        if (RegEnumKeyEx(key, 0, inner, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        rc = DeletePortKey(key, CString(inner, size));
+    }
+    if (key)
+        RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? RegDeleteKey(parent, name.c_str()) : rc;
+}
+
 void ShowRegistryError(LONG error, UINT otherMessage, UINT caption) {
     theApp.Trace("Error %d updating registry\r\n", static_cast<int>(error));
     MessageBox(nullptr, PmonString(error == ERROR_ACCESS_DENIED ? IDS_ACCESS_DENIED : otherMessage).c_str(),
@@ -280,7 +296,7 @@ BOOL MonDeletePort(LPSTR /*server*/, HWND owner, LPSTR portName) {
     HKEY key = nullptr;
     LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, theApp.m_monitorKey.c_str(), 0, KEY_ALL_ACCESS, &key);
     if (rc == ERROR_SUCCESS) {
-        rc = RegDeleteKey(key, port->m_name.c_str());
+        rc = DeletePortKey(key, port->m_name);
         RegCloseKey(key);
     }
     if (rc != ERROR_SUCCESS) {

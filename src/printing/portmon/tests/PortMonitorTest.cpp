@@ -81,6 +81,20 @@ protected:
                                   });
     }
 
+    // The loaded monitor's ports: name -> description.
+    std::map<CString, CString> ListedPorts() {
+        std::map<CString, CString> ports;
+        DWORD needed = 0, returned = 0;
+        host.Monitor().pfnEnumPorts(nullptr, 2, nullptr, 0, &needed, &returned);
+        std::vector<BYTE> buffer(needed);
+        if (host.Monitor().pfnEnumPorts(nullptr, 2, buffer.data(), needed, &needed, &returned))
+            for (DWORD i = 0; i < returned; ++i) {
+                const auto& info = reinterpret_cast<const PORT_INFO_2*>(buffer.data())[i];
+                ports[info.pPortName] = info.pDescription;
+            }
+        return ports;
+    }
+
     std::unique_ptr<CStringArray> QueuedJobs() {
         return std::unique_ptr<CStringArray>(
             EnumRegKey(HKEY_LOCAL_MACHINE, "PcToUnixPrinting\\SpoolJobs", 1));
@@ -412,19 +426,7 @@ TEST_F(PortMonitorTest, APortThatCannotBeReadHidesNoOtherAndCanBeDeleted) {
     AddPort("wide", CString(100, 'h'), "LPR", "lp");
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
     const MONITOR& m = host.Monitor();
-    const auto listed = [&] {
-        std::map<CString, CString> ports; // name -> description
-        DWORD needed = 0, returned = 0;
-        m.pfnEnumPorts(nullptr, 2, nullptr, 0, &needed, &returned);
-        std::vector<BYTE> buffer(needed);
-        if (m.pfnEnumPorts(nullptr, 2, buffer.data(), needed, &needed, &returned))
-            for (DWORD i = 0; i < returned; ++i) {
-                const auto& info = reinterpret_cast<const PORT_INFO_2*>(buffer.data())[i];
-                ports[info.pPortName] = info.pDescription;
-            }
-        return ports;
-    };
-    std::map<CString, CString> ports = listed();
+    std::map<CString, CString> ports = ListedPorts();
     EXPECT_EQ(ports.size(), 4u);
     EXPECT_EQ(ports["laser"], "Outputs to Remote Printer");
     EXPECT_EQ(
@@ -460,9 +462,38 @@ TEST_F(PortMonitorTest, APortThatCannotBeReadHidesNoOtherAndCanBeDeleted) {
     EXPECT_EQ(boxes[1], "Delete: Are you sure you want to remove remote printer '" + longName + "' ?");
     EXPECT_EQ(boxes[2], "Configure Remote Printer Port: The port 'wide' cannot be read: its host is longer "
                         "than the 99 bytes a port can hold.\n\nDelete it and add it again.");
-    ports = listed();
+    ports = ListedPorts();
     EXPECT_EQ(ports.size(), 2u);
     EXPECT_EQ(ports.count("laser"), 1u);
+    EXPECT_EQ(RegSubKeyNames(HKEY_LOCAL_MACHINE, MonitorRegistryPath(kMonitor).c_str()),
+              (CStringArray{"hostprinter", "laser"}));
+}
+
+// A port named with a backslash before the wizard refused one was stored as a key inside another ("back"
+// holding "slash"): the outer one is listed with the reason, naming the port inside, prints nothing, and
+// its delete removes both instead of failing as if the user lacked the rights.
+TEST_F(PortMonitorTest, APortStoredInsideAnotherByABackslashIsListedAndDeletedWithIt) {
+    AddPort("back\\slash", "127.0.0.1", "LPR", "lp");
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    const MONITOR& m = host.Monitor();
+    std::map<CString, CString> ports = ListedPorts();
+    EXPECT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports["back"], "Cannot be read (it holds the port 'back\\slash', whose name has a backslash): "
+                             "delete this port and add it again");
+    std::vector<CString> boxes;
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&](HWND, const CString& text, const CString& caption, UINT) {
+            boxes.push_back(caption + ": " + text);
+            return IDYES;
+        });
+    CString name = "back";
+    HANDLE port = nullptr;
+    EXPECT_FALSE(m.pfnOpenPort(name.data(), &port));
+    EXPECT_TRUE(m.pfnDeletePort(nullptr, nullptr, name.data()));
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(boxes,
+              (std::vector<CString>{"Delete: Are you sure you want to remove remote printer 'back' ?"}));
+    EXPECT_EQ(ListedPorts().size(), 2u);
     EXPECT_EQ(RegSubKeyNames(HKEY_LOCAL_MACHINE, MonitorRegistryPath(kMonitor).c_str()),
               (CStringArray{"hostprinter", "laser"}));
 }
