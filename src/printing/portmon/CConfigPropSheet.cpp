@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/MessageBox.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/WindowApi.h"
 #include "printing/portmon/CZnpmonApp.h"
@@ -84,12 +85,9 @@ BOOL CCfgPage2::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id == IDC_CFG_HOST && (code == CBN_EDITCHANGE || code == CBN_SELCHANGE)) {
         if (code == CBN_SELCHANGE) {
-            const LRESULT index =
-                ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_CFG_HOST), CB_GETCURSEL, 0, 0);
-            char text[256] = {};
-            ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_CFG_HOST), CB_GETLBTEXT, static_cast<WPARAM>(index),
-                          reinterpret_cast<LPARAM>(text));
-            m_host = text;
+            // Read at its length: a node of the setup files may be longer than any host name.
+            const auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_CFG_HOST));
+            combo->GetLBText(combo->GetCurSel(), m_host);
         } else {
             m_host = GetDlgItemTextString(IDC_CFG_HOST);
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MonitorState.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
 #include "platform/UserName.h"
@@ -194,6 +195,27 @@ TEST_F(ConfigSheet, ACommandThatCouldNotBeReadBackIsRefused) {
     EXPECT_TRUE(Configure("plotter room"));
     EXPECT_EQ(warning, "The command is 100 bytes long; a command may have at most 99 bytes.");
     EXPECT_EQ(Value("plotter room", "HSSCommand"), CString(99, 'c'));
+}
+
+// A remote system of the setup files' node list longer than any host name, chosen from the list: taken
+// whole, as if typed, and refused with its length.
+TEST_F(ConfigSheet, ALongNodeChosenFromTheListIsRefusedByItsBytes) {
+    const CString node(5000, 'n');
+    WritePrivateProfileString("quorbis-nodes", node.c_str(), "tcp", "quorb.ini");
+    CString warning;
+    qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
+        ASSERT_EQ(w.ItemText(kHost, 0), node);
+        w.Select(kHost, 1); // the port's own host
+        w.Select(kHost, 0);
+        EXPECT_EQ(w.GetText(kHost), node);
+        qrt::ui::ExpectMessageBox(IDOK, &warning);
+        w.Press(IDOK);
+        EXPECT_TRUE(w.IsOpen());
+        w.Press(IDCANCEL);
+    });
+    EXPECT_FALSE(Configure("laser"));
+    WritePrivateProfileString("quorbis-nodes", nullptr, nullptr, "quorb.ini");
+    EXPECT_EQ(warning, "The host name is 5000 bytes long; a host name may have at most 99 bytes.");
 }
 
 TEST_F(ConfigSheet, HostSupportPortWithoutHostSupportBecomesLprWithDefaults) {
