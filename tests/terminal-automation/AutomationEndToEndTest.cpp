@@ -366,7 +366,7 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     const int screensWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screensHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     for (const char* command : {"[MOVE(0,0,5000,4000)]", "[MOVE(1,1,2147483647,2147483647)]",
-                                "[MOVE(-2147483647,-2147483647,-5,-5)]"}) {
+                                "[MOVE(-2147483647,-2147483647,5,5)]"}) {
         ASSERT_EQ(RunClient({"dde", topic, "execute", command}).code, 0) << command;
         const std::vector<LONG> fitted = place();
         EXPECT_LE(fitted[2] - fitted[0], screensWidth) << command;
@@ -375,6 +375,12 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     }
     EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "0", "0", "32767", "32767"}).out, "TRUE\n");
     EXPECT_LE(place()[2] - place()[0], screensWidth);
+    // A window of no size would be taken off the screen: refused, and the window stays where it was.
+    const std::vector<LONG> kept = place();
+    EXPECT_EQ(RunClient({"dde", topic, "execute", "[MOVE(0,0,0,0)]"}).code, 1);
+    EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "0", "0", "0", "0"}).out, "FALSE\n");
+    EXPECT_EQ(place(), kept);
+    EXPECT_TRUE(m_frame->IsWindowVisible());
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)]"}).code, 0);
     EXPECT_FALSE(m_frame->IsWindowVisible());
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)]"}).code, 0);
