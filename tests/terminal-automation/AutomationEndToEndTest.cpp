@@ -228,6 +228,8 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
 
     EXPECT_EQ(RunClient({"get", "session", "Lines"}).out, "24\n");
     EXPECT_EQ(RunClient({"get", "session", "Connected"}).out, "TRUE\n");
+    EXPECT_TRUE(AfxOleGetUserCtrl()) << "a client of the window the user sees took the user's control";
+    EXPECT_FALSE(m_document->IsRemoteControlled());
     ASSERT_EQ(RunClient({"call", "session", "SendKeys", "echo keys-$((1+1))\r"}).code, 0);
     ASSERT_TRUE(PageShows("keys-2"));
     ASSERT_EQ(RunClient({"call", "session", "SendData", Hex(std::string("echo bytes-$((2+2))\r"))}).code, 0);
@@ -279,9 +281,10 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     m_frame = nullptr;
 }
 
-// Once a client holds the session object nobody is at the keyboard: a connect that lacks its host fails
-// at once without a dialog, and a disconnect leaves the program for the client to go on with.
-TEST_F(AutomationEndToEnd, UnderTheSessionObjectNothingWaitsForAPersonNorEndsTheProgram) {
+// Once a client has hidden the window nobody is at the keyboard: a connect that lacks its host fails at
+// once without a dialog, and a disconnect leaves the program for the client to go on with.
+TEST_F(AutomationEndToEnd, UnderAClientThatHidTheWindowNothingWaitsForAPersonNorEndsTheProgram) {
+    ASSERT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
     const CString host = m_document->GetConnectInfo()->GetHostName();
     m_document->GetConnectInfo()->SetHostName("");
     Result r = RunClient({"call", "session", "Connect"}, true);

@@ -1,16 +1,20 @@
 // The terminal's commands and settings as a person reaches them on a real X server with a window manager,
 // with only real pointer and key events: the recent files, Reset Terminal, Rule Markup and the learning
 // commands on the menus; the reader resting while another window has the focus when the session asks
-// for it; the window that will not close while the rules editor works on the session's rules.
+// for it; the window that will not close while the rules editor works on the session's rules; the
+// questions that stay the person's after an automation client's call.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
+#include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
@@ -323,6 +328,64 @@ TEST(TerminalReachRealWindow, CommandsAndSettingsWorkThroughRealEvents) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/reach.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowReach", {desktop.Display(), session}, 110000), 0);
+}
+
+// qrtautoctl run to its end while this process serves it; its exit status, or -1 when it did not end.
+int RunAutomationClient(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid())};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = qrt::test::Spawn(argv);
+    int status = -1;
+    if (pid > 0 && !PumpUntil(
+                       [&] {
+                           int raw = 0;
+                           if (waitpid(pid, &raw, WNOHANG) != pid)
+                               return false;
+                           status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+                           return true;
+                       },
+                       30000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return status;
+}
+
+// A client that only asked the session something takes nothing from the person at its window: File, New
+// on a changed session still asks whether to save it, and Cancel keeps the session.
+QRT_TEST_CHILD(RealWindowClientLeavesTheQuestions) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> terminal;
+    if (const int problem = StartConnected(args, host.Port(), terminal, [&] { return host.Connected(); }))
+        return problem;
+    if (RunAutomationClient({"get", "session", "Connected"}) != 0)
+        return 13;
+    CZnltermDoc* document = terminal->Document();
+    document->SetModifiedFlag(TRUE);
+    ModalAnswer question({"Escape"});
+    if (!ChoosePath(qrt::test::MenuBarOf(terminal->App().m_pMainWnd), {"&File", "&New"}))
+        return 14;
+    if (!question.Answered()) {
+        fprintf(stderr, "after a client's call, File, New on a changed session asked nothing\n");
+        return 20;
+    }
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, "reach-question-after-client");
+    if (question.Text().find("Save changes") == std::string::npos) {
+        fprintf(stderr, "File, New asked \"%s\"\n", question.Text().c_str());
+        return 21;
+    }
+    if (terminal->Document() != document || !document->IsModified() || !document->IsConnected()) {
+        fprintf(stderr, "Cancel did not keep the changed session\n");
+        return 22;
+    }
+    return 0;
+}
+
+TEST(TerminalReachRealWindow, AnAutomationClientLeavesTheQuestionsToThePersonAtTheWindow) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/client-questions.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowClientLeavesTheQuestions", {desktop.Display(), session}, 90000),
+              0);
 }
 
 } // namespace

@@ -411,8 +411,14 @@ BOOL CZnltermApp::InitInstance() {
 
     // Started for automation: the client asks for a document when it wants one. A container that embeds
     // the session names its channel and the object's file.
-    if (m_bEmbedded)
-        return m_strEmbeddingChannel.empty() ? TRUE : StartEmbedded();
+    if (m_bEmbedded) {
+        if (!m_strEmbeddingChannel.empty())
+            return StartEmbedded();
+        // Nobody is at a program started for automation until a client shows its window: its questions
+        // are answered without a box meanwhile.
+        AfxOleSetUserCtrl(FALSE);
+        return TRUE;
+    }
 
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);

@@ -229,6 +229,8 @@ TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
     EXPECT_TRUE(m_app->m_bEmbedded);
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);
     EXPECT_EQ(m_app->GetActiveSessionDocument(), nullptr);
+    EXPECT_FALSE(AfxOleGetUserCtrl()) << "nobody is at a program started for automation";
+    AfxOleSetUserCtrl(TRUE);
 }
 
 // A host on the command line that no host can have is refused with its reason, as it is where it is
