@@ -2,7 +2,7 @@
 // with only real pointer and key events: the recent files, Reset Terminal, Rule Markup and the learning
 // commands on the menus; the reader resting while another window has the focus when the session asks
 // for it; the window that will not close while the rules editor works on the session's rules; the
-// questions that stay the person's after an automation client's call.
+// questions that stay the person's after an automation client's call, and a stop from outside.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -38,6 +38,7 @@
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/rules/CScreenRules.h"
@@ -386,6 +387,54 @@ TEST(TerminalReachRealWindow, AnAutomationClientLeavesTheQuestionsToThePersonAtT
     const std::string session = qrt::test::TestHome() + "/client-questions.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowClientLeavesTheQuestions", {desktop.Display(), session}, 90000),
               0);
+}
+
+// A stop from outside (SIGTERM, as the end of the desktop session sends it) ends a changed, connected
+// session as closing its window does, without waiting on the host: the person at the window is asked
+// whether to save it (args[2] "shown"), a window nobody sees asks nothing ("hidden"); the host gets the
+// session's closure sequence and then the end of the connection, and the window closes.
+QRT_TEST_CHILD(RealWindowTerminateRequest) {
+    const bool shown = args.at(2) == "shown";
+    LoopbackHost host;
+    std::optional<RunningTerminal> terminal;
+    const auto closure = [](CZnltermDoc& document) {
+        document.GetClosureInfo()->SetSendSequence(TRUE, "bye-now^M");
+    };
+    if (const int problem = StartConnected(
+            args, host.Port(), terminal, [&] { return host.Connected(); }, closure))
+        return problem;
+    CWnd* frame = terminal->App().m_pMainWnd;
+    const HWND window = frame->GetSafeHwnd();
+    terminal->Document()->SetModifiedFlag(TRUE);
+    if (!shown)
+        frame->ShowWindow(SW_HIDE);
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    ModalAnswer question({"alt+n"});
+    kill(getpid(), SIGTERM);
+    if (!PumpUntil([&] { return !::IsWindow(window); }, 30000))
+        fail("the window stayed after the terminate request");
+    if (shown && question.Text().find("Save changes") == std::string::npos)
+        fail("the changed session ended without the question to save it: \"" + question.Text() + "\"");
+    if (!shown && !question.Text().empty())
+        fail("a window nobody sees asked \"" + question.Text() + "\"");
+    if (!PumpUntil([&] { return host.Data().find("bye-now\r") != std::string::npos && host.Ended(); }, 10000))
+        fail("the host did not get the closure sequence and the end of the connection: \"" + host.Data() +
+             "\"");
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalReachRealWindow, AStopFromOutsideEndsTheSessionAsItsCloseDoes) {
+    for (const std::string window : {"shown", "hidden"}) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/terminate-" + window + ".zzt";
+        EXPECT_EQ(
+            qrt::test::RunChild("RealWindowTerminateRequest", {desktop.Display(), session, window}, 90000), 0)
+            << window;
+    }
 }
 
 } // namespace
