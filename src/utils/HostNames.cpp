@@ -12,9 +12,36 @@ CString Quoted(const CString& host) {
     return "\"" + (host.size() <= kShownLength ? host : host.substr(0, kShownLength) + "...") + "\"";
 }
 
+// The name with each control character written as ^ and its letter (^A, ^?), as a message can show it.
+CString ShownControls(const CString& host) {
+    CString shown;
+    for (const unsigned char c : host) {
+        if (c < 0x20 || c == 0x7F)
+            shown += CString("^") + static_cast<char>(c == 0x7F ? '?' : c + '@');
+        else
+            shown += static_cast<char>(c);
+    }
+    return shown;
+}
+
 } // namespace
 
 CString HostNameRefusal(const CString& host) {
+    // A control character would reach every list of recent hosts and every line that names the host.
+    for (const unsigned char c : host)
+        if (c < 0x20 || c == 0x7F)
+            return "The host name " + Quoted(ShownControls(host)) +
+                   " holds a control character, which no host name has. It was not used.";
+    // "host:port": one colon (an IPv6 address has several) followed by the port, 1 to 65535.
+    if (const size_t colon = host.find(':');
+        colon != CString::npos && host.find(':', colon + 1) == CString::npos) {
+        const CString port = host.substr(colon + 1);
+        const bool digits =
+            !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == CString::npos;
+        if (!digits || std::stol(port) < 1 || std::stol(port) > 65535)
+            return "The host name " + Quoted(host) + " ends in the port \"" + port.substr(0, kShownLength) +
+                   "\"; a port is a number from 1 to 65535. It was not used.";
+    }
     const CString name = !host.empty() && host.back() == '.' ? host.substr(0, host.size() - 1) : host;
     if (name.size() > kMaxHostNameLength)
         return "The host name " + Quoted(host) + " has " + std::to_string(name.size()) +

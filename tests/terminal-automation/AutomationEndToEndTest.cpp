@@ -228,6 +228,8 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
 
     EXPECT_EQ(RunClient({"get", "session", "Lines"}).out, "24\n");
     EXPECT_EQ(RunClient({"get", "session", "Connected"}).out, "TRUE\n");
+    EXPECT_TRUE(AfxOleGetUserCtrl()) << "a client of the window the user sees took the user's control";
+    EXPECT_FALSE(m_document->IsRemoteControlled());
     ASSERT_EQ(RunClient({"call", "session", "SendKeys", "echo keys-$((1+1))\r"}).code, 0);
     ASSERT_TRUE(PageShows("keys-2"));
     ASSERT_EQ(RunClient({"call", "session", "SendData", Hex(std::string("echo bytes-$((2+2))\r"))}).code, 0);
@@ -279,9 +281,10 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     m_frame = nullptr;
 }
 
-// Once a client holds the session object nobody is at the keyboard: a connect that lacks its host fails
-// at once without a dialog, and a disconnect leaves the program for the client to go on with.
-TEST_F(AutomationEndToEnd, UnderTheSessionObjectNothingWaitsForAPersonNorEndsTheProgram) {
+// Once a client has hidden the window nobody is at the keyboard: a connect that lacks its host fails at
+// once without a dialog, and a disconnect leaves the program for the client to go on with.
+TEST_F(AutomationEndToEnd, UnderAClientThatHidTheWindowNothingWaitsForAPersonNorEndsTheProgram) {
+    ASSERT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
     const CString host = m_document->GetConnectInfo()->GetHostName();
     m_document->GetConnectInfo()->SetHostName("");
     Result r = RunClient({"call", "session", "Connect"}, true);
@@ -366,7 +369,7 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     const int screensWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screensHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     for (const char* command : {"[MOVE(0,0,5000,4000)]", "[MOVE(1,1,2147483647,2147483647)]",
-                                "[MOVE(-2147483647,-2147483647,-5,-5)]"}) {
+                                "[MOVE(-2147483647,-2147483647,5,5)]"}) {
         ASSERT_EQ(RunClient({"dde", topic, "execute", command}).code, 0) << command;
         const std::vector<LONG> fitted = place();
         EXPECT_LE(fitted[2] - fitted[0], screensWidth) << command;
@@ -375,6 +378,12 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     }
     EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "0", "0", "32767", "32767"}).out, "TRUE\n");
     EXPECT_LE(place()[2] - place()[0], screensWidth);
+    // A window of no size would be taken off the screen: refused, and the window stays where it was.
+    const std::vector<LONG> kept = place();
+    EXPECT_EQ(RunClient({"dde", topic, "execute", "[MOVE(0,0,0,0)]"}).code, 1);
+    EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "0", "0", "0", "0"}).out, "FALSE\n");
+    EXPECT_EQ(place(), kept);
+    EXPECT_TRUE(m_frame->IsWindowVisible());
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)]"}).code, 0);
     EXPECT_FALSE(m_frame->IsWindowVisible());
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)]"}).code, 0);

@@ -1,16 +1,20 @@
 // The terminal's commands and settings as a person reaches them on a real X server with a window manager,
 // with only real pointer and key events: the recent files, Reset Terminal, Rule Markup and the learning
 // commands on the menus; the reader resting while another window has the focus when the session asks
-// for it; the window that will not close while the rules editor works on the session's rules.
+// for it; the window that will not close while the rules editor works on the session's rules; the
+// questions that stay the person's after an automation client's call, and a stop from outside.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,10 +33,12 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
+#include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/rules/CScreenRules.h"
@@ -323,6 +329,112 @@ TEST(TerminalReachRealWindow, CommandsAndSettingsWorkThroughRealEvents) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/reach.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowReach", {desktop.Display(), session}, 110000), 0);
+}
+
+// qrtautoctl run to its end while this process serves it; its exit status, or -1 when it did not end.
+int RunAutomationClient(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid())};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = qrt::test::Spawn(argv);
+    int status = -1;
+    if (pid > 0 && !PumpUntil(
+                       [&] {
+                           int raw = 0;
+                           if (waitpid(pid, &raw, WNOHANG) != pid)
+                               return false;
+                           status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+                           return true;
+                       },
+                       30000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return status;
+}
+
+// A client that only asked the session something takes nothing from the person at its window: File, New
+// on a changed session still asks whether to save it, and Cancel keeps the session.
+QRT_TEST_CHILD(RealWindowClientLeavesTheQuestions) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> terminal;
+    if (const int problem = StartConnected(args, host.Port(), terminal, [&] { return host.Connected(); }))
+        return problem;
+    if (RunAutomationClient({"get", "session", "Connected"}) != 0)
+        return 13;
+    CZnltermDoc* document = terminal->Document();
+    document->SetModifiedFlag(TRUE);
+    ModalAnswer question({"Escape"});
+    if (!ChoosePath(qrt::test::MenuBarOf(terminal->App().m_pMainWnd), {"&File", "&New"}))
+        return 14;
+    if (!question.Answered()) {
+        fprintf(stderr, "after a client's call, File, New on a changed session asked nothing\n");
+        return 20;
+    }
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, "reach-question-after-client");
+    if (question.Text().find("Save changes") == std::string::npos) {
+        fprintf(stderr, "File, New asked \"%s\"\n", question.Text().c_str());
+        return 21;
+    }
+    if (terminal->Document() != document || !document->IsModified() || !document->IsConnected()) {
+        fprintf(stderr, "Cancel did not keep the changed session\n");
+        return 22;
+    }
+    return 0;
+}
+
+TEST(TerminalReachRealWindow, AnAutomationClientLeavesTheQuestionsToThePersonAtTheWindow) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/client-questions.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowClientLeavesTheQuestions", {desktop.Display(), session}, 90000),
+              0);
+}
+
+// A stop from outside (SIGTERM, as the end of the desktop session sends it) ends a changed, connected
+// session as closing its window does, without waiting on the host: the person at the window is asked
+// whether to save it (args[2] "shown"), a window nobody sees asks nothing ("hidden"); the host gets the
+// session's closure sequence and then the end of the connection, and the window closes.
+QRT_TEST_CHILD(RealWindowTerminateRequest) {
+    const bool shown = args.at(2) == "shown";
+    LoopbackHost host;
+    std::optional<RunningTerminal> terminal;
+    const auto closure = [](CZnltermDoc& document) {
+        document.GetClosureInfo()->SetSendSequence(TRUE, "bye-now^M");
+    };
+    if (const int problem = StartConnected(
+            args, host.Port(), terminal, [&] { return host.Connected(); }, closure))
+        return problem;
+    CWnd* frame = terminal->App().m_pMainWnd;
+    const HWND window = frame->GetSafeHwnd();
+    terminal->Document()->SetModifiedFlag(TRUE);
+    if (!shown)
+        frame->ShowWindow(SW_HIDE);
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    ModalAnswer question({"alt+n"});
+    kill(getpid(), SIGTERM);
+    if (!PumpUntil([&] { return !::IsWindow(window); }, 30000))
+        fail("the window stayed after the terminate request");
+    if (shown && question.Text().find("Save changes") == std::string::npos)
+        fail("the changed session ended without the question to save it: \"" + question.Text() + "\"");
+    if (!shown && !question.Text().empty())
+        fail("a window nobody sees asked \"" + question.Text() + "\"");
+    if (!PumpUntil([&] { return host.Data().find("bye-now\r") != std::string::npos && host.Ended(); }, 10000))
+        fail("the host did not get the closure sequence and the end of the connection: \"" + host.Data() +
+             "\"");
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalReachRealWindow, AStopFromOutsideEndsTheSessionAsItsCloseDoes) {
+    for (const std::string window : {"shown", "hidden"}) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/terminate-" + window + ".zzt";
+        EXPECT_EQ(
+            qrt::test::RunChild("RealWindowTerminateRequest", {desktop.Display(), session, window}, 90000), 0)
+            << window;
+    }
 }
 
 } // namespace

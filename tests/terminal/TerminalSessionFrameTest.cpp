@@ -69,10 +69,13 @@ TEST(SessionFrame, ASessionOpenedByAnAutomationClientSetsUpTheWindowAndItsMenus)
     ASSERT_TRUE(frame->GetBar(AFX_IDW_STATUS_BAR)->IsVisible());
     ASSERT_NE(frame->GetStyle() & WS_CAPTION, 0u);
 
-    // The client holds the session object: the session is driven from elsewhere.
-    EXPECT_FALSE(document->IsRemoteControlled());
+    // A client of the window the user sees drives nothing out of the user's hands; once nobody is at the
+    // program (as one started for automation), the session is driven from elsewhere.
     CComVariant session = CallByName(client, "GrabATLObject");
     ASSERT_EQ(session.vt, VT_DISPATCH);
+    EXPECT_TRUE(AfxOleGetUserCtrl());
+    EXPECT_FALSE(document->IsRemoteControlled());
+    AfxOleSetUserCtrl(FALSE);
     EXPECT_TRUE(document->IsRemoteControlled());
     // Nobody may be watching this screen: a rule's message box is not shown here.
     CMessageBoxAction box;
@@ -92,6 +95,7 @@ TEST(SessionFrame, ASessionOpenedByAnAutomationClientSetsUpTheWindowAndItsMenus)
     EXPECT_EQ(SliderPosition(frame, IDC_BAR_CONTRAST), 60);
     EXPECT_DOUBLE_EQ(terminal.View()->GetHelperPalette().m_dBrightness, 0.3);
     EXPECT_NE(GetMenuItemCount(GetMenu(frame->GetSafeHwnd())), fullMenu) << "the restricted menu";
+    AfxOleSetUserCtrl(TRUE);
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;
 }

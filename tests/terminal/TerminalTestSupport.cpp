@@ -183,8 +183,10 @@ void LoopbackHost::Serve() {
             continue;
         unsigned char buffer[512];
         const ssize_t n = read(m_client, buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
+            m_ended = true;
             return;
+        }
         std::lock_guard lock(m_guard);
         if (m_keep == Keep::Everything) {
             m_data.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));

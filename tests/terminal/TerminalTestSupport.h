@@ -78,6 +78,8 @@ public:
 
     unsigned short Port() const { return m_port; }
     bool Connected() const { return m_client >= 0; }
+    // The terminal has closed the connection it made.
+    bool Ended() const { return m_ended; }
     std::string Data();
     void Clear();
     void Send(const std::string& text);
@@ -95,6 +97,7 @@ private:
     unsigned short m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_allSent{false};
+    std::atomic<bool> m_ended{false};
     std::thread m_thread;
     std::thread m_sender;
     std::mutex m_guard;

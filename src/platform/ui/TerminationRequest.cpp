@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -14,11 +16,13 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
 int g_wake[2] = {-1, -1};
 bool g_endSession = false; // WM_ENDSESSION rather than WM_CLOSE
+bool g_requested = false;  // a request the program has not taken yet
 
 void OnTerminate(int) {
     const char byte = 1;
@@ -26,6 +30,7 @@ void OnTerminate(int) {
 }
 
 void AskMainWindowToClose() {
+    g_requested = true;
     CWnd* main = AfxGetMainWnd();
     const bool modal = QApplication::activeModalWidget() != nullptr;
     if (g_endSession && main && main->m_hWnd) {
@@ -46,8 +51,9 @@ void AskMainWindowToClose() {
 
 void Install() {
     static bool installed = false;
-    if (installed || !QCoreApplication::instance())
+    if (installed)
         return;
+    qrt::ui::EnsureApplication();
     if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     installed = true;
@@ -77,6 +83,10 @@ void EndSessionOnTerminate() {
     if (g_wake[0] < 0)
         g_endSession = true;
     Install();
+}
+
+bool TakeTerminateRequest() {
+    return std::exchange(g_requested, false);
 }
 
 } // namespace qrt::ui

@@ -4,6 +4,7 @@
 #include "engine/CTeData.h"
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
@@ -337,9 +338,14 @@ BOOL CMainFrame::IsFullScreen() const {
 }
 
 void CMainFrame::OnClose() {
+    // A terminate request (the desktop session ending, a stop from outside) ends the session now rather
+    // than after the host: a person at the window is still asked about unsaved work and may keep it.
+    const bool terminating = qrt::ui::TakeTerminateRequest();
+    // Nothing holds a terminate request up where nobody is at the window to answer.
+    const bool mayHold = !terminating || (IsWindowVisible() && AfxOleGetUserCtrl());
     CZnltermDoc* document = GetSessionDocument();
     // While the rules editor works on the session's rules nothing of the closing starts.
-    if (document && !document->GetRulesEditorFile().empty() && !document->CanCloseFrame(this))
+    if (document && mayHold && !document->GetRulesEditorFile().empty() && !document->CanCloseFrame(this))
         return;
     // An object active in place saves on its way out first, so that the question to save the session
     // knows of its change.
@@ -354,11 +360,14 @@ void CMainFrame::OnClose() {
         document->GetTerminalSettings(settings);
         emulator = settings.GetEmulatorName();
     }
-    if (emulator == "THEOS" && data && (data->m_HostFileTransfer.m_nValue1 & 0x08) &&
+    if (mayHold && emulator == "THEOS" && data && (data->m_HostFileTransfer.m_nValue1 & 0x08) &&
         document->IsConnected()) {
         AfxMessageBox(LoadResourceString(nullptr, IDS_RESET_CONNECTION).c_str(), MB_OK);
         return;
     }
+    // The question about unsaved work, which the closure options otherwise leave until the host has gone.
+    if (terminating && mayHold && document && !document->CanCloseFrame(this))
+        return;
     CZnltermApp* app = GetTerminalApp();
     if (app)
         app->m_bClosing = TRUE;
@@ -370,6 +379,12 @@ void CMainFrame::OnClose() {
     }
     if (document) {
         document->StopCaptureIfActive();
+        if (terminating) {
+            if (app)
+                app->CloseSessionForTermination();
+            DestroyWindow();
+            return;
+        }
         CClosureInfo* closure = document->GetClosureInfo();
         if (document->IsConnected() && closure && closure->GetSendSequence() && AfxOleGetUserCtrl() &&
             !document->IsQuitByAutomation()) {

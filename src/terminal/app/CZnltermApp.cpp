@@ -30,6 +30,7 @@
 #include "platform/ui/OleInPlaceServer.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/ShellDrop.h"
+#include "platform/ui/TerminationRequest.h"
 #include "rules/CSoundAction.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/TerminalResources.h"
@@ -38,6 +39,7 @@
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/options/CRemoteDlg.h"
@@ -320,6 +322,9 @@ BOOL CZnltermApp::InitInstance() {
         return FALSE;
     }
     TerminalMessages::Register();
+    // A stop from outside (SIGTERM, as the end of the desktop session sends it) ends the session as closing
+    // its window does: unsaved changes are asked about and the host is told, instead of both being lost.
+    qrt::ui::CloseMainWindowOnTerminate();
     // The rules editor announces its window from its own process; without the endpoint the session
     // still works, only a second Rules Editor command cannot bring the editor up.
     qrt::JoinMessageBroadcasts();
@@ -411,8 +416,14 @@ BOOL CZnltermApp::InitInstance() {
 
     // Started for automation: the client asks for a document when it wants one. A container that embeds
     // the session names its channel and the object's file.
-    if (m_bEmbedded)
-        return m_strEmbeddingChannel.empty() ? TRUE : StartEmbedded();
+    if (m_bEmbedded) {
+        if (!m_strEmbeddingChannel.empty())
+            return StartEmbedded();
+        // Nobody is at a program started for automation until a client shows its window: its questions
+        // are answered without a box meanwhile.
+        AfxOleSetUserCtrl(FALSE);
+        return TRUE;
+    }
 
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
@@ -518,6 +529,9 @@ int CZnltermApp::OfferSessionWizard() {
 }
 
 int CZnltermApp::ExitInstance() {
+    // A terminate request that found a window up ended the loop at once: the host still hears of the end.
+    if (qrt::ui::TakeTerminateRequest())
+        CloseSessionForTermination();
     m_pInPlace.reset();
     if (m_pAutomationServer)
         m_pAutomationServer->Stop();
@@ -741,6 +755,19 @@ BOOL CZnltermApp::RefreshUserLevel() {
 void CZnltermApp::HideMainWindow() {
     if (m_pMainWnd)
         m_pMainWnd->ShowWindow(SW_HIDE);
+}
+
+void CZnltermApp::CloseSessionForTermination() {
+    CZnltermDoc* document = GetActiveSessionDocument();
+    if (!document || !document->IsConnected())
+        return;
+    CClosureInfo* closure = document->GetClosureInfo();
+    if (closure && closure->GetSendSequence() && !document->IsQuitByAutomation()) {
+        const CString sequence = closure->GetRealSequence();
+        document->SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()), CZnltermDoc::kLearnPlain,
+                             TRUE, FALSE);
+    }
+    document->CloseConnection(TRUE);
 }
 
 void CZnltermApp::OnAppAbout() {

@@ -41,6 +41,9 @@ public:
     BOOL RefreshUserLevel();
     BOOL IsCloseRequestPending() const { return m_bCloseRequestPending; }
     void HideMainWindow();
+    // The session ends without waiting on its host, as a terminate request ends it: the closure
+    // sequence the session sends on closing goes to the host, and the connection closes.
+    void CloseSessionForTermination();
     CZnltermDoc* GetActiveSessionDocument() const;
     // Builds the active session from the wizard's description file; the wizard file name becomes the
     // session file saved from it.

@@ -193,11 +193,13 @@ const CDdeItem* CDdeTopic::FindItem(const CString& name) const {
 
 BOOL CDdeTopic::ParseRegion(const CString& name, RECT& region) {
     int x = 0, y = 0, width = 0, height = 0;
-    // Every number must be there: a partly read name names no region.
-    int read = ScanNumbers(name, "X%Y%L%H%", {&x, &y, &width, &height});
+    // Every number must be there and nothing after them: a partly read name names no region.
+    const char* rest = nullptr;
+    int read = ScanNumbers(name, "X%Y%L%H%", {&x, &y, &width, &height}, &rest);
     if (read == 0)
-        read = ScanNumbers(name, "LX%Y%L%H%", {&x, &y, &width, &height});
-    if (read != 4)
+        read = ScanNumbers(name, "LX%Y%L%H%", {&x, &y, &width, &height}, &rest);
+    // Columns and rows count from 1: a region that starts before the first cell is no region.
+    if (read != 4 || *rest != '\0' || x < 1 || y < 1)
         return FALSE;
     region = {x - 1, y - 1, width, height}; // as read: left, top, width, height
     return TRUE;
@@ -411,8 +413,9 @@ UINT CDdeTopic::Execute(const CString& command) {
     CString arguments;
     bool hasArguments = false;
     if (after < text.size() && text[after] == '(') {
+        // The arguments end the command: "[SHOW(1)" or "[SHOW(1)x]" is none.
         const size_t close = text.find(')', after);
-        if (close == CString::npos)
+        if (close == CString::npos || close + 1 >= text.size() || text[close + 1] != ']')
             return 0;
         arguments = text.substr(after + 1, close - after - 1);
         hasArguments = true;
@@ -422,18 +425,23 @@ UINT CDdeTopic::Execute(const CString& command) {
     CWnd* main = AfxGetMainWnd();
     switch (which) {
     case 0: {
-        // SHOW needs its show command; a missing or unreadable one does nothing.
+        // SHOW needs its show command; a missing, unreadable or unknown one does nothing.
         int show = 0;
         const char* rest = nullptr;
-        if (!hasArguments || ScanNumbers(arguments, " % ", {&show}, &rest) != 1 || *rest != '\0')
+        if (!hasArguments || ScanNumbers(arguments, " % ", {&show}, &rest) != 1 || *rest != '\0' ||
+            show < SW_HIDE || show > SW_SHOWDEFAULT)
             return 0;
         if (main)
             main->ShowWindow(show);
         return DDE_FACK;
     }
     case 1: {
+        // A window of no width or height is taken off the screen until it is moved again.
         int x = 0, y = 0, width = 0, height = 0;
-        if (!hasArguments || ScanNumbers(arguments, " % , % , % , %", {&x, &y, &width, &height}) != 4)
+        const char* rest = nullptr;
+        if (!hasArguments ||
+            ScanNumbers(arguments, " % , % , % , % ", {&x, &y, &width, &height}, &rest) != 4 ||
+            *rest != '\0' || width < 1 || height < 1)
             return 0;
         LimitToScreens(x, y, width, height);
         if (main)

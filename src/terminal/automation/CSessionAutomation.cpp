@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/CWinApp.h"
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
@@ -92,7 +93,8 @@ CString CSessionAutomation::LinkFormatData(const RECT& cells, BOOL block) {
 }
 
 BOOL CSessionAutomation::HasSessionObject() const {
-    return m_dispatch->GetSessionObject() != nullptr;
+    // A client of a program the user runs and sees drives nothing out of the user's hands.
+    return m_dispatch->GetSessionObject() != nullptr && !AfxOleGetUserCtrl();
 }
 
 BOOL CSessionAutomation::HasOrganiser() const {

@@ -174,7 +174,8 @@ void CZnlteATL::Initialise(CZnltermDoc* document) {
     m_password = CComBSTR(CString());
     m_sessionFile = CComBSTR(CString());
     SizeBuffers();
-    AfxOleSetUserCtrl(FALSE);
+    // A client of a program the user runs and sees leaves the user in control: only a program started
+    // for automation, or one a client hides (Visible, ShowWindow), runs without it.
 }
 
 void CZnlteATL::SizeBuffers() {

@@ -341,6 +341,9 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
 }
 
 BOOL CZnltermDocDispatch::MoveWindow(int x, int y, int width, int height) {
+    // A window of no width or height is taken off the screen until it is moved again.
+    if (width < 1 || height < 1)
+        return FALSE;
     LimitToScreens(x, y, width, height);
     if (CWnd* main = AfxGetMainWnd())
         main->MoveWindow(x, y, width, height, TRUE);

@@ -69,7 +69,8 @@ public:
     virtual CString LinkFormatData(const RECT& cells, BOOL block) = 0;
     // A controlling application (organiser) is attached through the control interface.
     virtual BOOL HasOrganiser() const { return FALSE; }
-    // A client holds the session's automation object: the session is driven from elsewhere.
+    // A client holds the session's automation object of a program nobody is at (started for automation,
+    // or hidden by the client): the session is driven from elsewhere.
     virtual BOOL HasSessionObject() const { return FALSE; }
     // Hands a text and its URL to the organiser's hot list or briefcase.
     virtual void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
@@ -229,8 +230,8 @@ public:
     void CreateSessionObjects();
     void RefreshTitleAndIcon(BOOL titleSet);
     BOOL IsReadOnlySession() const;
-    // Driven from elsewhere: a client holds the session's automation object, or the program serves a
-    // thin client. Nobody may be watching this screen then.
+    // Driven from elsewhere: a client holds the session's automation object while the user has no control,
+    // or the program serves a thin client. Nobody may be watching this screen then.
     BOOL IsRemoteControlled() const;
     BOOL IsHostSupportLibraryPresent() const;
     // The terminal data's new-line modes from the connection's protocol type.

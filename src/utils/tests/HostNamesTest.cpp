@@ -1,5 +1,5 @@
-// Host names as long as the name system allows are taken; longer ones are refused with a reason that
-// quotes only their beginning.
+// Host names as long as the name system allows are taken; longer ones, and names with a control character
+// or a port out of range, are refused with a reason that quotes only their beginning.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +40,37 @@ TEST(HostNames, LongerThanTheNameSystemAllowsIsRefused) {
             EXPECT_NE(refusal.find("not used"), CString::npos) << refusal;
             EXPECT_LT(refusal.size(), 300u) << "the message repeats the whole name";
         }
+    }
+}
+
+TEST(HostNames, ControlCharactersAndPortsOutOfRangeAreRefused) {
+    const struct {
+        std::string host;
+        const char* reason; // nullptr: taken
+    } cases[] = {
+        {"host.example:23", nullptr},
+        {"host.example:65535", nullptr},
+        {"fe80::1", nullptr},
+        {"host.example:99999", "a port is a number from 1 to 65535"},
+        {"host.example:0", "a port is a number from 1 to 65535"},
+        {"host.example:", "a port is a number from 1 to 65535"},
+        {"host.example:telnet", "a port is a number from 1 to 65535"},
+        {"host.example:0000023", "a port is a number from 1 to 65535"},
+        {"evil\x1b[2Jhost", "^[[2J"},
+        {"line\nbreak", "control character"},
+        {"del\x7f", "^?"},
+        {std::string("nul\0inside", 10), "control character"},
+    };
+    for (const auto& c : cases) {
+        const CString refusal = HostNameRefusal(c.host);
+        if (!c.reason) {
+            EXPECT_EQ(refusal, "") << c.host;
+            continue;
+        }
+        EXPECT_NE(refusal.find(c.reason), CString::npos) << c.host << ": " << refusal;
+        EXPECT_NE(refusal.find("not used"), CString::npos) << refusal;
+        EXPECT_EQ(refusal.find_first_of(std::string("\x1b\n\x7f\0", 4)), CString::npos)
+            << "the message carries the control character itself";
     }
 }
 

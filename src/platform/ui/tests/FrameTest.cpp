@@ -578,6 +578,9 @@ QRT_TEST_CHILD(TerminateRequestClosesAsTheUserWould) {
     qrt::ui::ProcessPendingEvents();
     if (asked.empty() || !::IsWindow(window) || !doc->IsModified())
         return 3;
+    // This window did not take the request: it is the program's to take once, as it exits.
+    if (!qrt::ui::TakeTerminateRequest() || qrt::ui::TakeTerminateRequest())
+        return 6;
     doc->SetModifiedFlag(FALSE);
     raise(SIGTERM);
     if (!pumpUntil([&] { return !::IsWindow(window); }))

@@ -229,6 +229,33 @@ TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
     EXPECT_TRUE(m_app->m_bEmbedded);
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);
     EXPECT_EQ(m_app->GetActiveSessionDocument(), nullptr);
+    EXPECT_FALSE(AfxOleGetUserCtrl()) << "nobody is at a program started for automation";
+    AfxOleSetUserCtrl(TRUE);
+}
+
+// A host on the command line that no host can have is refused with its reason, as it is where it is
+// typed, and never joins the recent hosts.
+TEST_F(StartUpTest, AHostNameNoHostCanHaveIsRefusedFromTheCommandLine) {
+    const std::pair<std::string, std::string> names[] = {
+        {"far.example:99999", "a port is a number from 1 to 65535"},
+        {"bell\x07host", "control character"},
+        {"esc\x1b]0;title\x07", "control character"},
+    };
+    for (const auto& [name, reason] : names) {
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = "-name=" + name;
+        ASSERT_TRUE(m_app->InitInstance());
+        EXPECT_NE(told.find(reason), CString::npos) << name << ": " << told;
+        ASSERT_NE(m_app->GetActiveSessionDocument(), nullptr);
+        const char* host = m_app->GetActiveSessionDocument()->GetConnectInfo()->GetHostName();
+        EXPECT_TRUE(!host || !*host) << "the session took " << host;
+        for (const CString& entry :
+             ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
+            EXPECT_NE(entry, name) << "joined the recent hosts";
+        Stop();
+    }
 }
 
 TEST_F(StartUpTest, EmptyHostSwitchAsksForTheHost) {

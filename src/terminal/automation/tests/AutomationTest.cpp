@@ -482,6 +482,28 @@ TEST_F(AutomationTest, DdeTopicsFollowTheSessionFile) {
     EXPECT_EQ(m_automation->GetDdeTopic().FindItem("QRTDDEStream"), stream);
 }
 
+// A region item is read whole, counted from the first cell: anything else names no region.
+TEST_F(AutomationTest, DdeRegionNamesAreReadWholeFromTheFirstCell) {
+    HCONV conversation = Converse(9);
+    const std::pair<const char*, bool> names[] = {
+        {"X1Y1L5H1", true},
+        {"LX1Y1L-5H2", true},
+        {"X500Y500L5H5", true},
+        {"X1Y1L5H1junk", false},
+        {"X1Y1L5H1 ", false},
+        {"LX1Y1L5H1)", false},
+        {"X0Y1L5H1", false},
+        {"X1Y0L5H1", false},
+        {"X-2147483648Y1L5H1", false},
+        {"X1Y-2147483648L5H1", false},
+        {"LX-2147483648Y-2147483648L5H1", false},
+    };
+    for (const auto& [name, named] : names) {
+        EXPECT_EQ(Dde(XTYP_REQUEST, conversation, name).hasData, named) << name;
+        EXPECT_EQ(Dde(XTYP_ADVSTART, conversation, name).result != 0, named) << name;
+    }
+}
+
 TEST_F(AutomationTest, DdeRegionItemsAreSharedAndAdvisedOnChange) {
     HCONV a = Converse(10);
     HCONV b = Converse(11);
@@ -539,6 +561,18 @@ TEST_F(AutomationTest, DdePokeAndExecute) {
         {"[SHOW]", false},
         {"SHOW(1)", false},
         {"[SHOW(1", false},
+        {"[SHOW(1)", false},
+        {"[SHOW(1)x]", false},
+        {"[SHOW( 5 )]", true},
+        {"[SHOW(1x)]", false},
+        {"[SHOW(-1)]", false},
+        {"[SHOW(11)]", false},
+        {"[MOVE(10,20,640,480junk)]", false},
+        {"[MOVE(10,20,640,480)", false},
+        // A window of no size is no window: it would stay off the screen until the next MOVE.
+        {"[MOVE(0,0,0,0)]", false},
+        {"[MOVE(10,20,640,-480)]", false},
+        {"[MOVE(10,20,1,1)]", true},
         {"[MOVE(" + std::string(130, ' ') + "1,2,3,4)]", false},
         // Numbers beyond their range are refused, not wrapped to small ones.
         {"[SHOW(4294967297)]", false},
