@@ -36,9 +36,21 @@ BOOL* ToggleSlot(int virtualKey) {
     }
 }
 
-// Whether a key-down is one of the frame's accelerators: such a key is a command (Ctrl+S saves), not a
-// key of the picture.
-bool IsFrameAccelerator(const MSG& msg) {
+} // namespace
+
+BEGIN_MESSAGE_MAP(CKeyMapApp, CWinApp)
+ON_COMMAND(ID_FILE_NEW, OnKeyMapNew)
+ON_COMMAND(ID_FILE_OPEN, OnKeyMapOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateNewOrOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateNewOrOpen)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+CKeyMapApp::CKeyMapApp() : CWinApp(nullptr) {}
+
+bool CKeyMapApp::IsFrameAccelerator(const MSG& msg) {
     const HRSRC resource = FindResource(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME), RT_ACCELERATOR);
     const auto* entries = resource ? static_cast<const ACCEL*>(LockResource(resource)) : nullptr;
     if (!entries)
@@ -56,20 +68,6 @@ bool IsFrameAccelerator(const MSG& msg) {
     }
     return false;
 }
-
-} // namespace
-
-BEGIN_MESSAGE_MAP(CKeyMapApp, CWinApp)
-ON_COMMAND(ID_FILE_NEW, OnKeyMapNew)
-ON_COMMAND(ID_FILE_OPEN, OnKeyMapOpen)
-ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateNewOrOpen)
-ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateNewOrOpen)
-ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
-ON_COMMAND(ID_APP_EXIT, OnAppExit)
-END_MESSAGE_MAP()
-
-CKeyMapApp::CKeyMapApp() : CWinApp(nullptr) {}
 
 CKeyMapApp* KeyMapApp() {
     return dynamic_cast<CKeyMapApp*>(AfxGetApp());

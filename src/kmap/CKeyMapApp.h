@@ -19,6 +19,9 @@ public:
     // sets the Num Lock state and the hand-off mode.
     CString ParseTerminalCommandLine(const CStringArray& arguments);
 
+    // Whether a key-down is one of the frame's accelerators: such a key is a command (Ctrl+S saves), not a
+    // key of the picture.
+    static bool IsFrameAccelerator(const MSG& msg);
     static BOOL FromTerminal();
     static void SetInDialog(BOOL inDialog);
     // The lock keys' toggle states as this program shows them (the window system does not report

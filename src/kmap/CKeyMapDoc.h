@@ -58,6 +58,9 @@ public:
     BOOL ProcessKeyUp(DWORD scanCode);
     // Lets go of the modifiers held by real keys that are no longer down; the bits of those released.
     unsigned ReleaseLiftedModifiers();
+    // Lets go of the modifiers held by real keys that are still down: they make a command of the frame
+    // (the Ctrl of Ctrl+P), not keys of the picture. An entry being mapped keeps them. The bits released.
+    unsigned ReleaseCommandModifiers();
     // Whether a real key still down holds the PC picture's modifier: it stays held, sticky keys or not.
     BOOL HeldByKey(DWORD keyCode) const;
     CHotSpot* PressTermKey(POINT point, BOOL hitTestOnly);
@@ -129,6 +132,8 @@ protected:
     afx_msg void OnUpdateTerminalAlt(CCmdUI* ui);
 
 private:
+    // Lets go of the modifiers held by real keys, all of them or only those whose key is up.
+    unsigned ReleaseKeyHeldModifiers(bool liftedOnly);
     static HMODULE LoadPlugIn(const CString& name);
     // Refuses the file being opened: the framework's open failure, the file and why.
     static void RefuseFile(LPCSTR path, const CString& why);

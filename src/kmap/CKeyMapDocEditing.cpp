@@ -388,6 +388,14 @@ BOOL CKeyMapDoc::HeldByKey(DWORD keyCode) const {
 }
 
 unsigned CKeyMapDoc::ReleaseLiftedModifiers() {
+    return ReleaseKeyHeldModifiers(true);
+}
+
+unsigned CKeyMapDoc::ReleaseCommandModifiers() {
+    return m_nMode == 1 ? 0 : ReleaseKeyHeldModifiers(false);
+}
+
+unsigned CKeyMapDoc::ReleaseKeyHeldModifiers(bool liftedOnly) {
     const struct {
         unsigned bit;
         DWORD keyCode;
@@ -399,7 +407,7 @@ unsigned CKeyMapDoc::ReleaseLiftedModifiers() {
                      {8, kKeyAltGr, VK_MENU, &m_bPCAltGr}};
     unsigned released = 0;
     for (const auto& modifier : modifiers) {
-        if (!(m_nKeyHeldModifiers & modifier.bit) || GetKeyState(modifier.virtualKey) < 0)
+        if (!(m_nKeyHeldModifiers & modifier.bit) || (liftedOnly && GetKeyState(modifier.virtualKey) < 0))
             continue;
         m_nKeyHeldModifiers &= ~modifier.bit;
         released |= modifier.bit;

@@ -86,6 +86,16 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     return TRUE;
 }
 
+BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+    // An accelerator's command runs inside the translation. What it shows or prints (the page of Ctrl+P,
+    // the picture behind its box) is the map without the accelerator's modifier, whose key may stay down
+    // until after the command.
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && CKeyMapApp::IsFrameAccelerator(*msg))
+        if (CKeyMapDoc* document = GetKeyMapDocument())
+            document->ReleaseCommandModifiers();
+    return CMDIFrameWnd::PreTranslateMessage(msg);
+}
+
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     if (CMDIFrameWnd::OnCreate(cs) == -1)
         return -1;

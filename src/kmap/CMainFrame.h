@@ -43,6 +43,7 @@ public:
     UINT m_nModeIcon = 0;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -301,8 +301,10 @@ std::vector<std::string> AnchorsAtAnEnd(const std::string& page) {
 // terminal's menu (they opened "The window"), its window itself and the sub-menus' titles, which ask for
 // it (they opened "Starting the terminal"), a serial port's box, which the programs build themselves (no
 // page had its anchor), the terminal's Print Preview (the page's top) and ping's Pinging window (the
-// next heading); and topics that landed at the end of their text: the session wizard's steps, whose
-// anchors followed each step's words. No anchor of any page stands at the end of a text.
+// next heading); F1 on the key mapping program's Current Mappings list (the start of the program's
+// section) and in the rules editor's print dialog (the page's top); and topics that landed at the end of
+// their text: the session wizard's steps, whose anchors followed each step's words. No anchor of any page
+// stands at the end of a text.
 TEST(HelpPages, TopicsLandInTheSectionsAboutThem) {
     const struct {
         const char* page;
@@ -321,6 +323,8 @@ TEST(HelpPages, TopicsLandInTheSectionsAboutThem) {
         {"qrtwizte.html", Window(0x7A00), "The session wizard"},
         {"qrtterm.html", Window(0xE1A4), "Printing the screen", "File &gt; Print..."},
         {"qrtping.html", Window(130), "The Pinging window", "Ping... opens the window"},
+        {"qrtkmap.html", 1039, "The key mapping program", "View &gt; List Mappings"},
+        {"qrtruled.html", Window(57760), "The rules editor", "Ctrl+P prints the list"},
         {"qrtwizte.html", Window(108), "The session wizard", "Connection Type:"},
         {"qrtwizte.html", Window(109), "The session wizard", "Remote System:"},
         {"qrtwizte.html", Window(110), "The session wizard", "Terminal Type:"},

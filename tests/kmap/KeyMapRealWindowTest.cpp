@@ -28,6 +28,7 @@
 #include "kmap/CMainFrame.h"
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowSystem.h"
@@ -651,6 +652,89 @@ QRT_TEST_CHILD(RealWindowKeyMapNewSavedByKeys) {
     return failures == 0 ? 0 : 20;
 }
 
+// A printed page as grey pixels: two prints of the same picture give the same bytes; "" without a page.
+std::string PageRaster(const std::string& pdf) {
+    const std::string image = pdf + ".pgm";
+    std::filesystem::remove(image);
+    Shell("/usr/bin/pdftoppm -r 40 -gray -singlefile '" + pdf + "' '" + pdf + "' 2>/dev/null");
+    return std::filesystem::exists(image) ? ReadFile(image) : "";
+}
+
+// Ctrl+P typed with the Ctrl resting down while the print dialog is up and the page is drawn: the picture
+// behind the dialog and the page show the map as it is without a modifier (no Ctrl lit, the marks of the
+// keys mapped without one), the page that Print gives with no key held.
+QRT_TEST_CHILD(RealWindowKeyMapPrintedByKeys) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string file = TestHome() + "/printed by keys.zzk";
+    if (!SaveVt220Defaults(file.c_str()))
+        return 9;
+    CKeyMapApp app;
+    app.m_arguments = {file};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CKeyMapDoc* document = frame ? frame->GetKeyMapDocument() : nullptr;
+    CPCKeyboardView* pc = frame ? frame->GetActivePCView() : nullptr;
+    if (!document || !pc || !WaitUntilShown(qrt::ui::WidgetOf(frame->GetSafeHwnd())))
+        return 11;
+    CHotSpot* ctrl = nullptr;
+    for (const auto& spot : document->m_pPCHotSpots)
+        if (spot->GetKeyCode() == kKeyCtrl)
+            ctrl = spot.get();
+    if (!ctrl)
+        return 12;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    const CString printer = "Key Map Printer";
+    // The page the picture prints when `ask` asks for it; the dialog is answered through the automation
+    // hook, after its picture behind is kept and whether that holds Ctrl noted.
+    bool ctrlBehindDialog = false;
+    const auto print = [&](const std::string& name, const std::function<void()>& ask) {
+        const std::string pdf = TestHome() + "/" + name + ".pdf";
+        qrt::printing::AddFilePrinter(printer, pdf.c_str());
+        qrt::ui::ExpectDialog(CPrintDialog::IDD, [&](qrt::ui::ModalWindow& w) {
+            ctrlBehindDialog = document->m_bPCCtrl || ctrl->GetState();
+            qrt::ui::SaveWindowImage(pc->m_hWnd,
+                                     (kArtefacts + "/kmap-" + name + "-behind-print.png").c_str());
+            w.SelectText(1139, printer);
+            w.Press(IDOK);
+        });
+        ask();
+        if (!PumpEvents([&] { return std::filesystem::exists(pdf); }, 10000))
+            fail("Print for " + name + " printed no page");
+        return PageRaster(pdf);
+    };
+    const std::string plain = print("print-plain", [&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT); });
+
+    Xdo({"keydown", "ctrl"});
+    if (!PumpEvents([&] { return document->m_bPCCtrl != FALSE; }, 5000))
+        fail("Ctrl held on the keyboard lit no Ctrl on the picture");
+    const std::string byKeys = print("print-ctrl-p", [] { Xdo({"key", "p"}); });
+    Xdo({"keyup", "ctrl"});
+    if (ctrlBehindDialog)
+        fail("while the print dialog was up the picture held Ctrl");
+    if (plain.empty() || byKeys != plain)
+        fail("the page Ctrl+P printed is not the page printed with no key held");
+    Shoot(kArtefacts, "kmap-print-ctrl-p-after");
+
+    // The pages tell a Ctrl held on the picture: one clicked there (sticky keys) is printed.
+    document->PressPCKey(ctrl);
+    const std::string clicked =
+        print("print-ctrl-clicked", [&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT); });
+    if (!ctrlBehindDialog || clicked == plain)
+        fail("a page printed with Ctrl clicked on the picture looks like one without");
+    document->PressPCKey(ctrl);
+    qrt::printing::RemoveFilePrinter(printer);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
 // The visible text of the help page from a topic's anchor on, tags left out: where F1 lands.
 std::string TextAtAnchor(const std::string& url) {
     const std::size_t hash = url.find('#');
@@ -766,6 +850,13 @@ TEST(KeyMapRealWindow, HelpFromTheTerminalsMapLandsOnItsSection) {
 TEST(KeyMapRealWindow, RealModifiersHoldOnlyWhileDownAndTheMappingBeingMadeIsSaved) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowKeyMapModifiersAndSaving", {desktop.Display()}, 90000), 0);
+}
+
+TEST(KeyMapRealWindow, CtrlPPrintsTheMapAsItIsWithoutTheCtrl) {
+    QRT_REAL_DESKTOP(desktop);
+    if (!std::filesystem::exists("/usr/bin/pdftoppm"))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    EXPECT_EQ(RunChild("RealWindowKeyMapPrintedByKeys", {desktop.Display()}, 60000), 0);
 }
 
 TEST(KeyMapRealWindow, TheCtrlOfCtrlSOnANewMapHoldsNothingAfterItsSaveAs) {

@@ -216,6 +216,12 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
                 w.Fail("an address that is none closed the sheet");
             else if (refusal->text.find("cannot listen on '" + typed + "'") == std::string::npos)
                 w.Fail("the refusal does not name the address as typed: " + refusal->text);
+            // Over the sheet it came from: the server's own frame, which owns it, is never shown.
+            const QRect middle = sheet->frame.adjusted(sheet->frame.width() / 4, sheet->frame.height() / 4,
+                                                       -sheet->frame.width() / 4, -sheet->frame.height() / 4);
+            if (refusal && !middle.contains(refusal->frame.center()))
+                w.Fail("the refusal stands at " + std::to_string(refusal->frame.x()) + "," +
+                       std::to_string(refusal->frame.y()) + ", not over the sheet");
             w.Shoot("keys-refused-address");
             w.Key("Return");
             if (!w.WaitFor([&] { return !boxShown(); }))

@@ -4,9 +4,9 @@
 // keyboard reports, user-defined keys (DECUDK) and a downloadable soft font (DECDLD) drawn from bitmaps.
 // The class is exported whole: the VT320 plug-in derives from it.
 //
-// Replies to the host use 7-bit controls until the host asks for 8-bit ones (S8C1T, DECSCL): a link
-// that is 7-bit or carries UTF-8 would garble a C1 byte. The eight-bit flag of the VT100 part says how
-// received bytes 0x80-0x9F and the national sets are taken.
+// Replies to the host use 8-bit controls from the start until the host asks for 7-bit ones (S7C1T,
+// DECSCL), as a host on a link that is 7-bit or carries UTF-8 must. The eight-bit flag of the VT100 part
+// says how received bytes 0x80-0x9F and the national sets are taken.
 //
 // Host-programmed keys go into the session's key map, which keeps them for the session only; a locked
 // set of keys (DECUDK with lock 0) stays locked for the host until a new session binds the emulator or

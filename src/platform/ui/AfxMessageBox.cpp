@@ -277,6 +277,12 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
     QWidget* parent = OwnerWidgetOf(owner);
     if (parent)
         parent = parent->window();
+    // A box stands over its owner's window. An owner that is not shown (the hidden frame of a program that
+    // lives in the notification area) has no place on the screen, and the box would take the corner the
+    // toolkit gives such a window: it stands over the program's modal window in front (the sheet it came
+    // from), or without one in the middle of the screen.
+    if (parent && !parent->isVisible())
+        parent = QApplication::activeModalWidget();
     QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setFont(DialogFont());
     box->setWindowTitle(ToQt(caption));
