@@ -11,6 +11,8 @@
 namespace {
 
 constexpr BYTE kEM = 0x19;
+constexpr BYTE kCAN = 0x18;
+constexpr BYTE kSUB = 0x1A;
 
 // What a control sequence may hold before its final byte: numbers, separators, the private-mode marker,
 // and controls (which act once it is complete; ESC starts the parameters again), but not CAN or SUB.
@@ -41,10 +43,11 @@ bool IsProtected(CGenTePage* page, int row, int column) {
     return (page->GetCurrentLineInfo(row)->GetAttr(column) & TE_ATTR_ERASABLE) == 0;
 }
 
-// The bytes up to and including the first `byte` from `from` on; 0 when it has not come yet.
+// The bytes of a string the terminal skips, up to and including the first `byte` from `from` on, or the
+// CAN or SUB that cancels it; 0 when neither has come yet.
 int Through(const BYTE* position, int available, int from, BYTE byte) {
-    for (int k = from; k < available; ++k) {
-        if (position[k] == byte)
+    for (int k = 0; k < available; ++k) {
+        if ((k >= from && position[k] == byte) || position[k] == kCAN || position[k] == kSUB)
             return k + 1;
     }
     return 0;
@@ -451,7 +454,7 @@ int CTVI955TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
             break;
         [[fallthrough]];
     case ActionSkipTwoThenToEM: {
-        const int through = available >= 2 ? Through(position, available, 2, kEM) : 0;
+        const int through = Through(position, available, 2, kEM);
         if (through == 0) {
             *count = available;
             return 0;

@@ -109,6 +109,8 @@ TEST(TVI955Output, ClearsEditingAndSkippedParameters) {
         {"a" + ESC + "0wxyzb" + ESC + "x123c" + ESC + "{1234d" + ESC + "Zqe", "abcde", ""},
         {"a" + ESC + "^hidden\x19" + "b" + ESC + "_12more\x19" + "c" + ESC + "fline\rd", "abcd", ""},
         {"a" + ESC + "| b" + ESC + "|12x\x19" + "c", "a bc", ""},
+        // CAN and SUB cancel a skipped string; the output after them shows.
+        {"a" + ESC + "^hid\x18" + "b" + ESC + "_1\x1a" + "c" + ESC + "fline\x18" + "d", "abcd", ""},
         // Ignored sequences leave no trace.
         {"a" + ESC + "!1" + ESC + "DH" + ESC + "~2" + ESC + "[0;1}" + ESC + "S" + "b", "ab", ""},
     };
