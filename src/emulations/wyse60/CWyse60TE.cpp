@@ -556,9 +556,11 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             skipToCR();
             StoreCapturedText(data, text);
         } else if (count > 0) {
+            // In insert mode each character opens its own cell: one that wraps opens it on the next line.
             if (current->m_bInsertMode)
-                data->InsertChar(count, 0, -1);
-            data->TextAction(text.data(), raw.data());
+                data->InsertText(text.data(), raw.data());
+            else
+                data->TextAction(text.data(), raw.data());
         }
         if (remaining <= 0)
             break;

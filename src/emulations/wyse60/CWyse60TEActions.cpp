@@ -496,12 +496,20 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         }
         return ProgramKeySequence(data, position, count, available, 1, true);
     }
-    case ActLabelByF:
+    case ActLabelByF: {
+        // As "z(" and "F", it waits for its CR: the label is then the same however its text is cut into
+        // reads.
+        int i = 0;
+        while (i < available && position[i] != '\r')
+            ++i;
+        if (i >= available)
+            return 0;
         AssignAttrToMessageField(data, '4', 1, 1);
         m_nCapture = CaptureUnshifted;
         m_bUnshiftedLabelsProgrammed = 1;
         m_bLabelByF = 1;
         break;
+    }
     case ActHostMessage: {
         int i = 0;
         while (i < available && position[i] != '\r')
