@@ -77,6 +77,9 @@ void CTVI955TE::InitialiseTerminal(CTeData* data) {
     ResetScreenUnlessKept(data, 24, 0);
     data->SetTerminalType("tvi955");
     data->m_bEraseInCurrentAttributes = 1;
+    // A write in the last column wraps only before the next character, as hosts' descriptions of the
+    // terminal say: a full line and its CR LF take one row. Set here, not left from the emulation before.
+    data->m_bDeferredWrap = 1;
     page = data->GetCurrentPage();
     if (page->m_nRows != data->m_nLines)
         page->SetRows(data->m_nLines);
@@ -631,6 +634,10 @@ void CTVI955TE::HandleControlChar(BYTE character, CTeData* data, CGenTePage* pag
             break;
         case 0x0C: // FF: right
             data->DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + 1, 0);
+            break;
+        case 0x16: // SYN: down, the Down key's own code; it does not scroll
+            if (page->m_nCursorRow != page->m_nBottomMargin)
+                data->DoCursorMotion(page, page->m_nCursorRow + 1, page->m_nCursorCol, 0);
             break;
         case 0x1A: // SUB
             data->ClearScreen(CLEAR_ALL, m_cClearCharacter, 1, 0, 0, 0, 0);
