@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr BYTE kCAN = 0x18;
+constexpr BYTE kSUB = 0x1A;
+
 // The mouse-programming packet keeps this many bytes of its data; the rest is dropped.
 constexpr std::size_t kMouseDataBytes = 259;
 
@@ -101,11 +104,18 @@ struct HostPacketScan {
     }
 
     // The text up to the terminator; a text cut off by the end of the buffer waits for the next block.
+    // CAN and SUB cancel it, unless one of them is the packet's own terminator.
     const int textStart = i;
     int textEnd = -1;
     int end = -1;
+    bool cancelled = false;
     for (i = std::max({i, scan.resume, terminator < 0 ? scan.resumeST : 0}); i < n; ++i) {
         const BYTE b = p[i];
+        if ((b == kCAN || b == kSUB) && b != terminator) {
+            cancelled = true;
+            end = i + 1;
+            break;
+        }
         if (terminator >= 0) {
             if (b == terminator) {
                 if (b == 0x1B && i + 1 >= n)
@@ -135,6 +145,8 @@ struct HostPacketScan {
     }
     *position += end;
     *remaining -= end;
+    if (cancelled)
+        return TE_ESC_HANDLED;
     CString text;
     std::vector<BYTE> mouseData;
     if (type == 'm')
@@ -278,10 +290,11 @@ bool CGenTerminal::AbsorbIntoKeptSequence(const BYTE* block, int length) {
         case PendingSequence::Listed:
             return pending.listed->continues[b];
         case PendingSequence::HostText:
+            if (b == kCAN || b == kSUB)
+                return false;
             if (pending.terminator >= 0)
                 return b != pending.terminator;
-            return b != 0x1B && (b != 0x9C || pending.sevenBitOnly) && (b != 0x07 || !pending.bellEnds) &&
-                   b != 0x18 && b != 0x1A;
+            return b != 0x1B && (b != 0x9C || pending.sevenBitOnly) && (b != 0x07 || !pending.bellEnds);
         default:
             return false;
         }
@@ -573,12 +586,22 @@ CString CGenTerminal::GetDefaultTermType() {
     return CString();
 }
 
-void CGenTerminal::ResetTerminal(CTeData*, int) {}
+void CGenTerminal::ResetTerminal(CTeData* data, int hard) {
+    if (hard)
+        ForgetUnfinishedOutput(data);
+}
 
-void CGenTerminal::ForgetUnfinishedOutput() {
+void CGenTerminal::ForgetUnfinishedOutput(CTeData* data) {
     RemoveSaveBuffer();
     m_nResumeScan = 0;
     m_pNoTerminatorBefore = nullptr;
+    if (data == nullptr)
+        return;
+    // The host's printing ends as the host's own end of it would end it; the job closes at once when the
+    // host had kept it open.
+    if (data->m_Printer.GetTEPrintingMode() != TE_PRINTING_OFF)
+        data->m_Printer.StopPrintJob();
+    data->m_Printer.OverrideTimeoutDisabled(0);
 }
 
 void CGenTerminal::HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter) {

@@ -81,10 +81,12 @@ public:
     virtual int DrawCharacters(CDC* dc, int x, int y, int cellWidth, int cellHeight, int row, int column,
                                int count, CGenTePage* page);
     virtual CString GetDefaultTermType();
+    // A hard reset (the user's command) also ends what the host left unfinished, as a new connection does.
     virtual void ResetTerminal(CTeData* data, int hard);
     // A new connection begins: nothing the last one left unfinished (a sequence, a host text or request)
-    // may join what this one sends.
-    virtual void ForgetUnfinishedOutput();
+    // may join what this one sends, and no state it left on (printing in place of the screen, output
+    // taken for the status line) hides this one's output. What the user set stays.
+    virtual void ForgetUnfinishedOutput(CTeData* data);
     virtual void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter);
     virtual BYTE Uni2Key(unsigned short character, CGenTePage* page);
 

@@ -40,6 +40,7 @@
 
 #include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
+#include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
@@ -1063,6 +1064,45 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     return fail.Result();
 }
 
+// A request to run a program that the host's shell leaves unfinished (printf cuts it off) hides what
+// follows until something ends it: a CAN from the host, or Connection, Reset Terminal.
+QRT_TEST_CHILD(HostileUnfinishedRequestEndsAtCanAndAtReset) {
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    CGenTerminal* emulator = terminal.TeData()->GetEmulator();
+    const auto unfinished = [&] { return PumpUntil([&] { return emulator->GetSavedLength() > 0; }, 10000); };
+    const auto shown = [&](const char* text) {
+        return PumpUntil([&] { return FindRow(terminal.TeData(), text) >= 0; }, 10000);
+    };
+    Xdo({"type", "--delay", "20", "printf 'X\\033[0~pY'; echo; echo HIDDEN\n"});
+    if (!unfinished())
+        return 13;
+    Xdo({"type", "--delay", "20", "printf '\\030'; echo AFTER-CAN\n"});
+    // The output after the CAN goes on where the request began.
+    if (!shown("XAFTER-CAN"))
+        fail("a CAN from the host did not end its unfinished request: what followed stayed hidden");
+    Xdo({"type", "--delay", "20", "printf 'X\\033[0~pY'; echo; echo HIDDEN\n"});
+    if (!unfinished())
+        return 14;
+    {
+        BoxReader boxes([](const std::string&) { return "Return"; }); // Yes, the question's default
+        if (!qrt::test::ChooseFromMenu(BarOf(terminal), "&Connection", "&Reset Terminal"))
+            fail("Connection, Reset Terminal was not found");
+        if (!PumpUntil([&] { return boxes.Find("reset the terminal") != nullptr; }, 10000))
+            fail("Reset Terminal did not ask");
+        PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+    }
+    Xdo({"type", "--delay", "20", "echo AFTER-RESET\n"});
+    if (!shown("AFTER-RESET"))
+        fail("Reset Terminal did not end the host's unfinished request: what followed stayed hidden");
+    Shoot("hostile-unfinished-request");
+    return fail.Result();
+}
+
 } // namespace
 
 TEST(TerminalHostileRealWindow, HostNamesNoHostCanHaveAreRefusedAndNoWindowOutgrowsTheScreen) {
@@ -1131,6 +1171,16 @@ TEST(TerminalHostileRealWindow, ARequestCutOffByADisconnectDoesNotJoinTheNextCon
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/request-two-connections.zzt";
     EXPECT_EQ(qrt::test::RunChild("HostileRequestEndsWithItsConnection", {desktop.Display(), session}, 90000),
+              0);
+}
+
+TEST(TerminalHostileRealWindow, AnUnfinishedRequestEndsAtCanFromTheHostAndAtResetTerminal) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/unfinished-request.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileUnfinishedRequestEndsAtCanAndAtReset", {desktop.Display(), session},
+                                  120000),
               0);
 }
 

@@ -140,7 +140,7 @@ void CScoTE::ResetTerminal(CTeData* data, int hard) {
     // A soft reset leaves the console as it is.
     if (!hard)
         return;
-    data->m_Printer.StopPrintJob();
+    ForgetUnfinishedOutput(data);
     static const int kAttributes[] = {0, RenditionNormalFont};
     SetAttributeMode(data, kAttributes, 2);
     data->m_bAutoWrap = 1;

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr BYTE kEM = 0x19;
+constexpr BYTE kCAN = 0x18;
+constexpr BYTE kSUB = 0x1A;
 
 // What a control sequence may hold before its final byte: numbers, separators, the private-mode marker,
 // and controls (which act once it is complete; ESC starts the parameters again), but not CAN or SUB.
@@ -41,10 +43,11 @@ bool IsProtected(CGenTePage* page, int row, int column) {
     return (page->GetCurrentLineInfo(row)->GetAttr(column) & TE_ATTR_ERASABLE) == 0;
 }
 
-// The bytes up to and including the first `byte` from `from` on; 0 when it has not come yet.
+// The bytes of a string the terminal skips, up to and including the first `byte` from `from` on, or the
+// CAN or SUB that cancels it; 0 when neither has come yet.
 int Through(const BYTE* position, int available, int from, BYTE byte) {
-    for (int k = from; k < available; ++k) {
-        if (position[k] == byte)
+    for (int k = 0; k < available; ++k) {
+        if ((k >= from && position[k] == byte) || position[k] == kCAN || position[k] == kSUB)
             return k + 1;
     }
     return 0;
@@ -74,6 +77,9 @@ void CTVI955TE::InitialiseTerminal(CTeData* data) {
     ResetScreenUnlessKept(data, 24, 0);
     data->SetTerminalType("tvi955");
     data->m_bEraseInCurrentAttributes = 1;
+    // A write in the last column wraps only before the next character, as hosts' descriptions of the
+    // terminal say: a full line and its CR LF take one row. Set here, not left from the emulation before.
+    data->m_bDeferredWrap = 1;
     page = data->GetCurrentPage();
     if (page->m_nRows != data->m_nLines)
         page->SetRows(data->m_nLines);
@@ -451,7 +457,7 @@ int CTVI955TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
             break;
         [[fallthrough]];
     case ActionSkipTwoThenToEM: {
-        const int through = available >= 2 ? Through(position, available, 2, kEM) : 0;
+        const int through = Through(position, available, 2, kEM);
         if (through == 0) {
             *count = available;
             return 0;
@@ -628,6 +634,10 @@ void CTVI955TE::HandleControlChar(BYTE character, CTeData* data, CGenTePage* pag
             break;
         case 0x0C: // FF: right
             data->DoCursorMotion(page, page->m_nCursorRow, page->m_nCursorCol + 1, 0);
+            break;
+        case 0x16: // SYN: down, the Down key's own code; it does not scroll
+            if (page->m_nCursorRow != page->m_nBottomMargin)
+                data->DoCursorMotion(page, page->m_nCursorRow + 1, page->m_nCursorCol, 0);
             break;
         case 0x1A: // SUB
             data->ClearScreen(CLEAR_ALL, m_cClearCharacter, 1, 0, 0, 0, 0);

@@ -258,7 +258,7 @@ void CVT100TE::InitialiseTerminal(CTeData* data) {
 
 void CVT100TE::ResetTerminal(CTeData* data, int hard) {
     if (hard)
-        StopPrintJob(data);
+        ForgetUnfinishedOutput(data);
     // Insert and origin mode go back too: a reset that left them would misplace everything after it.
     static const int kReset[] = {ModeNewLine,      ModeReverseScreen, ModePrintExtent, ModeCursorKeys,
                                  ModeKeyboardLock, ModeInsert,        ModeOrigin};

@@ -111,6 +111,16 @@ void CVT320TE::ResetTerminal(CTeData* data, int hard) {
     data->ClearScreen(CLEAR_ALL, ' ', 1, 0, 0, 1, 0);
 }
 
+void CVT320TE::ForgetUnfinishedOutput(CTeData* data) {
+    CVT220TE::ForgetUnfinishedOutput(data);
+    // Output the last host sent to the status line: what comes now belongs to the main display.
+    if (data != nullptr && m_bWritingToStatus) {
+        m_bWritingToStatus = 0;
+        m_nStatusColumn = data->GetCurrentPage()->m_nCursorCol;
+        ResetAttributes(data);
+    }
+}
+
 // ---- The status line ----
 
 void CVT320TE::ClearStatusLine(CTeData* data) {

@@ -21,6 +21,7 @@ public:
                         std::vector<BYTE>& raw) override;
     CString GetDefaultTermType() override { return "vt320"; }
     void ResetTerminal(CTeData* data, int hard) override;
+    void ForgetUnfinishedOutput(CTeData* data) override;
     void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter) override;
     void SetAttributeMode(CTeData* data, const int* codes, int count) override;
     void DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int lastIndex,

@@ -91,17 +91,18 @@ void CWyse60TE::InitialiseTerminal(CTeData* data) {
     }
 }
 
-void CWyse60TE::ForgetUnfinishedOutput() {
-    CGenTerminal::ForgetUnfinishedOutput();
+void CWyse60TE::ForgetUnfinishedOutput(CTeData* data) {
+    CGenTerminal::ForgetUnfinishedOutput(data);
     // A label or message still being taken, and the line end that closes it, were the last host's.
     m_nCapture = CaptureNone;
     m_bSkipNextCR = 0;
+    m_bPrinting = 0;
 }
 
 void CWyse60TE::ResetTerminal(CTeData* data, int hard) {
     data->SetCommunicationMode(0);
     if (hard) {
-        StopPrinting(data);
+        ForgetUnfinishedOutput(data);
         static const int kAllOff[] = {1};
         SetAttributeMode(data, kAllOff, 1);
         static const int kUnlock[] = {ModeKeyboardLock};
@@ -555,9 +556,11 @@ void CWyse60TE::CheckOutput(CTeData* data, BYTE* block, int length) {
             skipToCR();
             StoreCapturedText(data, text);
         } else if (count > 0) {
+            // In insert mode each character opens its own cell: one that wraps opens it on the next line.
             if (current->m_bInsertMode)
-                data->InsertChar(count, 0, -1);
-            data->TextAction(text.data(), raw.data());
+                data->InsertText(text.data(), raw.data());
+            else
+                data->TextAction(text.data(), raw.data());
         }
         if (remaining <= 0)
             break;

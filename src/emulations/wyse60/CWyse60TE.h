@@ -72,7 +72,7 @@ public:
     int IsKeyLocked(CTeData* data, unsigned key) override;
     CString GetDefaultTermType() override { return "wyse60"; }
     void ResetTerminal(CTeData* data, int hard) override;
-    void ForgetUnfinishedOutput() override;
+    void ForgetUnfinishedOutput(CTeData* data) override;
     void HandleControlChar(BYTE character, CTeData* data, CGenTePage* page, int echoToPrinter) override;
     BYTE Uni2Key(unsigned short character, CGenTePage* page) override;
 

@@ -496,12 +496,20 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         }
         return ProgramKeySequence(data, position, count, available, 1, true);
     }
-    case ActLabelByF:
+    case ActLabelByF: {
+        // As "z(" and "F", it waits for its CR: the label is then the same however its text is cut into
+        // reads.
+        int i = 0;
+        while (i < available && position[i] != '\r')
+            ++i;
+        if (i >= available)
+            return 0;
         AssignAttrToMessageField(data, '4', 1, 1);
         m_nCapture = CaptureUnshifted;
         m_bUnshiftedLabelsProgrammed = 1;
         m_bLabelByF = 1;
         break;
+    }
     case ActHostMessage: {
         int i = 0;
         while (i < available && position[i] != '\r')
@@ -631,10 +639,15 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
             StartPrinting(data, TE_PRINTING_PASSTHROUGH);
         break;
     case ActSkipToEM: {
-        // Everything through the next EM; an EM that is the last byte waits for what follows.
+        // Everything through the next EM; an EM that is the last byte waits for what follows. CAN and SUB
+        // cancel the string.
         int i = 0;
-        while (i < available && position[i] != kEM)
+        while (i < available && position[i] != kEM && position[i] != 0x18 && position[i] != 0x1A)
             ++i;
+        if (i < available && position[i] != kEM) {
+            *count = i + 1;
+            break;
+        }
         if (i + 1 >= available)
             return 0;
         *count = i + 1;

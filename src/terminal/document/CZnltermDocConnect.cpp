@@ -366,7 +366,7 @@ int CZnltermDoc::OpenConnection() {
 
     // Two connections, perhaps to two hosts, are never read as one stream.
     if (m_pTeData->m_pEmulator)
-        m_pTeData->m_pEmulator->ForgetUnfinishedOutput();
+        m_pTeData->m_pEmulator->ForgetUnfinishedOutput(m_pTeData.get());
     NoteProtocolExtras();
     if (!m_bStreamMode)
         StartReadThread();

@@ -1,6 +1,7 @@
 // The Display page.
 #include "terminal/options/CScreenSettingsPage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/CTeData.h"
@@ -87,15 +88,21 @@ BOOL CScreenSettingsPage::OnSetActive() {
     if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_BLINK_RATE))) {
         slider->SetRange(0, kBlinkPositions);
         slider->SetTicFreq(1);
-        slider->SetPos((kBlinkSlowest - m_nBlinkRate) / kBlinkStep);
+        slider->SetPos(BlinkPosition(m_nBlinkRate));
     }
     m_blinkSample.SetCursorStyle(m_nCursorStyle == 1 ? 1 : 0);
     m_blinkSample.SetInterval(m_nBlinkRate);
     return CHelpPropertyPage::OnSetActive();
 }
 
+int CScreenSettingsPage::BlinkPosition(int rate) {
+    return std::clamp((kBlinkSlowest - rate) / kBlinkStep, 0, kBlinkPositions);
+}
+
 void CScreenSettingsPage::OnHScroll(UINT, UINT, CScrollBar*) {
-    if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_BLINK_RATE)))
+    // A rate between two steps (a session file's) stays until the thumb leaves the position it was shown at.
+    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_BLINK_RATE));
+    if (slider != nullptr && slider->GetPos() != BlinkPosition(m_nBlinkRate))
         m_nBlinkRate = (kBlinkPositions - slider->GetPos()) * kBlinkStep;
     m_blinkSample.SetInterval(m_nBlinkRate);
 }

@@ -45,6 +45,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The track bar's position for a blink rate: a rate between two steps shows at the slower one, a rate
+    // beyond the ends at that end.
+    static int BlinkPosition(int rate);
     // Shows the range message and puts the caret into the field; FALSE.
     BOOL RefuseField(int id, int minimum, int maximum);
 

@@ -80,6 +80,7 @@ TEST(TVI955Cursor, Addressing) {
         {CSI + "10;10H" + CSI + "B" + CSI + "9C" + CSI + "D", 10, 9},
         {CSI + "10;10H\x0b\x0c", 8, 10}, // VT up, FF right
         {CSI + "10;10H\x1e", 0, 0},      // RS home
+        {CSI + "10;10H\x16\x16", 11, 9}, // SYN down, the Down key's code
     };
     for (const Case& c : cases) {
         TVI t;
@@ -88,6 +89,11 @@ TEST(TVI955Cursor, Addressing) {
         t.Feed(c.bytes);
         EXPECT_EQ(t.Cursor(), std::make_pair(c.row, c.column)) << c.bytes.substr(1);
     }
+    // On the last line SYN moves nothing and scrolls nothing.
+    TVI t;
+    t.Feed("top" + CSI + "24;1H" + "x\x16y");
+    EXPECT_EQ(t.Row(0), "top");
+    EXPECT_EQ(t.Row(23), "xy");
 }
 
 TEST(TVI955Output, ClearsEditingAndSkippedParameters) {
@@ -109,6 +115,8 @@ TEST(TVI955Output, ClearsEditingAndSkippedParameters) {
         {"a" + ESC + "0wxyzb" + ESC + "x123c" + ESC + "{1234d" + ESC + "Zqe", "abcde", ""},
         {"a" + ESC + "^hidden\x19" + "b" + ESC + "_12more\x19" + "c" + ESC + "fline\rd", "abcd", ""},
         {"a" + ESC + "| b" + ESC + "|12x\x19" + "c", "a bc", ""},
+        // CAN and SUB cancel a skipped string; the output after them shows.
+        {"a" + ESC + "^hid\x18" + "b" + ESC + "_1\x1a" + "c" + ESC + "fline\x18" + "d", "abcd", ""},
         // Ignored sequences leave no trace.
         {"a" + ESC + "!1" + ESC + "DH" + ESC + "~2" + ESC + "[0;1}" + ESC + "S" + "b", "ab", ""},
     };
@@ -229,6 +237,15 @@ TEST(TVI955ControlSequences, ParserEdges) {
     EXPECT_EQ(t.data->m_bVisualAttributeToEnd, 0);
     t.Feed(CSI + "=3h");
     EXPECT_EQ(t.Page()->m_nColumns, 132);
+}
+
+// Hosts write a line as wide as the screen followed by CR LF, as the terminal's description allows: the
+// next line goes on the next row, with no blank row between. A further character wraps.
+TEST(TVI955Output, AFullLineAndItsLineEndTakeOneRow) {
+    TVI t;
+    t.Feed(std::string(80, 'x') + "\r\nnext" + CSI + "5;1H" + std::string(80, 'y') + "z");
+    EXPECT_EQ(t.Row(1), "next");
+    EXPECT_EQ(t.Row(5), "z");
 }
 
 TEST(TVI955Output, SplitAtEveryBytePositionGivesTheSameScreen) {

@@ -140,4 +140,17 @@ TEST(VT320Reset, HardResetClearsTheHostWritableLine) {
     EXPECT_EQ(t.Row(0), "main");
 }
 
+// A new connection's output goes to the main display, where the last host left the cursor; the status
+// line keeps its mode and what the last host wrote there.
+TEST(VT320Reset, ANewConnectionWritesToTheMainDisplay) {
+    Terminal t;
+    t.Feed(CSI + "5;5H" + "old" + CSI + "2$~" + CSI + "1$}" + "status");
+    t.emulator.ForgetUnfinishedOutput(t.data.get());
+    EXPECT_FALSE(t.emulator.IsWritingToStatus());
+    t.Feed("new");
+    EXPECT_EQ(t.Row(4), "    oldnew");
+    EXPECT_EQ(t.Row(24), "status");
+    EXPECT_EQ(t.emulator.GetStatusMode(), 2);
+}
+
 } // namespace

@@ -567,6 +567,8 @@ TEST(Wyse60Emulation, PrintingAndTheLoneCAN) {
         EXPECT_EQ(t.data->m_Printer.GetTEPrintingMode(), TE_PRINTING_PASSTHROUGH);
         t.Feed("\x14" + E("cA") + "skipped\x19" + "\x18" + "seen");
         EXPECT_EQ(t.Row(1), "shownseen") << "ESC c A turns CAN printing off again";
+        t.Feed(E("cA") + "cancelled\x1a" + "!");
+        EXPECT_EQ(t.Row(1), "shownseen!") << "SUB ends the skipped string and clears nothing";
     }
     {
         // A ZMODEM header's CAN asks for a download when detection is on, and prints nothing.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/ssh/SshErrors.h"
@@ -123,6 +124,27 @@ TEST_F(ConnectTest, CancelledConnectAndMissingHostStaySilent) {
     ASSERT_TRUE(bare.OnNewDocument());
     EXPECT_EQ(bare.OpenConnection(), 0);
     EXPECT_EQ(m_comms.Opens(), 1);
+}
+
+// The next connection starts outside what the last host left unfinished: a request cut off, or printing in
+// place of the screen. The screen stays as the last host left it.
+TEST_F(ConnectTest, ANewConnectionEndsWhatTheLastHostLeft) {
+    qrt::test::FakeThinClient printer; // the host's printing goes here, not to a printer
+    CTeData* data = m_document.GetTeData();
+    data->m_Printer.SetVendrelPrinting(&printer);
+    for (const std::string leftover : {"\x1b[0~p/usr/bin/true ", "\x1b[5i"}) {
+        ASSERT_EQ(m_document.OpenConnection(), 1);
+        m_document.ProcessReceivedData("\x1b[2J\x1b[Hold\r\n", 12);
+        m_document.ProcessReceivedData(leftover.c_str(), static_cast<UINT>(leftover.size()));
+        ASSERT_TRUE(m_document.Disconnect());
+        ASSERT_EQ(m_document.OpenConnection(), 1);
+        m_document.ProcessReceivedData("new", 3);
+        const std::string screen = ScreenText(data);
+        EXPECT_NE(screen.find("old\nnew"), std::string::npos) << leftover.substr(1) << ":\n" << screen;
+        EXPECT_EQ(data->m_Printer.GetTEPrintingMode(), TE_PRINTING_OFF) << leftover.substr(1);
+        ASSERT_TRUE(m_document.Disconnect());
+    }
+    data->m_Printer.SetVendrelPrinting(nullptr);
 }
 
 TEST_F(ConnectTest, ADisconnectTheLibraryFailsStillEndsTheSession) {

@@ -144,6 +144,32 @@ TEST_F(OptionsTest, CancelAfterAnAcceptedSettingsSheetLeavesTheSessionAlone) {
     EXPECT_FALSE(m_document.IsModified());
 }
 
+// A blink rate between the track bar's steps (a session file's) goes through OK as it is unless the user
+// moves the track bar.
+TEST_F(OptionsTest, ABlinkRateTheTrackBarCannotShowStaysUnlessMoved) {
+    CTeData* session = m_document.GetTeData();
+    const struct {
+        int position; // where the user leaves the track bar; -1 untouched
+        int rate;
+    } cases[] = {{-1, 530}, {11, 530}, {12, 500}, {16, 0}};
+    for (const auto& c : cases) {
+        session->m_nCursorBlinkInterval = 530;
+        qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Properties"), [&](ModalWindow& w) {
+            qrt::ui::ExpectModal(ModalMatch::Sheet("Terminal Settings"), [&](ModalWindow& s) {
+                EXPECT_EQ(s.Selection(IDC_BLINK_RATE), 11); // the step of 625 ms
+                if (c.position >= 0) {
+                    ASSERT_TRUE(s.Select(IDC_BLINK_RATE, c.position));
+                }
+                s.Press(IDOK);
+            });
+            w.Press(IDC_TERMINAL_CONFIGURE);
+            w.Press(IDOK);
+        });
+        OpenTerminalOptions(&m_document, nullptr, 0);
+        EXPECT_EQ(session->m_nCursorBlinkInterval, c.rate) << "track bar at " << c.position;
+    }
+}
+
 TEST_F(OptionsTest, DisplayFieldsOutsideTheirRangesKeepThePage) {
     const struct {
         int id;
