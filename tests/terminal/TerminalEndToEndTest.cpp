@@ -36,6 +36,7 @@
 #include "terminal/options/OptionsResources.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/MRUList.h"
+#include "utils/RegistryHelpers.h"
 #include "utils/tests/RegistryFixture.h"
 
 using namespace qrt::term::testing;
@@ -226,7 +227,11 @@ TEST(TerminalProgram, ATypeChangeRunsNoLineTheUserHadNotFinished) {
     TelnetPeer peer(TelnetPeer::Server::Inetutils);
     ASSERT_NE(peer.Port(), 0) << peer.Log();
     const std::string session = TestFolder() + "/halftyped.zzt";
-    WriteLoopbackSession(session, peer.Port());
+    // A VT100 session, whatever type an earlier OK made the default; that default is put back at the end.
+    WriteLoopbackSession(session, peer.Port(),
+                         [](CZnltermDoc& document) { document.LoadEmulator("VT100", nullptr); });
+    CString defaultType;
+    GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "", REG_SZ + REG_CSTRING, &defaultType, 0, 1);
     qrt::ui::ResetAutomation();
     RunningTerminal terminal("\"" + session + "\"");
     ASSERT_TRUE(terminal.Started());
@@ -275,6 +280,7 @@ TEST(TerminalProgram, ATypeChangeRunsNoLineTheUserHadNotFinished) {
         EXPECT_EQ(logged(), wanted);
     }
     EXPECT_EQ(terminal.TeData()->GetTerminalType(), "vt220-am");
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "", REG_SZ + REG_CSTRING, &defaultType, 0, 1);
     qrt::ui::ResetAutomation();
 }
 

@@ -252,6 +252,7 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
 // user says so: asked here for a description made elsewhere, by the wizard before it wrote its own.
 TEST_F(WizardFileTest, TheSessionFileGoesOnlyWhereTheWizardSavesAndReplacesOnlyOnTheUsersWord) {
     const std::string sessions = m_folder + "/sessions/";
+    fs::remove_all(sessions); // of an earlier run
     fs::create_directories(m_folder + "/elsewhere");
     fs::create_directories(sessions + "sub");
     ASSERT_EQ(::symlink((m_folder + "/elsewhere/target").c_str(), (sessions + "linked.zzt").c_str()), 0);
