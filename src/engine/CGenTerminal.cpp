@@ -337,10 +337,9 @@ bool CGenTerminal::ResetScreenUnlessKept(CTeData* data, int lines, int clearFlag
     data->SetLines(lines);
     data->SetColumnMode(TE_COLUMNS_NORMAL);
     CGenTePage* page = data->GetCurrentPage();
-    if (data->GetConnection() != 0) {
+    // Only the screen: a line end to the host would run what the user had typed but not sent.
+    if (data->GetConnection() != 0)
         data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, clearFlag);
-        data->WriteConnection("\r\n");
-    }
     page->SetScrollingRegion(0, page->m_nRows - 1);
     return true;
 }

@@ -7,21 +7,17 @@
 #include <cstdio>
 
 #include "platform/Module.h"
-#include "platform/ProfileFile.h"
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
-#include "utils/DataFolders.h"
 #include "utils/MRUList.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
+#include "utils/WizardDefaults.h"
 #include "wizard/WizardResources.h"
 
 namespace {
 
 constexpr const char* kEmulatorsKey = "Common\\Emulators";
-constexpr const char* kDefaultsSection = "Wizard";
-// A defaults value is read into 128 characters, as administrators' files were written for.
-constexpr DWORD kDefaultsValueSize = 128;
 
 CString Upper(CString text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -113,11 +109,7 @@ BOOL CQrtWizTEApp::InitInstance() {
         return FALSE;
     }
     LoadDefaultsFileName();
-    if (!GetWizardDefault("PersonalFolder", m_strPersonalFolder))
-        InitPersonalFolder(&m_strPersonalFolder);
-    if (m_strPersonalFolder.empty() ||
-        (m_strPersonalFolder.back() != '/' && m_strPersonalFolder.back() != '\\'))
-        m_strPersonalFolder += '/';
+    m_strPersonalFolder = WizardSessionFolder(m_strDefaultsFile);
 
     CPropertySheet sheet(LoadWizardString(IDS_SHEET_CAPTION).c_str());
     m_pIntro1 = std::make_unique<Cpage1Intro1>();
@@ -200,40 +192,16 @@ int CQrtWizTEApp::ShowMessage(UINT stringId, UINT type, const CString& argument)
 }
 
 void CQrtWizTEApp::LoadDefaultsFileName() {
-    m_strDefaultsFile.clear();
-    CString name = ReadString(HKEY_CURRENT_USER, kEmulatorsKey, "Wizard Defaults File", 1);
-    if (name.empty())
-        name = GetModuleDirectory() + "Qrttwiz.zzd";
-    if (FileExists(name))
-        m_strDefaultsFile = name;
-}
-
-CString CQrtWizTEApp::ReadDefaultsValue(LPCSTR key) const {
-    if (m_strDefaultsFile.empty())
-        return {};
-    char buffer[kDefaultsValueSize] = {};
-    GetPrivateProfileString(kDefaultsSection, key, "", buffer, kDefaultsValueSize, m_strDefaultsFile.c_str());
-    return buffer;
+    m_strDefaultsFile = FindWizardDefaultsFile();
 }
 
 BOOL CQrtWizTEApp::IsPageSkipped(LPCSTR key) const {
-    const CString value = ReadDefaultsValue(key);
+    const CString value = ReadWizardDefaultsValue(m_strDefaultsFile, key);
     return !value.empty() && Upper(value).find("/SKIP") != CString::npos;
 }
 
 BOOL CQrtWizTEApp::GetWizardDefault(LPCSTR key, CString& value) const {
-    CString text = ReadDefaultsValue(key);
-    if (text.empty())
-        return FALSE;
-    const auto marker = Upper(text).find("/SKIP");
-    if (marker != CString::npos)
-        text.erase(marker);
-    const auto last = text.find_last_not_of(" \t\r\n");
-    if (last == CString::npos)
-        return FALSE;
-    text.erase(last + 1);
-    value = text;
-    return TRUE;
+    return GetWizardDefaultValue(m_strDefaultsFile, key, value);
 }
 
 namespace {

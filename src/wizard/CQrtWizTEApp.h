@@ -74,7 +74,6 @@ public:
     CPropertySheet* m_pSheet = nullptr; // while the sheet runs
 
 private:
-    CString ReadDefaultsValue(LPCSTR key) const;
     std::vector<int> m_shownPages;
 };
 

@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "../connections/TelnetPeer.h"
@@ -26,12 +28,15 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
 #include "terminal/view/CZnltermView.h"
 #include "utils/MRUList.h"
+#include "utils/RegistryHelpers.h"
 #include "utils/tests/RegistryFixture.h"
 
 using namespace qrt::term::testing;
@@ -213,6 +218,72 @@ TEST(TerminalProgram, ConnectOnANewSessionAsksForTheHostAndTheScrollBarFollowsOu
     qrt::ui::ResetAutomation();
 }
 
+// A line typed but not sent stays the user's when OK in Terminal Properties changes the terminal type
+// or only the TERM name: the screen is cleared and nothing goes to the host, so the shell runs the line
+// once, when the user ends it.
+TEST(TerminalProgram, ATypeChangeRunsNoLineTheUserHadNotFinished) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    ASSERT_NE(peer.Port(), 0) << peer.Log();
+    const std::string session = TestFolder() + "/halftyped.zzt";
+    // A VT100 session, whatever type an earlier OK made the default; that default is put back at the end.
+    WriteLoopbackSession(session, peer.Port(),
+                         [](CZnltermDoc& document) { document.LoadEmulator("VT100", nullptr); });
+    CString defaultType;
+    GetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "", REG_SZ + REG_CSTRING, &defaultType, 0, 1);
+    qrt::ui::ResetAutomation();
+    RunningTerminal terminal("\"" + session + "\"");
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(PumpUntil([&] { return terminal.Document()->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string screen = ScreenText(terminal.TeData());
+        return screen.find('#') != std::string::npos || screen.find('$') != std::string::npos;
+    })) << ScreenText(terminal.TeData());
+    const std::string log = TestFolder() + "/k.log";
+    std::remove(log.c_str());
+    const auto logged = [&] {
+        return std::filesystem::exists(log) ? qrt::test::ReadFile(log) : std::string();
+    };
+    CZnltermView* view = terminal.View();
+    view->SetFocus();
+
+    const struct {
+        const char* type;
+        const char* term; // nullptr: the type's own
+        const char* word;
+    } changes[] = {{"VT220", nullptr, "typed"}, {"VT220", "vt220-am", "term"}};
+    std::string wanted;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.word);
+        Type(view, "echo PARTIAL-LINE-RAN >> " + log);
+        ASSERT_TRUE(PumpUntil([&] {
+            return ScreenText(terminal.TeData()).find("PARTIAL") != std::string::npos;
+        })) << ScreenText(terminal.TeData());
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Terminal Properties"), [&](qrt::ui::ModalWindow& w) {
+            EXPECT_TRUE(w.SelectText(qrt::term::options::IDC_TERMINAL_TYPE, change.type));
+            if (change.term) {
+                EXPECT_TRUE(w.SetText(qrt::term::options::IDC_TERM_VARIABLE, change.term));
+            }
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND,
+                      qrt::term::options::ID_TERMINAL_PROPERTIES, 0);
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+        EXPECT_EQ(ScreenText(terminal.TeData()).find("PARTIAL"), std::string::npos)
+            << "the screen is cleared";
+        // The user ends the line; a marker command after it says when the shell has run both.
+        Type(view, std::string(" ") + change.word + "\recho END >> " + log + "\r");
+        ASSERT_TRUE(PumpUntil([&] { return logged().find("END\n", wanted.size()) != std::string::npos; }))
+            << ScreenText(terminal.TeData());
+        wanted += std::string("PARTIAL-LINE-RAN ") + change.word + "\nEND\n";
+        EXPECT_EQ(logged(), wanted);
+    }
+    EXPECT_EQ(terminal.TeData()->GetTerminalType(), "vt220-am");
+    SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators", "", REG_SZ + REG_CSTRING, &defaultType, 0, 1);
+    qrt::ui::ResetAutomation();
+}
+
 // A serial session needs no host name: OK in the sheet that asks for the missing details, with the host
 // left empty, goes on to the port (it used to end the program).
 TEST(TerminalProgram, ASerialSessionConnectsWithoutAHostName) {
@@ -237,11 +308,12 @@ TEST(TerminalProgram, ASerialSessionConnectsWithoutAHostName) {
     {
         RunningTerminal terminal("");
         ASSERT_TRUE(terminal.Started());
-        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Connection Properties"), [](qrt::ui::ModalWindow& w) {
-            EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "RS232"));
-            EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), "");
-            EXPECT_TRUE(w.Press(IDOK));
-        });
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Connection Properties"),
+                             [](qrt::ui::ModalWindow& w) {
+                                 EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "RS232"));
+                                 EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), "");
+                                 EXPECT_TRUE(w.Press(IDOK));
+                             });
         ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
         EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
         EXPECT_TRUE(terminal.Document()->IsConnected());

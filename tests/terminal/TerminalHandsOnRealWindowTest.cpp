@@ -56,6 +56,7 @@
 #include "terminal/view/CZnltermView.h"
 #include "utils/CMenuCustomData.h"
 #include "utils/MRUList.h"
+#include "utils/WizardDefaults.h"
 
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
@@ -852,7 +853,7 @@ QRT_TEST_CHILD(HandsOnConnectionProperties) {
 // ---------------------------------------------------------------- sessions the session wizard made
 
 // The session wizard's description of a Telnet session to 127.0.0.1 at the port, saved as the file name
-// given; the terminal's command line that starts it.
+// given (in the wizard's session folder); the terminal's command line that starts it.
 std::string WizardCommandLine(const std::string& file, unsigned short port, bool learn, const std::string& saveAs) {
     const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
     WritePrivateProfileString("Connection", "Transport", "telnet", file.c_str());
@@ -871,7 +872,8 @@ std::string WizardCommandLine(const std::string& file, unsigned short port, bool
 QRT_TEST_CHILD(HandsOnWizardSessionLearning) {
     const std::string folder = std::filesystem::path(args.at(1)).parent_path();
     HandsOn t(args, {}, true, 0, [&](unsigned short port) {
-        return WizardCommandLine(folder + "/WIZLEARN.TMP", port, true, folder + "/learning");
+        return WizardCommandLine(folder + "/WIZLEARN.TMP", port, true,
+                                 WizardSessionFolder(FindWizardDefaultsFile()) + "learning");
     });
     if (t.Problem())
         return t.Problem();
@@ -935,7 +937,8 @@ QRT_TEST_CHILD(HandsOnWizardSessionFaceLifted) {
         pages.push_back({std::string("Face-Lifting Wizard - ") + page, {"key", "Return"}});
     WindowScript wizard(pages);
     HandsOn t(args, {}, true, 0, [&](unsigned short port) {
-        return WizardCommandLine(folder + "/WIZFACE.TMP", port, false, folder + "/face-lifted");
+        return WizardCommandLine(folder + "/WIZFACE.TMP", port, false,
+                                 WizardSessionFolder(FindWizardDefaultsFile()) + "face-lifted");
     });
     if (t.Problem())
         return t.Problem();

@@ -34,6 +34,8 @@
 #include "engine/CGenTePage.h"
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
+#include "keymap/CKeyMapInfo.h"
+#include "keymap/tests/KeyMapTestSupport.h"
 #include "platform/Beep.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/Help.h"
@@ -129,19 +131,14 @@ QRT_TEST_CHILD(RealWindowTerminal) {
     };
 
     // Every title opens its popup when clicked, and by its mnemonic with the keyboard focus in the
-    // terminal; a combination the key map binds belongs to the host.
+    // terminal: the key map leaves Alt combinations to the menus.
     CZnltermView* view = terminal.View();
     RECT client;
     view->GetClientRect(&client);
     POINT centre{client.right / 2, client.bottom / 2};
     view->ClientToScreen(&centre);
     ClickAt(QPoint(centre.x, centre.y));
-    failures += CheckEveryMenuOpens(bar, QRT_TEST_ARTEFACTS, "terminal", [&](char letter) {
-        bool bound = false;
-        Expected(terminal.Document(),
-                 qrt::ui::KeyDataFromQt(static_cast<UINT>(toupper(letter)), 0, 0) & 0x1FF, 0, 0, 1, &bound);
-        return bound;
-    });
+    failures += CheckEveryMenuOpens(bar, QRT_TEST_ARTEFACTS, "terminal", {});
 
     // A command chosen with the pointer: View, Status Bar.
     CControlBar* status = frame->GetControlBar(AFX_IDW_STATUS_BAR);
@@ -173,7 +170,7 @@ QRT_TEST_CHILD(RealWindowTerminal) {
         bool bound = false;
         const UINT keyData = qrt::ui::KeyDataFromQt(key.vk, 0, 0) & 0x1FF;
         std::string sequence = Expected(terminal.Document(), keyData, key.shift, key.ctrl, key.alt, &bound);
-        if (!bound)
+        if (!bound || key.alt) // Alt combinations are the menus'
             sequence = key.plain;
         wanted.push_back(sequence);
         typing.push_back(key.name);
@@ -232,6 +229,59 @@ QRT_TEST_CHILD(RealWindowTerminal) {
         opened != "file://" + qrt::test::BinaryDir() + "/qrtterm.html")
         fail("Help Topics opened \"" + opened + "\", not the terminal's page of the guide");
     qrt::ui::SetHelpPageOpener({});
+    return failures == 0 ? 0 : 20;
+}
+
+// Alt combinations follow the key map's "Process Terminal Alt Key": off, they are the menus' (also those
+// the map binds, and Alt with a function key); on, they go to the key map and the host, and open no menu.
+QRT_TEST_CHILD(RealWindowAltKeys) {
+    LoopbackHost host{LoopbackHost::Keep::TypedText};
+    std::optional<RunningTerminal> terminal;
+    if (const int failed = StartConnected(args, host.Port(), terminal, [&] { return host.Connected(); }))
+        return failed;
+    CKeyMapInfo* keyMap = terminal->Document()->GetKeyMapInfo();
+    if (!keyMap)
+        return 13;
+    const auto scan = [](UINT vk) { return qrt::ui::KeyDataFromQt(vk, 0, 0) & 0x1FF; };
+    const auto sends = [](const char* text) { return qrt::test::Item(text, "", CMapItem::typeSequence); };
+    using qrt::test::kAlt;
+    using qrt::test::Key;
+    keyMap->LoadContents(*qrt::test::MapOf({
+        {{kAlt, Key(scan('F'), 'F')}, {sends("ALTF")}}, // F is the File menu's letter
+        {{kAlt, Key(scan('X'), 'X')}, {sends("ALTX")}},
+        {{kAlt, Key(scan(VK_F1 + 4), VK_F1 + 4)}, {sends("ALTF5")}},
+    }));
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+
+    keyMap->SetProcessTerminalAltKey(FALSE);
+    host.Clear();
+    Xdo({"key", "--delay", "20", "alt+x", "z", "alt+F5", "z"});
+    PumpUntil([&] { return SplitAtMarkers(host.Data()).size() >= 2; }, 10000);
+    Xdo({"key", "alt+f"});
+    if (!PumpUntil([&] { return OpenPopup() != nullptr; }, 5000))
+        fail("switch off: Alt+F opened no menu");
+    Xdo({"key", "Escape"});
+    PumpUntil([&] { return OpenPopup() == nullptr; }, 5000);
+    Xdo({"key", "Escape", "z"}); // out of the bar's keyboard mode, then a marker to the host
+    PumpUntil([&] { return SplitAtMarkers(host.Data()).size() >= 3; }, 10000);
+    if (host.Data() != "zzz")
+        fail("switch off: the host got \"" + Visible(host.Data()) + "\" from Alt+X, Alt+F5 and Alt+F");
+
+    keyMap->SetProcessTerminalAltKey(TRUE);
+    host.Clear();
+    Xdo({"key", "--delay", "20", "alt+f", "z", "alt+s", "z", "alt+x", "z", "alt+F5", "z"});
+    PumpUntil([&] { return SplitAtMarkers(host.Data()).size() >= 4; }, 10000);
+    const std::vector<std::string> wanted{"ALTF", "s", "ALTX", "ALTF5"};
+    if (SplitAtMarkers(host.Data()) != wanted)
+        fail("switch on: the host got \"" + Visible(host.Data()) + "\" from Alt+F, Alt+S, Alt+X and Alt+F5");
+    if (QMenu* popup = OpenPopup()) {
+        fail("switch on: a menu opened: " + popup->title().toStdString());
+        Xdo({"key", "Escape", "Escape"});
+    }
     return failures == 0 ? 0 : 20;
 }
 
@@ -509,6 +559,12 @@ TEST(TerminalRealWindow, SessionPropertiesOpenFromTheSettingsMenu) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/sheet.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowConnectionSheet", {desktop.Display(), session}, 90000), 0);
+}
+
+TEST(TerminalRealWindow, AltKeysFollowTheKeyMapsSwitch) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/altkeys.zzt";
+    EXPECT_EQ(qrt::test::RunChild("RealWindowAltKeys", {desktop.Display(), session}, 90000), 0);
 }
 
 TEST(TerminalRealWindow, MenusKeysAndTheWheelWorkWithRealEvents) {

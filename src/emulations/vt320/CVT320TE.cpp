@@ -61,10 +61,10 @@ void CVT320TE::InitialiseTerminal(CTeData* data) {
         data->SetColumnMode(TE_COLUMNS_NORMAL);
         page = data->GetCurrentPage();
         page->m_nReservedBottom = 1;
+        // Only the screen: a line end to the host would run what the user had typed but not sent.
         if (data->GetConnection() != 0) {
             data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
             ClearStatusLine(data);
-            data->WriteConnection("\r\n");
         }
         page->SetScrollingRegion(0, page->m_nRows - 2);
         m_nNationalMode = data->m_nNationalMode = 1;

@@ -47,10 +47,10 @@ void CWyse60TE::InitialiseTerminal(CTeData* data) {
         data->SetLines(26);
         data->SetColumnMode(TE_COLUMNS_NORMAL);
         page = data->GetCurrentPage();
+        // Only the screen: a line end to the host would run what the user had typed but not sent.
         if (data->GetConnection() != 0) {
             data->ClearScreen(CLEAR_ALL, ' ', 1, 1, 0, 0, 1);
             data->ClearLine(page->m_nRows - 1, CLEAR_ALL, ' ', 0, 1, 0, 0, 0);
-            data->WriteConnection("\r\n");
         }
         page->SetScrollingRegion(page->m_nReservedTop, page->m_nRows - page->m_nReservedBottom - 1);
         data->m_strNationalSet.clear();

@@ -459,8 +459,9 @@ private:
     }
 
     // Qt tries its shortcuts (the menu bar's Alt mnemonics) before the key press reaches the window, so
-    // an Alt key goes to the window here first: a window that takes it (a terminal whose key map binds
-    // the combination) keeps it from the menu bar.
+    // an Alt key goes to the window here first, its character too: the mnemonic is the character's
+    // default, as the system's menus take it. A window that takes the key or its character (a terminal
+    // that gives Alt combinations to the host) keeps it from the menu bar.
     bool HandleShortcutOverride(HWND h, QKeyEvent* e) {
         m_early = {};
         InputModifiersScope modifiers(e);
@@ -472,6 +473,12 @@ private:
         m_early.timestamp = e->timestamp();
         m_early.target = h;
         m_early.consumed = DeliverKeyDown(m_early.target, k);
+        if (!m_early.consumed && !e->text().isEmpty()) {
+            m_early.charactersSent = true;
+            for (QChar c : e->text())
+                if (!DeliverFromQt(m_early.target, WM_SYSCHAR, c.unicode(), k.lParam))
+                    m_early.consumed = true;
+        }
         if (!m_early.consumed)
             return false;
         e->accept();
@@ -484,8 +491,9 @@ private:
         KeyMessage k = MessageOf(e, down);
         const Early early = std::exchange(m_early, Early{});
         if (down && early.window == h && early.vk == k.vk && early.timestamp == e->timestamp()) {
-            // The key-down went to the window with the shortcut check; its character may follow.
-            if (early.consumed)
+            // The key-down went to the window with the shortcut check, and its character with it when
+            // it has one; Alt and a letter that no mnemonic took is no text.
+            if (early.consumed || early.charactersSent)
                 return true;
             h = early.target;
         } else if (k.vk) {
@@ -548,6 +556,7 @@ private:
         UINT vk = 0;
         quint64 timestamp = 0;
         bool consumed = false;
+        bool charactersSent = false;
     };
     Early m_early;
 };

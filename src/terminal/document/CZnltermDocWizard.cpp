@@ -8,9 +8,10 @@
 // as it is. Only a description the wizard made (in the private temporary folder, under the wizard's kind
 // of name) is deleted once taken; one made elsewhere is left to whoever made it.
 //
-// Every name in a description is checked before use: the session file must lie in an existing folder and
-// may not replace anything but a regular file, the icon must be a regular file, and the shortcut's name
-// stays a name inside the desktop folder.
+// Every name in a description is checked before use: the session file goes where the wizard saves
+// sessions (its own folder, a plain name) and may replace nothing but a regular file, and that only when
+// the user says so; the icon must be a regular file, and the shortcut's name stays a name inside the
+// desktop folder.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include "utils/PasswordScrambler.h"
 #include "utils/RegistryHelpers.h"
 #include "utils/URLLaunch.h"
+#include "utils/WizardDefaults.h"
 
 namespace {
 
@@ -222,14 +224,36 @@ bool IsRegularFile(const CString& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// A session file may be written at the name: its folder exists and nothing but a regular file is there.
-bool IsWritableSessionName(const CString& path) {
-    const auto slash = path.find_last_of("/\\");
-    const CString name = slash == CString::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    const CString folder = slash == CString::npos ? CString(".") : path.substr(0, slash == 0 ? 1 : slash);
+// The session file a description names, in the folder where the wizard saves sessions (ending in a
+// separator), with the extension the wizard gives; "" when the name leads anywhere the wizard could not
+// save: another folder, a relative one ("../"), or a name that is empty, "." or "..", or holds a control
+// character.
+CString SessionFileInFolder(const CString& named, const CString& folder) {
+    const auto slash = named.find_last_of("/\\");
+    CString name = slash == CString::npos ? named : named.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || std::any_of(name.begin(), name.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        }))
+        return {};
+    if (slash != CString::npos) {
+        const CString given = slash == 0 ? CString("/") : named.substr(0, slash);
+        std::error_code error;
+        if (given.front() != '/' || !std::filesystem::equivalent(given.c_str(), folder.c_str(), error))
+            return {};
+    }
+    CString upper = name.size() >= 4 ? name.substr(name.size() - 4) : name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    // Added in lower case, as the program's file dialogs list sessions.
+    if (upper != ".ZZT")
+        name += ".zzt";
+    return folder + name;
+}
+
+// A session file may be written at the path: its folder exists and nothing but a regular file is there.
+bool IsWritableSessionPath(const CString& path) {
     struct stat status {};
+    const CString folder = path.substr(0, path.find_last_of('/') + 1);
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return false;
     return ::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
@@ -383,22 +407,30 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
     if (!start.learnMode)
         m_Session.startupOption = play ? kStartupAutoReplay : kStartupAutoConnect;
 
-    CString saved = ReadText(kShortcut, "Filename", ini);
-    if (!saved.empty()) {
-        CString upper = saved.size() >= 4 ? saved.substr(saved.size() - 4) : saved;
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        // Added in lower case, as the program's file dialogs list sessions.
-        if (upper != ".ZZT")
-            saved += ".zzt";
-        if (!IsWritableSessionName(saved)) {
-            AfxMessageBox((saved + "\n\rThe session cannot be saved under this name.").c_str(),
+    CString saved;
+    if (const CString named = ReadText(kShortcut, "Filename", ini); !named.empty()) {
+        const CString folder = WizardSessionFolder(FindWizardDefaultsFile());
+        saved = SessionFileInFolder(named, folder);
+        struct stat status {};
+        const bool exists = !saved.empty() && ::lstat(saved.c_str(), &status) == 0;
+        if (saved.empty() || !IsWritableSessionPath(saved)) {
+            AfxMessageBox((named +
+                           "\n\rThe session cannot be saved under this name: new sessions are saved in the "
+                           "folder \"" +
+                           folder + "\".")
+                              .c_str(),
                           MB_OK | MB_ICONSTOP);
             saved.clear();
+        } else if (exists && !IsWizardsOwnFile(file) &&
+                   AfxMessageBox((saved + "\n\rA session file of this name exists. Replace it with the new "
+                                          "session?")
+                                     .c_str(),
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            // An existing file is replaced only on the user's word: the wizard asked before it wrote its own
+            // description, any other is asked about here. Kept, the new session stays unsaved.
+            saved.clear();
         } else {
-            const auto slash = saved.find_last_of("/\\");
-            if (slash != CString::npos)
-                start.personalFolder = saved.substr(0, slash);
+            start.personalFolder = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
             if (!OnSaveDocument(saved.c_str()))
                 saved.clear();
         }

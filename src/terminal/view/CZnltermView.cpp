@@ -8,7 +8,6 @@
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
 #include "platform/ui/CFrameWnd.h"
-#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/TerminalMessages.h"
@@ -109,23 +108,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Whether the session's key map binds the key (its key data) with the modifiers held now.
-bool AltKeyBound(CZnltermDoc* document, UINT keyData) {
-    ISessionKeyMap* keyMap = document ? document->GetKeyMap() : nullptr;
-    if (!keyMap)
-        return false;
-    auto down = [](int key) { return (GetKeyState(key) & 0x8000) ? 1 : 0; };
-    const int numLock = (GetKeyState(VK_NUMLOCK) & 1) ? 1 : 0;
-    keyData &= 0x1FF;
-    int more = 0;
-    if (!keyMap->LookUpKey(keyData, down(VK_SHIFT), down(VK_CONTROL), down(VK_MENU), 0, numLock, &more))
-        return false;
-    // The look-up is an iterator: finish it so that the key's own look-up starts afresh.
-    while (keyMap->LookUpKey(keyData, down(VK_SHIFT), down(VK_CONTROL), down(VK_MENU), 0, numLock, &more)) {
-    }
-    return true;
-}
-
 constexpr const char* kEmulatorsKey = "Common\\Emulators";
 constexpr const char* kPerformanceKey = "Common\\Preferences\\TerminalPerformance\\";
 
@@ -212,13 +194,6 @@ BOOL CZnltermView::PreTranslateMessage(MSG* msg) {
     // F1 belongs to the host's keyboard, not to the framework's help.
     if (msg->message == 0x4D)
         return TRUE;
-    // An Alt combination the key map binds goes to the host as a key; the others go on to the menu
-    // bar's mnemonics.
-    if (msg->message == WM_SYSKEYDOWN && msg->hwnd == m_hWnd && msg->wParam != VK_MENU &&
-        AltKeyBound(GetDocument(), HIWORD(static_cast<DWORD>(msg->lParam)))) {
-        SendMessage(WM_KEYDOWN, msg->wParam, msg->lParam);
-        return TRUE;
-    }
     return CView::PreTranslateMessage(msg);
 }
 

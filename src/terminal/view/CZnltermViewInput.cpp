@@ -517,7 +517,8 @@ BOOL CZnltermView::TerminalTakesAltKeys() const {
 }
 
 LRESULT CZnltermView::OnSysKeyDownMessage(WPARAM key, LPARAM keyData) {
-    // Function keys with Alt are the host's when the key map says so; everything else is the menus'.
+    // Function keys with Alt go to the key map when it takes the Alt keys, else to the window (Alt+F4).
+    // Other keys are decided by their character.
     constexpr WPARAM kFirstFunctionKey = 112; // F1
     constexpr WPARAM kLastFunctionKey = 135;  // F24
     CZnltermDoc* document = GetDocument();
@@ -530,6 +531,7 @@ LRESULT CZnltermView::OnSysKeyDownMessage(WPARAM key, LPARAM keyData) {
 }
 
 LRESULT CZnltermView::OnSysCharMessage(WPARAM ch, LPARAM keyData) {
+    // An Alt character goes to the key map when it takes the Alt keys, else to the menu bar's mnemonics.
     CZnltermDoc* document = GetDocument();
     if (document && (TerminalTakesAltKeys() || !IsAltHeldForKeys())) {
         document->ProcessKey(static_cast<UINT>(ch), static_cast<UINT>((keyData >> 16) & 0xFFFF), WM_KEYDOWN);

@@ -58,6 +58,11 @@ protected:
         const DWORD zero = 0;
         for (const char* name : {"Disable TE Check If Default Type", "Wizard Question Off"})
             SetRegValue(HKEY_CURRENT_USER, "Common\\Emulators\\", name, REG_DWORD, &zero, sizeof zero, 1);
+        UsePersonalFolder("");
+    }
+    // The personal folder, where the session wizard saves sessions ("" for the default).
+    static void UsePersonalFolder(const CString& folder) {
+        SetRegValue(HKEY_CURRENT_USER, "Common", "Personal Folder", REG_SZ + REG_CSTRING, &folder, 0, 1);
     }
     void Stop() {
         if (!m_app)
@@ -311,6 +316,7 @@ TEST_F(StartUpTest, ADescriptionNamedRelativelyIsFoundWhereTheProgramWasStarted)
     const std::string description = folder + "/files/ok.ini";
     std::filesystem::create_directories(folder + "/files/folder.ini");
     std::filesystem::create_directories(folder + "/sessions");
+    UsePersonalFolder(folder + "/sessions");
     WritePrivateProfileString("Connection", "Host", "triton", description.c_str());
     WritePrivateProfileString("Shortcut", "Filename", (folder + "/sessions/triton").c_str(),
                               description.c_str());
@@ -372,6 +378,7 @@ TEST_F(StartUpTest, CloseRequestDisconnectsOrWaitsForTheModalDialog) {
 TEST_F(StartUpTest, WizardDescriptionFileBecomesTheSavedSession) {
     const std::string folder = qrt::test::TestHome() + "/wizard-start";
     std::filesystem::create_directories(folder);
+    UsePersonalFolder(folder);
     struct Case {
         const char* learn;
         UINT command;
@@ -429,6 +436,7 @@ TEST_F(StartUpTest, AFileThatIsNoDescriptionIsRefusedAndLeftAlone) {
 TEST_F(StartUpTest, AWizardSessionIsOfferedTheFaceLiftingWizardAfterItsStartUp) {
     const std::string folder = qrt::test::TestHome() + "/wizard-facelift";
     std::filesystem::create_directories(folder);
+    UsePersonalFolder(folder);
     const std::string file = GetPrivateTempFolder() + "/WIZA.TMP";
     WritePrivateProfileString("Connection", "Host", "neptune", file.c_str());
     WritePrivateProfileString("Shortcut", "Filename", (folder + "/neptune").c_str(), file.c_str());

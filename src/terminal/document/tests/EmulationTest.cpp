@@ -1,6 +1,7 @@
 // Choosing the emulation plug-in, with the VT100 plug-in as the fall-back, and applying edited settings.
 #include <gtest/gtest.h>
 
+#include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "platform/ui/Automation.h"
 #include "terminal/document/CTerminalSettings.h"
@@ -63,6 +64,44 @@ TEST_F(EmulationTest, AppliedSettingsAreCopiedIntoTheSession) {
     m_document.ApplyTerminalSettings(&record);
     EXPECT_EQ(m_document.GetTeData()->GetAnswerBackMessage(), "edited answer");
     EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetTeData(), m_document.GetTeData());
+}
+
+// A change of type, or of the TERM name alone, on an open connection clears the screen and sends the host
+// nothing: a line end would run the command the user had typed but not sent.
+TEST_F(EmulationTest, ATypeChangeOnAnOpenConnectionSendsNothing) {
+    MemoryComms comms;
+    m_document.SetComms(&comms);
+    GiveConnection(m_document);
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    const struct {
+        const char* type;
+        const char* term;
+    } changes[] = {{"VT220", "vt220"}, {"VT320", "vt320"},     {"VT420", "vt420"}, {"TI928", "ti928"},
+                   {"WY60", "wy60"},   {"SCOANSI", "scoansi"}, {"AT386", "at386"}, {"TVI955", "tvi955"},
+                   {"VT100", "vt100"}, {"VT100", "vt100-am"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.term);
+        CTeData* data = m_document.GetTeData();
+        std::string echo = "$ echo PARTIAL-LINE-RAN";
+        data->GetEmulator()->CheckOutput(data, reinterpret_cast<BYTE*>(echo.data()),
+                                         static_cast<int>(echo.size()));
+        ASSERT_NE(ScreenText(data).find("PARTIAL"), std::string::npos);
+        // As the Terminal page applies what the user chose.
+        CTerminalSettings record;
+        m_document.GetTerminalSettings(record);
+        CTeData edited;
+        edited.CopySettings(data);
+        edited.SetTerminalType(change.term);
+        record.SetTeData(&edited);
+        record.SetEmulatorName(change.type);
+        const std::string before = comms.Written();
+        m_document.ApplyTerminalSettings(&record);
+        EXPECT_EQ(comms.Written().substr(before.size()), "");
+        EXPECT_EQ(m_document.GetTeData()->GetTerminalType(), change.term);
+        EXPECT_EQ(ScreenText(m_document.GetTeData()).find("PARTIAL"), std::string::npos)
+            << "the screen is cleared";
+    }
+    m_document.CloseConnection(TRUE);
 }
 
 } // namespace

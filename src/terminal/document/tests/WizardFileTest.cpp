@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +41,8 @@ protected:
         fs::create_directories(m_folder + "/Desktop");
         fs::create_directories(m_folder + "/sessions");
         setenv("XDG_DESKTOP_DIR", (m_folder + "/Desktop").c_str(), 1);
+        // Where the wizard saves sessions.
+        SetPersonalFolder(m_folder + "/sessions");
         // Where the wizard makes it, under the wizard's kind of name.
         m_file = GetPrivateTempFolder() + "/WIZ1.TMP";
         fs::remove(m_file);
@@ -47,8 +50,12 @@ protected:
     }
     void TearDown() override {
         unsetenv("XDG_DESKTOP_DIR");
+        SetPersonalFolder("");
         EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    }
+    static void SetPersonalFolder(const CString& folder) {
+        SetRegValue(HKEY_CURRENT_USER, "Common", "Personal Folder", REG_SZ + REG_CSTRING, &folder, 0, 1);
     }
     void Write(const char* section, const char* key, const std::string& value) {
         ASSERT_TRUE(WritePrivateProfileString(section, key, value.c_str(), m_file.c_str()));
@@ -240,38 +247,82 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
     EXPECT_NE(shown.find(m_folder + "/blocked/Desktop"), CString::npos) << shown;
 }
 
-TEST_F(WizardFileTest, SessionFileNamesGetTheirExtensionOnceAndUnsafeNamesAreRefused) {
+// The session file goes where the wizard saves sessions, under a name the wizard could give, with the
+// extension once; anything else is refused with a message. An existing file is replaced only when the
+// user says so: asked here for a description made elsewhere, by the wizard before it wrote its own.
+TEST_F(WizardFileTest, TheSessionFileGoesOnlyWhereTheWizardSavesAndReplacesOnlyOnTheUsersWord) {
+    const std::string sessions = m_folder + "/sessions/";
+    fs::remove_all(sessions); // of an earlier run
     fs::create_directories(m_folder + "/elsewhere");
-    ASSERT_EQ(
-        ::symlink((m_folder + "/elsewhere/target").c_str(), (m_folder + "/sessions/linked.zzt").c_str()), 0);
+    fs::create_directories(sessions + "sub");
+    ASSERT_EQ(::symlink((m_folder + "/elsewhere/target").c_str(), (sessions + "linked.zzt").c_str()), 0);
+    const std::string kept = "a file of 19 bytes\n";
+    qrt::test::WriteFile(sessions + "keep.zzt", kept);
+    qrt::test::WriteFile(sessions + "mine.zzt", kept);
+    const std::string elsewhere = m_folder + "/description.ini";
+    enum Box { kNone, kRefused, kReplaceYes, kReplaceNo };
     struct Case {
         std::string filename;
-        std::string saved; // "" when refused
+        bool wizards; // the wizard's own description, else one made elsewhere
+        Box box;
+        std::string saved; // "" when nothing is saved
     };
     const Case cases[] = {
-        {m_folder + "/sessions/plain", m_folder + "/sessions/plain.zzt"},
-        {m_folder + "/sessions/kept.zzt", m_folder + "/sessions/kept.zzt"},
-        {m_folder + "/sessions/Kept.ZzT", m_folder + "/sessions/Kept.ZzT"},
-        {m_folder + "/no-such-folder/name", ""},
-        {m_folder + "/sessions/linked", ""},
+        {"", true, kNone, ""},
+        {sessions + "plain", true, kNone, sessions + "plain.zzt"},
+        {sessions + "kept.zzt", true, kNone, sessions + "kept.zzt"},
+        {sessions + "Kept.ZzT", true, kNone, sessions + "Kept.ZzT"},
+        {"bare", false, kNone, sessions + "bare.zzt"}, // a name alone: the wizard's folder
+        {sessions + "keep", false, kReplaceNo, ""},
+        {sessions + "keep", false, kReplaceYes, sessions + "keep.zzt"},
+        {sessions + "mine", true, kNone, sessions + "mine.zzt"},
+        {m_folder + "/elsewhere/away", false, kRefused, ""},
+        {"../escaped", false, kRefused, ""},
+        {sessions + "../escaped", true, kRefused, ""},
+        {"sub/inner", false, kRefused, ""},
+        {sessions + "sub/inner", true, kRefused, ""},
+        {sessions, true, kRefused, ""},
+        {sessions + "..", true, kRefused, ""},
+        {m_folder + "/no-such-folder/name", true, kRefused, ""},
+        {sessions + "linked", true, kRefused, ""},
+        {"/etc/x", false, kRefused, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.filename);
-        Write("Connection", "Host", "mars");
-        Write("Shortcut", "Filename", c.filename);
+        SCOPED_TRACE(c.filename + (c.wizards ? " (the wizard's description)" : " (made elsewhere)"));
+        const std::string description = c.wizards ? m_file : elsewhere;
+        for (const auto& [section, key, value] : {std::tuple{"Connection", "Host", std::string("mars")},
+                                                  std::tuple{"Shortcut", "Filename", c.filename}})
+            ASSERT_TRUE(WritePrivateProfileString(section, key, value.c_str(), description.c_str()));
         CString shown;
-        if (c.saved.empty())
-            qrt::ui::ExpectMessageBox(IDOK, &shown);
-        const CZnltermDoc::WizardStart start = Read();
+        if (c.box != kNone)
+            qrt::ui::ExpectMessageBox(c.box == kRefused ? IDOK : c.box == kReplaceYes ? IDYES : IDNO, &shown);
+        CZnltermDoc::WizardStart start;
+        start.personalFolder = "/unchanged";
+        m_document.ReadWizardFile(description.c_str(), start);
         EXPECT_EQ(start.savedPath, c.saved);
-        if (c.saved.empty()) {
+        EXPECT_EQ(start.personalFolder, c.saved.empty() ? "/unchanged" : m_folder + "/sessions");
+        if (c.box == kRefused) {
             EXPECT_NE(shown.find("cannot be saved"), CString::npos) << shown;
-            EXPECT_EQ(start.personalFolder, "/unchanged");
-        } else {
-            EXPECT_TRUE(fs::is_regular_file(c.saved));
+            EXPECT_NE(shown.find(sessions), CString::npos) << "the message says where sessions go: " << shown;
+        } else if (c.box != kNone) {
+            EXPECT_NE(shown.find(sessions + "keep.zzt\n\rA session file of this name exists"), CString::npos)
+                << shown;
         }
+        if (!c.saved.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(c.saved));
+            EXPECT_FALSE(fs::is_regular_file(c.saved) && qrt::test::ReadFile(c.saved) == kept) << "not saved";
+        }
+        if (c.box == kReplaceNo) {
+            EXPECT_TRUE(qrt::test::ReadFile(sessions + "keep.zzt") == kept) << "keep.zzt was replaced";
+        }
+        fs::remove(elsewhere);
     }
     EXPECT_FALSE(fs::exists(m_folder + "/elsewhere/target"));
+    EXPECT_FALSE(fs::exists(m_folder + "/elsewhere/away.zzt"));
+    EXPECT_FALSE(fs::exists(m_folder + "/escaped.zzt"));
+    EXPECT_FALSE(fs::exists(fs::current_path().parent_path() / "escaped.zzt"));
+    EXPECT_FALSE(fs::exists(sessions + "sub/inner.zzt"));
+    EXPECT_FALSE(fs::exists("sub/inner.zzt"));
 }
 
 TEST_F(WizardFileTest, OnlyTheWizardsKeysAreObeyedAndTheShortcutStaysOnTheDesktop) {
