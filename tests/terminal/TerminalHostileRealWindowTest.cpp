@@ -635,8 +635,8 @@ std::time_t SecondsOf(const std::filesystem::path& path) {
 
 // A shell host sends files with sz. The first goes where the user chooses, the others into the same
 // folder, where one meets a file of the user's: the question about it is a question, titled as the
-// program's own, and Enter keeps the user's file. Every new file gets the same permissions and the
-// sender's time. Then a receive cancelled in the middle of its second file keeps the first, which had
+// program's own, and Enter keeps the user's file; the received one is then offered its own save box.
+// Every new file gets the same permissions and the sender's time. Then a receive cancelled in the middle of its second file keeps the first, which had
 // arrived whole, and says what was dropped.
 QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
     namespace fs = std::filesystem;
@@ -671,6 +671,8 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
         });
         WindowScript script(
             {{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "a.txt").string()}},
+             {save, {"key", "Return"}},
+             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "b-host.txt").string()}},
              {save, {"key", "Return"}}});
         if (!SenderWaits(terminal, "sz a.txt b.txt c.txt"))
             fail("sz did not start on the host");
@@ -696,6 +698,8 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
     };
     if (contents(root / "mine" / "b.txt") != "the user's own b\n")
         fail("Enter at the question replaced the user's b.txt");
+    if (contents(root / "mine" / "b-host.txt") != "host's b.txt\n")
+        fail("the host's b.txt, kept out of the user's file's place, was not saved where the user chose");
     const mode_t mask = umask(0);
     umask(mask);
     for (const char* name : {"a.txt", "c.txt"}) {
