@@ -45,6 +45,7 @@ constexpr const char* kNotKeptText = "These received files were not kept, as ask
 constexpr const char* kStoppedText = "The transfer stopped before it was complete.";
 constexpr const char* kUnfinishedText = "\"%1\" had not arrived whole and was not kept.";
 constexpr const char* kWholeKeptText = "The files that arrived whole are kept: choose where to save them.";
+constexpr const char* kDropText = "The received file \"%1\" has not been saved.\n\nDo you want to drop it?";
 // A received file is never thrown away because its copy failed: the user learns where it is.
 CString CopyFailedText(const CString& destination, const CString& reason, const CString& kept) {
     return "The received file could not be copied to\n\"" + destination + "\"\n(" + reason +
@@ -184,9 +185,9 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
     // the user keeps is replaced only by the user's word: the save dialog asks before it takes an
     // existing name, and a file copied into the folder meets an existing one as the rules say (when that
     // one stays, the received file is offered its own save dialog); without rules, unless the session's
-    // "Overwrite existing file" is on, it takes a new name beside it. A
-    // received file is dropped only by the user's word: Cancel in its own save dialog drops that file
-    // alone, and Cancel to the question about the rest drops those the user is then told of by name.
+    // "Overwrite existing file" is on, it takes a new name beside it. A received file is dropped only by
+    // the user's word: Cancel in its own save dialog, confirmed, drops that file alone, and Cancel to the
+    // question about the rest drops those the user is then told of by name.
     CTeData* data = GetTeData();
     const bool overwrite = data && data->m_nZmodemOption != 0;
     CString folder;
@@ -237,7 +238,13 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                 }
             }
             if (destination.empty()) {
-                // The user's Cancel in this file's own dialog: this file alone is not kept.
+                // Cancel in this file's own dialog drops this file alone, once the user has said so in a
+                // box that no key typed before it came answers: an Escape meant for the progress box
+                // can land on this dialog as it comes up. No offers the dialog again.
+                CString question = kDropText;
+                question.replace(question.find("%1"), 2, hostName);
+                if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                    continue;
                 RemoveQuietly(temporary);
                 break;
             }

@@ -372,9 +372,10 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
     qrt::ui::ExpectModal(
         qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "b-received.txt").string()}); });
-    // Outside the pattern: the user is asked where, and cancels.
+    // Outside the pattern: the user is asked where, cancels, and drops it.
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    qrt::ui::ExpectMessageBox(IDYES);
     place();
     EXPECT_EQ(asked, "Overwrite file " + (root / "folder" / "b.txt").string());
     EXPECT_EQ(ReadAll(root / "folder" / "a.txt"), "first");
@@ -391,6 +392,7 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
     qrt::ui::ExpectMessageBox(IDYES);
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    qrt::ui::ExpectMessageBox(IDYES);
     place();
     EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "second");
 
@@ -502,8 +504,9 @@ TEST(ViewTransfers, AReceivedFileWithANameTooLongForAFileIsOfferedShortened) {
 }
 
 // A batch keeps every file the user did not refuse: Cancel in one file's save box drops that file alone
-// and the next is still offered; Cancel to the question about the rest drops those, and the user is
-// told their names.
+// once the user says so (No offers the box again: the Cancel may have been a key meant for another
+// window), and the next is still offered; Cancel to the question about the rest drops those, and the
+// user is told their names.
 TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-batch-" + std::to_string(getpid()));
     CZnltermDoc* document = nullptr;
@@ -515,9 +518,10 @@ TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
             qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
             [&root, name](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / name).string()}); });
     };
-    auto cancelFile = [] {
+    auto cancelFile = [](int drop) {
         qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                              [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+        qrt::ui::ExpectMessageBox(drop);
     };
     auto place = [&] {
         fs::remove_all(root);
@@ -542,7 +546,8 @@ TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
 
     chooseFile("f1.txt");
     qrt::ui::ExpectMessageBox(IDNO); // a box for each file
-    cancelFile();
+    cancelFile(IDYES);
+    cancelFile(IDNO);
     chooseFile("f3.txt");
     place();
     EXPECT_EQ(ReadAll(root / "folder" / "f1.txt"), "f1.txt");
@@ -550,7 +555,7 @@ TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
     EXPECT_EQ(ReadAll(root / "folder" / "f3.txt"), "f3.txt");
 
     // The first refused: the question comes once a file has a place.
-    cancelFile();
+    cancelFile(IDYES);
     chooseFile("f2.txt");
     qrt::ui::ExpectMessageBox(IDYES);
     place();
