@@ -750,7 +750,8 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
     }
     if (contents(root / "mine" / "d.txt") != "host's d.txt\n")
         fail("d.txt, which had arrived whole, was not kept when the receive was cancelled");
-    if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("SZ-ENDED") != std::string::npos; }, 10000))
+    if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("SZ-ENDED") != std::string::npos; },
+                   10000))
         fail("the shell's output after the cancelled sz did not reach the screen");
     Shoot("hostile-zmodem-files");
     fs::remove_all(root);
@@ -1183,7 +1184,8 @@ TEST(TerminalHostileRealWindow, AnEscapeMeantForTheReceivingBoxDropsNoFileFromTh
         GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/zmodem-late.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HostileZmodemEscapeOnTheSaveBox", {desktop.Display(), session}, 150000), 0);
+    EXPECT_EQ(qrt::test::RunChild("HostileZmodemEscapeOnTheSaveBox", {desktop.Display(), session}, 150000),
+              0);
 }
 
 TEST(TerminalHostileRealWindow, AHostsQuestionTakesNoAnswerFromKeysTypedBeforeItWasSeen) {

@@ -133,9 +133,9 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     qrt::ui::ExpectMessageBox(IDYES); // the other files into the same folder
     CString asked;
     qrt::ui::ExpectMessageBox(IDNO, &asked); // "Overwrite existing file" is off: asked, and kept
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog), [&](qrt::ui::ModalWindow& w) {
-        w.ChooseFiles({(root / "local" / "notes-host.txt").string()});
-    });
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "notes-host.txt").string()}); });
     ASSERT_TRUE(document->IsConnected());
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemReceive, 0);
     EXPECT_EQ(sz.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);

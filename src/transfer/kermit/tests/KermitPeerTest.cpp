@@ -191,7 +191,8 @@ TEST_F(KermitPeer, AReceiveCancelledBeforeItStartedEndsTheSendersKermit) {
         MissSendInits(peer, clock, 1);
         RecordingEvents events;
         events.cancelled = true; // Escape before the next Send-Init came
-        KermitEngine receiver(peer.Link(), clock, events, {.timeoutSeconds = 2, .receiveFolder = Folder("none")});
+        KermitEngine receiver(peer.Link(), clock, events,
+                              {.timeoutSeconds = 2, .receiveFolder = Folder("none")});
         EXPECT_TRUE(receiver.Receive().cancelled);
         const int status = peer.Wait(qrt::test::Scaled(5000));
         EXPECT_GT(status, 0) << "the sender's Kermit did not end";

@@ -441,14 +441,15 @@ TEST(ZmodemTransfer, ACancelledReceiverHandsBackWhatFollowsTheSendersLastFrame) 
     const std::string first = RandomBytes(1024, 7);
     std::string cut = RandomBytes(700, 8);
     cut.back() = '\x01'; // the last byte the sender got out, which no text holds
-    std::string partial = bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(cut.data()), cut.size(), ZCRCG,
-                                                  false, out));
+    std::string partial =
+        bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(cut.data()), cut.size(), ZCRCG, false, out));
     partial.resize(partial.rfind(std::string{static_cast<char>(ZDLE), static_cast<char>(ZCRCG)}));
-    const std::string sender =
-        ScriptedStart() + bytes(encoder.BinaryHeader(ZFILE, zero, false, out)) +
-        RawSubpacket(std::string("a.bin\0", 6) + "100000") + bytes(encoder.BinaryHeader(ZDATA, zero, false, out)) +
-        bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(first.data()), first.size(), ZCRCG, false, out)) +
-        partial;
+    const std::string sender = ScriptedStart() + bytes(encoder.BinaryHeader(ZFILE, zero, false, out)) +
+                               RawSubpacket(std::string("a.bin\0", 6) + "100000") +
+                               bytes(encoder.BinaryHeader(ZDATA, zero, false, out)) +
+                               bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(first.data()),
+                                                       first.size(), ZCRCG, false, out)) +
+                               partial;
     const std::string prompt = "\x1b]0;me@host\x07\x1b[32mme@host\x1b[0m:~$ ";
     const struct {
         const char* what;
