@@ -112,12 +112,12 @@ int CTheosFileTransfer::CopyFileUsingReceiveFlags(LPCSTR source, LPCSTR destinat
         // the user's and Yes replaces it.
         if (ShowEngineMessage(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
             return replace();
-        return 1;
+        return Kept;
     }
     if (m_byReceiveFlags & KeepExisting)
-        return 1;
+        return Kept;
     if (m_byReceiveFlags & ReplaceIfNewer)
-        return LastWriteTime(source) > LastWriteTime(destination) ? replace() : 1;
+        return LastWriteTime(source) > LastWriteTime(destination) ? replace() : Kept;
     return replace();
 }
 

@@ -23,8 +23,10 @@ public:
     void ResetData();
     // Compared without regard to case; a pattern holds at most one meaningful '*'.
     static BOOL IsFileNameValidForWildCard(const CString& fileName, const CString& pattern);
-    // 1 when copied or skipped by the flags, 0 when a file could not be opened or the copy failed, -1
-    // when the destination exists and RefuseExisting is set.
+    // 1 when copied, Kept when the destination exists and was left as it was (the user's No, or the
+    // flags), 0 when a file could not be opened or the copy failed, -1 when the destination exists and
+    // RefuseExisting is set.
+    enum : int { Kept = 2 };
     int CopyFileUsingReceiveFlags(LPCSTR source, LPCSTR destination);
     // Copies with every LF written as CR LF; FALSE when a file cannot be opened or the copy fails.
     static BOOL ConvertLFtoCRLF(LPCSTR source, LPCSTR destination);

@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -636,9 +637,10 @@ std::time_t SecondsOf(const std::filesystem::path& path) {
 
 // A shell host sends files with sz. The first goes where the user chooses, the others into the same
 // folder, where one meets a file of the user's: the question about it is a question, titled as the
-// program's own, and Enter keeps the user's file. Every new file gets the same permissions and the
-// sender's time. Then a receive cancelled in the middle of its second file keeps the first, which had
-// arrived whole, and says what was dropped.
+// program's own, and Enter keeps the user's file; the received one is then offered its own save box.
+// Every new file gets the same permissions and the sender's time. Then a receive cancelled in the middle
+// of its second file keeps the first, which had arrived whole, says what was dropped, and the shell's
+// output after sz reaches the screen.
 QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
     namespace fs = std::filesystem;
     const fs::path root = qrt::test::TestHome() + "/zmodem-files";
@@ -672,6 +674,8 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
         });
         WindowScript script(
             {{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "a.txt").string()}},
+             {save, {"key", "Return"}},
+             {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "b-host.txt").string()}},
              {save, {"key", "Return"}}});
         if (!SenderWaits(terminal, "sz a.txt b.txt c.txt"))
             fail("sz did not start on the host");
@@ -697,6 +701,8 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
     };
     if (contents(root / "mine" / "b.txt") != "the user's own b\n")
         fail("Enter at the question replaced the user's b.txt");
+    if (contents(root / "mine" / "b-host.txt") != "host's b.txt\n")
+        fail("the host's b.txt, kept out of the user's file's place, was not saved where the user chose");
     const mode_t mask = umask(0);
     umask(mask);
     for (const char* name : {"a.txt", "c.txt"}) {
@@ -730,7 +736,7 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
             {{"Receiving File(s)", {"key", "Escape"}, [&](QWidget* progress) { bigArriving(progress); }},
              {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "d.txt").string()}},
              {save, {"key", "Return"}}});
-        if (!SenderWaits(terminal, "sz d.txt big.bin"))
+        if (!SenderWaits(terminal, "sz d.txt big.bin; echo SZ-''ENDED"))
             fail("sz did not start on the host");
         if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
             fail("Tools, ZModem, Receive File(s) was not found");
@@ -745,7 +751,60 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
     }
     if (contents(root / "mine" / "d.txt") != "host's d.txt\n")
         fail("d.txt, which had arrived whole, was not kept when the receive was cancelled");
+    if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("SZ-ENDED") != std::string::npos; },
+                   10000))
+        fail("the shell's output after the cancelled sz did not reach the screen");
     Shoot("hostile-zmodem-files");
+    fs::remove_all(root);
+    return fail.Result();
+}
+
+// Escape pressed late in a ZMODEM receive, meant for the Receiving box, may come when sz has sent the
+// whole file and land on the save box as it comes up. The file is not dropped by that key: a box that no
+// key typed before it answers asks first, and No (Enter) offers the save box again.
+QRT_TEST_CHILD(HostileZmodemEscapeOnTheSaveBox) {
+    namespace fs = std::filesystem;
+    const fs::path root = qrt::test::TestHome() + "/zmodem-late";
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "mine");
+    std::string bytes(2 << 20, '\0');
+    std::mt19937 random(30);
+    for (char& b : bytes)
+        b = static_cast<char>(random());
+    qrt::test::WriteFile((root / "host" / "late.bin").string(), bytes);
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+        return 13;
+    const std::string save = "Select destination for the received file(s)";
+    const fs::path kept = root / "mine" / "late.bin";
+    {
+        BoxReader boxes([](const std::string&) { return "Return"; });
+        WindowScript script({{save, {"key", "Escape"}},
+                             {save, {"key", "ctrl+a", "type", "--delay", "10", kept.string()}},
+                             {save, {"key", "Return"}}});
+        if (!SenderWaits(terminal, "sz late.bin"))
+            fail("sz did not start on the host");
+        if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
+            fail("Tools, ZModem, Receive File(s) was not found");
+        if (!script.AllDone(120000))
+            fail("after the Escape on its save box, late.bin was offered again only " +
+                 std::to_string(script.Done()) + " windows far");
+        PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+        const BoxReader::Seen* asked = boxes.Find("late.bin");
+        if (!asked)
+            fail("nothing asked before late.bin would be dropped");
+        else if (!asked->noByDefault)
+            fail("the question whether to drop late.bin does not answer No by default");
+    }
+    if (!fs::exists(kept) || qrt::test::ReadFile(kept.string()) != bytes)
+        fail("late.bin, which had arrived whole, was not kept");
+    Shoot("hostile-zmodem-escape-save-box");
     fs::remove_all(root);
     return fail.Result();
 }
@@ -1158,6 +1217,15 @@ TEST(TerminalHostileRealWindow, ZmodemFilesMeetTheUsersFilesAsQuestionsAndACance
     const std::string session = qrt::test::TestHome() + "/zmodem-files.zzt";
     EXPECT_EQ(
         qrt::test::RunChild("HostileZmodemFilesMeetTheUsersFiles", {desktop.Display(), session}, 240000), 0);
+}
+
+TEST(TerminalHostileRealWindow, AnEscapeMeantForTheReceivingBoxDropsNoFileFromTheSaveBox) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/sz"))
+        GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/zmodem-late.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileZmodemEscapeOnTheSaveBox", {desktop.Display(), session}, 150000),
+              0);
 }
 
 TEST(TerminalHostileRealWindow, AHostsQuestionTakesNoAnswerFromKeysTypedBeforeItWasSeen) {

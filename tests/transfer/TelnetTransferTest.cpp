@@ -5,7 +5,7 @@
 // readable by their owner only, and are listed under their base names, with control characters replaced
 // and Kermit's upper-case names in lower case; placed where the user keeps files, they never replace an
 // existing file unless the user allowed it. A GET in text mode stores the host's lines with LF. A
-// disconnect in the middle of a receive ends the transfer as failed.
+// disconnect in the middle of a receive ends the transfer as failed; a cancelled one gives the shell back.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -472,6 +472,61 @@ TEST_F(TelnetTransfers, TheShellsOutputRightAfterATransferReachesTheSession) {
             for (std::size_t i = 1; i < names.size(); i += 2)
                 fs::remove(names[i]);
         }
+    }
+}
+
+// A receive the user cancels gives the host's shell back: what the host sends once its sender has
+// stopped (the shell's next line and prompt) reaches the session. ZMODEM cancelled in the middle of a
+// file from sz, and Kermit cancelled while it still waits for gkermit's start (gkermit sent it before the
+// receive began).
+TEST_F(TelnetTransfers, TheShellsOutputAfterACancelledReceiveReachesTheSession) {
+    for (const char* program : {"sz", "gkermit"})
+        if (!PeerProcess::Available(program))
+            GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+    const std::string host = Folder("cancelled-host");
+    const std::string local = Folder("cancelled-local");
+    qrt::test::WriteFile(host + "/big.bin", RandomBytes(16 << 20, 11));
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+    {
+        SCOPED_TRACE("ZMODEM");
+        CStringArray names;
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&m_session->data, &names, "");
+        transfer.SetReceiveFolder(local);
+        transfer.SetProgressDialog(progress.Window());
+        bool cancelled = false;
+        progress.onMessage = [&](const qrt::transfer::testing::ProgressMessage& m) {
+            if (m.message == WM_XFER_PERCENT && m.wParam >= 10 && !cancelled) {
+                cancelled = true;
+                transfer.CancelTransfer();
+            }
+        };
+        m_session->Restart();
+        ASSERT_TRUE(m_session->Type("sz -b big.bin; echo 'SZ''-RC='$?\r"));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_ABORT));
+        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+        EXPECT_TRUE(cancelled);
+        m_session->Restart(transfer.TakeUnreadInput());
+        EXPECT_TRUE(m_session->ReadUntil("SZ-RC=", std::chrono::seconds(30)));
+        EXPECT_TRUE(names.empty());
+    }
+    {
+        SCOPED_TRACE("Kermit");
+        m_session->Restart();
+        ASSERT_TRUE(m_session->Type("gkermit -q -i -P -s big.bin; echo 'GK''-RC='$?\r"));
+        ASSERT_TRUE(m_session->ReadUntil("\x01")); // its start, shown before the receive was chosen
+        CStringArray names;
+        ProgressRecorder progress;
+        CKermitFileTransfer transfer(&m_session->data, &names);
+        transfer.SetReceiveFolder(local);
+        transfer.SetProgressDialog(progress.Window());
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        transfer.CancelTransfer();
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_ABORT));
+        m_session->Restart(transfer.TakeUnreadInput());
+        EXPECT_TRUE(m_session->ReadUntil("GK-RC=", std::chrono::seconds(30))) << m_session->Received();
+        EXPECT_TRUE(names.empty());
     }
 }
 

@@ -73,7 +73,8 @@ TEST_F(PlacingFiles, ExistingDestinationsFollowTheFlags) {
     EXPECT_TRUE(questions.empty());
 
     transfer.m_byReceiveFlags = CTheosFileTransfer::AskBeforeOverwrite;
-    EXPECT_EQ(transfer.CopyFileUsingReceiveFlags(source.c_str(), destination.c_str()), 1);
+    EXPECT_EQ(transfer.CopyFileUsingReceiveFlags(source.c_str(), destination.c_str()),
+              CTheosFileTransfer::Kept);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Overwrite file " + destination);
     EXPECT_EQ(ReadFile(destination), "old");
@@ -83,14 +84,16 @@ TEST_F(PlacingFiles, ExistingDestinationsFollowTheFlags) {
 
     WriteFile(destination, "old");
     transfer.m_byReceiveFlags = CTheosFileTransfer::KeepExisting;
-    EXPECT_EQ(transfer.CopyFileUsingReceiveFlags(source.c_str(), destination.c_str()), 1);
+    EXPECT_EQ(transfer.CopyFileUsingReceiveFlags(source.c_str(), destination.c_str()),
+              CTheosFileTransfer::Kept);
     EXPECT_EQ(ReadFile(destination), "old");
 
     // Replace only with a newer file: an equally old source leaves the destination alone.
     transfer.m_byReceiveFlags = CTheosFileTransfer::ReplaceIfNewer;
     const auto stamp = fs::last_write_time(source);
     fs::last_write_time(destination, stamp);
-    EXPECT_EQ(transfer.CopyFileUsingReceiveFlags(source.c_str(), destination.c_str()), 1);
+    EXPECT_EQ(transfer.CopyFileUsingReceiveFlags(source.c_str(), destination.c_str()),
+              CTheosFileTransfer::Kept);
     EXPECT_EQ(ReadFile(destination), "old");
     fs::last_write_time(destination, stamp - std::chrono::hours(1));
     EXPECT_EQ(transfer.CopyFileUsingReceiveFlags(source.c_str(), destination.c_str()), 1);

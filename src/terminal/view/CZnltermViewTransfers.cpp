@@ -45,6 +45,7 @@ constexpr const char* kNotKeptText = "These received files were not kept, as ask
 constexpr const char* kStoppedText = "The transfer stopped before it was complete.";
 constexpr const char* kUnfinishedText = "\"%1\" had not arrived whole and was not kept.";
 constexpr const char* kWholeKeptText = "The files that arrived whole are kept: choose where to save them.";
+constexpr const char* kDropText = "The received file \"%1\" has not been saved.\n\nDo you want to drop it?";
 // A received file is never thrown away because its copy failed: the user learns where it is.
 CString CopyFailedText(const CString& destination, const CString& reason, const CString& kept) {
     return "The received file could not be copied to\n\"" + destination + "\"\n(" + reason +
@@ -182,10 +183,11 @@ void CZnltermView::ReturnUnreadInput(const std::string& bytes) {
 void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTransfer* rules) {
     // Pairs of the host's name (already reduced to its last component) and the temporary file. A file
     // the user keeps is replaced only by the user's word: the save dialog asks before it takes an
-    // existing name, and a file copied into the folder meets an existing one as the rules say; without
-    // rules, unless the session's "Overwrite existing file" is on, it takes a new name beside it. A
-    // received file is dropped only by the user's word: Cancel in its own save dialog drops that file
-    // alone, and Cancel to the question about the rest drops those the user is then told of by name.
+    // existing name, and a file copied into the folder meets an existing one as the rules say (when that
+    // one stays, the received file is offered its own save dialog); without rules, unless the session's
+    // "Overwrite existing file" is on, it takes a new name beside it. A received file is dropped only by
+    // the user's word: Cancel in its own save dialog, confirmed, drops that file alone, and Cancel to the
+    // question about the rest drops those the user is then told of by name.
     CTeData* data = GetTeData();
     const bool overwrite = data && data->m_nZmodemOption != 0;
     CString folder;
@@ -211,58 +213,78 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
         const bool fitsRules =
             !rules || rules->m_strFirstName.empty() ||
             CTheosFileTransfer::IsFileNameValidForWildCard(hostName, rules->m_strFirstName);
-        const bool intoFolder = copyAll == IDYES && fitsRules;
-        CString destination;
-        if (intoFolder) {
-            destination = folder + "/" + hostName;
-        } else {
-            // A name longer than a file may have is offered shortened: the dialog would not take it.
-            CFileDialog dialog(FALSE, nullptr, qrt::transfer::FitNameLength(hostName).c_str(),
-                               OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kAllFilesFilter, this);
-            dialog.m_ofn.lpstrTitle = kDestinationTitle;
-            if (dialog.DoModal() == IDOK) {
-                destination = dialog.GetPathName();
-            } else if (CommDlgExtendedError() != 0) {
-                // Not the user's Cancel: the file stays where it is, and the user learns where.
-                AfxMessageBox("No place to save the received file \"" + hostName +
-                                  "\" could be offered.\n\nIt has been kept as\n\"" + temporary + "\"",
-                              MB_OK | MB_ICONEXCLAMATION);
-                continue;
+        bool intoFolder = copyAll == IDYES && fitsRules;
+        CString offerIn; // the folder the save dialog opens in, when not its own choice
+        // Until the file has its place, stays where it is (the user is told), or the user drops it.
+        for (;;) {
+            CString destination;
+            if (intoFolder) {
+                destination = folder + "/" + hostName;
+            } else {
+                // A name longer than a file may have is offered shortened: the dialog would not take it.
+                CFileDialog dialog(FALSE, nullptr, qrt::transfer::FitNameLength(hostName).c_str(),
+                                   OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kAllFilesFilter, this);
+                dialog.m_ofn.lpstrTitle = kDestinationTitle;
+                if (!offerIn.empty())
+                    dialog.m_ofn.lpstrInitialDir = offerIn.c_str();
+                if (dialog.DoModal() == IDOK) {
+                    destination = dialog.GetPathName();
+                } else if (CommDlgExtendedError() != 0) {
+                    // Not the user's Cancel: the file stays where it is, and the user learns where.
+                    AfxMessageBox("No place to save the received file \"" + hostName +
+                                      "\" could be offered.\n\nIt has been kept as\n\"" + temporary + "\"",
+                                  MB_OK | MB_ICONEXCLAMATION);
+                    break;
+                }
             }
-        }
-        if (destination.empty()) {
-            // The user's Cancel in this file's own dialog: this file alone is not kept.
+            if (destination.empty()) {
+                // Cancel in this file's own dialog drops this file alone, once the user has said so in a
+                // box that no key typed before it came answers: an Escape meant for the progress box
+                // can land on this dialog as it comes up. No offers the dialog again.
+                CString question = kDropText;
+                question.replace(question.find("%1"), 2, hostName);
+                if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                    continue;
+                RemoveQuietly(temporary);
+                break;
+            }
+            std::error_code missing;
+            const bool existing = std::filesystem::symlink_status(destination, missing).type() !=
+                                  std::filesystem::file_type::not_found;
+            if (rules && intoFolder &&
+                (existing || (rules->m_byReceiveFlags & CTheosFileTransfer::ConvertLineEnds))) {
+                // No one chose this place: an existing file there is met as the rules say (asked about,
+                // kept, refused or replaced).
+                const int copied = rules->CopyFileUsingReceiveFlags(temporary.c_str(), destination.c_str());
+                if (copied == 0) {
+                    AfxMessageBox(CopyFailedText(destination, "the file could not be written", temporary),
+                                  MB_OK | MB_ICONEXCLAMATION);
+                    break;
+                }
+                if (copied != 1) {
+                    // The file there stays as it was; the received one is offered a place of its own.
+                    intoFolder = false;
+                    offerIn = folder;
+                    continue;
+                }
+            } else {
+                // The save dialog asked before it took an existing name; a file new in the folder is made
+                // as the first one was (a name taken meanwhile is kept, the data going beside it).
+                const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
+                    temporary, destination, !intoFolder || (overwrite && !rules));
+                if (placed.path.empty()) {
+                    AfxMessageBox(CopyFailedText(destination, placed.error.message(), temporary),
+                                  MB_OK | MB_ICONEXCLAMATION);
+                    break;
+                }
+                if (placed.renamed)
+                    renamed += placed.path + "\n";
+            }
             RemoveQuietly(temporary);
-            continue;
+            if (folder.empty())
+                folder = std::filesystem::path(destination).parent_path().string();
+            break;
         }
-        std::error_code missing;
-        const bool existing = std::filesystem::symlink_status(destination, missing).type() !=
-                              std::filesystem::file_type::not_found;
-        if (rules && intoFolder &&
-            (existing || (rules->m_byReceiveFlags & CTheosFileTransfer::ConvertLineEnds))) {
-            // No one chose this place: an existing file there is met as the rules say (asked about,
-            // kept, refused or replaced).
-            if (rules->CopyFileUsingReceiveFlags(temporary.c_str(), destination.c_str()) == 0) {
-                AfxMessageBox(CopyFailedText(destination, "the file could not be written", temporary),
-                              MB_OK | MB_ICONEXCLAMATION);
-                continue;
-            }
-        } else {
-            // The save dialog asked before it took an existing name; a file new in the folder is made as
-            // the first one was (a name taken meanwhile is kept, the data going beside it).
-            const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
-                temporary, destination, !intoFolder || (overwrite && !rules));
-            if (placed.path.empty()) {
-                AfxMessageBox(CopyFailedText(destination, placed.error.message(), temporary),
-                              MB_OK | MB_ICONEXCLAMATION);
-                continue;
-            }
-            if (placed.renamed)
-                renamed += placed.path + "\n";
-        }
-        RemoveQuietly(temporary);
-        if (folder.empty())
-            folder = std::filesystem::path(destination).parent_path().string();
     }
     if (!renamed.empty())
         AfxMessageBox(kRenamedText + renamed, MB_OK | MB_ICONINFORMATION);

@@ -41,6 +41,8 @@ constexpr Text kTexts[] = {
 
 // The longest decoded name or error text kept.
 constexpr size_t kMaxName = 255;
+// What a cancelled receive tells the sender, in an error packet.
+constexpr const char* kStoppedByReceiver = "Stopped by the receiver";
 
 bool Printable(BYTE c) {
     return c >= 33 && c <= 126;
@@ -444,7 +446,8 @@ TransferResult KermitEngine::Receive() {
     m_result = TransferResult();
     Status(KermitMessage(KT_WAITING));
 
-    // Wait for the Send-Init (no N is sent here: the sender repeats it by itself).
+    // Wait for the Send-Init. A sender that started before us may have stopped repeating it (gkermit
+    // does after one time-out): a NAK on each time-out asks for it again.
     int expected = 0;
     for (int failures = 0;;) {
         KermitPacket packet;
@@ -454,13 +457,16 @@ TransferResult KermitEngine::Receive() {
             return End(false);
         }
         if (got == KermitPacketReader::NoPacket) {
-            if (!m_events.Continue())
+            if (!m_events.Continue()) {
+                TellSenderStopped(0);
                 return End(false);
+            }
             if (++failures > m_own.retryLimit) {
                 Abort(KermitMessage(KT_RETRIES));
                 return End(false);
             }
             Status(KermitFormat(KT_TIMEOUT, std::to_string(failures + 1)));
+            KermitSendPacket('N', 0, "", 1);
             continue;
         }
         if (got == 'E') {
@@ -516,9 +522,11 @@ TransferResult KermitEngine::Receive() {
             if (!m_events.Continue()) {
                 // The cancel interrupted the wait: the sender still has to hear the request to stop
                 // (the answer to its next packet), or it goes on sending into the terminal. Its packet
-                // is asked for once more; a sender that stays silent after that is left.
-                if (stopAsked)
+                // is asked for once more; one that stays silent after that is told to stop.
+                if (stopAsked) {
+                    TellSenderStopped(expected);
                     break;
+                }
                 stopAsked = true;
                 KermitSendPacket('N', expected, "", m_checkType);
                 continue;
@@ -586,6 +594,12 @@ TransferResult KermitEngine::Receive() {
         expected = (expected + 1) & 63;
     }
     return End(complete);
+}
+
+void KermitEngine::TellSenderStopped(int sequence) {
+    // Its length (23 characters) makes the packet ": E...", a command that does nothing, for a shell
+    // that reads it when no Kermit listens, as an empty NAK is a comment ("# N...") to it.
+    KermitSendPacket('E', sequence, kStoppedByReceiver, m_checkType);
 }
 
 // ---------------------------------------------------------------------------------------------------

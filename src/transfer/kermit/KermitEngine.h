@@ -106,6 +106,9 @@ private:
     void CloseReceived(bool keep);
     bool WriteReceived(const std::string& data);
     void ReadAttributes(const std::string& data);
+    // Ends the sender's side of a cancelled receive (an error packet): its Kermit stops and its shell
+    // answers again.
+    void TellSenderStopped(int sequence);
 
     ITransferLink& m_link;
     ITransferClock& m_clock;

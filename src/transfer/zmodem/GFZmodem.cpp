@@ -53,6 +53,38 @@ constexpr StatusText kStatusTexts[] = {
     {ZS_TIMEOUT, "No answer from the other side"},
 };
 
+// A sender's stream holds a ZDLE at least once per subpacket (its frame end), and a subpacket is at most
+// 1024 bytes: this many bytes without one came after the sender's last frame.
+constexpr size_t kPastTheSender = 4096;
+
+// The end of the bytes that reads as text (printable characters, line ends, tabs, bells, UTF-8, control
+// and operating-system sequences, as prompts hold): the host's output after a sender that stopped
+// anywhere, even inside a subpacket, without what was left of its last frame (data cut short, check
+// bytes, the backspaces after its CANs).
+std::string TextAtTheEnd(const std::string& bytes) {
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const BYTE c = static_cast<BYTE>(bytes[i]);
+        size_t length = 1;
+        bool text = (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t' || c == 0x07;
+        if (c == 0x1B)
+            text = i + 1 == bytes.size() || bytes[i + 1] == '[' || bytes[i + 1] == ']';
+        if (c >= 0xC2 && c <= 0xF4) {
+            length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            text = true;
+            // A character cut off by the end of what was read is kept: its rest follows.
+            for (size_t k = 1; k < length && i + k < bytes.size() && text; ++k)
+                text = (static_cast<BYTE>(bytes[i + k]) & 0xC0) == 0x80;
+        }
+        if (!text) {
+            start = i + 1;
+            length = 1;
+        }
+        i += length;
+    }
+    return start < bytes.size() ? bytes.substr(start) : std::string();
+}
+
 bool Fatal(int status) {
     return status == ZS_CANCELLED || status == ZS_REMOTE_CANCEL || status == ZS_LINK_CLOSED ||
            status == ZS_TOO_MANY_ERRORS || status == ZS_WRITE_TIMEOUT;
@@ -267,13 +299,26 @@ int GFTransHelper::FlushOutput() {
     return length ? WriteAll(m_output.get(), length) : 0;
 }
 
-void GFTransHelper::Drain(DWORD quietMs, DWORD limitMs) {
-    ULONGLONG start = m_clock.NowMs();
-    while (m_clock.NowMs() - start < limitMs) {
-        int c = m_reader.Get(quietMs);
-        if (c == LinkReader::Timeout || c == LinkReader::Closed)
-            return;
+std::string GFTransHelper::DrainSender(DWORD quietMs, DWORD limitMs) {
+    const ULONGLONG start = m_clock.NowMs();
+    std::string after; // what came after the last ZDLE and the byte it escapes
+    bool escaped = false;
+    while (m_clock.NowMs() - start < limitMs && after.size() < kPastTheSender) {
+        const int c = m_reader.Get(quietMs);
+        if (c == LinkReader::Cancelled)
+            continue;
+        if (c < 0)
+            break;
+        if (c == ZDLE) {
+            after.clear();
+            escaped = true;
+        } else if (escaped) {
+            escaped = false;
+        } else {
+            after += static_cast<char>(c);
+        }
     }
+    return TextAtTheEnd(after);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1204,7 +1249,7 @@ TransferResult GFZmodem::Finish(bool sending, int status) {
         if (sending)
             m_reader.Purge();
         else
-            Drain(1000, 10000);
+            m_unreadFront += DrainSender(1000, 10000);
     }
     if (sending && status == 0 && m_monitor->filesCompleted == 0 && m_skipped.empty())
         status = ZS_NOTHING_SENT;

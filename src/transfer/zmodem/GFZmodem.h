@@ -106,8 +106,10 @@ protected:
     int FlushOutput();
     // Forgets what is queued and not yet written (the receiver asked for other data).
     void DropOutput() { m_outputLength = 0; }
-    // Reads and drops whatever arrives until the line has been quiet for quietMs (at most limitMs).
-    void Drain(DWORD quietMs, DWORD limitMs);
+    // After a cancel: reads and drops what the sender still sends, until the line has been quiet for
+    // quietMs (at most limitMs, or until the sender's stream has plainly ended). Returns what followed
+    // the sender's last frame, the host's own output, for the session.
+    std::string DrainSender(DWORD quietMs, DWORD limitMs);
 
 private:
     // The link as the reader sees it: a read that may wait writes the queued output first, so that no

@@ -133,6 +133,9 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     qrt::ui::ExpectMessageBox(IDYES); // the other files into the same folder
     CString asked;
     qrt::ui::ExpectMessageBox(IDNO, &asked); // "Overwrite existing file" is off: asked, and kept
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "notes-host.txt").string()}); });
     ASSERT_TRUE(document->IsConnected());
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemReceive, 0);
     EXPECT_EQ(sz.Wait(static_cast<int>(std::chrono::milliseconds(kPatience).count())), 0);
@@ -144,6 +147,7 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     EXPECT_TRUE(ReadAll(destination) == content);
     EXPECT_EQ(asked, "Overwrite file " + (root / "local" / "notes.txt").string());
     EXPECT_EQ(ReadAll(root / "local" / "notes.txt"), "the user's notes");
+    EXPECT_EQ(ReadAll(root / "local" / "notes-host.txt"), "the host's notes");
 
     document->CloseConnection(TRUE);
     document->SetModifiedFlag(FALSE);
@@ -331,7 +335,8 @@ TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
 }
 
 // Files of a ZMODEM receive copied into the first one's folder meet existing files as the session's
-// overwrite option says, and names outside the rules' pattern are not put there unasked.
+// overwrite option says: No to replacing the user's file offers the received one a place of its own.
+// Names outside the rules' pattern are not put there unasked.
 TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOverwriteIsOn) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-rules-" + std::to_string(getpid()));
     fs::remove_all(root);
@@ -364,13 +369,18 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
     qrt::ui::ExpectMessageBox(IDYES); // the rest into that folder
     CString asked;
     qrt::ui::ExpectMessageBox(IDNO, &asked);
-    // Outside the pattern: the user is asked where, and cancels.
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / "b-received.txt").string()}); });
+    // Outside the pattern: the user is asked where, cancels, and drops it.
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    qrt::ui::ExpectMessageBox(IDYES);
     place();
     EXPECT_EQ(asked, "Overwrite file " + (root / "folder" / "b.txt").string());
     EXPECT_EQ(ReadAll(root / "folder" / "a.txt"), "first");
     EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "the user's own");
+    EXPECT_EQ(ReadAll(root / "folder" / "b-received.txt"), "second");
     EXPECT_FALSE(fs::exists(root / "folder" / "c.bin"));
     for (const char* temporary : {"a.tmp", "b.tmp", "c.tmp"})
         EXPECT_FALSE(fs::exists(root / temporary)) << temporary;
@@ -382,6 +392,7 @@ TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOver
     qrt::ui::ExpectMessageBox(IDYES);
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+    qrt::ui::ExpectMessageBox(IDYES);
     place();
     EXPECT_EQ(ReadAll(root / "folder" / "b.txt"), "second");
 
@@ -493,8 +504,9 @@ TEST(ViewTransfers, AReceivedFileWithANameTooLongForAFileIsOfferedShortened) {
 }
 
 // A batch keeps every file the user did not refuse: Cancel in one file's save box drops that file alone
-// and the next is still offered; Cancel to the question about the rest drops those, and the user is
-// told their names.
+// once the user says so (No offers the box again: the Cancel may have been a key meant for another
+// window), and the next is still offered; Cancel to the question about the rest drops those, and the
+// user is told their names.
 TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-batch-" + std::to_string(getpid()));
     CZnltermDoc* document = nullptr;
@@ -506,9 +518,10 @@ TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
             qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
             [&root, name](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "folder" / name).string()}); });
     };
-    auto cancelFile = [] {
+    auto cancelFile = [](int drop) {
         qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                              [](qrt::ui::ModalWindow& w) { w.End(IDCANCEL); });
+        qrt::ui::ExpectMessageBox(drop);
     };
     auto place = [&] {
         fs::remove_all(root);
@@ -533,7 +546,8 @@ TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
 
     chooseFile("f1.txt");
     qrt::ui::ExpectMessageBox(IDNO); // a box for each file
-    cancelFile();
+    cancelFile(IDYES);
+    cancelFile(IDNO);
     chooseFile("f3.txt");
     place();
     EXPECT_EQ(ReadAll(root / "folder" / "f1.txt"), "f1.txt");
@@ -541,7 +555,7 @@ TEST(ViewTransfers, ABatchKeepsEveryFileTheUserDidNotRefuse) {
     EXPECT_EQ(ReadAll(root / "folder" / "f3.txt"), "f3.txt");
 
     // The first refused: the question comes once a file has a place.
-    cancelFile();
+    cancelFile(IDYES);
     chooseFile("f2.txt");
     qrt::ui::ExpectMessageBox(IDYES);
     place();

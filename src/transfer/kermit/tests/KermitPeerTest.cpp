@@ -78,11 +78,12 @@ protected:
         return commands + ", " + action + ", exit";
     }
 
-    void ReceiveFrom(PeerProcess& peer, const Variant& v) {
+    void ReceiveFrom(PeerProcess& peer, const Variant& v, int timeoutSeconds = 10) {
         std::string folder = Folder("received");
         RecordingEvents events;
         KermitEngine receiver(peer.Link(), clock, events,
-                              {.receiveBuffer = v.receiveBuffer,
+                              {.timeoutSeconds = timeoutSeconds,
+                               .receiveBuffer = v.receiveBuffer,
                                .blockCheck = v.blockCheck,
                                .parity = v.parity,
                                .receiveFolder = folder});
@@ -145,6 +146,56 @@ TEST_F(KermitPeer, Gkermit) {
                 peer.Start(argv, folder, PeerProcess::Wiring::SocketPair, source + "/../gkermit.log"));
             SendTo(peer, v, folder);
         }
+    }
+}
+
+// Reads the peer's Send-Init `count` times, as a terminal shows it before its user chooses Receive.
+void MissSendInits(PeerProcess& peer, ITransferClock& clock, int count) {
+    KermitPacketReader reader(peer.Link(), clock, 94);
+    KermitPacket packet;
+    for (int seen = 0; seen < count; ++seen)
+        ASSERT_EQ(reader.Read(packet, static_cast<DWORD>(qrt::test::Scaled(15000)), 1, false), 'S');
+}
+
+// gkermit repeats its Send-Init once after a time-out and then waits to be asked for it: a receive
+// begun after that (chosen late) asks with a NAK and gets the files.
+TEST_F(KermitPeer, AReceiveBegunAfterGkermitStoppedRepeatingItsStartGetsTheFiles) {
+    if (!PeerProcess::Available("gkermit"))
+        GTEST_SKIP() << "gkermit is not installed (scripts/setup installs it)";
+    std::vector<std::string> argv{"gkermit", "-q", "-i", "-b", "2", "-s"};
+    argv.insert(argv.end(), files.begin(), files.end());
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start(argv, source, PeerProcess::Wiring::SocketPair, source + "/../gkermit.log"));
+    MissSendInits(peer, clock, 2);
+    ReceiveFrom(peer, kVariants[0], 2);
+}
+
+// A receive cancelled while it still waits for the Send-Init ends the host's Kermit at once (an error
+// packet), gkermit's and C-Kermit's alike, so that the host's shell answers again.
+TEST_F(KermitPeer, AReceiveCancelledBeforeItStartedEndsTheSendersKermit) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> argv;
+        PeerProcess::Wiring wiring;
+    };
+    const Case cases[] = {
+        {"gkermit", {"gkermit", "-q", "-i", "-s", "small.txt"}, PeerProcess::Wiring::SocketPair},
+        {"kermit", {"kermit", "-Y", "-B", "-i", "-s", "small.txt"}, PeerProcess::Wiring::Terminal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        if (!PeerProcess::Available(c.program))
+            continue;
+        PeerProcess peer;
+        ASSERT_TRUE(peer.Start(c.argv, source, c.wiring, source + "/../cancelled.log"));
+        MissSendInits(peer, clock, 1);
+        RecordingEvents events;
+        events.cancelled = true; // Escape before the next Send-Init came
+        KermitEngine receiver(peer.Link(), clock, events,
+                              {.timeoutSeconds = 2, .receiveFolder = Folder("none")});
+        EXPECT_TRUE(receiver.Receive().cancelled);
+        const int status = peer.Wait(qrt::test::Scaled(5000));
+        EXPECT_GT(status, 0) << "the sender's Kermit did not end";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -370,6 +371,79 @@ TEST_F(KermitTransfer, CancelledReceiveAsksTheSenderToStop) {
     EXPECT_TRUE(askedToStop);
     EXPECT_TRUE(run.receiverEvents.received.empty());
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A sender that sent its Send-Init before the receive began, and then waits to be asked for it again
+// (gkermit does after one time-out), is asked with a NAK on each of the receiver's time-outs.
+TEST_F(KermitTransfer, AWaitingReceiverAsksForTheSendInitOnEachTimeout) {
+    const std::string folder = Folder("late-sender");
+    SimWorld world;
+    RecordingEvents events;
+    TransferResult result;
+    int naks = 0;
+    world.Run(
+        [&] {
+            KermitEngine engine(world.End(0), world, events, {.timeoutSeconds = 5, .receiveFolder = folder});
+            result = engine.Receive();
+        },
+        [&] {
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket answer;
+            // Away for two of the receiver's time-outs, then back (MAXL 94, TIME 10, EOL CR, QCTL '#').
+            while (naks < 2 && reader.Read(answer, 60000, 1, false) == 'N' && answer.sequence == 0)
+                ++naks;
+            const std::pair<char, std::string> packets[] = {
+                {'S', "~* @-#Y1~"}, {'F', "LATE.TXT"}, {'D', "late"}, {'Z', ""}, {'B', ""}};
+            int sequence = 0;
+            for (const auto& [type, data] : packets) {
+                const std::string packet = KermitBuildPacket(type, sequence++, data, 1, 13);
+                world.End(1).Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size());
+                if (reader.Read(answer, 10000, 1, false) != 'Y')
+                    break;
+            }
+        });
+    EXPECT_EQ(naks, 2);
+    EXPECT_TRUE(result.ok) << result.reason;
+    ASSERT_EQ(events.received.size(), 1u);
+    EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), "late");
+}
+
+// A receive cancelled while it waits for the Send-Init tells the sender with an error packet, so that a
+// host's Kermit stops and gives its shell back. What a waiting receiver sends is harmless to a shell that
+// reads it when no Kermit listens: a NAK is a comment ("# N...") and the error packet a command that
+// does nothing (": E..." and plain words).
+TEST_F(KermitTransfer, AReceiveCancelledBeforeTheSendInitSendsAnErrorPacket) {
+    SimWorld world;
+    RecordingEvents events;
+    TransferResult result;
+    world.Run(
+        [&] {
+            KermitEngine engine(world.End(0), world, events, {.timeoutSeconds = 5});
+            result = engine.Receive();
+        },
+        [&] {
+            KermitPacketReader reader(world.End(1), world, 94);
+            KermitPacket packet;
+            if (reader.Read(packet, 60000, 1, false) == 'N')
+                events.cancelled = true; // the user's Escape after one time-out
+            while (reader.Read(packet, 60000, 1, false) > 0) {
+            }
+        });
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.reason, "Transfer aborted at user request");
+    const std::string wire = world.Written(0);
+    const auto packets = Packets(wire, 1);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].type, 'N');
+    EXPECT_EQ(packets[1].type, 'E');
+    EXPECT_EQ(packets[1].sequence, 0);
+    const std::size_t error = wire.find("\x01", 1);
+    ASSERT_NE(error, std::string::npos);
+    EXPECT_EQ(wire.substr(0, error), "\x01# N3\r");
+    EXPECT_EQ(wire.substr(error, 4), "\x01: E");
+    EXPECT_EQ(wire.back(), '\r');
+    for (char c : wire.substr(error + 4, wire.size() - error - 5))
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '.') << wire;
 }
 
 TEST_F(KermitTransfer, SilentReceiverExhaustsTheRetries) {

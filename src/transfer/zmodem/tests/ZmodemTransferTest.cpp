@@ -430,6 +430,57 @@ TEST(ZmodemTransfer, TheReceiverHandsBackWhatFollowsTheSession) {
     }
 }
 
+// A receive cancelled in the middle of a file: the sender goes on until it reads the cancel and stops
+// anywhere, even inside a subpacket (lrzsz's sz does), and the host's output follows at once (the shell's
+// after sz). That output is handed back, without what was left of the sender's last frame.
+TEST(ZmodemTransfer, ACancelledReceiverHandsBackWhatFollowsTheSendersLastFrame) {
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    BYTE zero[4] = {};
+    auto bytes = [&](size_t n) { return std::string(reinterpret_cast<char*>(out), n); };
+    const std::string first = RandomBytes(1024, 7);
+    std::string cut = RandomBytes(700, 8);
+    cut.back() = '\x01'; // the last byte the sender got out, which no text holds
+    std::string partial =
+        bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(cut.data()), cut.size(), ZCRCG, false, out));
+    partial.resize(partial.rfind(std::string{static_cast<char>(ZDLE), static_cast<char>(ZCRCG)}));
+    const std::string sender = ScriptedStart() + bytes(encoder.BinaryHeader(ZFILE, zero, false, out)) +
+                               RawSubpacket(std::string("a.bin\0", 6) + "100000") +
+                               bytes(encoder.BinaryHeader(ZDATA, zero, false, out)) +
+                               bytes(encoder.Subpacket(reinterpret_cast<const BYTE*>(first.data()),
+                                                       first.size(), ZCRCG, false, out)) +
+                               partial;
+    const std::string prompt = "\x1b]0;me@host\x07\x1b[32mme@host\x1b[0m:~$ ";
+    const struct {
+        const char* what;
+        std::string stop; // what the sender sends when it stops
+        std::string after;
+    } cases[] = {
+        {"the shell's line and prompt", "", "rc=128\r\n" + prompt},
+        {"the sender's abort sequence first", std::string(10, '\x18') + std::string(10, '\x08'),
+         "rc=1\r\n" + prompt},
+        {"UTF-8", "", "rc=0\r\n\xc3\xbcser$ "},
+    };
+    for (const auto& c : cases) {
+        for (size_t chunk : {size_t{64}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(chunk));
+            ScriptLink link(sender + c.stop + c.after, chunk);
+            RecordingEvents events;
+            events.cancelAtBytes = 1; // once the first block is written
+            GFZmodem receiver(link, link, events);
+            receiver.SetNamesWithoutFolders(false);
+            receiver.SetReceiveFolder(Folder("cancel-after"));
+            TransferResult result = receiver.Receive();
+            EXPECT_TRUE(result.cancelled) << result.reason;
+            std::string rest = receiver.TakeUnread();
+            BYTE buffer[64];
+            for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
+                rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+            EXPECT_EQ(rest, c.after);
+        }
+    }
+}
+
 // The receiver's last answer may come in one read with the host's next output: the sender hands it back.
 TEST(ZmodemTransfer, TheSenderHandsBackWhatFollowsTheReceiversLastAnswer) {
     // The receiver's end, adding the shell's output to the write that carries its ZFIN.
