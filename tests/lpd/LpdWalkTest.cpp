@@ -185,12 +185,7 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
             w.Key("alt+a");
             w.Key("ctrl+a");
             w.Key("BackSpace");
-            // The keyboard gets keys for the characters first: xdotool types a character the keyboard
-            // lacks by changing the keyboard's map around its key press, and a program that reads the
-            // map after the change back (a busy machine) loses the character. Then a character at a
-            // time, each seen in the field before the next.
-            Shell(
-                "xmodmap -e 'keycode 251 = udiaeresis' -e 'keycode 252 = EuroSign' -e 'keycode 253 = U4E2D'");
+            // A character at a time, each seen in the field before the next.
             const auto fieldText = [] {
                 auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
                 return field ? field->text().toStdString() : std::string("(no field)");

@@ -226,7 +226,7 @@ public:
     }
     // Waits (bounded) until the printer has no pending, held or printing job; false when time ran out.
     bool WaitUntilIdle(const std::string& printer) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = qrt::test::Deadline(60000);
         for (;;) {
             cups_job_t* jobs = nullptr;
             const int count = cupsGetJobs2(m_http, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
@@ -254,6 +254,22 @@ private:
     http_t* m_http = nullptr;
     int m_documents = 0;
 };
+
+// The state cupsd last wrote down for a job in its control file below folder; 0 when there is none.
+int SavedJobState(const std::string& folder, int job) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/spool/c%05d", job);
+    const int fd = ::open((folder + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    ipp_t* attributes = ippNew();
+    const int state = ippReadFile(fd, attributes) == IPP_STATE_DATA
+                          ? ippGetInteger(ippFindAttribute(attributes, "job-state", IPP_TAG_ENUM), 0)
+                          : 0;
+    ippDelete(attributes);
+    ::close(fd);
+    return state;
+}
 
 // Waits (bounded) until the cupsd log holds the text.
 bool WaitForLog(const CupsdPeer& cupsd, const std::string& text) {
@@ -577,7 +593,8 @@ TEST(CupsBackend, AJobWhoseCupsdStopsWhileItIsDeliveredArrivesOnce) {
             job = client.Print("office", data);
             ASSERT_GT(job, 0) << cupsLastErrorString();
         }
-        ASSERT_EQ(stop.wait_for(std::chrono::seconds(60)), std::future_status::ready) << cupsd.Log();
+        ASSERT_EQ(stop.wait_for(std::chrono::milliseconds(qrt::test::Scaled(60000))), std::future_status::ready)
+            << cupsd.Log();
         ASSERT_TRUE(stop.get());
         ASSERT_TRUE(cupsd.Start()) << cupsd.Log();
         CupsClient client(cupsd.Port());
@@ -610,11 +627,11 @@ TEST(CupsBackend, JobsDeliveredJustBeforeCupsdIsKilledArriveOnce) {
     std::atomic<int> daemon{-1};
     lpd.OnControlFile(
         [&] {
-            // Bounded well within the client's wait for the answer.
+            // The job file cupsd wrote on taking the job may still hold it for its document: killed then,
+            // cupsd would keep the job held for good, whatever the backend did. Bounded well within the
+            // client's wait for the answer.
             for (int i = 0; i < 60; ++i) {
-                char name[16];
-                std::snprintf(name, sizeof name, "/spool/c%05d", job.load());
-                if (job != 0 && std::filesystem::exists(folder + name))
+                if (job != 0 && SavedJobState(folder, job) == IPP_JSTATE_PROCESSING)
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50)); // bounded wait for cupsd's file
             }
@@ -636,7 +653,8 @@ TEST(CupsBackend, JobsDeliveredJustBeforeCupsdIsKilledArriveOnce) {
             job = client.Print("office", data);
             ASSERT_GT(job, 0) << cupsLastErrorString();
         }
-        for (int i = 0; i < 1200 && daemon != -1; ++i)
+        const auto killed = qrt::test::Deadline(60000);
+        while (daemon != -1 && std::chrono::steady_clock::now() < killed)
             std::this_thread::sleep_for(std::chrono::milliseconds(50)); // bounded wait for the kill
         ASSERT_EQ(daemon, -1) << cupsd.Log();
         ASSERT_TRUE(cupsd.EndDaemon(SIGKILL));
@@ -678,7 +696,8 @@ TEST(CupsBackend, AJobThatAKilledCupsdForgotIsStillDeliveredOnce) {
             ASSERT_GT(client.Print("office", first), 0) << cupsLastErrorString();
         }
         // The job waits for the host: queued and tried once.
-        for (int i = 0; i < 600 && lpd.Commands("refuse") == refusals; ++i)
+        const auto tried = qrt::test::Deadline(30000);
+        while (lpd.Commands("refuse") == refusals && std::chrono::steady_clock::now() < tried)
             std::this_thread::sleep_for(std::chrono::milliseconds(50)); // bounded polling of the daemon
         ASSERT_GT(lpd.Commands("refuse"), refusals) << cupsd.Log();
         ASSERT_TRUE(cupsd.EndDaemon(SIGKILL));
@@ -690,7 +709,7 @@ TEST(CupsBackend, AJobThatAKilledCupsdForgotIsStillDeliveredOnce) {
         ASSERT_GT(next, 0) << cupsLastErrorString();
         EXPECT_EQ(client.WaitForEnd(next), IPP_JSTATE_COMPLETED) << cupsd.Log();
         // The first job went with the second's run, or with its own when cupsd kept it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = qrt::test::Deadline(60000);
         while (Arrivals(lpd)[first] == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(100)); // bounded polling of the daemon
         ASSERT_EQ(Arrivals(lpd)[first], 1) << cupsd.Log();

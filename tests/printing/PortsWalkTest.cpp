@@ -127,8 +127,6 @@ TEST(PortsWalk, TheAddPortWizardToItsEnd) {
 // shared its letter, so it only moved the focus), and non-ASCII text is kept.
 QRT_TEST_CHILD(AddPortByKeys) {
     OnDisplayWithOwnSpool(args);
-    if (!KeysForText("Läser €"))
-        return 8;
     CSpoolerHost host;
     if (!host.Load("QRTPMON.DLL", kMonitor))
         return 9;
@@ -185,8 +183,6 @@ TEST(PortsWalk, TheAddPortWizardByKeys) {
 // with the pointer, makes the port.
 QRT_TEST_CHILD(RefusedUserByKeysAndPointer) {
     OnDisplayWithOwnSpool(args);
-    if (!KeysForText("ü€中"))
-        return 8;
     CSpoolerHost host;
     if (!host.Load("QRTPMON.DLL", kMonitor))
         return 9;
@@ -305,8 +301,6 @@ TEST(PortsWalk, AHostOrQueueTheHostCouldNeverBeSentIsRefusedOnItsOwnStep) {
 // shows the reason and keeps the sheet; a user beyond ASCII, OK clicked, is stored.
 QRT_TEST_CHILD(ConfigureRefusedUserByKeysAndPointer) {
     OnDisplayWithOwnSpool(args);
-    if (!KeysForText("ü€中"))
-        return 8;
     const CString key = MonitorRegistryPath(kMonitor) + "\\laser";
     for (auto [name, value] :
          {std::pair{"Host", "pc1"}, {"HostType", "LPR"}, {"User", "ann"}, {"Queue", "lp"}})

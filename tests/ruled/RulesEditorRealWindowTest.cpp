@@ -482,9 +482,6 @@ QRT_TEST_CHILD(RealWindowRulesEditorMessageBoxTyped) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
     const std::vector<std::string> typed = {"Host error found", "€ über 中 fehlt"};
-    for (const std::string& text : typed)
-        if (!KeysForText(text))
-            return 9;
     CParseDetails model;
     model.ClearRules();
     model.SetToSystemWide(FALSE);
@@ -574,8 +571,6 @@ TEST(RulesEditorRealWindow, TextTypedOnAMessageBoxActionReachesTheBoxWhole) {
 QRT_TEST_CHILD(RealWindowRulesEditorRangeRefused) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    if (!KeysForText("ü"))
-        return 9;
     const std::string path = RulesFile("ranges.zzr", {"one", "two"});
     CRulesEditorApp app;
     CMainFrame* frame = nullptr;
@@ -734,8 +729,6 @@ TEST(RulesEditorRealWindow, F6TakesTheKeysBetweenTheTreeAndTheList) {
 QRT_TEST_CHILD(RealWindowRulesEditorTokenMenuByKeys) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
-    if (!KeysForText("ü€中"))
-        return 9;
     const std::string path = RulesFile("tokens.zzr", {"one"});
     CRulesEditorApp app;
     CMainFrame* frame = nullptr;

@@ -70,18 +70,49 @@ bool Xdo(const std::vector<std::string>& args) {
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool KeysForText(const std::string& text) {
-    // The key codes with no symbols on them are free.
+namespace {
+
+// The desktop keyboard's map as a client sees it: the key codes that have no symbol on them, and the
+// symbols a key types alone or with Shift (which xdotool uses as they are).
+struct KeyboardMap {
     std::vector<int> free;
-    std::istringstream table(Shell("/usr/bin/xmodmap -pke"));
+    std::set<unsigned long> typed;
+};
+
+KeyboardMap ReadKeyboardMap() {
+    KeyboardMap map;
+    std::istringstream table(Shell("/usr/bin/xmodmap -pk 2>/dev/null"));
     for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
         int code = 0;
-        char rest[8] = {};
-        if (std::sscanf(line.c_str(), "keycode %d =%7s", &code, rest) == 1 && code > 8)
-            free.push_back(code);
+        if (!(fields >> code) || code <= 8)
+            continue;
+        int column = 0;
+        bool any = false;
+        for (std::string field; fields >> field;) {
+            if (field.rfind("0x", 0) != 0)
+                continue;
+            const unsigned long symbol = std::strtoul(field.c_str(), nullptr, 16);
+            any = any || symbol != 0;
+            if (symbol != 0 && column < 2)
+                map.typed.insert(symbol);
+            ++column;
+        }
+        if (!any)
+            map.free.push_back(code);
     }
-    std::string command = "/usr/bin/xmodmap";
-    std::set<char32_t> given;
+    return map;
+}
+
+// The key symbol of a character as xmodmap's "Uxxxx" names it.
+unsigned long SymbolOf(char32_t ch) {
+    return ch < 0x100 ? ch : 0x01000000 | ch;
+}
+
+} // namespace
+
+bool KeysForText(const std::string& text) {
+    std::set<char32_t> wanted;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -89,21 +120,39 @@ bool KeysForText(const std::string& text) {
         for (int k = 1; k < length && i + k < text.size(); ++k)
             ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         i += length;
-        if (ch < 0x80 || !given.insert(ch).second)
+        if (ch >= 0x80)
+            wanted.insert(ch);
+    }
+    if (wanted.empty())
+        return true;
+    // A character given a key before keeps it: the free key codes are few (a score on Xvfb).
+    KeyboardMap map = ReadKeyboardMap();
+    std::string command = "/usr/bin/xmodmap";
+    for (const char32_t ch : wanted) {
+        if (map.typed.count(SymbolOf(ch)))
             continue;
-        if (free.empty())
+        if (map.free.empty())
             return false;
         char binding[64];
-        std::snprintf(binding, sizeof binding, " -e 'keycode %d = U%04X'", free.back(),
+        std::snprintf(binding, sizeof binding, " -e 'keycode %d = U%04X'", map.free.back(),
                       static_cast<unsigned>(ch));
-        free.pop_back();
+        map.free.pop_back();
         command += binding;
     }
-    if (given.empty())
+    if (command == "/usr/bin/xmodmap")
         return true;
     int status = -1;
     Shell(command + " 2>&1", &status);
-    return status == 0;
+    if (status != 0)
+        return false;
+    // xmodmap ends once the server has the new map; the program hears of it before any key typed from
+    // now on (its connection delivers in order) and takes the map anew then. What the server has is read
+    // back: every character has its key.
+    map = ReadKeyboardMap();
+    for (const char32_t ch : wanted)
+        if (!map.typed.count(SymbolOf(ch)))
+            return false;
+    return true;
 }
 
 namespace {

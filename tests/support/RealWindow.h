@@ -30,7 +30,8 @@ bool Xdo(const std::vector<std::string>& args);
 // Gives each character of the text that the desktop's keyboard has no key for a key of its own, so
 // that xdotool types it as a person's keyboard would. Otherwise xdotool lends a key code for the moment
 // of the key and takes it back at once, and a program that reads the key later (a key typed ahead, a
-// key map read late) sees nothing. Call it before the program starts; whether every character has one.
+// key map read late) sees nothing. Keys typed after it reach the program with the new map, whether it
+// started before or after; whether every character has one.
 bool KeysForText(const std::string& text);
 
 // Whether the window is on screen as the window system has it: mapped, framed by the window manager and

@@ -33,6 +33,20 @@ int Scaled(int ms);
 // The end of a bounded wait of `ms` milliseconds (scaled) from now.
 std::chrono::steady_clock::time_point Deadline(int ms);
 
+// Whether the suite is built with AddressSanitizer (scripts/test --sanitize): this test and the programs
+// it runs alike.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Notes what the process is doing now: when a child runs out of its time, its last steps are reported
 // with the failure. Real X input, window waits and menu choices note themselves.
 void Step(const std::string& what);

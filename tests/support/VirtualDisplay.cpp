@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +10,6 @@
 namespace qrt::test {
 
 VirtualDisplay::VirtualDisplay(const char* screen) {
-    if (const char* options = std::getenv("ASAN_OPTIONS"); options && *options) {
-        m_sanitizerOptions = options;
-        setenv("ASAN_OPTIONS", (m_sanitizerOptions + ":strict_string_checks=0").c_str(), 1);
-    }
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -38,8 +33,6 @@ VirtualDisplay::VirtualDisplay(const char* screen) {
 }
 
 VirtualDisplay::~VirtualDisplay() {
-    if (!m_sanitizerOptions.empty())
-        setenv("ASAN_OPTIONS", m_sanitizerOptions.c_str(), 1);
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);

@@ -7,9 +7,7 @@
 
 namespace qrt::test {
 
-// An X server of its own, on the first free display it finds itself; stopped with the object. While it
-// lives, programs started from the test run without AddressSanitizer's strict string check: the X keyboard
-// library's strndup of a counted, unterminated name is not a fault of the suite.
+// An X server of its own, on the first free display it finds itself; stopped with the object.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const char* screen = "1280x1024x24");
@@ -22,7 +20,6 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_display;
-    std::string m_sanitizerOptions; // as they were before the display, restored with it
 };
 
 } // namespace qrt::test

@@ -315,6 +315,10 @@ bool Walker::Key(const std::string& keys) {
 
 bool Walker::Type(const std::string& text, int delayMs) {
     WaitForBoxes();
+    if (!KeysForText(text)) {
+        Fail("the keyboard has no free key for the characters of \"" + text + "\"");
+        return false;
+    }
     return Xdo({"type", "--delay", std::to_string(delayMs), text});
 }
 
@@ -966,6 +970,17 @@ std::optional<SeenWindow> Walker::WaitForWindow(const std::string& title, unsign
 }
 
 std::optional<SeenWindow> Walker::Placed(quintptr window) {
+    // Before the manager has framed it, the window stands where the frame will push it from (a click
+    // would land a title bar's height off), and may rest there a while on a busy machine.
+    if (!WaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (reinterpret_cast<quintptr>(top) == window)
+                        return !top->isVisible() || FramedByWindowManager(top);
+                return true;
+            },
+            10000))
+        Fail("the window manager did not frame the window");
     std::optional<SeenWindow> seen = Look(window);
     for (int i = 0; i < 20 && seen; ++i) {
         Pause(50);

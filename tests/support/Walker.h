@@ -152,7 +152,7 @@ public:
 
     // Real X input: a click (button 1 left, 3 right) at a point of the screen, keys as xdotool names
     // them ("Escape", "alt+F4"), text typed (the milliseconds between keys: a short time types ahead of
-    // what the keys open).
+    // what the keys open), its characters beyond ASCII on keys of their own first (KeysForText).
     bool Click(QPoint global, int button = 1, int count = 1);
     bool Key(const std::string& keys);
     bool Type(const std::string& text, int delayMs = 20);
@@ -178,7 +178,7 @@ public:
     // A window of the program whose title holds the text, once it shows; and a fresh look at one.
     std::optional<SeenWindow> WaitForWindow(const std::string& title, unsigned timeoutMs = 10000);
     std::optional<SeenWindow> Look(quintptr window);
-    // The window once the window manager has placed it (its frame stays put), or nothing when it went.
+    // The window once the window manager has framed it and the frame stays put, or nothing when it went.
     std::optional<SeenWindow> Placed(quintptr window);
     // The centre of a shown control of a window by its identifier (a sheet's active page first).
     std::optional<QPoint> ControlAt(quintptr window, int id);

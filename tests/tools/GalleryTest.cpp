@@ -152,6 +152,9 @@ std::vector<std::string> OwnErrors(const std::string& xml, const std::string& bu
 // what AddressSanitizer cannot: a read, by the suite's code or on its behalf inside Qt, of memory that
 // was never written or is not the reader's.
 TEST(Gallery, ProgramsShowTheirDialogsWithoutReadingMemoryTheyMayNot) {
+    if (qrt::test::kAddressSanitizer)
+        GTEST_SKIP() << "valgrind cannot run programs built with AddressSanitizer: this check belongs to the "
+                        "build without it (scripts/test)";
     if (std::system("command -v valgrind > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "valgrind is not installed (scripts/setup installs it): the check did not run";
     const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "valgrind";

@@ -18,6 +18,7 @@
 
 #include "platform/Module.h"
 #include "platform/ProfileFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -75,18 +76,6 @@ TEST(ScreenDump, SizeScrollbackAndReplies) {
     EXPECT_EQ(ReadFile(replies), "\033[0n\033[3;5R");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // The environment of a run whose peak memory is measured. The address sanitizer holds freed blocks back
 // (its quarantine) to catch their later use, so every reply made and freed would count as memory the tool
 // keeps; without the quarantine freed blocks are reused as they are without the sanitizer, and the peak
@@ -95,7 +84,7 @@ std::vector<std::string> MeasuredEnvironment() {
     std::vector<std::string> entries;
     for (char** each = environ; *each; ++each)
         entries.emplace_back(*each);
-    if (kAddressSanitizer) {
+    if (qrt::test::kAddressSanitizer) {
         auto options = std::find_if(entries.begin(), entries.end(), [](const std::string& entry) {
             return entry.rfind("ASAN_OPTIONS=", 0) == 0;
         });
