@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/ProcessLaunch.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Help.h"
@@ -473,6 +475,81 @@ QRT_TEST_CHILD(RealWindowRulesEditorPrint) {
 TEST(RulesEditorRealWindow, CtrlPPrintsTheRulesListOnAsManyPagesAsItNeeds) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorPrint", {desktop.Display()}, 90000), 0);
+}
+
+// With no web browser to open help, the box that says so stands over the window F1 was pressed in: the
+// editor's window, and the print dialog in front of it; both stand away from the middle of the screen,
+// where the box stood.
+QRT_TEST_CHILD(RealWindowRulesEditorNoBrowserBox) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    qrt::ui::EnsureApplication();
+    qrt::printing::AddFilePrinter("Rules Printer", (TestHome() + "/help.pdf").c_str());
+    SetProcessLauncher([](const ProcessLaunchRequest&) { return static_cast<int>(SE_ERR_NOASSOC); });
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, RulesFile("help.zzr", {"help"}), frame))
+        return problem;
+    // A page to open, which the launcher then finds no browser for.
+    WriteFile(TestHome() + "/ruled.html", "<html></html>");
+    app.SetHelpFilePath((TestHome() + "/ruled.hlp").c_str());
+    int failures = 0;
+    QWidget* window = qrt::ui::WidgetOf(frame->GetSafeHwnd());
+    const QPoint place(260, 320);
+    window->move(place);
+    PumpEvents([&] { return (window->frameGeometry().topLeft() - place).manhattanLength() < 40; }, 5000);
+    const auto check = [&](const char* where, const QRect& box, const QRect& under) {
+        const QPoint off = box.center() - under.center();
+        if (box.isEmpty() || std::abs(off.x()) > 20 || std::abs(off.y()) > 30) {
+            fprintf(stderr, "F1 in %s: the box stands at %d,%d %dx%d, not over the window at %d,%d %dx%d\n",
+                    where, box.x(), box.y(), box.width(), box.height(), under.x(), under.y(), under.width(),
+                    under.height());
+            ++failures;
+        }
+    };
+
+    QRect box;
+    {
+        WindowScript script(
+            {{"Help", {"key", "Return"}, [&](QWidget* shown) { box = shown->frameGeometry(); }}});
+        Xdo({"key", "F1"});
+        if (!script.AllDone())
+            return 14;
+    }
+    check("the editor's window", box, window->frameGeometry());
+
+    QRect dialog;
+    box = QRect();
+    {
+        // The dialog goes to the lower left, apart from the editor's middle too.
+        WindowScript script({{"Print",
+                              {"key", "F1"},
+                              [&](QWidget* shown) {
+                                  shown->move(330, 700);
+                                  PumpEvents([&] { return shown->frameGeometry().x() < 400; }, 5000);
+                                  dialog = shown->frameGeometry();
+                              }},
+                             {"Help",
+                              {"key", "Return"},
+                              [&](QWidget* shown) {
+                                  box = shown->frameGeometry();
+                                  Shoot(kArtefacts, "ruled-no-browser");
+                              }},
+                             {"Print", {"key", "Escape"}}});
+        Xdo({"key", "ctrl+p"});
+        if (!script.AllDone())
+            return 15;
+    }
+    check("the print dialog", box, dialog);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    SetProcessLauncher({});
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, TheNoBrowserBoxOfHelpStandsOverTheWindowF1WasPressedIn) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorNoBrowserBox", {desktop.Display()}, 90000), 0);
 }
 
 // Text typed on the action of a Message Box rule goes into the box's first field whole, the key that

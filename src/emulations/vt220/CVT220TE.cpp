@@ -168,9 +168,11 @@ void CVT220TE::NationalMode(CTeData* data) {
     m_bEightBit = 0;
     FreeSet(0);
     // G0 shares the keyboard's national set, which stays the emulator's own.
-    m_pG0 = m_pKeyboard.get();
-    m_cG0Designator = 'B';
-    InvokeGL(data, 0);
+    m_pG0 = m_pGL = m_pKeyboard.get();
+    m_cG0Designator = m_cGLDesignator = 'B';
+    // The character-set text stays: it holds the set the user chose, designated next by
+    // UpdateCharacterSetInfo.
+    m_nGLSet = 0;
 }
 
 void CVT220TE::UpdateCharacterSetInfo(CTeData* data) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QUrl>
@@ -63,17 +64,22 @@ CString ForwardingPage(const CString& url) {
     return page.string();
 }
 
-// Said when no browser took the page: what Help needs, and where the page is to open by hand.
-void ShowNoBrowser(const CString& page) {
+// Said when no browser took the page: what Help needs, and where the page is to open by hand. The box
+// stands over the window F1 was pressed in: the program's modal window in front (a dialog asks for help
+// through the main window), else the window that asked.
+void ShowNoBrowser(const CString& page, HWND asking) {
     const CString text = "Help could not be shown: no web browser opened it.\n\n"
                          "Help opens its pages with xdg-open (package xdg-utils) in a web browser, such as "
                          "firefox-esr. The page is\n" +
                          page;
     std::fprintf(stderr, "%s\n", text.c_str());
-    ShowMessageBox(nullptr, text, "Help", MB_OK | MB_ICONINFORMATION);
+    HWND owner = asking && ::IsWindow(asking) ? asking : nullptr;
+    if (HWND modal = HandleOf(QApplication::activeModalWidget()))
+        owner = modal;
+    ShowMessageBox(owner, text, "Help", MB_OK | MB_ICONINFORMATION);
 }
 
-void Open(const CString& url, const CString& page) {
+void Open(const CString& url, const CString& page, HWND asking) {
     if (g_opener) {
         g_opener(url);
         return;
@@ -83,12 +89,12 @@ void Open(const CString& url, const CString& page) {
         target = url;
     // The desktop may take seconds to say whether a browser took the page; the windows keep answering
     // meanwhile, and only a failure comes back to them.
-    std::thread([target, page] {
+    std::thread([target, page, asking] {
         if (OpenWithDefaultApplication(target) > 32)
             return;
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                application, [page] { ShowNoBrowser(page); }, Qt::QueuedConnection);
+                application, [page, asking] { ShowNoBrowser(page, asking); }, Qt::QueuedConnection);
     }).detach();
 }
 
@@ -141,7 +147,7 @@ void Serve(HelpRequest request) {
             request.url = FromQt(QUrl::fromLocalFile(ToQt(request.page)).toString());
             if (DWORD context = ContextOf(request))
                 request.url += "#" + std::to_string(context);
-            Open(request.url, request.page);
+            Open(request.url, request.page, request.owner);
         }
     }
     g_requests.push_back(std::move(request));

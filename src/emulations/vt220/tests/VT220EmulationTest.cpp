@@ -120,6 +120,20 @@ TEST(VT220CharacterSets, NationalModeAllowsNationalSetsAndMultinationalRestoresG
     EXPECT_EQ(t.data->m_nNationalMode, 1);
 }
 
+TEST(VT220CharacterSets, NationalModeChosenInSettingsUsesTheChosenSetBothWays) {
+    Terminal t;
+    t.data->m_nNationalMode = 2;
+    t.data->m_strCharacterSetText = "K"; // the German set, as the page chooses it for a German layout
+    t.emulator.UpdateCharacterSetInfo(t.data.get());
+    t.Feed("[}~");
+    EXPECT_EQ(t.Char(0, 0), 0xC4);
+    EXPECT_EQ(t.Char(0, 1), 0xFC);
+    EXPECT_EQ(t.Char(0, 2), 0xDF);
+    BYTE out[8];
+    EXPECT_EQ(t.emulator.CheckInput(t.data.get(), "\xfc\xdf", 2, out), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), "}~");
+}
+
 TEST(VT220CharacterSets, PreferredSupplementalSetFollowsTheUsersChoice) {
     Terminal t;
     t.Feed(ESC + ")<" +
