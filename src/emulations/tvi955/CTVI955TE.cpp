@@ -14,10 +14,10 @@ constexpr BYTE kEM = 0x19;
 constexpr BYTE kCAN = 0x18;
 constexpr BYTE kSUB = 0x1A;
 
-// What a control sequence may hold before its final byte: numbers, separators, the private-mode marker,
+// What a control sequence may hold before its final byte: numbers, separators, the private-mode markers,
 // and controls (which act once it is complete; ESC starts the parameters again), but not CAN or SUB.
 constexpr CGenTerminal::SequenceBytes kParameterBytes = CGenTerminal::ListSequenceBytes([](int b) {
-    return (b >= '0' && b <= '9') || b == ';' || b == '=' ||
+    return (b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?' ||
            ((b < 0x20 || b == 0x7F) && b != 0x18 && b != 0x1A);
 });
 
@@ -211,6 +211,7 @@ int CTVI955TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaini
     }
     int parameters[kMaxParameters] = {};
     int index = 0;
+    int privateMarker = 0;
     int k = 1;
     for (;; ++k) {
         if (k >= available) {
@@ -229,10 +230,14 @@ int CTVI955TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaini
             index = std::min(index + 1, kMaxParameters);
         } else if (b == '=' || b == 0) {
             // "=" marks the terminal's private modes; NUL is padding, never a reason to wait.
+        } else if (b == '?') {
+            // Another terminal's private modes (programs send bracketed paste whatever the terminal).
+            privateMarker = b;
         } else if (b == 0x1B) {
             // An ESC among the parameters starts them again.
             std::fill(std::begin(parameters), std::end(parameters), 0);
             index = 0;
+            privateMarker = 0;
         } else if (b == 0x18 || b == 0x1A) {
             *position += k + 1;
             *remaining -= k + 1;
@@ -256,11 +261,13 @@ int CTVI955TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaini
     *position += k + 1;
     *remaining -= k + 1;
     if (execute)
-        DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1) + 1, 0);
+        DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1) + 1, privateMarker);
     return TE_ESC_HANDLED;
 }
 
-void CTVI955TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int count, int) {
+void CTVI955TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int count, int privateMarker) {
+    if (privateMarker == '?')
+        return;
     CGenTePage* page = data->GetCurrentPage();
     const int n = parameters[0];
     const int m = count > 1 ? parameters[1] : 0;
@@ -360,8 +367,12 @@ int CTVI955TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
     case ActionDeleteChar:
         data->DeleteChar(1, 0, -1);
         break;
-    case ActionScrollUp:
-        data->ScrollUp(1);
+    case ActionReverseLineFeed:
+        // Up a row; on the top line the screen moves down under the cursor.
+        if (page->m_nCursorRow == page->m_nTopMargin)
+            data->InsertLine(1, 0);
+        else
+            data->DoCursorMotion(page, page->m_nCursorRow - 1, page->m_nCursorCol, 0);
         break;
     case ActionInsertOn:
     case ActionInsertOff:

@@ -239,6 +239,47 @@ TEST(TVI955ControlSequences, ParserEdges) {
     EXPECT_EQ(t.Page()->m_nColumns, 132);
 }
 
+// ESC j is the reverse line feed hosts' descriptions of the terminal give (less scrolls back with it):
+// the cursor goes up a row, and on the top line the screen moves down under it.
+TEST(TVI955Output, ReverseLineFeed) {
+    struct Case {
+        std::string bytes;
+        std::string screen;
+        int row;
+        int column;
+    } cases[] = {
+        {"one\r\ntwo\r\nthree" + At(2, 1) + ESC + "jX", "one\ntXo\nthree", 1, 2},
+        {"one\r\ntwo" + At(0, 2) + ESC + "jX", "  X\none\ntwo", 0, 3},
+        // less going back a line: home, reverse line feed, the line before.
+        {"line 2\r\nline 3" + ESC + "=  " + ESC + "jline 1", "line 1\nline 2\nline 3", 0, 6},
+    };
+    for (const Case& c : cases) {
+        TVI t;
+        t.Feed(c.bytes);
+        EXPECT_EQ(t.Screen(), c.screen) << c.bytes;
+        EXPECT_EQ(t.Cursor(), std::make_pair(c.row, c.column)) << c.bytes;
+    }
+    // The last line goes off the foot of the screen.
+    TVI t;
+    t.Feed("top" + CSI + "24;1Hfoot" + ESC + "=  " + ESC + "j");
+    EXPECT_EQ(t.Row(1), "top");
+    EXPECT_EQ(t.Row(23), "");
+}
+
+// Another terminal's private modes ("?", as nano and mc send for bracketed paste) are read whole and
+// change nothing, however the read is cut.
+TEST(TVI955ControlSequences, OtherTerminalsPrivateModesAreConsumed) {
+    const std::string stream =
+        "a" + CSI + "?2004h" + "b" + CSI + "?2004l" + "c" + CSI + "?7l" + CSI + "?3h" + CSI + "1;80Hxy";
+    for (std::size_t size : {stream.size(), std::size_t{1}, std::size_t{3}}) {
+        TVI t;
+        t.FeedInBlocks(stream, size);
+        EXPECT_EQ(t.Row(0), "abc" + std::string(76, ' ') + "x") << size;
+        EXPECT_EQ(t.Row(1), "y") << size;
+        EXPECT_EQ(t.Page()->m_nColumns, 80) << size;
+    }
+}
+
 // Hosts write a line as wide as the screen followed by CR LF, as the terminal's description allows: the
 // next line goes on the next row, with no blank row between. A further character wraps.
 TEST(TVI955Output, AFullLineAndItsLineEndTakeOneRow) {
