@@ -10,6 +10,10 @@
 
 namespace {
 
+// The attributes ESC G sets.
+constexpr DWORD kLineAttributes =
+    TE_ATTR_BLINKING | TE_ATTR_UNDERLINED | TE_ATTR_REVERSED | TE_ATTR_INVISIBLE;
+
 constexpr BYTE kEM = 0x19;
 constexpr BYTE kCAN = 0x18;
 constexpr BYTE kSUB = 0x1A;
@@ -440,9 +444,19 @@ int CTVI955TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         break;
     }
     case ActionRewriteOn:
-    case ActionRewriteOff:
-        data->m_bRewriteVisualAttributeCells = action == ActionRewriteOn ? 1 : 0;
+    case ActionRewriteOff: {
+        // ESC F1, which hosts' descriptions of the terminal send to set it up, makes attributes the
+        // characters': a program highlights a run by its two ends and writes it plainly again later,
+        // which fields that reach to the next attribute cell cannot show.
+        const int fields = action == ActionRewriteOn ? 1 : 0;
+        data->m_bRewriteVisualAttributeCells = fields;
+        if (data->m_bVisualAttributesInUse != fields) {
+            data->m_bVisualAttributesInUse = fields;
+            page->m_dwInUseAttr &= ~kLineAttributes;
+            page->ChangedAttribs(1);
+        }
         break;
+    }
     case ActionCopyPrinting:
         data->m_Printer.StartPrintJob(TE_PRINTING_COPY);
         break;
@@ -498,7 +512,7 @@ void CTVI955TE::SetAttributeMode(CTeData* data, const int* values, int count) {
     if (count < 1)
         return;
     CGenTePage* page = data->GetCurrentPage();
-    const DWORD kLineBits = TE_ATTR_BLINKING | TE_ATTR_UNDERLINED;
+    constexpr DWORD kLineBits = TE_ATTR_BLINKING | TE_ATTR_UNDERLINED;
     switch (values[0]) {
     case '0':
         page->m_dwInUseAttr &= ~kLineBits;
@@ -531,6 +545,11 @@ void CTVI955TE::SetAttributeMode(CTeData* data, const int* values, int count) {
         break;
     default:
         break;
+    }
+    if (!data->m_bVisualAttributesInUse) {
+        // Character attributes: what is written from here on takes it, and no cell changes.
+        page->ChangedAttribs(1);
+        return;
     }
     const int row = page->m_nCursorRow;
     const int column = page->m_nCursorCol;

@@ -144,15 +144,38 @@ TEST(TVI955VisualAttributes, OccupyACellOrMarkIt) {
     t.Feed(At(0, 8) + ESC + "G0");
     EXPECT_EQ(t.Attr(0, 9) & TE_ATTR_REVERSED, 0u);
     EXPECT_NE(t.Attr(0, 7) & TE_ATTR_REVERSED, 0u);
+}
 
-    TVI u;
-    u.Feed("abcdef" + ESC + "F1" + At(0, 2) + ESC + "G8");
-    EXPECT_EQ(u.Row(0), "abcdef"); // the cell keeps its character
-    EXPECT_EQ(u.Cursor(), std::make_pair(0, 2));
-    EXPECT_NE(u.Attr(0, 3) & TE_ATTR_UNDERLINED, 0u);
-    u.Feed("Z");
-    EXPECT_EQ(u.Row(0), "abZdef");
-    EXPECT_EQ(u.Page()->m_dwInUseAttr & (TE_ATTR_UNDERLINED | TE_ATTR_REVERSED), 0u);
+// After ESC F1, which hosts' descriptions of the terminal send to set it up, an attribute takes no cell and
+// goes with the characters written after it, as full-screen programs draw: a run highlighted by its two
+// ends, written plainly again later, shows as written. ESC F0 gives the cells back to the attributes.
+TEST(TVI955VisualAttributes, AfterF1TheyAreTheCharacters) {
+    TVI t;
+    t.Feed("abcdef" + ESC + "F1" + At(0, 2) + ESC + "G8");
+    EXPECT_EQ(t.Row(0), "abcdef"); // the cell keeps its character
+    EXPECT_EQ(t.Cursor(), std::make_pair(0, 2));
+    EXPECT_EQ(t.Attr(0, 3) & TE_ATTR_UNDERLINED, 0u); // nothing already there changes
+    t.Feed("Z" + ESC + "G0" + "Y");
+    EXPECT_EQ(t.Row(0), "abZYef");
+    EXPECT_NE(t.Attr(0, 2) & TE_ATTR_UNDERLINED, 0u);
+    EXPECT_EQ(t.Attr(0, 3) & TE_ATTR_UNDERLINED, 0u);
+
+    // nano's key help; a menu whose highlight moves from its first item to its second.
+    t.Feed(At(23, 0) + ESC + "G4^G" + ESC + "G0 Help" + At(1, 4) + ESC + "G4Apple" + ESC + "G0" + At(2, 4) +
+           "Banana" + At(1, 4) + "Apple" + At(2, 4) + ESC + "G4Banana" + ESC + "G0");
+    const auto reversed = [&](int row) {
+        std::string shown;
+        for (int c = 0; c < 12; ++c)
+            shown += t.Page()->GetCurrentLineInfo(row)->GetMapping(c)->Reverse ? 'R' : '.';
+        return shown;
+    };
+    EXPECT_EQ(reversed(23), "RR..........");
+    EXPECT_EQ(reversed(1), "............");
+    EXPECT_EQ(reversed(2), "....RRRRRR..");
+
+    t.Feed(ESC + "F0" + At(5, 0) + ESC + "G4X");
+    EXPECT_EQ(t.Row(5), " X");
+    EXPECT_NE(t.Attr(5, 1) & TE_ATTR_REVERSED, 0u);
 }
 
 TEST(TVI955Boxes, DrawnFromTheCursor) {
