@@ -300,7 +300,9 @@ void CTVI955TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int
         const int on = *final == 'h' ? 1 : 0;
         if (n == 2) {
             data->m_bVisualAttributeToEnd = on;
-        } else if (n == 3) {
+        } else if (n == 3 && data->m_bWideColumnsInUse != on) {
+            // Only a change of width: the set-up of hosts' descriptions (tput init) asks for the 80
+            // columns the screen has, and the cursor and the screen stay as they are then.
             data->SetColumnMode(on ? TE_COLUMNS_WIDE : TE_COLUMNS_NORMAL);
             page = data->GetCurrentPage();
             page->SetScrollingRegion(0, page->m_nRows - 1);

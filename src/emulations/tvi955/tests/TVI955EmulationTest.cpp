@@ -260,6 +260,13 @@ TEST(TVI955ControlSequences, ParserEdges) {
     EXPECT_EQ(t.data->m_bVisualAttributeToEnd, 0);
     t.Feed(CSI + "=3h");
     EXPECT_EQ(t.Page()->m_nColumns, 132);
+
+    // tput init's set-up asks for the 80 columns the screen has: the output after it goes on in place.
+    TVI u;
+    u.Feed("motd\r\n$ tput init\r\n" + CSI + "=3l" + ESC + "F1" + ESC + "d" + ESC + "G0" + CSI + "=5l" + ESC +
+           "%" + ESC + "l" + "$ ");
+    EXPECT_EQ(u.Screen(), "motd\n$ tput init\n$");
+    EXPECT_EQ(u.Cursor(), std::make_pair(2, 2));
 }
 
 // ESC j is the reverse line feed hosts' descriptions of the terminal give (less scrolls back with it):
