@@ -151,4 +151,26 @@ TEST(HostProgramsOnTVI955, CursorAddressingCountsFromOne) {
     EXPECT_EQ(t.Cursor(), std::make_pair(5, 10));
 }
 
+// tput init, as a host using the TVI955 runs it at login, leaves the screen and the cursor where they were;
+// then a highlight is the characters': tput's reverse run shows whole and goes when it is written over
+// plainly, as full-screen programs move their highlights.
+TEST(HostProgramsOnTVI955, AfterTputInitAHighlightIsItsCharacters) {
+    if (!OnPath("script") || !OnPath("timeout") || !OnPath("tput") || !HasTerminfo("tvi955"))
+        GTEST_SKIP() << "script, tput or the tvi955 terminfo entry is missing (scripts/setup installs them)";
+    const std::string recorded =
+        Record("tvi955", "echo motd; tput init; echo after; tput cup 5 4; tput rev; "
+                         "printf Apple; tput sgr0; printf \" Banana\"; tput cup 6 4; "
+                         "tput rev; printf Cherry; tput sgr0; tput cup 6 4; printf Cherry");
+    qrt::test::ConsoleTerminal<CTVI955TE> t;
+    t.Feed(recorded);
+    EXPECT_EQ(t.Row(0), "motd") << t.Screen();
+    EXPECT_EQ(t.Row(1), "after") << t.Screen();
+    EXPECT_EQ(t.Row(5), "    Apple Banana") << t.Screen();
+    for (int column = 3; column < 16; ++column) {
+        const bool apple = column >= 4 && column < 9;
+        EXPECT_EQ(t.Page()->GetCurrentLineInfo(5)->GetMapping(column)->Reverse, apple ? 1 : 0) << column;
+        EXPECT_EQ(t.Page()->GetCurrentLineInfo(6)->GetMapping(column)->Reverse, 0) << column;
+    }
+}
+
 } // namespace

@@ -10,14 +10,18 @@
 
 namespace {
 
+// The attributes ESC G sets.
+constexpr DWORD kLineAttributes =
+    TE_ATTR_BLINKING | TE_ATTR_UNDERLINED | TE_ATTR_REVERSED | TE_ATTR_INVISIBLE;
+
 constexpr BYTE kEM = 0x19;
 constexpr BYTE kCAN = 0x18;
 constexpr BYTE kSUB = 0x1A;
 
-// What a control sequence may hold before its final byte: numbers, separators, the private-mode marker,
+// What a control sequence may hold before its final byte: numbers, separators, the private-mode markers,
 // and controls (which act once it is complete; ESC starts the parameters again), but not CAN or SUB.
 constexpr CGenTerminal::SequenceBytes kParameterBytes = CGenTerminal::ListSequenceBytes([](int b) {
-    return (b >= '0' && b <= '9') || b == ';' || b == '=' ||
+    return (b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?' ||
            ((b < 0x20 || b == 0x7F) && b != 0x18 && b != 0x1A);
 });
 
@@ -211,6 +215,7 @@ int CTVI955TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaini
     }
     int parameters[kMaxParameters] = {};
     int index = 0;
+    int privateMarker = 0;
     int k = 1;
     for (;; ++k) {
         if (k >= available) {
@@ -229,10 +234,14 @@ int CTVI955TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaini
             index = std::min(index + 1, kMaxParameters);
         } else if (b == '=' || b == 0) {
             // "=" marks the terminal's private modes; NUL is padding, never a reason to wait.
+        } else if (b == '?') {
+            // Another terminal's private modes (programs send bracketed paste whatever the terminal).
+            privateMarker = b;
         } else if (b == 0x1B) {
             // An ESC among the parameters starts them again.
             std::fill(std::begin(parameters), std::end(parameters), 0);
             index = 0;
+            privateMarker = 0;
         } else if (b == 0x18 || b == 0x1A) {
             *position += k + 1;
             *remaining -= k + 1;
@@ -256,11 +265,13 @@ int CTVI955TE::ParseControlSequence(CTeData* data, BYTE** position, int* remaini
     *position += k + 1;
     *remaining -= k + 1;
     if (execute)
-        DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1) + 1, 0);
+        DecodeDelimiter(data, p + k, parameters, std::min(index, kMaxParameters - 1) + 1, privateMarker);
     return TE_ESC_HANDLED;
 }
 
-void CTVI955TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int count, int) {
+void CTVI955TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int count, int privateMarker) {
+    if (privateMarker == '?')
+        return;
     CGenTePage* page = data->GetCurrentPage();
     const int n = parameters[0];
     const int m = count > 1 ? parameters[1] : 0;
@@ -289,7 +300,9 @@ void CTVI955TE::DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int
         const int on = *final == 'h' ? 1 : 0;
         if (n == 2) {
             data->m_bVisualAttributeToEnd = on;
-        } else if (n == 3) {
+        } else if (n == 3 && data->m_bWideColumnsInUse != on) {
+            // Only a change of width: the set-up of hosts' descriptions (tput init) asks for the 80
+            // columns the screen has, and the cursor and the screen stay as they are then.
             data->SetColumnMode(on ? TE_COLUMNS_WIDE : TE_COLUMNS_NORMAL);
             page = data->GetCurrentPage();
             page->SetScrollingRegion(0, page->m_nRows - 1);
@@ -360,8 +373,12 @@ int CTVI955TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
     case ActionDeleteChar:
         data->DeleteChar(1, 0, -1);
         break;
-    case ActionScrollUp:
-        data->ScrollUp(1);
+    case ActionReverseLineFeed:
+        // Up a row; on the top line the screen moves down under the cursor.
+        if (page->m_nCursorRow == page->m_nTopMargin)
+            data->InsertLine(1, 0);
+        else
+            data->DoCursorMotion(page, page->m_nCursorRow - 1, page->m_nCursorCol, 0);
         break;
     case ActionInsertOn:
     case ActionInsertOff:
@@ -429,9 +446,19 @@ int CTVI955TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         break;
     }
     case ActionRewriteOn:
-    case ActionRewriteOff:
-        data->m_bRewriteVisualAttributeCells = action == ActionRewriteOn ? 1 : 0;
+    case ActionRewriteOff: {
+        // ESC F1, which hosts' descriptions of the terminal send to set it up, makes attributes the
+        // characters': a program highlights a run by its two ends and writes it plainly again later,
+        // which fields that reach to the next attribute cell cannot show.
+        const int fields = action == ActionRewriteOn ? 1 : 0;
+        data->m_bRewriteVisualAttributeCells = fields;
+        if (data->m_bVisualAttributesInUse != fields) {
+            data->m_bVisualAttributesInUse = fields;
+            page->m_dwInUseAttr &= ~kLineAttributes;
+            page->ChangedAttribs(1);
+        }
         break;
+    }
     case ActionCopyPrinting:
         data->m_Printer.StartPrintJob(TE_PRINTING_COPY);
         break;
@@ -487,7 +514,7 @@ void CTVI955TE::SetAttributeMode(CTeData* data, const int* values, int count) {
     if (count < 1)
         return;
     CGenTePage* page = data->GetCurrentPage();
-    const DWORD kLineBits = TE_ATTR_BLINKING | TE_ATTR_UNDERLINED;
+    constexpr DWORD kLineBits = TE_ATTR_BLINKING | TE_ATTR_UNDERLINED;
     switch (values[0]) {
     case '0':
         page->m_dwInUseAttr &= ~kLineBits;
@@ -520,6 +547,11 @@ void CTVI955TE::SetAttributeMode(CTeData* data, const int* values, int count) {
         break;
     default:
         break;
+    }
+    if (!data->m_bVisualAttributesInUse) {
+        // Character attributes: what is written from here on takes it, and no cell changes.
+        page->ChangedAttribs(1);
+        return;
     }
     const int row = page->m_nCursorRow;
     const int column = page->m_nCursorCol;

@@ -33,7 +33,7 @@ public:
         ActionInsertLine,          // E
         ActionDeleteLine,          // R
         ActionDeleteChar,          // W
-        ActionScrollUp,            // j
+        ActionReverseLineFeed,     // j
         ActionInsertOn,            // q
         ActionInsertOff,           // r
         ActionProtectOn,           // &
@@ -80,7 +80,8 @@ public:
     // ---- Operations of the TVI family ----
     // values[0] is the attribute byte of ESC G.
     virtual void SetAttributeMode(CTeData* data, const int* values, int count);
-    // Carries out a control sequence by its final byte with the parameters given (count of them).
+    // Carries out a control sequence by its final byte with the parameters given (count of them); one
+    // marked with another terminal's "?" does nothing.
     virtual void DecodeDelimiter(CTeData* data, BYTE* final, int* parameters, int count, int privateMarker);
     virtual int ParseOutputTable(BYTE* data, int* count);
     // Draws a box (or a line when height is below 2) from the cursor; the cursor stays.

@@ -85,7 +85,7 @@ const _IOSEQUEUNCE CTVI955TE::kEscapeTable[] = {
     {"g", TE_ESC_HANDLED},
     {"h", TE_ESC_HANDLED},
     {"i", TE_ESC_HANDLED},
-    {"j", ActionScrollUp},
+    {"j", ActionReverseLineFeed},
     {"k", TE_ESC_HANDLED},
     {"l", TE_ESC_HANDLED},
     {"m", TE_ESC_HANDLED},

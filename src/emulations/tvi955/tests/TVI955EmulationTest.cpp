@@ -144,15 +144,38 @@ TEST(TVI955VisualAttributes, OccupyACellOrMarkIt) {
     t.Feed(At(0, 8) + ESC + "G0");
     EXPECT_EQ(t.Attr(0, 9) & TE_ATTR_REVERSED, 0u);
     EXPECT_NE(t.Attr(0, 7) & TE_ATTR_REVERSED, 0u);
+}
 
-    TVI u;
-    u.Feed("abcdef" + ESC + "F1" + At(0, 2) + ESC + "G8");
-    EXPECT_EQ(u.Row(0), "abcdef"); // the cell keeps its character
-    EXPECT_EQ(u.Cursor(), std::make_pair(0, 2));
-    EXPECT_NE(u.Attr(0, 3) & TE_ATTR_UNDERLINED, 0u);
-    u.Feed("Z");
-    EXPECT_EQ(u.Row(0), "abZdef");
-    EXPECT_EQ(u.Page()->m_dwInUseAttr & (TE_ATTR_UNDERLINED | TE_ATTR_REVERSED), 0u);
+// After ESC F1, which hosts' descriptions of the terminal send to set it up, an attribute takes no cell and
+// goes with the characters written after it, as full-screen programs draw: a run highlighted by its two
+// ends, written plainly again later, shows as written. ESC F0 gives the cells back to the attributes.
+TEST(TVI955VisualAttributes, AfterF1TheyAreTheCharacters) {
+    TVI t;
+    t.Feed("abcdef" + ESC + "F1" + At(0, 2) + ESC + "G8");
+    EXPECT_EQ(t.Row(0), "abcdef"); // the cell keeps its character
+    EXPECT_EQ(t.Cursor(), std::make_pair(0, 2));
+    EXPECT_EQ(t.Attr(0, 3) & TE_ATTR_UNDERLINED, 0u); // nothing already there changes
+    t.Feed("Z" + ESC + "G0" + "Y");
+    EXPECT_EQ(t.Row(0), "abZYef");
+    EXPECT_NE(t.Attr(0, 2) & TE_ATTR_UNDERLINED, 0u);
+    EXPECT_EQ(t.Attr(0, 3) & TE_ATTR_UNDERLINED, 0u);
+
+    // nano's key help; a menu whose highlight moves from its first item to its second.
+    t.Feed(At(23, 0) + ESC + "G4^G" + ESC + "G0 Help" + At(1, 4) + ESC + "G4Apple" + ESC + "G0" + At(2, 4) +
+           "Banana" + At(1, 4) + "Apple" + At(2, 4) + ESC + "G4Banana" + ESC + "G0");
+    const auto reversed = [&](int row) {
+        std::string shown;
+        for (int c = 0; c < 12; ++c)
+            shown += t.Page()->GetCurrentLineInfo(row)->GetMapping(c)->Reverse ? 'R' : '.';
+        return shown;
+    };
+    EXPECT_EQ(reversed(23), "RR..........");
+    EXPECT_EQ(reversed(1), "............");
+    EXPECT_EQ(reversed(2), "....RRRRRR..");
+
+    t.Feed(ESC + "F0" + At(5, 0) + ESC + "G4X");
+    EXPECT_EQ(t.Row(5), " X");
+    EXPECT_NE(t.Attr(5, 1) & TE_ATTR_REVERSED, 0u);
 }
 
 TEST(TVI955Boxes, DrawnFromTheCursor) {
@@ -237,6 +260,54 @@ TEST(TVI955ControlSequences, ParserEdges) {
     EXPECT_EQ(t.data->m_bVisualAttributeToEnd, 0);
     t.Feed(CSI + "=3h");
     EXPECT_EQ(t.Page()->m_nColumns, 132);
+
+    // tput init's set-up asks for the 80 columns the screen has: the output after it goes on in place.
+    TVI u;
+    u.Feed("motd\r\n$ tput init\r\n" + CSI + "=3l" + ESC + "F1" + ESC + "d" + ESC + "G0" + CSI + "=5l" + ESC +
+           "%" + ESC + "l" + "$ ");
+    EXPECT_EQ(u.Screen(), "motd\n$ tput init\n$");
+    EXPECT_EQ(u.Cursor(), std::make_pair(2, 2));
+}
+
+// ESC j is the reverse line feed hosts' descriptions of the terminal give (less scrolls back with it):
+// the cursor goes up a row, and on the top line the screen moves down under it.
+TEST(TVI955Output, ReverseLineFeed) {
+    struct Case {
+        std::string bytes;
+        std::string screen;
+        int row;
+        int column;
+    } cases[] = {
+        {"one\r\ntwo\r\nthree" + At(2, 1) + ESC + "jX", "one\ntXo\nthree", 1, 2},
+        {"one\r\ntwo" + At(0, 2) + ESC + "jX", "  X\none\ntwo", 0, 3},
+        // less going back a line: home, reverse line feed, the line before.
+        {"line 2\r\nline 3" + ESC + "=  " + ESC + "jline 1", "line 1\nline 2\nline 3", 0, 6},
+    };
+    for (const Case& c : cases) {
+        TVI t;
+        t.Feed(c.bytes);
+        EXPECT_EQ(t.Screen(), c.screen) << c.bytes;
+        EXPECT_EQ(t.Cursor(), std::make_pair(c.row, c.column)) << c.bytes;
+    }
+    // The last line goes off the foot of the screen.
+    TVI t;
+    t.Feed("top" + CSI + "24;1Hfoot" + ESC + "=  " + ESC + "j");
+    EXPECT_EQ(t.Row(1), "top");
+    EXPECT_EQ(t.Row(23), "");
+}
+
+// Another terminal's private modes ("?", as nano and mc send for bracketed paste) are read whole and
+// change nothing, however the read is cut.
+TEST(TVI955ControlSequences, OtherTerminalsPrivateModesAreConsumed) {
+    const std::string stream =
+        "a" + CSI + "?2004h" + "b" + CSI + "?2004l" + "c" + CSI + "?7l" + CSI + "?3h" + CSI + "1;80Hxy";
+    for (std::size_t size : {stream.size(), std::size_t{1}, std::size_t{3}}) {
+        TVI t;
+        t.FeedInBlocks(stream, size);
+        EXPECT_EQ(t.Row(0), "abc" + std::string(76, ' ') + "x") << size;
+        EXPECT_EQ(t.Row(1), "y") << size;
+        EXPECT_EQ(t.Page()->m_nColumns, 80) << size;
+    }
 }
 
 // Hosts write a line as wide as the screen followed by CR LF, as the terminal's description allows: the
