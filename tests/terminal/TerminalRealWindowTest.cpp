@@ -271,13 +271,15 @@ QRT_TEST_CHILD(RealWindowAltKeys) {
     if (host.Data() != "zzz")
         fail("switch off: the host got \"" + Visible(host.Data()) + "\" from Alt+X, Alt+F5 and Alt+F");
 
+    // F6 is bound neither with Alt nor without: it sends nothing, not the letter of its key code ("u").
     keyMap->SetProcessTerminalAltKey(TRUE);
     host.Clear();
-    Xdo({"key", "--delay", "20", "alt+f", "z", "alt+s", "z", "alt+x", "z", "alt+F5", "z"});
-    PumpUntil([&] { return SplitAtMarkers(host.Data()).size() >= 4; }, 10000);
-    const std::vector<std::string> wanted{"ALTF", "s", "ALTX", "ALTF5"};
+    Xdo({"key", "--delay", "20", "alt+f", "z", "alt+s", "z", "alt+x", "z", "alt+F5", "z", "alt+F6", "z"});
+    PumpUntil([&] { return SplitAtMarkers(host.Data()).size() >= 5; }, 10000);
+    const std::vector<std::string> wanted{"ALTF", "s", "ALTX", "ALTF5", ""};
     if (SplitAtMarkers(host.Data()) != wanted)
-        fail("switch on: the host got \"" + Visible(host.Data()) + "\" from Alt+F, Alt+S, Alt+X and Alt+F5");
+        fail("switch on: the host got \"" + Visible(host.Data()) +
+             "\" from Alt+F, Alt+S, Alt+X, Alt+F5 and Alt+F6");
     if (QMenu* popup = OpenPopup()) {
         fail("switch on: a menu opened: " + popup->title().toStdString());
         Xdo({"key", "Escape", "Escape"});

@@ -38,6 +38,7 @@ constexpr UINT kKeyRightAlt = 0x138;
 constexpr UINT kKeyPrintDirect = 0x1F4;
 constexpr UINT kMessageKeyDown = 0x100;
 constexpr UINT kMessageChar = 0x102;
+constexpr UINT kMessageSysKeyDown = 0x104;
 constexpr std::size_t kLongSequence = 40;
 
 bool Down(int key) {
@@ -159,7 +160,9 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
         }
         return TRUE;
     }
-    if (more == 1 && ((alt && !ctrl) || message == kMessageChar)) {
+    // An Alt character nothing binds goes as typed; a function key's code is no character (Alt+F5 is not
+    // "t"), so an Alt function key nothing binds sends nothing, as the key without Alt does.
+    if (more == 1 && ((alt && !ctrl && message != kMessageSysKeyDown) || message == kMessageChar)) {
         // A typed character beyond the system's code page has no byte to translate (its low byte would be
         // another character: a '-' for U+4E2D): it goes as the emulation's own byte for it (a euro sign
         // in a code page that has one), or not at all.

@@ -524,7 +524,8 @@ LRESULT CZnltermView::OnSysKeyDownMessage(WPARAM key, LPARAM keyData) {
     CZnltermDoc* document = GetDocument();
     if (document && key >= kFirstFunctionKey && key <= kLastFunctionKey &&
         (TerminalTakesAltKeys() || !IsAltHeldForKeys())) {
-        document->ProcessKey(static_cast<UINT>(key), static_cast<UINT>((keyData >> 16) & 0xFFFF), WM_KEYDOWN);
+        document->ProcessKey(static_cast<UINT>(key), static_cast<UINT>((keyData >> 16) & 0xFFFF),
+                             WM_SYSKEYDOWN);
         return 0;
     }
     return Default();
