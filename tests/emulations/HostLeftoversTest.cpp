@@ -34,7 +34,7 @@ const LeftoverEmulation kLeftoverEmulations[] = {
     {"qrtvt420.dll", "\033[5i", {"\033P1;1|30/41xyz", "\033]0;xyz"}},
     {"qrtti928.dll", "\033[5i", {}},
     // Function keys programmed (ESC Z, ESC z), labels and the host message.
-    {"qrtwy60.dll", "\033d#", {"\033Z0@xyz", "\033zAxyz", "\033z(xyz", "\033Fxyz"}},
+    {"qrtwy60.dll", "\033d#", {"\033Z0@x\r\nyz", "\033zAxyz", "\033z(xyz", "\033Fxyz"}},
     {"qrtsco.dll", "\033[5i", {}},
     {"qrtat386.dll", "\033[5i", {}},
     {"qrttvi95.dll", "\033`", {"\033^xyz", "\033_12xyz", "\033fxyz"}},

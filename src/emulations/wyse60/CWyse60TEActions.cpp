@@ -746,7 +746,7 @@ int CWyse60TE::ProgramKeySequence(CTeData* data, BYTE* position, int* count, int
             if (stop == 0 && labelAllowed && IsLabelKey(position[0]))
                 stop = 0x1B;
             if (stop == 0)
-                return 0;
+                continue; // only a CAN or SUB may end it before more comes
             if (stop == 0x1B) {
                 if (labelAllowed)
                     UpdateFunctionKeyLabels(data, position, i + 1);
