@@ -1278,8 +1278,8 @@ TEST(TerminalHostileRealWindow, AnUnendedWyse60KeyProgrammingEndsAtCanFromTheHos
         GTEST_SKIP() << "inetutils telnetd or socat is not installed";
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/wyse60-key-programming.zzt";
-    EXPECT_EQ(qrt::test::RunChild("HostileWyse60KeyProgrammingEndsAtCan", {desktop.Display(), session}, 120000),
-              0);
+    EXPECT_EQ(
+        qrt::test::RunChild("HostileWyse60KeyProgrammingEndsAtCan", {desktop.Display(), session}, 120000), 0);
 }
 
 TEST(TerminalHostileRealWindow, KeysTypedDuringAFloodOfRequestsReachTheHostAtOnce) {
