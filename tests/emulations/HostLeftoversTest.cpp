@@ -1,11 +1,12 @@
 // What a host leaves unfinished must not hide what comes after it, in every emulation: CAN and SUB end a
-// host's request or packet; the user's Reset Terminal, and a new connection, end the request and any
-// printing the host left on. The plug-ins are bound by name and fed through the output entry, as the
-// terminal program feeds them.
+// host's request, packet or string (the emulation's own ones too); the user's Reset Terminal, and a new
+// connection, end the request and any printing the host left on. The plug-ins are bound by name and fed
+// through the output entry, as the terminal program feeds them.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "emulations/common/tests/EmulationPluginTest.h"
 #include "engine/CGenTePage.h"
@@ -19,6 +20,7 @@ namespace {
 struct LeftoverEmulation {
     const char* library;
     const char* printRequest; // printing in place of the screen
+    const char* ownStarts[4]; // the emulation's own strings that a host may leave unended
 };
 
 void PrintTo(const LeftoverEmulation& emulation, std::ostream* out) {
@@ -26,9 +28,16 @@ void PrintTo(const LeftoverEmulation& emulation, std::ostream* out) {
 }
 
 const LeftoverEmulation kLeftoverEmulations[] = {
-    {"qrtvt100.dll", "\033[5i"}, {"qrtvt220.dll", "\033[5i"}, {"qrtvt320.dll", "\033[5i"},
-    {"qrtvt420.dll", "\033[5i"}, {"qrtti928.dll", "\033[5i"}, {"qrtwy60.dll", "\033d#"},
-    {"qrtsco.dll", "\033[5i"},   {"qrtat386.dll", "\033[5i"}, {"qrttvi95.dll", "\033`"},
+    {"qrtvt100.dll", "\033[5i", {}},
+    {"qrtvt220.dll", "\033[5i", {"\033P1;1|30/41xyz", "\033]0;xyz"}},
+    {"qrtvt320.dll", "\033[5i", {"\033P1;1|30/41xyz", "\033]0;xyz"}},
+    {"qrtvt420.dll", "\033[5i", {"\033P1;1|30/41xyz", "\033]0;xyz"}},
+    {"qrtti928.dll", "\033[5i", {}},
+    // Function keys programmed (ESC Z, ESC z), labels and the host message.
+    {"qrtwy60.dll", "\033d#", {"\033Z0@x\r\nyz", "\033zAxyz", "\033z(xyz", "\033Fxyz"}},
+    {"qrtsco.dll", "\033[5i", {}},
+    {"qrtat386.dll", "\033[5i", {}},
+    {"qrttvi95.dll", "\033`", {"\033^xyz", "\033_12xyz", "\033fxyz"}},
 };
 
 // A session bound to the plug-in's emulator, connected, printing to a thin client so that no printer is
@@ -68,8 +77,11 @@ protected:
     HostLeftovers() : EmulationPluginTest(GetParam().library) {}
 };
 
-TEST_P(HostLeftovers, CanAndSubEndTheHostsRequestOrPacket) {
-    const char* const starts[] = {"\033[0~pxyz", "\033[0~Zaxyz", "\033[0~ZmLZxyz"};
+TEST_P(HostLeftovers, CanAndSubEndTheHostsRequestPacketOrString) {
+    std::vector<const char*> starts = {"\033[0~pxyz", "\033[0~Zaxyz", "\033[0~ZmLZxyz"};
+    for (const char* own : GetParam().ownStarts)
+        if (own != nullptr)
+            starts.push_back(own);
     for (const char* start : starts) {
         for (const char end : {'\x18', '\x1a'}) {
             for (const std::size_t block : {std::size_t{0}, std::size_t{1}}) {

@@ -1162,6 +1162,27 @@ QRT_TEST_CHILD(HostileUnfinishedRequestEndsAtCanAndAtReset) {
     return fail.Result();
 }
 
+// On a Wyse 60 a function key's programming runs to its DEL: one the host leaves unended, with its shell's
+// lines after it, hides them until a CAN from the host ends it.
+QRT_TEST_CHILD(HostileWyse60KeyProgrammingEndsAtCan) {
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    terminal.Document()->LoadEmulator("WY60", nullptr);
+    Failures fail;
+    CGenTerminal* emulator = terminal.TeData()->GetEmulator();
+    Xdo({"type", "--delay", "20", "printf 'X\\033Z0@abc'; echo; echo HIDDEN\n"});
+    if (!PumpUntil([&] { return emulator->GetSavedLength() > 0; }, 10000))
+        return 13;
+    Xdo({"type", "--delay", "20", "printf '\\030'; echo AFTER-CAN\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "XAFTER-CAN") >= 0; }, 10000))
+        fail("a CAN from the host did not end an unended key programming: what followed stayed hidden");
+    Shoot("hostile-wyse60-key-programming");
+    return fail.Result();
+}
+
 } // namespace
 
 TEST(TerminalHostileRealWindow, HostNamesNoHostCanHaveAreRefusedAndNoWindowOutgrowsTheScreen) {
@@ -1250,6 +1271,15 @@ TEST(TerminalHostileRealWindow, AnUnfinishedRequestEndsAtCanFromTheHostAndAtRese
     EXPECT_EQ(qrt::test::RunChild("HostileUnfinishedRequestEndsAtCanAndAtReset", {desktop.Display(), session},
                                   120000),
               0);
+}
+
+TEST(TerminalHostileRealWindow, AnUnendedWyse60KeyProgrammingEndsAtCanFromTheHost) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/wyse60-key-programming.zzt";
+    EXPECT_EQ(
+        qrt::test::RunChild("HostileWyse60KeyProgrammingEndsAtCan", {desktop.Display(), session}, 120000), 0);
 }
 
 TEST(TerminalHostileRealWindow, KeysTypedDuringAFloodOfRequestsReachTheHostAtOnce) {

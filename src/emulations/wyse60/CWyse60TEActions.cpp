@@ -12,6 +12,20 @@ namespace {
 constexpr BYTE kDEL = 0x7F;
 constexpr BYTE kEM = 0x19;
 
+// CAN or SUB, which cancel a sequence in progress.
+bool Cancels(BYTE b) {
+    return b == 0x18 || b == 0x1A;
+}
+
+// The bytes through a CAN or SUB that cancels a string ending at its CR, when one comes before the CR;
+// otherwise 0.
+int CancelledBeforeCR(const BYTE* position, int available, int from) {
+    for (int i = from; i < available && position[i] != '\r'; ++i)
+        if (Cancels(position[i]))
+            return i + 1;
+    return 0;
+}
+
 } // namespace
 
 void CWyse60TE::MoveToRowColumn(CTeData* data, BYTE rowByte, BYTE columnByte) {
@@ -479,6 +493,10 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
             break;
         }
         if (k == '(' || k == ')') {
+            if (const int cancelled = CancelledBeforeCR(position, available, 1)) {
+                *count = cancelled;
+                break;
+            }
             int i = 1;
             while (i < available && position[i] != '\r')
                 ++i;
@@ -499,6 +517,10 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
     case ActLabelByF: {
         // As "z(" and "F", it waits for its CR: the label is then the same however its text is cut into
         // reads.
+        if (const int cancelled = CancelledBeforeCR(position, available, 0)) {
+            *count = cancelled;
+            break;
+        }
         int i = 0;
         while (i < available && position[i] != '\r')
             ++i;
@@ -511,6 +533,10 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         break;
     }
     case ActHostMessage: {
+        if (const int cancelled = CancelledBeforeCR(position, available, 0)) {
+            *count = cancelled;
+            break;
+        }
         int i = 0;
         while (i < available && position[i] != '\r')
             ++i;
@@ -642,7 +668,7 @@ int CWyse60TE::DecodeAction(CTeData* data, int action, BYTE* position, int* coun
         // Everything through the next EM; an EM that is the last byte waits for what follows. CAN and SUB
         // cancel the string.
         int i = 0;
-        while (i < available && position[i] != kEM && position[i] != 0x18 && position[i] != 0x1A)
+        while (i < available && position[i] != kEM && !Cancels(position[i]))
             ++i;
         if (i < available && position[i] != kEM) {
             *count = i + 1;
@@ -695,8 +721,15 @@ int CWyse60TE::ProgramKeySequence(CTeData* data, BYTE* position, int* count, int
         nextStop[static_cast<std::size_t>(i)] =
             b == kDEL || b == 0x1B ? b : nextStop[static_cast<std::size_t>(i) + 1];
     }
-    for (int i = 1; i < available; ++i) {
+    for (int i = 0; i < available; ++i) {
         const BYTE b = position[i];
+        // CAN and SUB cancel the sequence; nothing is programmed.
+        if (Cancels(b)) {
+            *count = i + 1;
+            return 1;
+        }
+        if (i == 0)
+            continue;
         if (b == kDEL) {
             const int length = std::min(i + 1, kMaxKeyText);
             CString text(reinterpret_cast<const char*>(position), static_cast<std::size_t>(length - 1));
@@ -713,7 +746,7 @@ int CWyse60TE::ProgramKeySequence(CTeData* data, BYTE* position, int* count, int
             if (stop == 0 && labelAllowed && IsLabelKey(position[0]))
                 stop = 0x1B;
             if (stop == 0)
-                return 0;
+                continue; // only a CAN or SUB may end it before more comes
             if (stop == 0x1B) {
                 if (labelAllowed)
                     UpdateFunctionKeyLabels(data, position, i + 1);

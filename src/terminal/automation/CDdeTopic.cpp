@@ -412,6 +412,7 @@ UINT CDdeTopic::Execute(const CString& command) {
     const size_t after = 1 + std::strlen(kCommands[which]);
     CString arguments;
     bool hasArguments = false;
+    size_t end = after + 1; // past the ']'
     if (after < text.size() && text[after] == '(') {
         // The arguments end the command: "[SHOW(1)" or "[SHOW(1)x]" is none.
         const size_t close = text.find(')', after);
@@ -419,9 +420,13 @@ UINT CDdeTopic::Execute(const CString& command) {
             return 0;
         arguments = text.substr(after + 1, close - after - 1);
         hasArguments = true;
+        end = close + 2;
     } else if (after >= text.size() || text[after] != ']') {
         return 0;
     }
+    // Nothing may follow but the C string's NUL: "[SHOW(1)]junk" is no command either.
+    if (end < text.size() && !(end + 1 == text.size() && text[end] == '\0'))
+        return 0;
     CWnd* main = AfxGetMainWnd();
     switch (which) {
     case 0: {
