@@ -809,6 +809,58 @@ QRT_TEST_CHILD(HostileZmodemEscapeOnTheSaveBox) {
     return fail.Result();
 }
 
+// A client that hid the window (qrtautoctl put session Visible 0) runs the session without a person, but the
+// files a receive brings stay the person's: the first file's save box is followed by the question about
+// the others, which are not dropped by an answer nobody gave.
+QRT_TEST_CHILD(HostileZmodemFilesOfAHiddenWindow) {
+    namespace fs = std::filesystem;
+    const fs::path root = qrt::test::TestHome() + "/zmodem-hidden";
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "mine");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        qrt::test::WriteFile((root / "host" / name).string(), std::string("host's ") + name + "\n");
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    // Automatic downloads start the receive with sz: the hidden window's menus are out of reach.
+    if (const int problem = StartConnected(
+            args, peer.Port(), started, [] { return true; },
+            [](CZnltermDoc& document) { document.GetTeData()->m_bZmodemDetection = 1; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+        return 13;
+    if (RunAutomationClient({"put", "session", "Visible", "0"}) != 0)
+        return 14;
+    const std::string save = "Select destination for the received file(s)";
+    {
+        BoxReader boxes([](const std::string& text) {
+            return text.find("More than one file") != std::string::npos ? "alt+y" : "Return";
+        });
+        WindowScript script(
+            {{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "a.txt").string()}},
+             {save, {"key", "Return"}}});
+        if (RunAutomationClient({"call", "session", "SendKeys", "sz a.txt b.txt c.txt\r"}) != 0)
+            fail("the client could not type sz at the host");
+        if (!script.AllDone(60000))
+            fail("the receive went only " + std::to_string(script.Done()) + " windows far");
+        PumpUntil([&] { return !boxes.Boxes().empty() && QApplication::activeModalWidget() == nullptr; },
+                  20000);
+        if (!boxes.Find("More than one file"))
+            fail("nobody was asked where the files after the first should go");
+        if (const BoxReader::Seen* dropped = boxes.Find("not kept"))
+            fail("the files after the first were dropped: " + dropped->text);
+    }
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        if (!fs::exists(root / "mine" / name) ||
+            qrt::test::ReadFile((root / "mine" / name).string()) != std::string("host's ") + name + "\n")
+            fail(std::string(name) + " was not kept");
+    Shoot("hostile-zmodem-hidden-window");
+    fs::remove_all(root);
+    return fail.Result();
+}
+
 // A text file sent by C-Kermit from the host's shell (kermit -s) and taken with Kermit > Receive keeps
 // the host's Linux line ends: C-Kermit sends text with CR LF and says in its attributes that it is text.
 QRT_TEST_CHILD(HostileKermitTextFromCkermit) {
@@ -1246,6 +1298,15 @@ TEST(TerminalHostileRealWindow, AnEscapeMeantForTheReceivingBoxDropsNoFileFromTh
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/zmodem-late.zzt";
     EXPECT_EQ(qrt::test::RunChild("HostileZmodemEscapeOnTheSaveBox", {desktop.Display(), session}, 150000),
+              0);
+}
+
+TEST(TerminalHostileRealWindow, ReceivedFilesOfAWindowAClientHidAreNotDroppedUnasked) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/sz"))
+        GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/zmodem-hidden.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileZmodemFilesOfAHiddenWindow", {desktop.Display(), session}, 150000),
               0);
 }
 

@@ -7,7 +7,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,7 +32,6 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoopbackPort.h"
-#include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
@@ -329,27 +327,6 @@ TEST(TerminalReachRealWindow, CommandsAndSettingsWorkThroughRealEvents) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/reach.zzt";
     EXPECT_EQ(qrt::test::RunChild("RealWindowReach", {desktop.Display(), session}, 110000), 0);
-}
-
-// qrtautoctl run to its end while this process serves it; its exit status, or -1 when it did not end.
-int RunAutomationClient(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid())};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = qrt::test::Spawn(argv);
-    int status = -1;
-    if (pid > 0 && !PumpUntil(
-                       [&] {
-                           int raw = 0;
-                           if (waitpid(pid, &raw, WNOHANG) != pid)
-                               return false;
-                           status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-                           return true;
-                       },
-                       30000)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    return status;
 }
 
 // A client that only asked the session something takes nothing from the person at its window: File, New

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QMenuBar>
 #include <QPoint>
@@ -20,6 +23,8 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "support/LoopbackPort.h"
+#include "support/QuietProcess.h"
+#include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -257,6 +262,26 @@ int StartConnected(const std::vector<std::string>& args, unsigned short port,
     if (!WindowReady(*terminal))
         return 12;
     return 0;
+}
+
+int RunAutomationClient(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid())};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = qrt::test::Spawn(argv);
+    int status = -1;
+    if (pid > 0 && !PumpUntil(
+                       [&] {
+                           int raw = 0;
+                           if (waitpid(pid, &raw, WNOHANG) != pid)
+                               return false;
+                           status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+                           return true;
+                       },
+                       30000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return status;
 }
 
 } // namespace qrt::term::testing

@@ -200,7 +200,10 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
         if (copyAll == 0 && !folder.empty()) {
             const CString format = kMoreFilesText;
             const auto at = format.find("%1");
-            copyAll = AfxMessageBox(format.substr(0, at) + folder + format.substr(at + 2), MB_YESNOCANCEL);
+            // Its Cancel drops the rest, so it is the person's to answer like the save dialog before it,
+            // also where a client hid the window: an icon keeps it from being answered unseen.
+            copyAll = AfxMessageBox(format.substr(0, at) + folder + format.substr(at + 2),
+                                    MB_YESNOCANCEL | MB_ICONQUESTION);
             if (copyAll == IDCANCEL) {
                 for (std::size_t k = i; k + 1 < names.size(); k += 2) {
                     RemoveQuietly(names[k + 1]);

@@ -2,6 +2,9 @@
 // messages, closing rules, and the message boxes that automation answers without showing them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "connections/settings/CConnectInfo.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
@@ -219,6 +222,33 @@ TEST_F(TerminalAppTest, AutomationAnswersPlainBoxesWithoutShowingThem) {
     qrt::ui::ExpectMessageBox(IDYES);
     EXPECT_EQ(m_app.DoMessageBox("question", MB_YESNO | MB_ICONQUESTION, 0), IDYES);
     AfxOleSetUserCtrl(TRUE);
+}
+
+// A window a client hid still offers each received file its save dialog; the question about the files
+// after the first is the person's too, not answered by dropping them.
+TEST_F(TerminalAppTest, ReceivedFilesOfAHiddenWindowAreNotDroppedUnasked) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(qrt::test::TestHome()) / "received-hidden";
+    fs::remove_all(root);
+    fs::create_directories(root / "kept");
+    CStringArray names;
+    for (const char* name : {"a", "b", "c"}) {
+        std::ofstream(root / (std::string(name) + ".tmp")) << name;
+        names.push_back(name);
+        names.push_back((root / (std::string(name) + ".tmp")).string());
+    }
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "kept" / "a").string()}); });
+    CString asked;
+    qrt::ui::ExpectMessageBox(IDYES, &asked); // the others into the same folder
+    AfxOleSetUserCtrl(FALSE);
+    view->PlaceReceivedFiles(names);
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_NE(asked.find("More than one file"), CString::npos) << asked;
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_TRUE(fs::exists(root / "kept" / name)) << name;
 }
 
 } // namespace
