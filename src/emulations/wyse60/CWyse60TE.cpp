@@ -39,6 +39,9 @@ void CWyse60TE::InitialiseTerminal(CTeData* data) {
     CGenTerminal::InitialiseTerminal(data);
     SetDefaultValues(data);
     data->SetCommunicationMode(0);
+    // The terminal starts on its first page, which the other pages are made from below: the page a
+    // full-screen program left shown (ESC w 1) would otherwise keep the size of the emulation before.
+    data->SwitchToPage(0, 0, 1);
     CGenTePage* page = data->GetCurrentPage();
     page->m_nReservedTop = page->m_nReservedBottom = 1;
     if (data->m_bKeepSettings) {

@@ -20,6 +20,22 @@ protected:
         ASSERT_TRUE(m_document.OnNewDocument());
     }
     void TearDown() override { EXPECT_TRUE(qrt::ui::AutomationFailures().empty()); }
+    // As the Terminal page applies the type the user chose.
+    void Choose(const char* type, const char* term) {
+        CTerminalSettings record;
+        m_document.GetTerminalSettings(record);
+        CTeData edited;
+        edited.CopySettings(m_document.GetTeData());
+        edited.SetTerminalType(term);
+        record.SetTeData(&edited);
+        record.SetEmulatorName(type);
+        m_document.ApplyTerminalSettings(&record);
+    }
+    void Feed(std::string bytes) {
+        CTeData* data = m_document.GetTeData();
+        data->GetEmulator()->CheckOutput(data, reinterpret_cast<BYTE*>(bytes.data()),
+                                         static_cast<int>(bytes.size()));
+    }
     TestKeyMapFactory m_keyMaps;
     CZnltermDoc m_document;
 };
@@ -81,27 +97,30 @@ TEST_F(EmulationTest, ATypeChangeOnAnOpenConnectionSendsNothing) {
                    {"VT100", "vt100"}, {"VT100", "vt100-am"}};
     for (const auto& change : changes) {
         SCOPED_TRACE(change.term);
-        CTeData* data = m_document.GetTeData();
-        std::string echo = "$ echo PARTIAL-LINE-RAN";
-        data->GetEmulator()->CheckOutput(data, reinterpret_cast<BYTE*>(echo.data()),
-                                         static_cast<int>(echo.size()));
-        ASSERT_NE(ScreenText(data).find("PARTIAL"), std::string::npos);
-        // As the Terminal page applies what the user chose.
-        CTerminalSettings record;
-        m_document.GetTerminalSettings(record);
-        CTeData edited;
-        edited.CopySettings(data);
-        edited.SetTerminalType(change.term);
-        record.SetTeData(&edited);
-        record.SetEmulatorName(change.type);
+        Feed("$ echo PARTIAL-LINE-RAN");
+        ASSERT_NE(ScreenText(m_document.GetTeData()).find("PARTIAL"), std::string::npos);
         const std::string before = comms.Written();
-        m_document.ApplyTerminalSettings(&record);
+        Choose(change.type, change.term);
         EXPECT_EQ(comms.Written().substr(before.size()), "");
         EXPECT_EQ(m_document.GetTeData()->GetTerminalType(), change.term);
         EXPECT_EQ(ScreenText(m_document.GetTeData()).find("PARTIAL"), std::string::npos)
             << "the screen is cleared";
     }
     m_document.CloseConnection(TRUE);
+}
+
+// A Wyse 60 chosen again after a TVI955 gives the host its 24 rows, also when a full-screen program had
+// switched the Wyse 60's display pages (vim's and htop's ESC w 0 ... ESC w 1): the page shown then kept
+// the TVI955's 24 lines with the status and label lines inside them, leaving the host 22 rows.
+TEST_F(EmulationTest, AWyse60ChosenAfterATVI955GivesTheHost24Rows) {
+    Choose("WY60", "wy60");
+    Feed("\x1bw0full screen\x1bw1");
+    Choose("TVI955", "tvi955");
+    Choose("WY60", "wy60");
+    Feed("\x1b=7 BOTTOM"); // row 24, column 1
+    CGenTePage* page = m_document.GetTeData()->GetCurrentPage();
+    EXPECT_EQ(page->m_nRows - page->m_nReservedTop - page->m_nReservedBottom, 24);
+    EXPECT_EQ(page->m_nCursorRow - page->m_nReservedTop, 23);
 }
 
 } // namespace
