@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
@@ -457,8 +458,17 @@ void CZnltermView::OnKermitSend() {
 
 void CZnltermView::OnZmodemConfigure() {
     if (CTeData* data = GetTeData()) {
+        const auto options = [data] {
+            return std::make_tuple(data->m_bZmodemAutoStart, data->m_strZmodemReceiveCommand,
+                                   data->m_nZmodemOption, data->m_bZmodemDetection);
+        };
+        const auto before = options();
         CStringArray none;
         CZModemFileTransfer(data, &none, "").Configure();
+        // The options are the session's: a change is kept only if the session is saved, so closing asks.
+        if (options() != before)
+            if (CZnltermDoc* document = GetDocument())
+                document->SetModifiedFlag(TRUE);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/tests/ViewInFrame.h"
 #include "transfer/testing/PeerProcess.h"
+#include "transfer/zmodem/ZmodemResources.h"
 
 namespace {
 
@@ -337,6 +338,46 @@ TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
 // Files of a ZMODEM receive copied into the first one's folder meet existing files as the session's
 // overwrite option says: No to replacing the user's file offers the received one a place of its own.
 // Names outside the rules' pattern are not put there unasked.
+// The ZMODEM options live in the session: a change made in their dialog must make closing ask to save,
+// or Exit drops it unasked; Cancel or an OK that changed nothing leaves the session as it was.
+TEST(ViewTransfers, ZmodemOptionsChangedInTheirDialogMarkTheSessionChanged) {
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    const struct {
+        const char* what;
+        bool change;
+        int answer;
+        bool modified;
+    } cases[] = {
+        {"Cancel after a change", true, IDCANCEL, false},
+        {"OK without a change", false, IDOK, false},
+        {"OK after a change", true, IDOK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        document->SetModifiedFlag(FALSE);
+        qrt::ui::ExpectDialog(IDD_CONFIGURE_ZMODEM, [&](qrt::ui::ModalWindow& w) {
+            if (c.change)
+                w.SetCheck(IDC_ZMODEM_OVERWRITE,
+                           w.GetCheck(IDC_ZMODEM_OVERWRITE) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+            w.Press(c.answer);
+        });
+        view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemConfigure, 0);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+        EXPECT_EQ(document->IsModified() != FALSE, c.modified);
+    }
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+}
+
 TEST(ViewTransfers, ReceivedFilesCopiedIntoOneFolderAskBeforeReplacingUnlessOverwriteIsOn) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-rules-" + std::to_string(getpid()));
     fs::remove_all(root);
