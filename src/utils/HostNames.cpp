@@ -32,16 +32,14 @@ CString HostNameRefusal(const CString& host) {
         if (c < 0x20 || c == 0x7F)
             return "The host name " + Quoted(ShownControls(host)) +
                    " holds a control character, which no host name has. It was not used.";
-    // "host:port": one colon (an IPv6 address has several) followed by the port, 1 to 65535.
+    // "host:port" (one colon; an IPv6 address has several): no connection reads a port there, so the name
+    // would only fail to be found at every connect; the port belongs in the connection's own settings.
     if (const size_t colon = host.find(':');
-        colon != CString::npos && host.find(':', colon + 1) == CString::npos) {
-        const CString port = host.substr(colon + 1);
-        const bool digits =
-            !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == CString::npos;
-        if (!digits || std::stol(port) < 1 || std::stol(port) > 65535)
-            return "The host name " + Quoted(host) + " ends in the port \"" + port.substr(0, kShownLength) +
-                   "\"; a port is a number from 1 to 65535. It was not used.";
-    }
+        colon != CString::npos && host.find(':', colon + 1) == CString::npos)
+        return "The host name " + Quoted(host) + " ends in a port (\"" +
+               host.substr(colon, kShownLength) +
+               "\"); a host name holds none: set the port in the connection's settings (Configure). "
+               "It was not used.";
     const CString name = !host.empty() && host.back() == '.' ? host.substr(0, host.size() - 1) : host;
     if (name.size() > kMaxHostNameLength)
         return "The host name " + Quoted(host) + " has " + std::to_string(name.size()) +

@@ -9,7 +9,6 @@
 inline constexpr size_t kMaxHostNameLength = 253;
 inline constexpr size_t kMaxHostLabelLength = 63;
 
-// "" when the host name keeps to the limits (no control character, a port after a single colon from 1 to
-// 65535); otherwise what is wrong with it, as a message for the user that quotes the name's beginning
-// only.
+// "" when the host name keeps to the limits (no control character, no port after a single colon);
+// otherwise what is wrong with it, as a message for the user that quotes the name's beginning only.
 CString HostNameRefusal(const CString& host);

@@ -1,5 +1,5 @@
 // Host names as long as the name system allows are taken; longer ones, and names with a control character
-// or a port out of range, are refused with a reason that quotes only their beginning.
+// or a port after a colon, are refused with a reason that quotes only their beginning.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,19 +43,16 @@ TEST(HostNames, LongerThanTheNameSystemAllowsIsRefused) {
     }
 }
 
-TEST(HostNames, ControlCharactersAndPortsOutOfRangeAreRefused) {
+TEST(HostNames, ControlCharactersAndPortsAreRefused) {
     const struct {
         std::string host;
         const char* reason; // nullptr: taken
     } cases[] = {
-        {"host.example:23", nullptr},
-        {"host.example:65535", nullptr},
         {"fe80::1", nullptr},
-        {"host.example:99999", "a port is a number from 1 to 65535"},
-        {"host.example:0", "a port is a number from 1 to 65535"},
-        {"host.example:", "a port is a number from 1 to 65535"},
-        {"host.example:telnet", "a port is a number from 1 to 65535"},
-        {"host.example:0000023", "a port is a number from 1 to 65535"},
+        {"host.example:23", "set the port in the connection's settings"},
+        {"host.example:99999", "(\":99999\")"},
+        {"host.example:", "ends in a port"},
+        {"host.example:telnet", "ends in a port"},
         {"evil\x1b[2Jhost", "^[[2J"},
         {"line\nbreak", "control character"},
         {"del\x7f", "^?"},

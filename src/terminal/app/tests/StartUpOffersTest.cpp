@@ -242,7 +242,7 @@ TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
 // typed, and never joins the recent hosts.
 TEST_F(StartUpTest, AHostNameNoHostCanHaveIsRefusedFromTheCommandLine) {
     const std::pair<std::string, std::string> names[] = {
-        {"far.example:99999", "a port is a number from 1 to 65535"},
+        {"far.example:23", "set the port in the connection's settings"},
         {"bell\x07host", "control character"},
         {"esc\x1b]0;title\x07", "control character"},
     };
