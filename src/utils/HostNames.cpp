@@ -36,8 +36,7 @@ CString HostNameRefusal(const CString& host) {
     // would only fail to be found at every connect; the port belongs in the connection's own settings.
     if (const size_t colon = host.find(':');
         colon != CString::npos && host.find(':', colon + 1) == CString::npos)
-        return "The host name " + Quoted(host) + " ends in a port (\"" +
-               host.substr(colon, kShownLength) +
+        return "The host name " + Quoted(host) + " ends in a port (\"" + host.substr(colon, kShownLength) +
                "\"); a host name holds none: set the port in the connection's settings (Configure). "
                "It was not used.";
     const CString name = !host.empty() && host.back() == '.' ? host.substr(0, host.size() - 1) : host;

@@ -149,9 +149,9 @@ QRT_TEST_CHILD(NoReplyTimesOut) {
     return 0;
 }
 
-// The average round trip of ten echoes by iputils ping, from its summary line
+// The shortest round trip of ten echoes by iputils ping, from its summary line
 // ("rtt min/avg/max/mdev = a/b/c/d ms"), in microseconds.
-double PeerAverageMicroseconds(const char* address) {
+double PeerShortestMicroseconds(const char* address) {
     const std::string command = std::string("ping -n -q -c 10 -i 0.002 ") + address + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -166,7 +166,7 @@ double PeerAverageMicroseconds(const char* address) {
     if (output.find("rtt ") == std::string::npos || at == std::string::npos ||
         std::sscanf(output.c_str() + at + 3, "%lf/%lf", &minimum, &average) != 2)
         return -1;
-    return average * 1000.0;
+    return minimum * 1000.0;
 }
 
 QRT_TEST_CHILD(RoundTripsMatchThePeer) {
@@ -184,16 +184,17 @@ QRT_TEST_CHILD(RoundTripsMatchThePeer) {
         ours.push_back(qrt::IcmpLastRoundTripMicroseconds(v4));
     }
     IcmpCloseHandle(v4);
-    std::sort(ours.begin(), ours.end());
-    const double median = ours[2];
-    const double peer = PeerAverageMicroseconds("127.0.0.1");
-    std::printf("round trip on 127.0.0.1: ours %.1f us (median of 5), iputils ping %.1f us (average of 10)\n",
-                median, peer);
+    const double shortest = *std::min_element(ours.begin(), ours.end());
+    const double peer = PeerShortestMicroseconds("127.0.0.1");
+    std::printf(
+        "round trip on 127.0.0.1: ours %.1f us (shortest of 5), iputils ping %.1f us (shortest of 10)\n",
+        shortest, peer);
     CHILD_CHECK(peer > 0);
-    // The same order of magnitude; a busy machine may stretch single figures, hence the millisecond of
-    // slack on either side.
-    CHILD_CHECK(median <= peer * 10 + 1000);
-    CHILD_CHECK(peer <= median * 10 + 1000);
+    // The same order of magnitude. The shortest of each is compared, as a busy machine stretches some
+    // echoes of either; a millisecond of slack per time-scale step covers sanitized or crowded runs.
+    const double slack = 1000 * qrt::test::TimeScale();
+    CHILD_CHECK(shortest <= peer * 10 + slack);
+    CHILD_CHECK(peer <= shortest * 10 + slack);
     return 0;
 }
 
