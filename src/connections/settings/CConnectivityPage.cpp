@@ -17,6 +17,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
 #include "utils/ErrorValue.h"
+#include "utils/HostNames.h"
 #include "utils/MRUList.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
@@ -259,6 +260,13 @@ BOOL CConnectivityPage::OnSetActive() {
 BOOL CConnectivityPage::OnKillActive() {
     if (!UpdateData(TRUE))
         return FALSE;
+    // A serial line's name is the user's own label; a network connection looks its name up.
+    if (const Protocol* protocol = SelectedProtocol(); protocol && !HasNoTimeout(protocol->name))
+        if (const CString refusal = HostNameRefusal(m_host); !refusal.empty()) {
+            AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+            GotoDlgCtrl(GetDlgItem(IDC_CONNECT_HOST));
+            return FALSE;
+        }
     if (m_option == kWindowsUserName)
         m_userName.clear(); // the logon name is taken at connect time
     if (const Protocol* protocol = SelectedProtocol())

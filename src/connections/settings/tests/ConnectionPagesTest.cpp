@@ -181,6 +181,35 @@ TEST_F(ConnectionPages, CancelLeavesTheSettingsAsTheyWere) {
     EXPECT_TRUE(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList).empty());
 }
 
+TEST_F(ConnectionPages, AHostNameWithAPortIsRefusedForANetworkConnectionOnly) {
+    CConnectInfo info(DWORD{1}, 0);
+    info.SetHostName("alpha");
+    info.SetProtocolName("telnet");
+    CString message;
+    RunSheet(info, [&message](ModalWindow& w) {
+        qrt::ui::ExpectMessageBox(IDOK, &message);
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "host:23"));
+        EXPECT_TRUE(w.Press(IDOK));
+        EXPECT_TRUE(w.IsOpen()) << "the name is kept for correction";
+        EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), "host:23");
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "host"));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_NE(message.find("ends in a port"), CString::npos) << message;
+    EXPECT_NE(message.find("Configure"), CString::npos) << message;
+    EXPECT_STREQ(info.GetHostName(), "host");
+    EXPECT_EQ(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList),
+              CStringArray{"host"});
+
+    // A serial line's name is the user's own label, not looked up.
+    RunSheet(info, [](ModalWindow& w) {
+        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "RS232"));
+        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "lab:bench"));
+        EXPECT_TRUE(w.Press(IDOK));
+    });
+    EXPECT_STREQ(info.GetHostName(), "lab:bench");
+}
+
 TEST_F(ConnectionPages, UserNameOptionsAndTheListsOfEachHost) {
     AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, "alpha", 20, TRUE);
     AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, "alpha", "alice", 20, TRUE);
