@@ -629,6 +629,12 @@ bool SenderWaits(RunningTerminal& terminal, const std::string& command) {
     return PumpUntil([&] { return ScreenText(terminal.TeData()).find("B0000") != std::string::npos; }, 10000);
 }
 
+// Types a cd into the folder at the host's shell; whether the shell got there.
+bool ShellEnters(RunningTerminal& terminal, const std::filesystem::path& folder) {
+    Xdo({"type", "--delay", "20", "cd '" + folder.string() + "'; echo CD-DONE\n"});
+    return PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000);
+}
+
 std::time_t SecondsOf(const std::filesystem::path& path) {
     const auto when = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path));
     return std::chrono::system_clock::to_time_t(
@@ -664,8 +670,7 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
         return problem;
     RunningTerminal& terminal = *started;
     Failures fail;
-    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
-    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+    if (!ShellEnters(terminal, root / "host"))
         return 13;
     const std::string save = "Select destination for the received file(s)";
     {
@@ -778,8 +783,7 @@ QRT_TEST_CHILD(HostileZmodemEscapeOnTheSaveBox) {
         return problem;
     RunningTerminal& terminal = *started;
     Failures fail;
-    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
-    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+    if (!ShellEnters(terminal, root / "host"))
         return 13;
     const std::string save = "Select destination for the received file(s)";
     const fs::path kept = root / "mine" / "late.bin";
@@ -828,8 +832,7 @@ QRT_TEST_CHILD(HostileZmodemFilesOfAHiddenWindow) {
         return problem;
     RunningTerminal& terminal = *started;
     Failures fail;
-    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
-    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+    if (!ShellEnters(terminal, root / "host"))
         return 13;
     if (RunAutomationClient({"put", "session", "Visible", "0"}) != 0)
         return 14;
@@ -1150,8 +1153,7 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
         return problem;
     RunningTerminal& terminal = *started;
     Failures fail;
-    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
-    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+    if (!ShellEnters(terminal, root / "host"))
         return 13;
     const std::string save = "Select destination for the received file(s)";
     {
