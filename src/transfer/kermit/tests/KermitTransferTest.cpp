@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qrt::transfer {
 namespace {
@@ -269,6 +272,23 @@ private:
     bool m_stopSeen = false;
 };
 
+// Plays a sender by hand (block check 1, EOL CR): each packet in turn from sequence 0, the next only after
+// an ACK; `acked` sees each packet's type with its ACK.
+void SendEachOnItsAck(SimWorld& world, KermitPacketReader& reader,
+                      const std::vector<std::pair<char, std::string>>& packets,
+                      const std::function<void(char, const KermitPacket&)>& acked = {}) {
+    KermitPacket answer;
+    int sequence = 0;
+    for (const auto& [type, data] : packets) {
+        const std::string packet = KermitBuildPacket(type, sequence++, data, 1, 13);
+        world.End(1).Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size());
+        if (reader.Read(answer, 10000, 1, false) != 'Y')
+            return;
+        if (acked)
+            acked(type, answer);
+    }
+}
+
 // Sends the file, cancelled at its first byte, to a receiver played by hand that answers each packet it
 // reads with the packet type `answer` gives for it (none for 0): the send's result.
 TransferResult CancelledSendTo(SimWorld& world, const CString& file, const std::function<char(int)>& answer) {
@@ -392,15 +412,8 @@ TEST_F(KermitTransfer, AWaitingReceiverAsksForTheSendInitOnEachTimeout) {
             // Away for two of the receiver's time-outs, then back (MAXL 94, TIME 10, EOL CR, QCTL '#').
             while (naks < 2 && reader.Read(answer, 60000, 1, false) == 'N' && answer.sequence == 0)
                 ++naks;
-            const std::pair<char, std::string> packets[] = {
-                {'S', "~* @-#Y1~"}, {'F', "LATE.TXT"}, {'D', "late"}, {'Z', ""}, {'B', ""}};
-            int sequence = 0;
-            for (const auto& [type, data] : packets) {
-                const std::string packet = KermitBuildPacket(type, sequence++, data, 1, 13);
-                world.End(1).Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size());
-                if (reader.Read(answer, 10000, 1, false) != 'Y')
-                    break;
-            }
+            SendEachOnItsAck(world, reader,
+                             {{'S', "~* @-#Y1~"}, {'F', "LATE.TXT"}, {'D', "late"}, {'Z', ""}, {'B', ""}});
         });
     EXPECT_EQ(naks, 2);
     EXPECT_TRUE(result.ok) << result.reason;
@@ -483,16 +496,8 @@ TEST_F(KermitTransfer, AnUndecodableDataPacketIsToldAsADamagedDataPacket) {
         },
         [&] {
             KermitPacketReader reader(world.End(1), world, 94);
-            KermitPacket answer;
             // MAXL 94, TIME 10, no padding, EOL CR, QCTL '#', QBIN 'Y', block check 1, REPT '~'.
-            const std::pair<char, std::string> packets[] = {{'S', "~* @-#Y1~"}, {'F', "X.TXT"}, {'D', "ab~"}};
-            int sequence = 0;
-            for (const auto& [type, data] : packets) {
-                const std::string packet = KermitBuildPacket(type, sequence++, data, 1, 13);
-                world.End(1).Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size());
-                if (reader.Read(answer, 10000, 1, false) != 'Y')
-                    break;
-            }
+            SendEachOnItsAck(world, reader, {{'S', "~* @-#Y1~"}, {'F', "X.TXT"}, {'D', "ab~"}});
         });
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason, "Data packet failure, inbound packet [D].");
@@ -520,7 +525,6 @@ TEST_F(KermitTransfer, ATextReceiveKeepsAFileTheSenderCallsBinaryByteForByte) {
             },
             [&] {
                 KermitPacketReader reader(world.End(1), world, 94);
-                KermitPacket answer;
                 // MAXL 94, TIME 10, no padding, EOL CR, QCTL '#', QBIN 'Y', block check 1, REPT '~', and
                 // the attribute capability when the case has attributes.
                 std::vector<std::pair<char, std::string>> packets = {
@@ -529,18 +533,13 @@ TEST_F(KermitTransfer, ATextReceiveKeepsAFileTheSenderCallsBinaryByteForByte) {
                     packets.push_back({'A', c.attributes});
                 // A CR LF split across packets, and a CR that ends the file.
                 packets.insert(packets.end(), {{'D', "a#M"}, {'D', "#Jb#M"}, {'Z', ""}, {'B', ""}});
-                int sequence = 0;
-                for (const auto& [type, data] : packets) {
-                    const std::string packet = KermitBuildPacket(type, sequence++, data, 1, 13);
-                    world.End(1).Write(reinterpret_cast<const BYTE*>(packet.data()), packet.size());
-                    if (reader.Read(answer, 10000, 1, false) != 'Y')
-                        break;
+                SendEachOnItsAck(world, reader, packets, [&](char type, const KermitPacket& answer) {
                     if (type == 'S') {
                         KermitParameters ours;
                         KermitUnpackInit(ours, answer.data);
                         offered = KermitHasCapability(ours, kCapabilityAttributes);
                     }
-                }
+                });
             });
         EXPECT_TRUE(result.ok) << result.reason;
         EXPECT_TRUE(offered);
