@@ -629,6 +629,14 @@ bool SenderWaits(RunningTerminal& terminal, const std::string& command) {
     return PumpUntil([&] { return ScreenText(terminal.TeData()).find("B0000") != std::string::npos; }, 10000);
 }
 
+// A folder of the test's home with "host" (the shell's files) and "mine" (the user's) in it.
+std::filesystem::path HostAndUserFolders(const std::string& name) {
+    const std::filesystem::path root = qrt::test::TestHome() + "/" + name;
+    std::filesystem::create_directories(root / "host");
+    std::filesystem::create_directories(root / "mine");
+    return root;
+}
+
 // Types a cd into the folder at the host's shell; whether the shell got there.
 bool ShellEnters(RunningTerminal& terminal, const std::filesystem::path& folder) {
     Xdo({"type", "--delay", "20", "cd '" + folder.string() + "'; echo CD-DONE\n"});
@@ -649,9 +657,7 @@ std::time_t SecondsOf(const std::filesystem::path& path) {
 // output after sz reaches the screen.
 QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
     namespace fs = std::filesystem;
-    const fs::path root = qrt::test::TestHome() + "/zmodem-files";
-    fs::create_directories(root / "host");
-    fs::create_directories(root / "mine");
+    const fs::path root = HostAndUserFolders("zmodem-files");
     const auto sendersTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 500);
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
         qrt::test::WriteFile((root / "host" / name).string(), std::string("host's ") + name + "\n");
@@ -769,9 +775,7 @@ QRT_TEST_CHILD(HostileZmodemFilesMeetTheUsersFiles) {
 // key typed before it answers asks first, and No (Enter) offers the save box again.
 QRT_TEST_CHILD(HostileZmodemEscapeOnTheSaveBox) {
     namespace fs = std::filesystem;
-    const fs::path root = qrt::test::TestHome() + "/zmodem-late";
-    fs::create_directories(root / "host");
-    fs::create_directories(root / "mine");
+    const fs::path root = HostAndUserFolders("zmodem-late");
     std::string bytes(2 << 20, '\0');
     std::mt19937 random(30);
     for (char& b : bytes)
@@ -818,9 +822,7 @@ QRT_TEST_CHILD(HostileZmodemEscapeOnTheSaveBox) {
 // the others, which are not dropped by an answer nobody gave.
 QRT_TEST_CHILD(HostileZmodemFilesOfAHiddenWindow) {
     namespace fs = std::filesystem;
-    const fs::path root = qrt::test::TestHome() + "/zmodem-hidden";
-    fs::create_directories(root / "host");
-    fs::create_directories(root / "mine");
+    const fs::path root = HostAndUserFolders("zmodem-hidden");
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         qrt::test::WriteFile((root / "host" / name).string(), std::string("host's ") + name + "\n");
     TelnetPeer peer(TelnetPeer::Server::Inetutils);
@@ -868,9 +870,7 @@ QRT_TEST_CHILD(HostileZmodemFilesOfAHiddenWindow) {
 // the host's Linux line ends: C-Kermit sends text with CR LF and says in its attributes that it is text.
 QRT_TEST_CHILD(HostileKermitTextFromCkermit) {
     namespace fs = std::filesystem;
-    const fs::path root = qrt::test::TestHome() + "/kermit-text";
-    fs::create_directories(root / "host");
-    fs::create_directories(root / "mine");
+    const fs::path root = HostAndUserFolders("kermit-text");
     std::string notes;
     for (int i = 0; i < 50; ++i)
         notes += "line " + std::to_string(i) + " of the host's notes\n";
@@ -909,9 +909,7 @@ QRT_TEST_CHILD(HostileKermitTextFromCkermit) {
 // box goes at once, the send ends as aborted by the user, and the keys are the session's again.
 QRT_TEST_CHILD(HostileKermitSendEndsAtEscape) {
     namespace fs = std::filesystem;
-    const fs::path root = qrt::test::TestHome() + "/kermit-escape";
-    fs::create_directories(root / "host");
-    fs::create_directories(root / "mine");
+    const fs::path root = HostAndUserFolders("kermit-escape");
     {
         std::ofstream big(root / "mine" / "big.txt", std::ios::binary);
         const std::string line = "a line of the user's long text, sent to the host and cut short\n";
@@ -1143,9 +1141,7 @@ QRT_TEST_CHILD(PrintPreviewWithoutADefaultPrinter) {
 // that echo nor fill the command line with its own headers, so that the command runs and the file comes.
 QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     namespace fs = std::filesystem;
-    const fs::path root = qrt::test::TestHome() + "/zmodem-first";
-    fs::create_directories(root / "host");
-    fs::create_directories(root / "mine");
+    const fs::path root = HostAndUserFolders("zmodem-first");
     qrt::test::WriteFile((root / "host" / "first.txt").string(), "sent after the receive began\n");
     TelnetPeer peer(TelnetPeer::Server::Inetutils);
     std::optional<RunningTerminal> started;
