@@ -40,14 +40,13 @@ QRect BoxFrame(HWND owner) {
         QMessageBox* box = nullptr;
         PumpEvents([&] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* each = qobject_cast<QMessageBox*>(top);
-                    each && ShownByWindowManager(each) && each->frameGeometry().width() > 1)
+                if (auto* each = qobject_cast<QMessageBox*>(top); each && ShownByWindowManager(each))
                     box = each;
             return box != nullptr;
         });
         if (!box)
             return;
-        frame = box->frameGeometry();
+        frame = FrameOf(box);
         Shoot(QRT_TEST_ARTEFACTS, "message-box-place");
         box->accept();
     });
@@ -74,7 +73,7 @@ QRT_TEST_CHILD(RealWindowMessageBoxPlace) {
             // The window manager takes its frame into account: near the place is there.
             PumpEvents(
                 [&] {
-                    const QPoint off = window->frameGeometry().topLeft() - place;
+                    const QPoint off = FrameOf(window).topLeft() - place;
                     return ShownByWindowManager(window) && off.manhattanLength() < 40;
                 },
                 5000);
@@ -85,7 +84,7 @@ QRT_TEST_CHILD(RealWindowMessageBoxPlace) {
         } else {
             // Centred over the dialog, its frame's title bar aside.
             const QRect box = BoxFrame(hidden.m_hWnd);
-            const QRect area = window->frameGeometry();
+            const QRect area = FrameOf(window);
             const QPoint off = box.center() - area.center();
             if (box.isEmpty() || std::abs(off.x()) > 20 || std::abs(off.y()) > 30) {
                 fprintf(stderr, "the box stands at %d,%d %dx%d, not over the dialog at %d,%d %dx%d\n",

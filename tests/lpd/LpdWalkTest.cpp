@@ -150,6 +150,8 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
         w.Log("Return on the window");
         w.Key("Return");
         std::optional<SeenWindow> sheet = w.WaitForWindow(kSheet);
+        if (sheet)
+            sheet = w.Placed(sheet->id);
         if (!sheet) {
             w.Fail("Return did not open the configuration");
         } else if (!w.WaitFor([&] { return inFront(sheet->id); })) {
@@ -207,6 +209,8 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
                 for (const SeenWindow& open : w.Opened())
                     if (open.kind == "message box")
                         refusal = open;
+            if (refusal)
+                refusal = w.Placed(refusal->id);
             if (!refusal)
                 w.Fail("an address that is none closed the sheet");
             else if (refusal->text.find("cannot listen on '" + typed + "'") == std::string::npos)
@@ -216,7 +220,10 @@ QRT_TEST_CHILD(WalkLpdByKeys) {
                                                        -sheet->frame.width() / 4, -sheet->frame.height() / 4);
             if (refusal && !middle.contains(refusal->frame.center()))
                 w.Fail("the refusal stands at " + std::to_string(refusal->frame.x()) + "," +
-                       std::to_string(refusal->frame.y()) + ", not over the sheet");
+                       std::to_string(refusal->frame.y()) + " " + std::to_string(refusal->frame.width()) + "x" +
+                       std::to_string(refusal->frame.height()) + ", not over the sheet at " +
+                       std::to_string(sheet->frame.x()) + "," + std::to_string(sheet->frame.y()) + " " +
+                       std::to_string(sheet->frame.width()) + "x" + std::to_string(sheet->frame.height()));
             w.Shoot("keys-refused-address");
             w.Key("Return");
             if (!w.WaitFor([&] { return !boxShown(); }))

@@ -591,7 +591,7 @@ QRT_TEST_CHILD(RulesEditorInPlaceGetsTheFocusBack) {
         if (byKeys) {
             Xdo({"key", "alt+Tab"});
         } else {
-            const QRect outer = terminalWindow->frameGeometry();
+            const QRect outer = qrt::test::FrameOf(terminalWindow);
             const int titleHeight = terminalWindow->geometry().top() - outer.top();
             ClickAt(QPoint(outer.center().x(), outer.top() + std::max(titleHeight / 2, 1)));
         }

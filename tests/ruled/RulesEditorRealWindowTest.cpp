@@ -497,7 +497,7 @@ QRT_TEST_CHILD(RealWindowRulesEditorNoBrowserBox) {
     QWidget* window = qrt::ui::WidgetOf(frame->GetSafeHwnd());
     const QPoint place(260, 320);
     window->move(place);
-    PumpEvents([&] { return (window->frameGeometry().topLeft() - place).manhattanLength() < 40; }, 5000);
+    PumpEvents([&] { return (FrameOf(window).topLeft() - place).manhattanLength() < 40; }, 5000);
     const auto check = [&](const char* where, const QRect& box, const QRect& under) {
         const QPoint off = box.center() - under.center();
         if (box.isEmpty() || std::abs(off.x()) > 20 || std::abs(off.y()) > 30) {
@@ -511,12 +511,12 @@ QRT_TEST_CHILD(RealWindowRulesEditorNoBrowserBox) {
     QRect box;
     {
         WindowScript script(
-            {{"Help", {"key", "Return"}, [&](QWidget* shown) { box = shown->frameGeometry(); }}});
+            {{"Help", {"key", "Return"}, [&](QWidget* shown) { box = FrameOf(shown); }}});
         Xdo({"key", "F1"});
         if (!script.AllDone())
             return 14;
     }
-    check("the editor's window", box, window->frameGeometry());
+    check("the editor's window", box, FrameOf(window));
 
     QRect dialog;
     box = QRect();
@@ -526,13 +526,13 @@ QRT_TEST_CHILD(RealWindowRulesEditorNoBrowserBox) {
                               {"key", "F1"},
                               [&](QWidget* shown) {
                                   shown->move(330, 700);
-                                  PumpEvents([&] { return shown->frameGeometry().x() < 400; }, 5000);
-                                  dialog = shown->frameGeometry();
+                                  PumpEvents([&] { return FrameOf(shown).x() < 400; }, 5000);
+                                  dialog = FrameOf(shown);
                               }},
                              {"Help",
                               {"key", "Return"},
                               [&](QWidget* shown) {
-                                  box = shown->frameGeometry();
+                                  box = FrameOf(shown);
                                   Shoot(kArtefacts, "ruled-no-browser");
                               }},
                              {"Print", {"key", "Escape"}}});

@@ -186,8 +186,13 @@ int WindowInfoValue(const std::string& report, const std::string& name) {
 
 } // namespace
 
+QRect FrameOf(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    return frame.contains(window->geometry()) ? frame : window->geometry();
+}
+
 bool FramedByWindowManager(QWidget* window) {
-    if (window->frameGeometry() != window->geometry())
+    if (FrameOf(window) != window->geometry())
         return true;
     // Qt takes in a frame's size only with a later move of the window, which may never come: X says
     // whether the manager took the window and where it stands now.

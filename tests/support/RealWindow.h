@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QRect>
 
 #include "support/VirtualDisplay.h"
 
@@ -41,6 +42,9 @@ bool KeysForText(const std::string& text);
 bool ShownByWindowManager(QWidget* window);
 // Whether the window manager has framed the top-level window where this process thinks it stands.
 bool FramedByWindowManager(QWidget* window);
+// A top-level window's frame; the window itself while the toolkit reports a frame that does not hold it
+// (which it can for a moment while the manager frames the window).
+QRect FrameOf(QWidget* window);
 // Answers this process's events until the window is shown so or the time is out; whether it is.
 bool WaitUntilShown(QWidget* window, unsigned timeoutMs = 15000);
 bool ClickAt(QPoint global);

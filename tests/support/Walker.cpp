@@ -100,7 +100,7 @@ SeenWindow Describe(QWidget* window) {
     seen.title = window->windowTitle().toStdString();
     seen.active = window == QApplication::activePopupWidget() ||
                   (!QApplication::activePopupWidget() && window->isActiveWindow());
-    seen.frame = window->frameGeometry();
+    seen.frame = FrameOf(window);
     if (qobject_cast<QMenu*>(window) || (window->windowFlags() & Qt::Popup) == Qt::Popup)
         seen.kind = "popup";
     else if (auto* box = qobject_cast<QMessageBox*>(window)) {

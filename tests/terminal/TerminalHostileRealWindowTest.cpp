@@ -982,9 +982,9 @@ QRT_TEST_CHILD(HostileKermitSendEndsAtEscape) {
 // Whether the window and its push buttons lie on the screen.
 std::string OffScreen(QWidget* window) {
     const QRect screen = window->screen() ? window->screen()->availableGeometry() : QRect();
-    if (!screen.contains(window->frameGeometry()))
-        return "the window spans " + std::to_string(window->frameGeometry().width()) + " by " +
-               std::to_string(window->frameGeometry().height()) + " pixels, the screen " +
+    if (!screen.contains(qrt::test::FrameOf(window)))
+        return "the window spans " + std::to_string(qrt::test::FrameOf(window).width()) + " by " +
+               std::to_string(qrt::test::FrameOf(window).height()) + " pixels, the screen " +
                std::to_string(screen.width()) + " by " + std::to_string(screen.height());
     for (QPushButton* button : window->findChildren<QPushButton*>())
         if (button->isVisible() && !screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))

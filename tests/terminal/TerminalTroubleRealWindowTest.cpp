@@ -449,7 +449,7 @@ QRT_TEST_CHILD(RealWindowHostTextBehindADialog) {
                 POINT corner{cells.left, cells.top};
                 view->ClientToScreen(&corner);
                 QRect shown(corner.x, corner.y, cells.right - cells.left, cells.bottom - cells.top);
-                const QRect covered = dialog ? dialog->frameGeometry() : QRect();
+                const QRect covered = dialog ? qrt::test::FrameOf(dialog) : QRect();
                 if (covered.intersects(shown))
                     shown.setRight(std::min(shown.right(), covered.left() - 1));
                 return shown.width() >= view->GetCellWidth() ? shown : QRect();
