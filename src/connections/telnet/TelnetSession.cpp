@@ -85,8 +85,10 @@ void CTelnetSession::SendCommand(BYTE verb, BYTE option) {
         state &= ~(STATE_SENT_DO | STATE_HOST_WILL);
         break;
     }
-    const BYTE command[3] = {IAC, verb, option};
-    Queue(command, 3);
+    // A host that drops a NUL ending a read, as the NUL of a CR NUL cut off (busybox telnetd), would take
+    // the first byte of the next send for BINARY's option code 0: a NOP after that command keeps it whole.
+    const BYTE command[5] = {IAC, verb, option, IAC, NOP};
+    Queue(command, option == OPT_BINARY ? 5 : 3);
 }
 
 // The answer table: agree silently to what we asked for, refuse what we did not, and let the host echo.

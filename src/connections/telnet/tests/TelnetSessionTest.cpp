@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,7 +214,7 @@ TEST(TelnetSession, StartOffersOptionsInOrder) {
         Bytes expected = B(
             {IAC, WILL, OPT_SUPPRESS_GO_AHEAD, IAC, DO, OPT_SUPPRESS_GO_AHEAD, IAC, WILL, OPT_TERMINAL_TYPE});
         if (binary)
-            expected = Cat({B({IAC, WILL, OPT_BINARY, IAC, DO, OPT_BINARY}), expected});
+            expected = Cat({B({IAC, WILL, OPT_BINARY, IAC, NOP, IAC, DO, OPT_BINARY, IAC, NOP}), expected});
         EXPECT_EQ(link.wire, expected);
         EXPECT_EQ(session.BinaryNow(), binary);
         EXPECT_EQ(session.OptionState(OPT_TERMINAL_TYPE), STATE_SENT_WILL);
@@ -375,13 +376,13 @@ TEST(TelnetSession, BinaryModeSwitchesOnlyWhenItMay) {
     session.SetBinaryMode(false);
     EXPECT_TRUE(link.wire.empty());
     session.SetBinaryMode(true);
-    EXPECT_EQ(link.wire, B({IAC, WILL, OPT_BINARY, IAC, DO, OPT_BINARY}));
+    EXPECT_EQ(link.wire, B({IAC, WILL, OPT_BINARY, IAC, NOP, IAC, DO, OPT_BINARY, IAC, NOP}));
     EXPECT_TRUE(session.BinaryNow());
     link.wire.clear();
     session.SetBinaryMode(true);
     EXPECT_TRUE(link.wire.empty());
     session.SetBinaryMode(false);
-    EXPECT_EQ(link.wire, B({IAC, WONT, OPT_BINARY, IAC, DONT, OPT_BINARY}));
+    EXPECT_EQ(link.wire, B({IAC, WONT, OPT_BINARY, IAC, NOP, IAC, DONT, OPT_BINARY, IAC, NOP}));
     EXPECT_FALSE(session.BinaryNow());
 
     MemoryLink fixedLink;
@@ -391,6 +392,93 @@ TEST(TelnetSession, BinaryModeSwitchesOnlyWhenItMay) {
     fixed.SetBinaryMode(false);
     EXPECT_TRUE(fixedLink.wire.empty());
     EXPECT_TRUE(fixed.BinaryNow());
+}
+
+namespace {
+
+// Keeps each send apart, as a host reads it when the sends come slower than it reads.
+class SegmentLink : public ITelnetLink {
+public:
+    LinkStatus Send(const BYTE* data, size_t length, size_t& taken) override {
+        segments.emplace_back(data, data + length);
+        taken = length;
+        return LinkStatus::Ok;
+    }
+    std::vector<Bytes> segments;
+};
+
+// What a host that drops a NUL ending a read (taking it for the rest of a CR NUL) makes of the sends:
+// the commands it parses and the data left.
+struct HostView {
+    std::vector<std::pair<BYTE, BYTE>> commands; // verb and option
+    Bytes data;
+};
+
+HostView ReadLikeAHostDroppingATrailingNul(const std::vector<Bytes>& segments) {
+    Bytes stream;
+    for (const Bytes& segment : segments)
+        stream.insert(stream.end(), segment.begin(),
+                      segment.end() - (!segment.empty() && segment.back() == 0 ? 1 : 0));
+    HostView view;
+    for (size_t k = 0; k < stream.size();) {
+        if (stream[k] != IAC) {
+            view.data.push_back(stream[k++]);
+        } else if (k + 1 < stream.size() && stream[k + 1] == IAC) {
+            view.data.push_back(IAC);
+            k += 2;
+        } else if (k + 2 < stream.size() && stream[k + 1] >= WILL) {
+            view.commands.emplace_back(stream[k + 1], stream[k + 2]);
+            k += 3;
+        } else {
+            k += 2;
+        }
+    }
+    return view;
+}
+
+} // namespace
+
+// BINARY's option code is 0: a command for it that ended a send lost its option to such a host, which
+// took the first byte of the next send for it.
+TEST(TelnetSession, BinaryCommandsStayWholeForAHostDroppingANulThatEndsARead) {
+    struct Case {
+        const char* name;
+        std::function<void(CTelnetSession&)> act;
+        std::vector<std::pair<BYTE, BYTE>> commands;
+    };
+    const Case cases[] = {
+        {"switched on",
+         [](CTelnetSession& s) { s.SetBinaryMode(true); },
+         {{WILL, OPT_BINARY}, {DO, OPT_BINARY}}},
+        {"switched off",
+         [](CTelnetSession& s) {
+             s.SetBinaryMode(true);
+             s.SetBinaryMode(false);
+         },
+         {{WILL, OPT_BINARY}, {DO, OPT_BINARY}, {WONT, OPT_BINARY}, {DONT, OPT_BINARY}}},
+        {"host's requests refused",
+         [](CTelnetSession& s) {
+             Bytes in = B({IAC, DO, OPT_BINARY});
+             s.FilterReceived(in.data(), in.size());
+             in = B({IAC, WILL, OPT_BINARY});
+             s.FilterReceived(in.data(), in.size());
+         },
+         {{WONT, OPT_BINARY}, {DONT, OPT_BINARY}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentLink link;
+        CTelnetSession session(link);
+        session.Start(false, "vt100");
+        link.segments.clear();
+        c.act(session);
+        const Bytes typed = Text("stty raw");
+        size_t consumed = 0;
+        ASSERT_EQ(session.Write(typed.data(), typed.size(), consumed), LinkStatus::Ok);
+        const HostView host = ReadLikeAHostDroppingATrailingNul(link.segments);
+        EXPECT_EQ(host.commands, c.commands);
+        EXPECT_EQ(host.data, typed);
+    }
 }
 
 TEST(TelnetSession, AnswerHeldByABusyLinkGoesOutBeforeTheNextData) {
