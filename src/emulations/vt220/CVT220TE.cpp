@@ -495,8 +495,19 @@ int CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out
     int k = 0;
     for (int i = 0; i < length; ++i) {
         const BYTE b = static_cast<BYTE>(typed[i]);
-        if (m_bEightBit || b < 0x20 || b == 0x7F) {
+        if ((m_bEightBit && b < 0xA0) || b < 0x20 || b == 0x7F) {
             out[k++] = b;
+            continue;
+        }
+        // A typed letter beyond ASCII is Latin-1; the host reads the right half in the supplemental set
+        // (DEC's has ÿ at 0xFD and no ý).
+        if (m_bEightBit) {
+            const BYTE right = m_pGR != nullptr ? m_pGR->Uni2Key(static_cast<SHORT>(b)) : 0;
+            if (right < 0x20) {
+                MessageBeep(0xFFFFFFFF);
+                continue;
+            }
+            out[k++] = static_cast<BYTE>(right | 0x80);
             continue;
         }
         WCHAR character = b;

@@ -383,4 +383,28 @@ TEST(VT220Input, TypedCharactersFollowTheEightBitFlag) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), "a\x7f");
 }
 
+// A typed letter goes as the code of the chosen supplemental set, not as its Latin-1 byte: in DEC's set
+// 0xFD is ÿ and 0xF7 is œ, and ý and ÷ have no code at all.
+TEST(VT220Input, TypedLettersGoAsTheirCodeInTheSupplementalSet) {
+    struct Case {
+        const char* set;
+        std::string typed;
+        std::string sent;
+    } cases[] = {
+        {"DEC Supplemental Graphics", "\xe9\xfc\xff\xfd\xf7\x85", "\xe9\xfc\xfd\x85"},
+        {"ISO Latin-1 Supplemental", "\xe9\xfc\xff\xfd\xf7\x85", "\xe9\xfc\xff\xfd\xf7\x85"},
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        t.data->m_strNationalSet = c.set;
+        t.emulator.UpdateCharacterSetInfo(t.data.get());
+        BYTE out[16] = {};
+        const int sent =
+            t.emulator.CheckInput(t.data.get(), c.typed.data(), static_cast<int>(c.typed.size()), out);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(std::max(sent, 0))),
+                  c.sent)
+            << c.set;
+    }
+}
+
 } // namespace
