@@ -1,8 +1,14 @@
 #include "QuietProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 extern char** environ;
 
@@ -31,6 +37,23 @@ pid_t Spawn(const std::vector<std::string>& args, int outputFd) {
     posix_spawn_file_actions_destroy(&actions);
     close(quiet);
     return pid;
+}
+
+void Stop(pid_t pid, const char* name) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "%s (process %d) did not end within 10 s of SIGTERM: killed\n", name,
+                         static_cast<int>(pid));
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 } // namespace qrt::test

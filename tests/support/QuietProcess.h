@@ -16,4 +16,8 @@ bool Installed(const char* path);
 // the program's fd 5. The process id, or -1 when it could not start.
 pid_t Spawn(const std::vector<std::string>& args, int outputFd = -1);
 
+// Ends a process started by Spawn: SIGTERM, and SIGKILL (said on standard error) when it has not ended
+// within ten seconds, so that a helper stuck on its way out cannot hold the test past its time.
+void Stop(pid_t pid, const char* name);
+
 } // namespace qrt::test

@@ -63,10 +63,8 @@ bool Xdo(const std::vector<std::string>& args) {
         return false;
     int status = 0;
     const bool ended = PumpEvents([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
-    if (!ended) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-    }
+    if (!ended)
+        Stop(pid, "xdotool");
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -359,10 +357,7 @@ WindowManager::~WindowManager() {
                      WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), Log().c_str());
         m_pid = -1;
     }
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    Stop(m_pid, "openbox");
 }
 
 std::string WindowManager::Log() const {
@@ -408,10 +403,8 @@ MessageBoxAnswerer::~MessageBoxAnswerer() {
     for (pid_t answer : m_watch->answers) {
         if (answer <= 0)
             continue;
-        if (!PumpEvents([&] { return waitpid(answer, nullptr, WNOHANG) == answer; }, 10000)) {
-            kill(answer, SIGTERM);
-            waitpid(answer, nullptr, 0);
-        }
+        if (!PumpEvents([&] { return waitpid(answer, nullptr, WNOHANG) == answer; }, 10000))
+            Stop(answer, "xdotool");
     }
 }
 
@@ -430,10 +423,7 @@ WindowScript::WindowScript(std::vector<Answer> answers)
 
 WindowScript::~WindowScript() {
     m_typing->timer.stop();
-    if (m_typing->pid > 0) {
-        kill(m_typing->pid, SIGTERM);
-        waitpid(m_typing->pid, nullptr, 0);
-    }
+    Stop(m_typing->pid, "xdotool");
 }
 
 std::size_t WindowScript::Done() {

@@ -33,10 +33,7 @@ VirtualDisplay::VirtualDisplay(const char* screen) {
 }
 
 VirtualDisplay::~VirtualDisplay() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    Stop(m_pid, "Xvfb");
 }
 
 } // namespace qrt::test
