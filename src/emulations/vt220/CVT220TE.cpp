@@ -499,17 +499,8 @@ int CVT220TE::CheckInput(CTeData* data, const char* typed, int length, BYTE* out
             out[k++] = b;
             continue;
         }
-        // A typed letter beyond ASCII is Latin-1; the host reads the right half in the supplemental set
-        // (DEC's has ÿ at 0xFD and no ý).
-        if (m_bEightBit) {
-            const BYTE right = m_pGR != nullptr ? m_pGR->Uni2Key(static_cast<SHORT>(b)) : 0;
-            if (right < 0x20) {
-                MessageBeep(0xFFFFFFFF);
-                continue;
-            }
-            out[k++] = static_cast<BYTE>(right | 0x80);
-            continue;
-        }
+        // A typed letter beyond ASCII goes as its code in the set the host reads (DEC's supplemental set
+        // has ÿ at 0xFD and no ý), in 8-bit mode too.
         WCHAR character = b;
         if (data->m_nLanguageValue != 0)
             ConvertUnicodeIfRequired(data->m_szLanguageCode.data(), &character);
