@@ -260,6 +260,10 @@ TEST(ScreenDump, BadArgumentsEndWithStatusTwo) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.arguments;
     }
+    // An unknown type is answered with the ones there are, so the next try can be right.
+    const ToolRun unknown = ScreenDump("--type nosuchterminal", "x");
+    for (const char* known : {"VT100", "VT420", "WY60", "SCOANSI", "TVI955"})
+        EXPECT_NE(unknown.err.find(known), std::string::npos) << known << ": " << unknown.err;
 }
 
 } // namespace

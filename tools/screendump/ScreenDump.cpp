@@ -23,6 +23,8 @@
 #include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
+#include "platform/Registry.h"
+#include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -143,6 +145,24 @@ std::string EmulatorLibrary(const std::string& type) {
     return library;
 }
 
+// The terminal types the installation registers, as the Terminal page lists them.
+std::string KnownTypes() {
+    std::string known;
+    HKEY key = nullptr;
+    const CString root = GetRegistryRoot() + "Common\\Emulators";
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, root.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return known;
+    char name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        known += (known.empty() ? "" : ", ") + std::string(name, size);
+    }
+    RegCloseKey(key);
+    return known;
+}
+
 void AppendUtf8(std::string& out, WORD c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -223,8 +243,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in == stdin ? nullptr : in, &std::fclose);
 
     const std::string library = EmulatorLibrary(options.type);
-    if (library.empty())
-        return Fail("unknown terminal type \"" + options.type + "\"");
+    if (library.empty()) {
+        const std::string known = KnownTypes();
+        return Fail("unknown terminal type \"" + options.type + "\"" +
+                    (known.empty() ? std::string() : " (known types: " + known + ")"));
+    }
     // Replies are written as they come, and only when asked for: memory stays flat however many there are.
     std::ofstream repliesFile;
     if (!options.replies.empty()) {
