@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 #include "TelnetPeer.h"
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/IpcFields.h"
@@ -205,12 +208,31 @@ protected:
         m_document->SendToHost(text.data(), static_cast<UINT>(text.size()), CZnltermDoc::kLearnPlain, FALSE,
                                FALSE);
     }
+    // The bytes the host's terminal line receives while `send` runs, up to a "~", in hex: the line is
+    // raw (no echo, no line editing, a carriage return kept as it came) while the host reads them.
+    std::string HostReceives(const std::function<void()>& send) {
+        const std::string round = std::to_string(++m_round);
+        const std::string file = qrt::test::TestHome() + "/received-" + round;
+        Type("stty raw -echo; printf 'raw-%s.\\r\\n' " + round +
+             "; perl -e 'binmode STDIN; $/ = \"~\"; print unpack(\"H*\", scalar <STDIN>)' > " + file +
+             "; stty sane; printf 'logged-%s.\\n' " + round + "\r");
+        if (!PageShows("raw-" + round + "."))
+            return "(the host did not start reading)";
+        send();
+        if (!PageShows("logged-" + round + ".")) {
+            Type("~"); // the next round finds the shell again
+            PageShows("logged-" + round + ".");
+            return "(no \"~\" reached the host) " + qrt::test::ReadFile(file);
+        }
+        return qrt::test::ReadFile(file);
+    }
 
     std::unique_ptr<TelnetPeer> m_peer;
     CZnltermApp m_app;
     CMainFrame* m_frame = nullptr;
     CZnltermDoc* m_document = nullptr;
     std::string m_path;
+    int m_round = 0;
 };
 
 TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEvents) {
@@ -506,16 +528,139 @@ TEST_F(AutomationEndToEnd, RoomFoundAfterTheCallersTimeIsNotTaken) {
     m_document->CloseConnection(TRUE);
 }
 
-// Keys as the window system delivers them to the view: a press and a release with the character.
+// Keys as the window system delivers them to the view: a press and a release with the character (of
+// the UTF-8 text).
 void TypeIntoView(CZnltermView& view, const std::string& text) {
-    for (const char c : text) {
-        const int key = c == '\r' ? Qt::Key_Return : c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c;
+    for (const char16_t c : Utf8ToUtf16(text)) {
+        const int key = c == '\r'              ? int{Qt::Key_Return}
+                        : c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a')
+                        : c < 0x80             ? int{c}
+                                               : int{Qt::Key_unknown};
         const QString characters = QString(QChar(c));
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, characters);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, characters);
         QCoreApplication::sendEvent(view.GetWidget(), &press);
         QCoreApplication::sendEvent(view.GetWidget(), &release);
     }
+}
+
+// A client's text (UTF-8, as it reads the screen) reaches the host as the same text typed at the keyboard
+// would, in each emulation: a character it has a byte for as that byte, a control character as itself,
+// one it cannot send left out with a beep; whether the client sends keys, Unicode, the document's write
+// buffer or a DDE poke, and so does a paste.
+TEST_F(AutomationEndToEnd, TextFromClientsReachesTheHostAsTheSameTextTyped) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    const CString topic = "\"" + m_path + "\"";
+    static std::atomic<int> rung{0};
+    SetDesktopBell([] {
+        ++rung;
+        return true;
+    });
+    // '#', u-umlaut, euro, U+4E2D, a carriage return and the host's end mark.
+    const std::string text = "#\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD\r~";
+    const struct {
+        const char* name;
+        std::function<void()> send;
+    } clients[] = {
+        {"SendKeys",
+         [&] {
+             EXPECT_EQ(RunClient({"call", "session", "SendKeys", text}).code, 0);
+         }},
+        {"SendUnicode",
+         [&] {
+             EXPECT_EQ(RunClient({"call", "session", "SendUnicode", text}).code, 0);
+         }},
+        {"SendData",
+         [&] {
+             EXPECT_EQ(RunClient({"put", "document", "szWriteBuffer", text}).code, 0);
+             EXPECT_EQ(RunClient({"call", "document", "SendData"}).out, "TRUE\n");
+         }},
+        {"poke",
+         [&] {
+             EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex(text)}).code, 0);
+         }},
+        // The person's own paste goes the same way.
+        {"paste",
+         [&] {
+             const std::u16string units = Utf8ToUtf16(text);
+             HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(char16_t));
+             auto* copy = static_cast<char16_t*>(GlobalLock(block));
+             std::copy(units.begin(), units.end(), copy);
+             copy[units.size()] = 0;
+             GlobalUnlock(block);
+             ASSERT_TRUE(OpenClipboard(nullptr));
+             EmptyClipboard();
+             SetClipboardData(CF_UNICODETEXT, block);
+             CloseClipboard();
+             view->OnEditPaste();
+         }},
+    };
+    const struct {
+        const char* emulator;
+        const char* typed; // what the host receives, in hex
+        int beeps;
+    } types[] = {
+        {"VT100", "230d7e", 3},   // no character beyond ASCII
+        {"VT220", "23fc0d7e", 2}, // u-umlaut in the supplemental set
+        {"WY60", "230d7e", 3},    // its set has U-umlaut, not u-umlaut
+    };
+    for (const auto& type : types) {
+        m_document->LoadEmulator(type.emulator, nullptr);
+        int before = rung;
+        const std::string typed = HostReceives([&] { TypeIntoView(*view, text); });
+        EXPECT_EQ(typed, type.typed) << type.emulator << " typed";
+        EXPECT_EQ(rung - before, type.beeps) << type.emulator << " typed";
+        for (const auto& client : clients) {
+            before = rung;
+            EXPECT_EQ(HostReceives(client.send), typed) << type.emulator << " " << client.name;
+            EXPECT_EQ(rung - before, type.beeps) << type.emulator << " " << client.name;
+        }
+    }
+    SetDesktopBell(nullptr);
+}
+
+// Text a client reads from the screen (a DDE request, GetRectChars) and sends again (a poke, SendKeys)
+// reaches the host as the same text typed: both directions speak UTF-8 (a poke that is not UTF-8 is
+// Latin-1).
+TEST_F(AutomationEndToEnd, TextReadBackAndSentAgainArrivesUnchanged) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    m_document->LoadEmulator("VT220", nullptr);
+    const CString topic = "\"" + m_path + "\"";
+    // The host shows '<', u-umlaut (in the supplemental set) and its end mark in the top left corner.
+    const std::string shown = "<\xC3\xBC~";
+    const std::string showIt = "printf '\\033[2J\\033[H<\\374~\\r\\n\\n\\n'\r";
+    const auto withoutNewline = [](std::string text) {
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    };
+    Type(showIt);
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document->GetTeData()).rfind("< ~", 0) == 0; }, 20000));
+    Result read = RunClient({"dde", topic, "request", "X1Y1L3H1"});
+    ASSERT_EQ(read.code, 0);
+    EXPECT_EQ(withoutNewline(read.out), shown);
+    std::string received = HostReceives([&] {
+        EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", withoutNewline(read.out)}).code, 0);
+    });
+    EXPECT_EQ(received, "3cfc7e") << "poked back";
+
+    Type(showIt);
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(m_document->GetTeData()).rfind("< ~", 0) == 0; }, 20000));
+    EXPECT_EQ(RunClient({"call", "document", "GetRectChars", "0", "0", "3", "1"}).out, "TRUE\n");
+    read = RunClient({"get", "document", "szReadBuffer"});
+    EXPECT_EQ(withoutNewline(read.out), shown);
+    received = HostReceives([&] {
+        EXPECT_EQ(RunClient({"call", "session", "SendKeys", withoutNewline(read.out)}).code, 0);
+    });
+    EXPECT_EQ(received, "3cfc7e") << "sent back as keys";
+
+    // An older client pokes its text in Latin-1: the same characters go.
+    received = HostReceives([&] {
+        EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex("<\xFC~")}).code, 0);
+    });
+    EXPECT_EQ(received, "3cfc7e") << "poked in Latin-1";
 }
 
 // What the host's printing cannot do is said on the status bar, not in a box that would take the

@@ -83,8 +83,7 @@ struct TerminalWindow {
                 if (message == sendText) {
                     CComVariant text;
                     session->GetSendText(&text);
-                    const std::string bytes = BstrToText(text.bstrVal);
-                    document->SendToHost(bytes.data(), static_cast<UINT>(bytes.size()), 0, TRUE, TRUE);
+                    document->TypeText(BstrToUtf16(text.bstrVal), TRUE);
                 }
                 return LRESULT(0);
             });
@@ -325,6 +324,20 @@ TEST_F(ThinClientEndToEnd, TheViewServesTheClient) {
     EXPECT_TRUE(PumpUntil(same, 20000)) << client->ScreenText() << "---\n"
                                         << ScreenText(document->GetTeData());
     EXPECT_GT(client->PacketsOfType(0x89), 0u); // scrolled, not redrawn
+
+    // Text typed at the client reaches the host as the same text typed here: this VT100 leaves out the
+    // u-umlaut and the euro sign it cannot send, rather than sending bytes of their UTF-8 form.
+    const std::string received = qrt::test::TestHome() + "/client-typed";
+    const std::string logger = "stty raw -echo; printf 'ra''w.\\r\\n'; perl -e 'binmode STDIN; $/ = \"~\"; "
+                               "print unpack(\"H*\", scalar <STDIN>)' > " +
+                               received + "; stty sane; printf 'logg''ed.\\n'\r";
+    document->SendToHost(logger.data(), static_cast<UINT>(logger.size()), 0, FALSE, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(document->GetTeData()).find("raw.") != std::string::npos; },
+                          20000));
+    client->SendText(u"#\u00FC\u20AC\r~");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ScreenText(document->GetTeData()).find("logged.") != std::string::npos; }, 20000));
+    EXPECT_EQ(qrt::test::ReadFile(received), "230d7e");
 
     // The toolbar the client asks for and the popup menu it requests are the session's.
     client->SendRaw({7, 1});

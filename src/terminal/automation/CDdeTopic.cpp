@@ -476,7 +476,7 @@ BOOL CDdeTopic::Poke(const CString& data) {
     // The topic may be gone when this returns (its session closed while the text waited for room).
     if (sent.empty())
         return TRUE;
-    const CTypedTextQueue::Result result = SendKeepingWindowLive(m_document, sent, TRUE);
+    const CTypedTextQueue::Result result = TypeKeepingWindowLive(m_document, TextFromClient(sent));
     return result != CTypedTextQueue::Result::TooLong && result != CTypedTextQueue::Result::TooLate;
 }
 

@@ -54,7 +54,8 @@ CString CTypedTextQueue::TooLateText() {
            "will be sent; send it again later.";
 }
 
-CTypedTextQueue::Result CTypedTextQueue::Add(const CString& bytes, BOOL translate) {
+CTypedTextQueue::Result CTypedTextQueue::Add(const CString& bytes, BOOL translate,
+                                             std::vector<int> byteFlags) {
     if (bytes.size() > kCapacity)
         return Result::TooLong;
     CTeData* data = m_document.GetTeData();
@@ -77,7 +78,9 @@ CTypedTextQueue::Result CTypedTextQueue::Add(const CString& bytes, BOOL translat
     }
     if (bytes.empty())
         return Result::Queued;
-    m_texts.push_back({bytes, 0, translate, connection});
+    if (byteFlags.size() != bytes.size())
+        byteFlags.clear();
+    m_texts.push_back({bytes, std::move(byteFlags), 0, translate, connection});
     m_waiting += bytes.size();
     if (!m_timer) {
         SendPiece();
@@ -102,8 +105,10 @@ void CTypedTextQueue::SendPiece() {
         Text& text = m_texts.front();
         const std::size_t end = CZnltermDoc::SendPieceEnd(text.bytes, text.sent, FALSE);
         const std::size_t length = end - text.sent;
-        const bool sent = m_document.SendToHost(text.bytes.data() + text.sent, static_cast<UINT>(length),
-                                                CZnltermDoc::kLearnPlain, text.translate, FALSE) != 0;
+        const bool sent =
+            m_document.SendToHost(text.bytes.data() + text.sent, static_cast<UINT>(length),
+                                  CZnltermDoc::kLearnPlain, text.translate, FALSE,
+                                  text.byteFlags.empty() ? nullptr : text.byteFlags.data() + text.sent) != 0;
         // The document may have closed the connection while it wrote (a refused write).
         text.sent = end;
         m_waiting -= length;

@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -52,9 +53,10 @@ public:
     CTypedTextQueue(const CTypedTextQueue&) = delete;
     CTypedTextQueue& operator=(const CTypedTextQueue&) = delete;
 
-    // Queues the bytes (translated by the emulator as typing is when `translate`); the first piece goes
+    // Queues the bytes (translated by the emulator as typing is when `translate`, only those whose
+    // flag is set when `byteFlags` holds one per byte: CZnltermDoc::TextAsTyped); the first piece goes
     // out at once when nothing waits before it.
-    Result Add(const CString& bytes, BOOL translate);
+    Result Add(const CString& bytes, BOOL translate, std::vector<int> byteFlags = {});
     std::size_t Waiting() const { return m_waiting; }
 
     // What a refused text is told.
@@ -64,6 +66,7 @@ public:
 private:
     struct Text {
         CString bytes;
+        std::vector<int> byteFlags;
         std::size_t sent = 0;
         BOOL translate = FALSE;
         unsigned long connection = 0;

@@ -262,11 +262,10 @@ HRESULT CZnlteATL::Disconnect() {
     return S_OK;
 }
 
-HRESULT CZnlteATL::Typed(const CString& bytes, BOOL translate) {
+HRESULT CZnlteATL::Answer(CTypedTextQueue::Result result, std::size_t length) {
     m_refusal.clear();
-    const CTypedTextQueue::Result result = SendKeepingWindowLive(*m_pDocument, bytes, translate);
     if (result == CTypedTextQueue::Result::TooLong)
-        m_refusal = CTypedTextQueue::TooLongText(bytes.size());
+        m_refusal = CTypedTextQueue::TooLongText(length);
     else if (result == CTypedTextQueue::Result::TooLate)
         m_refusal = CTypedTextQueue::TooLateText();
     else
@@ -274,26 +273,26 @@ HRESULT CZnlteATL::Typed(const CString& bytes, BOOL translate) {
     return E_INVALIDARG;
 }
 
+HRESULT CZnlteATL::Typed(std::u16string_view text) {
+    return Answer(TypeKeepingWindowLive(*m_pDocument, text), text.size());
+}
+
+HRESULT CZnlteATL::Typed(const CString& bytes) {
+    return Answer(SendKeepingWindowLive(*m_pDocument, bytes, FALSE), bytes.size());
+}
+
 HRESULT CZnlteATL::SendKeys(BSTR keys) {
     if (!m_pDocument)
         return E_FAIL;
-    return Typed(Ansi(keys), TRUE);
+    return Typed(BstrToUtf16(keys));
 }
 
 HRESULT CZnlteATL::SendUnicode(BSTR text) {
     if (!m_pDocument)
         return E_FAIL;
-    // As the document's SendUnicodeText: each unit as the keyboard's byte for it, untranslated.
-    CTeData* data = m_pDocument->GetTeData();
-    if (!data)
-        return S_OK;
-    CString bytes;
-    for (const char16_t unit : BstrToUtf16(text)) {
-        if (unit == 0)
-            break;
-        bytes.push_back(static_cast<char>(data->Uni2Key(static_cast<WORD>(unit))));
-    }
-    return Typed(bytes, FALSE);
+    // The text ends at its first NUL.
+    const std::u16string units = BstrToUtf16(text);
+    return Typed(std::u16string_view(units).substr(0, units.find(u'\0')));
 }
 
 HRESULT CZnlteATL::SendData(VARIANT data) {
@@ -320,7 +319,7 @@ HRESULT CZnlteATL::SendData(VARIANT data) {
         return E_FAIL;
     const CString copy(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - low + 1));
     SafeArrayUnaccessData(array);
-    return Typed(copy, FALSE);
+    return Typed(copy);
 }
 
 HRESULT CZnlteATL::get_UserName(BSTR* name) {

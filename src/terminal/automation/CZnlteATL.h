@@ -1,7 +1,8 @@
 // The session automation object: through IZNLSession a program reads and sets the session file, host,
-// user name and password, connects and disconnects, sends keys, Unicode text or raw bytes, reads the
-// screen size and shows or hides the window; through its connection point it tells one sink of screen
-// changes, scrolling, size changes, connection and disconnection.
+// user name and password, connects and disconnects, sends keys or Unicode text (both as the same text
+// typed at the keyboard) or raw bytes, reads the screen size and shows or hides the window; through its
+// connection point it tells one sink of screen changes, scrolling, size changes, connection and
+// disconnection.
 //
 // Usage rules:
 // - Made by the document's GrabATLObject, which keeps a plain pointer: the object lives while clients
@@ -10,9 +11,11 @@
 //   user-interface thread.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "terminal/automation/AutomationInterfaces.h"
+#include "terminal/automation/CTypedTextQueue.h"
 
 class CZnltermDoc;
 
@@ -65,8 +68,10 @@ public:
     CConnectionPoint m_events{*this, IZNLEmulatorNotifications::Iid};
 
 private:
-    // Queues the bytes; the refusal's reason stays for Refused.
-    HRESULT Typed(const CString& bytes, BOOL translate);
+    // Queues the text as typed (or the bytes as they are); the refusal's reason stays for Refused.
+    HRESULT Typed(std::u16string_view text);
+    HRESULT Typed(const CString& bytes);
+    HRESULT Answer(CTypedTextQueue::Result result, std::size_t length);
     // A send's result for a caller by name: a refused text is raised with its reason.
     HRESULT Refused(DispatchCall& call, HRESULT result) const {
         return result == E_INVALIDARG && !m_refusal.empty() ? call.Raise(0, m_refusal) : result;

@@ -397,7 +397,7 @@ BOOL CZnltermDocDispatch::SendData() {
     const CString text = std::exchange(m_szWriteBuffer, CString());
     if (!m_pDocument || text.empty())
         return TRUE;
-    const CTypedTextQueue::Result result = SendKeepingWindowLive(*m_pDocument, text, TRUE);
+    const CTypedTextQueue::Result result = TypeKeepingWindowLive(*m_pDocument, TextFromClient(text));
     return result != CTypedTextQueue::Result::TooLong && result != CTypedTextQueue::Result::TooLate;
 }
 
@@ -449,8 +449,8 @@ IDispatch* CZnltermDocDispatch::GrabATLObject() {
 IDispatch* CZnltermDocDispatch::GrabTSObject() {
     if (!m_pDocument)
         return nullptr;
-    // The program has one thin-client session, held by the documents: sessions that drew to the one
-    // it replaces draw to the new one.
+    // The program has one thin-client session, held by the documents: sessions that drew or printed to
+    // the one it replaces (which is gone) draw and print to the new one.
     IThinClientSession* previous = CZnltermDoc::GetThinClientSession();
     IThinClientSession* session = nullptr;
     try {
@@ -460,10 +460,15 @@ IDispatch* CZnltermDocDispatch::GrabTSObject() {
     }
     if (!session)
         return nullptr;
-    for (CSessionAutomation* other : CSessionAutomation::Sessions())
-        if (CTeData* data = other->GetDocument().GetTeData();
-            data && previous && data->m_pThinClient == previous)
+    for (CSessionAutomation* other : CSessionAutomation::Sessions()) {
+        CTeData* data = other->GetDocument().GetTeData();
+        if (!data || !previous)
+            continue;
+        if (data->m_pThinClient == previous)
             data->m_pThinClient = session;
+        if (data->m_Printer.GetVendrelPrinting() == previous)
+            data->m_Printer.SetVendrelPrinting(session);
+    }
     if (g_thinClientCreated)
         g_thinClientCreated();
     IDispatch* dispatch = session->m_lpDispatch;

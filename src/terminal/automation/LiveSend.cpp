@@ -1,6 +1,8 @@
 // Text from other programs into the session's queue (LiveSend.h).
 #include "terminal/automation/LiveSend.h"
 
+#include "platform/Beep.h"
+#include "platform/Variant.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/document/CZnltermDoc.h"
 
@@ -13,6 +15,32 @@ CTypedTextQueue::Result SendKeepingWindowLive(CZnltermDoc& document, const CStri
                                translate, FALSE) != 0
                ? CTypedTextQueue::Result::Queued
                : CTypedTextQueue::Result::NotSent;
+}
+
+CTypedTextQueue::Result TypeKeepingWindowLive(CZnltermDoc& document, std::u16string_view text) {
+    const CZnltermDoc::TypedText typed = document.TextAsTyped(text);
+    CTypedTextQueue::Result result = CTypedTextQueue::Result::Queued;
+    if (CSessionAutomation* session = CSessionAutomation::Find(document))
+        result = session->GetTypedTextQueue().Add(typed.bytes, TRUE, typed.translate);
+    else if (!typed.bytes.empty() &&
+             !document.SendToHost(typed.bytes.data(), static_cast<UINT>(typed.bytes.size()),
+                                  CZnltermDoc::kLearnPlain, TRUE, FALSE, typed.translate.data()))
+        result = CTypedTextQueue::Result::NotSent;
+    // A refused text is not typed: nothing of it beeps.
+    if (result == CTypedTextQueue::Result::Queued)
+        for (std::size_t i = 0; i < typed.leftOut; ++i)
+            MessageBeep(0xFFFFFFFF);
+    return result;
+}
+
+std::u16string TextFromClient(const CString& bytes) {
+    std::u16string text = Utf8ToUtf16(bytes);
+    if (Utf16ToUtf8(text) == bytes)
+        return text;
+    text.clear();
+    for (const char byte : bytes)
+        text.push_back(static_cast<unsigned char>(byte));
+    return text;
 }
 
 } // namespace qrt::term

@@ -3,6 +3,9 @@
 // while the caller has its answer at once and the window stays live.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/Types.h"
 #include "terminal/automation/CTypedTextQueue.h"
 
@@ -13,5 +16,14 @@ namespace qrt::term {
 // Queues the bytes for CZnltermDoc::SendToHost (learn kind 0, no bulk) in the session's queue; a
 // document without automation sends them at once.
 CTypedTextQueue::Result SendKeepingWindowLive(CZnltermDoc& document, const CString& bytes, BOOL translate);
+
+// A client's text goes as the keyboard types it (CZnltermDoc::TextAsTyped), queued as above; a typed
+// text beeps for each character the emulation cannot send.
+CTypedTextQueue::Result TypeKeepingWindowLive(CZnltermDoc& document, std::u16string_view text);
+
+// A client's text given as bytes (a DDE poke, the document's write buffer) is UTF-8, as the text the
+// client reads from the screen; bytes that are not UTF-8 are Latin-1, a character a byte, as older
+// clients send them.
+std::u16string TextFromClient(const CString& bytes);
 
 } // namespace qrt::term

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -467,7 +468,19 @@ public:
     // pieces go out 50 ms apart (kSendPieceGapMs).
     static std::size_t SendPieceEnd(const CString& text, std::size_t from, BOOL bulk);
     static constexpr DWORD kSendPieceGapMs = 50;
-    void SendUnicodeText(const wchar_t* text);
+    // Text from elsewhere (a client, the clipboard, a drop, a thin client) as the keyboard types it: a
+    // character of the system's code page (Latin-1) as its byte through the emulator's translation (so
+    // control characters go as themselves, with the session's language conversion), any other as the
+    // emulation's own byte for it (CGenTerminal::TypedCharacterKey). A character the emulation has no
+    // byte for is left out; the translation beeps for those of the code page, `leftOut` counts the rest.
+    struct TypedText {
+        CString bytes;
+        std::vector<int> translate; // per byte, SendToHost's byte flags: 1 through the translation
+        std::size_t leftOut = 0;
+    };
+    TypedText TextAsTyped(std::u16string_view text) const;
+    // Sends the text as typed (TextAsTyped), beeping for each character left out; SendToHost's result.
+    int TypeText(std::u16string_view text, BOOL bulk);
     const char* SendReadableSequence(const char* readable);
 
     // ---- Thin client (CZnltermDocThinClient.cpp) ----

@@ -1,5 +1,6 @@
 // Keystrokes through the session's key map, and every byte to the host in paced pieces.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/CGenTerminal.h"
@@ -163,18 +164,11 @@ BOOL CZnltermDoc::ProcessKey(UINT key, UINT keyData, UINT message) {
     // An Alt character nothing binds goes as typed; a function key's code is no character (Alt+F5 is not
     // "t"), so an Alt function key nothing binds sends nothing, as the key without Alt does.
     if (more == 1 && ((alt && !ctrl && message != kMessageSysKeyDown) || message == kMessageChar)) {
-        // A typed character beyond the system's code page has no byte to translate (its low byte would be
-        // another character: a '-' for U+4E2D): it goes as the emulation's own byte for it (a euro sign
-        // in a code page that has one), or not at all.
-        if (message == kMessageChar && key > 0xFF) {
-            const char sent =
-                key <= 0xFFFF && emulator
-                    ? static_cast<char>(emulator->TypedCharacterKey(m_pTeData.get(), static_cast<WCHAR>(key)))
-                    : '\0';
-            if (sent == '\0')
+        if (message == kMessageChar) {
+            if (key > 0xFFFF)
                 MessageBeep(0xFFFFFFFF);
             else
-                SendToHost(&sent, 1, kLearnPlain, FALSE, FALSE);
+                TypeText(std::u16string(1, static_cast<char16_t>(key)), FALSE);
             return FALSE;
         }
         const char byte = static_cast<char>(key & 0xFF);
@@ -311,13 +305,42 @@ int CZnltermDoc::WritePieces(const CString& text, BOOL bulk) {
     return 1;
 }
 
-void CZnltermDoc::SendUnicodeText(const wchar_t* text) {
-    if (!text || !m_pTeData)
-        return;
-    CString bytes;
-    for (const wchar_t* p = text; *p; ++p)
-        bytes.push_back(static_cast<char>(m_pTeData->Uni2Key(static_cast<WORD>(*p))));
-    SendToHost(bytes.data(), static_cast<UINT>(bytes.size()), kLearnPlain, FALSE, FALSE);
+CZnltermDoc::TypedText CZnltermDoc::TextAsTyped(std::u16string_view text) const {
+    TypedText typed;
+    CGenTerminal* emulator = m_pTeData ? m_pTeData->GetEmulator() : nullptr;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x100) {
+            typed.bytes.push_back(static_cast<char>(unit));
+            typed.translate.push_back(1);
+            continue;
+        }
+        // Beyond the code page there is no byte to translate (a low byte would be another character: a
+        // '-' for U+4E2D): the emulation's own byte goes as it is (a euro sign in a set that has one).
+        // A character beyond 16 bits has none.
+        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] <= 0xDFFF;
+        if (pair)
+            ++i;
+        const BYTE key = pair || !emulator ? 0 : emulator->TypedCharacterKey(m_pTeData.get(), unit);
+        if (key == 0) {
+            ++typed.leftOut;
+            continue;
+        }
+        typed.bytes.push_back(static_cast<char>(key));
+        typed.translate.push_back(0);
+    }
+    return typed;
+}
+
+int CZnltermDoc::TypeText(std::u16string_view text, BOOL bulk) {
+    const TypedText typed = TextAsTyped(text);
+    for (std::size_t i = 0; i < typed.leftOut; ++i)
+        MessageBeep(0xFFFFFFFF);
+    if (typed.bytes.empty())
+        return 1;
+    return SendToHost(typed.bytes.data(), static_cast<UINT>(typed.bytes.size()), kLearnPlain, TRUE, bulk,
+                      typed.translate.data());
 }
 
 const char* CZnltermDoc::SendReadableSequence(const char* readable) {

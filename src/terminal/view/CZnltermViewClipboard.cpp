@@ -112,36 +112,8 @@ void CZnltermView::OnEditPaste() {
 }
 
 void CZnltermView::TypeText(const std::u16string& text, BOOL bulk) {
-    CZnltermDoc* document = GetDocument();
-    CTeData* data = GetTeData();
-    if (!document || !data)
-        return;
-    // Characters of the ANSI code page go through the emulator's translation as typed text does; others
-    // reach the host as the keyboard's code for them, and those it has none for are left out.
-    std::string run;
-    auto flush = [&] {
-        if (!run.empty())
-            document->SendToHost(run.data(), static_cast<UINT>(run.size()), CZnltermDoc::kLearnPlain, TRUE,
-                                 bulk);
-        run.clear();
-    };
-    for (const char16_t ch : text) {
-        if (ch < 0x20) {
-            run.push_back(static_cast<char>(ch));
-            continue;
-        }
-        const BYTE key = data->Uni2Key(static_cast<WORD>(ch));
-        if (key == 0)
-            continue;
-        if (ch < 0x100) {
-            run.push_back(static_cast<char>(ch));
-            continue;
-        }
-        flush();
-        const char raw = static_cast<char>(key);
-        document->SendToHost(&raw, 1, CZnltermDoc::kLearnPlain, FALSE, bulk);
-    }
-    flush();
+    if (CZnltermDoc* document = GetDocument(); document && GetTeData())
+        document->TypeText(text, bulk);
 }
 
 void CZnltermView::OnQuickCopyPaste() {

@@ -47,9 +47,8 @@ LRESULT CZnltermView::OnVendrelSendText(WPARAM, LPARAM) {
     data->m_pThinClient->GetSendText(&text);
     if (text.vt != VT_BSTR || !text.bstrVal)
         return 0;
-    const CString bytes = BstrToText(text.bstrVal);
-    if (!bytes.empty())
-        document->SendToHost(bytes.data(), static_cast<UINT>(bytes.size()), 0, TRUE, TRUE);
+    // The client's text goes as the same text typed here would.
+    document->TypeText(BstrToUtf16(text.bstrVal), TRUE);
     return 0;
 }
 

@@ -402,6 +402,35 @@ TEST_F(AutomationTest, ThinClientObjectComesFromItsModule) {
     CoUninitialize();
 }
 
+// The program has one thin-client object: a new one takes over every session's screen and host printing
+// from the one it replaces, which is gone.
+TEST_F(AutomationTest, ANewThinClientObjectTakesOverEverySessionsScreenAndPrinter) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_NE(LoadLibrary("QRTXTC.DLL"), nullptr);
+    CComVariant first;
+    ASSERT_EQ(Call(m_dispatch, "GrabTSObject", DISPATCH_METHOD, {}, &first), S_OK);
+    auto second = std::make_unique<CZnltermDoc>();
+    ASSERT_TRUE(second->OnNewDocument()); // a session made meanwhile joins the client
+    EXPECT_EQ(second->GetTeData()->m_Printer.GetVendrelPrinting(), CZnltermDoc::GetThinClientSession());
+    first.Clear();
+    CComVariant replacing;
+    ASSERT_EQ(Call(m_dispatch, "GrabTSObject", DISPATCH_METHOD, {}, &replacing), S_OK);
+    IThinClientSession* now = CZnltermDoc::GetThinClientSession();
+    ASSERT_NE(now, nullptr);
+    for (CZnltermDoc* document : {m_document.get(), second.get()}) {
+        CTeData* data = document->GetTeData();
+        EXPECT_EQ(data->m_pThinClient, now) << (document == second.get() ? "second" : "first");
+        EXPECT_EQ(data->m_Printer.GetVendrelPrinting(), now)
+            << (document == second.get() ? "second" : "first");
+        data->m_pThinClient = nullptr;
+        data->m_Printer.SetVendrelPrinting(nullptr);
+    }
+    replacing.Clear();
+    second.reset();
+    CZnltermDoc::DeleteThinClientSession();
+    CoUninitialize();
+}
+
 TEST_F(AutomationTest, ControlInterfaceReconnectsAndHandsUrlsToTheOrganiser) {
     CComPtr<IControl> control;
     ASSERT_EQ(m_dispatch.QueryInterface(&control.p), S_OK) << "any interface of the document finds it";

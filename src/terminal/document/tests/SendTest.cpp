@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/CTeData.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/KeyCodes.h"
@@ -133,6 +134,21 @@ TEST_F(SendTest, UnmappedCharactersAreSentOnceAndMappedKeysAtTheirKeyDown) {
     KeyMap().Map(0x3D, 0, 0, 0, {local});
     EXPECT_TRUE(m_document.ProcessKey(VK_F1 + 2, 0x3D, kKeyDown));
     EXPECT_EQ(ScreenText(m_document.GetTeData()).substr(0, 5), "shown");
+}
+
+// Text from elsewhere goes as typed: here a VT100 sends ASCII and control characters as they are, and
+// leaves out each other character with one beep, one beyond 16 bits (two UTF-16 units) included.
+TEST_F(SendTest, TextFromElsewhereGoesAsTypedWithABeepForEachCharacterLeftOut) {
+    static int rung = 0;
+    SetDesktopBell([] {
+        ++rung;
+        return true;
+    });
+    rung = 0;
+    EXPECT_EQ(m_document.TypeText(u"a\U0001F600\u00FC\u20AC\r\tb", FALSE), 1);
+    SetDesktopBell(nullptr);
+    EXPECT_EQ(m_comms.Written(), "a\r\tb");
+    EXPECT_EQ(rung, 3);
 }
 
 } // namespace
