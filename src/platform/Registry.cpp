@@ -4,6 +4,7 @@
 // lock; open handles are entries of a table under the same lock.
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cerrno>
@@ -558,8 +559,10 @@ bool KeyExists(sqlite3_int64 id) {
 }
 
 // Splits a key path into its names. A path may end in one backslash; an empty name elsewhere (a leading
-// backslash, two in a row) is a bad path.
-LONG SplitPath(LPCSTR path, std::vector<std::string>& names) {
+// backslash, two in a row) is a bad path. A name longer than a key's may be is refused, but where the
+// caller only looks a key up (overlong given): one stored by hand in the database must still be found, so
+// that it can be read and deleted; the caller then answers for a missing one as for a refused name.
+LONG SplitPath(LPCSTR path, std::vector<std::string>& names, bool* overlong = nullptr) {
     names.clear();
     if (!path || !*path)
         return ERROR_SUCCESS;
@@ -571,8 +574,11 @@ LONG SplitPath(LPCSTR path, std::vector<std::string>& names) {
         std::string_view name = rest.substr(0, slash);
         if (name.empty())
             return ERROR_BAD_PATHNAME;
-        if (name.size() > kMaxKeyName)
-            return ERROR_INVALID_PARAMETER;
+        if (name.size() > kMaxKeyName) {
+            if (!overlong)
+                return ERROR_INVALID_PARAMETER;
+            *overlong = true;
+        }
         names.emplace_back(name);
         if (slash == std::string_view::npos)
             return ERROR_SUCCESS;
@@ -618,10 +624,11 @@ LONG Enter(HKEY key, KeyHandle& handle, REGSAM needed) {
 
 // Enter for a call on a subkey path: also splits the path and sweeps the volatile keys of ended
 // processes away, so that the path is looked up among live keys only.
-LONG EnterPath(HKEY key, LPCSTR subKey, KeyHandle& parent, std::vector<std::string>& names) {
+LONG EnterPath(HKEY key, LPCSTR subKey, KeyHandle& parent, std::vector<std::string>& names,
+               bool* overlong = nullptr) {
     if (LONG rc = Enter(key, parent); rc != ERROR_SUCCESS)
         return rc;
-    if (LONG rc = SplitPath(subKey, names); rc != ERROR_SUCCESS)
+    if (LONG rc = SplitPath(subKey, names, overlong); rc != ERROR_SUCCESS)
         return rc;
     return SweepDeadVolatileKeys();
 }
@@ -778,9 +785,10 @@ LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
     return Guarded([&]() -> LONG {
         KeyHandle parent{};
         std::vector<std::string> names;
+        bool overlong = false;
         if (LONG rc = Enter(key, parent); rc != ERROR_SUCCESS)
             return rc;
-        if (LONG rc = SplitPath(subKey, names); rc != ERROR_SUCCESS)
+        if (LONG rc = SplitPath(subKey, names, &overlong); rc != ERROR_SUCCESS)
             return rc;
         // Opening is the most frequent call: the volatile keys of ended processes are looked for in
         // the same transaction as the path, and swept away (then the path looked up again) when found.
@@ -791,7 +799,7 @@ LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
                     return ERROR_SUCCESS;
                 sqlite3_int64 id = 0;
                 if (LONG rc = FindPath(parent.keyId, names, id); rc != ERROR_SUCCESS)
-                    return rc;
+                    return overlong && rc == ERROR_FILE_NOT_FOUND ? static_cast<LONG>(ERROR_INVALID_PARAMETER) : rc;
                 *result = NewHandle(id, access);
                 return ERROR_SUCCESS;
             });
@@ -935,12 +943,13 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
     return Guarded([&]() -> LONG {
         KeyHandle parent{};
         std::vector<std::string> names;
-        if (LONG rc = EnterPath(key, subKey, parent, names); rc != ERROR_SUCCESS)
+        bool overlong = false;
+        if (LONG rc = EnterPath(key, subKey, parent, names, &overlong); rc != ERROR_SUCCESS)
             return rc;
         return WriteTransaction([&]() -> LONG {
             sqlite3_int64 id = 0;
             if (LONG rc = FindPath(parent.keyId, names, id); rc != ERROR_SUCCESS)
-                return rc;
+                return overlong && rc == ERROR_FILE_NOT_FOUND ? static_cast<LONG>(ERROR_INVALID_PARAMETER) : rc;
             // The hives themselves, and keys with subkeys, are not deleted.
             Query children("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
             children.Bind(1, id);
@@ -1094,12 +1103,17 @@ CStringArray RegSubKeyNames(HKEY root, const char* path) {
     HKEY key = nullptr;
     if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return names;
+    // Room for the longest name there, so that one stored by hand beyond a key name's limit is listed
+    // rather than taken for the end of the list.
+    DWORD longest = 0;
+    RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr);
+    std::vector<char> name(std::max<DWORD>(longest, kMaxKeyName) + 1);
     for (DWORD index = 0;; ++index) {
-        char name[256];
-        DWORD size = sizeof name;
-        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        DWORD size = static_cast<DWORD>(name.size());
+        if (RegEnumKeyEx(key, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        names.emplace_back(name, size);
+        names.emplace_back(name.data(), size);
     }
     RegCloseKey(key);
     return names;

@@ -6,7 +6,9 @@
 // Usage rules:
 // - Key and value names compare case-insensitively (ASCII letters) and keep the case they were created
 //   with; other UTF-8 characters compare exactly. A key name is at most 255 bytes and holds no
-//   backslash; a path may end in one backslash, which is ignored.
+//   backslash; a path may end in one backslash, which is ignored. A longer name is refused
+//   (ERROR_INVALID_PARAMETER), but a key stored by hand in the database with one is still opened,
+//   enumerated and deleted, so that it can be cleared away.
 // - Subkeys enumerate in name order (ASCII letters upper-cased), values in the order they were created;
 //   rewriting a value keeps its place.
 // - Values are raw bytes with their type; nothing is converted or terminated on the way in or out.
@@ -94,7 +96,7 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName);
 LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 
 // The names of a key's subkeys, read whole before the caller changes anything under the key; none when it
-// cannot be opened.
+// cannot be opened. Names of any length are listed (path may be empty for the key itself).
 CStringArray RegSubKeyNames(HKEY root, const char* path);
 // Enumeration by index from 0 until ERROR_NO_MORE_ITEMS. Name sizes are in bytes and include the
 // terminator on the way in, exclude it on the way out; a short name buffer gives ERROR_MORE_DATA.

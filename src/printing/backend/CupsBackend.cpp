@@ -116,19 +116,7 @@ DWORD ReadNumber(const CString& path, LPCSTR name) {
 
 // The names of a key's subkeys, in the registry's order.
 CStringArray Subkeys(const CString& path) {
-    CStringArray names;
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return names;
-    for (DWORD index = 0;; ++index) {
-        char name[256] = {};
-        DWORD size = sizeof name;
-        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.push_back(name);
-    }
-    RegCloseKey(key);
-    return names;
+    return RegSubKeyNames(HKEY_LOCAL_MACHINE, path.c_str());
 }
 
 CString JobKey(const CString& name) {

@@ -11,14 +11,19 @@ namespace {
 // Each value is read into a buffer of 100 bytes, as ports were always stored.
 constexpr DWORD kValueBuffer = kPortValueBytes + 1;
 
-// The value, empty when it is missing; *tooLong is set when it is there but does not fit.
-CString ReadValue(HKEY key, LPCSTR name, bool* tooLong) {
+// Why a value that is there cannot be read as a port's text.
+enum class ValueProblem { None, TooLong, NotText };
+
+// The value, empty when it is missing or has a problem, which *problem then says.
+CString ReadValue(HKEY key, LPCSTR name, ValueProblem* problem) {
     char buffer[kValueBuffer] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
     const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
     if (rc == ERROR_MORE_DATA)
-        *tooLong = true;
+        *problem = type == REG_SZ ? ValueProblem::TooLong : ValueProblem::NotText;
+    else if (rc == ERROR_SUCCESS && type != REG_SZ)
+        *problem = ValueProblem::NotText;
     if (rc != ERROR_SUCCESS || type != REG_SZ)
         return {};
     buffer[kValueBuffer - 1] = '\0';
@@ -97,22 +102,21 @@ void CPrinterPort::Load(const CString& monitorKey) {
         {"HSSZZC", &m_hssConnectionFile, "host-support connection file"},
     };
     for (const auto& value : texts) {
-        bool tooLong = false;
-        *value.text = ReadValue(key, value.name, &tooLong);
-        if (tooLong && m_unreadable.empty())
+        ValueProblem problem = ValueProblem::None;
+        *value.text = ReadValue(key, value.name, &problem);
+        if (m_unreadable.empty() && problem == ValueProblem::TooLong)
             m_unreadable = CString("its ") + value.what + " is longer than the " +
                            std::to_string(kPortValueBytes) + " bytes a port can hold";
+        else if (m_unreadable.empty() && problem == ValueProblem::NotText)
+            // A host read as empty would keep the job retrying for ever.
+            m_unreadable = CString("its ") + value.what + " is not stored as text";
     }
-    bool ignored = false; // only its first letter counts
+    ValueProblem ignored = ValueProblem::None; // only its first letter counts
     const CString type = ReadValue(key, "HostType", &ignored);
     m_type = !type.empty() && std::toupper(static_cast<unsigned char>(type[0])) == 'H' ? HSS : LPR;
     // A port named with a backslash, before the wizard refused one, was stored as a key inside this one.
-    char inner[256] = {};
-    DWORD size = sizeof inner;
-    if (m_unreadable.empty() &&
-        RegEnumKeyEx(key, 0, inner, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-        m_unreadable =
-            "it holds the port '" + m_name + "\\" + CString(inner, size) + "', whose name has a backslash";
+    if (const CStringArray inner = RegSubKeyNames(key, ""); m_unreadable.empty() && !inner.empty())
+        m_unreadable = "it holds the port '" + m_name + "\\" + inner.front() + "', whose name has a backslash";
     RegCloseKey(key);
 }
 

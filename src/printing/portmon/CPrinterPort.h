@@ -42,7 +42,8 @@ public:
     // LPR and host-support fields are kept.
     void CopyFrom(const CPrinterPort& other);
     // Reads the settings from the port's subkey of the monitor key (HKEY_LOCAL_MACHINE); a value that is
-    // missing reads as empty, one longer than kPortValueBytes as empty too and makes the port unreadable.
+    // missing reads as empty, one longer than kPortValueBytes or stored as other than text as empty too
+    // and makes the port unreadable.
     void Load(const CString& monitorKey);
     // Writes the port's subkey; the registry's error code (0 = stored).
     LONG Store(const CString& monitorKey) const;

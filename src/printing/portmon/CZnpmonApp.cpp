@@ -121,25 +121,17 @@ void CZnpmonApp::InitializeMonitor(const CString& registryPath, const void* tabl
 void CZnpmonApp::LoadPorts() {
     m_ports.clear();
     m_ports.reserve(10);
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, m_monitorKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
     Trace("About to enumerate subkey %s of HKEY_LOCAL_MACHINE\r\n", m_monitorKey.c_str());
-    for (DWORD index = 0;; ++index) {
-        // Every name a key can have: a port whose name is longer than a port's may be is listed as one
-        // that cannot be read (so that it can be deleted), never taken for the end of the list.
-        char name[256] = {};
-        DWORD size = sizeof name;
-        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        Trace("Created new obj for printer %s\r\n", name);
-        auto port = std::make_unique<CPrinterPort>(CString(name, size));
-        if (size > kPortNameBytes)
-            port->m_unreadable = "its name is " + std::to_string(size) + " bytes long, more than the " +
+    // Every name a key can have: a port whose name is longer than a port's may be is listed as one that
+    // cannot be read (so that it can be deleted), never taken for the end of the list.
+    for (const CString& name : RegSubKeyNames(HKEY_LOCAL_MACHINE, m_monitorKey.c_str())) {
+        Trace("Created new obj for printer %s\r\n", name.c_str());
+        auto port = std::make_unique<CPrinterPort>(name);
+        if (name.size() > kPortNameBytes)
+            port->m_unreadable = "its name is " + std::to_string(name.size()) + " bytes long, more than the " +
                                  std::to_string(kPortNameBytes) + " a port's name may have";
         m_ports.push_back(std::move(port));
     }
-    RegCloseKey(key);
     for (auto& port : m_ports) {
         if (!port->m_unreadable.empty()) {
             Trace("Cannot read %s: %s\r\n", port->m_name.c_str(), port->m_unreadable.c_str());

@@ -39,13 +39,10 @@ CString ShownDescription(const CPrinterPort& port) {
 LONG DeletePortKey(HKEY parent, const CString& name) {
     HKEY key = nullptr;
     LONG rc = RegOpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
-    while (rc == ERROR_SUCCESS) {
-        char inner[256] = {};
-        DWORD size = sizeof inner;
-        if (RegEnumKeyEx(key, 0, inner, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        rc = DeletePortKey(key, CString(inner, size));
-    }
+    if (rc == ERROR_SUCCESS)
+        for (const CString& inner : RegSubKeyNames(key, ""))
+            if (rc == ERROR_SUCCESS)
+                rc = DeletePortKey(key, inner);
     if (key)
         RegCloseKey(key);
     return rc == ERROR_SUCCESS ? RegDeleteKey(parent, name.c_str()) : rc;

@@ -469,6 +469,46 @@ TEST_F(PortMonitorTest, APortThatCannotBeReadHidesNoOtherAndCanBeDeleted) {
               (CStringArray{"hostprinter", "laser"}));
 }
 
+// Damage only the settings database itself can hold, stored there by hand: a port key named beyond a key
+// name's 255 bytes (sorting first, so that a list that stopped at it would show nothing), and a host stored
+// as a number. Each is listed as unreadable beside the good ones, which keep printing, and can be deleted.
+TEST_F(PortMonitorTest, DamageStoredByHandIsListedAsUnreadableAndHidesNothing) {
+    const CString longName = "a" + CString(299, 'n');
+    const CString placeholder = "a" + CString(254, 'n');
+    AddPort(placeholder, "127.0.0.1", "LPR", "lp");
+    const std::string rename =
+        "python3 -c 'import sqlite3,sys; d=sqlite3.connect(sys.argv[1]); "
+        "d.execute(\"UPDATE keys SET name=?, fold=? WHERE name=?\", (sys.argv[2], sys.argv[2].upper(), "
+        "sys.argv[3])); d.commit()' '" + GetRegistryDatabasePath() + "' " + longName + " " + placeholder;
+    ASSERT_EQ(std::system(rename.c_str()), 0);
+    AddPort("numeric", "127.0.0.1", "LPR", "lp");
+    const DWORD number = 1270001;
+    SetRegValue(HKEY_LOCAL_MACHINE, (MonitorRegistryPath(kMonitor) + "\\numeric").c_str(), "Host", REG_DWORD,
+                &number, sizeof number, 0);
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    std::map<CString, CString> ports = ListedPorts();
+    EXPECT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[longName], "Cannot be read (its name is 300 bytes long, more than the 100 a port's name "
+                               "may have): delete this port and add it again");
+    EXPECT_EQ(ports["numeric"], "Cannot be read (its host is not stored as text): delete this port and add "
+                                "it again");
+    EXPECT_TRUE(Print("laser", "beside them\n", 5));
+    EXPECT_EQ(daemon.WaitForJobs(1).at(0), "beside them\n");
+
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([](HWND, const CString&, const CString&, UINT) { return IDYES; });
+    for (CString name : {longName, CString("numeric")}) {
+        SCOPED_TRACE(name.substr(0, 10));
+        HANDLE port = nullptr;
+        EXPECT_FALSE(host.Monitor().pfnOpenPort(name.data(), &port));
+        EXPECT_FALSE(host.Monitor().pfnConfigurePort(nullptr, nullptr, name.data()));
+        EXPECT_TRUE(host.Monitor().pfnDeletePort(nullptr, nullptr, name.data()));
+    }
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(RegSubKeyNames(HKEY_LOCAL_MACHINE, MonitorRegistryPath(kMonitor).c_str()),
+              (CStringArray{"hostprinter", "laser"}));
+}
+
 // A port named with a backslash before the wizard refused one was stored as a key inside another ("back"
 // holding "slash"): the outer one is listed with the reason, naming the port inside, prints nothing, and
 // its delete removes both instead of failing as if the user lacked the rights.
