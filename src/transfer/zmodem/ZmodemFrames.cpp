@@ -288,6 +288,7 @@ bool FlowControl(BYTE c) {
 // or compressed bytes hold text runs of ten or so. Text holding a run this long is taken for text.
 constexpr size_t kBinaryTextRun = 64;
 constexpr size_t kEvidence = 256;
+constexpr size_t kMostPads = 8;
 
 } // namespace
 
@@ -398,7 +399,8 @@ bool SenderEnd::Take(BYTE c) {
         m_state = State::Pads;
         return true;
     case State::Pads:
-        if ((c & 0x7F) != ZPAD && c != ZDLE)
+        // Senders put one or two pads before a header; a row of them is the host's.
+        if (((c & 0x7F) != ZPAD && c != ZDLE) || m_run.size() >= kMostPads)
             return EndBefore(m_run);
         m_run += static_cast<char>(c);
         if (c == ZDLE)

@@ -495,8 +495,11 @@ TEST(ZmodemTransfer, AStoppedReceiverLetsNothingOfATextFileThrough) {
     ZmodemEncoder encoder;
     BYTE out[kTransmitBuffer];
     BYTE zero[4] = {};
-    const std::string data =
-        std::string(reinterpret_cast<char*>(out), encoder.BinaryHeader(ZDATA, zero, false, out));
+    auto header = [&](int type, bool hex) {
+        return std::string(reinterpret_cast<char*>(out), hex ? encoder.HexHeader(type, zero, out)
+                                                             : encoder.BinaryHeader(type, zero, false, out));
+    };
+    const std::string data = header(ZDATA, false);
     const std::string sender = ScriptedStart() +
                                ScriptedFile(std::string("notes.txt\0", 10) + "100000", nullptr) + data +
                                RawSubpacket(text.substr(0, 1024), ZCRCG);
@@ -518,6 +521,8 @@ TEST(ZmodemTransfer, AStoppedReceiverLetsNothingOfATextFileThrough) {
         {"cut inside an 8 KiB block", false, cut, prompt, 0},
         {"its cancel after whole 8 KiB blocks", false, full + full + cancel, prompt, prompt.size()},
         {"a closed frame", false, RawSubpacket(block(kMaxReceivedSubpacket), ZCRCW), prompt, prompt.size()},
+        {"its end of file and of the session", false,
+         RawSubpacket(block(500), ZCRCE) + header(ZEOF, false) + header(ZFIN, true), prompt, prompt.size()},
         {"cut, then more output than a block holds", false, full.substr(0, 3000), lines,
          lines.size() - kMaxReceivedSubpacket},
         {"a file that cannot be written", true, small + small + small + small + small.substr(0, 500) + cancel,
