@@ -43,6 +43,8 @@ struct TransferResult {
     CString reason;          // the text to show when !ok
     int filesCompleted = 0;
     CStringArray skipped;    // files the receiver declined
+    CString partLeft;        // a send that ended inside a file: that file's name, of which the receiver
+                             // may keep the part it got
 };
 
 // The progress line both libraries show: bytes while the total is unknown or small, K above 1024.

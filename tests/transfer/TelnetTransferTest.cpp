@@ -530,6 +530,47 @@ TEST_F(TelnetTransfers, TheShellsOutputAfterACancelledReceiveReachesTheSession) 
     }
 }
 
+// sz -8 sends a text file in 8 KiB blocks of plain text. A receive cancelled in the middle of it shows
+// nothing of the file, wherever sz stopped, and the shell answers the next command.
+TEST_F(TelnetTransfers, NothingOfATextFileFromSz8kReachesTheSessionAfterACancel) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("cancelled-text-host");
+    std::string text;
+    for (int line = 0; text.size() < (8 << 20); ++line)
+        text += "file line " + std::to_string(line) + " of plain text\n";
+    qrt::test::WriteFile(host + "/notes.txt", text);
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+    for (WPARAM percent : {5, 40}) {
+        SCOPED_TRACE("cancelled at " + std::to_string(percent) + "%");
+        CStringArray names;
+        ProgressRecorder progress;
+        CZModemFileTransfer transfer(&m_session->data, &names, "");
+        transfer.SetReceiveFolder(Folder("cancelled-text-local"));
+        transfer.SetProgressDialog(progress.Window());
+        bool cancelled = false;
+        progress.onMessage = [&](const qrt::transfer::testing::ProgressMessage& m) {
+            if (m.message == WM_XFER_PERCENT && m.wParam >= percent && !cancelled) {
+                cancelled = true;
+                transfer.CancelTransfer();
+            }
+        };
+        m_session->Restart();
+        ASSERT_TRUE(m_session->Type("sz -8 notes.txt; echo 'SZ''-RC='$?\r"));
+        ASSERT_EQ(transfer.RecvFiles(), 1);
+        EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_ABORT));
+        ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(names.empty());
+        m_session->Restart(transfer.TakeUnreadInput());
+        // Ctrl+U first: the shell may hold what it read of the cancel on its line.
+        ASSERT_TRUE(m_session->Type("\025echo 'AFTER''-CANCEL'\r"));
+        EXPECT_TRUE(m_session->ReadUntil("AFTER-CANCEL", std::chrono::seconds(30))) << m_session->Received();
+        EXPECT_EQ(m_session->Received().find("line"), std::string::npos)
+            << m_session->Received().substr(0, 300);
+    }
+}
+
 // On a default session (Telnet's binary option off) binary files still go both ways byte for byte with
 // Kermit, with C-Kermit and gkermit on the host: the 8th bit travels prefixed.
 TEST_F(TelnetTransfers, KermitCarriesBinaryFilesOnASessionWithoutTelnetBinary) {

@@ -106,7 +106,10 @@ private:
             data->SetXferToUnixApp(0);
         }
         m_owner.SetXferHold(0);
-        Finish(result.ok, result.cancelled ? CString(KermitMessage(KT_USER_ABORT)) : result.reason);
+        CString reason = result.cancelled ? CString(KermitMessage(KT_USER_ABORT)) : result.reason;
+        if (!result.partLeft.empty())
+            reason += "\n\n" + KermitFormat(KT_PART_LEFT, result.partLeft);
+        Finish(result.ok, reason);
     }
 
     CKermitFileTransfer& m_owner;

@@ -37,6 +37,8 @@ constexpr Text kTexts[] = {
     {KT_SERVER_FAILED, "Remote Kermit server failed to start"},
     {KT_CANNOT_WRITE, "Cannot write '%1'"},
     {KT_LINK_CLOSED, "The connection was closed"},
+    {KT_PART_LEFT, "The part of '%1' sent so far may stay on the host (C-Kermit keeps it unless SET FILE "
+                   "INCOMPLETE DISCARD is in effect there)."},
 };
 
 // The longest decoded name or error text kept.
@@ -208,6 +210,8 @@ TransferResult KermitEngine::End(bool complete) {
         m_result.reason = KermitMessage(KT_USER_ABORT);
     else if (!m_result.ok)
         m_result.reason = m_reason.empty() ? CString(KermitMessage(KT_ABORTED)) : m_reason;
+    if (!m_result.ok)
+        m_result.partLeft = m_partLeft;
     return m_result;
 }
 
@@ -283,6 +287,9 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
             name += one;
             i = end;
         }
+        // From here the receiver may create the file; a part of it stays there unless the receiver
+        // takes the discard request that ends a file not sent whole (C-Kermit, by default, does not).
+        m_partLeft = plain;
         if (Exchange('F', name, m_checkType, KT_FILE_FAILED) == Answer::Failed) {
             std::fclose(file);
             return End(false);
@@ -326,6 +333,8 @@ TransferResult KermitEngine::Send(const CStringArray& paths) {
         // A file that was not sent whole ends with the discard request, so it is not kept as complete.
         if (Exchange('Z', discard ? "D" : "", m_checkType, KT_END_FAILED) == Answer::Failed)
             return End(false);
+        if (!discard)
+            m_partLeft.clear();
         if (m_failed || m_cancelled || batchCancelled)
             break;
         if (discard)

@@ -51,6 +51,7 @@ enum KermitText : int {
     KT_SERVER_FAILED = 17,
     KT_CANNOT_WRITE = 18,
     KT_LINK_CLOSED = 19,
+    KT_PART_LEFT = 20,
 };
 const char* KermitMessage(int id);
 // The text with %1 replaced by the argument.
@@ -127,6 +128,8 @@ private:
     bool m_closed = false;
     CString m_reason;
     TransferResult m_result;
+    // Sending: the file announced and not yet ended whole, of which the receiver may hold a part.
+    CString m_partLeft;
 
     // Receiving.
     std::FILE* m_file = nullptr;

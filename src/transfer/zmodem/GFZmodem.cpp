@@ -53,38 +53,6 @@ constexpr StatusText kStatusTexts[] = {
     {ZS_TIMEOUT, "No answer from the other side"},
 };
 
-// A sender's stream holds a ZDLE at least once per subpacket (its frame end), and a subpacket is at most
-// 1024 bytes: this many bytes without one came after the sender's last frame.
-constexpr size_t kPastTheSender = 4096;
-
-// The end of the bytes that reads as text (printable characters, line ends, tabs, bells, UTF-8, control
-// and operating-system sequences, as prompts hold): the host's output after a sender that stopped
-// anywhere, even inside a subpacket, without what was left of its last frame (data cut short, check
-// bytes, the backspaces after its CANs).
-std::string TextAtTheEnd(const std::string& bytes) {
-    size_t start = 0;
-    for (size_t i = 0; i < bytes.size();) {
-        const BYTE c = static_cast<BYTE>(bytes[i]);
-        size_t length = 1;
-        bool text = (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t' || c == 0x07;
-        if (c == 0x1B)
-            text = i + 1 == bytes.size() || bytes[i + 1] == '[' || bytes[i + 1] == ']';
-        if (c >= 0xC2 && c <= 0xF4) {
-            length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-            text = true;
-            // A character cut off by the end of what was read is kept: its rest follows.
-            for (size_t k = 1; k < length && i + k < bytes.size() && text; ++k)
-                text = (static_cast<BYTE>(bytes[i + k]) & 0xC0) == 0x80;
-        }
-        if (!text) {
-            start = i + 1;
-            length = 1;
-        }
-        i += length;
-    }
-    return start < bytes.size() ? bytes.substr(start) : std::string();
-}
-
 bool Fatal(int status) {
     return status == ZS_CANCELLED || status == ZS_REMOTE_CANCEL || status == ZS_LINK_CLOSED ||
            status == ZS_TOO_MANY_ERRORS || status == ZS_WRITE_TIMEOUT;
@@ -299,26 +267,25 @@ int GFTransHelper::FlushOutput() {
     return length ? WriteAll(m_output.get(), length) : 0;
 }
 
-std::string GFTransHelper::DrainSender(DWORD quietMs, DWORD limitMs) {
+std::string GFTransHelper::DrainSender(DWORD quietMs, DWORD limitMs, zmodem::SenderEnd& sender) {
     const ULONGLONG start = m_clock.NowMs();
-    std::string after; // what came after the last ZDLE and the byte it escapes
-    bool escaped = false;
-    while (m_clock.NowMs() - start < limitMs && after.size() < kPastTheSender) {
-        const int c = m_reader.Get(quietMs);
+    while (m_clock.NowMs() - start < limitMs) {
+        int c = m_reader.Peek();
+        if (c >= 0) {
+            if (!sender.Take(static_cast<BYTE>(c)))
+                return sender.HostOutput(); // the byte stays in the reader, for the session
+            m_reader.Consume(1);
+            continue;
+        }
+        c = m_reader.Get(quietMs);
         if (c == LinkReader::Cancelled)
             continue;
         if (c < 0)
             break;
-        if (c == ZDLE) {
-            after.clear();
-            escaped = true;
-        } else if (escaped) {
-            escaped = false;
-        } else {
-            after += static_cast<char>(c);
-        }
+        if (!sender.Take(static_cast<BYTE>(c)))
+            return sender.HostOutput() + static_cast<char>(c);
     }
-    return TextAtTheEnd(after);
+    return sender.HostOutput();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -663,6 +630,10 @@ int GFZmodem::ReceiveFile(const BYTE* info, size_t length) {
     m_fileFlags[0] = m_header[ZF0];
     m_fileFlags[1] = m_header[ZF1];
 
+    m_senderInData = false;
+    m_subpacketTaken = 0;
+    m_receivedSample = 0;
+
     CString baseName = SafeBaseName(m_announced);
     m_events.OnFileName(m_announced);
     m_events.OnProgress(0, size);
@@ -725,6 +696,7 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
         }
         switch (type) {
         case ZDATA: {
+            m_senderInData = true;
             if (HeaderPosition(m_header) != static_cast<DWORD>(position)) {
                 if (CountError())
                     return ZS_TOO_MANY_ERRORS;
@@ -739,7 +711,9 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
             m_events.OnProgress(position, m_announcedLength);
             for (;;) {
                 size_t length = 0;
-                int end = ReadSubpacket(m_data, length);
+                int end = ReadSubpacket(m_received.get(), length, kMaxReceivedSubpacket);
+                m_receivedSample = std::max(m_receivedSample, length);
+                m_subpacketTaken = end < 0 && Fatal(end) ? length : 0;
                 if (end < 0) {
                     if (Fatal(end))
                         return end;
@@ -748,12 +722,13 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
                     status = SendHexHeader(ZRPOS, position);
                     break;
                 }
+                m_senderInData = end == ZCRCG || end == ZCRCQ;
                 m_monitor->consecutiveErrors = 0;
                 m_monitor->blocks++;
                 m_monitor->lastBlockLength = static_cast<int>(length);
                 if (length) {
                     m_events.OnFileAccess(true);
-                    int written = Files()->PutBuffer(m_data, length);
+                    int written = Files()->PutBuffer(m_received.get(), length);
                     m_events.OnFileAccess(false);
                     if (written != static_cast<int>(length))
                         return Fail(ZS_WRITE_FAILED);
@@ -1238,18 +1213,21 @@ TransferResult GFZmodem::Finish(bool sending, int status) {
         }
     }
     // Tell the other side to stop, unless it stopped us or is gone.
-    if (status < 0 && status != ZS_REMOTE_CANCEL && status != ZS_LINK_CLOSED) {
+    const bool stopped = status < 0 && status != ZS_REMOTE_CANCEL && status != ZS_LINK_CLOSED;
+    if (stopped) {
         BYTE abort[2 * kAbortCans];
         std::memset(abort, CAN, kAbortCans);
         std::memset(abort + kAbortCans, 0x08, kAbortCans);
         Output(abort, sizeof abort);
     }
     FlushOutput();
-    if (status == ZS_CANCELLED) {
-        if (sending)
-            m_reader.Purge();
-        else
-            m_unreadFront += DrainSender(1000, 10000);
+    if (sending && status == ZS_CANCELLED) {
+        m_reader.Purge();
+    } else if (!sending && stopped) {
+        // What the sender sent before it read that is no one's to see.
+        SenderEnd sender(m_senderInData, m_subpacketTaken, m_lastFormat == ZBIN32, m_received.get(),
+                         m_receivedSample);
+        m_unreadFront += DrainSender(1000, 10000, sender);
     }
     if (sending && status == 0 && m_monitor->filesCompleted == 0 && m_skipped.empty())
         status = ZS_NOTHING_SENT;

@@ -25,7 +25,7 @@ namespace qrt::transfer {
 enum ZmodemStatus : int {
     ZS_OK = 0,
     ZS_TIMEOUT = -802,        // no byte within the read time-out
-    ZS_LONG_SUBPACKET = -805, // a data subpacket longer than 1024 bytes
+    ZS_LONG_SUBPACKET = -805, // a data subpacket longer than we take
     ZS_LINK_CLOSED = -806,    // the connection ended
     ZS_CANCELLED = -901,      // the user cancelled
     ZS_OPEN_FAILED = -902,
@@ -106,10 +106,10 @@ protected:
     int FlushOutput();
     // Forgets what is queued and not yet written (the receiver asked for other data).
     void DropOutput() { m_outputLength = 0; }
-    // After a cancel: reads and drops what the sender still sends, until the line has been quiet for
-    // quietMs (at most limitMs, or until the sender's stream has plainly ended). Returns what followed
-    // the sender's last frame, the host's own output, for the session.
-    std::string DrainSender(DWORD quietMs, DWORD limitMs);
+    // After the sender was told to stop: reads and drops what it still sends, until its stream has
+    // plainly ended or the line has been quiet for quietMs (at most limitMs). Returns the host's own
+    // output read meanwhile, for the session; what follows stays unread.
+    std::string DrainSender(DWORD quietMs, DWORD limitMs, zmodem::SenderEnd& sender);
 
 private:
     // The link as the reader sees it: a read that may wait writes the queued output first, so that no
@@ -221,6 +221,8 @@ private:
 
     zmodem::ZmodemEncoder m_encoder;
     BYTE m_data[zmodem::kMaxSubpacket];
+    // Received file data, a subpacket at a time.
+    std::unique_ptr<BYTE[]> m_received{new BYTE[zmodem::kMaxReceivedSubpacket]};
     // A file's name and attributes, as long as a sender may make them.
     static constexpr size_t kMaxFileInfo = 8192;
     std::unique_ptr<BYTE[]> m_fileInfo{new BYTE[kMaxFileInfo]};
@@ -263,6 +265,11 @@ private:
     LONGLONG m_announcedTime = -1;
     ULONGLONG m_announcedLength = 0;
     BYTE m_fileFlags[2] = {}; // ZF0, ZF1 of the last ZFILE
+    // Where the sender's stream was when we stopped reading it: inside a frame's data, how far into a
+    // subpacket, and how much of m_received holds the file's data.
+    bool m_senderInData = false;
+    size_t m_subpacketTaken = 0;
+    size_t m_receivedSample = 0;
     // Taken from the reader past the end of the session, and not the sender's after all.
     std::string m_unreadFront;
 };

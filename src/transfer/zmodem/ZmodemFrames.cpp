@@ -1,11 +1,13 @@
-// Encoding of ZMODEM headers and data subpackets, and decoding of received subpacket data. Data is
-// scanned sixteen bytes at a time where the processor allows: most of a file needs no escape, and every
-// byte passes here on both sides.
+// Encoding of ZMODEM headers and data subpackets, decoding of received subpacket data, and the end of
+// a stopped sender's stream. Data is scanned sixteen bytes at a time where the processor allows: most of
+// a file needs no escape, and every byte passes here on both sides.
 #include "transfer/zmodem/ZmodemFrames.h"
 
 #include "transfer/zmodem/GFChecksum.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -245,6 +247,249 @@ size_t DecodeRun(const BYTE* in, size_t available, BYTE* out, size_t room, size_
     }
     used = taken;
     return count;
+}
+
+namespace {
+
+// The length of the text character at i (a prompt's bytes), or 0 when the byte is no text's.
+size_t TextCharLength(const std::string& bytes, size_t i) {
+    const BYTE c = static_cast<BYTE>(bytes[i]);
+    if ((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t' || c == 0x07)
+        return 1;
+    if (c == 0x1B)
+        return i + 1 == bytes.size() || bytes[i + 1] == '[' || bytes[i + 1] == ']' ? 1 : 0;
+    if (c < 0xC2 || c > 0xF4)
+        return 0;
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    // A character cut off by the end of what was read is kept: its rest follows.
+    for (size_t k = 1; k < length && i + k < bytes.size(); ++k)
+        if ((static_cast<BYTE>(bytes[i + k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+size_t LongestTextRun(const std::string& bytes) {
+    size_t longest = 0;
+    size_t run = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = TextCharLength(bytes, i);
+        run = length ? run + length : 0;
+        longest = std::max(longest, run);
+        i += length ? length : 1;
+    }
+    return longest;
+}
+
+bool FlowControl(BYTE c) {
+    return (c & 0x7F) == XON || (c & 0x7F) == XOFF;
+}
+
+// Data whose every run of text is shorter than this, over at least kEvidence bytes, is no text: random
+// or compressed bytes hold text runs of ten or so. Text holding a run this long is taken for text.
+constexpr size_t kBinaryTextRun = 64;
+constexpr size_t kEvidence = 256;
+constexpr size_t kMostPads = 8;
+
+} // namespace
+
+std::string TextAtTheEnd(const std::string& bytes) {
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = TextCharLength(bytes, i);
+        i += length ? length : 1;
+        if (!length)
+            start = i;
+    }
+    return bytes.substr(start);
+}
+
+SenderEnd::SenderEnd(bool inData, size_t taken, bool crc32, const BYTE* sample, size_t sampleLength)
+    : m_state(inData ? State::Data : State::Between), m_crc32(crc32), m_count(taken) {
+    if (sample && sampleLength)
+        CountData(std::string(reinterpret_cast<const char*>(sample), sampleLength));
+}
+
+void SenderEnd::CountData(const std::string& data) {
+    m_dataSeen += data.size();
+    m_longestText = std::max(m_longestText, LongestTextRun(data));
+}
+
+bool SenderEnd::DataIsBinary(const std::string& more) const {
+    return m_dataSeen + more.size() >= kEvidence &&
+           std::max(m_longestText, LongestTextRun(more)) < kBinaryTextRun;
+}
+
+bool SenderEnd::EndBefore(std::string host) {
+    m_host = std::move(host);
+    m_run.clear();
+    m_state = State::Ended;
+    return false;
+}
+
+bool SenderEnd::Cancelled() {
+    m_state = State::Cancel;
+    m_escape = true; // the CAN just taken may start the frame end of what the sender had buffered
+    return true;
+}
+
+void SenderEnd::Subpacket(size_t taken) {
+    m_state = State::Data;
+    m_count = taken;
+    m_run.clear();
+}
+
+bool SenderEnd::Take(BYTE c) {
+    switch (m_state) {
+    case State::Data:
+        if (m_escape) {
+            m_escape = false;
+            if (c == CAN)
+                return Cancelled();
+            if (c >= ZCRCE && c <= ZCRCW) {
+                CountData(m_run);
+                m_run.clear();
+                m_frameEnd = c;
+                m_left = m_crc32 ? 4 : 2;
+                m_state = State::Check;
+            } else {
+                ++m_count;
+                m_run += '\0';
+            }
+            return true;
+        }
+        if (c == ZDLE) {
+            m_escape = true;
+            return true;
+        }
+        if (FlowControl(c))
+            return true;
+        if (m_count >= kMaxReceivedSubpacket) {
+            // No subpacket holds this byte: the sender stopped inside this one.
+            return EndBefore(TextAfterData());
+        }
+        ++m_count;
+        m_run += static_cast<char>(c);
+        return true;
+    case State::Check:
+        if (m_escape) {
+            m_escape = false;
+            if (c == CAN)
+                return Cancelled();
+        } else if (c == ZDLE) {
+            m_escape = true;
+            return true;
+        } else if (FlowControl(c)) {
+            return true;
+        }
+        if (--m_left == 0) {
+            if (m_frameEnd == ZCRCG || m_frameEnd == ZCRCQ)
+                Subpacket(0);
+            else
+                m_state = State::Between;
+        }
+        return true;
+    case State::Between:
+        if (FlowControl(c))
+            return true;
+        if (c == CAN)
+            return Cancelled();
+        if ((c & 0x7F) != ZPAD)
+            return EndBefore({});
+        m_run.assign(1, static_cast<char>(c));
+        m_state = State::Pads;
+        return true;
+    case State::Pads:
+        // Senders put one or two pads before a header; a row of them is the host's.
+        if (((c & 0x7F) != ZPAD && c != ZDLE) || m_run.size() >= kMostPads)
+            return EndBefore(m_run);
+        m_run += static_cast<char>(c);
+        if (c == ZDLE)
+            m_state = State::Format;
+        return true;
+    case State::Format:
+        if (c == ZBIN || c == ZBIN32) {
+            m_crc32 = c == ZBIN32;
+            m_left = 5 + (m_crc32 ? 4 : 2);
+            m_headerType = true;
+            m_state = State::BinaryHeader;
+        } else if ((c & 0x7F) == ZHEX) {
+            m_left = 14;
+            m_state = State::HexHeader;
+        } else {
+            return EndBefore(m_run);
+        }
+        m_run += static_cast<char>(c);
+        return true;
+    case State::BinaryHeader: {
+        if (m_escape) {
+            m_escape = false;
+            if (c == CAN)
+                return Cancelled();
+            c = c == ZRUB0 ? 0x7F : c == ZRUB1 ? 0xFF : static_cast<BYTE>(c ^ 0x40);
+        } else if (c == ZDLE) {
+            m_escape = true;
+            return true;
+        } else if (FlowControl(c)) {
+            return true;
+        }
+        if (m_headerType)
+            m_dataHeader = c == ZDATA;
+        m_headerType = false;
+        if (--m_left == 0) {
+            if (m_dataHeader)
+                Subpacket(0);
+            else
+                m_state = State::Between;
+        }
+        return true;
+    }
+    case State::HexHeader: {
+        const BYTE d = c & 0x7F;
+        if (!((d >= '0' && d <= '9') || (d >= 'a' && d <= 'f')))
+            return EndBefore(m_run);
+        m_run += static_cast<char>(c);
+        if (--m_left == 0) {
+            m_crSeen = false;
+            m_state = State::HexLineEnd;
+        }
+        return true;
+    }
+    case State::HexLineEnd:
+        if ((c & 0x7F) == '\r' && !m_crSeen) {
+            m_crSeen = true;
+            return true;
+        }
+        m_state = State::Between;
+        return (c & 0x7F) == '\n' || Take(c);
+    case State::Cancel:
+        // The sender's own cancel: CANs, then backspaces that wipe them from a screen. What it still had
+        // buffered may follow: lrzsz's sz ends with an empty subpacket (ZDLE ZCRCE and its check).
+        if (m_escape && c >= ZCRCE && c <= ZCRCW) {
+            m_escape = false;
+            m_frameEnd = c;
+            m_left = m_crc32 ? 4 : 2;
+            m_state = State::Check;
+            return true;
+        }
+        m_escape = c == CAN;
+        if (c == CAN || c == 0x08)
+            return true;
+        return EndBefore({});
+    case State::Ended:
+        return false;
+    }
+    return false;
+}
+
+std::string SenderEnd::TextAfterData() const {
+    std::string text = TextAtTheEnd(m_run);
+    return DataIsBinary(m_run.substr(0, m_run.size() - text.size())) ? text : std::string();
+}
+
+std::string SenderEnd::HostOutput() const {
+    if (m_state == State::Ended)
+        return m_host;
+    return m_state == State::Data ? TextAfterData() : std::string();
 }
 
 } // namespace qrt::transfer::zmodem

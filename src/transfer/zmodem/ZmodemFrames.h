@@ -1,12 +1,13 @@
 // ZMODEM as spoken on the wire: frame types, flags, the escape table, the encoder of hex headers,
-// binary headers (CRC-16 and CRC-32) and data subpackets, and the decoder of runs of subpacket data
-// already received. Decoding that needs the link (waits, frame ends, cancels) lives in the engine
-// (GFTransHelper).
+// binary headers (CRC-16 and CRC-32) and data subpackets, the decoder of runs of subpacket data
+// already received, and the reader that finds where a stopped sender's stream ends. Decoding that
+// needs the link (waits, frame ends, cancels) lives in the engine (GFTransHelper).
 #pragma once
 
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <string>
 
 namespace qrt::transfer::zmodem {
 
@@ -41,7 +42,11 @@ enum : BYTE { ZMNEWL = 1, ZMCRC = 2, ZMAPND = 3, ZMCLOB = 4, ZMNEW = 5, ZMDIFF =
 // (ZF0 is ZP3).
 enum : int { ZP0 = 0, ZP1 = 1, ZP2 = 2, ZP3 = 3, ZF3 = 0, ZF2 = 1, ZF1 = 2, ZF0 = 3 };
 
+// The data block we send, and the longest subpacket a sender sends unless it uses its 8 KiB option.
 constexpr size_t kMaxSubpacket = 1024;
+// The longest subpacket we take: senders' 8 KiB option (lrzsz's sz -8) sends that much to a receiver
+// that sets no buffer limit, as ours does not.
+constexpr size_t kMaxReceivedSubpacket = 8192;
 // Worst case of one encoded subpacket: every byte escaped, ZDLE and frame end, a CRC-32 escaped, XON.
 constexpr size_t kTransmitBuffer = 2 * kMaxSubpacket + 2 + 8 + 2;
 constexpr size_t kMaxHeader = 32;
@@ -74,5 +79,68 @@ private:
 // that only the engine can take: a frame end, CAN, bare XON or XOFF, or an escape cut off by the end of
 // in. Returns the count stored; used is set to the count of input bytes taken.
 size_t DecodeRun(const BYTE* in, size_t available, BYTE* out, size_t room, size_t& used);
+
+// The end of bytes that reads as text (printable characters, line ends, tabs, bells, UTF-8, control
+// and operating-system sequences, as a shell's prompt holds): everything after the last byte that no
+// text holds.
+std::string TextAtTheEnd(const std::string& bytes);
+
+// What a receiver reads after it told its sender to stop: the rest of the sender's stream (the data of
+// the subpacket it was in, further subpackets and headers, its own cancel) and then the host's output
+// (the shell's line and prompt). Fed byte by byte, it finds where the sender's stream ends: at its
+// cancel, at a byte that cannot follow a closed frame, or past the longest subpacket. A sender may also
+// stop inside a subpacket (lrzsz's sz does, its last bytes cut off): the text after its data is the
+// host's only where the data is plainly not text; text data and the host's text cannot be told apart,
+// and nothing of a file may reach the screen, so that text is taken for the sender's.
+class SenderEnd {
+public:
+    // inData: the sender may be inside a frame's data, `taken` bytes into a subpacket; crc32: its
+    // subpackets carry CRC-32; sample: data of the file received before.
+    SenderEnd(bool inData, size_t taken, bool crc32, const BYTE* sample, size_t sampleLength);
+
+    // Takes the next byte; false when the sender's stream ended before it: that byte and what follows
+    // are the host's, and the byte is not taken.
+    bool Take(BYTE c);
+    // The host's output among the bytes taken: after Take refused a byte, those that came before it
+    // (a partial header that was text after all); when the line went quiet instead, the text after a
+    // sender that stopped inside binary data.
+    std::string HostOutput() const;
+
+private:
+    enum class State {
+        Data,
+        Check,
+        Between,
+        Pads,
+        Format,
+        BinaryHeader,
+        HexHeader,
+        HexLineEnd,
+        Cancel,
+        Ended
+    };
+
+    bool EndBefore(std::string host);
+    bool Cancelled();
+    void Subpacket(size_t taken);
+    void CountData(const std::string& data);
+    bool DataIsBinary(const std::string& more) const;
+    // The text after the open subpacket's data, when that data is no text (else nothing: it may be data).
+    std::string TextAfterData() const;
+
+    State m_state;
+    bool m_crc32;
+    bool m_escape = false;
+    size_t m_count = 0; // data bytes of the open subpacket
+    std::string m_run;  // the open subpacket's data (an escape as a NUL), or the header read so far
+    BYTE m_frameEnd = 0;
+    int m_left = 0;            // check bytes, or header bytes, still to come
+    bool m_headerType = false; // the first byte of a binary header is still to come
+    bool m_dataHeader = false; // the binary header is a ZDATA
+    bool m_crSeen = false;
+    std::string m_host;       // once ended: the host's bytes taken
+    size_t m_dataSeen = 0;    // the sender's data looked at so far...
+    size_t m_longestText = 0; // ...and its longest run of text
+};
 
 } // namespace qrt::transfer::zmodem

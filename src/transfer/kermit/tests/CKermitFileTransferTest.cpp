@@ -358,6 +358,37 @@ TEST_F(KermitObject, CancelledReceiveEndsWithTheUsersReasonAndNoPartialFile) {
     EXPECT_TRUE(names.empty()) << "a partial file is not presented as received";
 }
 
+// A cancelled send says, after the user's reason, that the part of the file sent so far may stay on the
+// host (C-Kermit keeps it, whatever it is asked).
+TEST_F(KermitObject, CancelledSendSaysThePartMayStayOnTheHost) {
+    std::string source = Folder("cancel-send-source");
+    qrt::test::WriteFile(source + "/big.bin", SampleBytes(200000, 2));
+    CStringArray names = {source + "/", "big.bin"};
+
+    Session session;
+    ProgressRecorder progress;
+    {
+        Host host([&](RecordingEvents& events) {
+            KermitSettings settings;
+            settings.receiveFolder = Folder("cancel-send-target");
+            KermitEngine(*session.pair.b, hostClock, events, settings).Receive();
+        });
+        CKermitFileTransfer transfer(&session.data, &names);
+        transfer.SetProgressDialog(progress.Window());
+        progress.onMessage = [&](const ProgressMessage& m) {
+            if (m.message == WM_XFER_PERCENT && m.wParam > 0)
+                transfer.CancelTransfer();
+        };
+        ASSERT_EQ(transfer.SendFiles(), 1);
+        EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_ABORT));
+        host.Stop();
+    }
+    EXPECT_EQ(
+        progress.Texts(WM_XFER_ABORT),
+        CStringArray{"Transfer aborted at user request\n\nThe part of 'big.bin' sent so far may stay on the "
+                     "host (C-Kermit keeps it unless SET FILE INCOMPLETE DISCARD is in effect there)."});
+}
+
 // A Kermit server on the host's end: reads each packet and answers as the test says.
 class ScriptedServer {
 public:

@@ -223,6 +223,51 @@ TEST_F(KermitPeer, Ckermit) {
     }
 }
 
+// A send cancelled in the middle of a file asks the receiving Kermit to discard its part (Z with "D"):
+// gkermit, and C-Kermit set to discard incomplete files, keep nothing. C-Kermit as it comes keeps the
+// part of a binary file whatever it is asked; the send names the file whose part may stay, for the box.
+TEST_F(KermitPeer, ACancelledSendAsksTheReceiverToDiscardItsPart) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        PeerProcess::Wiring wiring;
+        bool partStays;
+    };
+    const Case cases[] = {
+        {"gkermit", {"gkermit", "-q", "-i", "-r"}, PeerProcess::Wiring::SocketPair, false},
+        {"C-Kermit set to discard",
+         {"kermit", "-Y", "-B", "-C", "set file incomplete discard, receive, exit"},
+         PeerProcess::Wiring::Terminal,
+         false},
+        {"C-Kermit as it comes", {"kermit", "-Y", "-B", "-r"}, PeerProcess::Wiring::Terminal, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!PeerProcess::Available(c.argv[0]))
+            continue;
+        const std::string folder = Folder("cancelled-send");
+        PeerProcess peer;
+        ASSERT_TRUE(peer.Start(c.argv, folder, c.wiring, source + "/../cancelled-send.log"));
+        RecordingEvents events;
+        events.cancelAtBytes = 100000;
+        KermitEngine sender(peer.Link(), clock, events, {});
+        TransferResult result = sender.Send({files[2]});
+        peer.Wait(kPeerTimeoutMs);
+        EXPECT_TRUE(result.cancelled) << result.reason;
+        EXPECT_EQ(result.partLeft, "sample.bin");
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path());
+        if (c.partStays) {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].filename(), "sample.bin");
+            EXPECT_LT(fs::file_size(left[0]), fs::file_size(files[2]));
+        } else {
+            EXPECT_TRUE(left.empty()) << left.front();
+        }
+    }
+}
+
 TEST_F(KermitPeer, GetFromCkermitServerAndFinish) {
     if (!PeerProcess::Available("kermit"))
         GTEST_SKIP() << "C-Kermit is not installed (scripts/setup installs it)";

@@ -17,11 +17,12 @@ namespace qrt::transfer {
 class ZmodemTestAccess {
 public:
     static int ReadHeader(GFZmodem& engine) { return engine.ReadHeaderOnce(1000, 1); }
+    // As the receiver reads file data.
     static int ReadSubpacket(GFZmodem& engine, std::string& data) {
-        BYTE buffer[zmodem::kMaxSubpacket];
+        std::string buffer(zmodem::kMaxReceivedSubpacket, '\0');
         size_t length = 0;
-        int end = engine.ReadSubpacket(buffer, length);
-        data.assign(reinterpret_cast<char*>(buffer), length);
+        int end = engine.ReadSubpacket(reinterpret_cast<BYTE*>(buffer.data()), length, buffer.size());
+        data = buffer.substr(0, length);
         return end;
     }
     static const BYTE* Header(GFZmodem& engine) { return engine.m_header; }
@@ -231,15 +232,30 @@ TEST(ZmodemFrames, SubpacketsRoundTripAndAreBounded) {
         }
     }
 
-    // 1025 bytes before the frame end is more than any sender may put in one subpacket.
+    // A sender's 8 KiB block (lrzsz's sz -8) is taken whole; a byte more before the frame end is more
+    // than any sender puts in one subpacket.
     BYTE header[4] = {};
     BYTE out[kTransmitBuffer];
-    std::string script = Bytes(out, encoder.BinaryHeader(ZDATA, header, true, out)) + std::string(1025, 'a') +
-                         "\x18k";
-    Reader reader(script);
-    ASSERT_EQ(ZmodemTestAccess::ReadHeader(reader.engine), ZDATA);
     std::string got;
-    EXPECT_EQ(ZmodemTestAccess::ReadSubpacket(reader.engine, got), ZS_LONG_SUBPACKET);
+    for (size_t size : {kMaxReceivedSubpacket, kMaxReceivedSubpacket + 1}) {
+        const std::string block(size, 'a');
+        DWORD crc = GFCrc32::Block(reinterpret_cast<const BYTE*>(block.data()), size, 0xFFFFFFFFu);
+        crc = ~GFCrc32::UpdateByte(ZCRCW, crc);
+        std::string script = Bytes(out, encoder.BinaryHeader(ZDATA, header, true, out)) + block + "\x18k";
+        for (int i = 0; i < 4; ++i) {
+            const BYTE b = static_cast<BYTE>(crc >> (8 * i));
+            script +=
+                encoder.Escapes(b) ? std::string{'\x18', static_cast<char>(b ^ 0x40)} : std::string(1, b);
+        }
+        Reader reader(script);
+        ASSERT_EQ(ZmodemTestAccess::ReadHeader(reader.engine), ZDATA);
+        if (size == kMaxReceivedSubpacket) {
+            EXPECT_EQ(ZmodemTestAccess::ReadSubpacket(reader.engine, got), ZCRCW);
+            EXPECT_EQ(got, block);
+        } else {
+            EXPECT_EQ(ZmodemTestAccess::ReadSubpacket(reader.engine, got), ZS_LONG_SUBPACKET);
+        }
+    }
 
     // A corrupted byte fails the check.
     std::string good = Bytes(out, encoder.BinaryHeader(ZDATA, header, false, out)) +

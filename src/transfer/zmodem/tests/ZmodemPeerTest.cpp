@@ -74,13 +74,21 @@ protected:
     SteadyTransferClock clock;
 };
 
+// Also with sz's 8 KiB data blocks, taken whole: not one block is refused.
 TEST_F(ZmodemPeer, SzSendsToOurReceiver) {
-    for (bool escape : {false, true}) {
-        SCOPED_TRACE(escape ? "escaping controls" : "plain");
+    const struct {
+        const char* what;
+        const char* option;
+        bool escape;
+    } variants[] = {
+        {"plain", nullptr, false}, {"escaping controls", "-e", true}, {"8 KiB blocks", "-8", false}};
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.what);
+        const bool escape = v.escape;
         std::string folder = Folder("receive");
         std::vector<std::string> argv{"sz", "-q"};
-        if (escape)
-            argv.push_back("-e");
+        if (v.option)
+            argv.push_back(v.option);
         argv.insert(argv.end(), files.begin(), files.end());
         PeerProcess sz;
         ASSERT_TRUE(sz.Start(argv, source, PeerProcess::Wiring::SocketPair, folder + "/../sz.log"));
@@ -92,6 +100,7 @@ TEST_F(ZmodemPeer, SzSendsToOurReceiver) {
         TransferResult result = receiver.Receive();
         EXPECT_EQ(sz.Wait(kPeerTimeoutMs), 0);
         ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(receiver.Monitor().totalErrors, 0);
         ASSERT_EQ(events.inner.received.size(), files.size());
         for (size_t i = 0; i < files.size(); ++i) {
             const auto& got = events.inner.received[i];
@@ -172,6 +181,43 @@ TEST_F(ZmodemPeer, CancelMidTransferFailsAndStopsThePeer) {
         EXPECT_TRUE(result.cancelled);
         EXPECT_FALSE(result.ok);
         EXPECT_NE(rz.Wait(kPeerTimeoutMs), 0);
+    }
+}
+
+// A receive from sz -8 (8 KiB blocks) of a text file, cancelled at several points, on a terminal with
+// the shell's line after sz: sz stops where it is, inside a block, after one, or after its own cancel.
+// Not a byte of the file is handed to the session; only the shell's line (or its end, past what a block
+// holds, when sz stopped inside one) may be.
+TEST_F(ZmodemPeer, ACancelledReceiveFromSz8kHandsNothingOfTheFileToTheSession) {
+    std::string text;
+    for (int line = 0; text.size() < (4 << 20); ++line)
+        text += "file line " + std::to_string(line) + " of plain text\n";
+    qrt::test::WriteFile(source + "/notes.txt", text);
+    for (ULONGLONG cancelAt : {100000u, 300000u, 700000u, 1500000u}) {
+        SCOPED_TRACE("cancelled at " + std::to_string(cancelAt));
+        std::string folder = Folder("cancel-8k");
+        PeerProcess sz;
+        ASSERT_TRUE(sz.Start({"sh", "-c", "sz -q -8 notes.txt; echo SZ-RC=$?"}, source,
+                             PeerProcess::Wiring::Terminal, folder + "/../sz8k.log"));
+        BoundedEvents events(kPeerTimeoutMs);
+        events.inner.cancelAtBytes = cancelAt;
+        GFZmodem receiver(sz.Link(), clock, events);
+        receiver.SetNamesWithoutFolders(false);
+        receiver.SetReceiveFolder(folder);
+        TransferResult result = receiver.Receive();
+        EXPECT_TRUE(result.cancelled) << result.reason;
+        std::string rest = receiver.TakeUnread();
+        BYTE buffer[4096];
+        for (int n;
+             (n = sz.Link().Read(buffer, sizeof buffer, static_cast<DWORD>(qrt::test::Scaled(5000)))) > 0;)
+            rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        EXPECT_EQ(sz.Wait(kPeerTimeoutMs), 0);
+        EXPECT_EQ(rest.find("line"), std::string::npos) << rest.substr(0, 200);
+        // (sz leaves the terminal's output processing off at times: the shell's line then ends in LF.)
+        EXPECT_TRUE(std::string("SZ-RC=128\r\n").ends_with(rest) ||
+                    std::string("SZ-RC=128\n").ends_with(rest))
+            << ::testing::PrintToString(rest.substr(0, 200));
+        EXPECT_TRUE(fs::is_empty(folder));
     }
 }
 

@@ -184,8 +184,9 @@ TEST(ZmodemTransfer, ReceiverStoresUnderTheBaseNameWithTheAnnouncedUtcTime) {
 }
 
 // A sender played from a script, to announce what our sender never would.
-// A ZCRCW subpacket of any length (a sender may make a file's name longer than a data block).
-std::string RawSubpacket(const std::string& data) {
+// A subpacket of any length (a sender may make a file's name longer than a data block, and its data
+// blocks up to 8 KiB), escaped as lrzsz escapes.
+std::string RawSubpacket(const std::string& data, BYTE frameEnd = ZCRCW) {
     std::string out;
     auto put = [&out](BYTE b) {
         if (b == ZDLE || (b & 0x7F) == 0x10 || (b & 0x7F) == XON || (b & 0x7F) == XOFF) {
@@ -197,9 +198,9 @@ std::string RawSubpacket(const std::string& data) {
     for (char c : data)
         put(static_cast<BYTE>(c));
     const WORD crc = GFCrc16::UpdateByte(
-        ZCRCW, GFCrc16::Block(reinterpret_cast<const BYTE*>(data.data()), data.size(), 0));
+        frameEnd, GFCrc16::Block(reinterpret_cast<const BYTE*>(data.data()), data.size(), 0));
     out += static_cast<char>(ZDLE);
-    out += static_cast<char>(ZCRCW);
+    out += static_cast<char>(frameEnd);
     put(static_cast<BYTE>(crc >> 8));
     put(static_cast<BYTE>(crc & 0xFF));
     return out;
@@ -477,6 +478,80 @@ TEST(ZmodemTransfer, ACancelledReceiverHandsBackWhatFollowsTheSendersLastFrame) 
             for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
                 rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
             EXPECT_EQ(rest, c.after);
+        }
+    }
+}
+
+// A receive stopped in the middle of a text file, by the user's cancel or by a file that cannot be
+// written: the sender goes on until it reads the stop and ends anywhere: inside a data block of up to
+// 8 KiB of plain text (lrzsz's sz -8 sends such, and stops inside one), after a closed frame, or with its
+// own cancel and the empty block it still had buffered (lrzsz). Nothing of the file reaches the session;
+// the host's output does, whole after a plain end of the sender, and past what any block could hold.
+TEST(ZmodemTransfer, AStoppedReceiverLetsNothingOfATextFileThrough) {
+    std::string text;
+    for (int line = 0; text.size() < 3 * kMaxReceivedSubpacket; ++line)
+        text += "file line " + std::to_string(line) + " of plain text\n";
+    auto block = [&](size_t n) { return text.substr(1024, n); };
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    BYTE zero[4] = {};
+    auto header = [&](int type, bool hex) {
+        return std::string(reinterpret_cast<char*>(out), hex ? encoder.HexHeader(type, zero, out)
+                                                             : encoder.BinaryHeader(type, zero, false, out));
+    };
+    const std::string data = header(ZDATA, false);
+    const std::string sender = ScriptedStart() +
+                               ScriptedFile(std::string("notes.txt\0", 10) + "100000", nullptr) + data +
+                               RawSubpacket(text.substr(0, 1024), ZCRCG);
+    const std::string full = RawSubpacket(block(kMaxReceivedSubpacket), ZCRCG);
+    const std::string small = RawSubpacket(block(1024), ZCRCG);
+    const std::string cut = full.substr(0, 6000);
+    const std::string cancel = std::string(10, '\x18') + std::string(10, '\x08') + RawSubpacket("", ZCRCE);
+    std::string lines;
+    for (int i = 0; lines.size() < 20000; ++i)
+        lines += "output " + std::to_string(i) + "\r\n";
+    const std::string prompt = "rc=128\r\nme@host:~$ ";
+    const struct {
+        const char* what;
+        bool writeFails;  // else the user cancels after the first block
+        std::string stop; // the rest of the sender's stream
+        std::string host;
+        size_t hostKept; // the host's output handed back is at least its last hostKept bytes
+    } cases[] = {
+        {"cut inside an 8 KiB block", false, cut, prompt, 0},
+        {"its cancel after whole 8 KiB blocks", false, full + full + cancel, prompt, prompt.size()},
+        {"a closed frame", false, RawSubpacket(block(kMaxReceivedSubpacket), ZCRCW), prompt, prompt.size()},
+        {"its end of file and of the session", false,
+         RawSubpacket(block(500), ZCRCE) + header(ZEOF, false) + header(ZFIN, true), prompt, prompt.size()},
+        {"cut, then more output than a block holds", false, full.substr(0, 3000), lines,
+         lines.size() - kMaxReceivedSubpacket},
+        {"a file that cannot be written", true, small + small + small + small + small.substr(0, 500) + cancel,
+         prompt, prompt.size()},
+    };
+    for (const auto& c : cases) {
+        for (size_t chunk : {size_t{64}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(chunk));
+            ScriptLink link(sender + c.stop + c.host, chunk);
+            RecordingEvents events;
+            ShortWrites files;
+            GFZmodem receiver(link, link, events);
+            receiver.SetNamesWithoutFolders(false);
+            receiver.SetReceiveFolder(Folder("stopped"));
+            if (c.writeFails)
+                receiver.AttachFileEngine(&files);
+            else
+                events.cancelAtBytes = 1; // once the first block is written
+            TransferResult result = receiver.Receive();
+            EXPECT_EQ(result.status, c.writeFails ? ZS_WRITE_FAILED : ZS_CANCELLED) << result.reason;
+            std::string rest = receiver.TakeUnread();
+            BYTE buffer[64];
+            for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
+                rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+            EXPECT_EQ(rest.find("line"), std::string::npos) << rest.substr(0, 200);
+            EXPECT_GE(rest.size(), c.hostKept);
+            EXPECT_TRUE(rest.size() <= c.host.size() &&
+                        c.host.compare(c.host.size() - rest.size(), rest.size(), rest) == 0)
+                << rest.substr(0, 200);
         }
     }
 }
