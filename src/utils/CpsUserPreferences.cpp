@@ -305,8 +305,10 @@ void CppUserPrefAdvanced::ClearTree() {
 
 void CppUserPrefAdvanced::FillTree() {
     ClearTree();
+    // An installation that recorded no display name still has the product named in the switches.
     CString product;
-    GetProductDisplayName(&product);
+    if (!GetProductDisplayName(&product) || product.empty())
+        product = "Quorbis 2007";
     m_engine.AddAdvancedSection(IDS_SECTION_GENERAL, CAdvancedOptionsEngine::imageGears);
     m_engine.AddAdvancedOption(&m_bResetHints, IDS_RESET_HINTS);
     m_engine.AddAdvancedSection(IDS_SECTION_TRANSFER, CAdvancedOptionsEngine::imageComputerSearch);

@@ -285,6 +285,7 @@ TEST(Readme, EveryProgramsHelpFileHasItsPageOfTheGuide) {
         {"qrtwizte", "The session wizard", {0x20000 + 107, 0x20000 + 117}},
         {"qrtlpd", "The LPD server", {0x20000 + 2000, 0x20000 + 3010}},
         {"qrtping", "Ping", {0x20000 + 102}},
+        {"qrtprefs", "Where settings live", {0x20000 + 22423, 0x20000 + 22399}},
         {"qrtports", "Printing to host queues", {0x20000 + 1000, 0x20000 + 1700}},
     };
     for (const Page& page : pages) {
