@@ -1025,8 +1025,8 @@ QRT_TEST_CHILD(RealWindowRulesEditorCutAndPaste) {
     }
     int problems = failures;
     if (whole != 3 || after != 1 || others != 1) {
-        fprintf(stderr, "saved: %d whole copies of the cut rule (%d after the pages), %d other rules\n", whole,
-                after, others);
+        fprintf(stderr, "saved: %d whole copies of the cut rule (%d after the pages), %d other rules\n",
+                whole, after, others);
         ++problems;
     }
 
@@ -1052,7 +1052,8 @@ QRT_TEST_CHILD(RealWindowRulesEditorCutAndPaste) {
         w.WaitFor([&] { return view->m_nCurColumn == COLUMN_FIND && list.GetItemState(0, LVIS_SELECTED); });
         w.Key("ctrl+c");
         w.Click(w.OnUi([&] { return findCell(other); }));
-        w.WaitFor([&] { return view->m_nCurColumn == COLUMN_FIND && list.GetItemState(other, LVIS_SELECTED); });
+        w.WaitFor(
+            [&] { return view->m_nCurColumn == COLUMN_FIND && list.GetItemState(other, LVIS_SELECTED); });
         w.Key("ctrl+v");
         if (!w.WaitFor([&] { return list.GetItemText(other, COLUMN_FIND) == find; }))
             w.Fail("a copied find text pasted on another rule left it '" +
