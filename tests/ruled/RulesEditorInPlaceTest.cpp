@@ -746,11 +746,15 @@ TEST(RulesEditorInPlace, AnEditorWhoseSessionEndedSaysSoAndSavesTheRulesToAFile)
         }
         qrt::test::WaitChild(terminal, 30000);
 
-        // The editor's box, not asked for: Return (its default, Yes) brings Save As.
+        // The editor's box, not asked for, active over whatever else it shows: Return (its default, Yes)
+        // brings Save As.
         std::string box;
         const bool told = Within(20000, [&] {
+            std::string active = qrt::test::Shell("xdotool getactivewindow 2>/dev/null");
+            while (!active.empty() && active.back() == '\n')
+                active.pop_back();
             for (const auto& [id, title] : WindowsOf(editor))
-                if (IsDialog(id))
+                if (id == active && IsDialog(id))
                     box = id;
             return !box.empty() || Ended(editor);
         });
