@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Resources.h"
+#include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/KeyCodes.h"
 #include "ruled/CPaneSwitcher.h"
@@ -36,6 +37,7 @@ ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_UPDATE_COMMAND_UI(ID_VIEW_RULE_TOOLBAR, OnUpdateRuleToolbar)
 ON_COMMAND(ID_NEXT_PANE, OnNextPane)
 ON_COMMAND(ID_PREV_PANE, OnNextPane)
+ON_MESSAGE(WM_SESSION_ENDED, OnSessionEnded)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -114,6 +116,25 @@ BOOL CMainFrame::ShowEmbeddedObjectMenu() {
                                           MAKEINTRESOURCE(IDR_SRVR_EMBEDDED))))
         return FALSE;
     return SetMenu(&m_embeddedMenu);
+}
+
+void CMainFrame::ShowOwnMenu() {
+    if (m_menu.m_hMenu)
+        SetMenu(&m_menu);
+}
+
+LRESULT CMainFrame::OnSessionEnded(WPARAM, LPARAM) {
+    CRulesEditorApp* app = RulesEditorApp();
+    if (app)
+        app->RemoveEndedLink();
+    if (CRulesEditorDoc* document = GetRulesDocument();
+        document &&
+        AfxMessageBox(RulesEditorString(IDS_SESSION_ENDED), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+        document->DoSave(nullptr, TRUE);
+    // A terminal that was still ending as the link broke has closed its socket by now.
+    if (app)
+        app->RemoveEndedLink();
+    return 0;
 }
 
 void CMainFrame::OnShowWindow(BOOL show, UINT status) {

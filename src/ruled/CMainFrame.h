@@ -3,12 +3,16 @@
 // placement and bars are kept in the profile between runs.
 #pragma once
 
+#include "platform/WindowMessages.h"
 #include "platform/ui/CFrameWnd.h"
 
 class CPaneSwitcher;
 class CRuleCategoryView;
 class CRulesEditorDoc;
 class CRulesEditorView;
+
+// Posted when the session whose rules the editor holds has ended: the user is told and may save them.
+constexpr UINT WM_SESSION_ENDED = WM_APP + 2;
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
@@ -36,6 +40,8 @@ public:
     // An embedded object's own window shows the object's File menu (Update, Save Copy As) in place of
     // the frame's; the window holds it as long as it lives.
     BOOL ShowEmbeddedObjectMenu();
+    // The frame's own menu again (a session's editor whose session has ended edits a file of its own).
+    void ShowOwnMenu();
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
@@ -58,6 +64,7 @@ protected:
     afx_msg void OnNextPane();
     // Ctrl+P with the keys in the tree prints the rules list shown beside it.
     afx_msg void OnFilePrint();
+    afx_msg LRESULT OnSessionEnded(WPARAM, LPARAM);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -8,6 +8,7 @@
 
 #include "platform/CException.h"
 #include "platform/FileSystem.h"
+#include "platform/IpcSocket.h"
 #include "platform/MessageBroadcast.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
@@ -149,12 +150,14 @@ BOOL CRulesEditorApp::InitInstance() {
             frame->ShowEmbeddedObjectMenu();
         m_pInPlace = std::make_unique<CRulesEditorInPlace>();
         // An object's editor ends with the container that holds the object; a session's editor goes on in
-        // its own window, where the user can still save the session's rules.
+        // its own window, with the rules as its own to save.
         if (IsEmbeddedObject())
             m_pInPlace->SetContainerGoneHandler([this] {
                 if (m_pMainWnd && m_pMainWnd->m_hWnd)
                     m_pMainWnd->PostMessage(WM_CLOSE);
             });
+        else
+            m_pInPlace->SetContainerGoneHandler([this] { OnSessionGone(); });
         if (m_pInPlace->Start(m_strEmbedding, dynamic_cast<CMainFrame*>(m_pMainWnd)))
             return TRUE;
         m_pInPlace.reset();
@@ -164,6 +167,28 @@ BOOL CRulesEditorApp::InitInstance() {
         frame->UpdateWindow();
     }
     return TRUE;
+}
+
+void CRulesEditorApp::OnSessionGone() {
+    m_strEndedLink = m_strEmbedding;
+    m_strEmbedding.clear();
+    RemoveEndedLink();
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame || !frame->m_hWnd)
+        return;
+    if (m_pInPlace)
+        m_pInPlace->GoToOwnWindow();
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->LeaveSession();
+    frame->ShowOwnMenu();
+    // The user is told once the channel's news has been taken, over any box that is up.
+    frame->PostMessage(WM_SESSION_ENDED);
+}
+
+void CRulesEditorApp::RemoveEndedLink() {
+    // A terminal that was killed, or that ended without closing the link, leaves its socket behind.
+    if (!m_strEndedLink.empty())
+        qrt::IpcListener::RemoveAbandoned(m_strEndedLink);
 }
 
 BOOL CRulesEditorApp::OnIdle(LONG count) {

@@ -36,6 +36,14 @@ public:
     std::unique_ptr<CRulesEditorInPlace> m_pInPlace;
     // Editing an object that a container holds (not a session's rules): its only copy is the container's.
     bool IsEmbeddedObject() const { return !m_strEmbedding.empty() && !m_bSessionRules; }
+    // Removes the terminal's end of the link to a session that has ended, when nobody listens there.
+    void RemoveEndedLink();
+
+private:
+    // The session's terminal has gone (or let go of the editor): its rules become the editor's own.
+    void OnSessionGone();
+    // The link to the session that ended.
+    CString m_strEndedLink;
 
 protected:
     afx_msg void OnAppAbout();

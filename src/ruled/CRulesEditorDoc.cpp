@@ -11,6 +11,8 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
@@ -342,6 +344,28 @@ void CRulesEditorDoc::CheckEmbeddedItems() {
         if (saved)
             SetModifiedFlag(TRUE);
     }
+}
+
+void CRulesEditorDoc::LeaveSession() {
+    CRulesEditorApp* app = RulesEditorApp();
+    if (!app || !app->m_bSessionRules)
+        return;
+    const CString handOff = GetPathName();
+    const bool referred = m_rules.GetIfFilename() && !m_rules.GetFilename().empty();
+    // Only the hand-off file, which no one reads now, holds rules the session kept in itself.
+    const BOOL modified = IsModified() || !referred;
+    app->m_bSessionRules = FALSE;
+    app->m_bAddToRecentList = TRUE;
+    m_rules.IsSessionReference = 0;
+    if (referred) {
+        SetPathName(m_rules.GetFilename().c_str(), FALSE);
+    } else {
+        m_strPathName.clear();
+        SetTitle(LoadResourceString(nullptr, AFX_IDS_UNTITLED).c_str());
+    }
+    SetModifiedFlag(modified);
+    if (!handOff.empty() && handOff != GetPathName())
+        DeleteFile(handOff.c_str());
 }
 
 void CRulesEditorDoc::SetTitle(LPCSTR title) {

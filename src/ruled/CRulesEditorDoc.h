@@ -89,6 +89,9 @@ public:
     void ShowFileProperties();
     // Whether the document holds the system-wide rules file.
     BOOL IsSystemWide() const { return m_rules.GetIfSystemWide(); }
+    // The session the rules were handed over from has ended: they become the rules file the session
+    // referred to, or a new one, kept as unsaved changes; the session's hand-off file goes.
+    void LeaveSession();
     // Sends the bracket hints around a change of all rules.
     void BeginBulkChange();
     void EndBulkChange();

@@ -118,7 +118,9 @@ public:
     BOOL CanDelete() const;
     BOOL CanMove(int direction) const;
     BOOL CanPaste() const;
-    void CopyRuleRows(BOOL drag);
+    // The selected rows to the clipboard, or dragged; one row copied is the current cell's value unless
+    // wholeRules (a cut takes whole rules, so whole rules must come back).
+    void CopyRuleRows(BOOL drag, BOOL wholeRules = FALSE);
     void PasteFromClipboard();
     BOOL PasteRuleData(COleDataObject* data, DROPEFFECT effect);
     void BuildSystemWideRules();

@@ -669,7 +669,7 @@ void CRulesEditorView::OnUpdateMoveDown(CCmdUI* ui) {
 
 // ---------------------------------------------------------------- clipboard and drag and drop
 
-void CRulesEditorView::CopyRuleRows(BOOL drag) {
+void CRulesEditorView::CopyRuleRows(BOOL drag, BOOL wholeRules) {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
@@ -678,7 +678,7 @@ void CRulesEditorView::CopyRuleRows(BOOL drag) {
     CMemFile file;
     {
         CArchive archive(&file, CArchive::store);
-        const DWORD column = rows.size() == 1 && !drag ? static_cast<DWORD>(m_nCurColumn) : 0;
+        const DWORD column = rows.size() == 1 && !drag && !wholeRules ? static_cast<DWORD>(m_nCurColumn) : 0;
         archive << static_cast<DWORD>(rows.size()) << column;
         for (int row : rows) {
             std::unique_ptr<CActiveRule> rule = GetRuleFromRow(row);
@@ -726,7 +726,7 @@ void CRulesEditorView::OnEditCopy() {
 void CRulesEditorView::OnEditCut() {
     if (m_pTextEditor || m_pChoiceEditor)
         return;
-    CopyRuleRows(FALSE);
+    CopyRuleRows(FALSE, TRUE);
     DeleteSelectedRows();
 }
 

@@ -164,6 +164,9 @@ const ResourceString kStrings[] = {
      "\"%1\" names no column.\n\nType a column number (1 is the first), two numbers with a dash between "
      "them (3 - 5), a number and a dash for that column and all right of it (3 -), a dash and a number for "
      "all columns up to it (- 5), or * for any column."},
+    {IDS_SESSION_ENDED,
+     "The terminal session whose rules you are editing has ended: saving can no longer update it.\n\n"
+     "Do you want to save the rules to a file?"},
     {IDS_SECTION_BEHAVIOR, "Behavior"},
     {IDS_SECTION_COMPATIBILITY, "Compatibility"},
     {IDS_OPTION_SINGLE_PASS, "Single Pass Face-Lifting"},

@@ -23,20 +23,24 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
 #include "platform/CException.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/OleInPlace.h"
@@ -67,9 +71,8 @@ void Shoot(const std::string& name) {
 
 // In the editor active in the view: a click in the empty part of the tree and Down choose "Conditional
 // before Page"; after a click in its rules list the merged Rule menu's Add adds a rule, whose Find cell
-// takes "hello"; Ctrl+S saves. Whether `saved` came to hold.
-bool AddRuleInPlaceAndSave(CWnd* frame, CView* view, const std::function<void(const std::string&)>& fail,
-                           const std::function<bool()>& saved) {
+// takes "hello"; a click below the rows ends its editing.
+void AddRuleInPlace(CWnd* frame, CView* view, const std::function<void(const std::string&)>& fail) {
     RECT client{};
     view->GetClientRect(&client);
     POINT tree{CZnltermCntrItem::kSiteMargin + 60, client.bottom - CZnltermCntrItem::kSiteMargin - 20};
@@ -89,9 +92,14 @@ bool AddRuleInPlaceAndSave(CWnd* frame, CView* view, const std::function<void(co
         fail("the editor did not take the focus back after a merged command");
     Xdo({"key", "--delay", "200", "Right", "Right", "Right", "Right", "Right", "h", "e", "l", "l", "o",
          "Return"});
-    // A click below the rows ends any cell's editing (a cell's own editor keeps the keys it is given);
-    // then Ctrl+S saves, asked again while nothing has arrived.
+    // A click below the rows ends any cell's editing (a cell's own editor keeps the keys it is given).
     Xdo({"mousemove", "--sync", std::to_string(rows.x), std::to_string(rows.y), "click", "1"});
+}
+
+// AddRuleInPlace, then Ctrl+S saves, asked again while nothing has arrived. Whether `saved` came to hold.
+bool AddRuleInPlaceAndSave(CWnd* frame, CView* view, const std::function<void(const std::string&)>& fail,
+                           const std::function<bool()>& saved) {
+    AddRuleInPlace(frame, view, fail);
     for (int attempt = 0; attempt < 3; ++attempt) {
         ServerHasFocus(frame);
         Xdo({"key", "ctrl+s"});
@@ -607,6 +615,203 @@ QRT_TEST_CHILD(RulesEditorInPlaceGetsTheFocusBack) {
     other.hide();
     document->CloseRulesEditor();
     return failures == 0 ? 0 : 20;
+}
+
+// The terminal as the program runs it, with its rules editor in place and a rule added there but not
+// saved. The editor's process id, the path of the link's socket and the rules' hand-off file go to the
+// file args[2], a line each; args[3] is
+// written once the terminal shows a box. Then the terminal's loop runs until a request to end (or a kill)
+// ends the process, as the program's would.
+QRT_TEST_CHILD(SessionWithRulesEditorEnds) {
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    CWnd* frame = container.frame;
+    document->OnRulesEditor();
+    CZnltermCntrItem* item = document->GetRulesEditorItem();
+    if (!item)
+        return 13;
+    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
+        return 14;
+    int failures = 0;
+    AddRuleInPlace(frame, container.view, [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    });
+    if (failures != 0)
+        return 15;
+    const std::vector<pid_t> editors = ChildrenNamed("qrtruled");
+    if (editors.size() != 1)
+        return 16;
+    const std::string prefix = "qrtole." + std::to_string(getpid()) + ".";
+    std::string socket;
+    for (const auto& entry : std::filesystem::directory_iterator(GetPrivateTempFolder()))
+        if (const std::string name = entry.path().filename().string();
+            name.compare(0, prefix.size(), prefix) == 0 && entry.path().extension() == ".sock")
+            socket = entry.path().string();
+    if (socket.empty())
+        return 17;
+    Shoot("orphaned-before");
+    // Whole or not at all: the test reads it while this goes on.
+    qrt::test::WriteFile(args.at(2) + ".part", std::to_string(editors.front()) + "\n" + socket + "\n" +
+                                                   document->GetRulesEditorFile());
+    std::filesystem::rename(args.at(2) + ".part", args.at(2));
+    QTimer asked;
+    QObject::connect(&asked, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget())
+            qrt::test::WriteFile(args.at(3), "asked");
+    });
+    asked.start(50);
+    _exit(container.terminal->App().Run());
+}
+
+// The visible windows of a process: X id and title.
+std::vector<std::pair<std::string, std::string>> WindowsOf(pid_t pid) {
+    std::vector<std::pair<std::string, std::string>> windows;
+    std::istringstream ids(
+        qrt::test::Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+        std::string title = qrt::test::Shell("xdotool getwindowname " + id + " 2>/dev/null");
+        while (!title.empty() && title.back() == '\n')
+            title.pop_back();
+        windows.emplace_back(id, title);
+    }
+    return windows;
+}
+
+bool IsDialog(const std::string& window) {
+    return qrt::test::Shell("xprop -id " + window + " _NET_WM_WINDOW_TYPE 2>/dev/null")
+               .find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
+}
+
+// Polls (bounded) until the condition holds; whether it did.
+bool Within(int ms, const std::function<bool()>& condition) {
+    const auto deadline = qrt::test::Deadline(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The terminal whose rules editor is open in place ends, killed or asked twice to end (as at the end of
+// a desktop session). The editor says at once that its session is gone and offers to save the rules to a
+// file: Yes brings Save As, and the file holds the rule added in the editor and never saved; the
+// window then edits that file, and the link's socket is gone. (The editor used to stay as the session's
+// editor, its saves going to a file no session reads, without a word, and the socket stayed.)
+TEST(RulesEditorInPlace, AnEditorWhoseSessionEndedSaysSoAndSavesTheRulesToAFile) {
+    const struct {
+        const char* way;
+        std::vector<int> requests;
+    } ends[] = {{"killed", {SIGKILL}}, {"asked twice to end", {SIGTERM, SIGTERM}}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.way);
+        QRT_REAL_DESKTOP(desktop);
+        const std::string home = qrt::test::TestHome();
+        const std::string session = home + "/orphaned.zzt";
+        const std::string info = home + "/orphaned.info";
+        const std::string asked = home + "/orphaned.asked";
+        const std::string saved = home + "/kept-rules.zzr";
+        for (const std::string& file : {info, asked, saved})
+            std::filesystem::remove(file);
+        WriteContainerSession(session);
+        const int terminal =
+            qrt::test::StartChild("SessionWithRulesEditorEnds", {desktop.Display(), session, info, asked});
+        pid_t editor = 0;
+        std::string socket, handOff;
+        const bool ready = Within(100000, [&] {
+            if (std::filesystem::exists(info)) {
+                std::istringstream lines(qrt::test::ReadFile(info));
+                std::string pid;
+                std::getline(lines, pid);
+                std::getline(lines, socket);
+                std::getline(lines, handOff);
+                editor = static_cast<pid_t>(std::atol(pid.c_str()));
+            }
+            return editor > 0 || Ended(terminal);
+        });
+        if (!ready || editor <= 0) {
+            ADD_FAILURE() << "the terminal did not open its rules editor in place";
+            kill(terminal, SIGKILL);
+            qrt::test::WaitChild(terminal, 10000);
+            continue;
+        }
+        for (std::size_t i = 0; i < end.requests.size(); ++i) {
+            kill(terminal, end.requests[i]);
+            // A request the terminal takes as a close: its box (or its end) comes before the next.
+            if (i + 1 < end.requests.size())
+                Within(20000, [&] { return Ended(terminal) || std::filesystem::exists(asked); });
+        }
+        qrt::test::WaitChild(terminal, 30000);
+
+        // The editor's box, not asked for, active over whatever else it shows: Return (its default, Yes)
+        // brings Save As.
+        std::string box;
+        const bool told = Within(20000, [&] {
+            std::string active = qrt::test::Shell("xdotool getactivewindow 2>/dev/null");
+            while (!active.empty() && active.back() == '\n')
+                active.pop_back();
+            for (const auto& [id, title] : WindowsOf(editor))
+                if (id == active && IsDialog(id))
+                    box = id;
+            return !box.empty() || Ended(editor);
+        });
+        // This process shows no window of its own: the screen is pictured from outside.
+        qrt::test::Shell(std::string("import -window root '" QRT_TEST_ARTEFACTS "/orphaned-told-") +
+                         (end.requests.size() == 1 ? "kill" : "term") + ".png' 2>/dev/null");
+        EXPECT_TRUE(told && !box.empty()) << "the editor said nothing of its session's end";
+        std::string saveAs;
+        if (!box.empty())
+            Within(20000, [&] {
+                qrt::test::Shell("xdotool windowactivate --sync " + box + " key Return 2>/dev/null");
+                for (const auto& [id, title] : WindowsOf(editor))
+                    if (title == "Save As")
+                        saveAs = id;
+                return !saveAs.empty() || Ended(editor);
+            });
+        if (!box.empty()) {
+            EXPECT_FALSE(saveAs.empty()) << "Yes brought no Save As";
+        }
+        if (!saveAs.empty()) {
+            qrt::test::Shell("xdotool windowactivate --sync " + saveAs + " key ctrl+a type --delay 20 '" +
+                             saved + "' 2>/dev/null");
+            Within(20000, [&] {
+                qrt::test::Shell("xdotool windowactivate --sync " + saveAs + " key Return 2>/dev/null");
+                return std::filesystem::exists(saved) || Ended(editor);
+            });
+        }
+        CParseDetails rules;
+        bool read = false;
+        try {
+            read = std::filesystem::exists(saved) && rules.ArchiveFromFile(saved.c_str());
+        } catch (const CException&) {
+        }
+        EXPECT_TRUE(read) << "no rules file was saved";
+        if (read) {
+            EXPECT_FALSE(rules.IsSessionReference) << "the saved file is a session's hand-off, not rules";
+            bool kept = false;
+            for (const auto& rule : rules.Rules)
+                kept = kept || rule->FindText == "hello";
+            EXPECT_TRUE(kept) << "the rule added in the editor is not in the saved file";
+        }
+        const bool named = Within(10000, [&] {
+            for (const auto& [id, title] : WindowsOf(editor))
+                if (title.find("kept-rules.zzr") != std::string::npos)
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(named) << "the editor's window does not edit the file it saved";
+        EXPECT_FALSE(std::filesystem::exists(socket)) << socket << " stayed";
+        EXPECT_FALSE(std::filesystem::exists(handOff))
+            << "the session's hand-off file " << handOff << " stayed";
+        kill(editor, SIGTERM);
+        if (!Within(20000, [&] { return Ended(editor); })) {
+            ADD_FAILURE() << "the editor did not end when asked";
+            kill(editor, SIGKILL);
+        }
+    }
 }
 
 TEST(RulesEditorInPlace, TheEditorInPlaceGetsTheKeyboardWhenTheTerminalsWindowGetsItBack) {

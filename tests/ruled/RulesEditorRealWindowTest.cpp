@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QToolBar>
 
 #include "platform/ProcessLaunch.h"
 #include "platform/ui/Automation.h"
@@ -895,6 +896,180 @@ QRT_TEST_CHILD(RealWindowRulesEditorTokenMenuByKeys) {
 TEST(RulesEditorRealWindow, TheTokenMenuByKeysOpensAtTheEditor) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorTokenMenuByKeys", {desktop.Display()}, 90000), 0);
+}
+
+// Cut takes whole rules, so a paste brings a cut rule back whole (lines, find text, action type, the
+// message box's title and text), with Ctrl+V on another rule, by the Paste button and in an empty
+// category; it used to put only the cell that was current, and only over a rule that was there. Copy with
+// one rule selected still copies the current cell's value alone.
+QRT_TEST_CHILD(RealWindowRulesEditorCutAndPaste) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string find = "ERRÖR ü€中<*>";
+    CParseDetails model;
+    model.ClearRules();
+    model.SetToSystemWide(FALSE);
+    model.SetIfAddSystemAdvanced(FALSE);
+    for (const std::string& text : {find, std::string("other")}) {
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText = text;
+        rule->RuleType = RULE_TYPE_BEFORE_PAGES;
+        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+        rule->Appearance.SetToDefault();
+        if (text == find) {
+            rule->FirstLine = 3;
+            rule->LastLine = -1;
+            rule->ActionType = OPERATION_MESSAGE_BOX;
+            rule->MessageBoxAction.SetTitle("Host Ärger");
+            rule->MessageBoxAction.SetMessage("Read ü€中 again");
+        }
+        model.Rules.push_back(std::move(rule));
+    }
+    const std::string path = TestHome() + "/cut.zzr";
+    model.ArchiveToFile(path.c_str());
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    CRulesEditorDoc* document = frame->GetRulesDocument();
+    if (!PumpEvents([&] { return list.GetItemCount() == 2; }, 5000))
+        return 13;
+    const auto findCell = [&](int row) {
+        RECT cell;
+        list.GetCellRect(row, COLUMN_FIND, 0, &cell);
+        POINT center{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        list.ClientToScreen(&center);
+        return QPoint(center.x, center.y);
+    };
+    const auto rows = [&] { return list.GetItemCount(); };
+    Walker walker(kArtefacts, "ruled-cut");
+    const int failures = walker.Run([&](Walker& w) {
+        // The find cell of a rule clicked, so that a key reaches the list with that rule alone selected.
+        const auto clickFind = [&](int row) {
+            w.Click(w.OnUi([&] { return findCell(row); }));
+            if (!w.WaitFor([&] {
+                    return GetFocus() == list.m_hWnd && view->m_nCurColumn == COLUMN_FIND &&
+                           list.GetSelectedCount() == 1 && list.GetItemState(row, LVIS_SELECTED) != 0;
+                }))
+                w.Fail("a click did not make the find text of rule " + std::to_string(row) + " current");
+        };
+        clickFind(0);
+        w.Key("ctrl+x");
+        if (!w.WaitFor([&] { return rows() == 1; }))
+            w.Fail("Ctrl+X left " + std::to_string(w.OnUi(rows)) + " rules");
+        w.Shoot("cut");
+        // On the rule that is left, with its find text current: the cut rule goes in before it.
+        clickFind(0);
+        w.Key("ctrl+v");
+        if (!w.WaitFor([&] { return rows() == 2; }))
+            w.Fail("Ctrl+V on another rule made " + std::to_string(w.OnUi(rows)) + " rules, not 2");
+        // The Paste button adds it once more.
+        const QPoint button = w.OnUi([&] {
+            for (QToolBar* bar : qrt::ui::WidgetOf(frame->GetSafeHwnd())->findChildren<QToolBar*>())
+                for (QAction* action : bar->actions())
+                    if (bar->isVisible() && action->isEnabled() && action->toolTip() == "Paste")
+                        if (QWidget* widget = bar->widgetForAction(action))
+                            return widget->mapToGlobal(widget->rect().center());
+            return QPoint();
+        });
+        if (button.isNull())
+            w.Fail("no enabled Paste button");
+        else
+            w.Click(button);
+        if (!w.WaitFor([&] { return rows() == 3; }))
+            w.Fail("the Paste button made " + std::to_string(w.OnUi(rows)) + " rules, not 3");
+        w.Shoot("pasted");
+        // An empty category takes it too.
+        w.OnUi([&] { frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_AFTER); });
+        if (!w.WaitFor([&] { return rows() == 0; }))
+            w.Fail("the category after the pages is not empty");
+        const QPoint empty = w.OnUi([&] {
+            RECT area;
+            list.GetWindowRect(&area);
+            return QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+        });
+        w.Click(empty);
+        w.WaitFor([&] { return GetFocus() == list.m_hWnd; });
+        w.Key("ctrl+v");
+        if (!w.WaitFor([&] { return rows() == 1; }))
+            w.Fail("Ctrl+V in an empty category made " + std::to_string(w.OnUi(rows)) + " rules, not 1");
+        w.Key("ctrl+s");
+        if (!w.WaitFor([&] { return !document->IsModified(); }))
+            w.Fail("Ctrl+S did not save the rules");
+    });
+    CParseDetails saved;
+    saved.ArchiveFromFile(path.c_str());
+    int whole = 0;
+    int after = 0;
+    int others = 0;
+    for (const auto& rule : saved.Rules) {
+        if (rule->FindText == "other") {
+            ++others;
+            continue;
+        }
+        const bool same = rule->FindText == find && rule->FirstLine == 3 && rule->LastLine == -1 &&
+                          rule->ActionType == OPERATION_MESSAGE_BOX &&
+                          rule->MessageBoxAction.GetTitle() == "Host Ärger" &&
+                          rule->MessageBoxAction.GetMessageA() == "Read ü€中 again";
+        if (!same) {
+            fprintf(stderr, "a pasted rule reads: lines %d-%d, find '%s', action type %d, box '%s' / '%s'\n",
+                    rule->FirstLine, rule->LastLine, rule->FindText.c_str(), rule->ActionType,
+                    rule->MessageBoxAction.GetTitle().c_str(), rule->MessageBoxAction.GetMessageA().c_str());
+            continue;
+        }
+        ++whole;
+        after += rule->RuleType == RULE_TYPE_AFTER_PAGES ? 1 : 0;
+    }
+    int problems = failures;
+    if (whole != 3 || after != 1 || others != 1) {
+        fprintf(stderr, "saved: %d whole copies of the cut rule (%d after the pages), %d other rules\n",
+                whole, after, others);
+        ++problems;
+    }
+
+    // Copy with one rule selected is the current cell's: pasted on another rule it sets that cell alone.
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    if (!PumpEvents([&] { return list.GetItemCount() == 3; }, 5000))
+        return 14;
+    const int other = list.GetItemText(2, COLUMN_FIND) == std::string("other") ? 2 : -1;
+    Walker copier(kArtefacts, "ruled-copy-cell");
+    problems += copier.Run([&](Walker& w) {
+        if (other < 0) {
+            w.Fail("the rule \"other\" is not the last");
+            return;
+        }
+        // What the other rule holds besides its find text, which the paste must leave.
+        const auto rest = [&] {
+            return std::to_string(list.GetItemCount()) + " rules, lines '" +
+                   std::string(list.GetItemText(other, COLUMN_LINES)) + "', action type " +
+                   std::to_string(list.GetCellImage(other, COLUMN_ACTION_TYPE));
+        };
+        const std::string before = w.OnUi(rest);
+        w.Click(w.OnUi([&] { return findCell(0); }));
+        w.WaitFor([&] { return view->m_nCurColumn == COLUMN_FIND && list.GetItemState(0, LVIS_SELECTED); });
+        w.Key("ctrl+c");
+        w.Click(w.OnUi([&] { return findCell(other); }));
+        w.WaitFor(
+            [&] { return view->m_nCurColumn == COLUMN_FIND && list.GetItemState(other, LVIS_SELECTED); });
+        w.Key("ctrl+v");
+        if (!w.WaitFor([&] { return list.GetItemText(other, COLUMN_FIND) == find; }))
+            w.Fail("a copied find text pasted on another rule left it '" +
+                   w.OnUi([&] { return std::string(list.GetItemText(other, COLUMN_FIND)); }) + "'");
+        if (const std::string after = w.OnUi(rest); after != before)
+            w.Fail("a cell's value pasted changed the rest: " + after + ", was " + before);
+    });
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return problems == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, ACutRuleIsPastedBackWholeAndACopiedCellStaysACell) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorCutAndPaste", {desktop.Display()}, 120000), 0);
 }
 
 } // namespace

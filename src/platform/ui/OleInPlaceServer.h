@@ -81,6 +81,8 @@ public:
     // Runs when the container has gone, in place of going on in a window of its own (a program whose
     // work lives only in the container's object ends with it).
     void SetContainerGoneHandler(std::function<void()> handler) { m_onContainerGone = std::move(handler); }
+    // Puts the frame in a window of its own, shown, with its own menu and bars as they were.
+    void GoToOwnWindow();
 
     // The program's server while it has one.
     static InPlaceServer* Current();
@@ -88,7 +90,6 @@ public:
 private:
     void OnMessage(const IpcFields& message);
     void GoInPlace(unsigned long long site, int width, int height);
-    void GoToOwnWindow();
     void TakeFocus();
     void SetContainerModal(bool modal);
     void SendBar(const InPlaceToolBar& bar);

@@ -1294,6 +1294,47 @@ TEST_F(RulesEditor, ASessionComesToReferToTheFileItsRulesAreSavedAsOrOpenedFrom)
     EXPECT_EQ(Document()->m_rules.Rules[0]->FindText, "from the other file");
 }
 
+// A session that referred to a rules file ends under its editor: the editor edits that file from then on
+// (not modified, since the file holds the rules), saves it as a plain rules file, and the session's
+// hand-off file goes. (A session that held its rules itself leaves them untitled and unsaved: the
+// real-window test of the terminal's end shows that.)
+TEST_F(RulesEditor, AnEditorWhoseSessionEndedEditsTheFileTheSessionReferredTo) {
+    const CString referred = folder + "/referred.zzr";
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    session.SetIfAddSystemAdvanced(FALSE);
+    session.SetIfFilename(TRUE);
+    session.SetFilename(referred);
+    session.Rules.push_back(MakeRule("from the file"));
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    const CString handOff = link.GetFileName();
+    link.KeepFile(); // the terminal that made it is gone
+    ASSERT_NE(Start({handOff}), nullptr);
+    ASSERT_TRUE(app.m_bSessionRules);
+
+    Document()->LeaveSession();
+    EXPECT_FALSE(app.m_bSessionRules);
+    EXPECT_EQ(Document()->GetPathName(), referred);
+    EXPECT_EQ(Document()->GetTitle(), "referred.zzr");
+    EXPECT_FALSE(Document()->IsModified());
+    EXPECT_FALSE(std::filesystem::exists(handOff));
+
+    Document()->m_rules.Rules.push_back(MakeRule("added after"));
+    Document()->SetModifiedFlag(TRUE);
+    Command(ID_FILE_SAVE);
+    EXPECT_FALSE(Document()->IsModified());
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(referred.c_str()));
+    EXPECT_FALSE(saved.IsSessionReference);
+    std::vector<CString> finds;
+    for (const auto& rule : saved.Rules)
+        finds.push_back(rule->FindText);
+    EXPECT_EQ(finds, (std::vector<CString>{"from the file", "added after"}));
+}
+
 TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     CParseDetails model;
     model.ClearRules();
