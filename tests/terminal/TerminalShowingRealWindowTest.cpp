@@ -71,7 +71,8 @@ Seen Look(QWidget* window) {
     const std::string id = std::to_string(window->winId());
     const std::string info = qrt::test::Shell("/usr/bin/xwininfo -id " + id + " 2>/dev/null");
     const std::string state = qrt::test::Shell("/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null");
-    const std::string extents = qrt::test::Shell("/usr/bin/xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
+    const std::string extents =
+        qrt::test::Shell("/usr/bin/xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
     Seen seen;
     seen.map = WordAfter(info, "Map State: ");
     seen.state = WordAfter(state, "window state: ");
@@ -137,7 +138,8 @@ QRT_TEST_CHILD(ScriptHidesAndMinimisesTheWindow) {
             fail(std::string(step.what) + " left the window " + seen.Describe());
         // A window shown again is activated by the window manager a moment later, which would undo a
         // minimise that came first.
-        if (step.expected == &Seen::Shown && !PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
+        if (step.expected == &Seen::Shown &&
+            !PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
             fail(std::string(step.what) + " left the window inactive");
     }
     host.Send("four");
@@ -214,7 +216,8 @@ QRT_TEST_CHILD(ClientsMinimiseAndShowTheWindow) {
             fail(call.args[call.args.size() - 2] + " " + call.args.back() + " left the window " +
                  seen.Describe());
         // As a person would before minimising it again: the window manager has activated it.
-        if (call.expected == &Seen::Shown && !PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
+        if (call.expected == &Seen::Shown &&
+            !PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
             fail(call.args.back() + " left the window inactive");
     }
     return fail.Result();
@@ -271,7 +274,8 @@ QRT_TEST_CHILD(ClientsMoveTheWindowOnlyWhereItIsSeen) {
         std::string visible;
         RunAutomationClient({"get", "session", "Visible"}, &visible);
         if (visible != "TRUE\n" || !seen.Shown())
-            fail(line + "then the session says Visible " + visible + " while the window is " + seen.Describe());
+            fail(line + "then the session says Visible " + visible + " while the window is " +
+                 seen.Describe());
     }
     Shoot("showing-moved");
     return fail.Result();

@@ -1810,7 +1810,8 @@ std::vector<RECT> GetScreenWorkAreas() {
     std::vector<RECT> areas;
     auto add = [&](const QScreen* screen) {
         const QRect area = screen->availableGeometry();
-        areas.push_back(RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+        const LONG left = area.left(), top = area.top();
+        areas.push_back(RECT{left, top, left + area.width(), top + area.height()});
     };
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)

@@ -21,9 +21,10 @@ void FitToScreens(const std::vector<RECT>& screens, SIZE minimum, int titleBar, 
     }
     const long minWidth = std::max<long>(minimum.cx, 1);
     const long minHeight = std::max<long>(minimum.cy, 1);
-    width = static_cast<int>(std::clamp<long>(width, minWidth, std::max<long>(all.right - all.left, minWidth)));
-    height =
-        static_cast<int>(std::clamp<long>(height, minHeight, std::max<long>(all.bottom - all.top, minHeight)));
+    width =
+        static_cast<int>(std::clamp<long>(width, minWidth, std::max<long>(all.right - all.left, minWidth)));
+    height = static_cast<int>(
+        std::clamp<long>(height, minHeight, std::max<long>(all.bottom - all.top, minHeight)));
     const long grab = std::min<long>(width, minWidth);
     const long title = std::clamp<long>(titleBar, 1, height);
     long long bestDistance = std::numeric_limits<long long>::max();

@@ -620,8 +620,8 @@ TEST(ScreenPlacement, APlacementKeepsTheTitleBarOnAScreen) {
     for (const Case& c : cases) {
         std::vector<int> placed = c.asked;
         FitToScreens(c.screens, SIZE{136, 39}, 20, placed[0], placed[1], placed[2], placed[3]);
-        EXPECT_EQ(placed, c.placed) << c.asked[0] << "," << c.asked[1] << " " << c.asked[2] << "x" << c.asked[3]
-                                    << " on " << c.screens.size() << " screens";
+        EXPECT_EQ(placed, c.placed) << c.asked[0] << "," << c.asked[1] << " " << c.asked[2] << "x"
+                                    << c.asked[3] << " on " << c.screens.size() << " screens";
     }
 }
 
