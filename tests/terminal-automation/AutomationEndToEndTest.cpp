@@ -411,6 +411,23 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)]"}).code, 0);
     EXPECT_TRUE(m_frame->IsWindowVisible());
     EXPECT_EQ(RunClient({"dde", topic, "execute", "[move(1,2,3,4)]"}).code, 1);
+    // Every way of showing the window gives the person back the questions that a client hiding it took.
+    for (const std::vector<std::string>& show :
+         {std::vector<std::string>{"dde", topic, "execute", "[SHOW(1)]"},
+          std::vector<std::string>{"call", "document", "ShowWindow", "1"},
+          std::vector<std::string>{"put", "session", "Visible", "1"}}) {
+        ASSERT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+        ASSERT_FALSE(AfxOleGetUserCtrl());
+        ASSERT_EQ(RunClient(show).code, 0) << show.back();
+        EXPECT_TRUE(m_frame->IsWindowVisible()) << show.back();
+        EXPECT_TRUE(AfxOleGetUserCtrl()) << show.back() << " left the terminal answering its own questions";
+    }
+    // Only the first command of an execute is carried out, and its answer is that it was.
+    EXPECT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)][ABORT]"}).code, 0);
+    EXPECT_FALSE(m_frame->IsWindowVisible());
+    EXPECT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)"}).code, 0);
+    EXPECT_TRUE(m_frame->IsWindowVisible());
+    EXPECT_TRUE(IsWindow(m_frame->GetSafeHwnd())) << "the ABORT after the first command closed the window";
 
     m_document->CloseConnection(TRUE);
     m_document->SetModifiedFlag(FALSE);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -264,13 +265,31 @@ int StartConnected(const std::vector<std::string>& args, unsigned short port,
     return 0;
 }
 
-int RunAutomationClient(const std::vector<std::string>& args) {
+int RunAutomationClient(const std::vector<std::string>& args, std::string* output) {
     std::vector<std::string> argv{qrt::test::BinaryDir() + "/qrtautoctl", "--pid", std::to_string(getpid())};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = qrt::test::Spawn(argv);
+    int printed[2] = {-1, -1};
+    if (output && (pipe2(printed, O_CLOEXEC) != 0 || fcntl(printed[0], F_SETFL, O_NONBLOCK) != 0))
+        return -1;
+    // Spawn gives the client the pipe as descriptor 5; the shell makes it the client's standard output.
+    std::vector<std::string> command = argv;
+    if (output)
+        command.insert(command.begin(), {"/bin/sh", "-c", "exec \"$@\" >&5", "sh"});
+    const pid_t pid = qrt::test::Spawn(command, output ? printed[1] : -1);
+    if (output) {
+        close(printed[1]);
+        output->clear();
+    }
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t got = 0;
+        while (output && (got = read(printed[0], buffer, sizeof buffer)) > 0)
+            output->append(buffer, static_cast<size_t>(got));
+    };
     int status = -1;
     if (pid > 0 && !PumpUntil(
                        [&] {
+                           drain();
                            int raw = 0;
                            if (waitpid(pid, &raw, WNOHANG) != pid)
                                return false;
@@ -281,6 +300,9 @@ int RunAutomationClient(const std::vector<std::string>& args) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    drain();
+    if (output)
+        close(printed[0]);
     return status;
 }
 

@@ -66,7 +66,8 @@ int StartConnected(const std::vector<std::string>& args, unsigned short port,
                    std::optional<RunningTerminal>& terminal, const std::function<bool()>& hostConnected,
                    const std::function<void(CZnltermDoc&)>& adjust = {});
 // qrtautoctl run to its end while this process serves it; its exit status, or -1 when it did not end.
-int RunAutomationClient(const std::vector<std::string>& args);
+// `output`, when given, gets what it printed.
+int RunAutomationClient(const std::vector<std::string>& args, std::string* output = nullptr);
 
 // A host on loopback that takes one connection, answers no Telnet option and keeps what the terminal
 // sends: everything as it came, or with Telnet's commands taken out (only the typed text is kept).

@@ -4,6 +4,8 @@
 // reach them by posting messages.
 #pragma once
 
+#include <vector>
+
 #include "platform/MessageTargets.h"
 #include "platform/Timers.h"
 #include "platform/ui/WindowTypes.h"
@@ -95,6 +97,10 @@ inline constexpr int SM_CXFULLSCREEN = 16;
 inline constexpr int SM_CYFULLSCREEN = 17;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
+// The smallest a top-level window with a title bar can be made and still be shown with its title bar
+// (the window manager's frame may need more).
+inline constexpr int SM_CXMINTRACK = 34;
+inline constexpr int SM_CYMINTRACK = 35;
 inline constexpr int SM_CXMAXIMIZED = 61;
 inline constexpr int SM_CYMAXIMIZED = 62;
 // The rectangle of all screens together: where a window can be seen at all.
@@ -103,6 +109,9 @@ inline constexpr int SM_YVIRTUALSCREEN = 77;
 inline constexpr int SM_CXVIRTUALSCREEN = 78;
 inline constexpr int SM_CYVIRTUALSCREEN = 79;
 int GetSystemMetrics(int index);
+// The screens' work areas (each screen less the desktop's panels), in the coordinates of all screens
+// together, the primary screen's first; never empty.
+std::vector<RECT> GetScreenWorkAreas();
 // The desktop's double-click time in milliseconds.
 UINT GetDoubleClickTime();
 

@@ -1790,6 +1790,10 @@ int GetSystemMetrics(int index) {
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME:
         return 3;
+    case SM_CXMINTRACK:
+        return 136;
+    case SM_CYMINTRACK:
+        return 39;
     case SM_CXICON:
     case SM_CYICON:
         return 32;
@@ -1799,4 +1803,23 @@ int GetSystemMetrics(int index) {
     default:
         return 0;
     }
+}
+
+std::vector<RECT> GetScreenWorkAreas() {
+    EnsureApplication();
+    std::vector<RECT> areas;
+    auto add = [&](const QScreen* screen) {
+        const QRect area = screen->availableGeometry();
+        const LONG left = area.left(), top = area.top();
+        areas.push_back(RECT{left, top, left + area.width(), top + area.height()});
+    };
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        add(primary);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            add(screen);
+    if (areas.empty())
+        areas.push_back(RECT{0, 0, 1024, 768});
+    return areas;
 }

@@ -399,7 +399,9 @@ BOOL CDdeTopic::AddLinkFormat(COleDataSource& source, const RECT& region, BOOL b
 }
 
 UINT CDdeTopic::Execute(const CString& command) {
-    const CString text = command.substr(0, CDdeServer::kExecuteLimit);
+    // The command is a C string: it ends at its first NUL.
+    CString text = command.substr(0, CDdeServer::kExecuteLimit);
+    text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty() || text[0] != '[')
         return 0;
     static const char* const kCommands[] = {"SHOW", "MOVE", "ABORT"};
@@ -409,48 +411,44 @@ UINT CDdeTopic::Execute(const CString& command) {
             which = i;
     if (which < 0)
         return 0;
+    // Only the first command counts: what follows its argument list or its ']' is not read.
     const size_t after = 1 + std::strlen(kCommands[which]);
     CString arguments;
     bool hasArguments = false;
-    size_t end = after + 1; // past the ']'
     if (after < text.size() && text[after] == '(') {
-        // The arguments end the command: "[SHOW(1)" or "[SHOW(1)x]" is none.
         const size_t close = text.find(')', after);
-        if (close == CString::npos || close + 1 >= text.size() || text[close + 1] != ']')
+        if (close == CString::npos)
             return 0;
         arguments = text.substr(after + 1, close - after - 1);
         hasArguments = true;
-        end = close + 2;
     } else if (after >= text.size() || text[after] != ']') {
-        return 0;
+        return 0; // "[SHOWING]" names no command
     }
-    // Nothing may follow but the C string's NUL: "[SHOW(1)]junk" is no command either.
-    if (end < text.size() && !(end + 1 == text.size() && text[end] == '\0'))
-        return 0;
     CWnd* main = AfxGetMainWnd();
     switch (which) {
     case 0: {
         // SHOW needs its show command; a missing, unreadable or unknown one does nothing.
         int show = 0;
-        const char* rest = nullptr;
-        if (!hasArguments || ScanNumbers(arguments, " % ", {&show}, &rest) != 1 || *rest != '\0' ||
-            show < SW_HIDE || show > SW_SHOWDEFAULT)
+        if (!hasArguments || ScanNumbers(arguments, " %", {&show}) != 1 || show < SW_HIDE ||
+            show > SW_SHOWDEFAULT)
             return 0;
         if (main)
             main->ShowWindow(show);
+        // The window shown is the person's again: the terminal no longer answers its questions itself.
+        if (show != SW_HIDE)
+            AfxOleSetUserCtrl(TRUE);
         return DDE_FACK;
     }
     case 1: {
         // A window of no width or height is taken off the screen until it is moved again.
         int x = 0, y = 0, width = 0, height = 0;
-        const char* rest = nullptr;
-        if (!hasArguments ||
-            ScanNumbers(arguments, " % , % , % , % ", {&x, &y, &width, &height}, &rest) != 4 ||
-            *rest != '\0' || width < 1 || height < 1)
+        if (!hasArguments || ScanNumbers(arguments, " % , % , % , %", {&x, &y, &width, &height}) != 4 ||
+            width < 1 || height < 1)
             return 0;
-        LimitToScreens(x, y, width, height);
-        if (main)
+        if (main) {
+            LimitToScreens(main->GetSafeHwnd(), x, y, width, height);
             main->MoveWindow(x, y, width, height, TRUE);
+        }
         return DDE_FACK;
     }
     default:

@@ -333,7 +333,9 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
     }
     if (show != 0) {
         AfxOleSetUserCtrl(TRUE);
-        frame->SetForegroundWindow();
+        // Bringing a window to the front opens it again: a minimised one stays so.
+        if (show != SW_SHOWMINIMIZED && show != SW_MINIMIZE && show != SW_SHOWMINNOACTIVE)
+            frame->SetForegroundWindow();
     } else {
         AfxOleSetUserCtrl(FALSE);
     }
@@ -344,9 +346,10 @@ BOOL CZnltermDocDispatch::MoveWindow(int x, int y, int width, int height) {
     // A window of no width or height is taken off the screen until it is moved again.
     if (width < 1 || height < 1)
         return FALSE;
-    LimitToScreens(x, y, width, height);
-    if (CWnd* main = AfxGetMainWnd())
+    if (CWnd* main = AfxGetMainWnd()) {
+        LimitToScreens(main->GetSafeHwnd(), x, y, width, height);
         main->MoveWindow(x, y, width, height, TRUE);
+    }
     return TRUE;
 }
 

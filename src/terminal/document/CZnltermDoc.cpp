@@ -406,6 +406,7 @@ void CZnltermDoc::CreateSessionObjects() {
         std::make_unique<CTeData>(static_cast<ITeViewUpdates*>(this),
                                   m_pKeyMap ? m_pKeyMap->GetTeKeyMap() : nullptr, m_dwFileVersion, TRUE);
     m_pTeData->SetComms(m_pComms);
+    m_pTeData->SetMainWindow(this);
     ChooseDefaultEmulator();
 
     m_bHostSupportStarted = FALSE;
@@ -541,6 +542,27 @@ void CZnltermDoc::OnTeUpdate(int hint, const RECT* cells) {
         return;
     }
     UpdateAllViews(nullptr, hint, nullptr);
+}
+
+void CZnltermDoc::ShowMainWindow(ShowCommand command) {
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    switch (command) {
+    case Hide:
+        main->ShowWindow(SW_HIDE);
+        break;
+    case Minimise:
+        main->ShowWindow(SW_MINIMIZE);
+        break;
+    case ShowNormal:
+        main->ShowWindow(SW_SHOWNORMAL);
+        break;
+    }
+    // A window that is shown again may have a person at it: its questions are theirs again, whoever
+    // hid it before.
+    if (command != Hide)
+        AfxOleSetUserCtrl(TRUE);
 }
 
 void CZnltermDoc::OnUpdateResetTerminal(CCmdUI* command) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ITeMainWindow.h"
 #include "engine/ITeViewUpdates.h"
 #include "platform/ui/CDocument.h"
 #include "terminal/document/SessionKeyMap.h"
@@ -86,7 +87,7 @@ public:
     RECT cells{};
 };
 
-class CZnltermDoc : public CDocument, public ITeViewUpdates {
+class CZnltermDoc : public CDocument, public ITeViewUpdates, public ITeMainWindow {
     DECLARE_DYNCREATE(CZnltermDoc)
 public:
     static constexpr DWORD kFileVersion = 60100;
@@ -624,6 +625,8 @@ public:
 
     // ---- Views (ITeViewUpdates) ----
     void OnTeUpdate(int hint, const RECT* cells) override;
+    // ---- The program's window as the terminal data's display modes ask (ITeMainWindow) ----
+    void ShowMainWindow(ShowCommand command) override;
 
     // ---- Commands ----
     // Reset Terminal: after the user confirms, a hard reset of the emulation.

@@ -55,7 +55,7 @@ public:
     BOOL IsThinClientAttached() override {
         return m_document.GetTeData() && m_document.GetTeData()->m_pThinClient != nullptr;
     }
-    BOOL IsStealthMode() override { return FALSE; }
+    BOOL IsStealthMode() override { return GetQuietStart().stealth; }
     BOOL IsClosePending() override { return FALSE; }
 
 private:

@@ -31,6 +31,7 @@
 #include "terminal/automation/CTypedTextQueue.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
+#include "terminal/automation/ScreenPlacement.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "utils/URLLaunch.h"
 
@@ -590,17 +591,22 @@ TEST_F(AutomationTest, DdePokeAndExecute) {
         {"[SHOW]", false},
         {"SHOW(1)", false},
         {"[SHOW(1", false},
-        {"[SHOW(1)", false},
-        {"[SHOW(1)x]", false},
-        {"[SHOW(1)]junk", false},
-        {"[SHOW(1)][ABORT]", false},
+        {std::string("[SHOW(1\0)]", 11), false},
+        {"[SHOWN(1)]", false},
+        // Only the first command is read: what follows its arguments or its ']' is not looked at.
+        {"[SHOW(1)", true},
+        {"[SHOW(1)x]", true},
+        {"[SHOW(1)]junk", true},
+        {"[SHOW(1)][ABORT]", true},
         {std::string("[SHOW(1)]\0", 10), true},
         {"[SHOW( 5 )]", true},
-        {"[SHOW(1x)]", false},
+        {"[SHOW(1x)]", true},
+        {"[SHOW(x)]", false},
         {"[SHOW(-1)]", false},
         {"[SHOW(11)]", false},
-        {"[MOVE(10,20,640,480junk)]", false},
-        {"[MOVE(10,20,640,480)", false},
+        {"[MOVE(10,20,640,480junk)]", true},
+        {"[MOVE(10,20,640,480)", true},
+        {"[MOVE(10,20,640 480)]", false},
         // A window of no size is no window: it would stay off the screen until the next MOVE.
         {"[MOVE(0,0,0,0)]", false},
         {"[MOVE(10,20,640,-480)]", false},
@@ -614,6 +620,38 @@ TEST_F(AutomationTest, DdePokeAndExecute) {
     };
     for (const auto& [command, processed] : commands)
         EXPECT_EQ(Dde(XTYP_EXECUTE, conversation, "", command).result, processed ? DDE_FACK : 0u) << command;
+}
+
+// A client's placement is kept where the window is shown with its title bar on one of the screens, moved
+// as little as that needs.
+TEST(ScreenPlacement, APlacementKeepsTheTitleBarOnAScreen) {
+    const RECT left{-1280, 0, 0, 1024}, main{0, 0, 1024, 768}, right{1024, 0, 2304, 1024};
+    struct Case {
+        std::vector<RECT> screens;
+        std::vector<int> asked, placed; // x, y, width, height
+    };
+    const Case cases[] = {
+        {{main}, {10, 20, 640, 480}, {10, 20, 640, 480}},
+        {{main}, {0, 0, 1, 1}, {0, 0, 136, 39}},
+        {{main}, {-640, -480, 640, 480}, {-504, 0, 640, 480}},
+        {{main}, {5000, 4000, 300, 200}, {888, 748, 300, 200}},
+        {{main}, {0, 0, 5000, 4000}, {0, 0, 1024, 768}},
+        {{main}, {-2147483647, -2147483647, 5, 5}, {0, 0, 136, 39}},
+        {{main}, {2147483647, 2147483647, 2147483647, 2147483647}, {888, 748, 1024, 768}},
+        // Beside a taller screen: below the smaller one is on the taller one, or back on the smaller one.
+        {{main, right}, {1100, 900, 400, 300}, {1100, 900, 400, 300}},
+        {{main, right}, {100, 900, 400, 300}, {100, 748, 400, 300}},
+        {{main, right}, {0, 0, 3000, 2000}, {0, 0, 2304, 1024}},
+        {{main, left}, {-1000, 500, 400, 300}, {-1000, 500, 400, 300}},
+        {{main, left}, {-1000, 900, 400, 300}, {-1000, 900, 400, 300}},
+        {{main, left}, {100, 900, 400, 300}, {100, 748, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> placed = c.asked;
+        FitToScreens(c.screens, SIZE{136, 39}, 20, placed[0], placed[1], placed[2], placed[3]);
+        EXPECT_EQ(placed, c.placed) << c.asked[0] << "," << c.asked[1] << " " << c.asked[2] << "x"
+                                    << c.asked[3] << " on " << c.screens.size() << " screens";
+    }
 }
 
 TEST_F(AutomationTest, LinkFormatNamesTheRegionAndFitsItsBlock) {

@@ -1,0 +1,306 @@
+// The terminal's window as scripts and other programs show, hide, minimise and move it, seen the way a
+// person sees it: Xvfb with openbox, the window's state as the X server and the window manager keep it
+// (xwininfo, xprop). A script's window=hide hides the window and window=minimize minimises it; a stealth
+// session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
+// client's move never leaves the window too small to be shown or its title bar off the screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "TerminalTestSupport.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowSystem.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CZnltermDoc.h"
+
+using namespace qrt::term::testing;
+
+// Named: the test files of a target are built as one.
+namespace showing_window {
+
+void Shoot(const std::string& name) {
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
+}
+
+struct Failures {
+    int count = 0;
+    void operator()(const std::string& what) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        ++count;
+    }
+    int Result() const { return count == 0 ? 0 : 20; }
+};
+
+// The window as the X server and the window manager have it.
+struct Seen {
+    std::string map;   // xwininfo's map state: IsViewable, IsUnMapped ...
+    std::string state; // the window manager's WM_STATE: Normal, Iconic, Withdrawn; "none" without one
+    QRect frame;       // the window with the manager's frame around it
+    int titleBar = 0;  // the frame's top edge, the title bar in it
+
+    bool Shown() const { return map == "IsViewable" && state == "Normal"; }
+    bool Hidden() const { return map == "IsUnMapped" && state != "Normal" && state != "Iconic"; }
+    bool Minimised() const { return state == "Iconic"; }
+    std::string Describe() const {
+        return map + ", " + state + ", frame " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) +
+               " " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + ", title bar " +
+               std::to_string(titleBar);
+    }
+};
+
+std::string WordAfter(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = text.find_first_not_of(' ', at + label.size());
+    return start == std::string::npos ? "" : text.substr(start, text.find_first_of(" \r\n", start) - start);
+}
+
+Seen Look(QWidget* window) {
+    const std::string id = std::to_string(window->winId());
+    const std::string info = qrt::test::Shell("/usr/bin/xwininfo -id " + id + " 2>/dev/null");
+    const std::string state = qrt::test::Shell("/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null");
+    const std::string extents =
+        qrt::test::Shell("/usr/bin/xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
+    Seen seen;
+    seen.map = WordAfter(info, "Map State: ");
+    seen.state = WordAfter(state, "window state: ");
+    if (seen.state.empty())
+        seen.state = "none";
+    const auto value = [&](const char* name) { return std::atoi(WordAfter(info, name).c_str()); };
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (const std::size_t at = extents.find('='); at != std::string::npos)
+        std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+    seen.frame = QRect(value("Absolute upper-left X: ") - left, value("Absolute upper-left Y: ") - top,
+                       value("Width: ") + left + right, value("Height: ") + top + bottom);
+    seen.titleBar = top;
+    return seen;
+}
+
+// Waits (bounded) until the window is seen so; the last look.
+Seen WaitUntil(QWidget* window, bool (Seen::*holds)() const) {
+    Seen seen;
+    PumpUntil(
+        [&] {
+            seen = Look(window);
+            return (seen.*holds)();
+        },
+        8000);
+    return seen;
+}
+
+QWidget* MainWindow(RunningTerminal& terminal) {
+    return qrt::ui::WidgetOf(terminal.App().m_pMainWnd->GetSafeHwnd());
+}
+
+// A script hides the window and minimises it, and shows it normally again, each while it waits for the
+// host's next word.
+QRT_TEST_CHILD(ScriptHidesAndMinimisesTheWindow) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "window=hide\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n"
+                                 "window=minimize\nreceive \"three\"\nwindow=restore\nreceive \"four\"\n");
+    if (!terminal.Document()->PlayScriptByName(script.c_str()))
+        return 13;
+    struct Step {
+        const char* word; // the host's word that the script waited for; none for the first step
+        bool (Seen::*expected)() const;
+        const char* what;
+    };
+    const Step steps[] = {
+        {nullptr, &Seen::Hidden, "window=hide"},
+        {"one", &Seen::Shown, "window=restore after window=hide"},
+        {"two", &Seen::Minimised, "window=minimize"},
+        {"three", &Seen::Shown, "window=restore after window=minimize"},
+    };
+    for (const Step& step : steps) {
+        if (step.word)
+            host.Send(step.word);
+        const Seen seen = WaitUntil(window, step.expected);
+        if (!(seen.*step.expected)())
+            fail(std::string(step.what) + " left the window " + seen.Describe());
+        // A window shown again is activated by the window manager a moment later, which would undo a
+        // minimise that came first.
+        if (step.expected == &Seen::Shown &&
+            !PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
+            fail(std::string(step.what) + " left the window inactive");
+    }
+    host.Send("four");
+    if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+        fail("the script did not end");
+    if (const Seen seen = Look(window); !seen.Shown())
+        fail("after the script the window is " + seen.Describe());
+    return fail.Result();
+}
+
+// A stealth session runs without its window; when the person quits its script at the time-out
+// question, the window is shown.
+QRT_TEST_CHILD(StealthSessionShowsItsWindowWhenItsScriptIsQuit) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    LoopbackHost host;
+    if (host.Port() == 0)
+        return 9;
+    WriteLoopbackSession(args.at(1), host.Port());
+    RunningTerminal terminal("-STEALTH \"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (!PumpUntil([&] { return terminal.Document()->IsConnected() && host.Connected(); }))
+        return 11;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    if (window->isVisible())
+        fail("the stealth session showed its window");
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "receive \"never\", wait=1\nsend \"after\"\n");
+    {
+        // The time-out question, answered as a person does: Quit scripting, OK.
+        qrt::test::WindowScript answers({{"", {"key", "alt+q", "key", "Return"}}});
+        if (!terminal.Document()->PlayScriptByName(script.c_str()))
+            return 13;
+        if (!answers.AllDone(20000))
+            fail("the time-out question did not come");
+    }
+    const Seen seen = WaitUntil(window, &Seen::Shown);
+    if (!seen.Shown())
+        fail("quitting the script left the stealth session's window " + seen.Describe());
+    Shoot("showing-stealth-quit");
+    return fail.Result();
+}
+
+// The document's ShowWindow and the DDE service's SHOW as another program calls them.
+QRT_TEST_CHILD(ClientsMinimiseAndShowTheWindow) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string topic = "\"" + args.at(1) + "\"";
+    struct Call {
+        std::vector<std::string> args;
+        bool (Seen::*expected)() const;
+    };
+    const Call calls[] = {
+        {{"call", "document", "ShowWindow", "2"}, &Seen::Minimised},
+        {{"call", "document", "ShowWindow", "1"}, &Seen::Shown},
+        {{"call", "document", "ShowWindow", "6"}, &Seen::Minimised},
+        {{"dde", topic, "execute", "[SHOW(1)]"}, &Seen::Shown},
+        {{"dde", topic, "execute", "[SHOW(6)]"}, &Seen::Minimised},
+        {{"put", "session", "Visible", "1"}, &Seen::Shown},
+    };
+    for (const Call& call : calls) {
+        std::string said;
+        if (RunAutomationClient(call.args, &said) != 0)
+            fail(call.args.back() + " was refused: " + said);
+        const Seen seen = WaitUntil(window, call.expected);
+        if (!(seen.*call.expected)())
+            fail(call.args[call.args.size() - 2] + " " + call.args.back() + " left the window " +
+                 seen.Describe());
+        // As a person would before minimising it again: the window manager has activated it.
+        if (call.expected == &Seen::Shown &&
+            !PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
+            fail(call.args.back() + " left the window inactive");
+    }
+    return fail.Result();
+}
+
+// A client's move keeps the window shown with its title bar on the screen, however small or far off the
+// place asked for; the session says it is visible, and it is.
+QRT_TEST_CHILD(ClientsMoveTheWindowOnlyWhereItIsSeen) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string topic = "\"" + args.at(1) + "\"";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const std::vector<std::string> moves[] = {
+        {"call", "document", "MoveWindow", "0", "0", "1", "1"},
+        {"call", "document", "MoveWindow", "200", "150", "640", "480"},
+        {"dde", topic, "execute", "[MOVE(0,0,1,1)]"},
+        {"call", "document", "MoveWindow", "-640", "-480", "640", "480"},
+        {"dde", topic, "execute", "[MOVE(5000,4000,300,200)]"},
+        {"call", "document", "MoveWindow", "100", "-30000", "400", "300"},
+    };
+    for (const std::vector<std::string>& move : moves) {
+        std::string line;
+        for (const std::string& word : move)
+            line += word + " ";
+        const Seen before = Look(window);
+        if (RunAutomationClient(move) != 0)
+            fail(line + "was refused");
+        // The window manager places the frame a moment later.
+        Seen seen;
+        PumpUntil(
+            [&] {
+                seen = Look(window);
+                return seen.frame != before.frame && seen.Shown() && seen.titleBar > 0;
+            },
+            5000);
+        PumpUntil(
+            [&] {
+                const Seen again = Look(window);
+                const bool settled = again.frame == seen.frame;
+                seen = again;
+                return settled;
+            },
+            2000);
+        const QRect title = QRect(seen.frame.topLeft(), QSize(seen.frame.width(), seen.titleBar));
+        const QRect titleSeen = title.intersected(screen);
+        if (!seen.Shown() || seen.titleBar <= 0 || titleSeen.height() != title.height() ||
+            titleSeen.width() < std::min(title.width(), GetSystemMetrics(SM_CXMINTRACK)))
+            fail(line + "left the window " + seen.Describe());
+        std::string visible;
+        RunAutomationClient({"get", "session", "Visible"}, &visible);
+        if (visible != "TRUE\n" || !seen.Shown())
+            fail(line + "then the session says Visible " + visible + " while the window is " +
+                 seen.Describe());
+    }
+    Shoot("showing-moved");
+    return fail.Result();
+}
+
+struct ShowingCase {
+    const char* child;
+    const char* session;
+    friend void PrintTo(const ShowingCase& c, std::ostream* out) { *out << c.child; }
+};
+
+class TerminalShowingRealWindow : public ::testing::TestWithParam<ShowingCase> {};
+
+TEST_P(TerminalShowingRealWindow, TheWindowIsWhereItIsSaidToBe) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/" + GetParam().session + ".zzt";
+    EXPECT_EQ(qrt::test::RunChild(GetParam().child, {desktop.Display(), session}, 120000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptsAndClients, TerminalShowingRealWindow,
+    ::testing::Values(ShowingCase{"ScriptHidesAndMinimisesTheWindow", "script-window"},
+                      ShowingCase{"StealthSessionShowsItsWindowWhenItsScriptIsQuit", "stealth-quit"},
+                      ShowingCase{"ClientsMinimiseAndShowTheWindow", "client-show"},
+                      ShowingCase{"ClientsMoveTheWindowOnlyWhereItIsSeen", "client-move"}),
+    [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
+
+} // namespace showing_window
