@@ -179,11 +179,13 @@ TEST(Gallery, ProgramsShowTheirDialogsWithoutReadingMemoryTheyMayNot) {
              (modules / "qrtkerm.so").string() + "' '" + (modules / "qrtres.so").string() + "'",
          folder / "modules" / "index.html"},
     };
-    // Side by side, each bounded: under valgrind a program takes some ten seconds or more.
+    // Side by side, each bounded: under valgrind a program takes some ten seconds or more, and on a busy
+    // machine several times that, as every other limit of the tests allows.
+    const std::string limit = std::to_string(qrt::test::Scaled(90'000) / 1000);
     std::string line = "cd '" + folder.string() + "' || exit; export QT_QPA_PLATFORM=offscreen;";
     for (const Run& run : runs) {
         fs::remove(run.done);
-        line += " " + run.environment + " timeout -k 10 90 valgrind --num-callers=20 --xml=yes --xml-file='" +
+        line += " " + run.environment + " timeout -k 10 " + limit + " valgrind --num-callers=20 --xml=yes --xml-file='" +
                 (folder / run.name).string() + ".xml' " + run.command + " < /dev/null > /dev/null 2>&1 &";
     }
     line += " wait";
