@@ -1,9 +1,10 @@
 // libFuzzer target for the session wizard's description file as the terminal reads it: a file of any
 // content is refused or fills a new session, may save it as a session file and make a desktop shortcut.
 // Every name in it is checked before use; nothing may be read outside its buffers; the file itself, not
-// where the wizard makes its own, is left as it was. Inputs that name a session file outside the
-// target's own folder (an absolute name, or one that climbs out) are skipped, so that a run never writes
-// beyond its private home.
+// where the wizard makes its own, is left as it was. The terminal saves the session in whatever folder
+// the file names, so inputs that name a session file outside the target's own folder (an absolute name,
+// with either separator, or one that climbs out) are skipped, so that a run never writes beyond its
+// private home.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char saved[4096] = {};
     GetPrivateProfileString("Shortcut", "Filename", "", saved, sizeof saved, path.c_str());
     const std::string name = saved;
-    if (name.find('/') == 0 || name.find("..") != std::string::npos || name.find('~') == 0)
+    if (name.find_first_of("/\\") == 0 || name.find("..") != std::string::npos || name.find('~') == 0)
         return 0;
     qrt::ui::ResetAutomation();
     {

@@ -1,5 +1,8 @@
-// Host name limits (HostNames.h).
+// Host name judgement (HostNames.h).
 #include "utils/HostNames.h"
+
+#include <arpa/inet.h>
+#include <strings.h>
 
 #include <string>
 
@@ -24,36 +27,165 @@ CString ShownControls(const CString& host) {
     return shown;
 }
 
+CString Refusal(const CString& text, const CString& why) {
+    return "The host name " + Quoted(text) + " " + why + ". It was not used.";
+}
+
+bool HasControl(const CString& text) {
+    for (const unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+// Letters, digits, "-", "_" and "." in ASCII; bytes of other scripts are left to the name service, which
+// may know internationalised names (a local network's announced names).
+bool IsNameCharacter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c >= 0x80;
+}
+
+// An IPv6 address as the name service reads it, with an optional zone ("%eth0").
+bool IsIPv6Address(const CString& text) {
+    const size_t percent = text.find('%');
+    if (percent != CString::npos) {
+        const CString zone = text.substr(percent + 1);
+        if (zone.empty())
+            return false;
+        for (const unsigned char c : zone)
+            if (!IsNameCharacter(c) || c >= 0x80)
+                return false;
+    }
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, text.substr(0, percent).c_str(), &address) == 1;
+}
+
+// Why a name (no brackets, no port, no colon) is no host name: "" when it is one.
+CString NameFault(const CString& name) {
+    if (name.empty())
+        return "is empty";
+    for (const unsigned char c : name)
+        if (!IsNameCharacter(c))
+            return "holds \"" + CString(1, static_cast<char>(c)) + "\", which no host name has";
+    // A program handed the name (a Secure Shell client) would take it for one of its options.
+    if (name.front() == '-')
+        return "begins with \"-\", as no host name does";
+    const CString trimmed = name.back() == '.' ? name.substr(0, name.size() - 1) : name;
+    if (trimmed.empty())
+        return "names no host";
+    if (trimmed.size() > kMaxHostNameLength)
+        return "has " + std::to_string(trimmed.size()) + " characters; a host name has at most " +
+               std::to_string(kMaxHostNameLength);
+    for (size_t start = 0; start <= trimmed.size();) {
+        size_t end = trimmed.find('.', start);
+        if (end == CString::npos)
+            end = trimmed.size();
+        if (end - start > kMaxHostLabelLength)
+            return "has a part of " + std::to_string(end - start) + " characters between dots; a part has at most " +
+                   std::to_string(kMaxHostLabelLength);
+        start = end + 1;
+    }
+    return {};
+}
+
+// The port after a host's colon: digits only, 1 to 65535.
+bool ReadPort(const CString& digits, WORD& port) {
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != CString::npos)
+        return false;
+    const unsigned long value = std::stoul(digits);
+    if (value < 1 || value > 65535)
+        return false;
+    port = static_cast<WORD>(value);
+    return true;
+}
+
+// The parts of a host as written: the address in brackets, or the text up to a single colon, and what
+// follows the host (":PORT" or anything else); a bare IPv6 address has no port.
+struct Written {
+    CString host;
+    CString after;
+    bool bracketed = false;
+};
+
+// Splits the text, or says why it cannot be a host in any form ("" when it can).
+CString Split(const CString& text, Written& written) {
+    if (HasControl(text))
+        return "holds a control character, which no host name has";
+    if (text.find("://") != CString::npos)
+        return "is a URL; a host name is the name alone";
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close == CString::npos)
+            return "opens a \"[\" that no \"]\" closes";
+        written.host = text.substr(1, close - 1);
+        written.after = text.substr(close + 1);
+        written.bracketed = true;
+        if (!IsIPv6Address(written.host))
+            return "holds no IPv6 address in its brackets";
+        if (!written.after.empty() && written.after.front() != ':')
+            return "goes on after its brackets with " + Quoted(written.after.substr(0, kShownLength));
+        return {};
+    }
+    const size_t colon = text.find(':');
+    if (colon != CString::npos && text.find(':', colon + 1) != CString::npos) {
+        if (!IsIPv6Address(text))
+            return "is neither a host name nor an IPv6 address";
+        written.host = text;
+        return {};
+    }
+    written.host = text.substr(0, colon);
+    written.after = colon == CString::npos ? CString() : text.substr(colon);
+    return NameFault(written.host);
+}
+
 } // namespace
 
 CString HostNameRefusal(const CString& host) {
-    // A control character would reach every list of recent hosts and every line that names the host.
-    for (const unsigned char c : host)
-        if (c < 0x20 || c == 0x7F)
-            return "The host name " + Quoted(ShownControls(host)) +
-                   " holds a control character, which no host name has. It was not used.";
-    // "host:port" (one colon; an IPv6 address has several): no connection reads a port there, so the name
-    // would only fail to be found at every connect; the port belongs in the connection's own settings.
-    if (const size_t colon = host.find(':');
-        colon != CString::npos && host.find(':', colon + 1) == CString::npos)
-        return "The host name " + Quoted(host) + " ends in a port (\"" + host.substr(colon, kShownLength) +
+    if (HasControl(host))
+        return "The host name " + Quoted(ShownControls(host)) +
+               " holds a control character, which no host name has. It was not used.";
+    if (host.empty())
+        return {};
+    Written written;
+    const CString fault = Split(host, written);
+    // No connection reads a port in its host name, so the name would only fail to be found at every
+    // connect: the port belongs in the connection's own settings.
+    if (!written.after.empty() && written.after.front() == ':')
+        return "The host name " + Quoted(host) + " ends in a port (\"" + written.after.substr(0, kShownLength) +
                "\"); a host name holds none: set the port in the connection's settings (Configure). "
                "It was not used.";
-    const CString name = !host.empty() && host.back() == '.' ? host.substr(0, host.size() - 1) : host;
-    if (name.size() > kMaxHostNameLength)
-        return "The host name " + Quoted(host) + " has " + std::to_string(name.size()) +
-               " characters; a host name has at most " + std::to_string(kMaxHostNameLength) +
-               ". It was not used.";
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('.', start);
-        if (end == CString::npos)
-            end = name.size();
-        if (end - start > kMaxHostLabelLength)
-            return "The host name " + Quoted(host) + " has a part of " + std::to_string(end - start) +
-                   " characters between dots; a part has at most " + std::to_string(kMaxHostLabelLength) +
-                   ". It was not used.";
-        start = end + 1;
-    }
-    return CString();
+    if (!fault.empty())
+        return Refusal(host, fault);
+    if (written.bracketed)
+        return Refusal(host, "is an IPv6 address in brackets; a host name holds the address without them (" +
+                                 Quoted(written.host) + ")");
+    return {};
+}
+
+bool IsHostNameLookedUp(const CString& protocol) {
+    for (const char* label : {"nvt2", "modem", "RS232"})
+        if (strcasecmp(protocol.c_str(), label) == 0)
+            return false;
+    return true;
+}
+
+CString HostNameRefusal(const CString& host, const CString& protocol) {
+    return IsHostNameLookedUp(protocol) ? HostNameRefusal(host) : CString();
+}
+
+CString HostAndPortRefusal(const CString& text, CString& host, WORD& port) {
+    if (HasControl(text))
+        return HostNameRefusal(text);
+    if (text.empty())
+        return "No host name is given. It was not used.";
+    Written written;
+    if (const CString fault = Split(text, written); !fault.empty())
+        return Refusal(text, fault);
+    WORD read = 0;
+    if (!written.after.empty() && !ReadPort(written.after.substr(1), read))
+        return Refusal(text, "has no port after its colon (\"" + written.after.substr(0, kShownLength) +
+                                 "\"); a port is a number from 1 to 65535");
+    host = written.host;
+    port = read;
+    return {};
 }

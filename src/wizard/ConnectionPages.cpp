@@ -12,6 +12,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Palette.h"
+#include "utils/HostNames.h"
 #include "utils/MRUList.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
@@ -341,6 +342,19 @@ BOOL Cpage2Connection2::OnSetActive() {
     BOOL result = CWizardPage::OnSetActive();
     UpdateNextForText(this, GetSheet(), IDC_HOST, FALSE);
     return result;
+}
+
+LRESULT Cpage2Connection2::OnWizardNext() {
+    UpdateData(TRUE);
+    CQrtWizTEApp* app = GetWizardApp();
+    const CString protocol = app->IsPageInSheet(IDD_CONNECTION_TYPE) ? app->m_pConnection1->SelectedProtocol()
+                                                                      : app->GetDefaultTransport();
+    if (const CString refusal = HostNameRefusal(m_strHost, protocol); !refusal.empty()) {
+        app->DoMessageBox(refusal.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
+        GotoDlgCtrl(GetDlgItem(IDC_HOST));
+        return -1;
+    }
+    return CWizardPage::OnWizardNext();
 }
 
 void Cpage2Connection2::OnEditChangeHost() {

@@ -101,6 +101,8 @@ public:
     Cpage2Connection2();
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    // A host name no connection can look up is refused with its reason, and the page stays.
+    LRESULT OnWizardNext() override;
     void DoDataExchange(CDataExchange* dx) override;
     CString m_strHost;
 

@@ -260,9 +260,8 @@ BOOL CConnectivityPage::OnSetActive() {
 BOOL CConnectivityPage::OnKillActive() {
     if (!UpdateData(TRUE))
         return FALSE;
-    // A serial line's name is the user's own label; a network connection looks its name up.
-    if (const Protocol* protocol = SelectedProtocol(); protocol && !HasNoTimeout(protocol->name))
-        if (const CString refusal = HostNameRefusal(m_host); !refusal.empty()) {
+    if (const Protocol* protocol = SelectedProtocol())
+        if (const CString refusal = HostNameRefusal(m_host, protocol->name); !refusal.empty()) {
             AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
             GotoDlgCtrl(GetDlgItem(IDC_CONNECT_HOST));
             return FALSE;

@@ -427,6 +427,12 @@ BOOL CZnltermApp::InitInstance() {
 
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
+    if (!m_CommandLine.m_strUnknownSwitch.empty())
+        AfxMessageBox((m_CommandLine.m_strUnknownSwitch +
+                       "\n\rThis is no switch of the terminal program; it and what follows it were not used.\n\r\n\r" +
+                       TerminalCommandLineUsage())
+                          .c_str(),
+                      MB_OK | MB_ICONSTOP);
     qrt::term::CDdeServer::SetStartupSilent(m_CommandLine.m_bSilent);
     CZnltermDoc::GetQuietStart() = {m_CommandLine.m_bSilent, m_CommandLine.m_bStealth};
     // The splash window stays while the session opens (the user's "NoSplashScreen" leaves it out).
@@ -629,10 +635,13 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
                                                       strcasecmp(extension.c_str(), "zze") == 0);
     CString host;
     WORD port = 0;
-    if (componentFile || ParseHostOrTelnetUrl(name, host, port))
+    CString reason;
+    if (componentFile || ParseHostOrTelnetUrl(name, host, port, &reason))
         document->OpenURL(name.c_str());
     else
-        AfxMessageBox((name + "\n\rThis is no host name, telnet URL or session component file.").c_str(),
+        AfxMessageBox((name + "\n\rThis is no host name, telnet URL or session component file." +
+                       (reason.empty() ? CString() : "\n\r" + reason))
+                          .c_str(),
                       MB_OK | MB_ICONSTOP);
     return nullptr;
 }
@@ -660,36 +669,16 @@ BOOL TakeFrameworkSwitches(CString& commandText) {
     return found;
 }
 
-BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port) {
-    CString rest = text;
-    if (strncasecmp(rest.c_str(), "telnet:", 7) == 0) {
-        rest.erase(0, 7);
-        while (!rest.empty() && rest[0] == '/')
-            rest.erase(0, 1);
-    }
-    rest = rest.substr(0, rest.find('/'));
-    const std::size_t at = rest.rfind('@');
-    if (at != CString::npos)
-        rest.erase(0, at + 1);
-    port = 0;
-    const std::size_t colon = rest.find(':');
-    if (colon != CString::npos) {
-        const CString digits = rest.substr(colon + 1);
-        if (digits.empty() || digits.size() > 5 ||
-            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return FALSE;
-        const long value = std::strtol(digits.c_str(), nullptr, 10);
-        if (value < 1 || value > 65535)
-            return FALSE;
-        port = static_cast<WORD>(value);
-        rest.erase(colon);
-    }
-    // A host name or an IPv4 address: nothing else from outside reaches the connection settings.
-    if (rest.empty() || rest.size() > 253 || rest[0] == '-' ||
-        !std::all_of(rest.begin(), rest.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }))
+BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port, CString* reason) {
+    // A host name or an address: nothing else from outside reaches the connection settings.
+    const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(text);
+    if (!parts.refusal.empty() || parts.host.empty()) {
+        if (reason)
+            *reason = parts.refusal;
         return FALSE;
-    host = rest;
+    }
+    host = parts.host;
+    port = parts.port;
     return TRUE;
 }
 

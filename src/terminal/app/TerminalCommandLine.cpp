@@ -40,6 +40,7 @@ CString ReadToBlank(const CString& text, std::size_t& at) {
 
 int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
     m_strSessionFile.clear();
+    m_strUnknownSwitch.clear();
     m_bSilent = FALSE;
     if (text.empty())
         return 0;
@@ -57,8 +58,6 @@ int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
                     m_bShowSplash = FALSE;
                     m_bStealth = TRUE;
                 }
-            } else if (letter == 'S') {
-                // Not STEALTH letter for letter: no switch, the "S" begins a session file word.
             } else if (letter == 'd' && StartsWithNoCase(text, at, "dial=")) {
                 at += 5;
                 m_strDialNumber += ReadToBlank(text, at);
@@ -92,26 +91,43 @@ int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
                 result = kUnknownSwitch;
             }
         }
-        const bool wordFollows = !unknown && at < text.size() && text[at] == 'S' && at > 0 &&
-                                 (text[at - 1] == '/' || text[at - 1] == '-');
-        if (!unknown && !wordFollows) {
-            if (at < text.size() && text[at] == ' ') {
-                ++at;
-                continue;
-            }
-            if (at >= text.size())
-                break;
-            if (text[at] == '/' || text[at] == '-')
-                continue;
+        if (unknown) {
+            // Neither a session nor a host to open: a mistyped switch would otherwise connect somewhere.
+            const char lead = text[at - 1];
+            m_strUnknownSwitch = CString(1, lead) + ReadWord(text, at);
+            break;
         }
+        if (at < text.size() && text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        if (at >= text.size())
+            break;
+        if (text[at] == '/' || text[at] == '-')
+            continue;
         m_strSessionFile += ReadWord(text, at);
         if (at < text.size() && text[at] == ' ')
             ++at;
-        if (unknown)
-            break;
         result |= kSessionFileWord;
     }
     return result;
+}
+
+CString TerminalCommandLineUsage() {
+    return "Usage: qrtterm [SESSION.zzt | HOST | telnet://[USER[:PASSWORD]@]HOST[:PORT]] [-name=HOST]\n"
+           "               [-w DESCRIPTION.ini] [-s] [-STEALTH] [-dial=NUMBER]\n"
+           "  SESSION.zzt         opens the session file\n"
+           "  HOST, telnet://...  a new session to the host; an IPv6 address takes brackets in a URL\n"
+           "                      (telnet://[::1]:2323)\n"
+           "  -name=HOST          the host of the new session or of the session file named; -name= alone\n"
+           "                      asks for it\n"
+           "  -w DESCRIPTION.ini  a new session from the session wizard's description file\n"
+           "  -s                  silent start: no splash screen, the main window hidden until a program\n"
+           "                      shows it\n"
+           "  -STEALTH            the same, unless the administrator's policy forbids it\n"
+           "  -dial=NUMBER        the number a modem session dials\n"
+           "Switches may begin with \"/\" too. A host name holds no port: a session's port is set in its\n"
+           "connection's settings.\n";
 }
 
 CString CommandTextFromArguments(const std::vector<std::string>& arguments) {

@@ -9,7 +9,8 @@
 //     -s              silent: no splash
 //     -w FILE         a session description file; FILE may be in double quotes
 // Every other word is part of the session file name; successive words are joined without a blank. An
-// unknown switch ends the parse after the word that begins with its letter.
+// unknown switch (any other letter, or an "S" not followed by "TEALTH") ends the parse: it is kept, with
+// the word that begins with its letter, as the unknown switch, for start-up to refuse.
 #pragma once
 
 #include <functional>
@@ -36,6 +37,7 @@ public:
     int Parse(const CString& text, BOOL restrictedUser);
 
     CString m_strSessionFile;
+    CString m_strUnknownSwitch; // "" unless an unknown switch ended the last parse
     CString m_strHostName;
     CString m_strDialNumber;
     CString m_strWizardFile;
@@ -49,6 +51,10 @@ public:
     AskForHost m_askForHost;
     StealthForbidden m_stealthForbidden;
 };
+
+// What the terminal program's command line takes, as its --help and its refusal of an unknown switch
+// show it.
+CString TerminalCommandLineUsage();
 
 // The command text of a program's arguments: joined with blanks, each argument that could otherwise
 // split into several words or switches (blanks, double quotes, an absolute path) put in double quotes,

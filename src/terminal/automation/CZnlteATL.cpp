@@ -13,6 +13,7 @@
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/automation/LiveSend.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "utils/HostNames.h"
 
 namespace qrt::term {
 
@@ -135,7 +136,7 @@ const CDispatchTable<CZnlteATL>& CZnlteATL::GetDispatchTable() {
          VT_BSTR,
          {},
          [](Self& self, DispatchCall& call) {
-             return call.IsPut() ? self.put_HostName(ArgBstr(call))
+             return call.IsPut() ? self.Refused(call, self.put_HostName(ArgBstr(call)))
                                  : Out<BSTR>(call, [&](BSTR* v) { return self.get_HostName(v); });
          }},
         {"Visible",
@@ -357,6 +358,10 @@ HRESULT CZnlteATL::put_HostName(BSTR host) {
     CConnectInfo* info = m_pDocument ? m_pDocument->GetConnectInfo() : nullptr;
     if (!info)
         return E_FAIL;
+    // A client's host gets the judgement a typed one gets; refused, it changes nothing.
+    m_refusal = HostNameRefusal(Ansi(host), info->GetProtocolName() ? info->GetProtocolName() : "");
+    if (!m_refusal.empty())
+        return E_INVALIDARG;
     m_hostName = CComBSTR(Ansi(host));
     info->SetHostName(Ansi(host).c_str());
     return S_OK;

@@ -72,7 +72,7 @@ private:
     HRESULT Typed(std::u16string_view text);
     HRESULT Typed(const CString& bytes);
     HRESULT Answer(CTypedTextQueue::Result result, std::size_t length);
-    // A send's result for a caller by name: a refused text is raised with its reason.
+    // A send's or a host's result for a caller by name: a refused one is raised with its reason.
     HRESULT Refused(DispatchCall& call, HRESULT result) const {
         return result == E_INVALIDARG && !m_refusal.empty() ? call.Raise(0, m_refusal) : result;
     }
@@ -90,7 +90,7 @@ private:
     CComBSTR m_password;
     CComBSTR m_sessionFile;
     CComBSTR m_hostName;
-    CString m_refusal; // why the last send was refused
+    CString m_refusal; // why the last send or host was refused
     // The event buffers, lines x columns + 1 elements each.
     std::vector<WCHAR> m_chars;
     std::vector<BYTE> m_attributes;

@@ -19,6 +19,7 @@
 #include "terminal/automation/ScreenPlacement.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/ErrorValue.h"
+#include "utils/HostNames.h"
 #include "utils/URLLaunch.h"
 
 namespace qrt::term {
@@ -222,6 +223,13 @@ const Table& CZnltermDocDispatch::GetDispatchTable() {
          VT_BSTR,
          {},
          [](Self& self, DispatchCall& call) {
+             // A client's host gets the judgement a typed one gets; refused, it changes nothing.
+             CConnectInfo* info = self.GetDocument() ? self.GetDocument()->GetConnectInfo() : nullptr;
+             if (call.IsPut() && info)
+                 if (const CString refusal =
+                         HostNameRefusal(call.Text(0), info->GetProtocolName() ? info->GetProtocolName() : "");
+                     !refusal.empty())
+                     return call.Raise(0, refusal);
              return ConnectionText(self, call, &CConnectInfo::GetHostName, &CConnectInfo::SetHostName);
          }},
         {"ProtocolName",

@@ -514,9 +514,11 @@ public:
         CString user;
         CString password;
         bool telnet = false;
-        WORD port = 0; // a telnet URL's port, 0 for the protocol's own
+        WORD port = 0;   // a telnet URL's port, 0 for the protocol's own
+        CString refusal; // why the text names no host that can be used ("" when it does); host is then ""
     };
-    // A "telnet://[user[:password]@]host[:port]" URL, or a host name (the text up to its first blank).
+    // A "telnet://[user[:password]@]host[:port]" URL (the slashes may be left out; an IPv6 host in
+    // brackets), or a host name (the text up to its first blank).
     static UrlParts ParseURL(const CString& text);
     // Loads a ".zzc" or ".zze" file (nonzero when one was loaded), else connects to the host named.
     int OpenURL(const char* text);

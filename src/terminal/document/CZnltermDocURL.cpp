@@ -29,51 +29,41 @@ constexpr DWORD kRemoteSystemLimit = 20;
 
 CZnltermDoc::UrlParts CZnltermDoc::ParseURL(const CString& text) {
     UrlParts parts;
-    if (text.size() < 9 || strncasecmp(text.c_str(), "telnet://", 9) != 0) {
+    if (text.size() < 7 || strncasecmp(text.c_str(), "telnet:", 7) != 0) {
         const auto blank = text.find(' ');
         parts.host = blank == CString::npos || blank == 0 ? text : text.substr(0, blank);
+        parts.refusal = HostNameRefusal(parts.host);
+        if (!parts.refusal.empty())
+            parts.host.clear();
         return parts;
     }
-    CString word;
-    CString pending; // a word that ":" ended
-    bool pendingSet = false;
-    for (std::size_t i = 9; i < text.size() && text[i] != '/'; ++i) {
-        const char c = text[i];
-        if (c == ':') {
-            pending = word;
-            pendingSet = true;
-            word.clear();
-        } else if (c == '@') {
-            if (!pendingSet) {
-                parts.user = word;
-            } else {
-                parts.user = pending;
-                parts.password = word;
-                pendingSet = false;
-                pending.clear();
-            }
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
+    std::size_t at = 7;
+    while (at < text.size() && text[at] == '/')
+        ++at;
+    const std::size_t slash = text.find('/', at);
+    const CString authority = text.substr(at, slash == CString::npos ? CString::npos : slash - at);
+    // The log-in ends at the last "@" (a password may hold one); the user name at its first ":".
+    const std::size_t sign = authority.rfind('@');
+    if (sign != CString::npos) {
+        const CString login = authority.substr(0, sign);
+        const std::size_t colon = login.find(':');
+        parts.user = login.substr(0, colon);
+        if (colon != CString::npos)
+            parts.password = login.substr(colon + 1);
     }
-    parts.host = pendingSet ? pending : word;
-    if (pendingSet && !word.empty() && word.size() <= 5 &&
-        std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        const long port = std::strtol(word.c_str(), nullptr, 10);
-        if (port >= 1 && port <= 65535)
-            parts.port = static_cast<WORD>(port);
-    }
-    parts.telnet = !parts.host.empty();
+    const CString hostPart = sign == CString::npos ? authority : authority.substr(sign + 1);
+    parts.refusal = HostAndPortRefusal(hostPart, parts.host, parts.port);
+    parts.telnet = parts.refusal.empty();
     return parts;
 }
 
 BOOL CZnltermDoc::SetHostAndRemember(const CString& host) {
     if (!m_pConnectInfo)
         return FALSE;
-    // A name from outside (the command line, a link) that no host can have is neither used nor kept
-    // among the recent hosts, where every list of them would show it.
-    if (const CString refusal = HostNameRefusal(host); !refusal.empty()) {
+    // A name from outside (the command line, a link, a description file) that no host can have is neither
+    // used nor kept among the recent hosts, where every list of them would show it.
+    const char* protocol = m_pConnectInfo->GetProtocolName();
+    if (const CString refusal = HostNameRefusal(host, protocol ? protocol : ""); !refusal.empty()) {
         AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -154,6 +144,11 @@ int CZnltermDoc::OpenURL(const char* text) {
         return loaded;
 
     const UrlParts parts = ParseURL(name);
+    // A refused name changes nothing of the session.
+    if (!parts.refusal.empty()) {
+        AfxMessageBox(parts.refusal, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     if (parts.host.empty() || !m_pConnectInfo)
         return 0;
     if (parts.telnet)

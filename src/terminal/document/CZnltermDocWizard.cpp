@@ -8,15 +8,18 @@
 // as it is. Only a description the wizard made (in the private temporary folder, under the wizard's kind
 // of name) is deleted once taken; one made elsewhere is left to whoever made it.
 //
-// Every name in a description is checked before use: the session file goes where the wizard saves
-// sessions (its own folder, a plain name) and may replace nothing but a regular file, and that only when
-// the user says so; the icon must be a regular file, and the shortcut's name stays a name inside the
-// desktop folder.
+// Every name in a description is checked before use: the session file goes in the folder its name gives
+// (host-support programs outside the suite name their own; a name alone or a relative one starts where
+// the wizard saves sessions), is refused with the reason when it cannot be written there, and may replace
+// nothing but a regular file, and that only when the user says so; the icon must be a regular file, and
+// the shortcut's name stays a name inside the desktop folder.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "connections/settings/CConnectInfo.h"
@@ -224,22 +227,31 @@ bool IsRegularFile(const CString& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The session file a description names, in the folder where the wizard saves sessions (ending in a
-// separator), with the extension the wizard gives; "" when the name leads anywhere the wizard could not
-// save: another folder, a relative one ("../"), or a name that is empty, "." or "..", or holds a control
-// character.
-CString SessionFileInFolder(const CString& named, const CString& folder) {
-    const auto slash = named.find_last_of("/\\");
-    CString name = slash == CString::npos ? named : named.substr(slash + 1);
+// Whether a file can be made in the folder: tried, as its permissions alone do not tell (a read-only
+// mount, a system folder that not even the administrator can add to).
+bool CanMakeFileIn(const CString& folder) {
+    std::string probe = (folder == "/" ? folder : folder + "/") + ".qrtsession-XXXXXX";
+    const int made = ::mkstemp(probe.data());
+    if (made < 0)
+        return false;
+    ::close(made);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// The session file a description names, with the extension the wizard gives: in the folder its name
+// gives, a relative one taken from the folder where the wizard saves sessions (ending in a separator).
+// "" with the reason when no session file can be written there.
+CString SessionFileNamed(const CString& named, const CString& wizardFolder, CString& reason) {
+    CString path = named;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const auto slash = path.find_last_of('/');
+    CString name = slash == CString::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == ".." || std::any_of(name.begin(), name.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        }))
+        })) {
+        reason = "it names no file";
         return {};
-    if (slash != CString::npos) {
-        const CString given = slash == 0 ? CString("/") : named.substr(0, slash);
-        std::error_code error;
-        if (given.front() != '/' || !std::filesystem::equivalent(given.c_str(), folder.c_str(), error))
-            return {};
     }
     CString upper = name.size() >= 4 ? name.substr(name.size() - 4) : name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -247,16 +259,43 @@ CString SessionFileInFolder(const CString& named, const CString& folder) {
     // Added in lower case, as the program's file dialogs list sessions.
     if (upper != ".ZZT")
         name += ".zzt";
-    return folder + name;
-}
-
-// A session file may be written at the path: its folder exists and nothing but a regular file is there.
-bool IsWritableSessionPath(const CString& path) {
+    const CString given = slash == CString::npos ? CString() : slash == 0 ? CString("/") : path.substr(0, slash);
+    std::filesystem::path folder = !given.empty() && given.front() == '/'
+                                       ? std::filesystem::path(given.c_str())
+                                       : std::filesystem::path(wizardFolder.c_str()) / given.c_str();
+    folder = folder.lexically_normal();
+    CString shown = folder.string();
+    if (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
     struct stat status {};
-    const CString folder = path.substr(0, path.find_last_of('/') + 1);
-    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return false;
-    return ::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+    if (::stat(shown.c_str(), &status) != 0) {
+        reason = "the folder \"" + shown + "\" does not exist";
+        return {};
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        reason = "\"" + shown + "\" is not a folder";
+        return {};
+    }
+    if (!CanMakeFileIn(shown)) {
+        reason = "the folder \"" + shown + "\" cannot be written";
+        return {};
+    }
+    const CString file = (shown == "/" ? shown : shown + "/") + name;
+    if (::lstat(file.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            reason = "\"" + file + "\" is a folder";
+            return {};
+        }
+        if (!S_ISREG(status.st_mode)) {
+            reason = "\"" + file + "\" is not a regular file";
+            return {};
+        }
+        if (::access(file.c_str(), W_OK) != 0) {
+            reason = "the file \"" + file + "\" cannot be written";
+            return {};
+        }
+    }
+    return file;
 }
 
 // The first of the emulator's supported keyboards.
@@ -409,18 +448,13 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
 
     CString saved;
     if (const CString named = ReadText(kShortcut, "Filename", ini); !named.empty()) {
-        const CString folder = WizardSessionFolder(FindWizardDefaultsFile());
-        saved = SessionFileInFolder(named, folder);
+        CString reason;
+        saved = SessionFileNamed(named, WizardSessionFolder(FindWizardDefaultsFile()), reason);
         struct stat status {};
         const bool exists = !saved.empty() && ::lstat(saved.c_str(), &status) == 0;
-        if (saved.empty() || !IsWritableSessionPath(saved)) {
-            AfxMessageBox((named +
-                           "\n\rThe session cannot be saved under this name: new sessions are saved in the "
-                           "folder \"" +
-                           folder + "\".")
-                              .c_str(),
+        if (saved.empty()) {
+            AfxMessageBox((named + "\n\rThe session cannot be saved under this name: " + reason + ".").c_str(),
                           MB_OK | MB_ICONSTOP);
-            saved.clear();
         } else if (exists && !IsWizardsOwnFile(file) &&
                    AfxMessageBox((saved + "\n\rA session file of this name exists. Replace it with the new "
                                           "session?")
@@ -430,7 +464,9 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
             // description, any other is asked about here. Kept, the new session stays unsaved.
             saved.clear();
         } else {
-            start.personalFolder = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+            // The session's folder becomes the one the program works in.
+            const CString folder = saved.substr(0, saved.find_last_of('/'));
+            start.personalFolder = folder.empty() ? CString("/") : folder;
             if (!OnSaveDocument(saved.c_str()))
                 saved.clear();
         }

@@ -1,5 +1,6 @@
 // Host names as long as the name system allows are taken; longer ones, and names with a control character
-// or a port after a colon, are refused with a reason that quotes only their beginning.
+// or a port after a colon, are refused with a reason that quotes only their beginning. Every form a host is
+// written in gets the same judgement, as a host name field holds it and as a URL's host part.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +69,73 @@ TEST(HostNames, ControlCharactersAndPortsAreRefused) {
         EXPECT_NE(refusal.find("not used"), CString::npos) << refusal;
         EXPECT_EQ(refusal.find_first_of(std::string("\x1b\n\x7f\0", 4)), CString::npos)
             << "the message carries the control character itself";
+    }
+}
+
+// Each form, as a host name field takes it (the host alone) and as a URL's host part (a port may follow, an
+// IPv6 address then in brackets).
+TEST(HostNames, EveryFormGetsTheOneJudgement) {
+    const struct {
+        std::string text;
+        const char* field; // nullptr: taken as it stands; else part of the reason
+        const char* host;  // the URL form: the host taken, or nullptr when refused
+        WORD port;
+        const char* urlReason; // when refused as a URL's host part
+    } cases[] = {
+        {"host.example", nullptr, "host.example", 0, nullptr},
+        {"my_pc", nullptr, "my_pc", 0, nullptr},
+        {"b\xc3\xbcro.local", nullptr, "b\xc3\xbcro.local", 0, nullptr},
+        {"127.0.0.1", nullptr, "127.0.0.1", 0, nullptr},
+        {"::1", nullptr, "::1", 0, nullptr},
+        {"fe80::1%eth0", nullptr, "fe80::1%eth0", 0, nullptr},
+        {"[::1]", "without them (\"::1\")", "::1", 0, nullptr},
+        {"[fe80::1%eth0]:2323", "ends in a port (\":2323\")", "fe80::1%eth0", 2323, nullptr},
+        {"[::1]:23", "ends in a port (\":23\")", "::1", 23, nullptr},
+        {"127.0.0.1:23", "ends in a port (\":23\")", "127.0.0.1", 23, nullptr},
+        {"host.example:65535", "ends in a port", "host.example", 65535, nullptr},
+        {"host.example:0", "ends in a port", nullptr, 0, "a port is a number from 1 to 65535"},
+        {"[::1]:65536", "ends in a port", nullptr, 0, "(\":65536\")"},
+        {"[::1]:", "ends in a port", nullptr, 0, "no port after its colon"},
+        {"[::1]:telnet", "ends in a port", nullptr, 0, "no port after its colon"},
+        {"[::1", "no \"]\" closes", nullptr, 0, "no \"]\" closes"},
+        {"[host.example]", "no IPv6 address in its brackets", nullptr, 0, "no IPv6 address"},
+        {"[::1]x", "goes on after its brackets", nullptr, 0, "goes on after its brackets"},
+        {"::g", "neither a host name nor an IPv6 address", nullptr, 0, "neither"},
+        {"host:23:45", "neither a host name nor an IPv6 address", nullptr, 0, "neither"},
+        {"fe80::1%", "neither", nullptr, 0, "neither"},
+        {"-1", "begins with \"-\"", nullptr, 0, "begins with \"-\""},
+        {"-oProxyCommand=x", "holds \"=\"", nullptr, 0, "holds \"=\""},
+        {"-l", "begins with \"-\"", nullptr, 0, "begins with \"-\""},
+        {"telnet://127.0.0.1:0", "is a URL", nullptr, 0, "is a URL"},
+        {"host name", "holds \" \"", nullptr, 0, "holds \" \""},
+        {"neptune;rm", "holds \";\"", nullptr, 0, "holds \";\""},
+        {"alice@neptune", "holds \"@\"", nullptr, 0, "holds \"@\""},
+        {".", "names no host", nullptr, 0, "names no host"},
+        {"", nullptr, nullptr, 0, "No host name is given"},
+        {std::string(64, 'a') + ".example:23", "ends in a port", nullptr, 0, "part of 64 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CString refusal = HostNameRefusal(c.text);
+        if (c.field) {
+            EXPECT_NE(refusal.find(c.field), CString::npos) << refusal;
+            EXPECT_NE(refusal.find("not used"), CString::npos) << refusal;
+        } else {
+            EXPECT_EQ(refusal, "");
+        }
+        CString host = "untouched";
+        WORD port = 7;
+        const CString urlRefusal = HostAndPortRefusal(c.text, host, port);
+        if (c.host) {
+            EXPECT_EQ(urlRefusal, "");
+            EXPECT_EQ(host, c.host);
+            EXPECT_EQ(port, c.port);
+        } else {
+            EXPECT_NE(urlRefusal.find(c.urlReason), CString::npos) << urlRefusal;
+            EXPECT_NE(urlRefusal.find("not used"), CString::npos) << urlRefusal;
+            EXPECT_EQ(host, "untouched");
+            EXPECT_EQ(port, 7);
+        }
     }
 }
 

@@ -480,6 +480,42 @@ TEST_F(WizardTest, ExistingSessionFilesGetANumberedNameAndReplacingAsks) {
 // A session or shortcut name that would not stay one file in its folder ("../escape/x" led out of the
 // session folder, and only the terminal refused it, after the wizard had closed) is refused on its
 // step, which stays; a plain name, non-ASCII too, goes on.
+// The remote system gets the judgement every host name gets, for a connection that looks it up: a form no
+// connection can use is refused on its step with its reason; a serial line's name is its own label.
+TEST_F(WizardTest, AHostNoConnectionCanLookUpIsRefusedOnTheStep) {
+    for (const char* protocol : {"telnet", "RS232"}) {
+        SCOPED_TRACE(protocol);
+        m_launched.clear();
+        const bool looked = std::string(protocol) == "telnet";
+        Run([&](ModalWindow& w) {
+            ASSERT_TRUE(NextUntil(w, IDD_CONNECTION_TYPE));
+            ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, protocol));
+            ASSERT_TRUE(w.Press(ID_WIZNEXT));
+            ASSERT_EQ(ActiveDialog(w), IDD_REMOTE_SYSTEM);
+            for (const auto& [typed, reason] : {std::pair{"[::1]:23", "ends in a port"},
+                                                std::pair{"-1", "begins with \"-\""},
+                                                std::pair{"lab bench", "holds \" \""}}) {
+                w.SetText(IDC_HOST, typed);
+                CString text;
+                if (looked)
+                    qrt::ui::ExpectMessageBox(IDOK, &text);
+                ASSERT_TRUE(w.Press(ID_WIZNEXT));
+                if (!looked) {
+                    EXPECT_EQ(ActiveDialog(w), IDD_TERMINAL_TYPE) << typed;
+                    ASSERT_TRUE(w.Press(ID_WIZBACK));
+                    continue;
+                }
+                EXPECT_NE(text.find(reason), CString::npos) << text;
+                EXPECT_EQ(ActiveDialog(w), IDD_REMOTE_SYSTEM) << typed;
+            }
+            w.SetText(IDC_HOST, looked ? "::1" : "lab bench");
+            ASSERT_TRUE(NextUntil(w, IDD_FINISH));
+            EXPECT_TRUE(w.Press(ID_WIZFINISH));
+        });
+        EXPECT_EQ(Profile(DescriptionFile(), "Connection", "Host"), looked ? "::1" : "lab bench");
+    }
+}
+
 TEST_F(WizardTest, NamesThatLeaveTheirFolderAreRefusedOnTheStep) {
     const char* const bad[] = {"../escape/x", "a/b", "back\\slash", "..", ".", "tab\there"};
     Run([&](ModalWindow& w) {

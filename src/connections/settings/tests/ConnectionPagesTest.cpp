@@ -210,6 +210,53 @@ TEST_F(ConnectionPages, AHostNameWithAPortIsRefusedForANetworkConnectionOnly) {
     EXPECT_STREQ(info.GetHostName(), "lab:bench");
 }
 
+// Every form a host may be typed in gets the one judgement: an IPv6 address is taken bare, and with a port
+// or in brackets it is refused as an IPv4 address with a port is; a refused name stays for correction and
+// never joins the recent hosts.
+TEST_F(ConnectionPages, EveryFormOfAHostIsJudgedAlike) {
+    const struct {
+        const char* typed;
+        const char* reason; // nullptr: taken
+    } cases[] = {
+        {"[::1]:23", "ends in a port"},
+        {"127.0.0.1:23", "ends in a port"},
+        {"[::1]", "without them"},
+        {"-1", "begins with \"-\""},
+        {"telnet://127.0.0.1:0", "is a URL"},
+        {"::1", nullptr},
+        {"127.0.0.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DeleteRegKey(HKEY_CURRENT_USER, kRemoteSystemMRUKey, 0);
+        CConnectInfo info(DWORD{1}, 0);
+        info.SetHostName("alpha");
+        info.SetProtocolName("telnet");
+        CString message;
+        RunSheet(info, [&](ModalWindow& w) {
+            EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, c.typed));
+            if (c.reason) {
+                qrt::ui::ExpectMessageBox(IDOK, &message);
+                EXPECT_TRUE(w.Press(IDOK));
+                EXPECT_TRUE(w.IsOpen()) << "the name is kept for correction";
+                EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), c.typed);
+                EXPECT_TRUE(w.Press(IDCANCEL));
+            } else {
+                EXPECT_TRUE(w.Press(IDOK));
+            }
+        });
+        if (c.reason) {
+            EXPECT_NE(message.find(c.reason), CString::npos) << message;
+            EXPECT_STREQ(info.GetHostName(), "alpha");
+            EXPECT_TRUE(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList).empty());
+        } else {
+            EXPECT_STREQ(info.GetHostName(), c.typed);
+            EXPECT_EQ(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList),
+                      CStringArray{c.typed});
+        }
+    }
+}
+
 TEST_F(ConnectionPages, UserNameOptionsAndTheListsOfEachHost) {
     AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, "alpha", 20, TRUE);
     AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, "alpha", "alice", 20, TRUE);

@@ -243,6 +243,9 @@ TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
 TEST_F(StartUpTest, AHostNameNoHostCanHaveIsRefusedFromTheCommandLine) {
     const std::pair<std::string, std::string> names[] = {
         {"far.example:23", "set the port in the connection's settings"},
+        {"[::1]:23", "set the port in the connection's settings"},
+        {"-1", "begins with \"-\""},
+        {"telnet://127.0.0.1:0", "is a URL"},
         {"bell\x07host", "control character"},
         {"esc\x1b]0;title\x07", "control character"},
     };
@@ -259,6 +262,46 @@ TEST_F(StartUpTest, AHostNameNoHostCanHaveIsRefusedFromTheCommandLine) {
         for (const CString& entry :
              ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
             EXPECT_NE(entry, name) << "joined the recent hosts";
+        Stop();
+    }
+}
+
+// A switch the program does not know is refused with the switches it knows; neither it nor what follows it
+// is opened as a session or a host.
+TEST_F(StartUpTest, AnUnknownSwitchIsRefusedAndNothingItNamesIsOpened) {
+    const std::string session = qrt::test::TestHome() + "/after-unknown.zzt";
+    {
+        CZnltermDoc written;
+        ASSERT_TRUE(written.OnNewDocument());
+        written.GetConnectInfo()->SetHostName("saturn");
+        ASSERT_TRUE(written.OnSaveDocument(session.c_str()));
+    }
+    const struct {
+        std::vector<std::string> arguments;
+        const char* named; // the switch as the message names it
+    } cases[] = {
+        {{"-zzz"}, "-zzz"},
+        {{"-zzz", session}, "-zzz"},
+        {{"/Stealth"}, "/Stealth"},
+        {{"-name"}, "-name"},
+        {{"-DIAL=5"}, "-DIAL=5"},
+        {{"--help"}, "--help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        m_app = std::make_unique<CZnltermApp>();
+        m_app->m_strCommandText = CommandTextFromArguments(c.arguments);
+        ASSERT_TRUE(m_app->InitInstance());
+        EXPECT_EQ(told.find(std::string(c.named) + "\n\rThis is no switch of the terminal program"), 0u) << told;
+        EXPECT_NE(told.find("-name=HOST"), CString::npos) << "the switches known are listed: " << told;
+        CZnltermDoc* document = m_app->GetActiveSessionDocument();
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->GetPathName(), "");
+        const char* host = document->GetConnectInfo()->GetHostName();
+        EXPECT_TRUE(!host || !*host) << "the session took " << host;
+        EXPECT_FALSE(document->IsConnected());
         Stop();
     }
 }
@@ -620,6 +663,7 @@ TEST_F(StartUpTest, HandedUrlOpensThroughTheSessionAndANonHostIsRefused) {
         qrt::ui::ExpectMessageBox(IDOK, &shown);
         EXPECT_EQ(m_app->OpenDocumentFile(refused), nullptr);
         EXPECT_NE(shown.find("no host name"), CString::npos) << shown;
+        EXPECT_NE(shown.find("which no host name has. It was not used."), CString::npos) << "and why: " << shown;
         EXPECT_EQ(comms.Opens(), 0) << refused;
     }
     EXPECT_EQ(m_app->OpenDocumentFile("telnet://alice@neptune:2323"), nullptr);

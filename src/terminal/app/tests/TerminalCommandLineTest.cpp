@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 struct ParseCase {
@@ -51,21 +53,64 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"-s work.zzt", FALSE, 3, "work.zzt", "", "", "", FALSE, FALSE, TRUE, FALSE},
         ParseCase{"/s", FALSE, 2, "", "", "", "", FALSE, FALSE, TRUE, FALSE},
         ParseCase{"-STEALTH a.zzt", FALSE, 1, "a.zzt", "", "", "", FALSE, TRUE, FALSE, FALSE},
-        ParseCase{"/Stealth", FALSE, 1, "Stealth", "", "", "", TRUE, FALSE, FALSE, FALSE},
-        ParseCase{"/StealtH b.zzt -s", FALSE, 3, "StealtHb.zzt", "", "", "", FALSE, FALSE, TRUE, FALSE},
+        ParseCase{"/Stealth", FALSE, -1, "", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"/StealtH b.zzt -s", FALSE, -1, "", "", "", "", TRUE, FALSE, FALSE, FALSE},
         ParseCase{"-name=host.example", FALSE, 0, "", "host.example", "", "", TRUE, FALSE, FALSE, FALSE},
         ParseCase{"-nAME=h1 x", FALSE, 1, "x", "h1", "", "", TRUE, FALSE, FALSE, FALSE},
         ParseCase{"-name=", FALSE, 0, "", "asked.example", "", "", FALSE, FALSE, FALSE, FALSE},
-        ParseCase{"-dial=5551234 -DIAL=9", FALSE, -1, "DIAL=9", "", "5551234", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-dial=5551234 -DIAL=9", FALSE, -1, "", "", "5551234", "", TRUE, FALSE, FALSE, FALSE},
         ParseCase{"-dIAL=12", FALSE, 0, "", "", "12", "", TRUE, FALSE, FALSE, FALSE},
         ParseCase{"-w \"C:\\my dir\\new.ini\"", FALSE, 0, "", "", "", "C:\\my dir\\new.ini", TRUE, FALSE,
                   FALSE, TRUE},
         ParseCase{"-wnew.ini", FALSE, 0, "", "", "", "new.ini", TRUE, FALSE, FALSE, TRUE},
         ParseCase{"-w new.ini", TRUE, 0, "", "", "", "new.ini", TRUE, FALSE, FALSE, FALSE},
-        ParseCase{"-x later.zzt", FALSE, -1, "x", "", "", "", TRUE, FALSE, FALSE, FALSE},
-        ParseCase{"-nothing", FALSE, -1, "nothing", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-x later.zzt", FALSE, -1, "", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"-nothing", FALSE, -1, "", "", "", "", TRUE, FALSE, FALSE, FALSE},
+        ParseCase{"a.zzt -zzz", FALSE, -1, "a.zzt", "", "", "", TRUE, FALSE, FALSE, FALSE},
         ParseCase{"-s -w w.ini s.zzt", FALSE, 3, "s.zzt", "", "", "w.ini", FALSE, FALSE, TRUE, TRUE},
         ParseCase{"\"unclosed name", FALSE, 1, "unclosed name", "", "", "", TRUE, FALSE, FALSE, FALSE}));
+
+// An unknown switch ends the parse and is kept whole, with the word its letter begins, for start-up to
+// refuse: it is never part of the session file, and what follows it is not read.
+TEST(CommandLine, AnUnknownSwitchIsKeptApartFromTheSessionFile) {
+    const struct {
+        const char* text;
+        const char* unknown;
+        const char* sessionFile;
+    } cases[] = {
+        {"-zzz", "-zzz", ""},
+        {"a.zzt /zzz b.zzt", "/zzz", "a.zzt"},
+        {"-Stealth x", "-Stealth", ""},
+        {"--help", "--help", ""},
+        {"-name", "-name", ""},
+        {"-", "-", ""},
+        {"-s -STEALTH a.zzt", "", "a.zzt"},
+    };
+    for (const auto& c : cases) {
+        CTerminalCommandLine line;
+        line.Parse(c.text, FALSE);
+        EXPECT_EQ(line.m_strUnknownSwitch, c.unknown) << c.text;
+        EXPECT_EQ(line.m_strSessionFile, c.sessionFile) << c.text;
+    }
+    CTerminalCommandLine line;
+    line.Parse("-zzz", FALSE);
+    line.Parse("a.zzt", FALSE);
+    EXPECT_EQ(line.m_strUnknownSwitch, "") << "each parse starts without one";
+}
+
+// Asked for help, the program lists what its command line takes and ends, without a window.
+TEST(CommandLine, TheProgramsHelpListsItsSwitches) {
+    for (const char* asked : {"--help", "-h"}) {
+        int status = -1;
+        const std::string output = qrt::test::Shell(
+            "env -u DISPLAY -u WAYLAND_DISPLAY '" + qrt::test::BinaryDir() + "/qrtterm' " + asked + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << asked << ": " << output;
+        EXPECT_EQ(output, TerminalCommandLineUsage()) << asked;
+    }
+    for (const char* known : {"SESSION.zzt", "telnet://", "-name=HOST", "-w DESCRIPTION.ini", "-s ", "-STEALTH",
+                              "-dial=NUMBER"})
+        EXPECT_NE(TerminalCommandLineUsage().find(known), CString::npos) << known;
+}
 
 TEST(CommandLine, StealthForbiddenByPolicyIsAcceptedAndIgnored) {
     CTerminalCommandLine line;
@@ -151,6 +196,15 @@ TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
         {"telnet://-oProxyCommand=x", FALSE, "", 0},
         {"telnet://host;rm -rf", FALSE, "", 0},
         {"telnet://", FALSE, "", 0},
+        {"telnet://[::1]:2323", TRUE, "::1", 2323},
+        {"telnet://alice@[fe80::1%eth0]/", TRUE, "fe80::1%eth0", 0},
+        {"::1", TRUE, "::1", 0},
+        {"telnet://127.0.0.1:0", FALSE, "", 0},
+        {"telnet://[::1", FALSE, "", 0},
+        {"[::1]:23", FALSE, "", 0},
+        {"127.0.0.1:23", FALSE, "", 0},
+        {"-1", FALSE, "", 0},
+        {"alice@neptune", FALSE, "", 0},
     };
     for (const Case& c : cases) {
         CString host;

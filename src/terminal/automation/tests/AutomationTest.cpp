@@ -218,6 +218,16 @@ TEST_F(AutomationTest, DocumentMembersAnswerByNameAtTheirPositions) {
             m_dispatch->Invoke(reserved, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);
 
+    // A client's host gets the judgement a typed one gets; refused, it changes nothing.
+    for (const char* refused : {"[::1]:23", "127.0.0.1:23", "-1", "telnet://127.0.0.1:0"}) {
+        EXPECT_EQ(Call(m_dispatch, "RemoteHostName", DISPATCH_PROPERTYPUT, {CComVariant(refused)}),
+                  DISP_E_EXCEPTION)
+            << refused;
+        EXPECT_EQ(SessionObject()->put_HostName(CComBSTR(refused)), E_INVALIDARG) << refused;
+        EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "host.example") << refused;
+    }
+    ASSERT_EQ(SessionObject()->put_HostName(CComBSTR("::1")), S_OK);
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "::1");
     ASSERT_EQ(Call(m_dispatch, "RemoteHostName", DISPATCH_PROPERTYPUT, {CComVariant("far.example")}), S_OK);
     ASSERT_EQ(Call(m_dispatch, "UserName", DISPATCH_PROPERTYPUT, {CComVariant("ann")}), S_OK);
     ASSERT_EQ(Call(m_dispatch, "ProtocolName", DISPATCH_PROPERTYPUT, {CComVariant("ssh")}), S_OK);
@@ -703,6 +713,12 @@ TEST_F(AutomationTest, TheSocketRefusesArgumentsWithoutTheirKind) {
             EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "host.example") << "nothing ran";
         }
     }
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
+    // A host no connection can look up is refused with its reason, for the client to show.
+    const IpcFields refused = Ask(*client, {"invoke", "document", "put", "RemoteHostName", "s[::1]:23"});
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused[0], "error");
+    EXPECT_NE(refused.back().find("ends in a port"), CString::npos) << refused.back();
     EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
 }
 

@@ -121,6 +121,38 @@ TEST_F(WizardFileTest, AHostAloneGivesAnAutoConnectSessionThatClosesOnDisconnect
     EXPECT_EQ(std::string(list), "pluto.example");
 }
 
+// The description's host gets the judgement of every host name when its connection looks the name up; a
+// serial line's name is its own label.
+TEST_F(WizardFileTest, TheHostIsJudgedAsItsConnectionLooksItUp) {
+    const struct {
+        const char* transport;
+        const char* host;
+        const char* reason; // nullptr: taken
+    } cases[] = {
+        {"telnet", "[::1]:23", "ends in a port"},
+        {"telnet", "lab bench", "holds \" \""},
+        {"telnet", "::1", nullptr},
+        {"RS232", "lab bench", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.transport) + " " + c.host);
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        Write("Connection", "Transport", c.transport);
+        Write("Connection", "Host", c.host);
+        CString shown;
+        if (c.reason)
+            qrt::ui::ExpectMessageBox(IDOK, &shown);
+        CZnltermDoc::WizardStart start;
+        document.ReadWizardFile(m_file.c_str(), start);
+        const char* host = document.GetConnectInfo()->GetHostName();
+        EXPECT_EQ(CString(host ? host : ""), c.reason ? "" : c.host);
+        if (c.reason) {
+            EXPECT_NE(shown.find(c.reason), CString::npos) << shown;
+        }
+    }
+}
+
 TEST_F(WizardFileTest, ConnectionStartUpAndHostSupportKeysReachTheSession) {
     Write("Connection", "Host", "io");
     Write("Connection", "ConnectTimeout", "42");
@@ -247,82 +279,96 @@ TEST_F(WizardFileTest, TheShortcutMakesItsDesktopFolderOrSaysWhyNot) {
     EXPECT_NE(shown.find(m_folder + "/blocked/Desktop"), CString::npos) << shown;
 }
 
-// The session file goes where the wizard saves sessions, under a name the wizard could give, with the
-// extension once; anything else is refused with a message. An existing file is replaced only when the
-// user says so: asked here for a description made elsewhere, by the wizard before it wrote its own.
-TEST_F(WizardFileTest, TheSessionFileGoesOnlyWhereTheWizardSavesAndReplacesOnlyOnTheUsersWord) {
+// The session file goes in the folder its name gives (a name alone, or a relative one, from where the
+// wizard saves sessions), with the extension once, and that folder becomes the one the program works in;
+// what cannot be written is refused with the reason. An existing file is replaced only when the user says
+// so: asked here for a description made elsewhere, by the wizard before it wrote its own.
+TEST_F(WizardFileTest, TheSessionFileGoesInTheFolderItsNameGivesAndReplacesOnlyOnTheUsersWord) {
     const std::string sessions = m_folder + "/sessions/";
+    const std::string elsewhere = m_folder + "/elsewhere/";
     fs::remove_all(sessions); // of an earlier run
-    fs::create_directories(m_folder + "/elsewhere");
+    fs::remove_all(elsewhere);
+    fs::remove(m_folder + "/escaped.zzt");
+    fs::create_directories(elsewhere + "dir.zzt");
     fs::create_directories(sessions + "sub");
-    ASSERT_EQ(::symlink((m_folder + "/elsewhere/target").c_str(), (sessions + "linked.zzt").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere + "target").c_str(), (sessions + "linked.zzt").c_str()), 0);
     const std::string kept = "a file of 19 bytes\n";
     qrt::test::WriteFile(sessions + "keep.zzt", kept);
     qrt::test::WriteFile(sessions + "mine.zzt", kept);
-    const std::string elsewhere = m_folder + "/description.ini";
+    qrt::test::WriteFile(elsewhere + "theirs.zzt", kept);
+    qrt::test::WriteFile(m_folder + "/a-file", kept);
+    const std::string description = m_folder + "/description.ini";
     enum Box { kNone, kRefused, kReplaceYes, kReplaceNo };
     struct Case {
         std::string filename;
         bool wizards; // the wizard's own description, else one made elsewhere
         Box box;
         std::string saved; // "" when nothing is saved
+        std::string said;  // what the box says
     };
     const Case cases[] = {
-        {"", true, kNone, ""},
-        {sessions + "plain", true, kNone, sessions + "plain.zzt"},
-        {sessions + "kept.zzt", true, kNone, sessions + "kept.zzt"},
-        {sessions + "Kept.ZzT", true, kNone, sessions + "Kept.ZzT"},
-        {"bare", false, kNone, sessions + "bare.zzt"}, // a name alone: the wizard's folder
-        {sessions + "keep", false, kReplaceNo, ""},
-        {sessions + "keep", false, kReplaceYes, sessions + "keep.zzt"},
-        {sessions + "mine", true, kNone, sessions + "mine.zzt"},
-        {m_folder + "/elsewhere/away", false, kRefused, ""},
-        {"../escaped", false, kRefused, ""},
-        {sessions + "../escaped", true, kRefused, ""},
-        {"sub/inner", false, kRefused, ""},
-        {sessions + "sub/inner", true, kRefused, ""},
-        {sessions, true, kRefused, ""},
-        {sessions + "..", true, kRefused, ""},
-        {m_folder + "/no-such-folder/name", true, kRefused, ""},
-        {sessions + "linked", true, kRefused, ""},
-        {"/etc/x", false, kRefused, ""},
+        {"", true, kNone, "", ""},
+        {sessions + "plain", true, kNone, sessions + "plain.zzt", ""},
+        {sessions + "kept.zzt", true, kNone, sessions + "kept.zzt", ""},
+        {sessions + "Kept.ZzT", true, kNone, sessions + "Kept.ZzT", ""},
+        {"bare", false, kNone, sessions + "bare.zzt", ""}, // a name alone: the wizard's folder
+        {sessions + "keep", false, kReplaceNo, "", sessions + "keep.zzt\n\rA session file of this name exists"},
+        {sessions + "keep", false, kReplaceYes, sessions + "keep.zzt", sessions + "keep.zzt\n\rA session"},
+        {sessions + "mine", true, kNone, sessions + "mine.zzt", ""},
+        // A host-support program names its own folder.
+        {elsewhere + "away", false, kNone, elsewhere + "away.zzt", ""},
+        {m_folder + "\\elsewhere\\back", false, kNone, elsewhere + "back.zzt", ""},
+        {elsewhere + "theirs", false, kReplaceNo, "", elsewhere + "theirs.zzt\n\rA session file of this name"},
+        {"../escaped", false, kNone, m_folder + "/escaped.zzt", ""},
+        {"sub/inner", false, kNone, sessions + "sub/inner.zzt", ""},
+        {sessions + "sub/inner", true, kNone, sessions + "sub/inner.zzt", ""},
+        // What cannot be written, and why.
+        {sessions, true, kRefused, "", "it names no file"},
+        {sessions + "..", true, kRefused, "", "it names no file"},
+        {m_folder + "/no-such-folder/name", true, kRefused, "",
+         "the folder \"" + m_folder + "/no-such-folder\" does not exist"},
+        {m_folder + "/a-file/name", false, kRefused, "", "\"" + m_folder + "/a-file\" is not a folder"},
+        {elsewhere + "dir", false, kRefused, "", "\"" + elsewhere + "dir.zzt\" is a folder"},
+        {sessions + "linked", true, kRefused, "", "\"" + sessions + "linked.zzt\" is not a regular file"},
+        // Not even the administrator may add a file there.
+        {"/sys/x", false, kRefused, "", "the folder \"/sys\" cannot be written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename + (c.wizards ? " (the wizard's description)" : " (made elsewhere)"));
-        const std::string description = c.wizards ? m_file : elsewhere;
+        const std::string made = c.wizards ? m_file : description;
         for (const auto& [section, key, value] : {std::tuple{"Connection", "Host", std::string("mars")},
                                                   std::tuple{"Shortcut", "Filename", c.filename}})
-            ASSERT_TRUE(WritePrivateProfileString(section, key, value.c_str(), description.c_str()));
+            ASSERT_TRUE(WritePrivateProfileString(section, key, value.c_str(), made.c_str()));
         CString shown;
         if (c.box != kNone)
             qrt::ui::ExpectMessageBox(c.box == kRefused ? IDOK : c.box == kReplaceYes ? IDYES : IDNO, &shown);
         CZnltermDoc::WizardStart start;
         start.personalFolder = "/unchanged";
-        m_document.ReadWizardFile(description.c_str(), start);
+        m_document.ReadWizardFile(made.c_str(), start);
         EXPECT_EQ(start.savedPath, c.saved);
-        EXPECT_EQ(start.personalFolder, c.saved.empty() ? "/unchanged" : m_folder + "/sessions");
+        EXPECT_EQ(start.personalFolder,
+                  c.saved.empty() ? "/unchanged" : fs::path(c.saved).parent_path().string());
         if (c.box == kRefused) {
-            EXPECT_NE(shown.find("cannot be saved"), CString::npos) << shown;
-            EXPECT_NE(shown.find(sessions), CString::npos) << "the message says where sessions go: " << shown;
-        } else if (c.box != kNone) {
-            EXPECT_NE(shown.find(sessions + "keep.zzt\n\rA session file of this name exists"), CString::npos)
+            EXPECT_NE(shown.find(c.filename + "\n\rThe session cannot be saved under this name: " + c.said + "."),
+                      CString::npos)
                 << shown;
+        } else if (c.box != kNone) {
+            EXPECT_NE(shown.find(c.said), CString::npos) << shown;
         }
         if (!c.saved.empty()) {
             EXPECT_TRUE(fs::is_regular_file(c.saved));
             EXPECT_FALSE(fs::is_regular_file(c.saved) && qrt::test::ReadFile(c.saved) == kept) << "not saved";
         }
-        if (c.box == kReplaceNo) {
-            EXPECT_TRUE(qrt::test::ReadFile(sessions + "keep.zzt") == kept) << "keep.zzt was replaced";
-        }
-        fs::remove(elsewhere);
+        fs::remove(description);
     }
-    EXPECT_FALSE(fs::exists(m_folder + "/elsewhere/target"));
-    EXPECT_FALSE(fs::exists(m_folder + "/elsewhere/away.zzt"));
-    EXPECT_FALSE(fs::exists(m_folder + "/escaped.zzt"));
-    EXPECT_FALSE(fs::exists(fs::current_path().parent_path() / "escaped.zzt"));
-    EXPECT_FALSE(fs::exists(sessions + "sub/inner.zzt"));
-    EXPECT_FALSE(fs::exists("sub/inner.zzt"));
+    EXPECT_EQ(qrt::test::ReadFile(sessions + "keep.zzt") == kept, false) << "replaced on the user's word";
+    EXPECT_EQ(qrt::test::ReadFile(elsewhere + "theirs.zzt"), kept) << "kept on the user's word";
+    EXPECT_FALSE(fs::exists(elsewhere + "target")) << "written through a link";
+    EXPECT_TRUE(fs::is_directory(elsewhere + "dir.zzt"));
+    EXPECT_EQ(qrt::test::ReadFile(m_folder + "/a-file"), kept);
+    for (const auto& entry : fs::recursive_directory_iterator(m_folder))
+        EXPECT_EQ(entry.path().filename().string().rfind(".qrtsession-", 0), std::string::npos)
+            << "the trial of the folder stayed: " << entry.path();
 }
 
 TEST_F(WizardFileTest, OnlyTheWizardsKeysAreObeyedAndTheShortcutStaysOnTheDesktop) {

@@ -2,6 +2,8 @@
 // global defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "OptionsTestSupport.h"
 #include "engine/CTeData.h"
 #include "terminal/options/CAlternativeLineDrawing.h"
@@ -54,6 +56,50 @@ TEST_F(OptionsTest, RemoteSystemOffersTheHostsUsedBeforeMostRecentFirst) {
     EXPECT_EQ(StoredHosts().back(), "host2"); // the oldest went
     EXPECT_EQ(ChooseHost(""), "");
     EXPECT_EQ(StoredHosts().front(), "host21");
+}
+
+// The box takes a host in every form a connection looks up and refuses the others with their reason,
+// an IPv6 address with a port as an IPv4 address with one; a refused name stays for correction and never
+// joins the recent hosts.
+TEST_F(OptionsTest, RemoteSystemJudgesEveryFormOfAHostAlike) {
+    const struct {
+        const char* typed;
+        const char* reason; // nullptr: taken
+    } cases[] = {
+        {"[::1]:23", "ends in a port"},
+        {"127.0.0.1:23", "ends in a port"},
+        {"[fe80::1%eth0]", "without them"},
+        {"-1", "begins with \"-\""},
+        {"telnet://127.0.0.1:0", "is a URL"},
+        {"::1", nullptr},
+        {"fe80::1%eth0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CRemoteDlg dialog;
+        CString shown;
+        qrt::ui::ExpectDialog(IDD_REMOTE_SYSTEM, [&](ModalWindow& w) {
+            w.SetText(IDC_REMOTE_SYSTEM, c.typed);
+            if (c.reason) {
+                qrt::ui::ExpectMessageBox(IDOK, &shown);
+                w.Press(IDOK);
+                EXPECT_TRUE(w.IsOpen());
+                EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), c.typed);
+                w.Press(IDCANCEL);
+            } else {
+                w.Press(IDOK);
+            }
+        });
+        EXPECT_EQ(dialog.DoModal(), c.reason ? IDCANCEL : IDOK);
+        const CStringArray stored = StoredHosts();
+        if (c.reason) {
+            EXPECT_NE(shown.find(c.reason), CString::npos) << shown;
+            EXPECT_EQ(std::find(stored.begin(), stored.end(), c.typed), stored.end()) << "joined the recent hosts";
+        } else {
+            ASSERT_FALSE(stored.empty());
+            EXPECT_EQ(stored.front(), c.typed);
+        }
+    }
 }
 
 TEST_F(OptionsTest, ColourIntensityKeepsTruncatedPercentagesAndGlobalDefaults) {

@@ -724,6 +724,8 @@ TEST_F(ViewTest, PressOnMarkedTextDragsItOut) {
     EXPECT_FALSE(Page()->Is_Marked(0, 6));
 }
 
+// The host part of a URL and a plain host get the one judgement of host names: an IPv6 host in brackets
+// with its port, and a refusal with its reason for what no connection can look up.
 TEST(DocumentURL, TelnetURLsAndHostNamesGiveHostUserAndPassword) {
     const struct {
         const char* text;
@@ -731,14 +733,27 @@ TEST(DocumentURL, TelnetURLsAndHostNamesGiveHostUserAndPassword) {
         const char* user;
         const char* password;
         WORD port;
+        const char* refusal; // part of the reason, or nullptr when the host is taken
     } cases[] = {
-        {"telnet://alice:s3cret@host.example", "host.example", "alice", "s3cret", 0},
-        {"TELNET://bob@host.example/path", "host.example", "bob", "", 0},
-        {"telnet://host.example:2323", "host.example", "", "", 2323},
-        {"telnet://carol:pw@host.example:23/x", "host.example", "carol", "pw", 23},
-        {"telnet://host.example:99999", "host.example", "", "", 0},
-        {"telnet://host.example:2x", "host.example", "", "", 0},
-        {"host.example and more words", "host.example", "", "", 0},
+        {"telnet://alice:s3cret@host.example", "host.example", "alice", "s3cret", 0, nullptr},
+        {"TELNET://bob@host.example/path", "host.example", "bob", "", 0, nullptr},
+        {"telnet://host.example:2323", "host.example", "", "", 2323, nullptr},
+        {"telnet://carol:pw@host.example:23/x", "host.example", "carol", "pw", 23, nullptr},
+        {"telnet://dave:p@ss@host.example", "host.example", "dave", "p@ss", 0, nullptr},
+        {"telnet:host.example:23", "host.example", "", "", 23, nullptr},
+        {"telnet://[::1]:2323", "::1", "", "", 2323, nullptr},
+        {"telnet://erin:pw@[fe80::1%eth0]/", "fe80::1%eth0", "erin", "pw", 0, nullptr},
+        {"host.example and more words", "host.example", "", "", 0, nullptr},
+        {"::1", "::1", "", "", 0, nullptr},
+        {"telnet://host.example:99999", "", "", "", 0, "a port is a number from 1 to 65535"},
+        {"telnet://host.example:2x", "", "", "", 0, "no port after its colon"},
+        {"telnet://127.0.0.1:0", "", "", "", 0, "no port after its colon"},
+        {"telnet://::1:23", "::1:23", "", "", 0, nullptr}, // a bare IPv6 address has no port
+        {"telnet://[::1", "", "", "", 0, "no \"]\" closes"},
+        {"telnet://-l", "", "", "", 0, "begins with \"-\""},
+        {"telnet://", "", "", "", 0, "No host name is given"},
+        {"[::1]:23", "", "", "", 0, "ends in a port"},
+        {"-1", "", "", "", 0, "begins with \"-\""},
     };
     for (const auto& c : cases) {
         const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(c.text);
@@ -746,7 +761,32 @@ TEST(DocumentURL, TelnetURLsAndHostNamesGiveHostUserAndPassword) {
         EXPECT_EQ(parts.user, c.user) << c.text;
         EXPECT_EQ(parts.password, c.password) << c.text;
         EXPECT_EQ(parts.port, c.port) << c.text;
+        if (c.refusal) {
+            EXPECT_NE(parts.refusal.find(c.refusal), CString::npos) << c.text << ": " << parts.refusal;
+        } else {
+            EXPECT_EQ(parts.refusal, "") << c.text;
+        }
     }
+}
+
+// A URL whose host is refused says why and changes nothing of the session: neither its protocol, its port
+// nor its user.
+TEST_F(ViewTest, ARefusedURLSaysWhyAndChangesNothing) {
+    RecordingComms comms;
+    m_document->SetComms(&comms);
+    CConnectInfo* settings = m_document->GetConnectInfo();
+    settings->SetProtocolName("ssh");
+    settings->SetUserName("kept");
+    for (const char* refused : {"telnet://mallory@[::1]:0", "telnet://mallory@-oProxyCommand=x:23"}) {
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(m_document->OpenURL(refused), 0);
+        EXPECT_NE(shown.find("It was not used."), CString::npos) << refused << ": " << shown;
+        EXPECT_FALSE(m_document->IsConnected());
+        EXPECT_STREQ(settings->GetProtocolName(), "ssh");
+        EXPECT_STREQ(settings->GetUserNameA(), "kept");
+    }
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
 }
 
 TEST_F(ViewTest, TelnetURLLogsInByAnsweringTheHostsPrompts) {
