@@ -103,7 +103,8 @@ TEST(CommandLine, TheProgramsHelpListsItsSwitches) {
     for (const char* asked : {"--help", "-h"}) {
         int status = -1;
         const std::string output = qrt::test::Shell(
-            "env -u DISPLAY -u WAYLAND_DISPLAY '" + qrt::test::BinaryDir() + "/qrtterm' " + asked + " 2>&1", &status);
+            "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" + qrt::test::BinaryDir() + "/qrtterm' " + asked + " 2>&1",
+            &status);
         EXPECT_EQ(status, 0) << asked << ": " << output;
         EXPECT_EQ(output, TerminalCommandLineUsage()) << asked;
     }
