@@ -119,6 +119,7 @@ void CZnltermDoc::StartCapture() {
         file->SeekToEnd();
     m_pCaptureFile = std::move(file);
     m_strCaptureBuffer = buffer;
+    m_bCaptureInNamedFile = buffer == named;
     m_bCapturing = TRUE;
     if (!namedFault.empty())
         AfxMessageBox(namedFault + "The captured data is kept in\n" + buffer + "\nuntil capture stops.",
@@ -145,8 +146,7 @@ void CZnltermDoc::StopCapture() {
     const CString buffer = m_strCaptureBuffer;
     m_strCaptureBuffer.clear();
     // A capture that could not go into the named file was kept in a temporary one: delivered as any.
-    const CString named = NamedCaptureFile(m_Session);
-    DeliverCapture(buffer, !named.empty() && buffer == named);
+    DeliverCapture(buffer, m_bCaptureInNamedFile);
 }
 
 void CZnltermDoc::StopCaptureIfActive() {

@@ -154,6 +154,27 @@ TEST_F(CaptureTest, ASelectedFileThatCannotBeWrittenSaysWhyAndKeepsTheData) {
     }
 }
 
+// The capture page changed while capture is on: the stop goes by where the capture went. The named file
+// it went into stays (no question, nothing removed); a temporary file is delivered and removed.
+TEST_F(CaptureTest, SettingsChangedDuringACaptureNeitherRemoveTheNamedFileNorStrandTheData) {
+    const std::string named = qrt::test::TestHome() + "/changed-during.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    for (const bool namedFirst : {true, false}) {
+        SCOPED_TRACE(namedFirst ? "from the named file" : "to the named file");
+        std::filesystem::remove(named);
+        m_document.m_Session.captureToNamedFile = namedFirst ? 1 : 0;
+        m_document.m_Session.captureFileName = named;
+        m_document.StartCapture();
+        const CString buffer = m_document.GetCaptureBufferFile();
+        m_document.ProcessReceivedData("during", 6);
+        m_document.m_Session.captureToNamedFile = namedFirst ? 0 : 1;
+        m_document.StopCapture();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_EQ(qrt::test::ReadFile(named), "during");
+        EXPECT_EQ(std::filesystem::exists(buffer), namedFirst);
+    }
+}
+
 // Without a temporary folder (a file stands where it would be made) a capture that needs one does not
 // start, and says why.
 TEST_F(CaptureTest, ACaptureWithoutATemporaryFileSaysWhyItDidNotStart) {
