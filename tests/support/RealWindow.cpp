@@ -388,6 +388,9 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::string folder, std::string prefix, s
         QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || !m_watch->seen.insert(box).second)
             return;
+        // A later box may be made where this one was: once gone, its address is no longer a box seen.
+        QObject::connect(box, &QObject::destroyed, &m_watch->timer,
+                         [watch = m_watch.get(), seen = box.data()] { watch->seen.erase(seen); });
         m_texts.push_back(box->text().toStdString());
         PumpEvents([&] { return !box || ShownByWindowManager(box); });
         if (!box)

@@ -563,7 +563,10 @@ void CPrintDialog::OnOK() {
     m_driver = "winspool";
     std::memset(m_devMode.dmDeviceName, 0, sizeof m_devMode.dmDeviceName);
     std::strncpy(m_devMode.dmDeviceName, m_device.c_str(), sizeof m_devMode.dmDeviceName - 1);
-    m_devMode.dmOrientation = IsDlgButtonChecked(kLandscape) ? 2 : 1;
+    // The printer's device context lays its pages out by the orientation only when the field says it
+    // is set.
+    m_devMode.dmOrientation = IsDlgButtonChecked(kLandscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    m_devMode.dmFields |= DM_ORIENTATION;
     EndDialog(IDOK);
 }
 

@@ -794,6 +794,7 @@ private:
     BOOL m_bCapturing = FALSE;
     std::unique_ptr<CFile> m_pCaptureFile;
     CString m_strCaptureBuffer;
+    BOOL m_bCaptureInNamedFile = FALSE; // the buffer is the named capture file, kept at the stop
 
     IConfigToolbarHost* m_pConfigToolbarHost = nullptr;
     // Automation; goes first when the document ends.

@@ -53,6 +53,14 @@ void PrintFile(CTEPrinter& printer, const CString& file) {
     printer.m_byCloseDelay = closeDelay;
 }
 
+// The file a capture writes straight into, when the settings name one: output to a file with the
+// selected file name; empty otherwise.
+CString NamedCaptureFile(const CZnltermDoc::SessionValues& session) {
+    if (!session.captureToNamedFile || session.captureOutput != CZnltermDoc::kCaptureToFile)
+        return {};
+    return session.captureFileName.empty() ? DefaultCaptureFile() : session.captureFileName;
+}
+
 CZnltermDoc::CaptureQuestions& Questions() {
     static CZnltermDoc::CaptureQuestions questions;
     return questions;
@@ -67,22 +75,16 @@ void CZnltermDoc::SetCaptureQuestions(CaptureQuestions questions) {
 void CZnltermDoc::StartCapture() {
     if (m_bCapturing)
         return; // the first capture file stays open
-    CString buffer;
-    const bool named = m_Session.captureToNamedFile && m_Session.captureOutput == kCaptureToFile;
-    if (named)
-        buffer = m_Session.captureFileName.empty() ? DefaultCaptureFile() : m_Session.captureFileName;
-    else
-        buffer = CreatePrivateTempFile("QRT");
-    if (buffer.empty())
-        return;
+    const CString named = NamedCaptureFile(m_Session);
+    CString buffer = named;
     UINT mode = CFile::modeCreate | CFile::modeWrite;
-    if (named && IsRegularFile(buffer.c_str())) {
+    if (!named.empty() && IsRegularFile(named.c_str())) {
         // What an earlier capture kept there is the user's: replaced only when the user says so.
         CFile existing;
-        if (existing.Open(buffer.c_str(), CFile::modeRead) && existing.GetLength() > 0) {
+        if (existing.Open(named.c_str(), CFile::modeRead) && existing.GetLength() > 0) {
             existing.Close();
             const int answer =
-                AfxMessageBox("The capture file\n" + buffer +
+                AfxMessageBox("The capture file\n" + named +
                                   "\nalready exists. Replace it?\n(No adds the new data to its end.)",
                               MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
@@ -92,13 +94,36 @@ void CZnltermDoc::StartCapture() {
         }
     }
     auto file = std::make_unique<CFile>();
-    if (!file->Open(buffer.c_str(), mode))
-        return;
+    CFileException error;
+    CString namedFault; // why the named file cannot take the capture
+    if (!named.empty() && !file->Open(named.c_str(), mode, &error)) {
+        namedFault = "The capture file\n" + named + "\ncannot be written: " + error.GetReason() + ".\n";
+        buffer.clear();
+    }
+    if (buffer.empty()) {
+        // The data is not lost for a named file that cannot be written: it goes to a temporary file,
+        // copied there when capture stops or kept where the user is told, as for a file chosen then.
+        buffer = CreatePrivateTempFile("QRT");
+        mode = CFile::modeCreate | CFile::modeWrite;
+        if (buffer.empty() || !file->Open(buffer.c_str(), mode, &error)) {
+            const CString reason =
+                buffer.empty() ? CString("no temporary file can be made") : error.GetReason();
+            if (!buffer.empty())
+                DeleteFile(buffer.c_str());
+            AfxMessageBox(namedFault + "Capture has not started: " + reason + ".",
+                          MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
     if (mode & CFile::modeNoTruncate)
         file->SeekToEnd();
     m_pCaptureFile = std::move(file);
     m_strCaptureBuffer = buffer;
+    m_bCaptureInNamedFile = buffer == named;
     m_bCapturing = TRUE;
+    if (!namedFault.empty())
+        AfxMessageBox(namedFault + "The captured data is kept in\n" + buffer + "\nuntil capture stops.",
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CZnltermDoc::ReopenCaptureFile() {
@@ -120,8 +145,8 @@ void CZnltermDoc::StopCapture() {
     m_bCapturing = FALSE;
     const CString buffer = m_strCaptureBuffer;
     m_strCaptureBuffer.clear();
-    const bool named = m_Session.captureToNamedFile && m_Session.captureOutput == kCaptureToFile;
-    DeliverCapture(buffer, named);
+    // A capture that could not go into the named file was kept in a temporary one: delivered as any.
+    DeliverCapture(buffer, m_bCaptureInNamedFile);
 }
 
 void CZnltermDoc::StopCaptureIfActive() {

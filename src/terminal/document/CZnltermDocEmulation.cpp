@@ -76,8 +76,15 @@ void CZnltermDoc::ApplyTerminalSettings(CTerminalSettings* edited) {
     if (!edited || !m_pTeData)
         return;
     CTeData* editedData = edited->GetTeData();
-    const bool typeChanged = editedData && strcasecmp(editedData->GetTerminalType().c_str(),
-                                                      m_pTeData->GetTerminalType().c_str()) != 0;
+    // Another emulation is a type change whatever TERM name the host is told; a new TERM name alone
+    // reloads the emulation as well.
+    const CString& emulator = edited->GetEmulatorName();
+    const bool emulationChanged =
+        !emulator.empty() &&
+        strcasecmp(emulator.c_str(), m_pTerminalSettings->GetEmulatorName().c_str()) != 0;
+    const bool typeChanged =
+        editedData && (emulationChanged || strcasecmp(editedData->GetTerminalType().c_str(),
+                                                      m_pTeData->GetTerminalType().c_str()) != 0);
     if (typeChanged) {
         // A missing "dll name" for VT100 names no plug-in: the screen is then cleared as the VT100 does.
         CString library = GetEmulatorDllName(m_pTerminalSettings->GetEmulatorName().c_str());

@@ -13,6 +13,7 @@
 
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Help.h"
@@ -219,6 +220,12 @@ TEST_F(ShellTest, ColourFontFolderAndPrintSetup) {
     ASSERT_EQ(setup.DoModal(), IDOK);
     EXPECT_EQ(setup.GetDeviceName(), "Test Printer");
     EXPECT_EQ(setup.GetDevMode()->dmOrientation, 2);
+    {
+        // The printer's pages follow the orientation chosen.
+        CDC chosen;
+        ASSERT_TRUE(chosen.CreateDC(nullptr, setup.GetDeviceName().c_str(), nullptr, setup.GetDevMode()));
+        EXPECT_GT(chosen.GetDeviceCaps(HORZRES), chosen.GetDeviceCaps(VERTRES));
+    }
     qrt::printing::RemoveFilePrinter("Test Printer");
 }
 

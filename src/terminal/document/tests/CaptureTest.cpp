@@ -2,6 +2,7 @@
 // fails keeps the data and says where.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/CTEPrinter.h"
@@ -109,6 +110,91 @@ TEST_F(CaptureTest, FailedCopyKeepsTheDataAndSaysSo) {
     m_document.StopCapture();
     EXPECT_NE(shown.find(buffer), CString::npos) << shown;
     EXPECT_EQ(qrt::test::ReadFile(buffer), "precious");
+}
+
+// A selected capture file whose folder cannot be written (a file stands where the folder should, which
+// stops root as well) starts the capture in a temporary file and says so; at the stop the data is copied
+// to the selected file when it can be written by then, else kept where the user is told.
+TEST_F(CaptureTest, ASelectedFileThatCannotBeWrittenSaysWhyAndKeepsTheData) {
+    const std::string blocked = qrt::test::TestHome() + "/capture-folder";
+    const std::string named = blocked + "/selected.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = named;
+    for (const bool writableByStop : {false, true}) {
+        SCOPED_TRACE(writableByStop ? "writable by the stop" : "still not writable at the stop");
+        std::filesystem::remove_all(blocked);
+        qrt::test::WriteFile(blocked, "a file, not a folder");
+        CString started;
+        qrt::ui::ExpectMessageBox(IDOK, &started);
+        m_document.StartCapture();
+        ASSERT_TRUE(m_document.IsCapturing()) << started;
+        const CString buffer = m_document.GetCaptureBufferFile();
+        EXPECT_NE(buffer, named);
+        EXPECT_NE(started.find(named + "\ncannot be written"), CString::npos) << started;
+        EXPECT_NE(started.find(buffer), CString::npos) << started;
+        m_document.ProcessReceivedData("precious", 8);
+        if (writableByStop) {
+            std::filesystem::remove(blocked);
+            std::filesystem::create_directory(blocked);
+        }
+        CString stopped;
+        if (!writableByStop)
+            qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        m_document.StopCapture();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        if (writableByStop) {
+            EXPECT_EQ(qrt::test::ReadFile(named), "precious");
+            EXPECT_FALSE(std::filesystem::exists(buffer));
+        } else {
+            EXPECT_NE(stopped.find(buffer), CString::npos) << stopped;
+            EXPECT_EQ(qrt::test::ReadFile(buffer), "precious");
+            std::filesystem::remove(buffer);
+        }
+    }
+}
+
+// The capture page changed while capture is on: the stop goes by where the capture went. The named file
+// it went into stays (no question, nothing removed); a temporary file is delivered and removed.
+TEST_F(CaptureTest, SettingsChangedDuringACaptureNeitherRemoveTheNamedFileNorStrandTheData) {
+    const std::string named = qrt::test::TestHome() + "/changed-during.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    for (const bool namedFirst : {true, false}) {
+        SCOPED_TRACE(namedFirst ? "from the named file" : "to the named file");
+        std::filesystem::remove(named);
+        m_document.m_Session.captureToNamedFile = namedFirst ? 1 : 0;
+        m_document.m_Session.captureFileName = named;
+        m_document.StartCapture();
+        const CString buffer = m_document.GetCaptureBufferFile();
+        m_document.ProcessReceivedData("during", 6);
+        m_document.m_Session.captureToNamedFile = namedFirst ? 0 : 1;
+        m_document.StopCapture();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_EQ(qrt::test::ReadFile(named), "during");
+        EXPECT_EQ(std::filesystem::exists(buffer), namedFirst);
+    }
+}
+
+// Without a temporary folder (a file stands where it would be made) a capture that needs one does not
+// start, and says why.
+TEST_F(CaptureTest, ACaptureWithoutATemporaryFileSaysWhyItDidNotStart) {
+    const std::string blocked = qrt::test::TestHome() + "/no-temp-here";
+    qrt::test::WriteFile(blocked, "a file, not a folder");
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::string temp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("XDG_RUNTIME_DIR", blocked.c_str(), 1);
+    setenv("TMPDIR", blocked.c_str(), 1);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCapturePrompt;
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    m_document.StartCapture();
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (temp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", temp.c_str(), 1);
+    EXPECT_FALSE(m_document.IsCapturing());
+    EXPECT_NE(shown.find("Capture has not started"), CString::npos) << shown;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
 #include "platform/ui/Automation.h"
+#include "support/TestSupport.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
@@ -121,6 +122,41 @@ TEST_F(EmulationTest, AWyse60ChosenAfterATVI955GivesTheHost24Rows) {
     CGenTePage* page = m_document.GetTeData()->GetCurrentPage();
     EXPECT_EQ(page->m_nRows - page->m_nReservedTop - page->m_nReservedBottom, 24);
     EXPECT_EQ(page->m_nCursorRow - page->m_nReservedTop, 23);
+}
+
+// Another emulation chosen with the TERM name left as it was is a type change: the new emulation draws
+// the screen (its cursor moves place the text), whether the Terminal page or a terminal settings file
+// brings it.
+TEST_F(EmulationTest, AnotherEmulationUnderTheSameTermNameTakesTheScreen) {
+    const struct {
+        const char* from;
+        const char* term;
+        const char* to;
+        const char* move; // to row 5, column 10 in the new emulation's words
+        bool fromFile;
+    } changes[] = {{"WY60", "wy60", "VT220", "\x1b[5;10H", false},
+                   {"VT420", "vt420", "WY60", "\x1b=$)", false},
+                   {"WY60", "wy60", "VT100", "\x1b[5;10H", true}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string(change.from) + " -> " + change.to);
+        Choose(change.from, change.term);
+        if (change.fromFile) {
+            CTerminalSettings record;
+            m_document.GetTerminalSettings(record);
+            record.SetEmulatorName(change.to);
+            const std::string file = qrt::test::TestHome() + "/same-term.zze";
+            ASSERT_TRUE(record.SaveToFile(file.c_str()));
+            ASSERT_EQ(m_document.OpenURL(file.c_str()), 1);
+        } else {
+            Choose(change.to, change.term);
+        }
+        EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetEmulatorName(), change.to);
+        EXPECT_EQ(m_document.GetTeData()->GetTerminalType(), change.term);
+        Feed(std::string(change.move) + "MARK");
+        const CGenTePage* page = m_document.GetTeData()->GetCurrentPage();
+        EXPECT_EQ(page->m_nCursorRow - page->m_nReservedTop, 4) << ScreenText(m_document.GetTeData());
+        EXPECT_EQ(page->m_nCursorCol, 13) << ScreenText(m_document.GetTeData());
+    }
 }
 
 } // namespace

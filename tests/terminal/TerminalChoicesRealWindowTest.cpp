@@ -1,0 +1,332 @@
+// What the user chooses in the terminal's boxes takes effect, or the user is told why it cannot, tried
+// on a real X server with a window manager and only real key events: another terminal type chosen in
+// Terminal Properties draws the screen whatever TERM name is kept, a capture file that cannot be written
+// says so and loses nothing, and the Print box's orientation reaches the printed pages, through CUPS
+// and to a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMenu>
+
+#include "TerminalTestSupport.h"
+#include "engine/CGenTePage.h"
+#include "engine/CTeData.h"
+#include "support/PrivateCupsd.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CTerminalSettings.h"
+#include "terminal/document/CZnltermDoc.h"
+
+using namespace qrt::term::testing;
+using qrt::test::WindowScript;
+using qrt::test::Xdo;
+namespace fs = std::filesystem;
+
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace choices {
+
+struct Failures {
+    int count = 0;
+    void operator()(const std::string& what) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        ++count;
+    }
+    int Result() const { return count == 0 ? 0 : 20; }
+};
+
+void Shoot(const std::string& name) {
+    qrt::test::Shoot(QRT_TEST_ARTEFACTS, name);
+}
+
+// Opens a menu of the bar by Alt and its letter, then chooses the item by its letter, as a person at the
+// keyboard does; whether the menu opened.
+bool ChooseByKeys(const std::string& menuLetter, const std::string& itemLetter) {
+    Xdo({"key", "alt+" + menuLetter});
+    if (!qrt::test::PumpEvents([] { return qrt::test::OpenPopup() != nullptr; }, 5000))
+        return false;
+    Xdo({"key", itemLetter});
+    return true;
+}
+
+bool NoModalWindow() {
+    return PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+}
+
+// ---------------------------------------------------------------- the terminal type
+
+// Terminal Properties by keys: another type chosen in the list and the TERM name put back as it was;
+// OK. The new type's engine draws the screen: the host's cursor move in that type's words places the
+// text where it says, rather than printing the sequence or moving by the old type's rules, and the
+// Wyse 60's status line comes and goes with that type.
+QRT_TEST_CHILD(ChoicesTypeChangeKeepingTheTermName) {
+    const std::string from = args.at(2);
+    const std::string term = args.at(3);
+    const std::string to = args.at(4);
+    const std::string move = args.at(5); // to row 5, column 10 in the new type's words
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [&](CZnltermDoc& document) { document.LoadEmulator(from.c_str(), term.c_str()); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    CZnltermDoc* document = terminal.Document();
+    if (document->GetTerminalSettingsRecord().GetEmulatorName() != from)
+        return 13;
+    Failures fail;
+    {
+        // xdotool's type takes the rest of its arguments as text: each typing ends its answer.
+        WindowScript script(
+            {{"Terminal Properties", {"key", "alt+t", "type", "--delay", "60", to}},
+             {"Terminal Properties", {"key", "alt+e", "ctrl+a", "type", "--delay", "30", term}},
+             {"Terminal Properties", {"key", "Return"}}});
+        if (!ChooseByKeys("s", "t"))
+            fail("Alt+S did not open the Settings menu");
+        if (!script.AllDone())
+            fail("Settings, Terminal opened no Terminal Properties sheet");
+    }
+    if (!NoModalWindow())
+        return 14;
+    const CString emulator = document->GetTerminalSettingsRecord().GetEmulatorName();
+    if (emulator != to)
+        fail("the session's type is \"" + emulator + "\" after " + to + " was chosen");
+    if (terminal.TeData()->GetTerminalType() != term)
+        fail("the TERM name is \"" + terminal.TeData()->GetTerminalType() + "\", not the " + term + " kept");
+    host.Send(move + "MARK");
+    const auto marked = [&] {
+        const CGenTePage* page = terminal.TeData()->GetCurrentPage();
+        const int row = 4 + page->m_nReservedTop;
+        return page->m_nCursorRow == row && page->m_nCursorCol == 13 &&
+               FindRow(terminal.TeData(), std::string(9, ' ') + "MARK") == row;
+    };
+    if (!PumpUntil(marked, 10000))
+        fail(to + "'s cursor move did not place the host's text at row 5, column 10; the screen:\n" +
+             ScreenText(terminal.TeData()));
+    // The Wyse 60's status line (its "FDX" field) is there under that type only.
+    const bool wyseLine = ScreenText(terminal.TeData()).find("FDX") != std::string::npos;
+    if (wyseLine != (to == "WY60"))
+        fail(std::string("the Wyse 60's status line is ") + (wyseLine ? "still there" : "missing") +
+             " under " + to + "; the screen:\n" + ScreenText(terminal.TeData()));
+    Shoot("choices-type-" + from + "-to-" + to);
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- capture
+
+// Tools > Start Capture with the selected capture file in a folder that cannot be written (a file stands
+// where the folder should, which stops root too) says why and captures into a temporary file; Stop
+// Capture, the folder still not there, says where the data was kept.
+QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
+    const std::string blocked = qrt::test::TestHome() + "/capture-blocked";
+    const std::string named = blocked + "/session.log";
+    qrt::test::WriteFile(blocked, "a file where the folder should be");
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [&](CZnltermDoc& document) {
+                document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+                document.m_Session.captureToNamedFile = 1;
+                document.m_Session.captureFileName = named;
+            }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    CZnltermDoc* document = terminal.Document();
+    Failures fail;
+    qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "choices-capture");
+    if (!ChooseByKeys("t", "c"))
+        fail("Alt+T did not open the Tools menu");
+    if (!PumpUntil([&] { return !boxes.Texts().empty() && QApplication::activeModalWidget() == nullptr; }))
+        return 13;
+    const std::string said = boxes.Texts().front();
+    if (said.find(named + "\ncannot be written") == std::string::npos)
+        fail("Start Capture did not say that " + named + " cannot be written: \"" + said + "\"");
+    if (!document->IsCapturing())
+        fail("Start Capture did not capture at all");
+    const std::string buffer = document->GetCaptureBufferFile();
+    if (buffer.empty() || said.find(buffer) == std::string::npos)
+        fail("Start Capture did not say where the data is kept: \"" + said + "\"");
+    host.Send("captured line\r\n");
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "captured line") >= 0; }))
+        return 14;
+    if (!ChooseByKeys("t", "t"))
+        fail("Alt+T did not open the Tools menu");
+    if (!PumpUntil([&] { return boxes.Texts().size() > 1 && QApplication::activeModalWidget() == nullptr; }))
+        return 15;
+    if (boxes.Texts().back().find(buffer) == std::string::npos)
+        fail("Stop Capture did not say where the data was kept: \"" + boxes.Texts().back() + "\"");
+    if (qrt::test::ReadFile(buffer) != "captured line\r\n")
+        fail("the kept capture holds \"" + qrt::test::ReadFile(buffer) + "\"");
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- printing
+
+// The page size a PDF document's first page is shown at, in points, its rotation applied.
+std::optional<std::pair<double, double>> ShownPageSize(const std::string& pdf) {
+    const std::string text = qrt::test::ReadFile(pdf);
+    std::smatch box;
+    if (!std::regex_search(
+            text, box, std::regex(R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])")))
+        return std::nullopt;
+    double width = std::stod(box[3]) - std::stod(box[1]);
+    double height = std::stod(box[4]) - std::stod(box[2]);
+    std::smatch rotate;
+    if (std::regex_search(text, rotate, std::regex(R"(/Rotate\s+(-?\d+))")) &&
+        std::stoi(rotate[1]) % 180 != 0)
+        std::swap(width, height);
+    return std::make_pair(width, height);
+}
+
+// The one file in the folder that a finished job left (names without a leading dot), when it has come.
+std::string NewJobFile(const std::string& folder, const std::vector<std::string>& before) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] != '.' && std::find(before.begin(), before.end(), name) == before.end())
+            return entry.path().string();
+    }
+    return {};
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// File > Print by keys, the printer and the orientation chosen in the Print box: the page that reaches
+// the CUPS queue, and the file printer's file, is upright for Portrait and on its side for Landscape.
+QRT_TEST_CHILD(ChoicesPrintOrientationReachesThePage) {
+    const std::string root = qrt::test::TestHome() + "/orientation";
+    const std::string cupsOut = root + "/cups";
+    const std::string filesOut = root + "/files";
+    fs::create_directories(cupsOut);
+    fs::create_directories(filesOut);
+    qrt::test::PrivateCupsd::Options options;
+    options.printers =
+        "<Printer Office>\nDeviceURI keep:/\nState Idle\nAccepting Yes\nShared No\n</Printer>\n";
+    options.backends = {
+        {"keep", "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct keep \"Keep\" \"Keep\"'; exit 0; }\n"
+                 "part='" +
+                     cupsOut +
+                     "/.job-'$1\n"
+                     "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi >\"$part\" || exit 1\n"
+                     "mv \"$part\" '" +
+                     cupsOut + "/job-'$1.pdf\n"}};
+    qrt::test::PrivateCupsd cupsd(root + "/cupsd", options);
+    if (cupsd.Port() == 0) {
+        std::fprintf(stderr, "cupsd did not start: %s\n", cupsd.Log().c_str());
+        return 11;
+    }
+    setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(cupsd.Port())).c_str(), 1);
+    setenv("QRT_FILE_PRINTERS", ("Files=" + filesOut + "/").c_str(), 1);
+    unsetenv("QRT_DEFAULT_PRINTER");
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    host.Send("a page to print\r\n");
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "a page to print") >= 0; }))
+        return 13;
+    Failures fail;
+    const struct {
+        const char* printer;
+        const std::string& folder;
+    } printers[] = {{"Office", cupsOut}, {"Files", filesOut}};
+    for (const auto& printer : printers) {
+        for (const bool landscape : {false, true}) {
+            const std::string what =
+                std::string(printer.printer) + (landscape ? ", Landscape" : ", Portrait");
+            const std::vector<std::string> before = FilesIn(printer.folder);
+            {
+                WindowScript script({{"Print", {"key", "alt+n", "type", "--delay", "60", printer.printer}},
+                                     {"Print", {"key", landscape ? "alt+a" : "alt+o", "Return"}}});
+                if (!ChooseByKeys("f", "p"))
+                    fail(what + ": Alt+F did not open the File menu");
+                if (!script.AllDone())
+                    fail(what + ": File, Print opened no Print box");
+            }
+            if (!NoModalWindow())
+                return 14;
+            std::string job;
+            PumpUntil([&] { return !(job = NewJobFile(printer.folder, before)).empty(); }, 30000);
+            if (job.empty()) {
+                fail(what + ": no page came out; cupsd's log:\n" + cupsd.Log());
+                continue;
+            }
+            const auto size = ShownPageSize(job);
+            if (!size) {
+                fail(what + ": " + job + " holds no page");
+                continue;
+            }
+            if (landscape ? size->first <= size->second : size->first >= size->second)
+                fail(what + ": the page is " + std::to_string(size->first) + " x " +
+                     std::to_string(size->second) + " points");
+        }
+    }
+    return fail.Result();
+}
+
+} // namespace choices
+
+namespace {
+
+struct TypeChange {
+    const char* from;
+    const char* term; // kept through the change
+    const char* to;
+    const char* move;
+};
+
+class TerminalTypeChange : public ::testing::TestWithParam<TypeChange> {};
+
+TEST_P(TerminalTypeChange, TheNewTypeDrawsTheScreenWhateverTermNameIsKept) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/type-change.zzt";
+    const TypeChange& change = GetParam();
+    EXPECT_EQ(qrt::test::RunChild(
+                  "ChoicesTypeChangeKeepingTheTermName",
+                  {desktop.Display(), session, change.from, change.term, change.to, change.move}, 120000),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalTypeChange,
+                         ::testing::Values(TypeChange{"WY60", "wy60", "VT220", "\x1b[5;10H"},
+                                           TypeChange{"VT420", "vt420", "WY60", "\x1b=$)"}),
+                         [](const auto& info) {
+                             return std::string(info.param.from) + "To" + info.param.to;
+                         });
+
+TEST(TerminalChoices, StartCaptureSaysWhyTheSelectedFileCannotBeWrittenAndKeepsTheData) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/capture-blocked.zzt";
+    EXPECT_EQ(
+        qrt::test::RunChild("ChoicesCaptureToAFileThatCannotBeWritten", {desktop.Display(), session}, 90000),
+        0);
+}
+
+TEST(TerminalChoices, ThePrintBoxsOrientationReachesThePagesOfCupsAndFilePrinters) {
+    if (!qrt::test::PrivateCupsd::Installed())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/orientation.zzt";
+    EXPECT_EQ(
+        qrt::test::RunChild("ChoicesPrintOrientationReachesThePage", {desktop.Display(), session}, 150000),
+        0);
+}
+
+} // namespace
