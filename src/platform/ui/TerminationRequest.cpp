@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <utility>
@@ -24,12 +25,39 @@ int g_wake[2] = {-1, -1};
 bool g_endSession = false; // WM_ENDSESSION rather than WM_CLOSE
 bool g_requested = false;  // a request the program has not taken yet
 
+// A program stuck where its loop does not run (or that runs on after its loops were ended) would take
+// no request at all: a further request this long after the one it did not end with ends it at once.
+constexpr long kStuckSeconds = 3;
+// Seconds of the monotonic clock, shared with the signal handler: when a request came that the event
+// loop has not read yet, and when a request ended every loop (0: neither).
+volatile sig_atomic_t g_unreadSince = 0;
+volatile sig_atomic_t g_endingSince = 0;
+
+sig_atomic_t MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<sig_atomic_t>(now.tv_sec) + 1; // never 0
+}
+
 void OnTerminate(int) {
+    const sig_atomic_t now = MonotonicSeconds();
+    const sig_atomic_t since = g_endingSince != 0 ? g_endingSince : g_unreadSince;
+    if (since != 0 && now - since >= kStuckSeconds) {
+        static const char text[] = "terminate request: the program did not end in time; it ends now\n";
+        [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
+        // The signal is blocked while its handler runs: the default action comes as the handler returns.
+        signal(SIGTERM, SIG_DFL);
+        raise(SIGTERM);
+        return;
+    }
+    if (g_unreadSince == 0)
+        g_unreadSince = now;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
 }
 
 void AskMainWindowToClose() {
+    g_unreadSince = 0;
     g_requested = true;
     CWnd* main = AfxGetMainWnd();
     const bool modal = QApplication::activeModalWidget() != nullptr;
@@ -45,6 +73,8 @@ void AskMainWindowToClose() {
     // A box is up (the question about unsaved work after an earlier request, a failure told at start-up)
     // or there is no window yet: nobody may be there to answer, and the request must still end the
     // program. Every loop ends now, the box's as cancelled, and every later one returns at once.
+    if (g_endingSince == 0)
+        g_endingSince = MonotonicSeconds();
     AfxPostQuitMessage(0);
     QCoreApplication::exit(0);
 }
@@ -87,6 +117,10 @@ void EndSessionOnTerminate() {
 
 bool TakeTerminateRequest() {
     return std::exchange(g_requested, false);
+}
+
+bool IsProgramEnding() {
+    return g_endingSince != 0;
 }
 
 } // namespace qrt::ui
