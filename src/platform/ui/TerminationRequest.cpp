@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <utility>
 
 #include <QApplication>
@@ -27,22 +28,24 @@ bool g_requested = false;  // a request the program has not taken yet
 
 // A program stuck where its loop does not run (or that runs on after its loops were ended) would take
 // no request at all: a further request this long after the one it did not end with ends it at once.
-constexpr long kStuckSeconds = 3;
-// Seconds of the monotonic clock, shared with the signal handler: when a request came that the event
-// loop has not read yet, and when a request ended every loop (0: neither).
-volatile sig_atomic_t g_unreadSince = 0;
-volatile sig_atomic_t g_endingSince = 0;
+constexpr long long kStuckMilliseconds = 3000;
+// Milliseconds of the monotonic clock, shared with the signal handler (lock-free, so safe there): when a
+// request came that the event loop has not read yet, and when a request ended every loop (0: neither).
+std::atomic<long long> g_unreadSince{0};
+std::atomic<long long> g_endingSince{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
 
-sig_atomic_t MonotonicSeconds() {
+long long MonotonicMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<sig_atomic_t>(now.tv_sec) + 1; // never 0
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1; // never 0
 }
 
 void OnTerminate(int) {
-    const sig_atomic_t now = MonotonicSeconds();
-    const sig_atomic_t since = g_endingSince != 0 ? g_endingSince : g_unreadSince;
-    if (since != 0 && now - since >= kStuckSeconds) {
+    const long long now = MonotonicMilliseconds();
+    const long long ending = g_endingSince.load();
+    const long long since = ending != 0 ? ending : g_unreadSince.load();
+    if (since != 0 && now - since >= kStuckMilliseconds) {
         static const char text[] = "terminate request: the program did not end in time; it ends now\n";
         [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
         // The signal is blocked while its handler runs: the default action comes as the handler returns.
@@ -50,14 +53,14 @@ void OnTerminate(int) {
         raise(SIGTERM);
         return;
     }
-    if (g_unreadSince == 0)
-        g_unreadSince = now;
+    long long none = 0;
+    g_unreadSince.compare_exchange_strong(none, now);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
 }
 
 void AskMainWindowToClose() {
-    g_unreadSince = 0;
+    g_unreadSince.store(0);
     g_requested = true;
     CWnd* main = AfxGetMainWnd();
     const bool modal = QApplication::activeModalWidget() != nullptr;
@@ -73,8 +76,8 @@ void AskMainWindowToClose() {
     // A box is up (the question about unsaved work after an earlier request, a failure told at start-up)
     // or there is no window yet: nobody may be there to answer, and the request must still end the
     // program. Every loop ends now, the box's as cancelled, and every later one returns at once.
-    if (g_endingSince == 0)
-        g_endingSince = MonotonicSeconds();
+    long long none = 0;
+    g_endingSince.compare_exchange_strong(none, MonotonicMilliseconds());
     AfxPostQuitMessage(0);
     QCoreApplication::exit(0);
 }
@@ -120,7 +123,7 @@ bool TakeTerminateRequest() {
 }
 
 bool IsProgramEnding() {
-    return g_endingSince != 0;
+    return g_endingSince.load() != 0;
 }
 
 } // namespace qrt::ui
