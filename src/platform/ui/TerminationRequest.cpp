@@ -34,6 +34,8 @@ constexpr long long kStuckMilliseconds = 3000;
 std::atomic<long long> g_unreadSince{0};
 std::atomic<long long> g_endingSince{0};
 static_assert(std::atomic<long long>::is_always_lock_free);
+// The action the handler replaced, when it ends the process (the default action otherwise).
+struct sigaction g_before {};
 
 long long MonotonicMilliseconds() {
     timespec now{};
@@ -48,8 +50,9 @@ void OnTerminate(int) {
     if (since != 0 && now - since >= kStuckMilliseconds) {
         static const char text[] = "terminate request: the program did not end in time; it ends now\n";
         [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
-        // The signal is blocked while its handler runs: the default action comes as the handler returns.
-        signal(SIGTERM, SIG_DFL);
+        // The signal is blocked while its handler runs: what was there before (the default action, or a
+        // handler that ends the process after tidying up) comes as this handler returns.
+        sigaction(SIGTERM, &g_before, nullptr);
         raise(SIGTERM);
         return;
     }
@@ -101,7 +104,12 @@ void Install() {
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGTERM, &action, &g_before);
+    // Only an action that ends the process is kept for the stuck program's end.
+    if (!(g_before.sa_flags & SA_RESETHAND)) {
+        g_before = {};
+        g_before.sa_handler = SIG_DFL;
+    }
 }
 
 } // namespace
