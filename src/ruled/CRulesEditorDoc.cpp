@@ -469,7 +469,7 @@ BOOL CRulesEditorDoc::CheckSwitchingRules() {
         // Escape and the close box answer as the second button, which for a system rule does not exist:
         // it can only be deleted.
         const INT_PTR answer = question.DoModal();
-        // Cancelled by the program's end, nobody answered: the rule stays, to be asked about at the next save.
+        // Cancelled by the program's end, unanswered: the rule stays, to be asked about at the next save.
         if (qrt::ui::IsProgramEnding())
             continue;
         if (answer == 1 || rule.RuleID < 0 || answer != 2) {

@@ -377,7 +377,8 @@ void CScriptEngine::KeepRecording(const CString& folder, const CString& name) {
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    std::fprintf(stderr, "The program ended before the learned script was saved: it has been kept as \"%s\"\n",
+    std::fprintf(stderr,
+                 "The program ended before the learned script was saved: it has been kept as \"%s\"\n",
                  kept.c_str());
     if (kept == m_strLearnerFile)
         m_strLearnerFile.clear(); // not deleted

@@ -77,7 +77,8 @@ void KeepForLater(const CString& hostName, const CString& temporary, CString fol
             kept = placed.path;
         }
     }
-    std::fprintf(stderr, "The program ended before the received file \"%s\" was saved: it has been kept as \"%s\"\n",
+    std::fprintf(stderr,
+                 "The program ended before the received file \"%s\" was saved: it has been kept as \"%s\"\n",
                  hostName.c_str(), kept.c_str());
 }
 

@@ -636,8 +636,9 @@ TEST(TerminationRequest, AFurtherRequestEndsAProgramStuckForSeconds) {
         }
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-            << state << ": " << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
-                                                   : "signal " + std::to_string(WTERMSIG(status)));
+            << state << ": "
+            << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                  : "signal " + std::to_string(WTERMSIG(status)));
         EXPECT_GE(took, std::chrono::seconds(3)) << state << ": ended by the first requests";
     }
 }
