@@ -18,6 +18,7 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/TerminationRequest.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
 #include "ruled/CRulesEditorInPlace.h"
@@ -492,6 +493,9 @@ BOOL CRulesEditorDoc::CheckSwitchingRules() {
         // Escape and the close box answer as the second button, which for a system rule does not exist:
         // it can only be deleted.
         const INT_PTR answer = question.DoModal();
+        // Cancelled by the program's end, unanswered: the rule stays, to be asked about at the next save.
+        if (qrt::ui::IsProgramEnding())
+            continue;
         if (answer == 1 || rule.RuleID < 0 || answer != 2) {
             rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(i));
         } else {

@@ -38,6 +38,7 @@
 #include "terminal/app/TerminalResources.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CReadThread.h"
+#include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/rules/CScreenRules.h"
 #include "terminal/scripts/CScriptEngine.h"
@@ -369,9 +370,11 @@ TEST(TerminalReachRealWindow, AnAutomationClientLeavesTheQuestionsToThePersonAtT
 // A stop from outside (SIGTERM, as the end of the desktop session sends it) ends a changed, connected
 // session as closing its window does, without waiting on the host: the person at the window is asked
 // whether to save it (args[2] "shown"), a window nobody sees asks nothing ("hidden"); the host gets the
-// session's closure sequence and then the end of the connection, and the window closes.
+// session's closure sequence and then the end of the connection, and the window closes. Neither a THEOS
+// file transfer in progress ("theos") nor the rules editor working on the session's rules
+// ("rules-editor"), which refuse a close by the user, hold the stop up.
 QRT_TEST_CHILD(RealWindowTerminateRequest) {
-    const bool shown = args.at(2) == "shown";
+    const bool shown = args.at(2) != "hidden";
     LoopbackHost host;
     std::optional<RunningTerminal> terminal;
     const auto closure = [](CZnltermDoc& document) {
@@ -382,7 +385,20 @@ QRT_TEST_CHILD(RealWindowTerminateRequest) {
         return problem;
     CWnd* frame = terminal->App().m_pMainWnd;
     const HWND window = frame->GetSafeHwnd();
-    terminal->Document()->SetModifiedFlag(TRUE);
+    CZnltermDoc* document = terminal->Document();
+    if (args.at(2) == "theos") {
+        document->GetTerminalSettingsRecord().SetEmulatorName("THEOS");
+        terminal->TeData()->m_HostFileTransfer.m_nValue1 |= 0x08; // a transfer in progress
+    }
+    if (args.at(2) == "rules-editor") {
+        // The editor's start is stood in for: the refusal is the terminal's own.
+        const ProcessLauncher previous = SetProcessLauncher([](const ProcessLaunchRequest&) { return 42; });
+        document->OnRulesEditor();
+        SetProcessLauncher(previous);
+        if (document->GetRulesEditorFile().empty())
+            return 13;
+    }
+    document->SetModifiedFlag(TRUE);
     if (!shown)
         frame->ShowWindow(SW_HIDE);
     int failures = 0;
@@ -405,7 +421,7 @@ QRT_TEST_CHILD(RealWindowTerminateRequest) {
 }
 
 TEST(TerminalReachRealWindow, AStopFromOutsideEndsTheSessionAsItsCloseDoes) {
-    for (const std::string window : {"shown", "hidden"}) {
+    for (const std::string window : {"shown", "hidden", "theos", "rules-editor"}) {
         QRT_REAL_DESKTOP(desktop);
         const std::string session = qrt::test::TestHome() + "/terminate-" + window + ".zzt";
         EXPECT_EQ(

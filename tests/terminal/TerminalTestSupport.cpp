@@ -104,7 +104,13 @@ RunningTerminal::~RunningTerminal() {
     if (m_app->m_pMainWnd && m_app->m_pMainWnd->GetSafeHwnd())
         m_app->m_pMainWnd->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
-    m_app->ExitInstance();
+    if (!m_ran)
+        m_app->ExitInstance();
+}
+
+int RunningTerminal::Run() {
+    m_ran = true;
+    return m_app->Run();
 }
 
 CZnltermDoc* RunningTerminal::Document() const {

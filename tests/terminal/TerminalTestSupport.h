@@ -48,10 +48,13 @@ public:
     CZnltermDoc* Document() const;
     CZnltermView* View() const;
     CTeData* TeData() const;
+    // Runs the program's own message loop to its end, as main() does (ExitInstance included); the exit code.
+    int Run();
 
 private:
     std::unique_ptr<CZnltermApp> m_app;
     bool m_started = false;
+    bool m_ran = false;
 };
 
 // Clicks the middle of the terminal's screen; whether the keyboard is then the screen's.

@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <utility>
 
 #include <QApplication>
@@ -24,12 +26,44 @@ int g_wake[2] = {-1, -1};
 bool g_endSession = false; // WM_ENDSESSION rather than WM_CLOSE
 bool g_requested = false;  // a request the program has not taken yet
 
+// A program stuck where its loop does not run (or that runs on after its loops were ended) would take
+// no request at all: a further request this long after the one it did not end with ends it at once.
+constexpr long long kStuckMilliseconds = 3000;
+// Milliseconds of the monotonic clock, shared with the signal handler (lock-free, so safe there): when a
+// request came that the event loop has not read yet, and when a request ended every loop (0: neither).
+std::atomic<long long> g_unreadSince{0};
+std::atomic<long long> g_endingSince{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
+// The action the handler replaced, when it ends the process (the default action otherwise).
+struct sigaction g_before {};
+
+long long MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1; // never 0
+}
+
 void OnTerminate(int) {
+    const long long now = MonotonicMilliseconds();
+    const long long ending = g_endingSince.load();
+    const long long since = ending != 0 ? ending : g_unreadSince.load();
+    if (since != 0 && now - since >= kStuckMilliseconds) {
+        static const char text[] = "terminate request: the program did not end in time; it ends now\n";
+        [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
+        // The signal is blocked while its handler runs: what was there before (the default action, or a
+        // handler that ends the process after tidying up) comes as this handler returns.
+        sigaction(SIGTERM, &g_before, nullptr);
+        raise(SIGTERM);
+        return;
+    }
+    long long none = 0;
+    g_unreadSince.compare_exchange_strong(none, now);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
 }
 
 void AskMainWindowToClose() {
+    g_unreadSince.store(0);
     g_requested = true;
     CWnd* main = AfxGetMainWnd();
     const bool modal = QApplication::activeModalWidget() != nullptr;
@@ -45,6 +79,8 @@ void AskMainWindowToClose() {
     // A box is up (the question about unsaved work after an earlier request, a failure told at start-up)
     // or there is no window yet: nobody may be there to answer, and the request must still end the
     // program. Every loop ends now, the box's as cancelled, and every later one returns at once.
+    long long none = 0;
+    g_endingSince.compare_exchange_strong(none, MonotonicMilliseconds());
     AfxPostQuitMessage(0);
     QCoreApplication::exit(0);
 }
@@ -68,7 +104,12 @@ void Install() {
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGTERM, &action, &g_before);
+    // Only an action that ends the process is kept for the stuck program's end.
+    if (!(g_before.sa_flags & SA_RESETHAND)) {
+        g_before = {};
+        g_before.sa_handler = SIG_DFL;
+    }
 }
 
 } // namespace
@@ -87,6 +128,10 @@ void EndSessionOnTerminate() {
 
 bool TakeTerminateRequest() {
     return std::exchange(g_requested, false);
+}
+
+bool IsProgramEnding() {
+    return g_endingSince.load() != 0;
 }
 
 } // namespace qrt::ui

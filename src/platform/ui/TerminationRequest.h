@@ -16,10 +16,17 @@ void CloseMainWindowOnTerminate();
 // question (a server in the notification area) ends its work and its message loop; a modal window that is
 // up is ended as above. Without a main window the message loop ends. Starts the windowing when it has not
 // started yet; later calls of either function do nothing.
+// With either, a program that does not take a request within a few seconds (stuck where its loop does
+// not run), or runs on that long after a request ended its loops, is ended at once by a further request,
+// with a line on standard error.
 void EndSessionOnTerminate();
 // Whether a terminate request came that the program has not taken yet; true once per request. A main
 // window whose close would otherwise wait on something (a host to end its connection) takes it in its
 // close and ends now; a program whose loop a request ended (a modal window was up) takes it as it exits.
 bool TakeTerminateRequest();
+// Whether a terminate request has ended the program's loops: every box from now on returns at once as
+// cancelled, with nobody to answer it. Code that asks again until it gets an answer stops asking, and
+// keeps the user's data where the user can find it rather than dropping it on a cancel nobody gave.
+bool IsProgramEnding();
 
 } // namespace qrt::ui

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleInPlace.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CPaneSwitcher.h"
@@ -700,6 +703,42 @@ TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
     EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"(none)", "(none)"}));
     Document()->SetModifiedFlag(TRUE);
     Command(ID_FILE_SAVE);
+}
+
+// The program is asked to end (SIGTERM) while a save asks about a rule that switches to a missing page:
+// nobody answers, and no rule is deleted or changed on that account; the next save asks again.
+QRT_TEST_CHILD(SwitchingRulesStayWhenTheProgramEndsAtTheirQuestion) {
+    qrt::ui::ResetAutomation();
+    CRulesEditorApp app;
+    app.m_arguments = {args.at(0)};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr;
+    if (!document)
+        return 11;
+    qrt::ui::ExpectDialog(IDD_QUESTION, [](ModalWindow&) {
+        raise(SIGTERM);
+        const auto deadline = Deadline(10000);
+        while (!qrt::ui::IsProgramEnding() && std::chrono::steady_clock::now() < deadline)
+            qrt::ui::ProcessPendingEvents();
+    });
+    document->SetModifiedFlag(TRUE);
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    if (!qrt::ui::IsProgramEnding())
+        return 12;
+    CParseDetails saved;
+    if (!saved.ArchiveFromFile(args.at(0).c_str()) || saved.GetNoRules() != 2)
+        return 13;
+    return saved.Rules[0]->ActionText == "Gone" && saved.Rules[1]->ActionText == "Missing" ? 0 : 14;
+}
+
+TEST_F(RulesEditor, SwitchingRulesStayWhenTheProgramEndsAtTheirQuestion) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("menu", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_TEMPORARY, "Gone"));
+    rules.push_back(MakeRule("help", RULE_TYPE_PAGE_SWITCHING, OPERATION_SWITCH_PAGE_PERMANENT, "Missing"));
+    const CString path = RulesFile("switching-ending.zzr", std::move(rules));
+    EXPECT_EQ(RunChild("SwitchingRulesStayWhenTheProgramEndsAtTheirQuestion", {path}, 60000), 0);
 }
 
 TEST_F(RulesEditor, TheDefaultSystemWideRulesReplaceTheDocument) {

@@ -344,9 +344,14 @@ void CMainFrame::OnClose() {
     // Nothing holds a terminate request up where nobody is at the window to answer.
     const bool mayHold = !terminating || (IsWindowVisible() && AfxOleGetUserCtrl());
     CZnltermDoc* document = GetSessionDocument();
-    // While the rules editor works on the session's rules nothing of the closing starts.
-    if (document && mayHold && !document->GetRulesEditorFile().empty() && !document->CanCloseFrame(this))
-        return;
+    // While the rules editor works on the session's rules nothing of the closing starts; a terminate
+    // request is not refused: the editor ends first and what it saves comes into the session.
+    if (document && !document->GetRulesEditorFile().empty()) {
+        if (!terminating && !document->CanCloseFrame(this))
+            return;
+        if (terminating)
+            document->EndRulesEditor();
+    }
     // An object active in place saves on its way out first, so that the question to save the session
     // knows of its change.
     if (CZnltermCntrItem* item = document ? document->GetActiveItem() : nullptr) {
@@ -360,7 +365,8 @@ void CMainFrame::OnClose() {
         document->GetTerminalSettings(settings);
         emulator = settings.GetEmulatorName();
     }
-    if (mayHold && emulator == "THEOS" && data && (data->m_HostFileTransfer.m_nValue1 & 0x08) &&
+    // A terminate request ends the transfer with the connection.
+    if (!terminating && emulator == "THEOS" && data && (data->m_HostFileTransfer.m_nValue1 & 0x08) &&
         document->IsConnected()) {
         AfxMessageBox(LoadResourceString(nullptr, IDS_RESET_CONNECTION).c_str(), MB_OK);
         return;

@@ -48,7 +48,12 @@ const DialogTemplate& CFileProgress::Template() {
 
 INT_PTR CFileProgress::DoModal() {
     InitModalIndirect(&kTemplate, m_pParentWnd);
-    return CDialog::DoModal();
+    const INT_PTR result = CDialog::DoModal();
+    // Its loop ended from outside (the program ending) while the worker still ran: the worker stops now,
+    // as at Cancel, instead of going on with nobody waiting.
+    if (result == -1 && m_pTransfer)
+        m_pTransfer->CancelTransfer();
+    return result;
 }
 
 void CFileProgress::SetStart(const CString& title, const CString& status, std::function<int()> start) {

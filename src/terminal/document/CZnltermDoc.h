@@ -410,7 +410,13 @@ public:
     BOOL CheckRulesEditorFile();
     // The hand-off file while the rules editor is linked, else "".
     CString GetRulesEditorFile() const;
-    void CloseRulesEditor();
+    // Ends the link: the editor is asked to end (it asks its own user about unsaved rules), and a file it
+    // may still save into stays when it has not ended in time. askToEnd FALSE: it was asked already.
+    void CloseRulesEditor(BOOL askToEnd = TRUE);
+    // The session is to close while the editor holds its rules (a terminate request): the editor is asked
+    // to end first and what it saves on its way out comes into the session before the link goes, so that
+    // the question about the session's changes knows of it.
+    void EndRulesEditor();
     // Says that the rules editor holds the session (message 267) and brings the editor into sight, so that
     // the user can close it: one left out of sight in the session's window opens in a window of its own.
     void TellRulesEditorOpen();

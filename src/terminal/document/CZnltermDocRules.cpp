@@ -411,12 +411,20 @@ void CZnltermDoc::TellRulesEditorOpen() {
     }
 }
 
-void CZnltermDoc::CloseRulesEditor() {
+void CZnltermDoc::EndRulesEditor() {
+    EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds);
+    CheckRulesEditorFile();
+    CloseRulesEditor(FALSE);
+}
+
+void CZnltermDoc::CloseRulesEditor(BOOL askToEnd) {
     BOOL stillRunning = FALSE;
     if (m_hRulesEditorEnded) {
         // An editor left running would work on rules no session reads any more. Asked to end, it asks its
-        // user about unsaved rules; while it does, the file stays for it to save into.
-        stillRunning = !EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds);
+        // user about unsaved rules; while it does, the file stays for it to save into. A second request
+        // would end it at once, its question unanswered.
+        stillRunning = !(askToEnd ? EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds)
+                                  : WaitForSingleObject(m_hRulesEditorEnded, 0) == WAIT_OBJECT_0);
         CloseHandle(m_hRulesEditorEnded);
         m_hRulesEditorEnded = nullptr;
     }

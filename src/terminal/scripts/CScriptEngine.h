@@ -127,6 +127,8 @@ private:
     BOOL SettleTypedLine(bool final);
     void CloseLearnerFile();
     BOOL SaveRecording();
+    // The save box was cancelled by the program's end: the recording is kept under the name offered.
+    void KeepRecording(const CString& folder, const CString& name);
     void SaveForHostSupport();
 
     static void ScriptTimerProc(HWND window, UINT message, UINT_PTR id, DWORD tick);

@@ -13,6 +13,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/TerminationRequest.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/scripts/IScriptSession.h"
 #include "terminal/scripts/ScriptStrings.h"
@@ -360,6 +361,29 @@ void CScriptEngine::SaveForHostSupport() {
     }
 }
 
+void CScriptEngine::KeepRecording(const CString& folder, const CString& name) {
+    // The program ends with nobody left to answer the save box: the recording is not the user's to lose
+    // unasked. It goes into the folder the box offered, beside any script of its name, and standard error
+    // says where (else it stays where it was made).
+    const CString stem = folder + "/" + (name.empty() ? CString("learned") : name);
+    CString kept = m_strLearnerFile;
+    for (int number = 0; number < 1000; ++number) {
+        const CString path = stem + (number ? " (" + std::to_string(number) + ")" : CString()) + ".zzs";
+        if (CopyFile(m_strLearnerFile.c_str(), path.c_str(), TRUE)) {
+            kept = path;
+            m_strScriptName = path;
+            break;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    std::fprintf(stderr,
+                 "The program ended before the learned script was saved: it has been kept as \"%s\"\n",
+                 kept.c_str());
+    if (kept == m_strLearnerFile)
+        m_strLearnerFile.clear(); // not deleted
+}
+
 BOOL CScriptEngine::SaveRecording() {
     CloseLearnerFile();
     CString initial = m_pSession->GetTitle();
@@ -372,8 +396,11 @@ BOOL CScriptEngine::SaveRecording() {
                            ScriptMessage(IDS_SCRIPT_FILES_FILTER).c_str(),
                            CWnd::FromHandle(m_pSession->GetMainWindow()));
         dialog.m_ofn.lpstrInitialDir = folder.c_str();
-        if (dialog.DoModal() != IDOK)
+        if (dialog.DoModal() != IDOK) {
+            if (qrt::ui::IsProgramEnding())
+                KeepRecording(folder, initial);
             break;
+        }
         const CString path = dialog.GetPathName();
         // The copy keeps the private file's mode: a script may name hosts and users, so it is 0600.
         if (CopyFile(m_strLearnerFile.c_str(), path.c_str(), FALSE)) {
@@ -382,6 +409,7 @@ BOOL CScriptEngine::SaveRecording() {
         }
         AfxMessageBox(ScriptMessage(IDS_LEARN_COPY_FAILED), MB_OK | MB_ICONERROR);
     }
-    DeleteFile(m_strLearnerFile.c_str());
+    if (!m_strLearnerFile.empty())
+        DeleteFile(m_strLearnerFile.c_str());
     return TRUE;
 }

@@ -1,6 +1,7 @@
 // The terminal view: ZMODEM and Kermit transfers started from the Transfer menu. The reader thread is
 // held while a transfer owns the connection; received files arrive under their base names in the
 // private temporary folder and are then copied where the user chooses.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
 #include "terminal/document/CFileProgress.h"
 #include "terminal/document/CReadThread.h"
@@ -20,6 +22,7 @@
 #include "transfer/ReceiveFolder.h"
 #include "transfer/kermit/CKermitFileTransfer.h"
 #include "transfer/zmodem/CZModemFileTransfer.h"
+#include "utils/DataFolders.h"
 
 namespace {
 
@@ -56,6 +59,27 @@ CString CopyFailedText(const CString& destination, const CString& reason, const 
 void RemoveQuietly(const CString& path) {
     std::error_code error;
     std::filesystem::remove(path, error);
+}
+
+// The program is ending with nobody left to answer where a received file goes: it is put, under its own
+// name, into the folder the user chose for this receive's files, else into the documents folder, beside
+// any file of that name (never over it); should that fail it stays where it arrived. Either way standard
+// error says where it is.
+void KeepForLater(const CString& hostName, const CString& temporary, CString folder) {
+    if (folder.empty())
+        InitPersonalFolder(&folder);
+    CString kept = temporary;
+    if (!folder.empty()) {
+        const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
+            temporary, (std::filesystem::path(folder) / hostName.c_str()).string(), false);
+        if (!placed.path.empty()) {
+            RemoveQuietly(temporary);
+            kept = placed.path;
+        }
+    }
+    std::fprintf(stderr,
+                 "The program ended before the received file \"%s\" was saved: it has been kept as \"%s\"\n",
+                 hostName.c_str(), kept.c_str());
 }
 
 // The files the user picks to send; false when the dialog was cancelled.
@@ -195,9 +219,18 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
     CString renamed;
     CString dropped;
     int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
+    // Once the program is ending every box is cancelled unanswered: what is not placed yet is kept.
+    auto keepTheRest = [&](std::size_t from) {
+        for (std::size_t k = from; k + 1 < names.size(); k += 2)
+            KeepForLater(names[k], names[k + 1], folder);
+    };
     for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
         const CString& hostName = names[i];
         const CString& temporary = names[i + 1];
+        if (qrt::ui::IsProgramEnding()) {
+            keepTheRest(i);
+            break;
+        }
         if (copyAll == 0 && !folder.empty()) {
             const CString format = kMoreFilesText;
             const auto at = format.find("%1");
@@ -205,6 +238,10 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
             // also where a client hid the window: an icon keeps it from being answered unseen.
             copyAll = AfxMessageBox(format.substr(0, at) + folder + format.substr(at + 2),
                                     MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (qrt::ui::IsProgramEnding()) {
+                keepTheRest(i);
+                break;
+            }
             if (copyAll == IDCANCEL) {
                 for (std::size_t k = i; k + 1 < names.size(); k += 2) {
                     RemoveQuietly(names[k + 1]);
@@ -221,6 +258,10 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
         CString offerIn; // the folder the save dialog opens in, when not its own choice
         // Until the file has its place, stays where it is (the user is told), or the user drops it.
         for (;;) {
+            if (qrt::ui::IsProgramEnding()) {
+                KeepForLater(hostName, temporary, folder);
+                break;
+            }
             CString destination;
             if (intoFolder) {
                 destination = folder + "/" + hostName;
@@ -233,6 +274,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                     dialog.m_ofn.lpstrInitialDir = offerIn.c_str();
                 if (dialog.DoModal() == IDOK) {
                     destination = dialog.GetPathName();
+                } else if (qrt::ui::IsProgramEnding()) {
+                    continue;
                 } else if (CommDlgExtendedError() != 0) {
                     // Not the user's Cancel: the file stays where it is, and the user learns where.
                     AfxMessageBox("No place to save the received file \"" + hostName +
@@ -247,7 +290,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                 // can land on this dialog as it comes up. No offers the dialog again.
                 CString question = kDropText;
                 question.replace(question.find("%1"), 2, hostName);
-                if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES ||
+                    qrt::ui::IsProgramEnding())
                     continue;
                 RemoveQuietly(temporary);
                 break;

@@ -2,11 +2,13 @@
 // routing and update-UI; menus and popup menus; bars and their saved state; templates, files and the
 // recent-file list; splitters.
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/CArchive.h"
@@ -590,4 +592,53 @@ QRT_TEST_CHILD(TerminateRequestClosesAsTheUserWould) {
 
 TEST(TerminationRequest, UnsavedWorkIsAskedAboutAndTheWindowClosesWithoutIt) {
     EXPECT_EQ(qrt::test::RunChild("TerminateRequestClosesAsTheUserWould"), 0);
+}
+
+// A program stuck where its loop does not run (args[0] "unread"), or running on after a request ended its
+// loops ("ended", a request that found no window): requests keep coming, as from a user who sends them
+// again and again. A burst of requests at once does not end it before it could end by itself.
+QRT_TEST_CHILD(TerminateRequestsToAStuckProgram) {
+    qrt::ui::CloseMainWindowOnTerminate();
+    if (args.at(0) == "ended") {
+        raise(SIGTERM);
+        raise(SIGTERM);
+        const auto deadline = qrt::test::Deadline(10000);
+        while (!qrt::ui::IsProgramEnding() && std::chrono::steady_clock::now() < deadline)
+            qrt::ui::ProcessPendingEvents();
+        if (!qrt::ui::IsProgramEnding())
+            return 2;
+    }
+    // Stuck: nothing of the event loop runs from here on.
+    const auto until = qrt::test::Deadline(20000);
+    while (std::chrono::steady_clock::now() < until) {
+        raise(SIGTERM);
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < next) {
+        }
+    }
+    return 3;
+}
+
+TEST(TerminationRequest, AFurtherRequestEndsAProgramStuckForSeconds) {
+    for (const char* state : {"unread", "ended"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const int pid = qrt::test::StartChild("TerminateRequestsToAStuckProgram", {state});
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        const auto deadline = qrt::test::Deadline(60000);
+        while (waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << state << ": "
+            << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                  : "signal " + std::to_string(WTERMSIG(status)));
+        EXPECT_GE(took, std::chrono::seconds(3)) << state << ": ended by the first requests";
+    }
 }

@@ -2,13 +2,21 @@
 // of the file, and how the recording is saved.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/TerminationRequest.h"
 #include "support/TestSupport.h"
 #include "terminal/scripts/tests/ScriptTestSession.h"
+#include "utils/DataFolders.h"
 
 using namespace qrt::term::testing;
 
@@ -201,6 +209,57 @@ TEST_F(ScriptLearner, CancelledSaveKeepsNothing) {
     ASSERT_TRUE(engine->StopLearning(FALSE));
     EXPECT_EQ(engine->GetScriptName(), "");
     EXPECT_EQ(GetFileAttributes(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The program is asked to end (SIGTERM) while the box asks where to save the recording: nobody answers
+// it, and the recording is kept under the name the box offered, beside a script of that name, not
+// dropped; standard error says where.
+QRT_TEST_CHILD(LearnedScriptKeptWhenTheProgramEnds) {
+    (void)args;
+    qrt::ui::ResetAutomation();
+    ScriptTestSession session;
+    session.title = "ending.zzt";
+    const CString folder = GetPersonalFolder();
+    CreateDirectoryPath(folder);
+    qrt::test::WriteFile(folder + "/ending.zzs", "the user's own script\n");
+    CScriptEngine engine(&session);
+    session.engine = &engine;
+    if (!engine.StartLearning())
+        return 2;
+    engine.ProcessReceived("login: ", 7);
+    engine.RecordSend("alice\r", 6, 0);
+    const CString learned = engine.GetLearnerFileName();
+    qrt::ui::CloseMainWindowOnTerminate();
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog), [](qrt::ui::ModalWindow&) {
+        raise(SIGTERM);
+        const auto deadline = qrt::test::Deadline(10000);
+        while (!qrt::ui::IsProgramEnding() && std::chrono::steady_clock::now() < deadline)
+            qrt::ui::ProcessPendingEvents();
+    });
+    const std::string told = qrt::test::TestHome() + "/ending.err";
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    engine.StopLearning(FALSE);
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    const CString kept = folder + "/ending (1).zzs";
+    if (!qrt::ui::IsProgramEnding())
+        return 3;
+    if (qrt::test::ReadFile(folder + "/ending.zzs") != "the user's own script\n")
+        return 4;
+    if (GetFileAttributes(kept.c_str()) == INVALID_FILE_ATTRIBUTES ||
+        qrt::test::ReadFile(kept).find("receive=\"login\"") == std::string::npos)
+        return 5;
+    if (qrt::test::ReadFile(told).find("\"" + kept + "\"") == std::string::npos)
+        return 6;
+    return GetFileAttributes(learned.c_str()) == INVALID_FILE_ATTRIBUTES ? 0 : 7;
+}
+
+TEST(ScriptLearnerEnding, ARecordingWhoseSaveBoxTheProgramsEndCancelsIsKept) {
+    EXPECT_EQ(qrt::test::RunChild("LearnedScriptKeptWhenTheProgramEnds"), 0);
 }
 
 } // namespace

@@ -1,0 +1,368 @@
+// A stop from outside (SIGTERM, as the end of the desktop session or `kill` sends it) while one of the
+// terminal's boxes about received files is up: the terminal on Xvfb with a window manager, run by its own
+// message loop as the program's main() runs it, files sent by sz from a real shell over Telnet, only real
+// X key events. Whatever box is up, the program ends within seconds, ends its connection, and a received
+// file that had no place yet is kept beside the user's files (never over one) where standard error says.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include "../connections/TelnetPeer.h"
+#include "TerminalTestSupport.h"
+#include "engine/CTeData.h"
+#include "support/QuietProcess.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+#include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CZnltermDoc.h"
+#include "utils/DataFolders.h"
+
+using namespace qrt::term::testing;
+using qrt::test::Xdo;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSaveTitle = "Select destination for the received file(s)";
+
+// The person at the desktop: answers the program's modal windows in turn, each once the window manager
+// shows it and only once, a window picked by its title (a file dialog) or by words of its text (a box).
+// A step without keys is where the stop from outside comes: the test's own process gets SIGTERM.
+class Person {
+public:
+    struct Step {
+        std::string words;             // in the title or the box's text
+        std::vector<std::string> keys; // xdotool's arguments in the window; none: the stop comes here
+        // Run on the window before the stop, until it holds (a file arriving in a progress box).
+        std::function<bool(QWidget*)> ready = {};
+    };
+    // onStop runs just before the stop is sent.
+    Person(std::vector<Step> steps, std::function<void()> onStop)
+        : m_steps(std::move(steps)), m_onStop(std::move(onStop)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+    }
+    ~Person() {
+        m_timer.stop();
+        qrt::test::Stop(m_typing, "xdotool");
+    }
+    Person(const Person&) = delete;
+    Person& operator=(const Person&) = delete;
+
+    bool Stopped() const { return m_stopped; }
+    std::size_t Done() const { return m_done; }
+    std::chrono::steady_clock::time_point StoppedAt() const { return m_stoppedAt; }
+
+private:
+    void Look() {
+        if (m_typing > 0) {
+            if (waitpid(m_typing, nullptr, WNOHANG) != m_typing)
+                return;
+            m_typing = 0;
+        }
+        if (m_done >= m_steps.size() || m_stopped)
+            return;
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->isVisible() || !qrt::test::ShownByWindowManager(window))
+            return;
+        auto* box = qobject_cast<QMessageBox*>(window);
+        // A box is answered once; a file dialog may take several steps (its name, then Return).
+        if (box && box == m_last)
+            return;
+        const Step& step = m_steps[m_done];
+        std::string said = window->windowTitle().toStdString();
+        if (box)
+            said += "\n" + box->text().toStdString();
+        if (said.find(step.words) == std::string::npos)
+            return;
+        if (step.ready && !step.ready(window))
+            return;
+        m_last = window;
+        ++m_done;
+        if (step.keys.empty()) {
+            m_stopped = true;
+            m_stoppedAt = std::chrono::steady_clock::now();
+            m_onStop();
+            kill(getpid(), SIGTERM);
+            return;
+        }
+        std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
+                                         std::to_string(window->winId())};
+        command.insert(command.end(), step.keys.begin(), step.keys.end());
+        m_typing = qrt::test::Spawn(command);
+    }
+
+    std::vector<Step> m_steps;
+    std::function<void()> m_onStop;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    pid_t m_typing = 0;
+    std::size_t m_done = 0;
+    bool m_stopped = false;
+    std::chrono::steady_clock::time_point m_stoppedAt;
+};
+
+// Once armed, ends the child with a word when the program has not ended in time: a program that spins
+// cannot be asked.
+class Deadline {
+public:
+    Deadline() = default;
+    void Arm(int ms) {
+        m_thread = std::thread([this, ms] {
+            std::unique_lock lock(m_guard);
+            if (!m_ended.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(ms)),
+                                  [this] { return m_done; })) {
+                const char text[] = "the program was still running long after the stop from outside\n";
+                [[maybe_unused]] const ssize_t told = write(m_errors, text, sizeof text - 1);
+                _exit(30);
+            }
+        });
+    }
+    ~Deadline() {
+        {
+            std::lock_guard lock(m_guard);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_guard;
+    std::condition_variable m_ended;
+    bool m_done = false;                     // guarded by m_guard
+    const int m_errors = dup(STDERR_FILENO); // the test's own standard error
+    std::thread m_thread;
+};
+
+// Standard error goes to a file while it lives.
+class CapturedErrors {
+public:
+    explicit CapturedErrors(std::string path) : m_path(std::move(path)) {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        const int file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(file, STDERR_FILENO);
+        close(file);
+    }
+    ~CapturedErrors() { Restore(); }
+    std::string Restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            m_saved = -1;
+        }
+        return qrt::test::ReadFile(m_path);
+    }
+
+private:
+    std::string m_path;
+    int m_saved = -1;
+};
+
+struct Stop {
+    const char* name;
+    std::vector<std::string> hostFiles; // what sz sends, in order
+    // The person's answers before the stop, and the window of the stop; `mine` is the user's folder.
+    std::function<std::vector<Person::Step>(const fs::path& mine)> steps;
+    std::vector<std::string> placed; // saved by the user's answers before the stop
+    std::vector<std::string> kept;   // with no place yet: kept, their names as they were kept
+    bool intoDocuments = false;      // kept in the documents folder (the user chose no folder yet)
+};
+
+std::string HostText(const std::string& name) {
+    return "the host's " + name + "\n";
+}
+
+const std::vector<Stop>& Stops() {
+    static const std::vector<Stop> stops = {
+        // The stop while the second file arrives: the transfer stops, the first file is kept.
+        {"receiving",
+         {"receiving.txt", "big.bin"},
+         [](const fs::path&) {
+             return std::vector<Person::Step>{
+                 {"Receiving File(s)", {}, [](QWidget* progress) {
+                      for (QWidget* child : progress->findChildren<QWidget*>())
+                          if (child->isVisible() && child->property("text").toString().contains("big.bin"))
+                              return true;
+                      return false;
+                  }}};
+         },
+         {},
+         {"receiving.txt"},
+         true},
+        {"save",
+         {"save-box.txt"},
+         [](const fs::path&) {
+             return std::vector<Person::Step>{{kSaveTitle, {}}};
+         },
+         {},
+         {"save-box.txt"},
+         true},
+        {"drop",
+         {"drop-question.txt"},
+         [](const fs::path&) {
+             return std::vector<Person::Step>{{kSaveTitle, {"key", "Escape"}}, {"want to drop it", {}}};
+         },
+         {},
+         {"drop-question.txt"},
+         true},
+        {"more",
+         {"a.txt", "b.txt", "c.txt"},
+         [](const fs::path& mine) {
+             return std::vector<Person::Step>{
+                 {kSaveTitle, {"key", "ctrl+a", "type", "--delay", "10", (mine / "a.txt").string()}},
+                 {kSaveTitle, {"key", "Return"}},
+                 {"More than one file", {}}};
+         },
+         {"a.txt"},
+         {"b (1).txt", "c.txt"}},
+        // No to "Overwrite file" keeps the user's b.txt and offers the received one its own save box.
+        {"overwrite-no",
+         {"a.txt", "b.txt"},
+         [](const fs::path& mine) {
+             return std::vector<Person::Step>{
+                 {kSaveTitle, {"key", "ctrl+a", "type", "--delay", "10", (mine / "a.txt").string()}},
+                 {kSaveTitle, {"key", "Return"}},
+                 {"More than one file", {"key", "alt+y"}},
+                 {"Overwrite", {"key", "Return"}},
+                 {kSaveTitle, {}}};
+         },
+         {"a.txt"},
+         {"b (1).txt"}},
+        {"overwrite",
+         {"a.txt", "b.txt"},
+         [](const fs::path& mine) {
+             return std::vector<Person::Step>{
+                 {kSaveTitle, {"key", "ctrl+a", "type", "--delay", "10", (mine / "a.txt").string()}},
+                 {kSaveTitle, {"key", "Return"}},
+                 {"More than one file", {"key", "alt+y"}},
+                 {"Overwrite", {}}};
+         },
+         {"a.txt"},
+         {"b (1).txt"}},
+    };
+    return stops;
+}
+
+// args: the display, the session file, the stop's name.
+QRT_TEST_CHILD(TerminateWithAReceivedFilesBoxUp) {
+    const Stop* stop = nullptr;
+    for (const Stop& candidate : Stops())
+        if (args.at(2) == candidate.name)
+            stop = &candidate;
+    if (!stop)
+        return 2;
+    const fs::path root = qrt::test::TestHome() + "/terminate-" + stop->name;
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "mine");
+    std::string hostNames;
+    for (const std::string& name : stop->hostFiles) {
+        hostNames += " " + name;
+        if (name != "big.bin") {
+            qrt::test::WriteFile((root / "host" / name).string(), HostText(name));
+            continue;
+        }
+        // Large enough to be stopped in the middle: the host reads it as fast as its disk gives zeros.
+        std::ofstream big(root / "host" / name, std::ios::binary);
+        big.seekp((512LL << 20) - 1);
+        big.put('\0');
+    }
+    qrt::test::WriteFile((root / "mine" / "b.txt").string(), "the user's own b\n");
+    CString documents;
+    InitPersonalFolder(&documents);
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    // Automatic downloads start the receive with sz.
+    if (const int problem = StartConnected(
+            args, peer.Port(), started, [] { return true; },
+            [](CZnltermDoc& document) { document.GetTeData()->m_bZmodemDetection = 1; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+        return 13;
+    // From the stop on, the program's own loop runs it to its end.
+    Deadline deadline;
+    CapturedErrors errors(qrt::test::TestHome() + "/terminate-" + stop->name + ".err");
+    Person person(stop->steps(root / "mine"), [&] { deadline.Arm(15000); });
+    Xdo({"type", "--delay", "20", "sz" + hostNames + "\n"});
+    if (!PumpUntil([&] { return person.Stopped(); }, 60000)) {
+        errors.Restore();
+        fprintf(stderr, "the boxes went only %zu steps far\n", person.Done());
+        return 14;
+    }
+    const int code = terminal.Run();
+    const std::string told = errors.Restore();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            person.StoppedAt());
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    fprintf(stderr, "the program ended %lld ms after the stop (exit code %d); it said: %s\n",
+            static_cast<long long>(took.count()), code, told.c_str());
+    if (took > std::chrono::milliseconds(qrt::test::Scaled(5000)))
+        fail("the program took " + std::to_string(took.count()) + " ms to end after the stop");
+    if (terminal.Document() && terminal.Document()->IsConnected())
+        fail("the program ended still connected");
+    if (fs::exists(fs::path(documents.c_str()) / "big.bin"))
+        fail("big.bin, which had not arrived whole, was kept");
+    for (const std::string& name : stop->placed)
+        if (!fs::exists(root / "mine" / name) ||
+            qrt::test::ReadFile((root / "mine" / name).string()) != HostText(name))
+            fail(name + ", placed by the user before the stop, is not where the user chose");
+    if (qrt::test::ReadFile((root / "mine" / "b.txt").string()) != "the user's own b\n")
+        fail("the user's own b.txt was changed");
+    const fs::path keptIn = stop->intoDocuments ? fs::path(documents.c_str()) : root / "mine";
+    for (const std::string& name : stop->kept) {
+        const fs::path kept = keptIn / name;
+        const std::string hostName = name == "b (1).txt" ? "b.txt" : name;
+        if (!fs::exists(kept) || qrt::test::ReadFile(kept.string()) != HostText(hostName))
+            fail(hostName + ", with no place yet at the stop, was not kept as " + kept.string());
+        if (told.find("\"" + kept.string() + "\"") == std::string::npos)
+            fail("standard error did not say that " + hostName + " was kept as " + kept.string());
+    }
+    fs::remove_all(root);
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalTerminateRealWindow, AStopFromOutsideWithABoxAboutReceivedFilesEndsTheProgramAndKeepsTheFiles) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/sz"))
+        GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
+    for (const Stop& stop : Stops()) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/terminate-" + stop.name + ".zzt";
+        EXPECT_EQ(qrt::test::RunChild("TerminateWithAReceivedFilesBoxUp",
+                                      {desktop.Display(), session, stop.name}, 120000),
+                  0)
+            << "stop at: " << stop.name;
+    }
+}
+
+} // namespace
