@@ -425,6 +425,19 @@ CString Utf16ToUtf8(const std::u16string& text) {
     return out;
 }
 
+bool IsUtf8(const CString& bytes) {
+    return Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes;
+}
+
+std::u16string Utf8OrLatin1ToUtf16(const CString& bytes) {
+    if (IsUtf8(bytes))
+        return Utf8ToUtf16(bytes);
+    std::u16string text;
+    for (const char byte : bytes)
+        text.push_back(static_cast<unsigned char>(byte));
+    return text;
+}
+
 BSTR AllocSysString(const CString& text) {
     std::u16string units = Utf8ToUtf16(text);
     return SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));

@@ -115,6 +115,11 @@ CString BstrToText(BSTR text);
 std::u16string BstrToUtf16(BSTR text);
 std::u16string Utf8ToUtf16(const CString& text);
 CString Utf16ToUtf8(const std::u16string& text);
+// Whether the bytes are UTF-8 text (overlong forms and surrogates are not).
+bool IsUtf8(const CString& bytes);
+// Text kept or passed as bytes (a setting, a script, a client's text): UTF-8, or, when the bytes are not
+// UTF-8 (as older programs and files write them), Latin-1, a character a byte.
+std::u16string Utf8OrLatin1ToUtf16(const CString& bytes);
 
 // ---- VARIANT ----
 

@@ -1,17 +1,23 @@
 // Connection scripts against a real Telnet host: a login program asks for a user name and a password
 // (with echo off) before it starts a shell. A script logs in, runs a command and waits for the prompt;
 // a wait times out on the injected clock; a login learned by typing is replayed by the player, and the
-// learned file holds the password token, never the password.
+// learned file holds the password token, never the password; a script's text and the session's values
+// reach the host as the same text typed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
 
 #include <sys/stat.h>
 
 #include "ConnectBlock.h"
 #include "TelnetPeer.h"
 #include "connections/settings/CConnectInfo.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
+#include "platform/Variant.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/KeyCodes.h"
 #include "support/TestSupport.h"
@@ -94,20 +100,53 @@ protected:
     bool ScriptEnds(unsigned timeoutMs = 20000) {
         return PumpUntil([&] { return document.GetScriptEngine() == nullptr; }, timeoutMs);
     }
+    // Typed at the keyboard: the text is UTF-8, a character a key.
     void Type(const std::string& text) {
-        for (char c : text) {
+        for (const char16_t c : Utf8ToUtf16(text)) {
             if (c == '\r') {
                 document.ProcessKey(VK_RETURN, kReturnScanCode, kKeyDown);
                 document.ProcessKey('\r', kReturnScanCode, kChar);
                 continue;
             }
             document.ProcessKey(0, 0, kKeyDown);
-            document.ProcessKey(static_cast<unsigned char>(c), 0, kChar);
+            document.ProcessKey(c, 0, kChar);
         }
+    }
+    void LogIn() {
+        ExpectLogin();
+        ASSERT_EQ(document.OpenConnection(), 1);
+        ASSERT_TRUE(PageShows("login:"));
+        Type("alice\r");
+        ASSERT_TRUE(PageShows("Password:"));
+        Type(std::string(kPassword) + "\r");
+        ASSERT_TRUE(PageShows("qrt$")) << ScreenText(document.GetTeData());
+    }
+    // The bytes the host's terminal line receives while `send` runs, up to a "~", in hex: the line is
+    // raw (no echo, no line editing, a carriage return kept as it came) while the host reads them.
+    std::string HostReceives(const std::function<void()>& send) {
+        const std::string round = std::to_string(++m_round);
+        const std::string file = qrt::test::TestHome() + "/received-" + round;
+        const std::string command =
+            "stty raw -echo; printf 'raw-%s.\\r\\n' " + round +
+            "; perl -e 'binmode STDIN; $/ = \"~\"; print unpack(\"H*\", scalar <STDIN>)' > " + file +
+            "; stty sane; printf 'logged-%s.\\n' " + round + "\r";
+        document.SendToHost(command.data(), static_cast<UINT>(command.size()), CZnltermDoc::kLearnPlain,
+                            FALSE, FALSE);
+        if (!PageShows("raw-" + round + "."))
+            return "(the host did not start reading)";
+        send();
+        if (!PageShows("logged-" + round + ".")) {
+            // The next round finds the shell.
+            document.SendToHost("~", 1, CZnltermDoc::kLearnPlain, FALSE, FALSE);
+            PageShows("logged-" + round + ".");
+            return "(no \"~\" reached the host) " + qrt::test::ReadFile(file);
+        }
+        return qrt::test::ReadFile(file);
     }
 
     CZnltermDoc document;
     std::unique_ptr<TelnetPeer> m_peer;
+    int m_round = 0;
 };
 
 TEST_F(ScriptEndToEnd, ScriptLogsInRunsACommandAndWaitsForThePrompt) {
@@ -222,6 +261,75 @@ TEST_F(ScriptEndToEnd, LearnedLoginReplaysWithoutThePasswordInTheFile) {
     ASSERT_TRUE(document.PlayScriptByName(target.c_str())) << learned;
     ASSERT_TRUE(ScriptEnds()) << ScreenText(document.GetTeData()) << learned;
     EXPECT_TRUE(PageShows("learned-42")) << ScreenText(document.GetTeData()) << learned;
+}
+
+// What a script sends, and the session values that a script or the learn bar sends, reach the host as
+// the same text typed, in each emulation: a character the emulation has a byte for as that byte, one it
+// cannot send left out with a beep. A script is UTF-8 text; one that is not (as the learner writes what
+// was typed, a byte a character) is Latin-1.
+TEST_F(ScriptEndToEnd, ScriptTextAndSessionValuesReachTheHostAsTheSameTextTyped) {
+    LogIn();
+    static std::atomic<int> rung{0};
+    SetDesktopBell([] {
+        ++rung;
+        return true;
+    });
+    // '#', u-umlaut, e-acute, euro, U+4E2D, a carriage return and the host's end mark.
+    const std::string text = "#\xC3\xBC\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\r~";
+    document.GetConnectInfo()->SetUserName("#\xC3\xBC\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD");
+    const auto play = [&](const std::string& script) {
+        return [&, script] {
+            document.PlayScriptByName(Write("text.zzs", script).c_str());
+            EXPECT_TRUE(ScriptEnds());
+        };
+    };
+    const std::string learned = qrt::test::TestHome() + "/learned-name.zzs";
+    const struct {
+        const char* name;
+        std::function<void()> send;
+        bool latin1; // sends only the Latin-1 characters of the text
+    } senders[] = {
+        {"a script in UTF-8", play("send \"#\xC3\xBC\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\\r~\"\n"), false},
+        {"escapes among the characters",
+         play("send \"\\043\\\xC3\xBC\xC3\xA9\xE2\x82\xAC\\\xE4\xB8\xAD^M\\~\"\n"), false},
+        {"a script in Latin-1", play("send \"#\xFC\xE9\\r~\"\n"), true},
+        {"the user name in a script", play("send \"$LOGIN\"\nsend \"\\r~\"\n"), false},
+        {"the learn bar's user name",
+         [&] {
+             document.OnLearnScript();
+             document.OnSendLearnValue(CZnltermDoc::kCommandSendUserName);
+             document.OnSendLearnValue(CZnltermDoc::kCommandSendReturn);
+             Type("~");
+             qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                                  [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({learned}); });
+             document.OnStopLearning();
+             EXPECT_NE(qrt::test::ReadFile(learned).find("send=\"$LOGIN\"\r\n"), std::string::npos);
+         },
+         false},
+    };
+    const struct {
+        const char* emulator;
+        const char* typed; // what the host receives, in hex
+        int beeps;
+    } types[] = {
+        {"VT100", "230d7e", 4},     // no character beyond ASCII
+        {"VT220", "23fce90d7e", 2}, // u-umlaut and e-acute in the supplemental set
+        {"WY60", "23820d7e", 3},    // its set has e-acute, not u-umlaut
+    };
+    for (const auto& type : types) {
+        document.LoadEmulator(type.emulator, nullptr);
+        int before = rung;
+        EXPECT_EQ(HostReceives([&] { Type(text); }), type.typed) << type.emulator << " typed";
+        EXPECT_EQ(rung - before, type.beeps) << type.emulator << " typed";
+        for (const auto& sender : senders) {
+            before = rung;
+            EXPECT_EQ(HostReceives(sender.send), type.typed) << type.emulator << ": " << sender.name;
+            // The Latin-1 script lacks the two characters no emulation here sends.
+            EXPECT_EQ(rung - before, type.beeps - (sender.latin1 ? 2 : 0))
+                << type.emulator << ": " << sender.name;
+        }
+    }
+    SetDesktopBell(nullptr);
 }
 
 } // namespace

@@ -83,8 +83,12 @@ TEST(Bstr, ConvertsBetweenUtf8AndUtf16) {
         CComBSTR text(c.utf8);
         EXPECT_EQ(BstrToUtf16(text), c.utf16) << c.utf8;
         EXPECT_EQ(text.Text(), c.back ? c.back : c.utf8) << c.utf8;
+        EXPECT_EQ(IsUtf8(c.utf8), c.back == nullptr) << c.utf8;
     }
     EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx") << "an unpaired surrogate";
+    // Text that may come either way: UTF-8, or else Latin-1 throughout.
+    EXPECT_EQ(Utf8OrLatin1ToUtf16("caf\xC3\xA9"), u"caf\u00E9");
+    EXPECT_EQ(Utf8OrLatin1ToUtf16("caf\xE9 \xC3\xA9"), u"caf\u00E9 \u00C3\u00A9");
 }
 
 TEST(Variant, ChangeTypeConvertsWhatCallersPass) {

@@ -34,13 +34,7 @@ CTypedTextQueue::Result TypeKeepingWindowLive(CZnltermDoc& document, std::u16str
 }
 
 std::u16string TextFromClient(const CString& bytes) {
-    std::u16string text = Utf8ToUtf16(bytes);
-    if (Utf16ToUtf8(text) == bytes)
-        return text;
-    text.clear();
-    for (const char byte : bytes)
-        text.push_back(static_cast<unsigned char>(byte));
-    return text;
+    return Utf8OrLatin1ToUtf16(bytes);
 }
 
 } // namespace qrt::term

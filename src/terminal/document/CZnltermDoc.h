@@ -487,7 +487,8 @@ public:
     };
     TypedText TextAsTyped(std::u16string_view text) const;
     // Sends the text as typed (TextAsTyped), beeping for each character left out; SendToHost's result.
-    int TypeText(std::u16string_view text, BOOL bulk);
+    // The learn kind tells a script being learned what the text is (SendToHost).
+    int TypeText(std::u16string_view text, BOOL bulk, int learnKind = kLearnPlain);
     const char* SendReadableSequence(const char* readable);
 
     // ---- Thin client (CZnltermDocThinClient.cpp) ----
@@ -687,6 +688,8 @@ private:
     int ProcessReceivedBlock(BYTE* data, UINT length);
     void DeliverCapture(const CString& buffer, BOOL keepBuffer);
     void SendText(const CString& text, int learnKind);
+    // A session value (user name, password, terminal type, application command) typed at the host.
+    void TypeSessionValue(const CString& value, int learnKind);
     // Scripts (CZnltermDocScripts.cpp).
     class ScriptSession;
     BOOL PlayScript(LPCSTR name);

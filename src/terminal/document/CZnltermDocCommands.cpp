@@ -5,6 +5,7 @@
 #include "engine/CTeData.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Transport.h"
+#include "platform/Variant.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "terminal/document/CClosureInfo.h"
@@ -35,6 +36,12 @@ void CZnltermDoc::NoteProtocolExtras() {
 void CZnltermDoc::SendText(const CString& text, int learnKind) {
     if (!text.empty())
         SendToHost(text.data(), static_cast<UINT>(text.size()), learnKind, TRUE, FALSE);
+}
+
+void CZnltermDoc::TypeSessionValue(const CString& value, int learnKind) {
+    // The settings keep text (UTF-8, or Latin-1 from older files): it goes as the same text typed.
+    if (!value.empty())
+        TypeText(Utf8OrLatin1ToUtf16(value), FALSE, learnKind);
 }
 
 void CZnltermDoc::OnStartCapture() {
@@ -88,17 +95,18 @@ void CZnltermDoc::OnSendLearnValue(UINT id) {
         return;
     switch (id) {
     case kCommandSendUserName:
-        SendText(m_pConnectInfo->GetUserNameA() ? m_pConnectInfo->GetUserNameA() : "", kLearnUserName);
+        TypeSessionValue(m_pConnectInfo->GetUserNameA() ? m_pConnectInfo->GetUserNameA() : "",
+                         kLearnUserName);
         break;
     case kCommandSendPassword:
-        SendText(m_pConnectInfo->GetPassword() ? m_pConnectInfo->GetPassword() : "", kLearnPassword);
+        TypeSessionValue(m_pConnectInfo->GetPassword() ? m_pConnectInfo->GetPassword() : "", kLearnPassword);
         break;
     case kCommandSendRemoteCommand:
         if (!m_Session.remoteCommand.empty())
-            SendText(RemoteApplicationText(), kLearnCommand);
+            TypeSessionValue(RemoteApplicationText(), kLearnCommand);
         break;
     case kCommandSendTerminalType:
-        SendText(m_pTeData ? m_pTeData->GetTerminalType() : CString(), kLearnTerminalType);
+        TypeSessionValue(m_pTeData ? m_pTeData->GetTerminalType() : CString(), kLearnTerminalType);
         break;
     case kCommandSendReturn:
         SendText("\r", kLearnPlain);

@@ -20,9 +20,7 @@ class CZnltermDoc::ScriptSession final : public IScriptSession {
 public:
     explicit ScriptSession(CZnltermDoc& document) : m_document(document) {}
 
-    void SendText(const CString& bytes) override {
-        m_document.SendToHost(bytes.data(), static_cast<UINT>(bytes.size()), kLearnPlain, TRUE, FALSE);
-    }
+    void SendText(std::u16string_view text) override { m_document.TypeText(text, FALSE); }
     BOOL Connect() override { return m_document.ConnectSession(); }
     BOOL IsConnected() override { return m_document.IsConnected(); }
     BOOL StartHostSupport() override { return m_document.StartHostSupport(); }

@@ -333,13 +333,14 @@ CZnltermDoc::TypedText CZnltermDoc::TextAsTyped(std::u16string_view text) const 
     return typed;
 }
 
-int CZnltermDoc::TypeText(std::u16string_view text, BOOL bulk) {
+int CZnltermDoc::TypeText(std::u16string_view text, BOOL bulk, int learnKind) {
     const TypedText typed = TextAsTyped(text);
     for (std::size_t i = 0; i < typed.leftOut; ++i)
         MessageBeep(0xFFFFFFFF);
-    if (typed.bytes.empty())
+    // A session value the emulation cannot send is still learned as the value.
+    if (typed.bytes.empty() && learnKind == kLearnPlain)
         return 1;
-    return SendToHost(typed.bytes.data(), static_cast<UINT>(typed.bytes.size()), kLearnPlain, TRUE, bulk,
+    return SendToHost(typed.bytes.data(), static_cast<UINT>(typed.bytes.size()), learnKind, TRUE, bulk,
                       typed.translate.data());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/Threads.h"
 #include "platform/Timers.h"
+#include "platform/Variant.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/CommonDialogs.h"
@@ -158,7 +159,7 @@ CScriptEngine::Step CScriptEngine::ExecuteLine() {
     const CString line = m_strCurrentLine;
     switch (KeywordOf(line)) {
     case Keyword::Send: {
-        const CString text = ReplaceVariable(ConvertText(QuotedText(line)));
+        const std::u16string text = TextToSend(QuotedText(line));
         if (!text.empty())
             m_pSession->SendText(text);
         m_dwWaitStart = GetTickCount();
@@ -376,6 +377,15 @@ CString CScriptEngine::ReplaceVariable(const CString& text) {
     if (text == "$PRINTCOMMAND")
         return m_pSession->GetPrintCommand();
     return text;
+}
+
+std::u16string CScriptEngine::TextToSend(const CString& quoted) {
+    const CString converted = ConvertText(quoted);
+    const CString value = ReplaceVariable(converted);
+    // The session's values are text as the settings keep it.
+    if (value != converted)
+        return Utf8OrLatin1ToUtf16(value);
+    return ConvertTypedText(quoted);
 }
 
 int CScriptEngine::AskMessage(const CString& text, UINT type) {

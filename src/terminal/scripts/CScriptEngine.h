@@ -109,6 +109,8 @@ private:
     void KillScriptTimer();
     BOOL GotoLabel(const CString& upperName);
     CString ReplaceVariable(const CString& text);
+    // What a SEND line's quoted text types: the text, or the session's value that it names.
+    std::u16string TextToSend(const CString& quoted);
     // Matching of one block, after the time-out check.
     BOOL MatchBlock(const CString& data);
     BOOL CheckTimeout();

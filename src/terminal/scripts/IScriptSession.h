@@ -2,6 +2,8 @@
 // small host of their own). Every call runs on the user-interface thread.
 #pragma once
 
+#include <string_view>
+
 #include "platform/Types.h"
 
 class CConnectInfo;
@@ -11,8 +13,8 @@ class IScriptSession {
 public:
     virtual ~IScriptSession() = default;
 
-    // Text as typed text goes to the host: through the emulator's input translation, in paced pieces.
-    virtual void SendText(const CString& bytes) = 0;
+    // The text goes to the host as the same text typed at the keyboard, in paced pieces.
+    virtual void SendText(std::u16string_view text) = 0;
     // Connects (with the session's own prompts and messages); FALSE when no connection was made.
     virtual BOOL Connect() = 0;
     virtual BOOL IsConnected() = 0;

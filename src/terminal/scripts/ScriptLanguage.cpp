@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Variant.h"
 #include "utils/CRemoteSequence.h"
 
 namespace qrt::term::script {
@@ -112,6 +113,27 @@ CString QuotedText(const CString& line) {
 
 CString ConvertText(const CString& quoted) {
     return CRemoteSequence::Parse(quoted);
+}
+
+std::u16string ConvertTypedText(const CString& quoted) {
+    std::vector<int> literal;
+    const CString bytes = CRemoteSequence::Parse(quoted, &literal);
+    // The notation's escapes are ASCII, so the characters written as themselves are UTF-8 exactly when
+    // the quoted text is.
+    const bool utf8 = IsUtf8(quoted);
+    std::u16string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!utf8 || !literal[i]) {
+            text.push_back(static_cast<unsigned char>(bytes[i++]));
+            continue;
+        }
+        std::size_t end = i;
+        while (end < bytes.size() && literal[end])
+            ++end;
+        text += Utf8ToUtf16(bytes.substr(i, end - i));
+        i = end;
+    }
+    return text;
 }
 
 CString AfterLastQuote(const CString& line) {

@@ -70,6 +70,10 @@ Keyword KeywordOf(const CString& line);
 CString QuotedText(const CString& line);
 // The bytes that the quoted text stands for (host-sequence notation).
 CString ConvertText(const CString& quoted);
+// The text that the quoted text stands for, to be typed: the characters written as themselves are
+// UTF-8, or Latin-1 where the text is not UTF-8 (the learner writes typed characters a byte each), and a
+// byte given in the notation (\0374, ^M, \r) is the character of that code.
+std::u16string ConvertTypedText(const CString& quoted);
 // The rest of the line after its last double quote (the whole line when it has none).
 CString AfterLastQuote(const CString& line);
 

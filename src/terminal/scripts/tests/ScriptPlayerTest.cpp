@@ -139,6 +139,33 @@ TEST_F(ScriptPlayer, Statements) {
     }
 }
 
+// A SEND line types text: written in UTF-8, or in Latin-1 (as the learner records typed characters); a
+// byte given in the notation is the character of that code, and a session value is text as kept.
+TEST_F(ScriptPlayer, SendTypesText) {
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* user; // the user name, as the settings keep it
+        std::u16string typed;
+    } cases[] = {
+        {"UTF-8", "send \"#\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD\\r\"\n", "", u"#\u00FC\u20AC\u4E2D\r"},
+        {"Latin-1", "send \"#\xFC\xE9\\r\"\n", "", u"#\u00FC\u00E9\r"},
+        {"an octal byte", "send \"\\0374\xC3\xA9\"\n", "", u"\u00FC\u00E9"},
+        {"octal bytes are not UTF-8", "send \"\\0303\\0274\"\n", "", u"\u00C3\u00BC"},
+        {"a backslash or caret before a character", "send \"\\\xC3\xBC^\xE4\xB8\xAD\"\n", "",
+         u"\u00FC\u4E2D"},
+        {"a UTF-8 user name", "send \"$LOGIN\"\n", "j\xC3\xBCrgen", u"j\u00FCrgen"},
+        {"a Latin-1 user name", "send \"$LOGIN\"\n", "j\xFCrgen", u"j\u00FCrgen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        s->info.SetUserName(c.user);
+        Play(c.script);
+        EXPECT_EQ(s->typed, c.typed);
+    }
+}
+
 TEST_F(ScriptPlayer, SessionCommands) {
     Play("connect\nserialbreak\nwindow = Restore\nsend \"x\"\n");
     EXPECT_EQ(s->connects, 1);

@@ -9,6 +9,7 @@
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
 #include "engine/ITeViewUpdates.h"
+#include "platform/Variant.h"
 #include "terminal/scripts/CScriptEngine.h"
 #include "terminal/scripts/IScriptSession.h"
 
@@ -18,7 +19,9 @@ class ScriptTestSession final : public IScriptSession, private ITeViewUpdates {
 public:
     ScriptTestSession() : info(1, FALSE) {}
 
-    void SendText(const CString& bytes) override {
+    void SendText(std::u16string_view text) override {
+        typed += text;
+        const CString bytes = Utf16ToUtf8(std::u16string(text));
         sent += bytes;
         if (engine && engine->IsLearning())
             engine->RecordSend(bytes.data(), static_cast<UINT>(bytes.size()), 0);
@@ -66,7 +69,8 @@ public:
     CConnectInfo info;
     CTeData data{this, nullptr, 60100, 1};
     CScriptEngine* engine = nullptr;
-    std::string sent;
+    std::u16string typed;
+    std::string sent; // what was typed, in UTF-8
     CString title = "session.zzt";
     bool connected = false;
     bool connectSucceeds = true;
