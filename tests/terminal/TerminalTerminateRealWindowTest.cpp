@@ -30,6 +30,9 @@
 #include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
 #include "engine/CTeData.h"
+#include "platform/TempFiles.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
 #include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -359,6 +362,145 @@ TEST(TerminalTerminateRealWindow, AStopFromOutsideWithABoxAboutReceivedFilesEnds
         QRT_REAL_DESKTOP(desktop);
         const std::string session = qrt::test::TestHome() + "/terminate-" + stop.name + ".zzt";
         EXPECT_EQ(qrt::test::RunChild("TerminateWithAReceivedFilesBoxUp",
+                                      {desktop.Display(), session, stop.name}, 120000),
+                  0)
+            << "stop at: " << stop.name;
+    }
+}
+
+// ---------------------------------------------------------------- captured data at the end
+
+struct CaptureStop {
+    const char* name;
+    bool namedFileGone; // the session captures into a selected file whose folder went meanwhile
+    // The person's answers once capture starts, and the box of the second stop (the first stop comes
+    // with no box up and brings the question where the captured data goes). None: the window is hidden,
+    // as a script hides it, and the first stop ends the program unasked.
+    std::vector<Person::Step> steps;
+    const char* keptName; // in the documents folder
+};
+
+const std::vector<CaptureStop>& CaptureStops() {
+    static const std::vector<CaptureStop> stops = {
+        {"output-question", false, {{"Capture Output", {}}}, "capture.log"},
+        {"save-as", false, {{"Capture Output", {"key", "Return"}}, {"Save As", {}}}, "capture.log"},
+        {"copy-failed",
+         true,
+         {{"cannot be written", {"key", "Return"}}, {"could not be copied", {}}},
+         "walk.log"},
+        {"hidden", false, {}, "capture.log"},
+    };
+    return stops;
+}
+
+// The temporary capture files in the program's temporary folder.
+std::vector<std::string> CaptureBuffers() {
+    char folder[MAX_PATH] = {};
+    GetTempPath(MAX_PATH, folder);
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind("QRT", 0) == 0)
+            names.push_back(entry.path().string());
+    return names;
+}
+
+// args: the display, the session file, the stop's name.
+QRT_TEST_CHILD(TerminateWithCapturedDataUndelivered) {
+    const CaptureStop* stop = nullptr;
+    for (const CaptureStop& candidate : CaptureStops())
+        if (args.at(2) == candidate.name)
+            stop = &candidate;
+    if (!stop)
+        return 2;
+    const fs::path gone = fs::path(qrt::test::TestHome()) / "gone";
+    fs::create_directories(gone);
+    CString documents;
+    InitPersonalFolder(&documents);
+    // The user's own file of the name is not replaced.
+    qrt::test::WriteFile((fs::path(documents.c_str()) / stop->keptName).string(), "the user's own log\n");
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [&](CZnltermDoc& document) {
+                if (!stop->namedFileGone)
+                    return;
+                document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+                document.m_Session.captureToNamedFile = 1;
+                document.m_Session.captureFileName = (gone / "walk.log").string();
+            }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    fs::remove_all(gone);
+    const std::vector<std::string> buffersBefore = CaptureBuffers();
+    Deadline deadline;
+    CapturedErrors errors(qrt::test::TestHome() + "/capture-" + stop->name + ".err");
+    Person person(stop->steps, [&] { deadline.Arm(15000); });
+    Xdo({"key", "alt+t"});
+    if (!PumpUntil([] { return qrt::test::OpenPopup() != nullptr; }, 5000))
+        return 13;
+    Xdo({"key", "c"});
+    if (!PumpUntil([&] { return terminal.Document()->IsCapturing() && !QApplication::activeModalWidget(); }))
+        return 14;
+    host.Send("the host's captured line\r\n");
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "the host's captured line") >= 0; }))
+        return 15;
+    std::chrono::steady_clock::time_point lastStop;
+    if (stop->steps.empty()) {
+        AfxGetMainWnd()->ShowWindow(SW_HIDE);
+        if (!PumpUntil([] { return !AfxGetMainWnd()->IsWindowVisible(); }))
+            return 16;
+        deadline.Arm(15000);
+        lastStop = std::chrono::steady_clock::now();
+        kill(getpid(), SIGTERM);
+    } else {
+        kill(getpid(), SIGTERM);
+        if (!PumpUntil([&] { return person.Stopped(); }, 60000)) {
+            errors.Restore();
+            fprintf(stderr, "the boxes went only %zu steps far\n", person.Done());
+            return 17;
+        }
+        lastStop = person.StoppedAt();
+    }
+    const int code = terminal.Run();
+    const std::string told = errors.Restore();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastStop);
+    fprintf(stderr, "the program ended %lld ms after the last stop (exit code %d); it said: %s\n",
+            static_cast<long long>(took.count()), code, told.c_str());
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (took > std::chrono::milliseconds(qrt::test::Scaled(5000)))
+        fail("the program took " + std::to_string(took.count()) + " ms to end after the last stop");
+    if (terminal.Document() && terminal.Document()->IsConnected())
+        fail("the program ended still connected");
+    const fs::path name(stop->keptName);
+    const fs::path kept =
+        fs::path(documents.c_str()) / (name.stem().string() + " (1)" + name.extension().string());
+    if (qrt::test::ReadFile((fs::path(documents.c_str()) / stop->keptName).string()) !=
+        "the user's own log\n")
+        fail("the user's own " + std::string(stop->keptName) + " was changed");
+    if (!fs::exists(kept) ||
+        qrt::test::ReadFile(kept.string()).find("the host's captured line") == std::string::npos)
+        fail("the captured data was not kept as " + kept.string());
+    else if (told.find("\"" + kept.string() + "\"") == std::string::npos)
+        fail("standard error did not say that the captured data was kept as " + kept.string());
+    if (CaptureBuffers() != buffersBefore)
+        fail("a temporary capture file was left behind");
+    fs::remove(kept);
+    fs::remove(fs::path(documents.c_str()) / stop->keptName);
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalTerminateRealWindow, AStopFromOutsideWithCapturedDataUndeliveredKeepsItWhereTheUserFindsIt) {
+    for (const CaptureStop& stop : CaptureStops()) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/capture-" + stop.name + ".zzt";
+        EXPECT_EQ(qrt::test::RunChild("TerminateWithCapturedDataUndelivered",
                                       {desktop.Display(), session, stop.name}, 120000),
                   0)
             << "stop at: " << stop.name;

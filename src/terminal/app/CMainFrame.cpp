@@ -384,7 +384,7 @@ void CMainFrame::OnClose() {
         HideConfigToolBarInStoredLayout();
     }
     if (document) {
-        document->StopCaptureIfActive();
+        document->StopCaptureIfActive(mayHold);
         if (terminating) {
             if (app)
                 app->CloseSessionForTermination();

@@ -583,8 +583,10 @@ public:
     };
     static void SetCaptureQuestions(CaptureQuestions questions);
     void StartCapture();
-    void StopCapture();
-    void StopCaptureIfActive();
+    // mayAsk FALSE: where the data goes is not asked (nobody is there to answer); what would need an
+    // answer is kept in the user's documents, and standard error says where.
+    void StopCapture(BOOL mayAsk = TRUE);
+    void StopCaptureIfActive(BOOL mayAsk = TRUE);
     // Capture on without an open file (the connection closed meanwhile): the file is opened again, the
     // new data going to its end.
     void ReopenCaptureFile();
@@ -686,7 +688,7 @@ private:
     int WritePieces(const CString& text, BOOL bulk);
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
-    void DeliverCapture(const CString& buffer, BOOL keepBuffer);
+    void DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL mayAsk);
     void SendText(const CString& text, int learnKind);
     // A session value (user name, password, terminal type, application command) typed at the host.
     void TypeSessionValue(const CString& value, int learnKind);

@@ -1,5 +1,8 @@
 // Capture: the received bytes go to a capture file while capture is on; when it stops they are kept in
 // the named file, copied to a file the user chooses, or printed.
+#include <cstdio>
+#include <filesystem>
+
 #include "engine/CTEPrinter.h"
 #include "platform/CFile.h"
 #include "platform/FileSystem.h"
@@ -8,8 +11,10 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Printing.h"
+#include "platform/ui/TerminationRequest.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
+#include "utils/DataFolders.h"
 
 namespace {
 
@@ -59,6 +64,31 @@ CString NamedCaptureFile(const CZnltermDoc::SessionValues& session) {
     if (!session.captureToNamedFile || session.captureOutput != CZnltermDoc::kCaptureToFile)
         return {};
     return session.captureFileName.empty() ? DefaultCaptureFile() : session.captureFileName;
+}
+
+// The program ends with nobody left to answer where the captured data goes: it is not the user's to lose
+// unasked. It goes into the user's documents under the capture file's name (beside any file of that name),
+// and standard error says where; else it stays where it was written. Whether the buffer is still there.
+bool KeepCaptureForLater(const CString& buffer, const CString& named) {
+    CString folder;
+    InitPersonalFolder(&folder);
+    const std::filesystem::path name(named.empty() ? "capture.log" : named.c_str());
+    const CString stem = folder + "/" + name.stem().string();
+    const CString extension = name.extension().string();
+    CString kept = buffer;
+    for (int number = 0; number < 1000 && !folder.empty(); ++number) {
+        const CString path = stem + (number ? " (" + std::to_string(number) + ")" : CString()) + extension;
+        // The copy keeps the private file's mode: the host's output is the user's alone.
+        if (CopyFile(buffer.c_str(), path.c_str(), TRUE)) {
+            kept = path;
+            break;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    std::fprintf(stderr, "The program ended before the captured data was saved: it has been kept as \"%s\"\n",
+                 kept.c_str());
+    return kept == buffer;
 }
 
 CZnltermDoc::CaptureQuestions& Questions() {
@@ -135,7 +165,7 @@ void CZnltermDoc::ReopenCaptureFile() {
     m_pCaptureFile = std::move(file);
 }
 
-void CZnltermDoc::StopCapture() {
+void CZnltermDoc::StopCapture(BOOL mayAsk) {
     if (!m_bCapturing)
         return;
     if (m_pCaptureFile) {
@@ -146,15 +176,15 @@ void CZnltermDoc::StopCapture() {
     const CString buffer = m_strCaptureBuffer;
     m_strCaptureBuffer.clear();
     // A capture that could not go into the named file was kept in a temporary one: delivered as any.
-    DeliverCapture(buffer, m_bCaptureInNamedFile);
+    DeliverCapture(buffer, m_bCaptureInNamedFile, mayAsk);
 }
 
-void CZnltermDoc::StopCaptureIfActive() {
+void CZnltermDoc::StopCaptureIfActive(BOOL mayAsk) {
     if (m_bCapturing)
-        StopCapture();
+        StopCapture(mayAsk);
 }
 
-void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
+void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL mayAsk) {
     if (keepBuffer)
         return; // the capture went straight into the named file
     const DWORD output = m_Session.captureOutput;
@@ -168,7 +198,7 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
     } else if (output == kCaptureToPrinter) {
         target = printerUsable ? Target::Printer : Target::File;
         printerFallback = !printerUsable;
-    } else if (output == kCapturePrompt) {
+    } else if (output == kCapturePrompt && mayAsk) {
         if (Questions().askOutput) {
             int choice = kCaptureToFile;
             if (Questions().askOutput(printerUsable, &choice) == IDOK)
@@ -183,9 +213,13 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
     }
 
     bool keep = false;
+    bool delivered = false;
     if (target == Target::Printer) {
         if (m_Session.capturePrinterNoDialog) {
             PrintFile(*m_pCapturePrinter, buffer);
+            delivered = true;
+        } else if (!mayAsk) {
+            // kept below
         } else if (Questions().askPrinter) {
             CTEPrinter chosen;
             chosen.m_bRawMode = m_pCapturePrinter->m_bRawMode;
@@ -193,8 +227,10 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
                 chosen.SetFontBlock(font->data());
             chosen.m_strPrinterName = m_pCapturePrinter->m_strPrinterName;
             // The first capture printer option says whether the printer's own font is chosen.
-            if (Questions().askPrinter(chosen, m_Session.capturePrinterOptions[0] != 0) == IDOK)
+            if (Questions().askPrinter(chosen, m_Session.capturePrinterOptions[0] != 0) == IDOK) {
                 PrintFile(chosen, buffer);
+                delivered = true;
+            }
         } else {
             CPrintDialog dialog(TRUE);
             if (dialog.DoModal() == IDOK) {
@@ -204,6 +240,7 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
                 if (const CTEPrinter::FontBlock* font = m_pCapturePrinter->GetFontBlock())
                     chosen.SetFontBlock(font->data());
                 PrintFile(chosen, buffer);
+                delivered = true;
             }
         }
     } else if (target == Target::File) {
@@ -212,7 +249,7 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
         // otherwise, and when printing fell back to a file, the user names the file.
         if (m_Session.captureToNamedFile && !printerFallback) {
             path = m_Session.captureFileName.empty() ? DefaultCaptureFile() : m_Session.captureFileName;
-        } else {
+        } else if (mayAsk) {
             CFileDialog dialog(FALSE, qrt::term::DocumentText(qrt::term::IDS_LOG_EXTENSION).c_str(), nullptr,
                                OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                                qrt::term::DocumentText(qrt::term::IDS_LOG_FILTER).c_str());
@@ -221,12 +258,20 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer) {
         }
         if (!path.empty() && !CopyFile(buffer.c_str(), path.c_str(), FALSE)) {
             // The captured data is not lost: it stays where it was written, and the user is told where.
-            AfxMessageBox("The captured data could not be copied to\n" + path + "\nIt has been kept in\n" +
-                              buffer,
-                          MB_OK | MB_ICONEXCLAMATION);
+            if (mayAsk)
+                AfxMessageBox("The captured data could not be copied to\n" + path +
+                                  "\nIt has been kept in\n" + buffer,
+                              MB_OK | MB_ICONEXCLAMATION);
             keep = true;
+        } else {
+            delivered = !path.empty();
         }
     }
+    // Where nobody may be asked, or a box the program's end cancelled, there is no answer; and a temporary
+    // file would go unseen.
+    if (!delivered && (!mayAsk || qrt::ui::IsProgramEnding()))
+        keep =
+            KeepCaptureForLater(buffer, m_Session.captureToNamedFile ? m_Session.captureFileName : CString());
     if (!keep)
         DeleteFile(buffer.c_str());
 }
