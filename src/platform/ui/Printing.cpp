@@ -455,11 +455,13 @@ bool FindPrinter(const CString& name, PrinterEntry* entry) {
 static thread_local CString t_printerErrorText;
 static thread_local bool t_printerRefused = false;
 
-// The job-uuid of the next document this thread starts.
+// The job-uuid of the next document this thread starts, and whether CUPS is to hold it.
 static thread_local CString t_nextJobUuid;
+static thread_local bool t_nextJobHeld = false;
 
-void SetNextJobUuid(const CString& uuid) {
+void SetNextJobUuid(const CString& uuid, bool held) {
     t_nextJobUuid = uuid;
+    t_nextJobHeld = held;
 }
 
 // After a print request that made no job: CUPS's own reason when it answered (an HTTP refusal such as
@@ -493,6 +495,8 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     job->m_raw = rawData;
     job->m_uuid.swap(t_nextJobUuid);
     t_nextJobUuid.clear();
+    job->m_held = t_nextJobHeld;
+    t_nextJobHeld = false;
     job->m_output = outputFile.empty() ? printer.outputPath : outputFile;
     const char* extension = rawData ? ".prn" : ".pdf";
     if (!job->m_output.empty()) {
@@ -674,6 +678,8 @@ bool SpoolJob::Finish() {
         cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
         if (!m_uuid.empty())
             cups.ippAddString(request, IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, m_uuid.c_str());
+        if (m_held)
+            cups.ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
         // One request, the document in its body: CUPS makes the job only once the whole of it has come.
         const CString resource = "/printers/" + m_printer.name;
         ipp_t* response = cups.cupsDoIORequest(CUPS_HTTP_DEFAULT, request, resource.c_str(), fd, -1);
