@@ -678,6 +678,25 @@ TEST_F(AutomationEndToEnd, TextReadBackAndSentAgainArrivesUnchanged) {
         EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex("<\xFC~")}).code, 0);
     });
     EXPECT_EQ(received, "3cfc7e") << "poked in Latin-1";
+
+    // The host's own bytes, taken over in stream mode: a byte of the terminal's 8-bit set that is no
+    // UTF-8 reaches the client as its character, not as a replacement character, and goes back as typed.
+    ASSERT_EQ(RunClient({"call", "document", "SetStreamMode"}).out, "TRUE\n");
+    Type("printf '\\074\\374\\076\\n'\r");
+    std::string taken;
+    for (int tries = 0; tries < 200 && taken.find('>') == std::string::npos; ++tries) {
+        RunClient({"call", "document", "RetrieveData"});
+        taken += withoutNewline(RunClient({"get", "document", "szReadBuffer"}).out);
+    }
+    EXPECT_EQ(RunClient({"call", "document", "ResetStreamMode"}).out, "TRUE\n");
+    const std::size_t start = taken.find('<');
+    ASSERT_NE(start, std::string::npos) << taken;
+    const std::string retrieved = taken.substr(start, taken.find('>', start) + 1 - start);
+    EXPECT_EQ(retrieved, shown.substr(0, 3) + ">") << "retrieved";
+    received = HostReceives([&] {
+        EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", retrieved + "~"}).code, 0);
+    });
+    EXPECT_EQ(received, "3cfc3e7e") << "retrieved and poked back";
 }
 
 // What the host's printing cannot do is said on the status bar, not in a box that would take the
