@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -57,6 +58,33 @@ void ApplyPendingFocus(QWidget* dialog) {
         edit->selectAll();
 }
 
+// A dialog that is a child window (property pages, dialog bars, form views).
+class ChildDialogWidget : public QWidget {
+public:
+    explicit ChildDialogWidget(QWidget* parent) : QWidget(parent) {}
+
+    QSize sizeHint() const override {
+        QVariant size = property(kTemplateSize);
+        return size.isValid() ? size.toSize() : QWidget::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        QVariant size = property(kTemplateSize);
+        return size.isValid() ? size.toSize() : QWidget::minimumSizeHint();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            FitDialogLayout(this, false);
+        return handled;
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        ApplyPendingFocus(this);
+    }
+};
+
 // The popup window of a dialog. Escape, Enter and the close box become the commands the window system
 // sends (IDCANCEL, the default button or IDOK).
 class DialogWidget : public QDialog {
@@ -82,12 +110,26 @@ protected:
         HWND h = HandleOf(this);
         if (h && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             event->modifiers() == 0) {
-            DWORD def = static_cast<DWORD>(Send(h, DM_GETDEFID, 0, 0));
+            // A child dialog around the focus (a property page) that made a button of its own the default
+            // one answers with that button; else the window's default button, or OK.
+            HWND target = h;
+            DWORD def = 0;
+            for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+                HWND page = dynamic_cast<ChildDialogWidget*>(w) ? HandleOf(w) : nullptr;
+                const DWORD own = page ? static_cast<DWORD>(Send(page, DM_GETDEFID, 0, 0)) : 0;
+                if (HIWORD(own) == DC_HASDEFID) {
+                    target = page;
+                    def = own;
+                    break;
+                }
+            }
+            if (target == h)
+                def = static_cast<DWORD>(Send(h, DM_GETDEFID, 0, 0));
             int id = HIWORD(def) == DC_HASDEFID ? static_cast<int>(LOWORD(def)) : static_cast<int>(IDOK);
-            HWND button = ::GetDlgItem(h, id);
+            HWND button = ::GetDlgItem(target, id);
             if (button && !::IsWindowEnabled(button))
                 return;
-            Send(h, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+            Send(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
             return;
         }
@@ -97,33 +139,6 @@ protected:
         QDialog::showEvent(event);
         if (HWND h = HandleOf(this))
             ::SetActiveWindow(h);
-        ApplyPendingFocus(this);
-    }
-};
-
-// A dialog that is a child window (property pages, dialog bars, form views).
-class ChildDialogWidget : public QWidget {
-public:
-    explicit ChildDialogWidget(QWidget* parent) : QWidget(parent) {}
-
-    QSize sizeHint() const override {
-        QVariant size = property(kTemplateSize);
-        return size.isValid() ? size.toSize() : QWidget::sizeHint();
-    }
-    QSize minimumSizeHint() const override {
-        QVariant size = property(kTemplateSize);
-        return size.isValid() ? size.toSize() : QWidget::minimumSizeHint();
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        bool handled = QWidget::event(event);
-        if (event->type() == QEvent::LayoutRequest)
-            FitDialogLayout(this, false);
-        return handled;
-    }
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
         ApplyPendingFocus(this);
     }
 };
