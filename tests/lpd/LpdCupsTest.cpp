@@ -92,7 +92,8 @@ protected:
                             name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce" ||
                             name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
                             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
-                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" || trickled;
+                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" ||
+                            name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" || trickled;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -320,7 +321,9 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     const fs::path trace = root / "LPD.LOG";
     const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
     const auto start = [&] { return StartProgramThrough(relay); };
-    const auto ended = [](pid_t pid) { return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200); };
+    const auto ended = [](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200);
+    };
     const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
     const auto queued = [&] {
         const std::string log = cupsd->Log();
@@ -339,10 +342,15 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     const Round rounds[] = {
         {"killed, a raw file", SIGKILL, kNothing, {{'l', "raw one\n"}}},
         {"killed, a text file", SIGKILL, kNothing, {{'f', "text one\n"}}},
-        {"killed at the first of two files", SIGKILL, kNothing, {{'l', "first of two\n"}, {'l', "second of two\n"}}},
+        {"killed at the first of two files",
+         SIGKILL,
+         kNothing,
+         {{'l', "first of two\n"}, {'l', "second of two\n"}}},
         {"stopped, the answer comes late", SIGTERM, kRelease, {{'l', "late answer\n"}}},
         {"stopped, the answer never comes", SIGTERM, kDrop, {{'f', "lost answer\n"}}},
-        {"stopped at the first of two files, the answer comes late", SIGTERM, kRelease,
+        {"stopped at the first of two files, the answer comes late",
+         SIGTERM,
+         kRelease,
          {{'l', "first, stopped\n"}, {'f', "second, stopped\n"}}},
     };
     size_t documents = 0;
@@ -589,6 +597,69 @@ TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
         std::vector<std::string> expected = documents;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(printed, expected) << qrt::test::ReadFile(trace.string());
+    }
+}
+
+// A job removed (lprm) while its print request is on its way, the server stopped (killed, or stopped as a
+// service) before CUPS answered, and started again: the removal holds. The job is not taken up again, and
+// the request, which CUPS takes held once it comes, is cancelled: nothing of the job prints.
+TEST_F(LpdCups, AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto start = [&] { return StartProgramThrough(relay); };
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    // The request reached cupsd, the server keeps nothing of the job, and CUPS has no job waiting.
+    const auto settled = [&] {
+        return relay.HeldRequests() == 0 &&
+               CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() && fs::is_empty(spool) &&
+               qrt::printing::ListSpoolerJobs("lpdcups").empty();
+    };
+
+    const struct {
+        const char* what;
+        int signal;
+    } rounds[] = {{"killed", SIGKILL}, {"stopped", SIGTERM}};
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        const std::string file = "dfA00" + std::to_string(round + 1) + "client";
+        relay.HoldRequests(true);
+        pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nl" + file + "\n",
+                                 {{file, std::string(rounds[round].what) + " after its removal\n"}}));
+        const bool whole = WaitFor([&] { return relay.HeldRequests() > 0; }, patience);
+        relay.HoldRequests(false);
+        RemoveJobsByHand(network.port, "lpdcups", "joe", "joe");
+        kill(pid, rounds[round].signal);
+        // A stopping server waits for the answer: the request goes on once the server no longer listens.
+        if (rounds[round].signal == SIGTERM && WaitFor([&] { return !accepts(); }, patience))
+            relay.Release();
+        const bool stopped = ended(pid);
+        if (!stopped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(whole) << "the print request never came whole";
+        ASSERT_TRUE(stopped);
+
+        pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        relay.Release();
+        EXPECT_TRUE(WaitFor(settled, patience))
+            << QueueState(network.port, "lpdcups", '\x04') << qrt::test::ReadFile(trace.string());
+        kill(pid, SIGTERM);
+        ASSERT_TRUE(ended(pid));
+        EXPECT_TRUE(Printed().empty()) << qrt::test::ReadFile(trace.string());
     }
 }
 
