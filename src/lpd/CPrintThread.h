@@ -102,9 +102,9 @@ private:
     // when the print system did not release it.
     bool Release(size_t line, const CString& uuid, DWORD id);
     // Lets a held document print unless the job was cancelled first (a removal then finds it held and
-    // withdraws it, or waits until it is released).
+    // withdraws it, or waits until it is released). Refused: reason is ": " and CUPS's reason, or empty.
     enum class Released { kReleased, kCancelled, kRefused };
-    Released ReleaseHeld(DWORD id);
+    Released ReleaseHeld(DWORD id, CString* reason);
 
     std::shared_ptr<Owner> m_owner;
     CString m_printer;

@@ -43,6 +43,10 @@ extern char** environ;
 // From libcups (whose header clashes with the platform's socket declarations): the server the calling
 // thread asks.
 extern "C" void cupsSetServer(const char* server);
+// From libc's pty.h (whose ioctl names clash with the platform's socket declarations).
+struct termios;
+struct winsize;
+extern "C" int forkpty(int* master, char* name, const struct termios* settings, const struct winsize* size);
 
 namespace qrt::lpd {
 namespace {
@@ -93,7 +97,8 @@ protected:
                             name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
                             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
                             name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" ||
-                            name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" || trickled;
+                            name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" ||
+                            name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason" || trickled;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -106,6 +111,15 @@ protected:
             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
             name == "ATrickledRequestPrintsOnceAndARemovedJobNeverWithoutJobHistory")
             options.confExtra = "PreserveJobHistory No\n";
+        // A printer whose jobs only a user who gives a password may release.
+        if (name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason") {
+            options.printers +=
+                "<Printer lpdnorelease>\nDeviceURI capture:/norelease\nState Idle\nAccepting Yes\nShared No\n"
+                "OpPolicy norelease\n</Printer>\n";
+            options.confExtra +=
+                "<Policy norelease>\n<Limit Release-Job>\nAuthType Basic\nRequire user @SYSTEM\n"
+                "</Limit>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
+        }
         // cupsd drops a request whose bytes stop for this long, and takes one whose bytes keep coming.
         if (trickled)
             options.confExtra += "Timeout 3\n";
@@ -661,6 +675,69 @@ TEST_F(LpdCups, AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop) {
         ASSERT_TRUE(ended(pid));
         EXPECT_TRUE(Printed().empty()) << qrt::test::ReadFile(trace.string());
     }
+}
+
+// A CUPS policy that lets a user release his jobs only with a password, and the server started from a
+// terminal: libcups would ask for the password there, and the print worker would wait for ever with the
+// printer's turn, so that nothing else printed. Nobody is asked: the job waits held at CUPS, listed with
+// CUPS's reason, the next job prints, and lprm removes the held one from CUPS too.
+TEST_F(LpdCups, AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason) {
+    StopServer();
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(40000) / 50;
+    const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    std::string shown; // what the program wrote on its terminal
+    const auto read = [&] {
+        char buffer[512];
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<size_t>(n));
+    };
+    const auto state = [&](const char* queue) {
+        read();
+        return QueueState(network.port, queue, '\x04');
+    };
+
+    ASSERT_TRUE(WaitFor([&] { return state("lpdnorelease") != ""; }, patience));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdnorelease", "Hclient\nPjoe\nldfA001client\n",
+                             {{"dfA001client", "held at cups\n"}}));
+    std::string listing;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            listing = state("lpdnorelease");
+            return listing.find("did not let it print: ") != std::string::npos;
+        },
+        patience))
+        << listing << "\nterminal: " << shown;
+    EXPECT_EQ(shown.find("assword"), std::string::npos) << shown;
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA002client\n",
+                             {{"dfA002client", "printed next\n"}}));
+    EXPECT_TRUE(WaitFor([&] { return Printed() == std::vector<std::string>{"printed next\n"}; }, patience))
+        << state("lpdcups");
+    RemoveJobsByHand(network.port, "lpdnorelease", "joe", "joe");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return state("lpdnorelease").find("joe") == std::string::npos &&
+                   qrt::printing::ListSpoolerJobs("lpdnorelease").empty();
+        },
+        patience))
+        << state("lpdnorelease");
+    kill(pid, SIGTERM);
+    if (!WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(terminal);
+    EXPECT_EQ(Printed(), std::vector<std::string>{"printed next\n"});
 }
 
 // The server's print requests trickle into cupsd through a relay (a few bytes at a time, as over a slow
