@@ -378,6 +378,9 @@ void CPrintQueue::RefreshSpoolerJobs() {
     std::vector<std::shared_ptr<CPrintThread>> workers = m_workers;
     std::stable_partition(workers.begin(), workers.end(), [](const auto& w) { return w->IsPrinting(); });
     for (const auto& worker : workers) {
+        // Removed, and only waiting for the print system's answer to a document it will not release.
+        if (worker->Removed())
+            continue;
         Entry e;
         e.job = worker->JobName() + "\t" + worker->RemoteHost();
         e.document = worker->DocumentName();
@@ -398,7 +401,7 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
     };
     int removed = 0;
     for (auto& worker : m_workers) {
-        if (!matches(worker->JobName(), worker->RemoteHost(), worker->User()))
+        if (worker->Removed() || !matches(worker->JobName(), worker->RemoteHost(), worker->User()))
             continue;
         // The worker may wait a long time yet for the print system's answer, and the server may be
         // stopped meanwhile: the removal holds from now on. What the job sent and did not release is

@@ -653,6 +653,9 @@ TEST_F(LpdCups, AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop) {
         const bool whole = WaitFor([&] { return relay.HeldRequests() > 0; }, patience);
         relay.HoldRequests(false);
         RemoveJobsByHand(network.port, "lpdcups", "joe", "joe");
+        // Gone from the listing at once, although the server still waits for CUPS's answer.
+        const std::string listed = QueueState(network.port, "lpdcups", '\x04');
+        EXPECT_EQ(listed.find("joe"), std::string::npos) << listed;
         kill(pid, rounds[round].signal);
         // A stopping server waits for the answer: the request goes on once the server no longer listens.
         if (rounds[round].signal == SIGTERM && WaitFor([&] { return !accepts(); }, patience))
