@@ -66,7 +66,8 @@ void CPrintQueue::SaveSettings() const {
     WriteDword("PreformattedJobs", m_preformatted ? 1 : 0, PrinterKey(m_printer));
 }
 
-CString CPrintQueue::RecordName(const CString& jobName, const CString& remoteHost, const CString& controlFile) {
+CString CPrintQueue::RecordName(const CString& jobName, const CString& remoteHost,
+                                const CString& controlFile) {
     // The control file's number ("CF" and six digits) is the job's own: no other job has it while it waits.
     const CString base = controlFile.substr(controlFile.find_last_of('/') + 1);
     return "Job " + jobName + " " + remoteHost + " " + (base.size() > 2 ? base.substr(2) : base);
@@ -377,6 +378,9 @@ void CPrintQueue::RefreshSpoolerJobs() {
     std::vector<std::shared_ptr<CPrintThread>> workers = m_workers;
     std::stable_partition(workers.begin(), workers.end(), [](const auto& w) { return w->IsPrinting(); });
     for (const auto& worker : workers) {
+        // Removed, and only waiting for the print system's answer to a document it will not release.
+        if (worker->Removed())
+            continue;
         Entry e;
         e.job = worker->JobName() + "\t" + worker->RemoteHost();
         e.document = worker->DocumentName();
@@ -397,9 +401,16 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
     };
     int removed = 0;
     for (auto& worker : m_workers) {
-        if (!matches(worker->JobName(), worker->RemoteHost(), worker->User()))
+        if (worker->Removed() || !matches(worker->JobName(), worker->RemoteHost(), worker->User()))
             continue;
-        worker->Cancel();
+        // The worker may wait a long time yet for the print system's answer, and the server may be
+        // stopped meanwhile: the removal holds from now on. What the job sent and did not release is
+        // withdrawn, and nothing of it is left to take up again at the next start (the worker has read
+        // its control file, and reads a data file it has open to the end).
+        worker->Remove();
+        EndJobFiles(worker->ControlFile());
+        DeleteValue(RecordName(worker->JobName(), worker->RemoteHost(), worker->ControlFile()).c_str(),
+                    PrinterKey(m_printer));
         ++removed;
     }
     for (auto it = m_held.begin(); it != m_held.end();) {
@@ -448,7 +459,7 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
                 DeregisterEventSource(source);
             }
         }
-    } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown)) {
+    } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown && !worker.Removed())) {
         // A job cancelled by the server's shutdown stays recorded and is printed at the next start; a
         // job that ended (printed, or removed by its host) leaves nothing behind.
         m_reported.erase(worker.ControlFile());

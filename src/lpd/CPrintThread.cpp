@@ -252,9 +252,13 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         if (withdrawn || job.uuid != entry.uuid)
             continue;
         if (entry.held && job.held) {
-            if (!ReleasePrintSystemJob(m_printer, job.id)) {
+            CString reason;
+            const Released released = ReleaseHeld(job.id, &reason);
+            if (released == Released::kCancelled)
+                return HandedOver::kUnknown; // the job ends cancelled; the document stays held
+            if (released == Released::kRefused) {
                 m_error = "the print system has document " + std::to_string(line + 1) +
-                          " held and did not let it print";
+                          " held and did not let it print" + reason;
                 return HandedOver::kUnknown;
             }
             TraceLog(3, "Job %s from %s : document %zu released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
@@ -285,7 +289,16 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
     return HandedOver::kNo;
 }
 
+void CPrintThread::Remove() {
+    std::lock_guard guard(m_sendLock);
+    m_removed = true;
+    m_cancelled = true;
+}
+
 bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
+    std::lock_guard guard(m_sendLock);
+    if (m_cancelled)
+        return false;
     if (m_log.Sending(line, uuid, m_toPrintSystem))
         return true;
     m_error = "cannot write " + CHandOverLog::FileName(m_controlFile);
@@ -305,12 +318,29 @@ void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool hel
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
+CPrintThread::Released CPrintThread::ReleaseHeld(DWORD id, CString* reason) {
+    std::lock_guard guard(m_sendLock);
+    if (m_cancelled)
+        return Released::kCancelled;
+    CString why;
+    if (ReleasePrintSystemJob(m_printer, id, &why))
+        return Released::kReleased;
+    // CUPS's own reason: a policy that does not let this user release his jobs shows here.
+    *reason = why.empty() ? CString() : ": " + why;
+    return Released::kRefused;
+}
+
 bool CPrintThread::Release(size_t line, const CString& uuid, DWORD id) {
-    if (!m_toPrintSystem || m_cancelled)
+    if (!m_toPrintSystem)
         return true;
-    if (!ReleasePrintSystemJob(m_printer, id)) {
+    CString reason;
+    const Released released = ReleaseHeld(id, &reason);
+    if (released == Released::kCancelled)
+        return true;
+    if (released == Released::kRefused) {
         // Held at the print system: the retry finds it there by its uuid and releases it.
-        m_error = "the print system took document " + std::to_string(line + 1) + " and did not let it print";
+        m_error = "the print system took document " + std::to_string(line + 1) + " and did not let it print" +
+                  reason;
         TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
         return false;
     }
@@ -393,7 +423,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
         AbortPrinter(printer);
     }
     ClosePrinter(printer);
-    if (!noted || !released)
+    if ((!noted && !m_cancelled) || !released)
         return FileResult::kFailed;
     // A document handed over just as the job was cancelled waits held at CUPS (and is logged so): the
     // next start lets it print, a removal of the job cancels it.
@@ -496,7 +526,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
     if (previous)
         dc.SelectObject(previous);
     dc.DeleteDC();
-    if (!noted || !released)
+    if ((!noted && !m_cancelled) || !released)
         return FileResult::kFailed;
     if (m_cancelled)
         return FileResult::kSkipped;

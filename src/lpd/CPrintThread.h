@@ -55,6 +55,10 @@ public:
     // Stops at the next check: between print lines, blocks and text runs (also while waiting its turn).
     void Cancel() { m_cancelled = true; }
     bool IsCancelled() const { return m_cancelled; }
+    // Cancels for good (the job was removed): no document goes after this returns, so the job's log then
+    // names every request that may still reach the print system.
+    void Remove();
+    bool Removed() const { return m_removed; }
 
     const CString& ControlFile() const { return m_controlFile; }
     const CString& JobName() const { return m_jobName; }
@@ -88,7 +92,8 @@ private:
     // document sent without a hold that it does not list: it may have printed it and forgotten it).
     enum class HandedOver { kYes, kNo, kUnknown, kMaybe };
     HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
-    // Notes the document in the log before it goes; false (the document must not go) when that fails.
+    // Notes the document in the log before it goes; false (the document must not go) when the job was
+    // cancelled or the log cannot be written.
     bool NoteSending(size_t line, const CString& uuid);
     void NoteSent(size_t line, const CString& uuid, DWORD id, bool held);
     void NoteNotTaken(size_t line, const CString& uuid);
@@ -96,6 +101,10 @@ private:
     // (its print queue then keeps it held for the next start, or withdraws it). False (m_error says why)
     // when the print system did not release it.
     bool Release(size_t line, const CString& uuid, DWORD id);
+    // Lets a held document print unless the job was cancelled first (a removal then finds it held and
+    // withdraws it, or waits until it is released). Refused: reason is ": " and CUPS's reason, or empty.
+    enum class Released { kReleased, kCancelled, kRefused };
+    Released ReleaseHeld(DWORD id, CString* reason);
 
     std::shared_ptr<Owner> m_owner;
     CString m_printer;
@@ -114,6 +123,8 @@ private:
     LOGFONTA m_font{};
     bool m_hasFont = false;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_removed{false};
+    std::mutex m_sendLock; // a document's last check of m_cancelled and its log entry are one step for Remove
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
     CString m_error;

@@ -23,7 +23,14 @@ struct JobCalls {
     decltype(&::ippGetString) string = nullptr;
     decltype(&::ippGetStatusCode) statusCode = nullptr;
     decltype(&::ippDelete) deleteIpp = nullptr;
+    decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+    decltype(&::cupsSetPasswordCB2) setPasswordCallback = nullptr;
 };
+
+// Asked for a password by CUPS: there is nobody to ask (see Calls).
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
 
 const JobCalls& Calls() {
     static const JobCalls calls = [] {
@@ -41,10 +48,19 @@ const JobCalls& Calls() {
             !library.Bind(bound.name, "ippGetName") || !library.Bind(bound.integer, "ippGetInteger") ||
             !library.Bind(bound.string, "ippGetString") ||
             !library.Bind(bound.statusCode, "ippGetStatusCode") ||
-            !library.Bind(bound.deleteIpp, "ippDelete"))
+            !library.Bind(bound.deleteIpp, "ippDelete") ||
+            !library.Bind(bound.lastErrorString, "cupsLastErrorString") ||
+            !library.Bind(bound.setPasswordCallback, "cupsSetPasswordCB2"))
             return JobCalls();
         return bound;
     }();
+    // libcups asks for a password, when CUPS wants one, on the controlling terminal of the process, and
+    // the calling thread waits there until someone types: a program started from a terminal would hang
+    // unseen. The callback is the thread's own, so each thread sets it before its first request; a request
+    // that needs a password then fails with CUPS's reason.
+    static thread_local const bool quiet =
+        calls.setPasswordCallback && (calls.setPasswordCallback(NoPassword, nullptr), true);
+    (void)quiet;
     return calls;
 }
 
@@ -110,8 +126,10 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
     return TRUE;
 }
 
-BOOL ReleasePrintSystemJob(const CString& printer, DWORD id) {
+BOOL ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason) {
     const JobCalls& cups = Calls();
+    if (reason)
+        reason->clear();
     if (!cups.newRequest || printer.empty() || id == 0)
         return FALSE;
     ipp_t* request = cups.newRequest(IPP_OP_RELEASE_JOB);
@@ -122,5 +140,9 @@ BOOL ReleasePrintSystemJob(const CString& printer, DWORD id) {
     ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
     const bool released = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     cups.deleteIpp(response);
+    if (!released && reason) {
+        const char* text = cups.lastErrorString();
+        *reason = text ? text : "";
+    }
     return released ? TRUE : FALSE;
 }

@@ -22,5 +22,7 @@ struct PrintSystemJob {
 // not know has none. FALSE when the print system could not be asked.
 BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs);
 // Lets a held job of the printer print (IPP Release-Job). FALSE when the print system did not answer that
-// it released it (a job that is not held, or no longer there, is not released).
-BOOL ReleasePrintSystemJob(const CString& printer, DWORD id);
+// it released it (a job that is not held, or no longer there, is not released); reason, when given, then
+// says why as CUPS did ("Forbidden", a policy that wants a password ...). No request of this process ever
+// asks for a password: one CUPS wants a password for fails.
+BOOL ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason = nullptr);

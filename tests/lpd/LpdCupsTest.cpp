@@ -43,6 +43,10 @@ extern char** environ;
 // From libcups (whose header clashes with the platform's socket declarations): the server the calling
 // thread asks.
 extern "C" void cupsSetServer(const char* server);
+// From libc's pty.h (whose ioctl names clash with the platform's socket declarations).
+struct termios;
+struct winsize;
+extern "C" int forkpty(int* master, char* name, const struct termios* settings, const struct winsize* size);
 
 namespace qrt::lpd {
 namespace {
@@ -92,7 +96,9 @@ protected:
                             name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce" ||
                             name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
                             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
-                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" || trickled;
+                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" ||
+                            name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" ||
+                            name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason" || trickled;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -105,6 +111,15 @@ protected:
             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
             name == "ATrickledRequestPrintsOnceAndARemovedJobNeverWithoutJobHistory")
             options.confExtra = "PreserveJobHistory No\n";
+        // A printer whose jobs only a user who gives a password may release.
+        if (name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason") {
+            options.printers +=
+                "<Printer lpdnorelease>\nDeviceURI capture:/norelease\nState Idle\nAccepting Yes\nShared No\n"
+                "OpPolicy norelease\n</Printer>\n";
+            options.confExtra +=
+                "<Policy norelease>\n<Limit Release-Job>\nAuthType Basic\nRequire user @SYSTEM\n"
+                "</Limit>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
+        }
         // cupsd drops a request whose bytes stop for this long, and takes one whose bytes keep coming.
         if (trickled)
             options.confExtra += "Timeout 3\n";
@@ -320,7 +335,9 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     const fs::path trace = root / "LPD.LOG";
     const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
     const auto start = [&] { return StartProgramThrough(relay); };
-    const auto ended = [](pid_t pid) { return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200); };
+    const auto ended = [](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200);
+    };
     const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
     const auto queued = [&] {
         const std::string log = cupsd->Log();
@@ -339,10 +356,15 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     const Round rounds[] = {
         {"killed, a raw file", SIGKILL, kNothing, {{'l', "raw one\n"}}},
         {"killed, a text file", SIGKILL, kNothing, {{'f', "text one\n"}}},
-        {"killed at the first of two files", SIGKILL, kNothing, {{'l', "first of two\n"}, {'l', "second of two\n"}}},
+        {"killed at the first of two files",
+         SIGKILL,
+         kNothing,
+         {{'l', "first of two\n"}, {'l', "second of two\n"}}},
         {"stopped, the answer comes late", SIGTERM, kRelease, {{'l', "late answer\n"}}},
         {"stopped, the answer never comes", SIGTERM, kDrop, {{'f', "lost answer\n"}}},
-        {"stopped at the first of two files, the answer comes late", SIGTERM, kRelease,
+        {"stopped at the first of two files, the answer comes late",
+         SIGTERM,
+         kRelease,
          {{'l', "first, stopped\n"}, {'f', "second, stopped\n"}}},
     };
     size_t documents = 0;
@@ -590,6 +612,135 @@ TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(printed, expected) << qrt::test::ReadFile(trace.string());
     }
+}
+
+// A job removed (lprm) while its print request is on its way, the server stopped (killed, or stopped as a
+// service) before CUPS answered, and started again: the removal holds. The job is not taken up again, and
+// the request, which CUPS takes held once it comes, is cancelled: nothing of the job prints.
+TEST_F(LpdCups, AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto start = [&] { return StartProgramThrough(relay); };
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    // The request reached cupsd, the server keeps nothing of the job, and CUPS has no job waiting.
+    const auto settled = [&] {
+        return relay.HeldRequests() == 0 &&
+               CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() && fs::is_empty(spool) &&
+               qrt::printing::ListSpoolerJobs("lpdcups").empty();
+    };
+
+    const struct {
+        const char* what;
+        int signal;
+    } rounds[] = {{"killed", SIGKILL}, {"stopped", SIGTERM}};
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        const std::string file = "dfA00" + std::to_string(round + 1) + "client";
+        relay.HoldRequests(true);
+        pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nl" + file + "\n",
+                                 {{file, std::string(rounds[round].what) + " after its removal\n"}}));
+        const bool whole = WaitFor([&] { return relay.HeldRequests() > 0; }, patience);
+        relay.HoldRequests(false);
+        RemoveJobsByHand(network.port, "lpdcups", "joe", "joe");
+        // Gone from the listing at once, although the server still waits for CUPS's answer.
+        const std::string listed = QueueState(network.port, "lpdcups", '\x04');
+        EXPECT_EQ(listed.find("joe"), std::string::npos) << listed;
+        kill(pid, rounds[round].signal);
+        // A stopping server waits for the answer: the request goes on once the server no longer listens.
+        if (rounds[round].signal == SIGTERM && WaitFor([&] { return !accepts(); }, patience))
+            relay.Release();
+        const bool stopped = ended(pid);
+        if (!stopped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(whole) << "the print request never came whole";
+        ASSERT_TRUE(stopped);
+
+        pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        relay.Release();
+        EXPECT_TRUE(WaitFor(settled, patience))
+            << QueueState(network.port, "lpdcups", '\x04') << qrt::test::ReadFile(trace.string());
+        kill(pid, SIGTERM);
+        ASSERT_TRUE(ended(pid));
+        EXPECT_TRUE(Printed().empty()) << qrt::test::ReadFile(trace.string());
+    }
+}
+
+// A CUPS policy that lets a user release his jobs only with a password, and the server started from a
+// terminal: libcups would ask for the password there, and the print worker would wait for ever with the
+// printer's turn, so that nothing else printed. Nobody is asked: the job waits held at CUPS, listed with
+// CUPS's reason, the next job prints, and lprm removes the held one from CUPS too.
+TEST_F(LpdCups, AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason) {
+    StopServer();
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(40000) / 50;
+    const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    std::string shown; // what the program wrote on its terminal
+    const auto read = [&] {
+        char buffer[512];
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<size_t>(n));
+    };
+    const auto state = [&](const char* queue) {
+        read();
+        return QueueState(network.port, queue, '\x04');
+    };
+
+    ASSERT_TRUE(WaitFor([&] { return state("lpdnorelease") != ""; }, patience));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdnorelease", "Hclient\nPjoe\nldfA001client\n",
+                             {{"dfA001client", "held at cups\n"}}));
+    std::string listing;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            listing = state("lpdnorelease");
+            return listing.find("did not let it print: ") != std::string::npos;
+        },
+        patience))
+        << listing << "\nterminal: " << shown;
+    EXPECT_EQ(shown.find("assword"), std::string::npos) << shown;
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA002client\n",
+                             {{"dfA002client", "printed next\n"}}));
+    EXPECT_TRUE(WaitFor([&] { return Printed() == std::vector<std::string>{"printed next\n"}; }, patience))
+        << state("lpdcups");
+    RemoveJobsByHand(network.port, "lpdnorelease", "joe", "joe");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return state("lpdnorelease").find("joe") == std::string::npos &&
+                   qrt::printing::ListSpoolerJobs("lpdnorelease").empty();
+        },
+        patience))
+        << state("lpdnorelease");
+    kill(pid, SIGTERM);
+    if (!WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(terminal);
+    EXPECT_EQ(Printed(), std::vector<std::string>{"printed next\n"});
 }
 
 // The server's print requests trickle into cupsd through a relay (a few bytes at a time, as over a slow

@@ -63,14 +63,22 @@ struct CupsCalls {
     decltype(&::cupsDoIORequest) cupsDoIORequest = [](http_t*, ipp_t*, const char*, int, int) -> ipp_t* {
         return nullptr;
     };
+    decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2 = [](cups_password_cb2_t, void*) {};
 };
+
+// Asked for a password by CUPS: there is nobody to ask (see Cups).
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
 
 #define QRT_CUPS_CALLS(X)                                                                                    \
     X(cupsGetOption)                                                                                         \
     X(cupsGetDests2)                                                                                         \
-    X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetJobs2) X(cupsFreeJobs) X(cupsCancelJob2) X(cupsLastError)  \
-        X(cupsLastErrorString) X(cupsUser) X(ippNewRequest) X(ippAddString) X(ippDelete) X(ippFindAttribute) \
-            X(ippGetInteger) X(cupsDoIORequest)
+    X(cupsGetNamedDest)                                                                                      \
+    X(cupsFreeDests)                                                                                         \
+    X(cupsGetJobs2) X(cupsFreeJobs) X(cupsCancelJob2) X(cupsLastError) X(cupsLastErrorString) X(cupsUser)    \
+        X(ippNewRequest) X(ippAddString) X(ippDelete) X(ippFindAttribute) X(ippGetInteger)                   \
+            X(cupsDoIORequest) X(cupsSetPasswordCB2)
 #define QRT_BIND_CUPS_CALL(name) &&library.Bind(bound.name, #name)
 
 const CupsCalls& Cups() {
@@ -79,6 +87,12 @@ const CupsCalls& Cups() {
         CupsCalls bound;
         return (true QRT_CUPS_CALLS(QRT_BIND_CUPS_CALL)) ? bound : CupsCalls();
     }();
+    // libcups asks for a password, when CUPS wants one, on the controlling terminal of the process, and
+    // the calling thread (a print worker, a window's) waits there until someone types: a program started
+    // from a terminal would hang unseen. The callback is the thread's own, so each thread sets it before
+    // its first request; a request that needs a password then fails with CUPS's reason.
+    static thread_local const bool quiet = (calls.cupsSetPasswordCB2(NoPassword, nullptr), true);
+    (void)quiet;
     return calls;
 }
 
