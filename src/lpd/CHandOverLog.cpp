@@ -53,8 +53,8 @@ void CHandOverLog::Open(const CString& controlPath) {
     // Only whole lines: a server stopped while it wrote one has not sent that document yet.
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         std::istringstream line(text.substr(start, end - start));
-        CString number, uuid, id;
-        line >> number >> uuid >> id;
+        CString number, uuid, id, state;
+        line >> number >> uuid >> id >> state;
         unsigned long index = 0, job = 0;
         if (!ParseNumber(number, &index) || uuid.rfind("urn:uuid:", 0) != 0)
             continue;
@@ -62,9 +62,13 @@ void CHandOverLog::Open(const CString& controlPath) {
             m_entries.erase(index);
             continue;
         }
+        if (id == "held") {
+            m_entries[index] = Entry{uuid, false, 0, true};
+            continue;
+        }
         if (!id.empty() && !ParseNumber(id, &job))
             continue;
-        m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job)};
+        m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job), !id.empty() && state == "held"};
     }
 }
 
@@ -73,14 +77,22 @@ const CHandOverLog::Entry* CHandOverLog::Find(size_t line) const {
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+std::vector<CString> CHandOverLog::Unsettled() const {
+    std::vector<CString> uuids;
+    for (const auto& [line, entry] : m_entries)
+        if (!entry.answered || entry.held)
+            uuids.push_back(entry.uuid);
+    return uuids;
+}
+
 bool CHandOverLog::Append(const CString& text) {
     return !m_path.empty() && AppendToFile(m_path.c_str(), text, TRUE);
 }
 
-bool CHandOverLog::Sending(size_t line, const CString& uuid) {
-    if (!Append(std::to_string(line) + " " + uuid + "\n"))
+bool CHandOverLog::Sending(size_t line, const CString& uuid, bool held) {
+    if (!Append(std::to_string(line) + " " + uuid + (held ? " held\n" : "\n")))
         return false;
-    m_entries[line] = Entry{uuid, false, 0};
+    m_entries[line] = Entry{uuid, false, 0, held};
     return true;
 }
 
@@ -89,9 +101,9 @@ bool CHandOverLog::NotTaken(size_t line, const CString& uuid) {
     return Append(std::to_string(line) + " " + uuid + " none\n");
 }
 
-bool CHandOverLog::Sent(size_t line, const CString& uuid, DWORD id) {
-    m_entries[line] = Entry{uuid, true, id};
-    return Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + "\n");
+bool CHandOverLog::Sent(size_t line, const CString& uuid, DWORD id, bool held) {
+    m_entries[line] = Entry{uuid, true, id, held};
+    return Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + (held ? " held\n" : "\n"));
 }
 
 } // namespace qrt::lpd

@@ -6,12 +6,19 @@
 // a document twice: one with an answer is passed over, one without is first looked for in the print
 // system by its uuid.
 //
-// Entries are appended, one line each ("<line> <uuid>" before, "<line> <uuid> <id>" after, "<line> <uuid>
-// none" when the print system refused it); a line the server did not finish (it was stopped while writing
-// it) is not read.
+// A document goes to CUPS held, and is released only once its answer is noted: a request that reaches
+// CUPS after the server gave up on it (sent it again, or the job was removed) waits there, never prints
+// by itself, and is cancelled by its uuid.
+//
+// Entries are appended, one line each: "<line> <uuid> held" before (a document sent held), "<line> <uuid>
+// <id> held" once the print system took it, "<line> <uuid> <id>" once it was released (or, for a
+// document sent without a hold, as soon as it was taken), "<line> <uuid> none" when the print system
+// refused it. "<line> <uuid>" is a document sent without a hold whose answer was not heard, as earlier
+// versions wrote it. A line the server did not finish (it was stopped while writing it) is not read.
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -31,14 +38,18 @@ public:
         CString uuid;
         bool answered = false; // the print system took the document, as id
         DWORD id = 0;
+        bool held = false; // sent held and not released yet
     };
     // The entry of the line-th print line (from 0); null when it was never sent.
     const Entry* Find(size_t line) const;
+    // The uuids of the documents that may still reach the print system, or wait there held: those sent
+    // and not released. A job that ends without printing them withdraws them.
+    std::vector<CString> Unsettled() const;
     // Written (and on disk) before the document goes; false when the log cannot be written, and then the
     // document must not go.
-    bool Sending(size_t line, const CString& uuid);
-    // The print system has the document under that identifier.
-    bool Sent(size_t line, const CString& uuid, DWORD id);
+    bool Sending(size_t line, const CString& uuid, bool held);
+    // The print system has the document under that identifier (held: not released yet).
+    bool Sent(size_t line, const CString& uuid, DWORD id, bool held);
     // The print system answered that it does not take the document: it was never handed over.
     bool NotTaken(size_t line, const CString& uuid);
 

@@ -511,6 +511,12 @@ int CLpd95Doc::RetryFailedJobs() {
     return count;
 }
 
+void CLpd95Doc::CancelWithdrawnRequests() {
+    std::lock_guard guard(m_lock);
+    for (auto& queue : m_queues)
+        queue->CancelWithdrawn();
+}
+
 std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) {
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByPrinter(printer);

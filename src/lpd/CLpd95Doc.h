@@ -95,6 +95,8 @@ public:
     std::vector<CPrintQueue::Entry> Listing(const CString& printer);
     // Starts again the jobs that their printers could not take (the server does so on a timer).
     int RetryFailedJobs();
+    // Cancels the withdrawn requests that CUPS got late, on every queue (the server does so on a timer).
+    void CancelWithdrawnRequests();
     // The spool files of the jobs recorded in the registry (control, map and data files), which the
     // clean-up at start keeps: those jobs are printed again.
     static std::vector<CString> RecordedJobFiles(const CString& spoolFolder);

@@ -2,12 +2,15 @@
 #include "lpd/CPrintQueue.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 #include "lpd/CLpd95Doc.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/EventLog.h"
 #include "platform/FileSystem.h"
+#include "platform/PrintSystemJobs.h"
 #include "platform/Registry.h"
 #include "platform/Sockets.h"
 #include "platform/ui/Printing.h"
@@ -63,7 +66,8 @@ void CPrintQueue::SaveSettings() const {
     WriteDword("PreformattedJobs", m_preformatted ? 1 : 0, PrinterKey(m_printer));
 }
 
-CString CPrintQueue::RecordName(const CString& jobName, const CString& remoteHost, const CString& controlFile) {
+CString CPrintQueue::RecordName(const CString& jobName, const CString& remoteHost,
+                                const CString& controlFile) {
     // The control file's number ("CF" and six digits) is the job's own: no other job has it while it waits.
     const CString base = controlFile.substr(controlFile.find_last_of('/') + 1);
     return "Job " + jobName + " " + remoteHost + " " + (base.size() > 2 ? base.substr(2) : base);
@@ -82,6 +86,13 @@ bool CPrintQueue::ParseRecordName(const CString& recordName, CString* jobName, C
 }
 
 void CPrintQueue::EndJobFiles(const CString& controlFile) {
+    CHandOverLog log;
+    log.Open(controlFile);
+    const std::vector<CString> unsettled = log.Unsettled();
+    for (const CString& uuid : unsettled)
+        Withdraw(m_printer, uuid);
+    if (!unsettled.empty())
+        CancelWithdrawn();
     CString spool = m_document.GetSpoolDirectoryLocked();
     for (const CString& path : CControlFile::MappedFiles(controlFile, spool))
         DeleteFile(path.c_str());
@@ -178,6 +189,78 @@ void CPrintQueue::Resubmit() {
     }
 }
 
+namespace {
+
+// A withdrawn request that CUPS has not listed for this long is forgotten (should it come even later, it
+// stays held at CUPS and never prints).
+constexpr long long kWithdrawnKeepSeconds = 7 * 24 * 3600;
+const CString kWithdrawnPrefix = "Withdrawn ";
+
+// The withdrawn requests of a printer: uuid and when each was withdrawn.
+std::vector<std::pair<CString, long long>> WithdrawnRequests(const CString& printerKey) {
+    std::vector<std::pair<CString, long long>> requests;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + printerKey).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return requests;
+    for (DWORD index = 0;; ++index) {
+        char name[261];
+        BYTE data[32];
+        DWORD nameSize = sizeof name;
+        DWORD dataSize = sizeof data - 1;
+        DWORD type = 0;
+        LONG result = RegEnumValue(key, index, name, &nameSize, nullptr, &type, data, &dataSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        const CString valueName(name, result == ERROR_SUCCESS ? nameSize : 0);
+        if (valueName.compare(0, kWithdrawnPrefix.size(), kWithdrawnPrefix) != 0)
+            continue;
+        data[type == REG_SZ ? dataSize : 0] = 0;
+        requests.emplace_back(valueName.substr(kWithdrawnPrefix.size()),
+                              std::strtoll(reinterpret_cast<char*>(data), nullptr, 10));
+    }
+    RegCloseKey(key);
+    return requests;
+}
+
+} // namespace
+
+void CPrintQueue::Withdraw(const CString& printer, const CString& uuid) {
+    if (!IsWithdrawn(printer, uuid))
+        WriteString((kWithdrawnPrefix + uuid).c_str(), std::to_string(std::time(nullptr)),
+                    PrinterKey(printer));
+}
+
+bool CPrintQueue::IsWithdrawn(const CString& printer, const CString& uuid) {
+    return !ReadString((kWithdrawnPrefix + uuid).c_str(), "", PrinterKey(printer)).empty();
+}
+
+void CPrintQueue::CancelWithdrawn() {
+    const auto withdrawn = WithdrawnRequests(PrinterKey(m_printer));
+    if (withdrawn.empty())
+        return;
+    std::vector<PrintSystemJob> jobs;
+    if (!PrintSystemJobsOf(m_printer, jobs))
+        return; // asked again at the next look
+    const long long now = std::time(nullptr);
+    for (const auto& [uuid, since] : withdrawn) {
+        const auto job =
+            std::find_if(jobs.begin(), jobs.end(), [&](const PrintSystemJob& j) { return j.uuid == uuid; });
+        bool done = false;
+        if (job == jobs.end()) {
+            done = now - since > kWithdrawnKeepSeconds;
+        } else if (!job->active) {
+            done = true;
+        } else if (qrt::printing::CancelSpoolerJob(m_printer, job->id)) {
+            TraceLog(2, "Job %lu on %s cancelled : a request the server had given up on (%s)\r\n",
+                     static_cast<unsigned long>(job->id), m_printer.c_str(), uuid.c_str());
+            done = true;
+        }
+        if (done)
+            DeleteValue((kWithdrawnPrefix + uuid).c_str(), PrinterKey(m_printer));
+    }
+}
+
 void CPrintQueue::CancelAll() {
     m_shuttingDown = true;
     for (auto& worker : m_workers)
@@ -255,6 +338,8 @@ void CPrintQueue::RefreshSpoolerJobs() {
     std::vector<Entry>& entries = m_listing;
     entries.clear();
     m_nextEntry = 0;
+    // A withdrawn request that has come is no job of anyone's: cancelled rather than listed.
+    CancelWithdrawn();
     std::map<DWORD, JobIdentity> stillSpooled;
     CString localHost;
     std::vector<qrt::printing::SpoolerJobEntry> spooled = qrt::printing::ListSpoolerJobs(m_printer);
@@ -293,6 +378,9 @@ void CPrintQueue::RefreshSpoolerJobs() {
     std::vector<std::shared_ptr<CPrintThread>> workers = m_workers;
     std::stable_partition(workers.begin(), workers.end(), [](const auto& w) { return w->IsPrinting(); });
     for (const auto& worker : workers) {
+        // Removed, and only waiting for the print system's answer to a document it will not release.
+        if (worker->Removed())
+            continue;
         Entry e;
         e.job = worker->JobName() + "\t" + worker->RemoteHost();
         e.document = worker->DocumentName();
@@ -313,9 +401,16 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
     };
     int removed = 0;
     for (auto& worker : m_workers) {
-        if (!matches(worker->JobName(), worker->RemoteHost(), worker->User()))
+        if (worker->Removed() || !matches(worker->JobName(), worker->RemoteHost(), worker->User()))
             continue;
-        worker->Cancel();
+        // The worker may wait a long time yet for the print system's answer, and the server may be
+        // stopped meanwhile: the removal holds from now on. What the job sent and did not release is
+        // withdrawn, and nothing of it is left to take up again at the next start (the worker has read
+        // its control file, and reads a data file it has open to the end).
+        worker->Remove();
+        EndJobFiles(worker->ControlFile());
+        DeleteValue(RecordName(worker->JobName(), worker->RemoteHost(), worker->ControlFile()).c_str(),
+                    PrinterKey(m_printer));
         ++removed;
     }
     for (auto it = m_held.begin(); it != m_held.end();) {
@@ -364,7 +459,7 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
                 DeregisterEventSource(source);
             }
         }
-    } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown)) {
+    } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown && !worker.Removed())) {
         // A job cancelled by the server's shutdown stays recorded and is printed at the next start; a
         // job that ended (printed, or removed by its host) leaves nothing behind.
         m_reported.erase(worker.ControlFile());

@@ -2,7 +2,9 @@
 // settings ("MappedName", "PreformattedJobs" under "UnixToPcPrinting\" + the printer's key), the print
 // workers of its jobs and the registry record of every job handed to it and not yet printed ("Job " +
 // job name + " " + host + " " + the local job number = the control file; the number keeps two jobs of
-// one host with the same job name apart), so that jobs survive a restart.
+// one host with the same job name apart), so that jobs survive a restart. Requests to CUPS that may
+// still arrive after the server gave up on them are kept as withdrawn ("Withdrawn " + job-uuid = when) and
+// cancelled when CUPS lists them (they arrive held, see CPrintThread).
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves.
@@ -60,6 +62,13 @@ public:
     // A record's name, and the job name and host read back from one; false for a name of another form.
     static CString RecordName(const CString& jobName, const CString& remoteHost, const CString& controlFile);
     static bool ParseRecordName(const CString& recordName, CString* jobName, CString* remoteHost);
+    // A document sent held under that uuid is given up on (sent again, or its job removed): should CUPS
+    // get its request, it is cancelled there. Any thread.
+    static void Withdraw(const CString& printer, const CString& uuid);
+    static bool IsWithdrawn(const CString& printer, const CString& uuid);
+    // Cancels the withdrawn requests that CUPS lists; those it ended, or that never came within a week,
+    // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn.
+    void CancelWithdrawn();
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();
@@ -93,6 +102,7 @@ public:
     void WorkerEnded() override;
 
 private:
+    // Deletes a job's files; the documents it sent and did not release are withdrawn.
     void EndJobFiles(const CString& controlFile);
 
     // Who a job is, for listings and removal.

@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
+#include "lpd/CPrintQueue.h"
 #include "lpd/CTextLayout.h"
-#include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/PrintSystemJobs.h"
@@ -79,23 +76,6 @@ bool FirstInLine(unsigned long long ticket) {
 void LeaveLine(unsigned long long ticket) {
     std::lock_guard guard(g_lineLock);
     g_line.erase(ticket);
-}
-
-// How long after a print request went the print system may still take it: cupsd waits that long for a
-// request's bytes ("Timeout" in cupsd.conf, 15 minutes unless set). "PrintRequestTimeout" (seconds)
-// follows a print system set otherwise.
-long long PrintRequestTimeout() {
-    return ReadDword("PrintRequestTimeout", 900);
-}
-
-// A time as the trace and listings show it: hours, minutes and seconds of the local day.
-CString TimeOfDay(long long when) {
-    const std::time_t time = static_cast<std::time_t>(when);
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
 }
 
 LONG ScaleBy(LONG value, int numerator, int denominator) {
@@ -195,6 +175,8 @@ void CPrintThread::Run() {
     if (turn) {
         m_printing = true;
         m_owner->WorkerStarted(*this);
+        qrt::printing::PrinterEntry printer;
+        m_toPrintSystem = !(qrt::printing::FindPrinter(m_printer, &printer) && !printer.outputPath.empty());
         CString lastPrinted;
         PrintFile file;
         bool failed = false;
@@ -206,18 +188,10 @@ void CPrintThread::Run() {
                 lastPrinted.clear();
             }
             if (const CHandOverLog::Entry* entry = m_log.Find(line)) {
-                long long sentAt = 0;
-                const HandedOver handed = AlreadyHandedOver(line, *entry, &sentAt);
+                const HandedOver handed = AlreadyHandedOver(line, *entry);
                 if (handed == HandedOver::kUnknown) {
-                    m_error = "the print system cannot be asked whether it already has the job";
-                    failed = true;
-                    break;
-                }
-                if (handed == HandedOver::kNotYet) {
-                    m_error = "the print system has not answered whether it took document " +
-                              std::to_string(line + 1) + ", sent at " + TimeOfDay(sentAt) +
-                              " (it may still take it): not sent again before " +
-                              TimeOfDay(sentAt + PrintRequestTimeout());
+                    if (m_error.empty())
+                        m_error = "the print system cannot be asked whether it already has the job";
                     failed = true;
                     break;
                 }
@@ -258,57 +232,74 @@ void CPrintThread::Run() {
     m_owner->WorkerEnded();
 }
 
-CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry,
-                                                         long long* sentAt) {
-    if (entry.answered) {
+CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry) {
+    if (entry.answered && !entry.held) {
         std::lock_guard guard(m_jobsLock);
         m_spoolerJobs.push_back(entry.id);
         return HandedOver::kYes;
     }
-    // Sent, and the server stopped before the answer: the print system may have it.
-    qrt::printing::PrinterEntry printer;
-    if (qrt::printing::FindPrinter(m_printer, &printer) && !printer.outputPath.empty())
+    // Sent, and not released or not answered: the print system may have it.
+    if (!m_toPrintSystem)
         return HandedOver::kNo; // a file printer keeps no jobs to ask about
     if (!m_askedPrintSystem) {
-        std::vector<PrintSystemJob> jobs;
-        if (!PrintSystemJobsOf(m_printer, jobs))
+        if (!PrintSystemJobsOf(m_printer, m_printSystemJobs))
             return HandedOver::kUnknown;
         m_askedPrintSystem = true;
-        for (const PrintSystemJob& job : jobs) {
-            m_printSystemJobs.emplace_back(job.uuid, job.id);
-            if (!job.active && job.endedAt > 0 &&
-                (m_printSystemRecordSince == 0 || job.endedAt < m_printSystemRecordSince))
-                m_printSystemRecordSince = job.endedAt;
-        }
     }
-    for (const auto& [uuid, id] : m_printSystemJobs) {
-        if (uuid != entry.uuid)
+    // A withdrawn request is cancelled wherever it shows up; the document goes again under a new uuid.
+    const bool withdrawn = CPrintQueue::IsWithdrawn(m_printer, entry.uuid);
+    for (const PrintSystemJob& job : m_printSystemJobs) {
+        if (withdrawn || job.uuid != entry.uuid)
             continue;
-        NoteSent(line, uuid, id);
+        if (entry.held && job.held) {
+            CString reason;
+            const Released released = ReleaseHeld(job.id, &reason);
+            if (released == Released::kCancelled)
+                return HandedOver::kUnknown; // the job ends cancelled; the document stays held
+            if (released == Released::kRefused) {
+                m_error = "the print system has document " + std::to_string(line + 1) +
+                          " held and did not let it print" + reason;
+                return HandedOver::kUnknown;
+            }
+            TraceLog(3, "Job %s from %s : document %zu released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
+                     line + 1);
+        }
+        NoteSent(line, entry.uuid, job.id, false);
         std::lock_guard guard(m_jobsLock);
-        m_spoolerJobs.push_back(id);
+        m_spoolerJobs.push_back(job.id);
         return HandedOver::kYes;
     }
-    // Not listed. The print system makes a job only once the whole document has come, so one it never got
-    // is not listed; but neither is one it printed and then forgot (CUPS without job history, or with a
-    // shorter one). Sent again only when a job it still keeps ended before this document went: the log's
-    // last write, as nothing is written while a document's answer is outstanding.
-    struct stat written {};
-    if (m_printSystemRecordSince <= 0 ||
-        ::stat(CHandOverLog::FileName(m_controlFile).c_str(), &written) != 0 ||
-        m_printSystemRecordSince >= static_cast<long long>(written.st_mtime))
+    if (entry.answered) {
+        // Taken held, never released, and no longer there: removed at the print system, not printed.
+        TraceLog(2, "Job %s from %s : document %zu was removed at the printer\r\n", m_jobName.c_str(),
+                 m_remoteHost.c_str(), line + 1);
+        NoteSent(line, entry.uuid, entry.id, false);
+        return HandedOver::kYes;
+    }
+    if (!entry.held) {
+        // Sent without a hold (by an earlier version): not listed, it may have printed and been forgotten
+        // (CUPS without job history), or its request may still come and print.
         return HandedOver::kMaybe;
-    // Nor is one whose request is still on its way (a slow link, a print system on another host): a
-    // request sent whole and never answered may be taken for as long as the print system waits for a
-    // request's bytes. Until then it is asked again, never sent again.
-    *sentAt = written.st_mtime;
-    if (std::time(nullptr) < *sentAt + PrintRequestTimeout())
-        return HandedOver::kNotYet;
+    }
+    // Sent held and not listed: it has not printed. Should its request still come, it waits held and is
+    // cancelled; the document goes again now.
+    CPrintQueue::Withdraw(m_printer, entry.uuid);
+    TraceLog(3, "Job %s from %s : document %zu sent again, the request without an answer withdrawn\r\n",
+             m_jobName.c_str(), m_remoteHost.c_str(), line + 1);
     return HandedOver::kNo;
 }
 
+void CPrintThread::Remove() {
+    std::lock_guard guard(m_sendLock);
+    m_removed = true;
+    m_cancelled = true;
+}
+
 bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
-    if (m_log.Sending(line, uuid))
+    std::lock_guard guard(m_sendLock);
+    if (m_cancelled)
+        return false;
+    if (m_log.Sending(line, uuid, m_toPrintSystem))
         return true;
     m_error = "cannot write " + CHandOverLog::FileName(m_controlFile);
     TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
@@ -321,10 +312,40 @@ void CPrintThread::NoteNotTaken(size_t line, const CString& uuid) {
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
-void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id) {
+void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool held) {
     // Not written: at the next start the print system is asked about the document's uuid instead.
-    if (!m_log.Sent(line, uuid, id))
+    if (!m_log.Sent(line, uuid, id, held))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
+}
+
+CPrintThread::Released CPrintThread::ReleaseHeld(DWORD id, CString* reason) {
+    std::lock_guard guard(m_sendLock);
+    if (m_cancelled)
+        return Released::kCancelled;
+    CString why;
+    if (ReleasePrintSystemJob(m_printer, id, &why))
+        return Released::kReleased;
+    // CUPS's own reason: a policy that does not let this user release his jobs shows here.
+    *reason = why.empty() ? CString() : ": " + why;
+    return Released::kRefused;
+}
+
+bool CPrintThread::Release(size_t line, const CString& uuid, DWORD id) {
+    if (!m_toPrintSystem)
+        return true;
+    CString reason;
+    const Released released = ReleaseHeld(id, &reason);
+    if (released == Released::kCancelled)
+        return true;
+    if (released == Released::kRefused) {
+        // Held at the print system: the retry finds it there by its uuid and releases it.
+        m_error = "the print system took document " + std::to_string(line + 1) + " and did not let it print" +
+                  reason;
+        TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
+        return false;
+    }
+    NoteSent(line, uuid, id, false);
+    return true;
 }
 
 CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t line) {
@@ -351,7 +372,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
     info.pDocName = const_cast<LPSTR>(name.c_str());
     info.pDatatype = const_cast<LPSTR>("RAW");
     const CString uuid = CHandOverLog::NewUuid();
-    qrt::printing::SetNextJobUuid(uuid);
+    qrt::printing::SetNextJobUuid(uuid, m_toPrintSystem);
     DWORD job = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&info));
     qrt::printing::SetNextJobUuid({});
     if (job == 0) {
@@ -382,6 +403,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
     }
     std::fclose(in);
     bool noted = true;
+    bool released = true;
     if (ok && !m_cancelled && (noted = NoteSending(line, uuid))) {
         EndPagePrinter(printer);
         ok = EndDocPrinter(printer) != FALSE;
@@ -390,17 +412,21 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
             NoteNotTaken(line, uuid);
         } else {
             const DWORD id = qrt::printing::LastDocumentJob(printer);
-            NoteSent(line, uuid, id);
-            std::lock_guard guard(m_jobsLock);
-            m_spoolerJobs.push_back(id);
+            NoteSent(line, uuid, id, m_toPrintSystem);
+            {
+                std::lock_guard guard(m_jobsLock);
+                m_spoolerJobs.push_back(id);
+            }
+            released = Release(line, uuid, id);
         }
     } else {
         AbortPrinter(printer);
     }
     ClosePrinter(printer);
-    if (!noted)
+    if ((!noted && !m_cancelled) || !released)
         return FileResult::kFailed;
-    // A document handed over just as the job was cancelled stays handed over (and logged so).
+    // A document handed over just as the job was cancelled waits held at CUPS (and is logged so): the
+    // next start lets it print, a removal of the job cancels it.
     if (m_cancelled)
         return FileResult::kSkipped;
     if (!ok) {
@@ -448,6 +474,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
     int docId = 0;
     const CString uuid = CHandOverLog::NewUuid();
     bool noted = true;
+    bool released = true;
     if (ok) {
         TraceLog(1, "JOB\tRemote:\"%s\"\tUser:\"%s\"\tPrinter:\"%s\"\r\n", m_remoteHost.c_str(),
                  ShownUser().c_str(), m_printer.c_str());
@@ -455,7 +482,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
         CString name = DocumentName();
         DOCINFO info;
         info.lpszDocName = name.c_str();
-        qrt::printing::SetNextJobUuid(uuid);
+        qrt::printing::SetNextJobUuid(uuid, m_toPrintSystem);
         docId = dc.StartDoc(&info);
         qrt::printing::SetNextJobUuid({});
         ok = docId > 0 && dc.StartPage() > 0;
@@ -486,9 +513,12 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
                 TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
                 NoteNotTaken(line, uuid);
             } else {
-                NoteSent(line, uuid, static_cast<DWORD>(handedOver));
-                std::lock_guard guard(m_jobsLock);
-                m_spoolerJobs.push_back(static_cast<DWORD>(handedOver));
+                NoteSent(line, uuid, static_cast<DWORD>(handedOver), m_toPrintSystem);
+                {
+                    std::lock_guard guard(m_jobsLock);
+                    m_spoolerJobs.push_back(static_cast<DWORD>(handedOver));
+                }
+                released = Release(line, uuid, static_cast<DWORD>(handedOver));
             }
         }
     }
@@ -496,7 +526,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
     if (previous)
         dc.SelectObject(previous);
     dc.DeleteDC();
-    if (!noted)
+    if ((!noted && !m_cancelled) || !released)
         return FileResult::kFailed;
     if (m_cancelled)
         return FileResult::kSkipped;

@@ -9,7 +9,9 @@
 // Each document a worker hands over is noted in the job's hand-over log before it goes (CHandOverLog):
 // a job taken up again after the server was stopped, or after its printer failed it, passes over the
 // documents the printer's print system already has, and asks that print system about any document sent
-// without an answer before sending it again.
+// without an answer before sending it again. A document goes to CUPS held and is released once its answer
+// is noted, so that one CUPS does not list can be sent again at once: should its request still reach
+// CUPS, it waits there held and is cancelled (CPrintQueue::Withdraw).
 #pragma once
 
 #include <atomic>
@@ -19,6 +21,7 @@
 
 #include "lpd/CControlFile.h"
 #include "lpd/CHandOverLog.h"
+#include "platform/PrintSystemJobs.h"
 #include "platform/Types.h"
 #include "platform/ui/Fonts.h"
 
@@ -52,6 +55,10 @@ public:
     // Stops at the next check: between print lines, blocks and text runs (also while waiting its turn).
     void Cancel() { m_cancelled = true; }
     bool IsCancelled() const { return m_cancelled; }
+    // Cancels for good (the job was removed): no document goes after this returns, so the job's log then
+    // names every request that may still reach the print system.
+    void Remove();
+    bool Removed() const { return m_removed; }
 
     const CString& ControlFile() const { return m_controlFile; }
     const CString& JobName() const { return m_jobName; }
@@ -80,16 +87,24 @@ private:
     FileResult PrintRaw(const PrintFile& file, size_t line);
     FileResult PrintText(const PrintFile& file, size_t line);
     // Whether the print system already has the document of a print line that the log names: yes (it
-    // answered, or it lists the document's uuid), no (send it), not known (it cannot be asked now), maybe
-    // (it does not list the document, but keeps no record that reaches back to its sending: it may have
-    // printed it and forgotten it), or not yet (it does not list it, but the request may still be on its
-    // way: ask again once it can no longer be taken; *sentAt is when it went).
-    enum class HandedOver { kYes, kNo, kUnknown, kMaybe, kNotYet };
-    HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry, long long* sentAt);
-    // Notes the document in the log before it goes; false (the document must not go) when that fails.
+    // answered, or it lists the document's uuid: released now if it waits held), no (send it; a request
+    // sent held that it does not list is withdrawn), not known (it cannot be asked now), or maybe (a
+    // document sent without a hold that it does not list: it may have printed it and forgotten it).
+    enum class HandedOver { kYes, kNo, kUnknown, kMaybe };
+    HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
+    // Notes the document in the log before it goes; false (the document must not go) when the job was
+    // cancelled or the log cannot be written.
     bool NoteSending(size_t line, const CString& uuid);
-    void NoteSent(size_t line, const CString& uuid, DWORD id);
+    void NoteSent(size_t line, const CString& uuid, DWORD id, bool held);
     void NoteNotTaken(size_t line, const CString& uuid);
+    // After the print system took a held document: lets it print, unless the job was cancelled meanwhile
+    // (its print queue then keeps it held for the next start, or withdraws it). False (m_error says why)
+    // when the print system did not release it.
+    bool Release(size_t line, const CString& uuid, DWORD id);
+    // Lets a held document print unless the job was cancelled first (a removal then finds it held and
+    // withdraws it, or waits until it is released). Refused: reason is ": " and CUPS's reason, or empty.
+    enum class Released { kReleased, kCancelled, kRefused };
+    Released ReleaseHeld(DWORD id, CString* reason);
 
     std::shared_ptr<Owner> m_owner;
     CString m_printer;
@@ -101,13 +116,15 @@ private:
     CString m_user;
     CControlFile m_reader;
     CHandOverLog m_log;
+    bool m_toPrintSystem = true; // the printer is CUPS's (not a file): documents go held
     bool m_askedPrintSystem = false;
-    std::vector<std::pair<CString, DWORD>> m_printSystemJobs; // uuid and id of the jobs it keeps
-    long long m_printSystemRecordSince = 0; // when the oldest ended job it keeps ended (0: none kept)
+    std::vector<PrintSystemJob> m_printSystemJobs; // the jobs it keeps for the printer
     bool m_needsOperator = false;
     LOGFONTA m_font{};
     bool m_hasFont = false;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_removed{false};
+    std::mutex m_sendLock; // a document's last check of m_cancelled and its log entry are one step for Remove
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
     CString m_error;

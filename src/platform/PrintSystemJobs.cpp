@@ -11,6 +11,7 @@ struct JobCalls {
     decltype(&::ippNewRequest) newRequest = nullptr;
     decltype(&::ippAddString) addString = nullptr;
     decltype(&::ippAddStrings) addStrings = nullptr;
+    decltype(&::ippAddInteger) addInteger = nullptr;
     decltype(&::httpAssembleURIf) assembleUri = nullptr;
     decltype(&::cupsDoRequest) doRequest = nullptr;
     decltype(&::cupsLastError) lastError = nullptr;
@@ -22,24 +23,53 @@ struct JobCalls {
     decltype(&::ippGetString) string = nullptr;
     decltype(&::ippGetStatusCode) statusCode = nullptr;
     decltype(&::ippDelete) deleteIpp = nullptr;
+    decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+    decltype(&::cupsSetPasswordCB2) setPasswordCallback = nullptr;
 };
+
+// Asked for a password by CUPS: there is nobody to ask (see Calls).
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
 
 const JobCalls& Calls() {
     static const JobCalls calls = [] {
         static const qrt::SystemLibrary library("libcups.so.2");
         JobCalls bound;
-        if (!library.Bind(bound.newRequest, "ippNewRequest") || !library.Bind(bound.addString, "ippAddString") ||
+        if (!library.Bind(bound.newRequest, "ippNewRequest") ||
+            !library.Bind(bound.addString, "ippAddString") ||
             !library.Bind(bound.addStrings, "ippAddStrings") ||
+            !library.Bind(bound.addInteger, "ippAddInteger") ||
             !library.Bind(bound.assembleUri, "httpAssembleURIf") ||
-            !library.Bind(bound.doRequest, "cupsDoRequest") || !library.Bind(bound.lastError, "cupsLastError") ||
-            !library.Bind(bound.user, "cupsUser") || !library.Bind(bound.firstAttribute, "ippFirstAttribute") ||
-            !library.Bind(bound.nextAttribute, "ippNextAttribute") || !library.Bind(bound.name, "ippGetName") ||
-            !library.Bind(bound.integer, "ippGetInteger") || !library.Bind(bound.string, "ippGetString") ||
-            !library.Bind(bound.statusCode, "ippGetStatusCode") || !library.Bind(bound.deleteIpp, "ippDelete"))
+            !library.Bind(bound.doRequest, "cupsDoRequest") ||
+            !library.Bind(bound.lastError, "cupsLastError") || !library.Bind(bound.user, "cupsUser") ||
+            !library.Bind(bound.firstAttribute, "ippFirstAttribute") ||
+            !library.Bind(bound.nextAttribute, "ippNextAttribute") ||
+            !library.Bind(bound.name, "ippGetName") || !library.Bind(bound.integer, "ippGetInteger") ||
+            !library.Bind(bound.string, "ippGetString") ||
+            !library.Bind(bound.statusCode, "ippGetStatusCode") ||
+            !library.Bind(bound.deleteIpp, "ippDelete") ||
+            !library.Bind(bound.lastErrorString, "cupsLastErrorString") ||
+            !library.Bind(bound.setPasswordCallback, "cupsSetPasswordCB2"))
             return JobCalls();
         return bound;
     }();
+    // libcups asks for a password, when CUPS wants one, on the controlling terminal of the process, and
+    // the calling thread waits there until someone types: a program started from a terminal would hang
+    // unseen. The callback is the thread's own, so each thread sets it before its first request; a request
+    // that needs a password then fails with CUPS's reason.
+    static thread_local const bool quiet =
+        calls.setPasswordCallback && (calls.setPasswordCallback(NoPassword, nullptr), true);
+    (void)quiet;
     return calls;
+}
+
+// The printer's URI as the print system names it.
+CString PrinterUri(const JobCalls& cups, const CString& printer) {
+    char uri[1024];
+    cups.assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    return uri;
 }
 
 } // namespace
@@ -49,11 +79,9 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
     const JobCalls& cups = Calls();
     if (!cups.newRequest || printer.empty())
         return FALSE;
-    char uri[1024];
-    cups.assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     printer.c_str());
     ipp_t* request = cups.newRequest(IPP_OP_GET_JOBS);
-    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                   PrinterUri(cups, printer).c_str());
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
     static const char* const wanted[] = {"job-id", "job-uuid", "job-state", "time-at-completed"};
@@ -88,6 +116,7 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
             job.uuid = value ? value : "";
         } else if (attributeName == "job-state") {
             job.active = cups.integer(attribute, 0) < IPP_JSTATE_CANCELED;
+            job.held = cups.integer(attribute, 0) == IPP_JSTATE_HELD;
         } else if (attributeName == "time-at-completed") {
             job.endedAt = cups.integer(attribute, 0); // 0 (no value) while the job is active
         }
@@ -95,4 +124,25 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
     flush();
     cups.deleteIpp(response);
     return TRUE;
+}
+
+BOOL ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason) {
+    const JobCalls& cups = Calls();
+    if (reason)
+        reason->clear();
+    if (!cups.newRequest || printer.empty() || id == 0)
+        return FALSE;
+    ipp_t* request = cups.newRequest(IPP_OP_RELEASE_JOB);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                   PrinterUri(cups, printer).c_str());
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+    const bool released = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    cups.deleteIpp(response);
+    if (!released && reason) {
+        const char* text = cups.lastErrorString();
+        *reason = text ? text : "";
+    }
+    return released ? TRUE : FALSE;
 }

@@ -1,7 +1,8 @@
 // The machine's print system (CUPS) as a program that took a job from it sees it: whether a job that
 // the print system once handed over is still wanted. A CUPS backend uses it to tell the entries of jobs
 // that CUPS still runs (or will run again) from those of jobs that finished or were cancelled, and from
-// those of jobs that CUPS forgot (its state lost in a crash), whose ids it may give to new jobs.
+// those of jobs that CUPS forgot (its state lost in a crash), whose ids it may give to new jobs. The LPD
+// server asks it which of its documents CUPS has, and lets the ones it sent held print.
 #pragma once
 
 #include <vector>
@@ -12,6 +13,7 @@ struct PrintSystemJob {
     DWORD id = 0;
     CString uuid;        // "urn:uuid:...", the same in every run of the job and never another job's
     bool active = false; // pending, held, stopped or printing; else it ended (completed, cancelled, aborted)
+    bool held = false;   // held until released (it has not printed)
     long long endedAt = 0; // when it ended, in seconds since 1970 (0 while active)
 };
 
@@ -19,3 +21,8 @@ struct PrintSystemJob {
 // backends) keeps for the printer: the active ones and the ended ones in its history. A printer it does
 // not know has none. FALSE when the print system could not be asked.
 BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs);
+// Lets a held job of the printer print (IPP Release-Job). FALSE when the print system did not answer that
+// it released it (a job that is not held, or no longer there, is not released); reason, when given, then
+// says why as CUPS did ("Forbidden", a policy that wants a password ...). No request of this process ever
+// asks for a password: one CUPS wants a password for fails.
+BOOL ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason = nullptr);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <tuple>
 
 #include "platform/CArchive.h"
@@ -13,6 +14,7 @@
 #include "platform/CFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
@@ -36,6 +38,17 @@ bool SamePath(const CString& a, const CString& b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// Whether the file lies in the private temporary folder, where a session hands its rules over and which
+// the end of the desktop session empties.
+bool InPrivateTempFolder(const CString& path) {
+    CString folder = GetPrivateTempFolder();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::filesystem::path file(path);
+    return !folder.empty() && file.has_parent_path() &&
+           file.parent_path().lexically_normal() == std::filesystem::path(folder).lexically_normal();
 }
 
 CString SystemWidePath() {
@@ -153,6 +166,25 @@ BOOL CRulesEditorDoc::OnOpenDocument(LPCSTR path) {
         m_rules.CombineSystemWideRules(m_pSystemRules.get());
     }
     return TRUE;
+}
+
+BOOL CRulesEditorDoc::DoSave(LPCSTR path, BOOL replace) {
+    if (path)
+        return CDocument::DoSave(path, replace);
+    CRulesEditorApp* app = RulesEditorApp();
+    CString proposal = GetPathName().empty() ? GetTitle() : GetPathName();
+    // A session's rules (or those of one that ended, untitled now) would be offered the hand-off file's
+    // folder, or the last one a dialog showed, which was that folder: work saved there is lost when the
+    // desktop session ends.
+    const bool handedOver = app && InPrivateTempFolder(app->m_strFirstDocument);
+    const std::filesystem::path offered(proposal);
+    if (app && !app->m_strPersonalFolder.empty() &&
+        (InPrivateTempFolder(proposal) || (handedOver && !offered.has_parent_path())))
+        proposal = (std::filesystem::path(app->m_strPersonalFolder) / offered.filename()).string();
+    if (!app || !app->DoPromptFileName(proposal, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE,
+                                       m_pDocTemplate))
+        return FALSE;
+    return CDocument::DoSave(proposal.c_str(), replace);
 }
 
 BOOL CRulesEditorDoc::OnSaveDocument(LPCSTR path) {

@@ -62,6 +62,9 @@ public:
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCSTR path) override;
     BOOL OnSaveDocument(LPCSTR path) override;
+    // Without a path the user is asked for one, offered in the personal folder where the rules would
+    // otherwise go to the private temporary folder of a session's hand-off file.
+    BOOL DoSave(LPCSTR path, BOOL replace = TRUE) override;
     void Serialize(CArchive& ar) override;
     void SetTitle(LPCSTR title) override;
     BOOL CanCloseFrame(CFrameWnd* frame) override;

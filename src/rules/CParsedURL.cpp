@@ -75,6 +75,7 @@ void CParsedURL::CopySingle(const CParsedURL& other) {
     StartPos = other.StartPos;
     URL = other.URL;
     FullURL = other.FullURL;
+    FullURLParts = other.FullURLParts;
     ToolTip = other.ToolTip;
     State = other.State;
     m_pAttributeMap = other.m_pAttributeMap;
@@ -102,13 +103,26 @@ void CParsedURL::SetURL(const CString& url) {
 
 void CParsedURL::SetFullURL(const CString& url, BOOL trim) {
     FullURL = trim ? Trimmed(url) : url;
+    FullURLParts.clear();
     UpdateRect();
 }
 
+void CParsedURL::SetFullURL(const FilledText& parts) {
+    SetFullURL(JoinedText(parts), FALSE);
+    FullURLParts = parts;
+}
+
 CString CParsedURL::GetFullURL(BOOL keepEmpty) {
-    if (!keepEmpty && FullURL.empty())
+    if (!keepEmpty && FullURL.empty()) {
         SetFullURL(URL, TRUE);
+        FullURLParts = {FilledTextPart{FullURL, true}};
+    }
     return FullURL;
+}
+
+FilledText CParsedURL::GetFullURLParts() {
+    GetFullURL(FALSE);
+    return FullURLParts.empty() ? FilledText{FilledTextPart{FullURL, false}} : FullURLParts;
 }
 
 void CParsedURL::SetStartPos(int column) {

@@ -16,6 +16,7 @@
 #include "platform/Types.h"
 #include "rules/CMessageBoxAction.h"
 #include "rules/CSoundAction.h"
+#include "rules/RuleTokens.h"
 
 class CActiveRule;
 class CAttributeMap;
@@ -68,8 +69,13 @@ public:
     const CString& GetURL() const { return URL; }
     void SetURL(const CString& url);
     void SetFullURL(const CString& url, BOOL trim);
+    // The full target made of the action's own text and the match's parameters.
+    void SetFullURL(const FilledText& parts);
     // The full target; with keepEmpty 0 an empty target is first set from the trimmed found text.
     CString GetFullURL(BOOL keepEmpty);
+    // GetFullURL(FALSE) in parts: the text that came from the screen (the parameters, or the found text
+    // standing for an empty target) apart from the action's own.
+    FilledText GetFullURLParts();
     void SetStartPos(int column);
     int GetStartPos() const { return StartPos; }
     int GetState() const { return State; }
@@ -118,6 +124,8 @@ private:
     int StartPos = -1;
     CString URL;
     CString FullURL;
+    // FullURL in parts when it holds screen text; empty when it is the action's own text only.
+    FilledText FullURLParts;
     CString ToolTip;
     int State = 0;
     CParsedURLPtr Next;

@@ -104,15 +104,15 @@ bool LineInRange(const CActiveRule& rule, int line) {
     return (rule.FirstLine == -1 || line >= rule.FirstLine) && (rule.LastLine == -1 || line <= rule.LastLine);
 }
 
-// The full target: literal text and parameters of the action elements.
-CString BuildFullTarget(const CCompiledRuleList& action, const CString* parameters, int count) {
-    CString target;
+// The full target: literal text and parameters of the action elements, the parameters' text kept apart.
+FilledText BuildFullTarget(const CCompiledRuleList& action, const CString* parameters, int count) {
+    FilledText target;
     for (const auto& element : action) {
         if (element->TokenCode == RULE_TOKEN_LITERAL)
-            target += element->Text;
+            target.push_back(FilledTextPart{element->Text, false});
         else if (element->TokenCode == RULE_TOKEN_PARAMETER && element->Number >= 0 &&
                  element->Number < count)
-            target += parameters[element->Number];
+            target.push_back(FilledTextPart{parameters[element->Number], true});
     }
     return target;
 }
@@ -933,7 +933,7 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
         for (const auto& [from, length] : a.parameterSpans[static_cast<std::size_t>(n)])
             parameters[n] += TextOf(from, from + length);
     }
-    const CString target = BuildFullTarget(rule.CompiledAction, parameters, kParameterCount);
+    const FilledText target = BuildFullTarget(rule.CompiledAction, parameters, kParameterCount);
     // The rule's own sound and box unless the match's parameters go into them.
     const CSoundAction* sound = &rule.SoundAction;
     std::optional<CSoundAction> replacedSound;
@@ -969,7 +969,7 @@ int RuleMatcher::SearchForSearchRule(CActiveRule& rule, int start) {
             *item->GetMessageBoxEvent() = *box;
         if (substitute)
             item->SetParsedTextSubString(substitution);
-        item->SetFullURL(target, FALSE);
+        item->SetFullURL(target);
         item->SetToolTip(&rule, ToolTipSource(rule.ActionType));
         if (rule.ActionType == OPERATION_POPUP_MENU && i + 1 == a.spans.size()) {
             int highest = -1;

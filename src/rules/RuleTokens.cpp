@@ -114,17 +114,38 @@ BOOL IsURLCharacter(WCHAR c) {
     return c < 0x80 && c != 0 && std::strchr("!#$&()*+,-./:=?@_~", static_cast<char>(c)) != nullptr;
 }
 
+CString JoinedText(const FilledText& parts) {
+    CString text;
+    for (const FilledTextPart& part : parts)
+        text += part.text;
+    return text;
+}
+
 int ReplaceParameterTokens(LPCSTR text, CString& result, const CString* parameters, int count) {
+    FilledText parts;
+    const int status = ReplaceParameterTokens(text, parts, parameters, count);
+    result = JoinedText(parts);
+    return status;
+}
+
+int ReplaceParameterTokens(LPCSTR text, FilledText& result, const CString* parameters, int count) {
     result.clear();
     if (!text)
         return 1;
+    const auto own = [&](std::string_view piece) {
+        if (piece.empty())
+            return;
+        if (result.empty() || result.back().parameter)
+            result.push_back(FilledTextPart{});
+        result.back().text.append(piece);
+    };
     int status = 1;
     std::string_view rest(text);
     while (!rest.empty()) {
         if (rest.front() == '<') {
             const int end = FindTokenMatchingEnd(rest, FALSE);
             if (end < 0) {
-                result.append(rest);
+                own(rest);
                 break;
             }
             const std::string_view inner = rest.substr(1, static_cast<std::size_t>(end) - 1);
@@ -144,21 +165,21 @@ int ReplaceParameterTokens(LPCSTR text, CString& result, const CString* paramete
                     number = number * 10 + (d - '0');
                 }
                 if (!tooLarge && number < count && parameters)
-                    result += parameters[number];
+                    result.push_back(FilledTextPart{parameters[number], true});
                 else
                     status = 0;
             } else {
-                result.append(rest.substr(0, static_cast<std::size_t>(end) + 1));
+                own(rest.substr(0, static_cast<std::size_t>(end) + 1));
             }
             rest.remove_prefix(static_cast<std::size_t>(end) + 1);
             continue;
         }
         const std::size_t next = rest.find('<');
         if (next == std::string_view::npos) {
-            result.append(rest);
+            own(rest);
             break;
         }
-        result.append(rest.substr(0, next));
+        own(rest.substr(0, next));
         rest.remove_prefix(next);
     }
     return status;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -91,3 +92,14 @@ BOOL IsURLCharacter(WCHAR c);
 // character (<>, <P>) are dropped and other tokens copied. Returns 0 when the text names a parameter
 // number not below count (nothing is inserted for it), else 1.
 int ReplaceParameterTokens(LPCSTR text, CString& result, const CString* parameters, int count);
+
+// A text with parameters put into it, in parts: the text's own and each parameter's (screen text) kept
+// apart, so that a sequence sent to the host can send the parameters as typed text.
+struct FilledTextPart {
+    CString text;
+    bool parameter = false;
+};
+using FilledText = std::vector<FilledTextPart>;
+CString JoinedText(const FilledText& parts);
+// ReplaceParameterTokens with the parameters' text kept apart.
+int ReplaceParameterTokens(LPCSTR text, FilledText& result, const CString* parameters, int count);

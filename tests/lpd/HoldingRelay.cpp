@@ -1,6 +1,7 @@
 #include "HoldingRelay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -114,6 +115,37 @@ int HoldingRelay::HeldRequests() const {
     return m_heldRequests;
 }
 
+void HoldingRelay::Trickle(size_t bytesPerSecond) {
+    std::lock_guard guard(m_lock);
+    m_trickleRate = bytesPerSecond;
+}
+
+int HoldingRelay::Trickling() const {
+    std::lock_guard guard(m_lock);
+    return m_trickling;
+}
+
+int HoldingRelay::AnswersDue() const {
+    std::lock_guard guard(m_lock);
+    return m_answersDue;
+}
+
+void HoldingRelay::Cut() {
+    {
+        std::lock_guard guard(m_lock);
+        m_cut = true;
+    }
+    Wake();
+}
+
+void HoldingRelay::Hurry() {
+    {
+        std::lock_guard guard(m_lock);
+        m_hurry = true;
+    }
+    Wake();
+}
+
 void HoldingRelay::Release() {
     {
         std::lock_guard guard(m_lock);
@@ -139,9 +171,35 @@ void HoldingRelay::Close(Pair& pair) {
     pair.held.clear();
     pair.heldRequest.clear();
     pair.holdingRequest = false;
+    pair.trickle.clear();
 }
 
-void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool holdRequests) {
+void HoldingRelay::Pass(Pair& pair, const char* data, size_t size) {
+    if (pair.rate > 0 && pair.trickle.empty() && pair.headsLeft > 0) {
+        const size_t heads = std::min(size, pair.headsLeft);
+        WriteAll(pair.server, data, heads);
+        pair.headsLeft -= heads;
+        data += heads;
+        size -= heads;
+    }
+    if (pair.rate > 0)
+        pair.trickle.append(data, size);
+    else
+        WriteAll(pair.server, data, size);
+}
+
+void HoldingRelay::FromServer(Pair& pair, const char* data, size_t size) {
+    if (!pair.printAnswerDue)
+        return;
+    std::string answer(data, size);
+    while (const size_t interim = InterimAnswer(answer))
+        answer.erase(0, interim);
+    if (!answer.empty())
+        pair.printAnswerDue = false;
+}
+
+void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool holdRequests,
+                              size_t trickleRate) {
     while (size > 0) {
         if (!pair.framed || (pair.holdingRequest && pair.bodyLeft == 0)) {
             // Lengths unknown: the rest passes as it comes, or stays behind a held request.
@@ -149,7 +207,7 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
                 pair.heldRequest.append(data, size);
                 pair.framed = false;
             } else {
-                WriteAll(pair.server, data, size);
+                Pass(pair, data, size);
             }
             return;
         }
@@ -158,7 +216,7 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
             if (pair.holdingRequest)
                 pair.heldRequest.append(data, take);
             else
-                WriteAll(pair.server, data, take);
+                Pass(pair, data, take);
             pair.bodyLeft -= take;
             data += take;
             size -= take;
@@ -170,7 +228,7 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
         if (end == std::string::npos) {
             if (pair.head.size() > 65536) {
                 pair.framed = false;
-                WriteAll(pair.server, pair.head.data(), pair.head.size());
+                Pass(pair, pair.head.data(), pair.head.size());
                 pair.head.clear();
             }
             return;
@@ -187,10 +245,15 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
         else if (!HeaderValue(head, "transfer-encoding:").empty())
             pair.framed = false;
         pair.holdingRequest = print && holdRequests && pair.framed;
+        pair.printAnswerDue = pair.printAnswerDue || print;
+        if (print && !pair.holdingRequest && trickleRate > 0 && pair.rate == 0) {
+            pair.rate = trickleRate;
+            pair.headsLeft = 1024;
+        }
         if (pair.holdingRequest)
             pair.heldRequest = head;
         else
-            WriteAll(pair.server, head.data(), head.size());
+            Pass(pair, head.data(), head.size());
     }
 }
 
@@ -198,24 +261,60 @@ void HoldingRelay::Run() {
     std::vector<Pair> pairs;
     std::vector<pollfd> records;
     char buffer[65536];
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPiece = std::chrono::milliseconds(100);
+    Clock::time_point nextPiece = Clock::now() + kPiece;
     while (!m_stop) {
         records.clear();
         records.push_back({m_listen, POLLIN, 0});
         records.push_back({m_wake[0], POLLIN, 0});
+        bool trickling = false;
         for (const Pair& pair : pairs) {
             records.push_back({pair.client, POLLIN, 0});
             records.push_back({pair.server, POLLIN, 0});
+            trickling = trickling || !pair.trickle.empty();
         }
-        if (::poll(records.data(), records.size(), -1) < 0)
+        int wait = -1;
+        if (trickling)
+            wait = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(nextPiece - Clock::now()).count()));
+        if (::poll(records.data(), records.size(), wait) < 0)
             continue;
+        if (Clock::now() >= nextPiece) {
+            // A piece of each trickling request; once the whole request has gone, the next passes at once.
+            nextPiece = Clock::now() + kPiece;
+            for (Pair& pair : pairs) {
+                if (pair.trickle.empty() || pair.server < 0)
+                    continue;
+                const size_t piece = std::min(pair.trickle.size(), std::max<size_t>(1, pair.rate / 10));
+                WriteAll(pair.server, pair.trickle.data(), piece);
+                pair.trickle.erase(0, piece);
+                if (pair.trickle.empty() && pair.bodyLeft == 0 && pair.head.empty())
+                    pair.rate = 0;
+            }
+        }
         if (m_stop)
             break;
         if (records[1].revents & POLLIN)
             while (::read(m_wake[0], buffer, sizeof buffer) > 0) {
             }
         bool holding = false, holdingRequests = false;
+        size_t trickleRate = 0;
         {
             std::lock_guard guard(m_lock);
+            for (Pair& pair : pairs) {
+                if (m_cut && !pair.trickle.empty() && pair.client >= 0) {
+                    ::close(pair.client);
+                    pair.client = -1;
+                }
+                if (m_hurry && pair.rate > 0) {
+                    WriteAll(pair.server, pair.trickle.data(), pair.trickle.size());
+                    pair.trickle.clear();
+                    pair.rate = 0;
+                }
+            }
+            m_cut = m_hurry = false;
+            trickleRate = m_trickleRate;
             for (Pair& pair : pairs) {
                 if (pair.held.empty() && pair.heldRequest.empty())
                     continue;
@@ -244,15 +343,15 @@ void HoldingRelay::Run() {
             if (pair.client >= 0 && (client.revents & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, 0);
                 if (n <= 0) {
-                    if (pair.heldRequest.empty()) {
+                    if (pair.heldRequest.empty() && pair.trickle.empty()) {
                         Close(pair);
                         continue;
                     }
-                    // The program is gone; its request still goes to cupsd when released.
+                    // The program is gone; its request still goes to cupsd when released, or as it trickles.
                     ::close(pair.client);
                     pair.client = -1;
                 } else {
-                    FromClient(pair, buffer, static_cast<size_t>(n), holdingRequests);
+                    FromClient(pair, buffer, static_cast<size_t>(n), holdingRequests, trickleRate);
                 }
             }
             if (pair.server >= 0 && (server.revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -267,6 +366,7 @@ void HoldingRelay::Run() {
                     }
                     continue;
                 }
+                FromServer(pair, buffer, static_cast<size_t>(n));
                 if (pair.client < 0) {
                     // Nobody to hear it: once cupsd answers more than "100 Continue", it has the request.
                     pair.held.append(buffer, static_cast<size_t>(n));
@@ -300,10 +400,14 @@ void HoldingRelay::Run() {
                 ::close(client);
         }
         std::lock_guard guard(m_lock);
-        m_held = m_heldRequests = 0;
+        m_held = m_heldRequests = m_trickling = m_answersDue = 0;
         for (const Pair& pair : pairs) {
+            const bool whole = pair.bodyLeft == 0 && pair.head.empty();
             m_held += pair.held.empty() || pair.client < 0 ? 0 : 1;
-            m_heldRequests += (pair.holdingRequest && pair.bodyLeft == 0) || pair.client < 0 ? 1 : 0;
+            const bool heldRequest = pair.holdingRequest && pair.bodyLeft == 0;
+            m_heldRequests += heldRequest || (pair.client < 0 && pair.trickle.empty()) ? 1 : 0;
+            m_trickling += !pair.trickle.empty() && whole ? 1 : 0;
+            m_answersDue += pair.printAnswerDue ? 1 : 0;
         }
     }
     for (Pair& pair : pairs)

@@ -5,7 +5,9 @@
 // has not heard so. While holding requests, a print request reaches cupsd only when released, whether or
 // not the program is still there to hear the answer: the program has sent the whole request, cupsd has
 // not yet taken it (a slow link to a cupsd on another host). A test stops the program at exactly that
-// moment, then lets what was held go on or drops it. Requests are told apart by their Content-Length.
+// moment, then lets what was held go on or drops it. While trickling, a print request reaches cupsd a
+// few bytes at a time, however long that takes and whether or not the program is still there: cupsd
+// keeps taking a request whose bytes keep coming. Requests are told apart by their Content-Length.
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,18 @@ public:
     // Print requests that came whole and are being held, and released ones whose program is gone, until
     // cupsd answers them.
     int HeldRequests() const;
+    // Print requests that begin from now on go to cupsd at that many bytes a second (0: at once), in a
+    // piece every 100 ms, after their first kilobyte (their heads: cupsd reads those in one go, and a
+    // trickle there would hold up every other client of cupsd).
+    void Trickle(size_t bytesPerSecond);
+    // Print requests that came whole from the program and are on their way to cupsd at the trickle's pace.
+    int Trickling() const;
+    // Print requests begun (held, trickling or with cupsd) that cupsd has not answered yet.
+    int AnswersDue() const;
+    // Closes the program's side of the connections whose request trickles; the requests go on.
+    void Cut();
+    // Passes the rest of every trickling request on at once.
+    void Hurry();
     // Passes on what was held and stops holding.
     void Release();
     // Closes the connections whose answer or request is held, so that neither ever comes; stops holding.
@@ -49,12 +63,20 @@ private:
         std::string held;    // cupsd's answer, held
         bool holdingRequest = false;
         std::string heldRequest; // the print request, held
+        size_t rate = 0;         // bytes a second while the request trickles (0: passed at once)
+        std::string trickle;     // what the client sent that is still to go to cupsd at that rate
+        size_t headsLeft = 0;    // bytes of the trickled request that still go at once
+        bool printAnswerDue = false; // a print request went, and cupsd has not answered it
     };
     void Run();
     void Wake();
     void Close(Pair& pair);
     // What the client sent: passed on to cupsd, or held.
-    void FromClient(Pair& pair, const char* data, size_t size, bool holdRequests);
+    void FromClient(Pair& pair, const char* data, size_t size, bool holdRequests, size_t trickleRate);
+    // Bytes for cupsd: sent, or queued behind the trickle.
+    static void Pass(Pair& pair, const char* data, size_t size);
+    // What cupsd sent: notes the answer to a print request.
+    static void FromServer(Pair& pair, const char* data, size_t size);
 
     unsigned short m_port = 0;
     unsigned short m_target = 0;
@@ -66,8 +88,13 @@ private:
     bool m_holdingRequests = false;
     bool m_release = false;
     bool m_drop = false;
+    bool m_cut = false;
+    bool m_hurry = false;
+    size_t m_trickleRate = 0;
     int m_held = 0;
     int m_heldRequests = 0;
+    int m_trickling = 0;
+    int m_answersDue = 0;
     std::thread m_thread;
 };
 

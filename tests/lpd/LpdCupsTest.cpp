@@ -24,13 +24,16 @@
 
 #include "HoldingRelay.h"
 #include "RawLpdJob.h"
+#include "lpd/CHandOverLog.h"
 #include "lpd/CLPDListenSocket.h"
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CPrintQueue.h"
+#include "lpd/CPrintThread.h"
 #include "lpd/LpdSettings.h"
 #include "platform/EventLog.h"
 #include "platform/PrintSystemJobs.h"
 #include "platform/Sockets.h"
+#include "platform/Synchronization.h"
 #include "platform/ui/Printing.h"
 #include "support/LoopbackPort.h"
 #include "support/PrivateCupsd.h"
@@ -40,6 +43,10 @@ extern char** environ;
 // From libcups (whose header clashes with the platform's socket declarations): the server the calling
 // thread asks.
 extern "C" void cupsSetServer(const char* server);
+// From libc's pty.h (whose ioctl names clash with the platform's socket declarations).
+struct termios;
+struct winsize;
+extern "C" int forkpty(int* master, char* name, const struct termios* settings, const struct winsize* size);
 
 namespace qrt::lpd {
 namespace {
@@ -82,11 +89,16 @@ protected:
         // Most tests are LPRng's clients talking to the server; a test that sends by hand says so.
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = test ? test->name() : "";
-        const bool byHand = name == "JobWithAnOverlongUserPrints" || name == "AJobBeingHandedToCupsIsListedOnce" ||
+        const bool trickled = name.rfind("ATrickledRequest", 0) == 0;
+        const bool byHand = name == "JobWithAnOverlongUserPrints" ||
+                            name == "AJobBeingHandedToCupsIsListedOnce" ||
                             name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups" ||
                             name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce" ||
-                            name == "ADocumentCupsPrintedAndForgotIsHeldNotSentAgain" ||
-                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce";
+                            name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
+                            name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
+                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" ||
+                            name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" ||
+                            name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason" || trickled;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -95,8 +107,22 @@ protected:
         fs::create_directories(root / "out");
         fs::create_directories(root / "in");
         qrt::test::PrivateCupsd::Options options = CaptureCups((root / "out").string());
-        if (name == "ADocumentCupsPrintedAndForgotIsHeldNotSentAgain")
+        if (name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
+            name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
+            name == "ATrickledRequestPrintsOnceAndARemovedJobNeverWithoutJobHistory")
             options.confExtra = "PreserveJobHistory No\n";
+        // A printer whose jobs only a user who gives a password may release.
+        if (name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason") {
+            options.printers +=
+                "<Printer lpdnorelease>\nDeviceURI capture:/norelease\nState Idle\nAccepting Yes\nShared No\n"
+                "OpPolicy norelease\n</Printer>\n";
+            options.confExtra +=
+                "<Policy norelease>\n<Limit Release-Job>\nAuthType Basic\nRequire user @SYSTEM\n"
+                "</Limit>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
+        }
+        // cupsd drops a request whose bytes stop for this long, and takes one whose bytes keep coming.
+        if (trickled)
+            options.confExtra += "Timeout 3\n";
         cupsd = std::make_unique<qrt::test::PrivateCupsd>((root / "cupsd").string(), options);
         ASSERT_NE(cupsd->Port(), 0);
         // The server's threads ask this cupsd, never the machine's.
@@ -168,6 +194,7 @@ protected:
         setenv("CUPS_SERVER", direct.c_str(), 1);
         return started ? pid : -1;
     }
+    void TrickledRequestRounds();
     std::vector<std::string> Printed() {
         std::vector<std::string> jobs;
         for (auto& entry : fs::directory_iterator(root / "out"))
@@ -308,7 +335,9 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     const fs::path trace = root / "LPD.LOG";
     const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
     const auto start = [&] { return StartProgramThrough(relay); };
-    const auto ended = [](pid_t pid) { return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200); };
+    const auto ended = [](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200);
+    };
     const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
     const auto queued = [&] {
         const std::string log = cupsd->Log();
@@ -327,10 +356,15 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
     const Round rounds[] = {
         {"killed, a raw file", SIGKILL, kNothing, {{'l', "raw one\n"}}},
         {"killed, a text file", SIGKILL, kNothing, {{'f', "text one\n"}}},
-        {"killed at the first of two files", SIGKILL, kNothing, {{'l', "first of two\n"}, {'l', "second of two\n"}}},
+        {"killed at the first of two files",
+         SIGKILL,
+         kNothing,
+         {{'l', "first of two\n"}, {'l', "second of two\n"}}},
         {"stopped, the answer comes late", SIGTERM, kRelease, {{'l', "late answer\n"}}},
         {"stopped, the answer never comes", SIGTERM, kDrop, {{'f', "lost answer\n"}}},
-        {"stopped at the first of two files, the answer comes late", SIGTERM, kRelease,
+        {"stopped at the first of two files, the answer comes late",
+         SIGTERM,
+         kRelease,
          {{'l', "first, stopped\n"}, {'f', "second, stopped\n"}}},
     };
     size_t documents = 0;
@@ -397,10 +431,10 @@ TEST_F(LpdCups, AServerStoppedRightAfterCupsTookTheJobPrintsItOnce) {
         EXPECT_EQ(std::count(printed.begin(), printed.end(), bytes), 1) << bytes;
 }
 
-// CUPS without job history forgets a job once printed: a server killed while CUPS's answer to the
-// hand-over was held back finds no trace of the document at its restart. Sending it again could print it
-// twice, so the job is held for the operator and says so in lpq and the trace.
-TEST_F(LpdCups, ADocumentCupsPrintedAndForgotIsHeldNotSentAgain) {
+// CUPS without job history forgets a job once printed. A server killed while CUPS's answer to the
+// hand-over was held back: the document went held, so CUPS keeps it (it cannot have printed and been
+// forgotten before the server knows), and the restarted server finds it there and lets it print, once.
+TEST_F(LpdCups, ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce) {
     StopServer();
     qrt::test::HoldingRelay relay(cupsd->Port());
     ASSERT_NE(relay.Port(), 0);
@@ -409,9 +443,9 @@ TEST_F(LpdCups, ADocumentCupsPrintedAndForgotIsHeldNotSentAgain) {
     const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
     const auto start = [&] { return StartProgramThrough(relay); };
     const auto state = [&] { return QueueState(network.port, "lpdcups", '\x04'); };
-    const auto forgotten = [] {
+    const auto heldAtCups = [] {
         std::vector<PrintSystemJob> jobs;
-        return PrintSystemJobsOf("lpdcups", jobs) && jobs.empty();
+        return PrintSystemJobsOf("lpdcups", jobs) && jobs.size() == 1 && jobs[0].held;
     };
 
     relay.Hold(true);
@@ -425,7 +459,8 @@ TEST_F(LpdCups, ADocumentCupsPrintedAndForgotIsHeldNotSentAgain) {
     waitpid(pid, nullptr, 0);
     relay.Drop();
     ASSERT_TRUE(held) << "cupsd never answered a print request";
-    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1 && forgotten(); }, 1200)) << cupsd->Log();
+    EXPECT_TRUE(heldAtCups()) << cupsd->Log();
+    EXPECT_TRUE(Printed().empty());
 
     pid = start();
     ASSERT_GT(pid, 0);
@@ -433,24 +468,79 @@ TEST_F(LpdCups, ADocumentCupsPrintedAndForgotIsHeldNotSentAgain) {
     EXPECT_TRUE(WaitFor(
         [&] {
             listing = state();
-            return listing.find("Held - ") != std::string::npos || Printed().size() > 1;
+            return !Printed().empty() && listing.find("joe") == std::string::npos &&
+                   qrt::printing::ListSpoolerJobs("lpdcups").empty();
         },
         1200))
         << listing;
-    EXPECT_NE(listing.find("Held - the print system may have printed document 1 already"), std::string::npos)
-        << listing;
-    EXPECT_EQ(Printed(), std::vector<std::string>{"printed once\n"});
-    EXPECT_NE(qrt::test::ReadFile(trace.string()).find("held for the operator"), std::string::npos);
     kill(pid, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 1200));
-    EXPECT_EQ(Printed().size(), 1u);
+    EXPECT_EQ(Printed(), std::vector<std::string>{"printed once\n"}) << qrt::test::ReadFile(trace.string());
+}
+
+// A document that an earlier version of the server sent without a hold, and whose answer it did not hear,
+// may have printed and been forgotten (CUPS without job history): CUPS does not list it, so the job is
+// held for the operator, not sent again, and says so in lpq and the trace.
+TEST_F(LpdCups, ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain) {
+    // The job waits for its print turn when the server ends, and stays recorded.
+    HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
+    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    const bool sent = SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "printed once\n");
+    const bool received = WaitFor([&] { return !document->HasReceivers(); });
+    StopServer();
+    SetEvent(turn);
+    CloseHandle(turn);
+    ASSERT_TRUE(sent && received);
+    std::vector<std::string> controls;
+    for (auto& entry : fs::directory_iterator(root / "spool"))
+        if (entry.path().filename().string().size() == 8)
+            controls.push_back(entry.path().string());
+    ASSERT_EQ(controls.size(), 1u);
+
+    // What the earlier version left: the log names the document's uuid without an answer; CUPS took the
+    // document (no hold), printed it and forgot it.
+    const CString uuid = CHandOverLog::NewUuid();
+    qrt::test::WriteFile(CHandOverLog::FileName(controls[0]), "0 " + uuid + "\n");
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("lpdcups"), &printer, nullptr));
+    DOC_INFO_1 info{};
+    info.pDocName = const_cast<LPSTR>("From LOCALHOST for user joe");
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    qrt::printing::SetNextJobUuid(uuid);
+    EXPECT_NE(StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
+    DWORD written = 0;
+    EXPECT_TRUE(StartPagePrinter(printer) &&
+                WritePrinter(printer, const_cast<char*>("printed once\n"), 13, &written) &&
+                EndPagePrinter(printer) && EndDocPrinter(printer));
+    ClosePrinter(printer);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<PrintSystemJob> jobs;
+            return Printed().size() == 1 && PrintSystemJobsOf("lpdcups", jobs) && jobs.empty();
+        },
+        1200))
+        << cupsd->Log();
+
+    StartServer();
+    std::vector<CPrintQueue::Entry> listing;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            listing = document->Listing("lpdcups");
+            return (listing.size() == 1 && listing[0].status.rfind("Held - ", 0) == 0) ||
+                   Printed().size() > 1;
+        },
+        1200));
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing[0].status.rfind("Held - the print system may have printed document 1 already", 0), 0u)
+        << listing[0].status;
+    EXPECT_EQ(Printed(), std::vector<std::string>{"printed once\n"});
 }
 
 // The server stopped (killed, or stopped as a service) once it has sent the whole print request and
 // before cupsd has taken it: a relay holds the request back, as a slow link to a cupsd on another host
-// would, until the restarted server has asked CUPS about the document. CUPS keeps its job history and does
-// not list the document yet; the server waits for the late request instead of sending the document
-// again, finds it once CUPS has it, and every document prints once.
+// would, until the restarted server has asked CUPS about the document. CUPS does not list the document
+// yet; the server sends it again, and the late request, which CUPS takes held, is cancelled: every
+// document prints once.
 TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
     StopServer();
     qrt::test::HoldingRelay relay(cupsd->Port());
@@ -458,8 +548,6 @@ TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
     const fs::path spool = root / "program-spool";
     const fs::path trace = root / "LPD.LOG";
     const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 2);
-    // Longer than any round takes to hand its request over, stop and start again.
-    WriteDword("PrintRequestTimeout", static_cast<DWORD>(qrt::test::Scaled(120000) / 1000));
     const int patience = qrt::test::Scaled(90000) / 50;
     const auto start = [&] { return StartProgramThrough(relay); };
     const auto ended = [&](pid_t pid) {
@@ -471,26 +559,15 @@ TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
                qrt::printing::ListSpoolerJobs("lpdcups").empty();
     };
 
-    // A document printed first: CUPS's history then reaches back to before the rounds' documents went.
+    // A document printed first, nothing in its way.
     pid_t pid = start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitFor(accepts, patience));
     ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA000client\n",
                              {{"dfA000client", "history\n"}}));
-    long long ended0 = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::vector<PrintSystemJob> jobs;
-            if (!PrintSystemJobsOf("lpdcups", jobs) || jobs.empty() || jobs[0].endedAt == 0 || !done())
-                return false;
-            ended0 = jobs[0].endedAt;
-            return true;
-        },
-        patience))
-        << cupsd->Log();
+    ASSERT_TRUE(WaitFor([&] { return done() && Printed().size() == 1; }, patience)) << cupsd->Log();
     kill(pid, SIGTERM);
     ASSERT_TRUE(ended(pid));
-    ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > ended0; }, patience));
 
     const struct {
         const char* what;
@@ -520,15 +597,8 @@ TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
 
         pid = start();
         ASSERT_GT(pid, 0);
-        std::string listing;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                listing = QueueState(network.port, "lpdcups", '\x04');
-                return listing.find("has not answered whether it took document 1") != std::string::npos ||
-                       Printed().size() > documents.size();
-            },
-            patience))
-            << listing;
+        EXPECT_TRUE(WaitFor([&] { return Printed().size() > documents.size(); }, patience))
+            << QueueState(network.port, "lpdcups", '\x04');
         relay.Release();
         EXPECT_TRUE(WaitFor([&] { return relay.HeldRequests() == 0; }, patience)) << "cupsd never answered";
         documents.push_back(data);
@@ -542,6 +612,241 @@ TEST_F(LpdCups, ADocumentWhoseRequestReachesCupsLatePrintsOnce) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(printed, expected) << qrt::test::ReadFile(trace.string());
     }
+}
+
+// A job removed (lprm) while its print request is on its way, the server stopped (killed, or stopped as a
+// service) before CUPS answered, and started again: the removal holds. The job is not taken up again, and
+// the request, which CUPS takes held once it comes, is cancelled: nothing of the job prints.
+TEST_F(LpdCups, AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto start = [&] { return StartProgramThrough(relay); };
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    // The request reached cupsd, the server keeps nothing of the job, and CUPS has no job waiting.
+    const auto settled = [&] {
+        return relay.HeldRequests() == 0 &&
+               CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() && fs::is_empty(spool) &&
+               qrt::printing::ListSpoolerJobs("lpdcups").empty();
+    };
+
+    const struct {
+        const char* what;
+        int signal;
+    } rounds[] = {{"killed", SIGKILL}, {"stopped", SIGTERM}};
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        const std::string file = "dfA00" + std::to_string(round + 1) + "client";
+        relay.HoldRequests(true);
+        pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nl" + file + "\n",
+                                 {{file, std::string(rounds[round].what) + " after its removal\n"}}));
+        const bool whole = WaitFor([&] { return relay.HeldRequests() > 0; }, patience);
+        relay.HoldRequests(false);
+        RemoveJobsByHand(network.port, "lpdcups", "joe", "joe");
+        // Gone from the listing at once, although the server still waits for CUPS's answer.
+        const std::string listed = QueueState(network.port, "lpdcups", '\x04');
+        EXPECT_EQ(listed.find("joe"), std::string::npos) << listed;
+        kill(pid, rounds[round].signal);
+        // A stopping server waits for the answer: the request goes on once the server no longer listens.
+        if (rounds[round].signal == SIGTERM && WaitFor([&] { return !accepts(); }, patience))
+            relay.Release();
+        const bool stopped = ended(pid);
+        if (!stopped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(whole) << "the print request never came whole";
+        ASSERT_TRUE(stopped);
+
+        pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        relay.Release();
+        EXPECT_TRUE(WaitFor(settled, patience))
+            << QueueState(network.port, "lpdcups", '\x04') << qrt::test::ReadFile(trace.string());
+        kill(pid, SIGTERM);
+        ASSERT_TRUE(ended(pid));
+        EXPECT_TRUE(Printed().empty()) << qrt::test::ReadFile(trace.string());
+    }
+}
+
+// A CUPS policy that lets a user release his jobs only with a password, and the server started from a
+// terminal: libcups would ask for the password there, and the print worker would wait for ever with the
+// printer's turn, so that nothing else printed. Nobody is asked: the job waits held at CUPS, listed with
+// CUPS's reason, the next job prints, and lprm removes the held one from CUPS too.
+TEST_F(LpdCups, AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason) {
+    StopServer();
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(40000) / 50;
+    const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    std::string shown; // what the program wrote on its terminal
+    const auto read = [&] {
+        char buffer[512];
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<size_t>(n));
+    };
+    const auto state = [&](const char* queue) {
+        read();
+        return QueueState(network.port, queue, '\x04');
+    };
+
+    ASSERT_TRUE(WaitFor([&] { return state("lpdnorelease") != ""; }, patience));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdnorelease", "Hclient\nPjoe\nldfA001client\n",
+                             {{"dfA001client", "held at cups\n"}}));
+    std::string listing;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            listing = state("lpdnorelease");
+            return listing.find("did not let it print: ") != std::string::npos;
+        },
+        patience))
+        << listing << "\nterminal: " << shown;
+    EXPECT_EQ(shown.find("assword"), std::string::npos) << shown;
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA002client\n",
+                             {{"dfA002client", "printed next\n"}}));
+    EXPECT_TRUE(WaitFor([&] { return Printed() == std::vector<std::string>{"printed next\n"}; }, patience))
+        << state("lpdcups");
+    RemoveJobsByHand(network.port, "lpdnorelease", "joe", "joe");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return state("lpdnorelease").find("joe") == std::string::npos &&
+                   qrt::printing::ListSpoolerJobs("lpdnorelease").empty();
+        },
+        patience))
+        << state("lpdnorelease");
+    kill(pid, SIGTERM);
+    if (!WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(terminal);
+    EXPECT_EQ(Printed(), std::vector<std::string>{"printed next\n"});
+}
+
+// The server's print requests trickle into cupsd through a relay (a few bytes at a time, as over a slow
+// link: cupsd takes a request however late, as long as its bytes keep coming). The server is stopped while
+// a request is on its way and started again, or its connection to CUPS breaks while the request goes on,
+// and the job is removed while a request of it is on its way; the request then comes whole. Each document
+// prints once and a removed one never, although a request the server gave up on reaches CUPS after the
+// server sent the document again or the job was removed.
+void LpdCups::TrickledRequestRounds() {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto start = [&] { return StartProgramThrough(relay); };
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto listing = [&] { return QueueState(network.port, "lpdcups", '\x04'); };
+    // Every request has reached cupsd and is answered, the server has nothing left of the job and lists
+    // none, and CUPS has no job waiting (a request the server gave up on is cancelled, not kept).
+    const auto settled = [&] {
+        return relay.Trickling() == 0 && relay.AnswersDue() == 0 &&
+               CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() && fs::is_empty(spool) &&
+               listing().find("joe") == std::string::npos &&
+               qrt::printing::ListSpoolerJobs("lpdcups").empty();
+    };
+
+    enum Stop { kKill, kTerm, kCut };
+    const struct {
+        const char* what;
+        Stop stop;
+        bool removed; // removed (lprm) while a request of it is on its way
+    } rounds[] = {
+        {"killed while it sends, then started again", kKill, false},
+        {"stopped (SIGTERM) while it sends, then started again", kTerm, false},
+        {"killed while it sends, started again and removed while it sends again", kKill, true},
+        {"its connection to CUPS broken while the request goes on, then removed", kCut, true},
+    };
+    std::vector<std::string> expected;
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        // Beyond the request's first kilobyte, which goes at once.
+        const std::string data = rounds[round].what + std::string("\n") + std::string(1024, '.') + "\n";
+        const std::string file = "dfA00" + std::to_string(round + 1) + "client";
+        // Slow enough that no request comes whole before the relay is told to hurry.
+        relay.Trickle(8);
+        pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nl" + file + "\n", {{file, data}}));
+        const bool onItsWay = WaitFor([&] { return relay.Trickling() > 0; }, patience);
+        if (!rounds[round].removed)
+            relay.Trickle(0); // a request sent again goes at once
+        if (rounds[round].stop == kCut) {
+            relay.Cut();
+        } else {
+            kill(pid, rounds[round].stop == kKill ? SIGKILL : SIGTERM);
+            // A stopping server waits for the answer: it comes once the server no longer listens.
+            if (rounds[round].stop == kTerm && WaitFor([&] { return !accepts(); }, patience))
+                relay.Hurry();
+            const bool stopped = ended(pid);
+            if (!stopped) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            ASSERT_TRUE(stopped);
+            pid = start();
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(WaitFor(accepts, patience));
+        }
+        ASSERT_TRUE(onItsWay) << "the print request never came whole";
+        if (rounds[round].removed) {
+            std::string state;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    state = listing();
+                    return state.find("joe") != std::string::npos;
+                },
+                patience))
+                << state;
+            RemoveJobsByHand(network.port, "lpdcups", "joe", "joe");
+        } else {
+            expected.push_back(data);
+            EXPECT_TRUE(WaitFor([&] { return Printed().size() == expected.size(); }, patience));
+        }
+        relay.Hurry();
+        EXPECT_TRUE(WaitFor(settled, patience)) << listing() << qrt::test::ReadFile(trace.string());
+        kill(pid, SIGTERM);
+        ASSERT_TRUE(ended(pid));
+        std::vector<std::string> printed = Printed();
+        std::sort(printed.begin(), printed.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(printed, expected) << qrt::test::ReadFile(trace.string());
+    }
+}
+
+TEST_F(LpdCups, ATrickledRequestPrintsOnceAndARemovedJobNever) {
+    TrickledRequestRounds();
+}
+
+TEST_F(LpdCups, ATrickledRequestPrintsOnceAndARemovedJobNeverWithoutJobHistory) {
+    TrickledRequestRounds();
 }
 
 // A user line of 60,000 characters (within the control file's limit) names no printer job: the job

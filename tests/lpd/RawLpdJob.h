@@ -46,8 +46,8 @@ inline bool SendJob(int port, const std::string& queue, const std::string& contr
     return SendJobFiles(port, queue, control, {{"dfA001client", data}});
 }
 
-// The queue state of a queue, short (command 3) or long (command 4), as the server sends it.
-inline std::string QueueState(int port, const std::string& queue, char command) {
+// Sends one command line and returns everything the server sends until it closes the connection.
+inline std::string LpdCommand(int port, const std::string& line) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
@@ -55,7 +55,7 @@ inline std::string QueueState(int port, const std::string& queue, char command) 
     address.sin_addr.s_addr = inet_addr("127.0.0.1");
     std::string reply;
     if (connect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == 0 &&
-        send(s, (command + queue + "\n").c_str(), static_cast<int>(queue.size() + 2), 0) > 0) {
+        send(s, line.c_str(), static_cast<int>(line.size()), 0) > 0) {
         char buffer[4096];
         for (;;) {
             WSAPOLLFD ready{s, POLLRDNORM, 0};
@@ -69,6 +69,17 @@ inline std::string QueueState(int port, const std::string& queue, char command) 
     }
     closesocket(s);
     return reply;
+}
+
+// The queue state of a queue, short (command 3) or long (command 4), as the server sends it.
+inline std::string QueueState(int port, const std::string& queue, char command) {
+    return LpdCommand(port, command + queue + "\n");
+}
+
+// Asks for the removal (command 5) of the jobs that the operand names, for the agent.
+inline void RemoveJobsByHand(int port, const std::string& queue, const std::string& agent,
+                             const std::string& operand) {
+    LpdCommand(port, "\x05" + queue + " " + agent + " " + operand + "\n");
 }
 
 inline std::string ShortQueueState(int port, const std::string& queue) {

@@ -825,6 +825,9 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
     namespace fs = std::filesystem;
     MakePort("laser", "raw");
     MakePort("laser 2", "raw");
+    // Stored by hand: the backend lists it as a device, and its jobs must say why they cannot print.
+    const std::string overlong(150, 'n');
+    MakePort(overlong, "raw");
     const std::string empty = SettingsBase() + "/empty-settings";
     fs::create_directories(empty);
     ::chmod(empty.c_str(), 0700);
@@ -857,12 +860,17 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
              {belowTmp, "quorbis:/laser", "(above the settings folder) is writable by others"},
              {Settings(), "quorbis:/nosuch", "ERROR: Unknown port \"nosuch\""},
              {Settings(), "lpd://laser", "ERROR: The device URI must be quorbis:/PORT"},
+             {Settings(), "quorbis:/" + overlong,
+              "ERROR: The job could not be spooled through port " + overlong +
+                  ": its name is 150 bytes long, more than the 100 a port's name may have"},
          }) {
         SCOPED_TRACE(c.message);
         const BackendRun run = RunBackend(c.settings, job, c.uri);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
+    RegDeleteKey(HKEY_LOCAL_MACHINE,
+                 (MonitorRegistryPath("Quorbis 2007 Remote Printer Port") + "\\" + overlong).c_str());
 
     const std::string database = Settings() + "/registry.db";
     ::chmod(database.c_str(), 0666);

@@ -4,12 +4,15 @@
 // build folder's artefacts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -553,12 +556,43 @@ TEST(RulesEditorRealWindow, TheNoBrowserBoxOfHelpStandsOverTheWindowF1WasPressed
     EXPECT_EQ(RunChild("RealWindowRulesEditorNoBrowserBox", {desktop.Display()}, 90000), 0);
 }
 
+// The window manager of the display (openbox names its process on the root window), or 0.
+pid_t WindowManagerOf() {
+    const std::string property = Shell("xprop -root _OPENBOX_PID 2>/dev/null");
+    const std::size_t equals = property.find('=');
+    return equals == std::string::npos ? 0 : static_cast<pid_t>(std::atol(property.c_str() + equals + 1));
+}
+
+// Stops the window manager while it lives, as a desktop too busy to show a window does.
+class StalledWindowManager {
+public:
+    explicit StalledWindowManager(pid_t manager) : m_manager(manager) {
+        if (m_manager > 0)
+            ::kill(m_manager, SIGSTOP);
+    }
+    ~StalledWindowManager() {
+        if (m_manager > 0)
+            ::kill(m_manager, SIGCONT);
+    }
+    StalledWindowManager(const StalledWindowManager&) = delete;
+    StalledWindowManager& operator=(const StalledWindowManager&) = delete;
+
+private:
+    pid_t m_manager;
+};
+
 // Text typed on the action of a Message Box rule goes into the box's first field whole, the key that
 // opened the box and the keys typed while it came up included (the first letters were lost). The cell is
 // reached by keys, the text typed faster than the box comes up, and the box is answered with Return.
+// With args[1] "stalled", the window manager stands still for two seconds as the text is typed, so that
+// the box is shown and given the keyboard late (the keys typed meanwhile were lost after a second).
 QRT_TEST_CHILD(RealWindowRulesEditorMessageBoxTyped) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
+    const bool stalled = args.size() > 1 && args[1] == "stalled";
+    const pid_t manager = stalled ? WindowManagerOf() : 0;
+    if (stalled && manager <= 0)
+        return 9;
     const std::vector<std::string> typed = {"Host error found", "€ über 中 fehlt"};
     CParseDetails model;
     model.ClearRules();
@@ -612,7 +646,15 @@ QRT_TEST_CHILD(RealWindowRulesEditorMessageBoxTyped) {
                        " the current cell");
                 continue;
             }
-            w.Type(typed[row], 2);
+            if (stalled) {
+                const StalledWindowManager stall(manager);
+                w.Type(typed[row], 2);
+                // What a busy desktop takes to show the box: longer than the program used to hold the
+                // keys for it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            } else {
+                w.Type(typed[row], 2);
+            }
             if (!w.WaitFor(boxUp, 10000)) {
                 w.Fail("typing on the action of rule " + std::to_string(row) + " opened no Message Box");
                 continue;
@@ -641,6 +683,11 @@ QRT_TEST_CHILD(RealWindowRulesEditorMessageBoxTyped) {
 TEST(RulesEditorRealWindow, TextTypedOnAMessageBoxActionReachesTheBoxWhole) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("RealWindowRulesEditorMessageBoxTyped", {desktop.Display()}, 120000), 0);
+}
+
+TEST(RulesEditorRealWindow, TextTypedOnAMessageBoxActionReachesTheBoxWholeOnADesktopSlowToShowIt) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorMessageBoxTyped", {desktop.Display(), "stalled"}, 120000), 0);
 }
 
 // A line or column range typed as text that names none ("abc" read as line 0, the status line, without a

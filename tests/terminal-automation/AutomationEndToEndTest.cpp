@@ -3,7 +3,8 @@
 // the document and the session object, the session's events, DDE pokes, requests, advise loops and
 // every execute command; a client running as another user is refused. Neither a client nor the host
 // takes the window from the person at it: long sends keep it live, a failed host request opens no box,
-// and keys the host's lock drops are said on the status bar.
+// and keys the host's lock drops are said on the status bar. Text from clients, and screen text that a
+// toolbar button, a popup-menu entry or a hot spot puts into a sequence, reach the host as typed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include "ConnectBlock.h"
 #include "TelnetPeer.h"
 #include "connections/settings/CConnectInfo.h"
+#include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/Beep.h"
 #include "platform/Clock.h"
@@ -40,6 +42,9 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/WindowApi.h"
+#include "rules/CActiveRule.h"
+#include "rules/CParseDetails.h"
+#include "rules/CParsedURL.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
@@ -52,6 +57,8 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
+#include "utils/CMenuCustomData.h"
+#include "utils/CceBase.h"
 
 using namespace qrt::term;
 using namespace qrt::term::testing;
@@ -678,6 +685,138 @@ TEST_F(AutomationEndToEnd, TextReadBackAndSentAgainArrivesUnchanged) {
         EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex("<\xFC~")}).code, 0);
     });
     EXPECT_EQ(received, "3cfc7e") << "poked in Latin-1";
+
+    // The host's own bytes, taken over in stream mode: a byte of the terminal's 8-bit set that is no
+    // UTF-8 reaches the client as its character, not as a replacement character, and goes back as typed.
+    ASSERT_EQ(RunClient({"call", "document", "SetStreamMode"}).out, "TRUE\n");
+    Type("printf '\\074\\374\\076\\n'\r");
+    std::string taken;
+    for (int tries = 0; tries < 200 && taken.find('>') == std::string::npos; ++tries) {
+        RunClient({"call", "document", "RetrieveData"});
+        taken += withoutNewline(RunClient({"get", "document", "szReadBuffer"}).out);
+    }
+    EXPECT_EQ(RunClient({"call", "document", "ResetStreamMode"}).out, "TRUE\n");
+    const std::size_t start = taken.find('<');
+    ASSERT_NE(start, std::string::npos) << taken;
+    const std::string retrieved = taken.substr(start, taken.find('>', start) + 1 - start);
+    EXPECT_EQ(retrieved, shown.substr(0, 3) + ">") << "retrieved";
+    received = HostReceives([&] {
+        EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", retrieved + "~"}).code, 0);
+    });
+    EXPECT_EQ(received, "3cfc3e7e") << "retrieved and poked back";
+}
+
+// Screen text that goes into a sequence for the host (the marked text of a toolbar button or a
+// popup-menu entry, the text a screen rule found) reaches the host as the same text typed, in each
+// emulation, while the sequence's own notation goes as written; screen text inside a key token names
+// the key.
+TEST_F(AutomationEndToEnd, ScreenTextInASequenceReachesTheHostAsTheSameTextTyped) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    static std::atomic<int> rung{0};
+    SetDesktopBell([] {
+        ++rung;
+        return true;
+    });
+    // A rule makes text in square brackets a hot spot: one that sends the text, a carriage return and
+    // the host's end mark, and one that presses the key the text names.
+    CParseDetails rules;
+    for (const char* action : {"<P1>\\r~", "<KEY(<P1>)>~"}) {
+        auto rule = std::make_unique<CActiveRule>();
+        rule->FindText =
+            action[1] == 'P' ? "<NH>[</NH><P1><*!]></P1><NH>]</NH>" : "<NH>{</NH><P1><*!}></P1><NH>}</NH>";
+        rule->ActionType = OPERATION_SEQUENCE;
+        rule->ActionText = action;
+        rule->PerformRuleCompilations();
+        rules.Rules.push_back(std::move(rule));
+    }
+    rules.OptimizePages();
+    const std::string rulesFile = qrt::test::TestHome() + "/screen-text.zzr";
+    ASSERT_TRUE(rules.ArchiveToFile(rulesFile.c_str()));
+    ASSERT_TRUE(m_document->ReloadRules(rulesFile.c_str(), nullptr));
+    // A toolbar button and a popup-menu entry with the same sequence, as their dialog stores it.
+    for (CMenuCustomData* entries : {&m_document->GetConfigToolbar(), &m_document->GetPopupMenu()}) {
+        auto entry = std::make_unique<CceSendSequence>();
+        entry->SetSequence("<P1>\r~");
+        entries->GetUserEntries().push_back(std::move(entry));
+    }
+    const UINT button = static_cast<UINT>(m_document->GetConfigToolbar().GetBaseCommandID());
+    const UINT menuEntry = static_cast<UINT>(m_document->GetPopupMenu().GetBaseCommandID());
+
+    // The screen's row shows the text from column 0; the rest of the row is blank.
+    const auto show = [&](int row, const std::u16string& text) {
+        CGenTePage* page = m_document->GetTeData()->GetCurrentPage();
+        for (int column = 0; column < page->m_nColumns; ++column)
+            page->SetCharacterValues(row, column,
+                                     static_cast<std::size_t>(column) < text.size() ? text[column] : u' ');
+        m_document->ApplyRulesToLine(row);
+    };
+    const auto mark = [&](int row, int from, int to) {
+        const auto edge = [&](int column) {
+            const POINT corner = view->CellToPoint(column, row);
+            return POINT{corner.x + 1, corner.y + view->GetCellHeight() / 2};
+        };
+        const POINT start = edge(from);
+        const POINT end = edge(to);
+        view->DispatchMouse(CZnltermView::kMouseLeftDown, start.x, start.y, MK_LBUTTON);
+        view->DispatchMouse(CZnltermView::kMouseLeftMove, end.x, end.y, MK_LBUTTON);
+        view->DispatchMouse(CZnltermView::kMouseLeftUp, end.x, end.y, 0);
+    };
+    const auto click = [&](int row, int column) {
+        CParsedURL found;
+        EXPECT_TRUE(m_document->GetCellParsedURL(row, column, found)) << "no hot spot";
+        const POINT corner = view->CellToPoint(column, row);
+        view->ActivateHotSpot(corner.x + view->GetCellWidth() / 2, corner.y + view->GetCellHeight() / 2);
+    };
+    // What the notation would read as a tab, a control character and a key, then u-umlaut, euro and
+    // U+4E2D: all of it is text.
+    const std::string text = "#\\t^C<KEY(F12)>\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD";
+    const std::u16string shown = Utf8ToUtf16(text);
+    const int length = static_cast<int>(shown.size());
+    const struct {
+        const char* name;
+        std::function<void()> send;
+    } senders[] = {
+        {"the toolbar button",
+         [&] {
+             show(1, shown);
+             mark(1, 0, length);
+             ASSERT_EQ(view->GetSelectionText(), std::wstring(shown.begin(), shown.end()));
+             view->SendMessage(WM_COMMAND, button, 0);
+         }},
+        {"the popup-menu entry",
+         [&] {
+             show(1, shown);
+             mark(1, 0, length);
+             view->SendMessage(WM_COMMAND, menuEntry, 0);
+         }},
+        {"the hot spot",
+         [&] {
+             show(2, u"[" + shown + u"]");
+             click(2, 2);
+         }},
+    };
+    for (const char* emulator : {"VT100", "VT220", "WY60"}) {
+        m_document->LoadEmulator(emulator, nullptr);
+        int before = rung;
+        const std::string typed = HostReceives([&] { TypeIntoView(*view, text + "\r~"); });
+        const int beeps = rung - before;
+        for (const auto& sender : senders) {
+            before = rung;
+            EXPECT_EQ(HostReceives(sender.send), typed) << emulator << ": " << sender.name;
+            EXPECT_EQ(rung - before, beeps) << emulator << ": " << sender.name;
+        }
+    }
+    // Text a screen rule found inside a key token names the key: it sends what the key sends.
+    const std::string key = HostReceives([&] { m_document->SendReadableSequence("<KEY(PF1)>~"); });
+    EXPECT_EQ(key, "1b4f507e") << "the key's own sequence and the host's end mark";
+    EXPECT_EQ(HostReceives([&] {
+                  show(2, u"{PF1}");
+                  click(2, 2);
+              }),
+              key);
+    SetDesktopBell(nullptr);
 }
 
 // What the host's printing cannot do is said on the status bar, not in a box that would take the

@@ -1,8 +1,8 @@
 // What the user chooses in the terminal's boxes takes effect, or the user is told why it cannot, tried
-// on a real X server with a window manager and only real key events: another terminal type chosen in
-// Terminal Properties draws the screen whatever TERM name is kept, a capture file that cannot be written
-// says so and loses nothing, and the Print box's orientation reaches the printed pages, through CUPS
-// and to a file.
+// on a real X server with a window manager and only real key events and clicks: another terminal type
+// chosen in Terminal Properties draws the screen whatever TERM name is kept, the VT220's character-set
+// modes are one choice, a capture file that cannot be written says so and loses nothing, and the Print
+// box's orientation reaches the printed pages, through CUPS and to a file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,16 +16,20 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTabBar>
 
 #include "TerminalTestSupport.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/PrivateCupsd.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
 
 using namespace qrt::term::testing;
 using qrt::test::WindowScript;
@@ -118,6 +122,93 @@ QRT_TEST_CHILD(ChoicesTypeChangeKeepingTheTermName) {
         fail(std::string("the Wyse 60's status line is ") + (wyseLine ? "still there" : "missing") +
              " under " + to + "; the screen:\n" + ScreenText(terminal.TeData()));
     Shoot("choices-type-" + from + "-to-" + to);
+    return fail.Result();
+}
+
+// ---------------------------------------------------------------- the character-set modes
+
+// xdotool's words for a click at a point of the screen.
+std::vector<std::string> ClickWords(QPoint global) {
+    return {"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click", "1"};
+}
+
+// A VT220 session's Terminal Properties, Configure..., its "DEC Multinational / National Mode" tab and
+// each mode's button clicked with the pointer: the button clicked is the mode checked, the other one is
+// not, although the list and the check box of the multinational mode stand between them.
+QRT_TEST_CHILD(ChoicesCharacterSetModesByClicks) {
+    using namespace qrt::term::options;
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [&](CZnltermDoc& document) { document.LoadEmulator("VT220", "vt220"); }))
+        return problem;
+    Failures fail;
+    const auto sheet = [](QWidget* window) {
+        return qrt::ui::ModalWindow(qrt::ui::ModalKind::PropertySheet, qrt::ui::HandleOf(window));
+    };
+    // On the button's round mark: the button's row is wider than its text, which alone takes clicks.
+    const auto mark = [&](QWidget* window, int id) {
+        QWidget* control = qrt::ui::WidgetOf(sheet(window).Item(id));
+        return control ? control->mapToGlobal(QPoint(8, control->height() / 2)) : QPoint();
+    };
+    // The mode checked after a click: only `on` of the two buttons.
+    const auto checked = [&](QWidget* window, int on, const std::string& clicked) {
+        const int off = on == IDC_DEC_NATIONAL ? IDC_DEC_MULTINATIONAL : IDC_DEC_NATIONAL;
+        if (!PumpUntil([&] { return sheet(window).GetCheck(on) == BST_CHECKED; }, 10000))
+            fail("a click on " + clicked + " did not check it");
+        if (sheet(window).GetCheck(off) != BST_UNCHECKED)
+            fail("a click on " + clicked + " left the other mode's button checked as well");
+    };
+    {
+        WindowScript script({
+            {"Terminal Properties", {"key", "alt+c"}},
+            {.title = "Terminal Settings",
+             .xdotool = {},
+             .command =
+                 [&](QWidget* window) {
+                     auto* tabs = window->findChild<QTabBar*>();
+                     const qrt::ui::ModalWindow look = sheet(window);
+                     for (int i = 0; tabs && i < look.PageCount(); ++i)
+                         if (look.PageCaption(i) == "DEC Multinational / National Mode")
+                             return ClickWords(tabs->mapToGlobal(tabs->tabRect(i).center()));
+                     fail("Terminal Settings has no DEC Multinational / National Mode page");
+                     return std::vector<std::string>{"key", "Escape"};
+                 }},
+            {.title = "Terminal Settings",
+             .xdotool = {},
+             .before =
+                 [&](QWidget* window) {
+                     if (!PumpUntil([&] { return sheet(window).IsVisible(IDC_DEC_NATIONAL); }, 10000))
+                         fail("the tab did not show the DEC Multinational / National Mode page");
+                     if (sheet(window).GetCheck(IDC_DEC_MULTINATIONAL) != BST_CHECKED)
+                         fail("a new VT220 session's page does not start in the multinational mode");
+                 },
+             .command = [&](QWidget* window) { return ClickWords(mark(window, IDC_DEC_NATIONAL)); }},
+            {.title = "Terminal Settings",
+             .xdotool = {},
+             .before =
+                 [&](QWidget* window) {
+                     checked(window, IDC_DEC_NATIONAL, "National Mode");
+                     Shoot("choices-charset-national");
+                 },
+             .command = [&](QWidget* window) { return ClickWords(mark(window, IDC_DEC_MULTINATIONAL)); }},
+            {.title = "Terminal Settings",
+             .xdotool = {"key", "Escape"},
+             .before =
+                 [&](QWidget* window) {
+                     checked(window, IDC_DEC_MULTINATIONAL, "Multinational Mode");
+                     Shoot("choices-charset-multinational");
+                 }},
+            {"Terminal Properties", {"key", "Escape"}},
+        });
+        if (!ChooseByKeys("s", "t"))
+            fail("Alt+S did not open the Settings menu");
+        if (!script.AllDone(60000))
+            fail("the sheets were not all answered (" + std::to_string(script.Done()) + " steps done)");
+    }
+    if (!NoModalWindow())
+        return 14;
     return fail.Result();
 }
 
@@ -310,6 +401,13 @@ INSTANTIATE_TEST_SUITE_P(Types, TerminalTypeChange,
                          [](const auto& info) {
                              return std::string(info.param.from) + "To" + info.param.to;
                          });
+
+TEST(TerminalChoices, TheVt220sCharacterSetModesAreOneChoiceUnderTheMouse) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/charset-modes.zzt";
+    EXPECT_EQ(qrt::test::RunChild("ChoicesCharacterSetModesByClicks", {desktop.Display(), session}, 90000),
+              0);
+}
 
 TEST(TerminalChoices, StartCaptureSaysWhyTheSelectedFileCannotBeWrittenAndKeepsTheData) {
     QRT_REAL_DESKTOP(desktop);

@@ -16,6 +16,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
+#include "utils/CSortStringArray.h"
 #include "utils/ErrorValue.h"
 #include "utils/HostNames.h"
 #include "utils/MRUList.h"
@@ -239,11 +240,18 @@ BOOL CConnectivityPage::OnSetActive() {
     if (first) {
         if (CComboBox* hosts = Combo(*this, IDC_CONNECT_HOST)) {
             hosts->ResetContent();
+            CSortStringArray entries;
             for (const CString& host :
                  ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
+                entries.push_back(host);
+            // The most recent host is the default whichever order the user has the list shown in.
+            const CString recent = entries.empty() ? CString() : entries.front();
+            if (IsMRUListSortingOn())
+                entries.Sort();
+            for (const CString& host : entries)
                 hosts->AddString(host.c_str());
-            if (m_host.empty() && hosts->GetCount() > 0) {
-                hosts->GetLBText(0, m_host);
+            if (m_host.empty() && !recent.empty()) {
+                m_host = recent;
                 SetChanged(true);
             }
         }

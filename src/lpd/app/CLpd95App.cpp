@@ -35,7 +35,8 @@ constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT kAnimationMs = 250;
 constexpr UINT kIconId = 1;
 constexpr int kLpdComponent = 4;
-// The printers are looked at every 10 s; jobs their printer could not take are tried again every 30 s.
+// The printers (and CUPS's jobs for requests the server gave up on) are looked at every 10 s; jobs their
+// printer could not take are tried again every 30 s.
 constexpr unsigned kPrinterCheckTicks = 40;
 constexpr unsigned kRetryTicks = 120;
 
@@ -218,6 +219,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
             document->ReloadQueuesIfPrintersChanged();
         else if (document->PrintersChanged())
             m_sheet->SendMessage(WM_SETTINGCHANGE, 0, 0);
+        document->CancelWithdrawnRequests();
     }
     if (m_ticks % kRetryTicks == 0)
         document->RetryFailedJobs();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <vector>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -57,6 +59,33 @@ void ApplyPendingFocus(QWidget* dialog) {
         edit->selectAll();
 }
 
+// A dialog that is a child window (property pages, dialog bars, form views).
+class ChildDialogWidget : public QWidget {
+public:
+    explicit ChildDialogWidget(QWidget* parent) : QWidget(parent) {}
+
+    QSize sizeHint() const override {
+        QVariant size = property(kTemplateSize);
+        return size.isValid() ? size.toSize() : QWidget::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        QVariant size = property(kTemplateSize);
+        return size.isValid() ? size.toSize() : QWidget::minimumSizeHint();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            FitDialogLayout(this, false);
+        return handled;
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        ApplyPendingFocus(this);
+    }
+};
+
 // The popup window of a dialog. Escape, Enter and the close box become the commands the window system
 // sends (IDCANCEL, the default button or IDOK).
 class DialogWidget : public QDialog {
@@ -82,12 +111,26 @@ protected:
         HWND h = HandleOf(this);
         if (h && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             event->modifiers() == 0) {
-            DWORD def = static_cast<DWORD>(Send(h, DM_GETDEFID, 0, 0));
+            // A child dialog around the focus (a property page) that made a button of its own the default
+            // one answers with that button; else the window's default button, or OK.
+            HWND target = h;
+            DWORD def = 0;
+            for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+                HWND page = dynamic_cast<ChildDialogWidget*>(w) ? HandleOf(w) : nullptr;
+                const DWORD own = page ? static_cast<DWORD>(Send(page, DM_GETDEFID, 0, 0)) : 0;
+                if (HIWORD(own) == DC_HASDEFID) {
+                    target = page;
+                    def = own;
+                    break;
+                }
+            }
+            if (target == h)
+                def = static_cast<DWORD>(Send(h, DM_GETDEFID, 0, 0));
             int id = HIWORD(def) == DC_HASDEFID ? static_cast<int>(LOWORD(def)) : static_cast<int>(IDOK);
-            HWND button = ::GetDlgItem(h, id);
+            HWND button = ::GetDlgItem(target, id);
             if (button && !::IsWindowEnabled(button))
                 return;
-            Send(h, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+            Send(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
             return;
         }
@@ -97,33 +140,6 @@ protected:
         QDialog::showEvent(event);
         if (HWND h = HandleOf(this))
             ::SetActiveWindow(h);
-        ApplyPendingFocus(this);
-    }
-};
-
-// A dialog that is a child window (property pages, dialog bars, form views).
-class ChildDialogWidget : public QWidget {
-public:
-    explicit ChildDialogWidget(QWidget* parent) : QWidget(parent) {}
-
-    QSize sizeHint() const override {
-        QVariant size = property(kTemplateSize);
-        return size.isValid() ? size.toSize() : QWidget::sizeHint();
-    }
-    QSize minimumSizeHint() const override {
-        QVariant size = property(kTemplateSize);
-        return size.isValid() ? size.toSize() : QWidget::minimumSizeHint();
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        bool handled = QWidget::event(event);
-        if (event->type() == QEvent::LayoutRequest)
-            FitDialogLayout(this, false);
-        return handled;
-    }
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
         ApplyPendingFocus(this);
     }
 };
@@ -238,6 +254,53 @@ DWORD ItemStyle(const DialogItem& item, const ItemClass& cls) {
     return style;
 }
 
+bool IsAutoRadio(const DialogItem& item) {
+    return item.kind == DialogControl::RadioButton && (item.style & BS_TYPEMASK) != BS_RADIOBUTTON;
+}
+
+// Which items start a group (WS_GROUP). A choice's radio buttons are one group up to the first item after
+// them that is neither a radio button nor a text: a text between them (a choice's explanation, a note)
+// belongs to the choice, and so do the controls that stand between two of its buttons with no text among
+// them (a button's own list, field or check box). A frame's end ends it, and whatever comes after the
+// frame starts a group of its own; a WS_GROUP of the template's own is kept.
+std::vector<bool> GroupStarts(const DialogTemplate& t) {
+    std::vector<bool> starts(t.itemCount, false);
+    const auto ownControl = [&](std::size_t i) {
+        const DialogItem& item = t.items[i];
+        return item.kind != DialogControl::RadioButton && item.kind != DialogControl::Static &&
+               item.kind != DialogControl::GroupBox && item.kind != DialogControl::GroupEnd &&
+               !(item.style & WS_GROUP);
+    };
+    bool inChoice = false;
+    bool frameEnded = false;
+    std::size_t ownUntil = 0; // the items before it are a button's own controls, in its choice
+    for (std::size_t i = 0; i < t.itemCount; ++i) {
+        const DialogItem& item = t.items[i];
+        if (item.kind == DialogControl::GroupEnd) {
+            frameEnded = frameEnded || inChoice;
+            inChoice = false;
+            continue;
+        }
+        const bool radio = item.kind == DialogControl::RadioButton;
+        const bool text = item.kind == DialogControl::Static;
+        bool start = (item.style & WS_GROUP) || frameEnded || (radio && !inChoice);
+        if (!radio && !text && inChoice && i >= ownUntil) {
+            std::size_t next = i;
+            while (next < t.itemCount && ownControl(next))
+                ++next;
+            if (next < t.itemCount && t.items[next].kind == DialogControl::RadioButton &&
+                !(t.items[next].style & WS_GROUP))
+                ownUntil = next;
+            else
+                start = true;
+        }
+        starts[i] = start;
+        inChoice = radio || (inChoice && (text || i < ownUntil));
+        frameEnded = false;
+    }
+    return starts;
+}
+
 } // namespace
 
 namespace qrt::ui {
@@ -289,26 +352,15 @@ bool BuildDialogItems(HWND dialog, const DialogTemplate& t) {
 
     // Create every control in template order (that order is the tab and group order).
     std::vector<HWND> handles(t.itemCount, nullptr);
-    // Radio buttons are one group up to the next control that is neither a radio button nor a text: a
-    // text between them (a choice's explanation, a note) belongs to the choice. A frame's end ends it, and
-    // whatever comes after the frame starts a group of its own.
-    bool inRadioGroup = false;
-    bool frameEnded = false;
+    const std::vector<bool> groupStarts = GroupStarts(t);
     for (std::size_t i = 0; i < t.itemCount; ++i) {
         const DialogItem& item = t.items[i];
-        if (item.kind == DialogControl::GroupEnd) {
-            frameEnded = frameEnded || inRadioGroup;
-            inRadioGroup = false;
+        if (item.kind == DialogControl::GroupEnd)
             continue;
-        }
         ItemClass cls = ClassOf(item);
         DWORD style = ItemStyle(item, cls);
-        const bool radio = item.kind == DialogControl::RadioButton;
-        if ((radio && !inRadioGroup) || frameEnded ||
-            (!radio && item.kind != DialogControl::Static && inRadioGroup))
+        if (groupStarts[i])
             style |= WS_GROUP;
-        inRadioGroup = radio || (inRadioGroup && item.kind == DialogControl::Static);
-        frameEnded = false;
         HWND h = ::CreateWindowEx(0, cls.className, item.text, style, automatic ? 0 : px(item.x),
                                   automatic ? 0 : py(item.y), automatic ? 0 : px(item.cx),
                                   automatic ? 0 : py(item.cy), dialog,
@@ -387,6 +439,22 @@ CStringArray CheckDialogTemplate(const DialogTemplate& t) {
             problems.push_back(describe(i, item) + ": only push buttons go to the side or the command row");
         if (item.kind == DialogControl::Custom && !item.className)
             problems.push_back(describe(i, item) + ": custom control without a class name");
+    }
+    // An automatic radio button alone in its group stays checked beside any other button clicked: the
+    // grouping has cut a choice in two.
+    const std::vector<bool> groupStarts = GroupStarts(t);
+    for (std::size_t i = 0; i < t.itemCount; ++i) {
+        if (!IsAutoRadio(t.items[i]))
+            continue;
+        std::size_t first = i;
+        while (first > 0 && !groupStarts[first])
+            --first;
+        std::size_t buttons = 0;
+        for (std::size_t j = first; j < t.itemCount && (j == first || !groupStarts[j]); ++j)
+            if (t.items[j].kind != DialogControl::GroupEnd && IsAutoRadio(t.items[j]))
+                ++buttons;
+        if (buttons == 1)
+            problems.push_back(describe(i, t.items[i]) + ": radio button alone in its group");
     }
     return problems;
 }

@@ -17,7 +17,10 @@ namespace qrt::ui {
 // Keys typed while a modal dialog comes up are meant for it (a key that opens a box and the rest of a
 // word typed after it). Until the window manager has given the shown dialog the keyboard, the window
 // system would hand them to the window it blocks, which drops them; so input waits in the queue
-// meanwhile, for a second at most, while everything else (painting, timers) goes on.
+// meanwhile, while everything else (painting, timers) goes on. A window manager gives the keyboard as it
+// shows the window, however late a busy desktop lets it do that: the wait lasts until the dialog is on
+// the screen and a second more (one that shows it without the keyboard is not waited for longer), or
+// ten seconds when it is never shown.
 inline void HoldInputUntilActive(const QPointer<QDialog>& dialog) {
     if (!dialog || QGuiApplication::platformName() != "xcb" || dialog->windowModality() == Qt::NonModal ||
         (dialog->windowFlags() & Qt::WindowDoesNotAcceptFocus))
@@ -27,9 +30,14 @@ inline void HoldInputUntilActive(const QPointer<QDialog>& dialog) {
     wake.start(20);
     QElapsedTimer waited;
     waited.start();
-    while (dialog && dialog->isVisible() && QGuiApplication::focusWindow() != dialog->windowHandle() &&
-           waited.elapsed() < 1000)
+    QElapsedTimer onScreen;
+    while (dialog && dialog->isVisible() && QGuiApplication::focusWindow() != dialog->windowHandle()) {
+        if (!onScreen.isValid() && dialog->windowHandle() && dialog->windowHandle()->isExposed())
+            onScreen.start();
+        if ((onScreen.isValid() && onScreen.elapsed() >= 1000) || waited.elapsed() >= 10000)
+            break;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 // Lets the request run the dialog's loop: exec while the dialog lives (else the result set before), the

@@ -22,9 +22,10 @@
 // The window is sized once its controls are filled (after WM_INITDIALOG) and grows whenever a text or
 // a list needs more room; fields, buttons and wrapped texts keep comfortable minimum widths.
 // Radio buttons make one group (WS_GROUP on the first) up to the first item after them that is neither
-// a radio button nor a Static, or a GroupEnd: texts between the buttons belong to their choice. That item
-// starts the next group; explicit WS_GROUP styles are kept. Items are visible and enabled unless `hidden`
-// or WS_DISABLED say otherwise.
+// a radio button nor a Static, or a GroupEnd: texts between the buttons belong to their choice, and so do
+// the other controls that stand between two of its buttons with no text among them (a button's own list,
+// field or check box). That item starts the next group; explicit WS_GROUP styles are kept. Items are
+// visible and enabled unless `hidden` or WS_DISABLED say otherwise.
 //
 //     const DialogItem kLoginItems[] = {
 //         {DialogControl::Static, 20110, "&Login Name:"},
@@ -108,7 +109,8 @@ constexpr DialogTemplate MakeDialogTemplate(const char* caption, DWORD style, sh
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCSTR name);
 
 // Problems of a template (repeated identifiers, a Spin without a field before it, items of an automatic
-// layout with rectangles ...), one text per problem; empty when the template is sound.
+// layout with rectangles, a radio button alone in its group ...), one text per problem; empty when the
+// template is sound.
 CStringArray CheckDialogTemplate(const DialogTemplate& dialog);
 
 // Style of a dialog created from a template.

@@ -63,14 +63,22 @@ struct CupsCalls {
     decltype(&::cupsDoIORequest) cupsDoIORequest = [](http_t*, ipp_t*, const char*, int, int) -> ipp_t* {
         return nullptr;
     };
+    decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2 = [](cups_password_cb2_t, void*) {};
 };
+
+// Asked for a password by CUPS: there is nobody to ask (see Cups).
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
 
 #define QRT_CUPS_CALLS(X)                                                                                    \
     X(cupsGetOption)                                                                                         \
     X(cupsGetDests2)                                                                                         \
-    X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetJobs2) X(cupsFreeJobs) X(cupsCancelJob2) X(cupsLastError)  \
-        X(cupsLastErrorString) X(cupsUser) X(ippNewRequest) X(ippAddString) X(ippDelete) X(ippFindAttribute) \
-            X(ippGetInteger) X(cupsDoIORequest)
+    X(cupsGetNamedDest)                                                                                      \
+    X(cupsFreeDests)                                                                                         \
+    X(cupsGetJobs2) X(cupsFreeJobs) X(cupsCancelJob2) X(cupsLastError) X(cupsLastErrorString) X(cupsUser)    \
+        X(ippNewRequest) X(ippAddString) X(ippDelete) X(ippFindAttribute) X(ippGetInteger)                   \
+            X(cupsDoIORequest) X(cupsSetPasswordCB2)
 #define QRT_BIND_CUPS_CALL(name) &&library.Bind(bound.name, #name)
 
 const CupsCalls& Cups() {
@@ -79,6 +87,12 @@ const CupsCalls& Cups() {
         CupsCalls bound;
         return (true QRT_CUPS_CALLS(QRT_BIND_CUPS_CALL)) ? bound : CupsCalls();
     }();
+    // libcups asks for a password, when CUPS wants one, on the controlling terminal of the process, and
+    // the calling thread (a print worker, a window's) waits there until someone types: a program started
+    // from a terminal would hang unseen. The callback is the thread's own, so each thread sets it before
+    // its first request; a request that needs a password then fails with CUPS's reason.
+    static thread_local const bool quiet = (calls.cupsSetPasswordCB2(NoPassword, nullptr), true);
+    (void)quiet;
     return calls;
 }
 
@@ -455,11 +469,13 @@ bool FindPrinter(const CString& name, PrinterEntry* entry) {
 static thread_local CString t_printerErrorText;
 static thread_local bool t_printerRefused = false;
 
-// The job-uuid of the next document this thread starts.
+// The job-uuid of the next document this thread starts, and whether CUPS is to hold it.
 static thread_local CString t_nextJobUuid;
+static thread_local bool t_nextJobHeld = false;
 
-void SetNextJobUuid(const CString& uuid) {
+void SetNextJobUuid(const CString& uuid, bool held) {
     t_nextJobUuid = uuid;
+    t_nextJobHeld = held;
 }
 
 // After a print request that made no job: CUPS's own reason when it answered (an HTTP refusal such as
@@ -493,6 +509,8 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     job->m_raw = rawData;
     job->m_uuid.swap(t_nextJobUuid);
     t_nextJobUuid.clear();
+    job->m_held = t_nextJobHeld;
+    t_nextJobHeld = false;
     job->m_output = outputFile.empty() ? printer.outputPath : outputFile;
     const char* extension = rawData ? ".prn" : ".pdf";
     if (!job->m_output.empty()) {
@@ -674,6 +692,8 @@ bool SpoolJob::Finish() {
         cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
         if (!m_uuid.empty())
             cups.ippAddString(request, IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, m_uuid.c_str());
+        if (m_held)
+            cups.ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
         // One request, the document in its body: CUPS makes the job only once the whole of it has come.
         const CString resource = "/printers/" + m_printer.name;
         ipp_t* response = cups.cupsDoIORequest(CUPS_HTTP_DEFAULT, request, resource.c_str(), fd, -1);

@@ -206,8 +206,9 @@ CString LastPrinterErrorText();
 bool LastPrinterErrorIsRefusal();
 // The job-uuid ("urn:uuid:...") that the next document the calling thread starts carries to CUPS, so
 // that a program which did not hear CUPS's answer can ask CUPS later whether it has the document.
-// File printers ignore it.
-void SetNextJobUuid(const CString& uuid);
+// held: CUPS keeps the job held until the program releases it (ReleasePrintSystemJob), so that a request
+// that reaches CUPS after the program gave up on it never prints by itself. File printers ignore both.
+void SetNextJobUuid(const CString& uuid, bool held = false);
 
 // What the layer knows of one printer.
 struct PrinterEntry {
@@ -257,6 +258,7 @@ private:
     bool m_direct = false; // the destination is written in place (a device or pipe): never renamed or removed
     DWORD m_id = 0;
     CString m_uuid; // the job-uuid CUPS is to give the job; empty: CUPS's own
+    bool m_held = false; // CUPS holds the job until it is released
 };
 
 } // namespace qrt::printing

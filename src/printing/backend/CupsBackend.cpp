@@ -71,6 +71,8 @@ constexpr int kBackendFailed = 1;
 const char* const kMonitorLibrary = "QRTPMON.DLL";
 const char* const kMonitorName = "Quorbis 2007 Remote Printer Port";
 const char* const kScheme = "quorbis:";
+// The longest port name the port monitor reads back.
+constexpr size_t kPortNameBytes = 100;
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs";
 // The monitor's record of delivered jobs: one subkey per day, one value per job-uuid.
 const char* const kDeliveredKey = "PcToUnixPrinting\\Delivered";
@@ -174,7 +176,9 @@ CString UntrustedSettings(const CString& folder, bool& missing) {
     return {};
 }
 
-// "quorbis:/NAME" or "quorbis:NAME", with %XX escapes; a port name is a plain name.
+// "quorbis:/NAME" or "quorbis:NAME", with %XX escapes; a port name is a plain name, of any length here
+// (a key named longer than a port's name may be is listed as a device too, and its job must say why it
+// cannot print).
 bool PortFromUri(const char* uri, CString& port) {
     if (!uri || std::strncmp(uri, kScheme, std::strlen(kScheme)) != 0)
         return false;
@@ -194,7 +198,7 @@ bool PortFromUri(const char* uri, CString& port) {
             port += *name;
         }
     }
-    if (port.empty() || port.size() > 100)
+    if (port.empty())
         return false;
     for (unsigned char c : port)
         if (c < ' ' || c == '/' || c == '\\' || c == 0x7F)
@@ -620,6 +624,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "ERROR: Unknown port \"%s\": no remote printer port of that name is configured\n",
                      port.c_str());
+        return kBackendFailed;
+    }
+    if (port.size() > kPortNameBytes) {
+        std::fprintf(stderr,
+                     "ERROR: The job could not be spooled through port %s: its name is %zu bytes long, more than "
+                     "the %zu a port's name may have\n",
+                     port.c_str(), port.size(), kPortNameBytes);
         return kBackendFailed;
     }
     const CString spool = SpoolFolder();

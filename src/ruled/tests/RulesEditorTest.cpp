@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <QFileDialog>
+
 #include "keymap/CKeyMapInfo.h"
 #include "platform/CArchive.h"
 #include "platform/CFile.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowSystem.h"
 #include "ruled/CMainFrame.h"
 #include "ruled/CPaneSwitcher.h"
 #include "ruled/CRuleCategoryView.h"
@@ -1372,6 +1375,37 @@ TEST_F(RulesEditor, AnEditorWhoseSessionEndedEditsTheFileTheSessionReferredTo) {
     for (const auto& rule : saved.Rules)
         finds.push_back(rule->FindText);
     EXPECT_EQ(finds, (std::vector<CString>{"from the file", "added after"}));
+}
+
+// The save dialogs of a session's rules, and of a session that ended holding its rules itself, start in
+// the personal folder: never in the private temporary folder of the hand-off file (nor in the folder the
+// last dialog showed, which was that one), which the end of the desktop session empties.
+TEST_F(RulesEditor, ASessionsRulesAreNeverOfferedTheFolderOfTheHandOffFile) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    session.SetIfAddSystemAdvanced(FALSE);
+    session.Rules.push_back(MakeRule("held by the session"));
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    ASSERT_NE(Start({link.GetFileName()}), nullptr);
+    ASSERT_FALSE(app.m_strPersonalFolder.empty());
+    const auto offered = [&](UINT command) {
+        std::string shown;
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog), [&](ModalWindow& w) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(qrt::ui::WidgetOf(w.Handle())))
+                shown = std::filesystem::weakly_canonical(dialog->directory().absolutePath().toStdString());
+            w.End(IDCANCEL);
+        });
+        Command(command);
+        return shown;
+    };
+    const std::string personal = std::filesystem::weakly_canonical(app.m_strPersonalFolder.c_str());
+    EXPECT_EQ(offered(ID_FILE_SAVE_COPY_AS), personal) << "while the session lives";
+    Document()->LeaveSession();
+    EXPECT_EQ(offered(ID_FILE_SAVE), personal) << "once it has ended";
+    link.KeepFile(); // the editor deleted it as the session ended
 }
 
 TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {

@@ -194,19 +194,26 @@ TEST(RuleTokens, ReplacesParameterTokens) {
         const char* text;
         const char* expected;
         int status;
+        const char* parts; // the parameters' text in brackets
     } cases[] = {
-        {"http://<P1>/<P2>", "http://one/two", 1},
-        {"<P0><>x<P>y", "zeroxy", 1},
-        {"<P3>!", "!", 0},
-        {"<P99999999999>", "", 0},
-        {"<KEY(F1)> <Px>", "<KEY(F1)> <Px>", 1},
-        {"a<b", "a<b", 1},
-        {"a\\<P1>", "a\\one", 1},
+        {"http://<P1>/<P2>", "http://one/two", 1, "http://[one]/[two]"},
+        {"<P0><>x<P>y", "zeroxy", 1, "[zero]xy"},
+        {"<P3>!", "!", 0, "!"},
+        {"<P99999999999>", "", 0, ""},
+        {"<KEY(F1)> <Px>", "<KEY(F1)> <Px>", 1, "<KEY(F1)> <Px>"},
+        {"a<b", "a<b", 1, "a<b"},
+        {"a\\<P1>", "a\\one", 1, "a\\[one]"},
     };
     for (const auto& c : cases) {
         CString result = "old";
         EXPECT_EQ(ReplaceParameterTokens(c.text, result, parameters, 3), c.status) << c.text;
         EXPECT_EQ(result, c.expected) << c.text;
+        FilledText filled{FilledTextPart{"old", false}};
+        EXPECT_EQ(ReplaceParameterTokens(c.text, filled, parameters, 3), c.status) << c.text;
+        CString shown;
+        for (const FilledTextPart& part : filled)
+            shown += part.parameter ? "[" + part.text + "]" : part.text;
+        EXPECT_EQ(shown, c.parts) << c.text;
     }
 }
 

@@ -44,7 +44,9 @@ HRESULT StringMember(CString& member, DispatchCall& call) {
     if (call.IsPut())
         member = call.Text(0);
     else
-        call.Result() = CComVariant(member);
+        // RetrieveData leaves the host's own bytes here: bytes that are no UTF-8 are read as a client's
+        // are, a character a byte, rather than each becoming a replacement character.
+        call.Result() = CComVariant(Utf16ToUtf8(TextFromClient(member)));
     return S_OK;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/ITeMainWindow.h"
 #include "engine/ITeViewUpdates.h"
 #include "platform/ui/CDocument.h"
+#include "rules/RuleTokens.h"
 #include "terminal/document/SessionKeyMap.h"
 #include "terminal/rules/IRulesSession.h"
 
@@ -490,6 +491,10 @@ public:
     // The learn kind tells a script being learned what the text is (SendToHost).
     int TypeText(std::u16string_view text, BOOL bulk, int learnKind = kLearnPlain);
     const char* SendReadableSequence(const char* readable);
+    // A sequence in readable notation with screen text (UTF-8) put into it: the screen text goes as typed
+    // (TextAsTyped, with a beep for each character left out), the notation as SendReadableSequence sends
+    // it. Screen text inside a key token (<KEY(...)>, <PCKEY(...)>) names the key.
+    void SendReadableSequence(const FilledText& parts);
 
     // ---- Thin client (CZnltermDocThinClient.cpp) ----
     // The application's thin-client session: one per process, NULL when none.

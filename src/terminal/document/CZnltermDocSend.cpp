@@ -12,6 +12,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Transport.h"
+#include "platform/Variant.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -41,6 +42,17 @@ constexpr UINT kMessageKeyDown = 0x100;
 constexpr UINT kMessageChar = 0x102;
 constexpr UINT kMessageSysKeyDown = 0x104;
 constexpr std::size_t kLongSequence = 40;
+
+// Whether the notation ends inside a key token that is still open: text that follows names the key.
+bool InsideKeyToken(const CString& notation) {
+    std::size_t open = CString::npos;
+    for (const char* token : {"<KEY(", "<PCKEY("}) {
+        const std::size_t at = notation.rfind(token);
+        if (at != CString::npos && (open == CString::npos || at > open))
+            open = at;
+    }
+    return open != CString::npos && notation.find(')', open) == CString::npos;
+}
 
 bool Down(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
@@ -353,4 +365,38 @@ const char* CZnltermDoc::SendReadableSequence(const char* readable) {
         SendToHost(real.data(), static_cast<UINT>(real.size()), kLearnPlain, FALSE, FALSE);
     }
     return readable;
+}
+
+void CZnltermDoc::SendReadableSequence(const FilledText& parts) {
+    CString bytes;
+    std::vector<int> translate;
+    std::size_t leftOut = 0;
+    CString notation;
+    const auto endNotation = [&] {
+        if (notation.empty())
+            return;
+        CString real = CRemoteSequence(notation.c_str(), TRUE, FALSE).GetRealSequence();
+        if (m_pKeyMap)
+            real = m_pKeyMap->DeTokenizeSendKeys(real);
+        bytes += real;
+        translate.insert(translate.end(), real.size(), 0);
+        notation.clear();
+    };
+    for (const FilledTextPart& part : parts) {
+        if (!part.parameter || InsideKeyToken(notation)) {
+            notation += part.text;
+            continue;
+        }
+        endNotation();
+        const TypedText typed = TextAsTyped(Utf8OrLatin1ToUtf16(part.text));
+        bytes += typed.bytes;
+        translate.insert(translate.end(), typed.translate.begin(), typed.translate.end());
+        leftOut += typed.leftOut;
+    }
+    endNotation();
+    for (std::size_t i = 0; i < leftOut; ++i)
+        MessageBeep(0xFFFFFFFF);
+    if (!bytes.empty())
+        SendToHost(bytes.data(), static_cast<UINT>(bytes.size()), kLearnPlain, FALSE, FALSE,
+                   translate.data());
 }

@@ -27,6 +27,7 @@
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/Palette.h"
+#include "rules/RuleTokens.h"
 #include "terminal/view/CHelperPalette.h"
 #include "terminal/view/CMenuCustomDataSource.h"
 #include "utils/CDib.h"
@@ -230,6 +231,8 @@ public:
     // Replaces the mouse-position tokens of a send sequence ("<MX>", "<2MY0>", ...) with the cell under
     // the mouse; off the screen they are removed.
     CString SubstituteMouseTokens(const CString& text);
+    // The same in the sequence's own parts; screen text put into it is left as it is.
+    FilledText SubstituteMouseTokens(FilledText parts);
     static CString ReplaceMouseTokens(const CString& text, POINT cell, BOOL onScreen, int runStart);
 
     // ---- Marked text ----
@@ -632,5 +635,5 @@ private:
     // The parameters of the hot spot whose popup menu is shown (their <Pn> tokens), else empty.
     CStringArray m_HotSpotParameters;
     POINT m_ptRuleClickCell{-1, -1};
-    CString WithHotSpotParameters(const CString& text) const;
+    FilledText WithHotSpotParameters(const CString& text) const;
 };

@@ -255,10 +255,14 @@ void CZnltermView::OnUpdatePing(CCmdUI* ui) {
 namespace {
 
 // The entry's text with every "<P1>" replaced by the marked text.
-CString WithMarkedText(const CString& text, const CString& marked) {
-    CString result = text;
-    for (std::size_t at = 0; (at = result.find("<P1>", at)) != CString::npos; at += marked.size())
-        result = result.substr(0, at) + marked + result.substr(at + 4);
+FilledText WithMarkedText(const CString& text, const CString& marked) {
+    FilledText result;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("<P1>", from)) != CString::npos; from = at + 4) {
+        result.push_back(FilledTextPart{text.substr(from, at - from), false});
+        result.push_back(FilledTextPart{marked, true});
+    }
+    result.push_back(FilledTextPart{text.substr(from), false});
     return result;
 }
 
@@ -290,10 +294,10 @@ void CZnltermView::OnPopupEntry(UINT id) {
     // sequence with the mouse's position.
     CParsedURL item;
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
-        item.SetFullURL(fill(action->GetURL()), FALSE);
+        item.SetFullURL(JoinedText(fill(action->GetURL())), FALSE);
         item.SetActionType(kPopupLaunch);
     } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
-        item.SetFullURL(fill(sequence->GetSequence()), FALSE);
+        item.SetFullURL(fill(sequence->GetSequence()));
         item.SetActionType(kPopupSendSequence);
     } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {
         item.SetFullURL(script->GetScriptName(), FALSE);

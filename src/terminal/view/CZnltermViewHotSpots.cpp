@@ -90,7 +90,7 @@ void CZnltermView::PerformURLAction(CParsedURL* url, const POINT* point) {
         ClearSelection();
         m_bMouseCaptured = FALSE;
         if (IsConnected())
-            document->SendReadableSequence(SubstituteMouseTokens(text).c_str());
+            document->SendReadableSequence(SubstituteMouseTokens(url->GetFullURLParts()));
         break;
     case kItemMessageBox:
         document->ShowRuleMessageBox(*url->GetMessageBoxEvent());
@@ -138,8 +138,8 @@ void CZnltermView::PerformURLAction(CParsedURL* url, const POINT* point) {
     }
 }
 
-CString CZnltermView::WithHotSpotParameters(const CString& text) const {
-    CString result;
+FilledText CZnltermView::WithHotSpotParameters(const CString& text) const {
+    FilledText result;
     ReplaceParameterTokens(text.c_str(), result, m_HotSpotParameters.data(),
                            static_cast<int>(m_HotSpotParameters.size()));
     return result;

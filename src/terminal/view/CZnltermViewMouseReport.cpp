@@ -169,6 +169,10 @@ CString CZnltermView::ReplaceMouseTokens(const CString& text, POINT cell, BOOL o
 }
 
 CString CZnltermView::SubstituteMouseTokens(const CString& text) {
+    return JoinedText(SubstituteMouseTokens(FilledText{FilledTextPart{text, false}}));
+}
+
+FilledText CZnltermView::SubstituteMouseTokens(FilledText parts) {
     CGenTePage* page = GetCurrentPage();
     BOOL outside = FALSE;
     POINT cell{0, 0};
@@ -190,5 +194,8 @@ CString CZnltermView::SubstituteMouseTokens(const CString& text) {
         while (runStart > 0 && page->Get_Char_Mapping(cell.y, runStart - 1) == mapping)
             --runStart;
     }
-    return ReplaceMouseTokens(text, cell, page && !outside, runStart);
+    for (FilledTextPart& part : parts)
+        if (!part.parameter)
+            part.text = ReplaceMouseTokens(part.text, cell, page && !outside, runStart);
+    return parts;
 }

@@ -1,7 +1,7 @@
 // The terminal view and the frame's bars: the configurable toolbar's entries (commands 34050 onwards),
 // and the character properties bar. An entry opens a URL, sends a key sequence or plays a script;
 // "<P1>" in its text stands for the marked text, which comes from the host and so reaches the URL
-// launcher as one argument, never through a shell.
+// launcher as one argument, never through a shell, and the host as typed text.
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/ui/AfxMessageBox.h"
@@ -36,11 +36,12 @@ CString::size_type FindMarkedTextToken(const CString& text) {
 }
 
 // The first "<P1>" replaced by the marked text.
-CString WithMarkedText(const CString& text, const CString& marked) {
+FilledText WithMarkedText(const CString& text, const CString& marked) {
     const auto at = FindMarkedTextToken(text);
     if (at == CString::npos)
-        return text;
-    return text.substr(0, at) + marked + text.substr(at + 4);
+        return {FilledTextPart{text, false}};
+    return {FilledTextPart{text.substr(0, at), false}, FilledTextPart{marked, true},
+            FilledTextPart{text.substr(at + 4), false}};
 }
 
 } // namespace
@@ -64,19 +65,19 @@ void CZnltermView::OnToolbarEntry(UINT id) {
         return;
     const CString marked = GetSelectionString();
     if (auto* action = dynamic_cast<CceActionAs*>(entry)) {
-        const CString url = WithMarkedText(action->GetURL(), marked);
+        const CString url = JoinedText(WithMarkedText(action->GetURL(), marked));
         // A thin client's user sits at the client: the URL opens there. A program the user chose not to
         // run, or no program chosen to open a document with, is no error.
         if (!url.empty() && !OpenURL(url.c_str(), GetSafeHwnd(), 0) && GetLastError() != ERROR_CANCELLED) {
-            CString message = kExecuteError;
-            message.replace(message.find("%1"), 2, url);
-            AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            const CString format = kExecuteError;
+            const auto at = format.find("%1");
+            AfxMessageBox(format.substr(0, at) + url + format.substr(at + 2), MB_OK | MB_ICONEXCLAMATION);
         }
     } else if (auto* sequence = dynamic_cast<CceSendSequence*>(entry)) {
         // Automation that asked the session to quit gets no more of the user's sends.
         if (IsConnected() && !document->IsQuitByAutomation())
             document->SendReadableSequence(
-                SubstituteMouseTokens(WithMarkedText(sequence->GetSequence(), marked)).c_str());
+                SubstituteMouseTokens(WithMarkedText(sequence->GetSequence(), marked)));
     } else if (auto* script = dynamic_cast<CcePlayScript*>(entry)) {
         document->PlayScriptByName(script->GetScriptName());
     }

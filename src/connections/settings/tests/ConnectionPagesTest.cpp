@@ -286,6 +286,31 @@ TEST_F(ConnectionPages, UserNameOptionsAndTheListsOfEachHost) {
     EXPECT_EQ(option, 1u);
 }
 
+// The host box offers the remembered remote systems sorted when the user preferences ask for sorted
+// lists, as every other host box does (it used to show them in the stored order regardless); an empty
+// host takes the most recent one either way.
+TEST_F(ConnectionPages, TheHostBoxFollowsTheSortPreferenceAndTakesTheMostRecentHost) {
+    for (const char* host : {"Mercury", "alpha", "zeta"})
+        AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, host, 20, TRUE);
+    const struct {
+        DWORD sort;
+        CStringArray offered;
+    } cases[] = {{0, {"zeta", "alpha", "Mercury"}}, {1, {"alpha", "Mercury", "zeta"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sort);
+        SetRegValue(HKEY_CURRENT_USER, "Common\\Preferences\\RemoteSystemName\\", "SortRemoteSystemName",
+                    REG_DWORD, &c.sort, sizeof c.sort, 1);
+        CConnectInfo info(DWORD{1}, 0);
+        info.SetProtocolName("telnet");
+        RunSheet(info, [&](ModalWindow& w) {
+            EXPECT_EQ(Items(w, IDC_CONNECT_HOST), c.offered);
+            EXPECT_EQ(w.GetText(IDC_CONNECT_HOST), "zeta");
+            EXPECT_TRUE(w.Press(IDCANCEL));
+        });
+    }
+    DeleteRegValue(HKEY_CURRENT_USER, "Common\\Preferences\\RemoteSystemName\\", "SortRemoteSystemName", 1);
+}
+
 TEST_F(ConnectionPages, HostSupportRefusesBlankTextsAndComesBackThroughTheSettings) {
     CConnectInfo info(DWORD{1}, 1);
     info.SetHostName("alpha");

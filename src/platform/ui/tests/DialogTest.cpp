@@ -2,6 +2,7 @@
 // exchange in both directions, validation messages, and a picture of the window.
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include <QWidget>
 
@@ -261,6 +262,102 @@ TEST_F(DialogTest, WindowPictureIsAPngFile) {
     std::string bytes = qrt::test::ReadFile(path);
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+// Which radio buttons make one choice, by the templates' usual shapes: each button is clicked with every
+// button of the dialog checked before; its choice's others must turn off and the rest stay on. A
+// button left alone in its group is a problem of the template.
+TEST_F(DialogTest, RadioButtonsOfOneChoiceAreOneGroupWhateverStandsBetweenThem) {
+    enum : int { A = 201, B, C, D, E, F };
+    const DialogItem ownControls[] = {
+        // A button's own list and check box between two buttons, a text after the last.
+        {DialogControl::RadioButton, A, "&Multinational"},
+        {DialogControl::ListBox, 210},
+        {DialogControl::CheckBox, 211, "&Display all"},
+        {DialogControl::RadioButton, B, "&National"},
+        {DialogControl::Static, 212, "ASCII"},
+    };
+    const DialogItem fieldsOfEach[] = {
+        {DialogControl::RadioButton, A, "&Default file"},
+        {DialogControl::RadioButton, B, "&This file:"},
+        {DialogControl::Edit, 210},
+        {DialogControl::PushButton, 211, "&Browse..."},
+        {DialogControl::RadioButton, C, "&Ask"},
+        {DialogControl::Edit, 212},
+        {DialogControl::CheckBox, 213, "&Keep"},
+    };
+    const DialogItem explained[] = {
+        {DialogControl::RadioButton, A, "&Low"},
+        {DialogControl::Static, IDC_STATIC, "One line for each job."},
+        {DialogControl::RadioButton, B, "&Medium"},
+        {DialogControl::Static, IDC_STATIC, "Main events."},
+        {DialogControl::RadioButton, C, "&High"},
+    };
+    const DialogItem twoQuestions[] = {
+        // A text after a button's own controls asks another question.
+        {DialogControl::GroupBox, IDC_STATIC, "Printer Settings"},
+        {DialogControl::RadioButton, A, "Promp&t For Printer"},
+        {DialogControl::RadioButton, B, "Use &Selected Printer"},
+        {DialogControl::CheckBox, 210, "Use &Default Windows Printer"},
+        {DialogControl::Static, IDC_STATIC, "Printer:"},
+        {DialogControl::ComboBox, 211, nullptr, CBS_DROPDOWNLIST},
+        {DialogControl::Static, IDC_STATIC, "Font:"},
+        {DialogControl::RadioButton, C, "&Use Default Printer Font"},
+        {DialogControl::RadioButton, D, "S&elect Printer Font"},
+        {DialogControl::PushButton, 212, "&Change..."},
+    };
+    const DialogItem frames[] = {
+        {DialogControl::GroupBox, IDC_STATIC, "Input"},
+        {DialogControl::RadioButton, A, "&None"},
+        {DialogControl::RadioButton, B, "&CR"},
+        {DialogControl::GroupBox, IDC_STATIC, "Output"},
+        {DialogControl::RadioButton, C, "N&one"},
+        {DialogControl::RadioButton, D, "C&R"},
+        {DialogControl::GroupEnd, 0},
+        {DialogControl::RadioButton, E, "&Left"},
+        {DialogControl::RadioButton, F, "&Right"},
+    };
+    const DialogItem splitByTheTemplate[] = {
+        {DialogControl::RadioButton, A, "&One"},
+        {DialogControl::Edit, 210, nullptr, WS_GROUP},
+        {DialogControl::RadioButton, B, "&Two"},
+        {DialogControl::RadioButton, C, "T&hree"},
+    };
+    struct Case {
+        const char* name;
+        DialogTemplate dialog;
+        std::vector<std::vector<int>> choices;
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"own controls", MakeDialogTemplate("x", 0, 0, 0, ownControls), {{A, B}}, 0},
+        {"fields of each", MakeDialogTemplate("x", 0, 0, 0, fieldsOfEach), {{A, B, C}}, 0},
+        {"explained", MakeDialogTemplate("x", 0, 0, 0, explained), {{A, B, C}}, 0},
+        {"two questions", MakeDialogTemplate("x", 0, 0, 0, twoQuestions), {{A, B}, {C, D}}, 0},
+        {"frames", MakeDialogTemplate("x", 0, 0, 0, frames), {{A, B}, {C, D}, {E, F}}, 0},
+        {"split by the template", MakeDialogTemplate("x", 0, 0, 0, splitByTheTemplate), {{A}, {B, C}}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckDialogTemplate(c.dialog).size(), c.problems) << c.name;
+        HWND window = qrt::ui::CreateTemplateWindow(nullptr, c.dialog, WS_POPUP, nullptr, 0);
+        ASSERT_NE(window, nullptr) << c.name;
+        for (const auto& choice : c.choices) {
+            for (int clicked : choice) {
+                for (const auto& each : c.choices)
+                    for (int id : each)
+                        ::SendMessage(::GetDlgItem(window, id), BM_SETCHECK, BST_CHECKED, 0);
+                ::SendMessage(::GetDlgItem(window, clicked), BM_CLICK, 0, 0);
+                for (const auto& each : c.choices)
+                    for (int id : each) {
+                        const bool on = id == clicked || &each != &choice;
+                        EXPECT_EQ(::SendMessage(::GetDlgItem(window, id), BM_GETCHECK, 0, 0),
+                                  on ? BST_CHECKED : BST_UNCHECKED)
+                            << c.name << ": button " << id << " after a click on " << clicked;
+                    }
+            }
+        }
+        ::DestroyWindow(window);
+    }
 }
 
 TEST_F(DialogTest, TemplatesOfThisModuleAreSound) {
