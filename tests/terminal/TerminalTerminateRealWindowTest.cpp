@@ -373,6 +373,9 @@ TEST(TerminalTerminateRealWindow, AStopFromOutsideWithABoxAboutReceivedFilesEnds
 struct CaptureStop {
     const char* name;
     bool namedFileGone; // the session captures into a selected file whose folder went meanwhile
+    bool changed;       // the session has unsaved changes: the first stop asks about them first
+    // Menu and item letters of a box opened once capture runs, with the only stop while it is up.
+    const char* opened;
     // The person's answers once capture starts, and the box of the second stop (the first stop comes
     // with no box up and brings the question where the captured data goes). None: the window is hidden,
     // as a script hides it, and the first stop ends the program unasked.
@@ -382,13 +385,28 @@ struct CaptureStop {
 
 const std::vector<CaptureStop>& CaptureStops() {
     static const std::vector<CaptureStop> stops = {
-        {"output-question", false, {{"Capture Output", {}}}, "capture.log"},
-        {"save-as", false, {{"Capture Output", {"key", "Return"}}, {"Save As", {}}}, "capture.log"},
+        {"output-question", false, false, nullptr, {{"Capture Output", {}}}, "capture.log"},
+        {"save-as",
+         false,
+         false,
+         nullptr,
+         {{"Capture Output", {"key", "Return"}}, {"Save As", {}}},
+         "capture.log"},
         {"copy-failed",
          true,
+         false,
+         nullptr,
          {{"cannot be written", {"key", "Return"}}, {"could not be copied", {}}},
          "walk.log"},
-        {"hidden", false, {}, "capture.log"},
+        {"session-question", false, true, nullptr, {{"Save changes", {}}}, "capture.log"},
+        {"terminal-properties", false, false, "st", {{"Terminal Properties", {}}}, "capture.log"},
+        {"terminal-properties-copy-failed",
+         true,
+         false,
+         "st",
+         {{"cannot be written", {"key", "Return"}}, {"Terminal Properties", {}}},
+         "walk.log"},
+        {"hidden", false, false, nullptr, {}, "capture.log"},
     };
     return stops;
 }
@@ -437,12 +455,19 @@ QRT_TEST_CHILD(TerminateWithCapturedDataUndelivered) {
     Deadline deadline;
     CapturedErrors errors(qrt::test::TestHome() + "/capture-" + stop->name + ".err");
     Person person(stop->steps, [&] { deadline.Arm(15000); });
-    Xdo({"key", "alt+t"});
-    if (!PumpUntil([] { return qrt::test::OpenPopup() != nullptr; }, 5000))
+    auto choose = [](char menu, char item) {
+        Xdo({"key", std::string("alt+") + menu});
+        if (!PumpUntil([] { return qrt::test::OpenPopup() != nullptr; }, 5000))
+            return false;
+        Xdo({"key", std::string(1, item)});
+        return true;
+    };
+    if (!choose('t', 'c'))
         return 13;
-    Xdo({"key", "c"});
     if (!PumpUntil([&] { return terminal.Document()->IsCapturing() && !QApplication::activeModalWidget(); }))
         return 14;
+    if (stop->changed)
+        terminal.Document()->SetModifiedFlag(TRUE);
     host.Send("the host's captured line\r\n");
     if (!PumpUntil([&] { return FindRow(terminal.TeData(), "the host's captured line") >= 0; }))
         return 15;
@@ -455,7 +480,8 @@ QRT_TEST_CHILD(TerminateWithCapturedDataUndelivered) {
         lastStop = std::chrono::steady_clock::now();
         kill(getpid(), SIGTERM);
     } else {
-        kill(getpid(), SIGTERM);
+        if (stop->opened ? !choose(stop->opened[0], stop->opened[1]) : kill(getpid(), SIGTERM) != 0)
+            return 18;
         if (!PumpUntil([&] { return person.Stopped(); }, 60000)) {
             errors.Restore();
             fprintf(stderr, "the boxes went only %zu steps far\n", person.Done());

@@ -748,7 +748,11 @@ void CZnltermApp::HideMainWindow() {
 
 void CZnltermApp::CloseSessionForTermination() {
     CZnltermDoc* document = GetActiveSessionDocument();
-    if (!document || !document->IsConnected())
+    if (!document)
+        return;
+    // A capture still on goes where the session says without a question: nobody is left to answer one.
+    document->StopCaptureIfActive(FALSE);
+    if (!document->IsConnected())
         return;
     CClosureInfo* closure = document->GetClosureInfo();
     if (closure && closure->GetSendSequence() && !document->IsQuitByAutomation()) {

@@ -41,8 +41,9 @@ public:
     BOOL RefreshUserLevel();
     BOOL IsCloseRequestPending() const { return m_bCloseRequestPending; }
     void HideMainWindow();
-    // The session ends without waiting on its host, as a terminate request ends it: the closure
-    // sequence the session sends on closing goes to the host, and the connection closes.
+    // The session ends without waiting on its host, as a terminate request ends it: a capture still on
+    // is delivered unasked, the closure sequence the session sends on closing goes to the host, and the
+    // connection closes.
     void CloseSessionForTermination();
     CZnltermDoc* GetActiveSessionDocument() const;
     // Builds the active session from the wizard's description file; the wizard file name becomes the
