@@ -763,13 +763,18 @@ TEST(RulesEditorInPlace, AnEditorWhoseSessionEndedSaysSoAndSavesTheRulesToAFile)
                          (end.requests.size() == 1 ? "kill" : "term") + ".png' 2>/dev/null");
         EXPECT_TRUE(told && !box.empty()) << "the editor said nothing of its session's end";
         std::string saveAs;
+        // A box drops keys (and activations) that come before input has rested half a second, each one
+        // restarting the wait: a Return is pressed again only after a pause well past that.
+        const auto saveAsUp = [&] {
+            for (const auto& [id, title] : WindowsOf(editor))
+                if (title == "Save As")
+                    saveAs = id;
+            return !saveAs.empty() || Ended(editor);
+        };
         if (!box.empty())
             Within(20000, [&] {
                 qrt::test::Shell("xdotool windowactivate --sync " + box + " key Return 2>/dev/null");
-                for (const auto& [id, title] : WindowsOf(editor))
-                    if (title == "Save As")
-                        saveAs = id;
-                return !saveAs.empty() || Ended(editor);
+                return Within(2000, saveAsUp);
             });
         if (!box.empty()) {
             EXPECT_FALSE(saveAs.empty()) << "Yes brought no Save As";
