@@ -412,7 +412,7 @@ void CRulesEditorDoc::KeepUnsavedRules() {
         return;
     CRulesEditorApp* app = RulesEditorApp();
     const bool session = app && app->m_bSessionRules;
-    // The terminal deletes a session's hand-off file once it reads no more from it.
+    // A terminal that reads no more from a session's hand-off file (it is ending too) puts the file aside.
     std::error_code error;
     const bool sessionReads = session && std::filesystem::exists(GetPathName().c_str(), error);
     if ((sessionReads || (app && app->IsEmbeddedObject())) && !GetPathName().empty() &&
@@ -428,9 +428,9 @@ void CRulesEditorDoc::KeepUnsavedRules() {
     CString folder;
     InitPersonalFolder(&folder);
     // Written aside in the rules file's form first, so that a name taken meanwhile is never written over.
-    const CString written =
-        (std::filesystem::path(GetPrivateTempFolder()) / ("ruled-kept-" + std::to_string(::getpid()) + ".zzr"))
-            .string();
+    const CString written = (std::filesystem::path(GetPrivateTempFolder()) /
+                             ("ruled-kept-" + std::to_string(::getpid()) + ".zzr"))
+                                .string();
     const BOOL wasSession = app ? app->m_bSessionRules : FALSE;
     const int reference = m_rules.IsSessionReference;
     if (app)
@@ -468,11 +468,14 @@ void CRulesEditorDoc::KeepUnsavedRules() {
     if (stored)
         DeleteFile(written.c_str());
     if (!kept.empty())
-        std::fprintf(stderr, "The rules editor ended before the rules were saved: they have been kept as \"%s\"\n",
+        std::fprintf(stderr,
+                     "The rules editor ended before the rules were saved: they have been kept as \"%s\"\n",
                      kept.c_str());
     else
-        std::fprintf(stderr, "The rules editor ended before the rules were saved, and they could not be kept in \"%s\"\n",
-                     folder.c_str());
+        std::fprintf(
+            stderr,
+            "The rules editor ended before the rules were saved, and they could not be kept in \"%s\"\n",
+            folder.c_str());
 }
 
 void CRulesEditorDoc::SetTitle(LPCSTR title) {

@@ -151,7 +151,8 @@ TEST(RulesEditorSessionStop, AStopWhileTheEditorInPlaceShowsABoxKeepsItsUnsavedR
     CString folder;
     InitPersonalFolder(&folder);
     WriteContainerSession(session);
-    const int terminal = qrt::test::StartChild("SessionEditorWithABoxUp", {desktop.Display(), session, info, errors});
+    const int terminal =
+        qrt::test::StartChild("SessionEditorWithABoxUp", {desktop.Display(), session, info, errors});
     pid_t editor = 0;
     Within(100000, [&] {
         if (std::filesystem::exists(info))
@@ -159,7 +160,8 @@ TEST(RulesEditorSessionStop, AStopWhileTheEditorInPlaceShowsABoxKeepsItsUnsavedR
         return editor > 0 || Ended(terminal);
     });
     if (editor <= 0) {
-        ADD_FAILURE() << "the terminal did not bring up its editor's box; stderr: " << qrt::test::ReadFile(errors);
+        ADD_FAILURE() << "the terminal did not bring up its editor's box; stderr: "
+                      << qrt::test::ReadFile(errors);
         kill(terminal, SIGKILL);
         qrt::test::WaitChild(terminal, 10000);
         return;
@@ -174,9 +176,11 @@ TEST(RulesEditorSessionStop, AStopWhileTheEditorInPlaceShowsABoxKeepsItsUnsavedR
     for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))
         if (entry.path().extension() == ".zzr" && StoppedRulesIn(entry.path().string()) == 1)
             kept = entry.path().string();
-    EXPECT_FALSE(kept.empty()) << "the rule added in the editor was not kept in " << folder << "; stderr: " << said;
+    EXPECT_FALSE(kept.empty()) << "the rule added in the editor was not kept in " << folder
+                               << "; stderr: " << said;
     if (!kept.empty()) {
-        EXPECT_NE(said.find("\"" + kept + "\""), std::string::npos) << "standard error does not say where: " << said;
+        EXPECT_NE(said.find("\"" + kept + "\""), std::string::npos)
+            << "standard error does not say where: " << said;
     }
 }
 

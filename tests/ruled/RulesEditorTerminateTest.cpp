@@ -15,18 +15,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/CException.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CDocument.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
-#include "platform/CException.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
 #include "ruled/RulesEditorResources.h"
 #include "rules/CParseDetails.h"
-#include "utils/DataFolders.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
+#include "utils/DataFolders.h"
 
 namespace qrt::test {
 namespace {
