@@ -203,6 +203,11 @@ BOOL CRulesEditorApp::OnIdle(LONG count) {
 }
 
 int CRulesEditorApp::ExitInstance() {
+    // A stop from outside that found a box up ended the loops: nobody is left to ask about unsaved rules.
+    if (qrt::ui::IsProgramEnding())
+        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->m_hWnd)
+            if (CRulesEditorDoc* document = frame->GetRulesDocument())
+                document->KeepUnsavedRules();
     m_pInPlace.reset();
     TerminateSoundActions();
     qrt::LeaveMessageBroadcasts();

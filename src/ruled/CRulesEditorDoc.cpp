@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
@@ -28,6 +30,7 @@
 #include "ruled/CdlgQuestion.h"
 #include "ruled/RulesEditorResources.h"
 #include "rules/CdlgPageName.h"
+#include "utils/DataFolders.h"
 
 IMPLEMENT_DYNCREATE(CRulesEditorDoc, CDocument)
 
@@ -399,6 +402,80 @@ void CRulesEditorDoc::LeaveSession() {
     SetModifiedFlag(modified);
     if (!handOff.empty() && handOff != GetPathName())
         DeleteFile(handOff.c_str());
+}
+
+void CRulesEditorDoc::KeepUnsavedRules() {
+    CheckEmbeddedItems();
+    // The list's rows are the only copy of the selected category's rules until they are stored.
+    UpdateAllViews(nullptr, HINT_STORE_RULES);
+    if (!IsModified())
+        return;
+    CRulesEditorApp* app = RulesEditorApp();
+    const bool session = app && app->m_bSessionRules;
+    // A terminal that reads no more from a session's hand-off file (it is ending too) puts the file aside.
+    std::error_code error;
+    const bool sessionReads = session && std::filesystem::exists(GetPathName().c_str(), error);
+    if ((sessionReads || (app && app->IsEmbeddedObject())) && !GetPathName().empty() &&
+        OnSaveDocument(GetPathName().c_str()))
+        return;
+    // Under the name of the file the rules came from (a session's: the file it refers to).
+    CString name = session ? (m_rules.GetIfFilename() ? m_rules.GetFilename() : CString()) : GetPathName();
+    name = std::filesystem::path(name).filename().string();
+    if (name.empty())
+        name = GetTitle();
+    if (std::filesystem::path(name).extension().empty())
+        name += ".zzr";
+    CString folder;
+    InitPersonalFolder(&folder);
+    // Written aside in the rules file's form first, so that a name taken meanwhile is never written over.
+    const CString written = (std::filesystem::path(GetPrivateTempFolder()) /
+                             ("ruled-kept-" + std::to_string(::getpid()) + ".zzr"))
+                                .string();
+    const BOOL wasSession = app ? app->m_bSessionRules : FALSE;
+    const int reference = m_rules.IsSessionReference;
+    if (app)
+        app->m_bSessionRules = FALSE;
+    m_rules.IsSessionReference = 0;
+    bool stored = false;
+    try {
+        CFile file;
+        if (file.Open(written.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+            CArchive ar(&file, CArchive::store);
+            Serialize(ar);
+            ar.Close();
+            file.Close();
+            stored = true;
+        }
+    } catch (const CException&) {
+        stored = false;
+    }
+    if (app)
+        app->m_bSessionRules = wasSession;
+    m_rules.IsSessionReference = reference;
+    CString kept;
+    const std::filesystem::path target(name);
+    const CString stem = folder + "/" + target.stem().string();
+    for (int number = 0; stored && number < 1000 && !folder.empty(); ++number) {
+        const CString path =
+            stem + (number ? " (" + std::to_string(number) + ")" : CString()) + target.extension().string();
+        if (CopyFile(written.c_str(), path.c_str(), TRUE)) {
+            kept = path;
+            break;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (stored)
+        DeleteFile(written.c_str());
+    if (!kept.empty())
+        std::fprintf(stderr,
+                     "The rules editor ended before the rules were saved: they have been kept as \"%s\"\n",
+                     kept.c_str());
+    else
+        std::fprintf(
+            stderr,
+            "The rules editor ended before the rules were saved, and they could not be kept in \"%s\"\n",
+            folder.c_str());
 }
 
 void CRulesEditorDoc::SetTitle(LPCSTR title) {

@@ -95,6 +95,11 @@ public:
     // The session the rules were handed over from has ended: they become the rules file the session
     // referred to, or a new one, kept as unsaved changes; the session's hand-off file goes.
     void LeaveSession();
+    // A stop from outside ended the program with rules unsaved and nobody left to ask. A session's rules
+    // are saved as its save does (the terminal takes them in), an object's go into the container's copy;
+    // otherwise, or when that fails, they go into a new file in the documents folder, beside any file of
+    // that name and never over it (the user's own file stays as it was), and standard error says where.
+    void KeepUnsavedRules();
     // Sends the bracket hints around a change of all rules.
     void BeginBulkChange();
     void EndBulkChange();

@@ -1,9 +1,13 @@
 // A request to terminate ends the rules editor whatever box is up, as a person's desktop shows it (Xvfb
 // with openbox): the failure told at start-up for a damaged file, and the question about unsaved rules
-// that an earlier request brought up.
+// that an earlier request brought up. Rules not saved then are kept beside the user's file in the
+// documents folder, never over it, and standard error says where.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -11,13 +15,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/CException.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CDocument.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "ruled/CRulesEditorApp.h"
+#include "ruled/CRulesEditorDoc.h"
+#include "ruled/RulesEditorResources.h"
+#include "rules/CParseDetails.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
+#include "utils/DataFolders.h"
 
 namespace qrt::test {
 namespace {
@@ -104,6 +113,81 @@ QRT_TEST_CHILD(TerminatedAtTheUnsavedRulesQuestion) {
     if (terminate.Left() != 0)
         return 2;
     return terminate.Failed() ? 3 : 0;
+}
+
+// The editor on the rules file args[1] adds a rule and opens Rule > Add Page; one request to end comes
+// while that box is up. Standard error goes to the file args[2].
+QRT_TEST_CHILD(TerminatedWithAnUnsavedRuleAndABoxUp) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const int errors = open(args.at(2).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
+        return 12;
+    CRulesEditorApp app;
+    const EditorClosedAtTheEnd closed{app};
+    app.m_arguments = {args.at(1)};
+    qrt::ui::EnsureApplication();
+    if (!app.InitInstance() || !app.m_pMainWnd)
+        return 10;
+    auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
+    auto* document = frame ? dynamic_cast<CRulesEditorDoc*>(frame->GetActiveDocument()) : nullptr;
+    if (!document)
+        return 11;
+    app.m_pMainWnd->ShowWindow(SW_SHOW);
+    document->SetSelection(CATEGORY_CONDITIONAL_BEFORE, CString(), FALSE, FALSE);
+    frame->SendMessage(WM_COMMAND, ID_RULE_ADD);
+    frame->PostMessage(WM_COMMAND, ID_PAGE_ADD);
+    TerminateAtEachBox terminate(1);
+    app.Run();
+    if (terminate.Left() != 0)
+        return 2; // no box came up
+    return terminate.Failed() ? 3 : 0;
+}
+
+int RulesIn(const std::string& path) {
+    CParseDetails rules;
+    try {
+        if (!rules.ArchiveFromFile(path.c_str()))
+            return -1;
+    } catch (const CException&) {
+        return -1;
+    }
+    return rules.GetNoRules();
+}
+
+// A stop from outside (as the terminal passes its own on) while Page Details is up used to end the editor
+// with the new rule gone and nothing said. The user's file stays as it was; the rules, with the new rule,
+// are kept in the documents folder under the file's name, beside the file of that name there.
+TEST(RulesEditorTerminate, RulesUnsavedWhenARequestEndsTheEditorAreKeptInTheDocumentsFolder) {
+    QRT_REAL_DESKTOP(desktop);
+    CString folder;
+    InitPersonalFolder(&folder);
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::create_directories(folder.c_str());
+    const std::string user = std::string(folder) + "/stopped.zzr";
+    const std::string kept = std::string(folder) + "/stopped (1).zzr";
+    const std::string errors = TestHome() + "/stopped.err";
+    std::filesystem::remove(kept);
+    // No system-wide rules join the file's.
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    std::filesystem::create_directories(std::filesystem::path(systemWide.c_str()).parent_path());
+    CParseDetails none;
+    none.ClearRules();
+    none.SetToSystemWide(TRUE);
+    ASSERT_TRUE(none.ArchiveToFile(systemWide.c_str()));
+    CParseDetails one;
+    one.ClearRules();
+    one.Rules.push_back(std::make_unique<CActiveRule>());
+    one.Rules.back()->FindText = "first";
+    ASSERT_TRUE(one.ArchiveToFile(user.c_str()));
+    const std::string before = ReadFile(user);
+
+    EXPECT_EQ(RunChild("TerminatedWithAnUnsavedRuleAndABoxUp", {desktop.Display(), user, errors}, 90000), 0);
+    EXPECT_EQ(ReadFile(user), before) << "the user's file was written unasked";
+    EXPECT_EQ(RulesIn(kept), 2) << "the rules, with the rule added, are not in " << kept;
+    EXPECT_NE(ReadFile(errors).find("\"" + kept + "\""), std::string::npos)
+        << "standard error does not say where the rules are: " << ReadFile(errors);
 }
 
 TEST(RulesEditorTerminate, ARequestToEndEndsTheEditorWhateverBoxIsUp) {

@@ -411,8 +411,9 @@ public:
     BOOL CheckRulesEditorFile();
     // The hand-off file while the rules editor is linked, else "".
     CString GetRulesEditorFile() const;
-    // Ends the link: the editor is asked to end (it asks its own user about unsaved rules), and a file it
-    // may still save into stays when it has not ended in time. askToEnd FALSE: it was asked already.
+    // Ends the link: the editor is asked to end (it asks its own user about unsaved rules; the file is
+    // out of its reach meanwhile, as the session reads nothing more), and a file it may still save into
+    // stays when it has not ended in time. askToEnd FALSE: it was asked already.
     void CloseRulesEditor(BOOL askToEnd = TRUE);
     // The session is to close while the editor holds its rules (a terminate request): the editor is asked
     // to end first and what it saves on its way out comes into the session before the link goes, so that

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
 #include "platform/CException.h"
@@ -422,9 +424,20 @@ void CZnltermDoc::CloseRulesEditor(BOOL askToEnd) {
     if (m_hRulesEditorEnded) {
         // An editor left running would work on rules no session reads any more. Asked to end, it asks its
         // user about unsaved rules; while it does, the file stays for it to save into. A second request
-        // would end it at once, its question unanswered.
+        // would end it at once, its question unanswered. Nothing it saves from now on comes into the
+        // session: while it is asked the file is put aside, so that an editor ended with nobody to ask
+        // (a box of its own was up) finds it gone and keeps its unsaved rules where its user finds them.
+        const CString file = askToEnd && m_pRulesEditor ? m_pRulesEditor->GetFileName() : CString();
+        const CString aside = file + ".ending";
+        const bool putAside = !file.empty() && ::rename(file.c_str(), aside.c_str()) == 0;
         stillRunning = !(askToEnd ? EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds)
                                   : WaitForSingleObject(m_hRulesEditorEnded, 0) == WAIT_OBJECT_0);
+        if (putAside) {
+            // An editor still asking gets the file back, unless it has saved one anew meanwhile.
+            if (stillRunning)
+                static_cast<void>(::link(aside.c_str(), file.c_str()));
+            ::unlink(aside.c_str());
+        }
         CloseHandle(m_hRulesEditorEnded);
         m_hRulesEditorEnded = nullptr;
     }
