@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -503,36 +503,6 @@ QRT_TEST_CHILD(RulesObjectPicture) {
     return failures == 0 ? 0 : 20;
 }
 
-// A process's status line ("pid (name) state ppid ..."); empty when there is no such process.
-std::string ProcessStat(const std::string& pid) {
-    std::ifstream file("/proc/" + pid + "/stat");
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
-
-// The process ids of this process's children running the program named.
-std::vector<pid_t> ChildrenNamed(const std::string& name) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string stat = ProcessStat(entry.path().filename().string());
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
-            continue;
-        const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + stat.find(' ', close + 3) + 1));
-        if (stat.substr(open + 1, close - open - 1) == name && parent == getpid())
-            found.push_back(static_cast<pid_t>(std::atol(stat.c_str())));
-    }
-    return found;
-}
-
-// Whether the process has ended (gone, or a zombie no one has reaped yet).
-bool Ended(pid_t pid) {
-    const std::string stat = ProcessStat(std::to_string(pid));
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-}
-
 // A rules object active in the terminal's view; then the terminal vanishes without closing it (a crash,
 // a kill). The object's editor, left with nothing to save into, ends: it used to stay, showing its
 // temporary file in a window of its own. The editor's process id goes to the file named.
@@ -544,7 +514,10 @@ QRT_TEST_CHILD(RulesObjectContainerVanishes) {
         return problem;
     CZnltermDoc* document = container.document;
     if (!PumpEvents(
-            [&] { return document->GetEmbeddedItems().size() == 1 && document->GetEmbeddedItems()[0]->IsUIActive(); },
+            [&] {
+                return document->GetEmbeddedItems().size() == 1 &&
+                       document->GetEmbeddedItems()[0]->IsUIActive();
+            },
             30000))
         return 16;
     const std::vector<pid_t> editors = ChildrenNamed("qrtruled");
@@ -685,17 +658,6 @@ bool IsDialog(const std::string& window) {
                .find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
 }
 
-// Polls (bounded) until the condition holds; whether it did.
-bool Within(int ms, const std::function<bool()>& condition) {
-    const auto deadline = qrt::test::Deadline(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // The terminal whose rules editor is open in place ends, killed or asked twice to end (as at the end of
 // a desktop session). The editor says at once that its session is gone and offers to save the rules to a
 // file: Yes brings Save As, and the file holds the rule added in the editor and never saved; the
@@ -832,8 +794,9 @@ TEST(RulesEditorInPlace, AnObjectsEditorEndsWhenItsContainerVanishes) {
     const std::string session = qrt::test::TestHome() + "/vanishing container.zzt";
     const std::string pidFile = qrt::test::TestHome() + "/object editor.pid";
     WriteContainerSession(session);
-    ASSERT_EQ(qrt::test::RunChild("RulesObjectContainerVanishes", {desktop.Display(), session, pidFile}, 100000),
-              0);
+    ASSERT_EQ(
+        qrt::test::RunChild("RulesObjectContainerVanishes", {desktop.Display(), session, pidFile}, 100000),
+        0);
     const pid_t editor = static_cast<pid_t>(std::atol(qrt::test::ReadFile(pidFile).c_str()));
     ASSERT_GT(editor, 0);
     bool ended = Ended(editor);

@@ -38,41 +38,6 @@ using qrt::test::Xdo;
 // A namespace of its own: the build may join this file with the other in-place tests.
 namespace session_stop {
 
-// The process ids of this process's children running the program named.
-std::vector<pid_t> ChildrenNamed(const std::string& name) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / "stat");
-        std::string stat;
-        std::getline(file, stat);
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
-            continue;
-        const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + stat.find(' ', close + 3) + 1));
-        if (stat.substr(open + 1, close - open - 1) == name && parent == getpid())
-            found.push_back(static_cast<pid_t>(std::atol(stat.c_str())));
-    }
-    return found;
-}
-
-bool Ended(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(file, stat);
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-}
-
-bool Within(int ms, const std::function<bool()>& condition) {
-    const auto deadline = qrt::test::Deadline(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // The terminal with its rules editor in place: in the editor a click in the empty part of the tree and
 // Down choose "Conditional before Page", the merged Rule > Add adds a rule, whose Find cell takes "stopped";
 // then Rule > Add Page... brings up the editor's Page Details box. The editor's process id goes to the file

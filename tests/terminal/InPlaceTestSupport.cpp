@@ -1,8 +1,14 @@
 // Shared steps of the in-place real-window tests (InPlaceTestSupport.h).
 #include "terminal/InPlaceTestSupport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QMenu>
@@ -261,6 +267,44 @@ bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy) {
                    std::abs(now.bottom - now.top - height) <= 2;
         },
         10000);
+}
+
+// A process's status line ("pid (name) state ppid ..."); empty when there is no such process.
+static std::string ProcessStat(const std::string& pid) {
+    std::ifstream file("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+std::vector<pid_t> ChildrenNamed(const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = ProcessStat(entry.path().filename().string());
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + stat.find(' ', close + 3) + 1));
+        if (stat.substr(open + 1, close - open - 1) == name && parent == getpid())
+            found.push_back(static_cast<pid_t>(std::atol(stat.c_str())));
+    }
+    return found;
+}
+
+bool Ended(pid_t pid) {
+    const std::string stat = ProcessStat(std::to_string(pid));
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+bool Within(int ms, const std::function<bool()>& condition) {
+    const auto deadline = qrt::test::Deadline(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 } // namespace qrt::term::testing::inplace

@@ -3,6 +3,8 @@
 // keyboard focus to go to the server's window inside the terminal's.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,5 +71,12 @@ bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy);
 // Embedding can work, the frame has room for a server and shows its own menus in the active window; 0, or
 // the child's exit code for what is missing.
 int ReadyForEmbedding(CWnd* frame);
+
+// The process ids of this process's children running the program named (a server it started).
+std::vector<pid_t> ChildrenNamed(const std::string& name);
+// Whether the process has ended (gone, or a zombie no one has reaped yet).
+bool Ended(pid_t pid);
+// Polls (bounded, without running this process's loop) until the condition holds; whether it did.
+bool Within(int ms, const std::function<bool()>& condition);
 
 } // namespace qrt::term::testing::inplace
