@@ -25,6 +25,7 @@
 #include "terminal/TerminalTestSupport.h"
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/rules/CRulesEditorLink.h"
 
 using namespace qrt::term::testing;
 using qrt::test::Installed;
@@ -194,6 +195,26 @@ QRT_TEST_CHILD(RulesEditorHandOff) {
     if (GetFileAttributes(file.c_str()) != INVALID_FILE_ATTRIBUTES)
         return 16;
     return 0;
+}
+
+// The rules of a session never saved nor opened from a file are held as a rules file's are. Handed over
+// that way, the editor took them for an embedded object's: the terminal killed, or stopped while the editor
+// showed a box, it ended at once and saved them into the hand-off file, which nobody reads, without a word.
+TEST(RulesEditorHandOff, ANewSessionsRulesAreHandedOverAsTheSessions) {
+    CParseDetails rules;
+    rules.ClearRules();
+    rules.Rules.push_back(std::make_unique<CActiveRule>());
+    rules.Rules.back()->FindText = "fresh";
+    ASSERT_FALSE(rules.IsSessionReference);
+    qrt::term::CRulesEditorLink link;
+    CString folder;
+    ASSERT_TRUE(link.Create(rules, folder)) << folder;
+    EXPECT_FALSE(rules.IsSessionReference) << "the session's own rules changed";
+    CParseDetails handedOver;
+    ASSERT_TRUE(handedOver.ArchiveFromFile(link.GetFileName().c_str()));
+    EXPECT_TRUE(handedOver.IsSessionReference) << "the hand-off file is not in the session form";
+    ASSERT_EQ(handedOver.Rules.size(), 1u);
+    EXPECT_EQ(handedOver.Rules.front()->FindText, "fresh");
 }
 
 TEST(RulesEditorHandOff, TheSessionTakesARuleAddedAndSavedInTheRealEditor) {

@@ -83,10 +83,9 @@ QRT_TEST_CHILD(SessionEditorWithABoxUp) {
         return 18;
     qrt::test::WriteFile(args.at(2) + ".part", std::to_string(editors.front()));
     std::filesystem::rename(args.at(2) + ".part", args.at(2));
-    const int code = container.terminal->App().Run();
-    // As the program's end does: its window goes, and the session with it.
-    container.terminal.reset();
-    _exit(code);
+    // As qrtterm's end does: the loop and the program's exit, nothing torn down after them (the window and
+    // the session go with the process).
+    _exit(container.terminal->App().Run());
 }
 
 // Rules holding a rule whose Find text is "stopped": the count of those in the file (-1: not rules).

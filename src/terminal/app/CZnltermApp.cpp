@@ -750,6 +750,9 @@ void CZnltermApp::CloseSessionForTermination() {
     CZnltermDoc* document = GetActiveSessionDocument();
     if (!document)
         return;
+    // The rules editor ends with the session, nobody left to answer its box either: the file it would
+    // save into is put out of its reach first, so that it keeps unsaved rules where its user finds them.
+    document->CloseRulesEditor();
     // A capture still on goes where the session says without a question: nobody is left to answer one.
     document->StopCaptureIfActive(FALSE);
     if (!document->IsConnected())

@@ -8,7 +8,20 @@ namespace qrt::term {
 BOOL CRulesEditorLink::Create(CParseDetails& rules, CString& folder) {
     if (!MakeFile(".ZZR", folder))
         return FALSE;
-    if (!rules.ArchiveToFile(GetFileName().c_str())) {
+    // In the session form, whether or not the session was ever saved: the editor tells a session's rules
+    // from an object's by it, and an object's editor ends with its container, saving into this file.
+    const BOOL reference = rules.IsSessionReference;
+    rules.IsSessionReference = 1;
+    BOOL written = FALSE;
+    try {
+        written = rules.ArchiveToFile(GetFileName().c_str());
+    } catch (...) {
+        rules.IsSessionReference = reference;
+        Discard();
+        throw;
+    }
+    rules.IsSessionReference = reference;
+    if (!written) {
         Discard();
         return FALSE;
     }
