@@ -500,7 +500,12 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
                                          : RulesEditorString(IDS_UPDATE_SESSION);
     else
         prompt = FormatPrompt1(IDS_SAVE_CHANGES, GetPathName().empty() ? GetTitle() : GetPathName());
-    switch (AfxMessageBox(prompt, MB_YESNOCANCEL)) {
+    const int answer = AfxMessageBox(prompt, MB_YESNOCANCEL);
+    // Unanswered, ended by a stop from outside: nothing is written unasked (the box gives its default,
+    // Yes); the program's end keeps the rules where their user finds them.
+    if (qrt::ui::IsProgramEnding())
+        return FALSE;
+    switch (answer) {
     case IDCANCEL:
         return FALSE;
     case IDNO:

@@ -115,8 +115,9 @@ QRT_TEST_CHILD(TerminatedAtTheUnsavedRulesQuestion) {
     return terminate.Failed() ? 3 : 0;
 }
 
-// The editor on the rules file args[1] adds a rule and opens Rule > Add Page; one request to end comes
-// while that box is up. Standard error goes to the file args[2].
+// The editor on the rules file args[1] adds a rule and, as args[3] says, opens Rule > Add Page ("page") or
+// is asked to end, which asks about the unsaved rules ("question"); one request to end comes while that
+// box is up. Standard error goes to the file args[2].
 QRT_TEST_CHILD(TerminatedWithAnUnsavedRuleAndABoxUp) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -136,7 +137,10 @@ QRT_TEST_CHILD(TerminatedWithAnUnsavedRuleAndABoxUp) {
     app.m_pMainWnd->ShowWindow(SW_SHOW);
     document->SetSelection(CATEGORY_CONDITIONAL_BEFORE, CString(), FALSE, FALSE);
     frame->SendMessage(WM_COMMAND, ID_RULE_ADD);
-    frame->PostMessage(WM_COMMAND, ID_PAGE_ADD);
+    if (args.at(3) == "page")
+        frame->PostMessage(WM_COMMAND, ID_PAGE_ADD);
+    else
+        QTimer::singleShot(0, [] { kill(getpid(), SIGTERM); });
     TerminateAtEachBox terminate(1);
     app.Run();
     if (terminate.Left() != 0)
@@ -156,8 +160,10 @@ int RulesIn(const std::string& path) {
 }
 
 // A stop from outside (as the terminal passes its own on) while Page Details is up used to end the editor
-// with the new rule gone and nothing said. The user's file stays as it was; the rules, with the new rule,
-// are kept in the documents folder under the file's name, beside the file of that name there.
+// with the new rule gone and nothing said; a second stop while the question about unsaved rules was up
+// wrote them over the user's file, as though Yes had been said. The user's file stays as it was; the
+// rules, with the new rule, are kept in the documents folder under the file's name, beside the file of
+// that name there.
 TEST(RulesEditorTerminate, RulesUnsavedWhenARequestEndsTheEditorAreKeptInTheDocumentsFolder) {
     QRT_REAL_DESKTOP(desktop);
     CString folder;
@@ -183,11 +189,16 @@ TEST(RulesEditorTerminate, RulesUnsavedWhenARequestEndsTheEditorAreKeptInTheDocu
     ASSERT_TRUE(one.ArchiveToFile(user.c_str()));
     const std::string before = ReadFile(user);
 
-    EXPECT_EQ(RunChild("TerminatedWithAnUnsavedRuleAndABoxUp", {desktop.Display(), user, errors}, 90000), 0);
-    EXPECT_EQ(ReadFile(user), before) << "the user's file was written unasked";
-    EXPECT_EQ(RulesIn(kept), 2) << "the rules, with the rule added, are not in " << kept;
-    EXPECT_NE(ReadFile(errors).find("\"" + kept + "\""), std::string::npos)
-        << "standard error does not say where the rules are: " << ReadFile(errors);
+    for (const std::string box : {"page", "question"}) {
+        SCOPED_TRACE(box);
+        std::filesystem::remove(kept);
+        EXPECT_EQ(RunChild("TerminatedWithAnUnsavedRuleAndABoxUp", {desktop.Display(), user, errors, box}, 90000),
+                  0);
+        EXPECT_EQ(ReadFile(user), before) << "the user's file was written unasked";
+        EXPECT_EQ(RulesIn(kept), 2) << "the rules, with the rule added, are not in " << kept;
+        EXPECT_NE(ReadFile(errors).find("\"" + kept + "\""), std::string::npos)
+            << "standard error does not say where the rules are: " << ReadFile(errors);
+    }
 }
 
 TEST(RulesEditorTerminate, ARequestToEndEndsTheEditorWhateverBoxIsUp) {
