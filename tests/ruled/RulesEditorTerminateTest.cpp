@@ -192,8 +192,9 @@ TEST(RulesEditorTerminate, RulesUnsavedWhenARequestEndsTheEditorAreKeptInTheDocu
     for (const std::string box : {"page", "question"}) {
         SCOPED_TRACE(box);
         std::filesystem::remove(kept);
-        EXPECT_EQ(RunChild("TerminatedWithAnUnsavedRuleAndABoxUp", {desktop.Display(), user, errors, box}, 90000),
-                  0);
+        EXPECT_EQ(
+            RunChild("TerminatedWithAnUnsavedRuleAndABoxUp", {desktop.Display(), user, errors, box}, 90000),
+            0);
         EXPECT_EQ(ReadFile(user), before) << "the user's file was written unasked";
         EXPECT_EQ(RulesIn(kept), 2) << "the rules, with the rule added, are not in " << kept;
         EXPECT_NE(ReadFile(errors).find("\"" + kept + "\""), std::string::npos)
