@@ -124,14 +124,9 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     };
 
     // The Rules Editor command opens the editor in the view, its menus merged into the terminal's bar.
-    document->OnRulesEditor();
-    CZnltermCntrItem* item = document->GetRulesEditorItem();
-    if (!item)
-        return 13;
-    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000)) {
-        fprintf(stderr, "not active in place; menus: %s\n", Joined(Titles(frame)).c_str());
-        return 14;
-    }
+    CZnltermCntrItem* item = nullptr;
+    if (const int problem = OpenRulesEditorInPlace(container, item))
+        return problem;
     if (HasTitle(frame, "&Connection") || !HasTitle(frame, "&File") || !HasTitle(frame, "&Tools"))
         fail("merged menus: " + Joined(Titles(frame)));
     // The editor is shown in the site, with the keyboard, before anything is pressed.
@@ -537,12 +532,9 @@ QRT_TEST_CHILD(RulesEditorInPlaceGetsTheFocusBack) {
         return container.problem;
     CZnltermDoc* document = container.document;
     CWnd* frame = container.frame;
-    document->OnRulesEditor();
-    CZnltermCntrItem* item = document->GetRulesEditorItem();
-    if (!item)
-        return 13;
-    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
-        return 14;
+    CZnltermCntrItem* item = nullptr;
+    if (const int problem = OpenRulesEditorInPlace(container, item))
+        return problem;
     if (!ServerHasFocus(frame))
         return 15;
     const unsigned long editorWindow = FocusedWindow();
@@ -601,12 +593,9 @@ QRT_TEST_CHILD(SessionWithRulesEditorEnds) {
         return container.problem;
     CZnltermDoc* document = container.document;
     CWnd* frame = container.frame;
-    document->OnRulesEditor();
-    CZnltermCntrItem* item = document->GetRulesEditorItem();
-    if (!item)
-        return 13;
-    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
-        return 14;
+    CZnltermCntrItem* item = nullptr;
+    if (const int problem = OpenRulesEditorInPlace(container, item))
+        return problem;
     int failures = 0;
     AddRuleInPlace(frame, container.view, [&](const std::string& what) {
         fprintf(stderr, "%s\n", what.c_str());

@@ -50,14 +50,10 @@ QRT_TEST_CHILD(SessionEditorWithABoxUp) {
     Container container = StartContainer(args.at(0), args.at(1));
     if (container.problem)
         return container.problem;
-    CZnltermDoc* document = container.document;
     CWnd* frame = container.frame;
-    document->OnRulesEditor();
-    CZnltermCntrItem* item = document->GetRulesEditorItem();
-    if (!item)
-        return 13;
-    if (!PumpEvents([&] { return item->IsUIActive() && HasTitle(frame, "&Rule"); }, 30000))
-        return 14;
+    CZnltermCntrItem* item = nullptr;
+    if (const int problem = OpenRulesEditorInPlace(container, item))
+        return problem;
     RECT client{};
     container.view->GetClientRect(&client);
     POINT tree{CZnltermCntrItem::kSiteMargin + 60, client.bottom - CZnltermCntrItem::kSiteMargin - 20};

@@ -269,6 +269,19 @@ bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy) {
         10000);
 }
 
+int OpenRulesEditorInPlace(const Container& container, CZnltermCntrItem*& item) {
+    container.document->OnRulesEditor();
+    item = container.document->GetRulesEditorItem();
+    if (!item)
+        return 13;
+    if (!qrt::test::PumpEvents([&] { return item->IsUIActive() && HasTitle(container.frame, "&Rule"); },
+                               30000)) {
+        fprintf(stderr, "not active in place; menus: %s\n", Joined(Titles(container.frame)).c_str());
+        return 14;
+    }
+    return 0;
+}
+
 // A process's status line ("pid (name) state ppid ..."); empty when there is no such process.
 static std::string ProcessStat(const std::string& pid) {
     std::ifstream file("/proc/" + pid + "/stat");

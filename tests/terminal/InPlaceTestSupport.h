@@ -72,6 +72,9 @@ bool DragServerGrip(CZnltermCntrItem* item, int dx, int dy);
 // the child's exit code for what is missing.
 int ReadyForEmbedding(CWnd* frame);
 
+// Tools > Rules Editor in the container: item gets the editor's object once it is active in place, its
+// menus merged into the frame's bar. 0, or the child's exit code for what failed.
+int OpenRulesEditorInPlace(const Container& container, CZnltermCntrItem*& item);
 // The process ids of this process's children running the program named (a server it started).
 std::vector<pid_t> ChildrenNamed(const std::string& name);
 // Whether the process has ended (gone, or a zombie no one has reaped yet).
