@@ -32,9 +32,28 @@ DWORD PathError(int errnoValue, LPCSTR lpszPath) {
     return ErrorFromErrno(errnoValue);
 }
 
-CFileException MakeFileException(DWORD osError, LPCSTR lpszFileName) {
+// The system's own words where the cause's would mislead whoever has to mend it: a read-only file system
+// or a spent quota is not "access denied" nor a bare "file error".
+const char* SystemReason(int errnoValue) {
+    switch (errnoValue) {
+    case EROFS:
+        return "read-only file system";
+    case EDQUOT:
+        return "disk quota exceeded";
+    case EFBIG:
+        return "file too large";
+    case ENOTCONN:
+    case ESTALE:
+        return "the network folder is gone";
+    default:
+        return nullptr;
+    }
+}
+
+CFileException MakeFileException(DWORD osError, LPCSTR lpszFileName, int errnoValue = 0) {
     LONG code = static_cast<LONG>(osError);
-    return CFileException(CFileException::OsErrorToException(code), code, lpszFileName);
+    return CFileException(CFileException::OsErrorToException(code), code, lpszFileName,
+                          SystemReason(errnoValue));
 }
 
 // The flock() operation that stands for the share mode, or 0 for none (see CFile.h).
@@ -74,9 +93,9 @@ CFile::~CFile() {
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     Abort();
-    auto fail = [&](DWORD osError) {
+    auto fail = [&](DWORD osError, int errnoValue = 0) {
         if (pError)
-            *pError = MakeFileException(osError, lpszFileName);
+            *pError = MakeFileException(osError, lpszFileName, errnoValue);
         return FALSE;
     };
     if (!lpszFileName || !*lpszFileName)
@@ -102,8 +121,10 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     do {
         fd = ::open(lpszFileName, flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail(PathError(errno, lpszFileName));
+    if (fd < 0) {
+        const int saved = errno;
+        return fail(PathError(saved, lpszFileName), saved);
+    }
 
     // What is read through this class is a document or data file; a pipe or device would give no end
     // (or no data ever), so only a regular file is read.
@@ -121,7 +142,7 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
         status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
         const int saved = errno;
         ::close(fd);
-        return fail(ErrorFromErrno(saved));
+        return fail(ErrorFromErrno(saved), saved);
     }
     if (int lock = LockFor(nOpenFlags)) {
         if (::flock(fd, lock | LOCK_NB) != 0) {
@@ -134,7 +155,7 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     if (truncate && ::ftruncate(fd, 0) != 0) {
         int saved = errno;
         ::close(fd);
-        return fail(ErrorFromErrno(saved));
+        return fail(ErrorFromErrno(saved), saved);
     }
 
     m_fd = fd;
@@ -144,7 +165,7 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
 }
 
 void CFile::ThrowErrno(int errnoValue) const {
-    throw MakeFileException(ErrorFromErrno(errnoValue), m_strFilePath.c_str());
+    throw MakeFileException(ErrorFromErrno(errnoValue), m_strFilePath.c_str(), errnoValue);
 }
 
 UINT CFile::Read(void* lpBuf, UINT nCount) {

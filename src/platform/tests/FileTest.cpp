@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -112,6 +113,34 @@ TEST(File, OpenFailuresGiveCauseAndSystemError) {
     EXPECT_FALSE(writer.Open(PathOf("pipe").c_str(), CFile::modeWrite));
     ASSERT_TRUE(writer.Open("/dev/null", CFile::modeWrite));
     writer.Write("x", 1);
+}
+
+// A failure the platform's codes would word as something else is told in the system's own words: the
+// person has to know that the file system is read-only, not that access was denied.
+TEST(File, FailuresTheCodesMiswordGiveTheSystemsReason) {
+    struct Thrower : CFile {
+        void Fail(int errnoValue) const { ThrowErrno(errnoValue); }
+    } file;
+    const struct {
+        int errnoValue;
+        int cause;
+        const char* reason;
+    } cases[] = {
+        {EROFS, CFileException::accessDenied, "read-only file system"},
+        {EDQUOT, CFileException::genericException, "disk quota exceeded"},
+        {ESTALE, CFileException::genericException, "the network folder is gone"},
+        {EACCES, CFileException::accessDenied, "access denied"},
+        {ENOSPC, CFileException::diskFull, "disk full"},
+    };
+    for (const auto& c : cases) {
+        const CFileException error = FileError([&] { file.Fail(c.errnoValue); });
+        EXPECT_EQ(error.m_cause, c.cause) << c.reason;
+        EXPECT_EQ(error.GetReason(), c.reason);
+    }
+    // Writing to a full device says so.
+    CFile full;
+    ASSERT_TRUE(full.Open("/dev/full", CFile::modeWrite));
+    EXPECT_EQ(FileError([&] { full.Write("x", 1); }).GetReason(), "disk full");
 }
 
 TEST(File, AccessModeIsEnforced) {
