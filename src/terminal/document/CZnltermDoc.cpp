@@ -131,6 +131,8 @@ CZnltermDoc::CZnltermDoc()
                                [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
                                    if (message == GetReadThreadMessage())
                                        return OnReadThreadMessage(wParam, lParam);
+                                   if (message == GetCaptureNoticeMessage())
+                                       ShowCaptureNotice();
                                    return 0;
                                });
     if (const SessionWatcherFactory& factory = WatcherFactory())

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -594,9 +595,13 @@ public:
     void StopCapture(BOOL mayAsk = TRUE);
     void StopCaptureIfActive(BOOL mayAsk = TRUE);
     // Capture on without an open file (the connection closed meanwhile): the file is opened again, the
-    // new data going to its end.
-    void ReopenCaptureFile();
+    // new data going to its end. FALSE, with the reason, when it cannot be.
+    BOOL ReopenCaptureFile(CString* reason = nullptr);
     BOOL IsCapturing() const { return m_bCapturing; }
+    // Shows what a capture file that stopped taking writes meant for the captured data (posted to the
+    // document's reader window by the received-data path, which must not wait on a box).
+    void ShowCaptureNotice();
+    static UINT GetCaptureNoticeMessage();
     // The file the running capture writes; empty while capture is off.
     const CString& GetCaptureBufferFile() const { return m_strCaptureBuffer; }
 
@@ -812,6 +817,22 @@ private:
     std::unique_ptr<CFile> m_pCaptureFile;
     CString m_strCaptureBuffer;
     BOOL m_bCaptureInNamedFile = FALSE; // the buffer is the named capture file, kept at the stop
+    // A capture file that stops taking writes hands the capture on to another file (MoveCaptureOn).
+    struct CapturePart {
+        CString path;
+        BOOL named = FALSE; // the user's capture file, which stays where it is
+    };
+    CString m_strCaptureTarget;              // the named file that the data moved on from, delivered there
+    std::vector<CapturePart> m_captureParts; // earlier parts that could not be read back to move on with
+    std::string m_captureHeld;               // received bytes that no file has taken yet
+    ULONGLONG m_nCaptureKept = 0;            // how much of the buffer is the capture's
+    CString m_strCaptureFault;               // why the buffer took no more
+    BOOL m_bCaptureHeldTold = FALSE;
+    CString m_strCaptureNotice; // a box posted to the user-interface thread, shown outside the reader's turn
+    void WriteCapture(const BYTE* data, UINT length);
+    BOOL MoveCaptureOn();
+    void PostCaptureNotice(const CString& text);
+    void TellCapture(const CString& text, BOOL mayAsk);
 
     IConfigToolbarHost* m_pConfigToolbarHost = nullptr;
     // Automation; goes first when the document ends.

@@ -1,12 +1,16 @@
 // Capture: the received bytes go to a capture file while capture is on; when it stops they are kept in
-// the named file, copied to a file the user chooses, or printed.
+// the named file, copied to a file the user chooses, or printed. A capture file that stops taking writes
+// (a full disk, a folder gone) hands the capture on to another file at once, and the user is told.
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "engine/CTEPrinter.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageQueue.h"
+#include "platform/RegisteredNames.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TempFiles.h"
 #include "platform/ui/AfxMessageBox.h"
@@ -67,30 +71,84 @@ CString NamedCaptureFile(const CZnltermDoc::SessionValues& session) {
     return session.captureFileName.empty() ? DefaultCaptureFile() : session.captureFileName;
 }
 
-// The program ends with nobody left to answer where the captured data goes: it is not the user's to lose
-// unasked. It goes into the user's documents under the capture file's name (beside any file of that name),
-// and standard error says where; else it stays where it was written. Whether the buffer is still there.
-bool KeepCaptureForLater(const CString& buffer, const CString& named) {
+// The name a kept capture takes in the user's documents: the capture file's (capture.log when none).
+std::filesystem::path KeptName(const CString& named) {
+    const std::filesystem::path name(named.empty() ? "capture.log" : named.c_str());
+    return name.filename().empty() ? std::filesystem::path("capture.log") : name.filename();
+}
+
+// A new file of the user's alone in the documents folder under the name, or beside a file of that name
+// ("name (1).log"), never over one; "" when none can be made.
+CString NewFileInDocuments(const CString& named) {
     CString folder;
     InitPersonalFolder(&folder);
-    const std::filesystem::path name(named.empty() ? "capture.log" : named.c_str());
+    if (folder.empty())
+        return {};
+    const std::filesystem::path name = KeptName(named);
     const CString stem = folder + "/" + name.stem().string();
     const CString extension = name.extension().string();
-    CString kept = buffer;
-    for (int number = 0; number < 1000 && !folder.empty(); ++number) {
+    for (int number = 0; number < 1000; ++number) {
         const CString path = stem + (number ? " (" + std::to_string(number) + ")" : CString()) + extension;
-        // The copy keeps the private file's mode: the host's output is the user's alone.
-        if (CopyFile(buffer.c_str(), path.c_str(), TRUE)) {
-            kept = path;
-            break;
+        if (std::FILE* file = CreateExclusiveFile(path.c_str())) {
+            std::fclose(file);
+            return path;
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    std::fprintf(stderr, "The program ended before the captured data was saved: it has been kept as \"%s\"\n",
-                 kept.c_str());
-    return kept == buffer;
+    return {};
 }
+
+// Captured data nobody delivered goes into the user's documents under the capture file's name, beside
+// any file of that name; the runtime folder that held it is emptied when the user logs out. Where it is
+// now: the copy (the buffer is gone), or the buffer itself when no copy could be made.
+CString KeepInDocuments(const CString& buffer, const CString& named) {
+    CString folder;
+    InitPersonalFolder(&folder);
+    const std::filesystem::path name = KeptName(named);
+    const CString stem = folder + "/" + name.stem().string();
+    const CString extension = name.extension().string();
+    for (int number = 0; number < 1000 && !folder.empty(); ++number) {
+        const CString path = stem + (number ? " (" + std::to_string(number) + ")" : CString()) + extension;
+        // The copy keeps the private file's mode: the host's output is the user's alone.
+        if (CopyFile(buffer.c_str(), path.c_str(), TRUE)) {
+            DeleteFile(buffer.c_str());
+            return path;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return buffer;
+}
+
+// Copies the first `count` bytes of the file (all of it with the largest count) to the end of `to`.
+// FALSE with the reason when `from` cannot be read; an exception when `to` cannot be written.
+BOOL CopyFilePart(const CString& from, ULONGLONG count, CFile& to, CString* reason) {
+    CFile source;
+    CFileException error;
+    if (!source.Open(from.c_str(), CFile::modeRead | CFile::shareDenyNone, &error)) {
+        *reason = error.GetReason();
+        return FALSE;
+    }
+    char buffer[65536];
+    while (count > 0) {
+        const UINT wanted = count < sizeof buffer ? static_cast<UINT>(count) : UINT(sizeof buffer);
+        UINT got = 0;
+        try {
+            got = source.Read(buffer, wanted);
+        } catch (const CException& e) {
+            *reason = e.GetReason();
+            return FALSE;
+        }
+        if (got == 0)
+            break;
+        to.Write(buffer, got);
+        count -= got;
+    }
+    return TRUE;
+}
+
+constexpr ULONGLONG kWholeFile = std::numeric_limits<ULONGLONG>::max();
 
 CZnltermDoc::CaptureQuestions& Questions() {
     static CZnltermDoc::CaptureQuestions questions;
@@ -146,36 +204,190 @@ void CZnltermDoc::StartCapture() {
             return;
         }
     }
-    if (mode & CFile::modeNoTruncate)
-        file->SeekToEnd();
+    m_nCaptureKept = mode & CFile::modeNoTruncate ? file->SeekToEnd() : 0;
     m_pCaptureFile = std::move(file);
     m_strCaptureBuffer = buffer;
     m_bCaptureInNamedFile = buffer == named;
+    m_strCaptureTarget.clear();
+    m_captureParts.clear();
+    m_captureHeld.clear();
+    m_strCaptureNotice.clear();
     m_bCapturing = TRUE;
     if (!namedFault.empty())
         AfxMessageBox(namedFault + "The captured data is kept in\n" + buffer + "\nuntil capture stops.",
                       MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CZnltermDoc::ReopenCaptureFile() {
+BOOL CZnltermDoc::ReopenCaptureFile(CString* reason) {
     auto file = std::make_unique<CFile>();
+    CFileException error;
     if (m_strCaptureBuffer.empty() ||
-        !file->Open(m_strCaptureBuffer.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite))
-        return;
-    file->SeekToEnd();
+        !file->Open(m_strCaptureBuffer.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite,
+                    &error)) {
+        if (reason)
+            *reason = error.GetReason();
+        return FALSE;
+    }
+    m_nCaptureKept = file->SeekToEnd();
     m_pCaptureFile = std::move(file);
+    return TRUE;
+}
+
+UINT CZnltermDoc::GetCaptureNoticeMessage() {
+    static const UINT message = RegisterWindowMessage("QuorbisCaptureNotice");
+    return message;
+}
+
+void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
+    if (!m_bCapturing || length == 0)
+        return;
+    if (m_captureHeld.empty()) {
+        CString fault;
+        if (m_pCaptureFile || ReopenCaptureFile(&fault)) {
+            try {
+                m_pCaptureFile->Write(data, length);
+                m_pCaptureFile->Flush();
+                m_nCaptureKept += length;
+                return;
+            } catch (const CException& e) {
+                fault = e.GetReason();
+            }
+            // What the failed write may have left behind the capture's bytes is not read back.
+            m_pCaptureFile->Abort();
+            m_pCaptureFile.reset();
+        } else {
+            m_nCaptureKept = kWholeFile; // a file that cannot even be opened: all it holds is the capture's
+        }
+        m_strCaptureFault = fault;
+        m_bCaptureHeldTold = FALSE;
+    }
+    m_captureHeld.append(reinterpret_cast<const char*>(data), length);
+    const CString from = m_strCaptureBuffer;
+    const CString cannot = "The capture file\n" + from + "\ncannot be written: " + m_strCaptureFault + ".\n";
+    if (MoveCaptureOn())
+        PostCaptureNotice(cannot + "The captured data is kept in\n" + m_strCaptureBuffer +
+                          "\nuntil capture stops.");
+    else if (!m_bCaptureHeldTold)
+        PostCaptureNotice(cannot +
+                          "No other file can take the captured data either: it is held until one can, "
+                          "and capture stops when you stop it.");
+    m_bCaptureHeldTold = TRUE;
+}
+
+BOOL CZnltermDoc::MoveCaptureOn() {
+    const CString from = m_strCaptureBuffer;
+    const CString named = m_bCaptureInNamedFile ? from : m_strCaptureTarget;
+    // A private temporary file first, as at the start; the user's documents when the temporary folder
+    // cannot take it either (it is often the full one).
+    for (int place = 0; place < 2; ++place) {
+        const CString path = place == 0 ? CreatePrivateTempFile("QRT") : NewFileInDocuments(named);
+        if (path.empty())
+            continue;
+        auto file = std::make_unique<CFile>();
+        BOOL carried = FALSE;
+        try {
+            if (!file->Open(path.c_str(), CFile::modeWrite))
+                throw CFileException(CFileException::genericException);
+            CString unread;
+            carried = m_nCaptureKept == 0 || CopyFilePart(from, m_nCaptureKept, *file, &unread);
+            if (!carried)
+                file->SetLength(0);
+            file->Write(m_captureHeld.data(), static_cast<UINT>(m_captureHeld.size()));
+            file->Flush();
+        } catch (const CException&) {
+            file->Abort();
+            DeleteFile(path.c_str());
+            continue;
+        }
+        if (carried && m_bCaptureInNamedFile)
+            m_strCaptureTarget = from; // delivered there at the stop, whole
+        else if (carried)
+            DeleteFile(from.c_str()); // a temporary file, all of whose data moved on
+        else
+            m_captureParts.push_back({from, m_bCaptureInNamedFile});
+        m_nCaptureKept = file->GetLength();
+        m_pCaptureFile = std::move(file);
+        m_strCaptureBuffer = path;
+        m_bCaptureInNamedFile = FALSE;
+        m_captureHeld.clear();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CZnltermDoc::PostCaptureNotice(const CString& text) {
+    m_strCaptureNotice = text;
+    ::PostMessage(m_hReaderWindow, GetCaptureNoticeMessage(), 0, 0);
+}
+
+void CZnltermDoc::ShowCaptureNotice() {
+    const CString text = std::move(m_strCaptureNotice);
+    m_strCaptureNotice.clear();
+    if (!text.empty())
+        TellCapture(text, TRUE);
+}
+
+void CZnltermDoc::TellCapture(const CString& text, BOOL mayAsk) {
+    if (mayAsk && !qrt::ui::IsProgramEnding())
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void CZnltermDoc::StopCapture(BOOL mayAsk) {
     if (!m_bCapturing)
         return;
+    // Every block was flushed as it was written: nothing is left for the close to fail on.
     if (m_pCaptureFile) {
-        m_pCaptureFile->Close();
+        m_pCaptureFile->Abort();
         m_pCaptureFile.reset();
     }
+    if (!m_captureHeld.empty())
+        MoveCaptureOn(); // the last chance for what no file took
     m_bCapturing = FALSE;
     const CString buffer = m_strCaptureBuffer;
+    const CString target = m_strCaptureTarget;
+    const std::vector<CapturePart> parts = std::move(m_captureParts);
+    const std::size_t lost = m_captureHeld.size();
     m_strCaptureBuffer.clear();
+    m_strCaptureTarget.clear();
+    m_captureParts.clear();
+    m_captureHeld.clear();
+    m_strCaptureNotice.clear(); // what the stop says supersedes it
+    if (lost > 0)
+        TellCapture("The capture file\n" + buffer + "\ncannot be written: " + m_strCaptureFault + ".\n" +
+                        std::to_string(lost) +
+                        " bytes captured since could not be written to any file and are lost.",
+                    mayAsk);
+    if (!parts.empty()) {
+        // The capture is in pieces, none of which may go over another: each is kept where the user finds
+        // it, under the capture file's name.
+        CString name = target;
+        for (const CapturePart& part : parts)
+            if (name.empty() && part.named)
+                name = part.path;
+        CString where;
+        for (const CapturePart& part : parts)
+            where += "\n" + (part.named ? part.path : KeepInDocuments(part.path, name));
+        where += "\n" + KeepInDocuments(buffer, name);
+        TellCapture(
+            "A capture file stopped taking writes and what it held could not be read back: the captured "
+            "data is kept in parts, in this order:" +
+                where,
+            mayAsk);
+        return;
+    }
+    if (!target.empty()) {
+        // The capture went straight into the named file until it stopped taking writes: the whole capture
+        // goes there now, or where the user is told.
+        if (CopyFile(buffer.c_str(), target.c_str(), FALSE))
+            DeleteFile(buffer.c_str());
+        else
+            TellCapture("The captured data could not be copied to\n" + target + "\nIt has been kept in\n" +
+                            KeepInDocuments(buffer, target),
+                        mayAsk);
+        return;
+    }
     // A capture that could not go into the named file was kept in a temporary one: delivered as any.
     DeliverCapture(buffer, m_bCaptureInNamedFile, mayAsk);
 }
@@ -213,7 +425,6 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
         }
     }
 
-    bool keep = false;
     bool delivered = false;
     if (target == Target::Printer) {
         if (m_Session.capturePrinterNoDialog) {
@@ -258,21 +469,23 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
                 path = dialog.GetPathName();
         }
         if (!path.empty() && !CopyFile(buffer.c_str(), path.c_str(), FALSE)) {
-            // The captured data is not lost: it stays where it was written, and the user is told where.
-            if (mayAsk)
-                AfxMessageBox("The captured data could not be copied to\n" + path +
-                                  "\nIt has been kept in\n" + buffer,
-                              MB_OK | MB_ICONEXCLAMATION);
-            keep = true;
-        } else {
-            delivered = !path.empty();
+            // The captured data is not lost: it goes into the user's documents, and the user is told where.
+            TellCapture("The captured data could not be copied to\n" + path + "\nIt has been kept in\n" +
+                            KeepInDocuments(buffer, path),
+                        mayAsk);
+            return;
         }
+        delivered = !path.empty();
     }
     // Where nobody may be asked, or a box the program's end cancelled, there is no answer; and a temporary
     // file would go unseen.
-    if (!delivered && (!mayAsk || qrt::ui::IsProgramEnding()))
-        keep =
-            KeepCaptureForLater(buffer, m_Session.captureToNamedFile ? m_Session.captureFileName : CString());
-    if (!keep)
-        DeleteFile(buffer.c_str());
+    if (!delivered && (!mayAsk || qrt::ui::IsProgramEnding())) {
+        const CString kept =
+            KeepInDocuments(buffer, m_Session.captureToNamedFile ? m_Session.captureFileName : CString());
+        std::fprintf(stderr,
+                     "The program ended before the captured data was saved: it has been kept as \"%s\"\n",
+                     kept.c_str());
+        return;
+    }
+    DeleteFile(buffer.c_str());
 }

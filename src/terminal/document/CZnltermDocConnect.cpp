@@ -555,16 +555,7 @@ int CZnltermDoc::ProcessReceivedBlock(BYTE* data, UINT length) {
     if (m_pScriptEngine && (!m_pScriptEngine->ProcessReceived(reinterpret_cast<const char*>(data), length) ||
                             m_bScriptEndPending))
         EndScriptEngine();
-    if (m_bCapturing && !m_pCaptureFile && length > 0)
-        ReopenCaptureFile();
-    if (m_bCapturing && m_pCaptureFile && length > 0) {
-        try {
-            m_pCaptureFile->Write(data, length);
-            m_pCaptureFile->Flush();
-        } catch (const CException&) {
-            // A capture file that cannot be written records nothing more; the session goes on.
-        }
-    }
+    WriteCapture(data, length);
     if (m_pTeData && length > 0)
         if (CGenTerminal* emulator = m_pTeData->GetEmulator()) {
             emulator->CheckOutput(m_pTeData.get(), data, static_cast<int>(length));

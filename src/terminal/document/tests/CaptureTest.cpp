@@ -4,6 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/CTEPrinter.h"
 #include "platform/ui/Automation.h"
@@ -11,10 +16,70 @@
 #include "support/TestSupport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
+#include "utils/DataFolders.h"
 
 using namespace qrt::term::testing;
 
 namespace {
+
+// The user's documents folder, where captured data that nobody delivered is kept.
+std::string Documents() {
+    CString folder;
+    InitPersonalFolder(&folder);
+    return folder;
+}
+
+// Makes the open file stop taking writes, as a full disk does, root included: its descriptor now writes
+// to the device that is always full. FALSE when this process has no such file open.
+bool FillTheDiskUnder(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (error || target != file)
+            continue;
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        const bool done =
+            full >= 0 && dup3(full, std::stoi(entry.path().filename().string()), O_CLOEXEC) >= 0;
+        if (full >= 0)
+            close(full);
+        return done;
+    }
+    return false;
+}
+
+// A folder that goes away, as a network folder does: it is moved aside and a file takes its name, so
+// that nothing can be made or opened below it (root included) while what it held can still be checked.
+void TakeAway(const std::string& folder) {
+    std::filesystem::remove_all(folder + ".gone");
+    std::filesystem::rename(folder, folder + ".gone");
+    qrt::test::WriteFile(folder, "a file, not a folder");
+}
+
+// Whether the file holds exactly the bytes; told briefly when not (the texts here are long).
+::testing::AssertionResult Holds(const std::string& path, const std::string& bytes) {
+    const std::string held = qrt::test::ReadFile(path);
+    if (held == bytes)
+        return ::testing::AssertionSuccess();
+    std::size_t same = 0;
+    while (same < held.size() && same < bytes.size() && held[same] == bytes[same])
+        ++same;
+    return ::testing::AssertionFailure()
+           << path << " holds " << held.size() << " bytes, not " << bytes.size() << "; they differ from byte "
+           << same << ": \"" << held.substr(same, 40) << "\"";
+}
+
+// What a host sends in blocks: 300 lines.
+std::vector<std::string> HostLines() {
+    std::vector<std::string> blocks;
+    for (int line = 0; line < 300; line += 10) {
+        std::string block;
+        for (int i = line; i < line + 10; ++i)
+            block += "line " + std::to_string(i) + " of the host's output\r\n";
+        blocks.push_back(block);
+    }
+    return blocks;
+}
 
 class CaptureTest : public ::testing::Test {
 protected:
@@ -97,19 +162,29 @@ TEST_F(CaptureTest, PromptAnsweredWithAFileUsesTheSelectedFile) {
     qrt::printing::RemoveFilePrinter("Prompt Named");
 }
 
-TEST_F(CaptureTest, FailedCopyKeepsTheDataAndSaysSo) {
+// The temporary file is gone once the user logs out: data the stop could not copy goes into the user's
+// documents, beside a file of the same name, and the box says where.
+TEST_F(CaptureTest, FailedCopyKeepsTheDataInTheDocumentsAndSaysWhere) {
     m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile; // no named file: asks for one
     m_document.StartCapture();
     const CString buffer = m_document.GetCaptureBufferFile();
     m_document.ProcessReceivedData("precious", 8);
+    const std::string own = Documents() + "/out.log";
+    qrt::test::WriteFile(own, "the user's own");
     const std::string unwritable = qrt::test::TestHome() + "/no-such-folder/out.log";
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({unwritable}); });
     CString shown;
     qrt::ui::ExpectMessageBox(IDOK, &shown);
     m_document.StopCapture();
-    EXPECT_NE(shown.find(buffer), CString::npos) << shown;
-    EXPECT_EQ(qrt::test::ReadFile(buffer), "precious");
+    const std::string kept = Documents() + "/out (1).log";
+    EXPECT_NE(shown.find(unwritable), CString::npos) << shown;
+    EXPECT_NE(shown.find(kept), CString::npos) << shown;
+    EXPECT_EQ(qrt::test::ReadFile(kept), "precious");
+    EXPECT_EQ(qrt::test::ReadFile(own), "the user's own");
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    std::filesystem::remove(kept);
+    std::filesystem::remove(own);
 }
 
 // A selected capture file whose folder cannot be written (a file stands where the folder should, which
@@ -143,15 +218,146 @@ TEST_F(CaptureTest, ASelectedFileThatCannotBeWrittenSaysWhyAndKeepsTheData) {
             qrt::ui::ExpectMessageBox(IDOK, &stopped);
         m_document.StopCapture();
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(buffer));
         if (writableByStop) {
             EXPECT_EQ(qrt::test::ReadFile(named), "precious");
-            EXPECT_FALSE(std::filesystem::exists(buffer));
         } else {
-            EXPECT_NE(stopped.find(buffer), CString::npos) << stopped;
-            EXPECT_EQ(qrt::test::ReadFile(buffer), "precious");
-            std::filesystem::remove(buffer);
+            const std::string kept = Documents() + "/selected.log";
+            EXPECT_NE(stopped.find(kept), CString::npos) << stopped;
+            EXPECT_EQ(qrt::test::ReadFile(kept), "precious");
+            std::filesystem::remove(kept);
         }
     }
+}
+
+// A capture file that stops taking writes in the middle of a capture (a full disk): from the first
+// failed write on the data goes to a new file, and the user is told at once, by a box that waits its turn
+// so that the connection's reader never waits on it; at the stop the whole capture is delivered as if
+// nothing had happened, or kept in the documents where the user is told.
+TEST_F(CaptureTest, AFileThatStopsTakingWritesHandsTheCaptureOnAndSaysSoAtOnce) {
+    struct Case {
+        const char* name;
+        bool named;          // straight into the selected file, else a temporary one
+        bool writableByStop; // the selected file's folder is there again at the stop
+        bool mayAsk;         // a stop the user makes, else the program's end
+    } const cases[] = {
+        {"the selected file, writable again at the stop", true, true, true},
+        {"the selected file, gone at the stop", true, false, true},
+        {"the selected file, gone at the program's end", true, false, false},
+        {"a temporary file, delivered to the file chosen at the stop", false, true, true},
+    };
+    const std::string folder = qrt::test::TestHome() + "/stops";
+    const std::string named = folder + "/capture.log";
+    const std::string own = Documents() + "/capture.log";
+    qrt::test::WriteFile(own, "the user's own");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+        m_document.m_Session.captureToNamedFile = c.named;
+        m_document.m_Session.captureFileName = named;
+        m_document.StartCapture();
+        const CString first = m_document.GetCaptureBufferFile();
+        std::string expected = "before\r\n";
+        m_document.ProcessReceivedData(expected.data(), static_cast<UINT>(expected.size()));
+        ASSERT_TRUE(FillTheDiskUnder(first));
+
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        for (const std::string& block : HostLines()) {
+            m_document.ProcessReceivedData(block.data(), static_cast<UINT>(block.size()));
+            expected += block;
+        }
+        EXPECT_EQ(qrt::ui::PendingScripts(), 1u); // not yet: the received data came first
+        EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+        const CString moved = m_document.GetCaptureBufferFile();
+        EXPECT_TRUE(m_document.IsCapturing());
+        EXPECT_NE(moved, first);
+        EXPECT_NE(told.find(first + "\ncannot be written: disk full"), CString::npos) << told;
+        EXPECT_NE(told.find(moved), CString::npos) << told;
+        m_document.ProcessReceivedData("after\r\n", 7);
+        expected += "after\r\n";
+
+        if (!c.writableByStop)
+            TakeAway(folder);
+        const std::string kept = Documents() + "/capture (1).log";
+        const std::string chosen = qrt::test::TestHome() + "/chosen.log";
+        CString stopped;
+        if (!c.named)
+            qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                                 [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({chosen}); });
+        else if (!c.writableByStop && c.mayAsk)
+            qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        ::testing::internal::CaptureStderr();
+        m_document.StopCapture(c.mayAsk);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_FALSE(m_document.IsCapturing());
+        EXPECT_FALSE(std::filesystem::exists(moved));
+        if (!c.named) {
+            EXPECT_TRUE(Holds(chosen, expected));
+            EXPECT_FALSE(std::filesystem::exists(first));
+        } else if (c.writableByStop) {
+            EXPECT_TRUE(Holds(named, expected));
+        } else {
+            EXPECT_TRUE(Holds(kept, expected));
+            EXPECT_NE((c.mayAsk ? stopped : said).find(kept), std::string::npos) << stopped << said;
+            std::filesystem::remove(kept);
+        }
+    }
+    EXPECT_EQ(qrt::test::ReadFile(own), "the user's own");
+    std::filesystem::remove(own);
+}
+
+// No file at all can take the data for a while (the temporary folder and the documents cannot be written
+// either): it is held, the user told once, and the first file that can take it gets all of it.
+TEST_F(CaptureTest, DataThatNoFileCanTakeIsHeldUntilOneCan) {
+    const std::string folder = qrt::test::TestHome() + "/held";
+    const std::string named = folder + "/capture.log";
+    std::filesystem::create_directories(folder);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = named;
+    m_document.StartCapture();
+    m_document.ProcessReceivedData("before ", 7);
+    ASSERT_TRUE(FillTheDiskUnder(named));
+
+    const std::string blocked = qrt::test::TestHome() + "/nowhere";
+    qrt::test::WriteFile(blocked, "a file, not a folder");
+    const auto saved = [](const char* name) {
+        return std::getenv(name) ? std::string(std::getenv(name)) : "-";
+    };
+    const std::string runtime = saved("XDG_RUNTIME_DIR"), temp = saved("TMPDIR"),
+                      documents = saved("XDG_DOCUMENTS_DIR");
+    const std::string ownDocuments = Documents();
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+        setenv(name, blocked.c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (blocked + "/documents").c_str(), 1);
+    CString held;
+    qrt::ui::ExpectMessageBox(IDOK, &held);
+    m_document.ProcessReceivedData("one ", 4);
+    m_document.ProcessReceivedData("two ", 4);
+    EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+    EXPECT_NE(held.find("held until one can"), CString::npos) << held;
+
+    const auto restore = [](const char* name, const std::string& value) {
+        if (value == "-")
+            unsetenv(name);
+        else
+            setenv(name, value.c_str(), 1);
+    };
+    restore("XDG_RUNTIME_DIR", runtime);
+    restore("TMPDIR", temp);
+    restore("XDG_DOCUMENTS_DIR", documents);
+    ASSERT_EQ(Documents(), ownDocuments);
+    CString moved;
+    qrt::ui::ExpectMessageBox(IDOK, &moved);
+    m_document.ProcessReceivedData("three", 5);
+    EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+    EXPECT_NE(moved.find(m_document.GetCaptureBufferFile()), CString::npos) << moved;
+    m_document.StopCapture();
+    EXPECT_EQ(qrt::test::ReadFile(named), "before one two three");
 }
 
 // The capture page changed while capture is on: the stop goes by where the capture went. The named file
@@ -253,4 +459,43 @@ TEST_F(CaptureTest, CaptureGoesOnAfterReconnectingAndEndsWithTheSession) {
     EXPECT_EQ(qrt::test::ReadFile(chosen), "last");
     EXPECT_FALSE(std::filesystem::exists(buffer));
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+}
+
+// The selected file's folder goes away while the connection is closed, as a network folder does: what
+// comes next cannot be joined to what the file holds. It goes to a new file at once, the user is told,
+// and the stop keeps it in the documents and says where each part is.
+TEST_F(CaptureTest, AFolderThatGoesAwayLeavesTheCaptureInPartsThatAreAllKept) {
+    MemoryComms comms;
+    m_document.SetComms(&comms);
+    GiveConnection(m_document);
+    const std::string folder = qrt::test::TestHome() + "/network";
+    const std::string named = folder + "/capture.log";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = named;
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_document.StartCapture();
+    m_document.ProcessReceivedData("first part", 10);
+    m_document.CloseConnection(FALSE);
+    TakeAway(folder);
+
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    m_document.ProcessReceivedData("second part", 11);
+    EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+    EXPECT_NE(told.find(named + "\ncannot be written"), CString::npos) << told;
+    EXPECT_NE(told.find(m_document.GetCaptureBufferFile()), CString::npos) << told;
+
+    CString stopped;
+    qrt::ui::ExpectMessageBox(IDOK, &stopped);
+    m_document.StopCapture();
+    m_document.CloseConnection(FALSE);
+    const std::string kept = Documents() + "/capture.log";
+    EXPECT_NE(stopped.find(named + "\n" + kept), CString::npos) << stopped;
+    EXPECT_EQ(qrt::test::ReadFile(kept), "second part");
+    EXPECT_EQ(qrt::test::ReadFile(folder + ".gone/capture.log"), "first part");
+    std::filesystem::remove(kept);
 }
