@@ -1,9 +1,11 @@
 // The Capture page.
 #include "terminal/options/CLoggingSettings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 
+#include "platform/CException.h"
+#include "platform/CFile.h"
+#include "platform/FileSystem.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
@@ -198,28 +200,39 @@ void CLoggingSettings::OnChangeFont() {
         this, FontPrinterName(IsDlgButtonChecked(IDC_PRINT_DEFAULT_PRINTER) == BST_CHECKED, named), m_pFont);
 }
 
-bool CLoggingSettings::IsUsableCaptureFile(const CString& path) {
+CString CLoggingSettings::CaptureFileFault(const CString& path) {
+    const CString invalid = OptionsText(IDS_INVALID_FILE_NAME);
     if (path.empty())
-        return false;
-    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file >= 0) {
-        close(file);
-        return true; // an existing file stays exactly as it is
+        return invalid;
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path.c_str(), error)))
+        return std::filesystem::is_directory(path.c_str(), error) ? invalid : CString(); // left as it is
+    CFile probe;
+    CFileException fault;
+    if (probe.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, &fault)) {
+        probe.Abort();
+        DeleteFile(path.c_str()); // made here only to prove the name: nothing is left behind
+        return {};
     }
-    file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (file < 0)
-        return false;
-    close(file);
-    unlink(path.c_str()); // made here only to prove the name: nothing is left behind
-    return true;
+    // A name that cannot be (its folder missing, or a file where a folder should be) is invalid; a folder
+    // that is there but takes no file is told as such, with the system's reason.
+    if (fault.m_cause == CFileException::fileNotFound || fault.m_cause == CFileException::badPath)
+        return invalid;
+    const CString folder = std::filesystem::path(path.c_str()).parent_path().string();
+    CString text = OptionsText(IDS_CAPTURE_FOLDER_NOT_WRITABLE);
+    text.replace(text.find("%1"), 2, folder.empty() ? CString(".") : folder);
+    text.replace(text.find("%2"), 2, fault.GetReason());
+    return text;
 }
 
 BOOL CLoggingSettings::OnKillActive() {
     if (!UpdateData(TRUE))
         return FALSE;
-    if (m_nFileChoice == 1 && (m_nDefaultOutput == 1 || m_nDefaultOutput == 3) &&
-        !IsUsableCaptureFile(m_strFileName)) {
-        AfxMessageBox(OptionsText(IDS_INVALID_FILE_NAME).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (const CString fault = m_nFileChoice == 1 && (m_nDefaultOutput == 1 || m_nDefaultOutput == 3)
+                                  ? CaptureFileFault(m_strFileName)
+                                  : CString();
+        !fault.empty()) {
+        AfxMessageBox(fault.c_str(), MB_OK | MB_ICONEXCLAMATION);
         if (CWnd* edit = GetDlgItem(IDC_CAPTURE_FILE_NAME))
             edit->SetFocus();
         return FALSE;

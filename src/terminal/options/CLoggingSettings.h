@@ -23,9 +23,9 @@ public:
     BOOL OnKillActive() override;
     void DoDataExchange(CDataExchange* dx) override;
 
-    // Whether the name can be a capture file: an existing file is opened for reading and left as it is;
-    // a missing one is created to prove the folder takes it and removed again.
-    static bool IsUsableCaptureFile(const CString& path);
+    // Why the name cannot be a capture file, or "" when it can: an existing file is left as it is; a
+    // missing one is created to prove the folder takes it and removed again.
+    static CString CaptureFileFault(const CString& path);
 
     int m_nDefaultOutput = 3; // 1 file, 2 printer, 3 prompt
     int m_nFileChoice = 0;    // 1 the selected file name, 0 ask

@@ -28,6 +28,7 @@ const OptionsString kStrings[] = {
     {IDS_CONNECTION_PROPERTIES, "Connection Properties"},
     {IDS_LOG_FILTER, "Log Files|*.log|All Files|*.*||"},
     {IDS_INVALID_FILE_NAME, "Invalid file name"},
+    {IDS_CAPTURE_FOLDER_NOT_WRITABLE, "The folder\n%1\ncannot be written: %2."},
     {IDS_NO_PRINTERS, "No Printers are installed."},
     {IDS_SCRIPT_FILTER, "Script Files (*.zzs)|*.zzs|All Files (*.*)|*.*||"},
     {IDS_SCRIPT_EXTENSION, "zzs"},

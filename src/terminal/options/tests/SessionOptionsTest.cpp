@@ -113,6 +113,7 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
     std::ofstream(existing).close(); // empty, as a capture file often is
     const CString fresh = folder + "/fresh.log";
     CString message;
+    CString closed;
     qrt::ui::ExpectModal(ModalMatch::Sheet("Session Properties"), [&](ModalWindow& w) {
         EXPECT_EQ(w.ActivePage(), kCapture);
         w.SetCheck(IDC_CAPTURE_PROMPT, 0);
@@ -125,6 +126,12 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
         qrt::ui::ExpectMessageBox(IDOK, &message);
         w.Press(IDOK);
         EXPECT_TRUE(w.IsOpen());
+        // A valid name in a folder nobody may write to (the kernel's, root included) is refused for what
+        // it is, with the system's reason.
+        w.SetText(IDC_CAPTURE_FILE_NAME, "/sys/capture.log");
+        qrt::ui::ExpectMessageBox(IDOK, &closed);
+        w.Press(IDOK);
+        EXPECT_TRUE(w.IsOpen());
         w.SetText(IDC_CAPTURE_FILE_NAME, fresh);
         ASSERT_TRUE(w.SelectPage(kStartup)); // leaving the page checks the name
         ASSERT_TRUE(w.SelectPage(kCapture));
@@ -133,6 +140,9 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
     });
     EXPECT_TRUE(RunOptionsCommand(&m_document, nullptr, ID_CAPTURE_PROPERTIES));
     EXPECT_EQ(message, "Invalid file name");
+    EXPECT_TRUE(closed == "The folder\n/sys\ncannot be written: access denied." ||
+                closed == "The folder\n/sys\ncannot be written: read-only file system.")
+        << closed;
     EXPECT_FALSE(std::filesystem::exists(fresh.c_str()));
     EXPECT_TRUE(std::filesystem::exists(existing.c_str()));
     EXPECT_EQ(m_document.m_Session.captureOutput, CZnltermDoc::kCaptureToFile);
