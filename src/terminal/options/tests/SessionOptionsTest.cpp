@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "OptionsTestSupport.h"
 #include "engine/CTEPrinter.h"
 #include "engine/CTeData.h"
@@ -112,6 +114,9 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
     const CString existing = folder + "/existing.log";
     std::ofstream(existing).close(); // empty, as a capture file often is
     const CString fresh = folder + "/fresh.log";
+    const CString pipe = folder + "/capture.pipe";
+    std::filesystem::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     CString message;
     CString closed;
     qrt::ui::ExpectModal(ModalMatch::Sheet("Session Properties"), [&](ModalWindow& w) {
@@ -134,6 +139,10 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
         EXPECT_TRUE(w.IsOpen());
         w.SetText(IDC_CAPTURE_FILE_NAME, fresh);
         ASSERT_TRUE(w.SelectPage(kStartup)); // leaving the page checks the name
+        ASSERT_TRUE(w.SelectPage(kCapture));
+        // A pipe nobody reads is looked at, never opened: the check does not wait for its other end.
+        w.SetText(IDC_CAPTURE_FILE_NAME, pipe);
+        ASSERT_TRUE(w.SelectPage(kStartup));
         ASSERT_TRUE(w.SelectPage(kCapture));
         w.SetText(IDC_CAPTURE_FILE_NAME, existing);
         w.Press(IDOK);
