@@ -4,7 +4,9 @@
 // Calling order: construct the transfer object (ZMODEM or Kermit) with the session's terminal data and a
 // names array the caller owns; construct the progress dialog with the object; SetProgressDialog; run the
 // dialog modally. Its initialisation calls RecvFiles or SendFiles, which start a worker and return 1 at
-// once. Its Cancel button calls CancelTransfer and leaves the dialog open: only the worker closes it, by
+// once. The transfer keeps the progress window's handle, never the window object: the dialog gives
+// itself again once its window is open, and a window that has ended takes nothing the worker still
+// posts. Its Cancel button calls CancelTransfer and leaves the dialog open: only the worker closes it, by
 // posting WM_XFER_ABORT or WM_XFER_DONE, exactly one of them, as its last message. Every message is
 // posted, never sent, so a worker never waits for the user-interface thread.
 //

@@ -62,13 +62,16 @@ public:
 
     TransferProgress() : m_texts(std::make_unique<Texts>()) {}
 
-    void SetWindow(CWnd* window) { m_window.store(window); }
-    CWnd* Window() const { return m_window.load(); }
+    // Only the window's handle is kept, never the window object: a dialog that has ended (its object
+    // gone with it) takes no more messages, whatever the worker still posts. A window without a handle
+    // yet counts as none: its dialog gives itself again once it is open.
+    void SetWindow(CWnd* window) { m_window.store(window ? window->GetSafeHwnd() : nullptr); }
+    void SetHandle(HWND window) { m_window.store(window); }
+    HWND Handle() const { return m_window.load(); }
 
     // Posts to the progress window; FALSE when there is none or the post failed.
     BOOL Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-        CWnd* window = m_window.load();
-        HWND handle = window ? window->GetSafeHwnd() : nullptr;
+        HWND handle = m_window.load();
         return handle ? ::PostMessage(handle, message, wParam, lParam) : FALSE;
     }
     BOOL PostStatus(const CString& text) { return PostText(WM_XFER_STATUS, m_texts->status, text); }
@@ -77,8 +80,7 @@ public:
     BOOL PostNoBar() { return Post(WM_XFER_NO_BAR); }
 
     ReadyMessage Prepare(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        CWnd* window = m_window.load();
-        return {window ? window->GetSafeHwnd() : nullptr, message, wParam, lParam};
+        return {m_window.load(), message, wParam, lParam};
     }
     ReadyMessage PrepareAbort(const CString& reason) {
         return Prepare(WM_XFER_ABORT, 0, reinterpret_cast<LPARAM>(m_texts->abort.Store(reason)));
@@ -108,12 +110,12 @@ private:
     };
 
     BOOL PostText(UINT message, PostedTexts& texts, const CString& text) {
-        if (!Window())
+        if (!Handle())
             return FALSE;
         return Post(message, 0, reinterpret_cast<LPARAM>(texts.Store(text)));
     }
 
-    std::atomic<CWnd*> m_window{nullptr};
+    std::atomic<HWND> m_window{nullptr};
     std::unique_ptr<Texts> m_texts;
     // The worker's throttle of progress lines.
     bool m_posted = false;

@@ -379,6 +379,8 @@ TEST_F(TelnetTransfers, KermitGetInTextModeStoresLinesWithLfUnderTheLowerCaseNam
     ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
 
     CStringArray names;
+    // The window outlives the transfer object: the server's later exchanges post to it as well.
+    ProgressRecorder progress;
     CKermitFileTransfer transfer(&m_session->data, &names);
     transfer.SetReceiveFolder(local);
     ASSERT_TRUE(m_session->Type("kermit -Y -C 'set file names converted, server, exit'; echo 'CK''-END'\r"));
@@ -386,7 +388,6 @@ TEST_F(TelnetTransfers, KermitGetInTextModeStoresLinesWithLfUnderTheLowerCaseNam
         transfer.m_strGetNames = name;
         transfer.m_bBinaryMode = binaryMode;
         ASSERT_EQ(transfer.SendGetCommand(), 1);
-        ProgressRecorder progress;
         transfer.SetProgressDialog(progress.Window());
         ASSERT_EQ(transfer.RecvFiles(), 1);
         EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))

@@ -53,6 +53,9 @@ INT_PTR CFileProgress::DoModal() {
     // as at Cancel, instead of going on with nobody waiting.
     if (result == -1 && m_pTransfer)
         m_pTransfer->CancelTransfer();
+    // What the transfer still posts has nowhere to go once the dialog is over.
+    if (m_pTransfer)
+        m_pTransfer->SetProgressDialog(nullptr);
     return result;
 }
 
@@ -69,8 +72,8 @@ void CFileProgress::PassKeysTo(HWND window, BOOL untilFirstFile) {
 
 BOOL CFileProgress::PreTranslateMessage(MSG* msg) {
     const UINT message = msg->message;
-    const bool key = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
-                     message == WM_SYSKEYUP;
+    const bool key =
+        message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
     if (m_hKeysTo && key && msg->wParam != VK_ESCAPE && ::IsWindow(m_hKeysTo)) {
         msg->hwnd = m_hKeysTo;
         return FALSE;
@@ -80,6 +83,9 @@ BOOL CFileProgress::PreTranslateMessage(MSG* msg) {
 
 BOOL CFileProgress::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The window exists only now: the transfer posts to it from here on.
+    if (m_pTransfer)
+        m_pTransfer->SetProgressDialog(this);
     if (m_start) {
         SetWindowText(m_strTitle.c_str());
         SetDlgItemText(IDC_STATUS, m_strStatus);

@@ -160,7 +160,7 @@ CKermitFileTransfer& CKermitFileTransfer::operator=(const CKermitFileTransfer& o
         return *this;
     m_hHoldEvent = other.m_hHoldEvent;
     m_hResumeEvent = other.m_hResumeEvent;
-    m_progress.SetWindow(other.m_progress.Window());
+    m_progress.SetHandle(other.m_progress.Handle());
     if (m_pTeData != other.m_pTeData) {
         m_reader.reset();
         m_link.reset();

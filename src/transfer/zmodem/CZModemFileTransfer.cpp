@@ -155,7 +155,7 @@ CZModemFileTransfer& CZModemFileTransfer::operator=(const CZModemFileTransfer& o
     m_strSendAs = other.m_strSendAs;
     m_strReceiveFolder = other.m_strReceiveFolder;
     m_bContinue.store(other.m_bContinue.load());
-    m_progress.SetWindow(other.m_progress.Window());
+    m_progress.SetHandle(other.m_progress.Handle());
     return *this;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qrt::transfer {
 namespace {
 
@@ -100,6 +102,26 @@ TEST_F(Progress, TextsStayWholeUntilManyNewerOnesFollowAndLongOnesAreCut) {
     TransferProgress detached;
     EXPECT_FALSE(detached.PostStatus("x"));
     detached.Progress(1, 2);
+}
+
+// A worker goes on posting after its dialog has ended and its object is gone (a Kermit server's later
+// exchanges, a ZMODEM worker winding down): the transfer posts to the window it was given, by handle,
+// and never reads the object again; a window that is gone takes nothing.
+TEST_F(Progress, AnEndedWindowTakesNothingAndItsObjectIsNeverRead) {
+    TransferProgress transfer;
+    auto ended = std::make_unique<ProgressRecorder>();
+    transfer.SetWindow(ended->Window());
+    // The object comes to stand for another window first (as a dialog run again would).
+    ProgressRecorder other;
+    const HWND given = ended->Window()->m_hWnd;
+    ended->Window()->m_hWnd = other.Window()->m_hWnd;
+    EXPECT_TRUE(transfer.PostStatus("to the window given"));
+    ended->Window()->m_hWnd = given;
+    ended.reset();
+    EXPECT_FALSE(transfer.PostStatus("after the end"));
+    transfer.Progress(1, 2);
+    other.Drain();
+    EXPECT_TRUE(other.messages.empty());
 }
 
 } // namespace
