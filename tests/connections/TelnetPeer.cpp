@@ -11,14 +11,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/QuietProcess.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -62,29 +60,16 @@ TelnetPeer::TelnetPeer(Server server, const std::string& loginProgram) {
                                  ? std::string("EXEC:") + kInetutilsTelnetd + " -h -E " +
                                        (loginProgram.empty() ? "/bin/sh" : loginProgram) + ",nofork"
                                  : std::string("EXEC:") + kBusybox + " telnetd -i -l /bin/sh,nofork";
-    std::vector<std::string> args = {kSocat, "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork", exec};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+    qrt::test::Launch launch;
+    launch.args = {kSocat, "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork", exec};
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0); // its own group, so that stopping reaches every server
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, kSocat, &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    launch.error = pipeFds[1];
+    launch.ownGroup = true; // so that stopping reaches every server
+    const pid_t pid = qrt::test::Start(launch);
     ::close(pipeFds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         ::close(pipeFds[0]);
         m_logText = "cannot start socat";
         return;

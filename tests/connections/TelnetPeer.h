@@ -1,7 +1,8 @@
 // Telnet servers for the end-to-end tests, on the POSIX side: socat listening on 127.0.0.1 with a port
 // the system picks, running one telnetd per connection with a shell in place of login (inetutils
 // telnetd, or busybox telnetd in inetd mode). Readiness is socat's own "listening" line, read from its
-// log with a bounded wait; the server and everything it started are stopped with it.
+// log with a bounded wait; the server and everything it started are stopped with it, and socat ends
+// with the test process however that ends, its output never the test runner's.
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,5 @@
 #include "support/PrivateCupsd.h"
+#include "support/QuietProcess.h"
 
 #include <csignal>
 #include <filesystem>
@@ -9,13 +10,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace qrt::test {
 namespace {
@@ -76,8 +74,8 @@ PrivateCupsd::PrivateCupsd(std::string folder, Options options) : m_folder(std::
         m_port = FreeLoopbackPort();
         WriteText(m_folder + "/root/cupsd.conf",
                   "Listen 127.0.0.1:" + std::to_string(m_port) + "\nBrowsing No\nLogLevel " +
-                      options.logLevel +
-                      "\nWebInterface No\n" + options.confExtra + "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
+                      options.logLevel + "\nWebInterface No\n" + options.confExtra +
+                      "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
                       "</Policy>\n",
                   0644);
         WriteText(m_folder + "/root/printers.conf", options.printers, 0600);
@@ -116,26 +114,16 @@ bool PrivateCupsd::Start() {
 }
 
 bool PrivateCupsd::Spawn() {
-    std::vector<std::string> args = {
+    Launch launch;
+    launch.args = {
         kCupsd, "-f", "-c", m_folder + "/root/cupsd.conf", "-s", m_folder + "/root/cups-files.conf"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     const std::string output = m_folder + "/log/output";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, kCupsd, &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    m_pid = rc == 0 ? pid : -1;
+    const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    launch.output = launch.error = log;
+    launch.ownGroup = true;
+    m_pid = log >= 0 ? qrt::test::Start(launch) : -1;
+    if (log >= 0)
+        ::close(log);
     return m_pid > 0;
 }
 

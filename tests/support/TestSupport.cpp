@@ -1,6 +1,8 @@
 // Child processes and file helpers for the test executables.
 #include "support/TestSupport.h"
 
+#include "support/QuietProcess.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,11 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace qrt::test {
 
@@ -79,8 +78,8 @@ void Step(const std::vector<std::string>& command) {
 }
 
 static void ReportLastSteps(int pid, int timeoutMs) {
-    std::fprintf(stderr, "child %d did not end within %d ms (%g x %d ms)\n", pid, Scaled(timeoutMs), TimeScale(),
-                 timeoutMs);
+    std::fprintf(stderr, "child %d did not end within %d ms (%g x %d ms)\n", pid, Scaled(timeoutMs),
+                 TimeScale(), timeoutMs);
     std::ifstream in(StepLog(pid));
     std::deque<std::string> last;
     for (std::string line; std::getline(in, line);) {
@@ -142,16 +141,15 @@ static void ReportStacks(int pid) {
 }
 
 int StartChild(const std::string& name, const std::vector<std::string>& args) {
-    std::string self = SelfPath();
-    std::vector<std::string> argv{self, "--qrt-child=" + name};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, raw.data(), environ) != 0)
-        throw std::runtime_error("posix_spawn failed");
+    // Its output is the test's; it ends with the test however the test ends.
+    Launch launch;
+    launch.args = {SelfPath(), "--qrt-child=" + name};
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    launch.input = launch.output = launch.error = Launch::kInherited;
+    launch.keepDescriptors = true;
+    const pid_t pid = Start(launch);
+    if (pid < 0)
+        throw std::runtime_error("cannot start the child " + name);
     return pid;
 }
 

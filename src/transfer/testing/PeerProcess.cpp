@@ -1,6 +1,8 @@
 // Peer programs for the transfer tests and benchmarks.
 #include "transfer/testing/PeerProcess.h"
 
+#include "support/QuietProcess.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,39 +21,21 @@ namespace qrt::transfer::testing {
 
 namespace {
 
-std::vector<char*> Argv(const std::vector<std::string>& argv) {
-    std::vector<char*> out;
-    for (const auto& arg : argv)
-        out.push_back(const_cast<char*>(arg.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
-// Forks a child whose standard input and output are 'channel' (or the terminal named by slavePath),
-// standard error the log. Only async-signal-safe calls run between fork and exec.
+// Starts a peer whose standard input and output are 'channel' (or the terminal named by slavePath, which
+// becomes its controlling terminal), standard error the log; it ends with the test however that ends.
 int Spawn(const std::vector<std::string>& argv, const std::string& folder, int channel, const char* slavePath,
           const std::string& logPath) {
-    std::vector<char*> args = Argv(argv);
-    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        int io = channel;
-        if (slavePath) {
-            io = open(slavePath, O_RDWR);  // the first terminal opened after setsid becomes the controlling one
-            if (io < 0)
-                _exit(126);
-            ioctl(io, TIOCSCTTY, 0);
-        }
-        dup2(io, 0);
-        dup2(io, 1);
-        if (log >= 0)
-            dup2(log, 2);
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    qrt::test::Launch launch;
+    launch.args = argv;
+    launch.folder = folder;
+    launch.ownSession = true;
+    if (slavePath)
+        launch.terminal = slavePath;
+    else
+        launch.input = launch.output = channel;
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    launch.error = log;
+    const int pid = qrt::test::Start(launch);
     if (log >= 0)
         close(log);
     return pid;
@@ -153,8 +137,9 @@ PeerProcess::~PeerProcess() {
     Kill();
 }
 
-bool StartPeerPair(PeerProcess& first, const std::vector<std::string>& firstArgv, const std::string& firstFolder,
-                   PeerProcess& second, const std::vector<std::string>& secondArgv, const std::string& secondFolder,
+bool StartPeerPair(PeerProcess& first, const std::vector<std::string>& firstArgv,
+                   const std::string& firstFolder, PeerProcess& second,
+                   const std::vector<std::string>& secondArgv, const std::string& secondFolder,
                    const std::string& logPath) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
