@@ -30,6 +30,7 @@
 #include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
+#include "utils/DataFolders.h"
 
 using namespace qrt::term::testing;
 using qrt::test::WindowScript;
@@ -216,7 +217,7 @@ QRT_TEST_CHILD(ChoicesCharacterSetModesByClicks) {
 
 // Tools > Start Capture with the selected capture file in a folder that cannot be written (a file stands
 // where the folder should, which stops root too) says why and captures into a temporary file; Stop
-// Capture, the folder still not there, says where the data was kept.
+// Capture, the folder still not there, keeps the data in the documents and says where.
 QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     const std::string blocked = qrt::test::TestHome() + "/capture-blocked";
     const std::string named = blocked + "/session.log";
@@ -254,10 +255,16 @@ QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
         fail("Alt+T did not open the Tools menu");
     if (!PumpUntil([&] { return boxes.Texts().size() > 1 && QApplication::activeModalWidget() == nullptr; }))
         return 15;
-    if (boxes.Texts().back().find(buffer) == std::string::npos)
+    // Kept in the user's documents, not in the temporary folder that logging out empties.
+    CString documents;
+    InitPersonalFolder(&documents);
+    const std::string kept = documents + "/session.log";
+    if (boxes.Texts().back().find(kept) == std::string::npos)
         fail("Stop Capture did not say where the data was kept: \"" + boxes.Texts().back() + "\"");
-    if (qrt::test::ReadFile(buffer) != "captured line\r\n")
-        fail("the kept capture holds \"" + qrt::test::ReadFile(buffer) + "\"");
+    if (qrt::test::ReadFile(kept) != "captured line\r\n")
+        fail("the kept capture holds \"" + qrt::test::ReadFile(kept) + "\"");
+    if (std::filesystem::exists(buffer))
+        fail("the temporary capture file " + buffer + " was left behind");
     return fail.Result();
 }
 

@@ -832,7 +832,10 @@ private:
     void WriteCapture(const BYTE* data, UINT length);
     BOOL MoveCaptureOn();
     void PostCaptureNotice(const CString& text);
-    void TellCapture(const CString& text, BOOL mayAsk);
+    // A box, or standard error (in one line, when given) where nobody may be asked or the program's end
+    // closed the box.
+    void TellCapture(const CString& text, BOOL mayAsk, const CString& line = {});
+    void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk);
 
     IConfigToolbarHost* m_pConfigToolbarHost = nullptr;
     // Automation; goes first when the document ends.

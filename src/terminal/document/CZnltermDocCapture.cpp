@@ -327,11 +327,20 @@ void CZnltermDoc::ShowCaptureNotice() {
         TellCapture(text, TRUE);
 }
 
-void CZnltermDoc::TellCapture(const CString& text, BOOL mayAsk) {
-    if (mayAsk && !qrt::ui::IsProgramEnding())
+void CZnltermDoc::TellCapture(const CString& text, BOOL mayAsk, const CString& line) {
+    if (mayAsk && !qrt::ui::IsProgramEnding()) {
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
+        if (!qrt::ui::IsProgramEnding())
+            return;
+        // The program's end closed the box, perhaps before anyone read it.
+    }
+    std::fprintf(stderr, "%s\n", (line.empty() ? text : line).c_str());
+}
+
+void CZnltermDoc::TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk) {
+    TellCapture(
+        "The captured data could not be copied to\n" + wanted + "\nIt has been kept in\n" + kept, mayAsk,
+        "The captured data could not be copied to \"" + wanted + "\": it has been kept as \"" + kept + "\"");
 }
 
 void CZnltermDoc::StopCapture(BOOL mayAsk) {
@@ -383,9 +392,7 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
         if (CopyFile(buffer.c_str(), target.c_str(), FALSE))
             DeleteFile(buffer.c_str());
         else
-            TellCapture("The captured data could not be copied to\n" + target + "\nIt has been kept in\n" +
-                            KeepInDocuments(buffer, target),
-                        mayAsk);
+            TellCaptureKept(target, KeepInDocuments(buffer, target), mayAsk);
         return;
     }
     // A capture that could not go into the named file was kept in a temporary one: delivered as any.
@@ -470,9 +477,7 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
         }
         if (!path.empty() && !CopyFile(buffer.c_str(), path.c_str(), FALSE)) {
             // The captured data is not lost: it goes into the user's documents, and the user is told where.
-            TellCapture("The captured data could not be copied to\n" + path + "\nIt has been kept in\n" +
-                            KeepInDocuments(buffer, path),
-                        mayAsk);
+            TellCaptureKept(path, KeepInDocuments(buffer, path), mayAsk);
             return;
         }
         delivered = !path.empty();
