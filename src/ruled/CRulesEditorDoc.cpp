@@ -18,7 +18,6 @@
 #include "platform/Resources.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/AfxMessageBox.h"
-#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/Cursors.h"
