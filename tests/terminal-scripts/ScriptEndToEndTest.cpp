@@ -19,6 +19,8 @@
 #include "engine/CTeData.h"
 #include "platform/Beep.h"
 #include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "platform/Timers.h"
 #include "platform/Variant.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/KeyCodes.h"
@@ -231,7 +233,20 @@ TEST_F(ScriptEndToEnd, ADelayLastsWhatItSaysAtTheHost) {
     ASSERT_TRUE(PageShows("timing-go."));
     const std::string script = Write("delay.zzs", "send \"A\"\ndelay wait=2\nsend \"B\"\n");
     ASSERT_TRUE(document.PlayScriptByName(script.c_str()));
-    ASSERT_TRUE(PageShows("timed-go.", 30000)) << ScreenText(document.GetTeData());
+    // The program's own message loop, which sleeps until the next message or timer falls due, so that the
+    // script's timer is handled the moment it does; a thread timer of the loop bounds the wait.
+    const UINT_PTR bound = SetTimer(nullptr, 0, 30000, nullptr);
+    MSG msg;
+    while (ScreenText(document.GetTeData()).find("timed-go.") == std::string::npos &&
+           GetMessage(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == bound)
+            break;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    KillTimer(nullptr, bound);
+    ASSERT_NE(ScreenText(document.GetTeData()).find("timed-go."), std::string::npos)
+        << ScreenText(document.GetTeData());
     const int gap = std::atoi(qrt::test::ReadFile(file).c_str());
     EXPECT_GE(gap, 1900) << "the delay ended early";
     EXPECT_LT(gap, 2800) << "the delay lasted " << gap << " ms";
