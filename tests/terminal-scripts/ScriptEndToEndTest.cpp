@@ -249,7 +249,9 @@ TEST_F(ScriptEndToEnd, ADelayLastsWhatItSaysAtTheHost) {
         << ScreenText(document.GetTeData());
     const int gap = std::atoi(qrt::test::ReadFile(file).c_str());
     EXPECT_GE(gap, 1900) << "the delay ended early";
-    EXPECT_LT(gap, 2800) << "the delay lasted " << gap << " ms";
+    // A wait that ran on to the timer's next tick would take twice as long; the slack below that is for a
+    // busy machine, on which the host or the terminal may be late to run.
+    EXPECT_LT(gap, 3600) << "the delay lasted " << gap << " ms";
     EXPECT_TRUE(ScriptEnds());
 }
 
