@@ -1,7 +1,10 @@
 // The look at the print system; see CPrintSystemWatch.h.
 #include "lpd/CPrintSystemWatch.h"
 
+#include <algorithm>
 #include <chrono>
+#include <system_error>
+#include <thread>
 
 #include "lpd/CPrintQueue.h"
 
@@ -27,7 +30,8 @@ void CPrintSystemWatch::Stop(DWORD waitMs) {
 
 unsigned long long CPrintSystemWatch::Want(const CString& printer) {
     std::lock_guard guard(m_lock);
-    m_wanted.insert(printer);
+    if (std::find(m_wanted.begin(), m_wanted.end(), printer) == m_wanted.end())
+        m_wanted.push_back(printer);
     m_changed.notify_all();
     return m_begun;
 }
@@ -63,8 +67,8 @@ void CPrintSystemWatch::Run() {
         m_changed.wait(guard, [this] { return m_stop || !m_wanted.empty(); });
         if (m_stop)
             break;
-        const CString printer = *m_wanted.begin();
-        m_wanted.erase(m_wanted.begin());
+        const CString printer = m_wanted.front();
+        m_wanted.pop_front();
         const unsigned long long look = ++m_begun;
         guard.unlock();
         // Cancelled first, so that a withdrawn request that has come is not listed as a job of its own.

@@ -9,11 +9,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
 #include "platform/Types.h"
@@ -50,7 +49,7 @@ private:
 
     mutable std::mutex m_lock; // guards the fields below
     std::condition_variable m_changed;
-    std::set<CString> m_wanted;
+    std::deque<CString> m_wanted; // in the order they were asked for, each once
     std::map<CString, Jobs> m_jobs;
     unsigned long long m_begun = 0;
     bool m_stop = false;
