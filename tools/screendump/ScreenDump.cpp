@@ -47,8 +47,7 @@ public:
 
 constexpr const char* kUsage =
     "usage: qrtscreendump [--type NAME] [--size COLSxLINES] [--block N] [--attrs] [--colours]\n"
-    "                     [--scrollback]\n"
-    "                     [--replies FILE] [--png FILE] [FILE]\n"
+    "                     [--scrollback] [--replies FILE] [--png FILE] [FILE]\n"
     "Feeds FILE (or standard input) to the emulation registered for terminal type NAME (default vt100)\n"
     "and prints the screen: one line per row, then \"cursor: ROW,COL\" (0-based). --png also paints the\n"
     "final page in the session's font into a PNG file.\n";
