@@ -1436,7 +1436,13 @@ TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     ::SendMessage(pages.m_hWnd, WM_CHAR, '\t', 0);
     qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
-    // A conditional rule pasted among the switching rules is refused.
+    // A switching rule copied and pasted among the switching rules is added.
+    view->SelectRuleRow(0);
+    view->m_nCurColumn = 0;
+    Command(ID_EDIT_COPY);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus", "Menus"}));
+    // A conditional rule pasted among the switching rules is refused, and says why; the other way too.
     ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
     qrt::ui::ProcessPendingEvents();
     view->SelectRuleRow(0);
@@ -1444,16 +1450,32 @@ TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     Command(ID_EDIT_COPY);
     ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
     qrt::ui::ProcessPendingEvents();
+    CString said;
+    qrt::ui::ExpectMessageBox(IDOK, &said);
     Command(ID_EDIT_PASTE);
-    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus", "Menus"}));
+    EXPECT_EQ(said, "The rule \"plain\" was not pasted: its action, None, does not switch pages, and the Page "
+                    "Switching list holds only rules that do.");
+    // Both switching rules copied: the first is named by its place, and the one after it is said too.
+    view->SelectRuleRow(0);
+    view->GetListCtrl().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    Command(ID_EDIT_COPY);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    qrt::ui::ExpectMessageBox(IDOK, &said);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"plain"}));
+    EXPECT_EQ(said, "The rule #1 was not pasted: its action, Switch Page Temporary, switches pages, which only "
+                    "the rules of the Page Switching list do. The rules copied after it were not pasted either.");
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     Command(ID_FILE_SAVE);
     CParseDetails saved;
     ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
-    ASSERT_EQ(saved.GetNoRules(), 2);
+    ASSERT_EQ(saved.GetNoRules(), 3);
     EXPECT_EQ(saved.Rules[0]->RuleType, RULE_TYPE_PAGE_SWITCHING);
     EXPECT_EQ(saved.Rules[0]->ActionType, OPERATION_SWITCH_PAGE_TEMPORARY);
     EXPECT_EQ(saved.Rules[0]->ActionText, "Menus");
-    EXPECT_EQ(saved.Rules[1]->FindText, "plain");
+    EXPECT_EQ(saved.Rules[2]->FindText, "plain");
 }
 
 TEST_F(RulesEditor, TheServerItemAnswersTheContainersCommands) {
