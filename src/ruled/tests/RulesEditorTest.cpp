@@ -1186,6 +1186,50 @@ TEST_F(RulesEditor, ASystemWideRuleIsShownWithItsStateAndOnlyItsSwitchChanges) {
     EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-system-rule.png").c_str()));
 }
 
+// A selected row is told from the others also while the keyboard is elsewhere (the tree, after choosing
+// the category): a system-wide rule's row is drawn grey, as the selection was then.
+TEST_F(RulesEditor, ASelectedSystemWideRowIsToldFromTheOthersWithoutTheFocus) {
+    auto on = MakeRule("www.");
+    on->RuleID = 8;
+    on->ActiveState = 1;
+    CMainFrame* frame =
+        Start({RulesFileWithSystemRule("selected system rule.zzr", std::move(on), MakeRule("mine"))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    const int systemRow = list.GetItemText(0, COLUMN_RULE_NO) == "-8" ? 0 : 1;
+    // The colour the row's Find cell is filled with, drawn as the list draws it.
+    auto findCellColour = [&](int row) {
+        RECT rect;
+        EXPECT_TRUE(list.GetItemRect(row, &rect, 0));
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        CDC dc;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.CreateBitmap(width, height, 1, 32, nullptr));
+        dc.SelectObject(&bitmap);
+        DRAWITEMSTRUCT item{};
+        item.itemID = static_cast<UINT>(row);
+        item.hDC = dc.GetSafeHdc();
+        item.rcItem = RECT{0, 0, width, height};
+        view->DrawRow(&item);
+        int x = 0;
+        for (int column = 0; column < COLUMN_FIND; ++column)
+            x += list.GetColumnWidth(column);
+        return dc.GetPixel(x + list.GetColumnWidth(COLUMN_FIND) - 3, 2);
+    };
+    frame->GetCategoryView()->SetFocus();
+    view->SelectRuleRow(-1);
+    view->m_nCurColumn = 0;
+    const COLORREF unselected = findCellColour(systemRow);
+    list.SetItemState(systemRow, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_NE(findCellColour(systemRow), unselected);
+    EXPECT_NE(findCellColour(systemRow), findCellColour(1 - systemRow)) << "nor like a row of the file's own";
+}
+
 TEST_F(RulesEditor, LineNumbersShiftTogetherAndAnyStaysAny) {
     std::vector<std::unique_ptr<CActiveRule>> rules;
     for (int line : {0, 3, -1}) {
