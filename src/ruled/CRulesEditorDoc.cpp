@@ -22,6 +22,7 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/TerminationRequest.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
