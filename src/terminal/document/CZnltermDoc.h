@@ -751,6 +751,8 @@ private:
     CString m_strSessionPath; // the file being read or written, for relative component names
     // A copy kept at the program's end is being written: the session's component files stay as they are.
     BOOL m_bStoringKeptCopy = FALSE;
+    // The question to save changes is up, or its answer being carried out.
+    BOOL m_bAskingToSave = FALSE;
     CString m_strDialNumber;
     ITeComms* m_pComms = nullptr;
 

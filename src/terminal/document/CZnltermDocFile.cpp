@@ -228,10 +228,10 @@ void CZnltermDoc::ResolveBorderPicture(const CString& sessionPath) {
 }
 
 BOOL CZnltermDoc::OnSaveDocument(LPCSTR path) {
-    // Once the program is ending no box is answered: a save that follows one (the question to save
-    // changes gives its default, Yes) is nobody's word. The user's file stays as it was; the changes are
-    // kept beside it as the program ends.
-    if (qrt::ui::IsProgramEnding())
+    // Once the program is ending no box is answered: the save that follows the question to save changes
+    // (it gives its default, Yes) is nobody's word. The user's file stays as it was; the changes are kept
+    // beside it as the program ends.
+    if (m_bAskingToSave && qrt::ui::IsProgramEnding())
         return FALSE;
     if (m_pRulesEditor) {
         TellRulesEditorOpen();
@@ -296,7 +296,10 @@ BOOL CZnltermDoc::CanCloseFrame(CFrameWnd* frame) {
 BOOL CZnltermDoc::SaveModified() {
     if (m_pClosureInfo && !m_pClosureInfo->GetPromptToSave())
         SetModifiedFlag(FALSE);
-    return CDocument::SaveModified();
+    m_bAskingToSave = TRUE;
+    const BOOL result = CDocument::SaveModified();
+    m_bAskingToSave = FALSE;
+    return result;
 }
 
 void CZnltermDoc::ApplyInitialWindow() {
