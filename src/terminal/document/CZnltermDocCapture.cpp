@@ -74,19 +74,10 @@ bool KeepCaptureForLater(const CString& buffer, const CString& named) {
     CString folder;
     InitPersonalFolder(&folder);
     const std::filesystem::path name(named.empty() ? "capture.log" : named.c_str());
-    const CString stem = folder + "/" + name.stem().string();
-    const CString extension = name.extension().string();
-    CString kept = buffer;
-    for (int number = 0; number < 1000 && !folder.empty(); ++number) {
-        const CString path = stem + (number ? " (" + std::to_string(number) + ")" : CString()) + extension;
-        // The copy keeps the private file's mode: the host's output is the user's alone.
-        if (CopyFile(buffer.c_str(), path.c_str(), TRUE)) {
-            kept = path;
-            break;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
+    // The copy keeps the private file's mode: the host's output is the user's alone.
+    CString kept = qrt::ui::CopyToFreeName(buffer, folder, name.stem().string(), name.extension().string());
+    if (kept.empty())
+        kept = buffer;
     std::fprintf(stderr, "The program ended before the captured data was saved: it has been kept as \"%s\"\n",
                  kept.c_str());
     return kept == buffer;
@@ -188,6 +179,13 @@ void CZnltermDoc::StopCaptureIfActive(BOOL mayAsk) {
 void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL mayAsk) {
     if (keepBuffer)
         return; // the capture went straight into the named file
+    // Where nobody may be asked, a box the program's end cancelled, or the display gone while a box is
+    // up: there is no answer, and a temporary file would go unseen.
+    bool keep = false;
+    qrt::ui::StopKeeper keeper([&] {
+        keep =
+            KeepCaptureForLater(buffer, m_Session.captureToNamedFile ? m_Session.captureFileName : CString());
+    });
     const DWORD output = m_Session.captureOutput;
     const bool printerUsable =
         (output == kCaptureToPrinter || output == kCapturePrompt) && PrinterUsable(*m_pCapturePrinter);
@@ -213,7 +211,6 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
         }
     }
 
-    bool keep = false;
     bool delivered = false;
     if (target == Target::Printer) {
         if (m_Session.capturePrinterNoDialog) {
@@ -268,11 +265,8 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
             delivered = !path.empty();
         }
     }
-    // Where nobody may be asked, or a box the program's end cancelled, there is no answer; and a temporary
-    // file would go unseen.
     if (!delivered && (!mayAsk || qrt::ui::IsProgramEnding()))
-        keep =
-            KeepCaptureForLater(buffer, m_Session.captureToNamedFile ? m_Session.captureFileName : CString());
+        keeper.KeepNow();
     if (!keep)
         DeleteFile(buffer.c_str());
 }
