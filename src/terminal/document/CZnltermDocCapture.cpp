@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/CTEPrinter.h"
+#include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
