@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 
@@ -20,8 +21,9 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
-#include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/TerminationRequest.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
@@ -184,8 +186,8 @@ BOOL CRulesEditorDoc::DoSave(LPCSTR path, BOOL replace) {
     if (app && !app->m_strPersonalFolder.empty() &&
         (InPrivateTempFolder(proposal) || (handedOver && !offered.has_parent_path())))
         proposal = (std::filesystem::path(app->m_strPersonalFolder) / offered.filename()).string();
-    if (!app || !app->DoPromptFileName(proposal, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE,
-                                       m_pDocTemplate))
+    if (!app || !app->DoPromptFileName(proposal, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                                       FALSE, m_pDocTemplate))
         return FALSE;
     return CDocument::DoSave(proposal.c_str(), replace);
 }
@@ -402,6 +404,22 @@ void CRulesEditorDoc::LeaveSession() {
     SetModifiedFlag(modified);
     if (!handOff.empty() && handOff != GetPathName())
         DeleteFile(handOff.c_str());
+    if (m_bAskingAboutSession)
+        EndSessionQuestion();
+}
+
+void CRulesEditorDoc::EndSessionQuestion() {
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd)
+        return;
+    // The boxes the main window owns; the question is the one up (the boxes are modal: none other is).
+    for (HWND window = ::GetWindow(main->m_hWnd, GW_HWNDFIRST); window;
+         window = ::GetWindow(window, GW_HWNDNEXT)) {
+        char name[32] = {};
+        if (::GetWindow(window, GW_OWNER) == main->m_hWnd && ::GetClassName(window, name, sizeof name) > 0 &&
+            std::strcmp(name, "#messagebox") == 0)
+            ::SendMessage(window, WM_COMMAND, IDCANCEL, 0);
+    }
 }
 
 void CRulesEditorDoc::KeepUnsavedRules() {
@@ -500,10 +518,17 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
                                          : RulesEditorString(IDS_UPDATE_SESSION);
     else
         prompt = FormatPrompt1(IDS_SAVE_CHANGES, GetPathName().empty() ? GetTitle() : GetPathName());
+    const bool session = app && app->m_bSessionRules;
+    m_bAskingAboutSession = session;
     const int answer = AfxMessageBox(prompt, MB_YESNOCANCEL);
+    m_bAskingAboutSession = false;
     // Unanswered, ended by a stop from outside: nothing is written unasked (the box gives its default,
     // Yes); the program's end keeps the rules where their user finds them.
     if (qrt::ui::IsProgramEnding())
+        return FALSE;
+    // The session ended while it was asked about (its box closed then): the rules are the editor's own
+    // now, and the user is told so and may save them.
+    if (session && !app->m_bSessionRules)
         return FALSE;
     switch (answer) {
     case IDCANCEL:

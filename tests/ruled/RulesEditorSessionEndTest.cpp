@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "platform/CException.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/Synchronization.h"
@@ -233,6 +237,220 @@ TEST(RulesEditorSessionEnd, TheEditorClosedInItsOwnWindowEndsCleanlyWhileItsTerm
     WriteContainerSession(session);
     EXPECT_EQ(qrt::test::RunChild("EditorExitsInItsOwnWindow", {desktop.Display(), session, status}, 150000),
               0);
+}
+
+// The terminal with its rules editor in place and a rule added there but not saved, as the program runs:
+// on the session file args[1], or on a session never saved when that is empty. Standard error (the
+// editor's too) goes to the file args[4]. The editor's process id goes to the file args[2]; args[3] is
+// written once the terminal shows a box of its own. Then the terminal's loop runs until a request to end
+// (or a kill) ends the process.
+QRT_TEST_CHILD(TerminalWithItsEditorsRuleUnsaved) {
+    const int errors = open(args.at(4).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
+        return 9;
+    Container container;
+    if (!args.at(1).empty()) {
+        container = StartContainer(args.at(0), args.at(1));
+    } else {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("DISPLAY", args.at(0).c_str(), 1);
+        container.terminal = std::make_unique<RunningTerminal>("");
+        if (!container.terminal->Started() || !container.terminal->View())
+            return 10;
+        container.document = container.terminal->Document();
+        container.view = container.terminal->View();
+        container.frame = container.terminal->App().m_pMainWnd;
+        container.problem = ReadyForEmbedding(container.frame);
+    }
+    if (container.problem)
+        return container.problem;
+    CZnltermCntrItem* item = nullptr;
+    if (const int problem = OpenRulesEditorInPlace(container, item))
+        return problem;
+    if (!AddRuleInPlace(container.frame, container.view, "kept"))
+        return 15;
+    const std::vector<pid_t> editors = ChildrenNamed("qrtruled");
+    if (editors.size() != 1)
+        return 16;
+    Shoot("session-end-rule-added");
+    qrt::test::WriteFile(args.at(2) + ".part", std::to_string(editors.front()));
+    std::filesystem::rename(args.at(2) + ".part", args.at(2));
+    QTimer asked;
+    QObject::connect(&asked, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            qrt::test::WriteFile(args.at(3), box->text().toStdString());
+    });
+    asked.start(50);
+    _exit(container.terminal->App().Run());
+}
+
+// The terminal started by TerminalWithItsEditorsRuleUnsaved; its editor's process id, 0 when it did not
+// come that far (the terminal is then ended).
+pid_t StartTerminalWithItsEditor(const std::string& display, const std::string& session,
+                                 const std::string& home, int& terminal) {
+    const std::string info = home + "/editor.pid";
+    std::filesystem::remove(info);
+    std::filesystem::remove(home + "/terminal.asked");
+    terminal =
+        qrt::test::StartChild("TerminalWithItsEditorsRuleUnsaved",
+                              {display, session, info, home + "/terminal.asked", home + "/session.err"});
+    pid_t editor = 0;
+    Within(100000, [&] {
+        if (std::filesystem::exists(info))
+            editor = static_cast<pid_t>(std::atol(qrt::test::ReadFile(info).c_str()));
+        return editor > 0 || Ended(terminal);
+    });
+    if (editor <= 0) {
+        ADD_FAILURE() << "the terminal did not open its rules editor; stderr: "
+                      << qrt::test::ReadFile(home + "/session.err");
+        kill(terminal, SIGKILL);
+        qrt::test::WaitChild(terminal, 10000);
+    }
+    return editor;
+}
+
+// Presses the keys given on the box until it has gone (a box drops keys that come before input has rested
+// a moment); whether it went.
+bool AnswerBox(pid_t owner, const std::string& box, const std::string& keys) {
+    const auto gone = [&] {
+        const std::vector<std::string> dialogs = DialogsOf(owner);
+        return std::find(dialogs.begin(), dialogs.end(), box) == dialogs.end();
+    };
+    return Within(20000, [&] {
+        qrt::test::Shell("xdotool windowactivate --sync " + box + " key " + keys + " 2>/dev/null");
+        return Within(2000, gone);
+    });
+}
+
+// A .zzr file of the documents folder that holds a rule whose Find text is "kept"; empty when none does.
+std::string KeptRules() {
+    CString folder;
+    InitPersonalFolder(&folder);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.c_str(), error)) {
+        if (entry.path().extension() != ".zzr")
+            continue;
+        CParseDetails rules;
+        try {
+            if (!rules.ArchiveFromFile(entry.path().string().c_str()))
+                continue;
+        } catch (const CException&) {
+            continue;
+        }
+        for (const auto& rule : rules.Rules)
+            if (rule->FindText == "kept")
+                return entry.path().string();
+    }
+    return {};
+}
+
+// The terminal asked to end asks its rules editor to end first; the editor asks whether to update the
+// session, and the terminal, after waiting a while for the answer, ends. The question no longer stands:
+// it closes, and the editor says that the session has ended and offers to save the rules to a file. No
+// there leaves the rules as the editor's unsaved work, which a later end keeps. (The question used to
+// stay up behind the new one, taking the keys meant for the editor, and No there closed the editor with
+// the rule lost and nothing said.)
+TEST(RulesEditorSessionEnd, TheQuestionToUpdateTheSessionClosesWhenTheSessionEndsMeanwhile) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string home = qrt::test::TestHome();
+    const std::string session = home + "/ending.zzt";
+    WriteContainerSession(session);
+    const std::string kept = KeptRules();
+    if (!kept.empty())
+        std::filesystem::remove(kept);
+    int terminal = 0;
+    const pid_t editor = StartTerminalWithItsEditor(desktop.Display(), session, home, terminal);
+    if (editor <= 0)
+        return;
+    kill(terminal, SIGTERM);
+    std::string question;
+    Within(20000, [&] {
+        const std::vector<std::string> dialogs = DialogsOf(editor);
+        if (!dialogs.empty())
+            question = dialogs.front();
+        return !question.empty() || Ended(editor);
+    });
+    ASSERT_FALSE(question.empty()) << "the editor, asked to end, did not ask about the session's rules";
+    // Nobody answers: the terminal ends after its wait.
+    qrt::test::WaitChild(terminal, 60000);
+    std::string told;
+    Within(20000, [&] {
+        const std::vector<std::string> dialogs = DialogsOf(editor);
+        const bool questionUp = std::find(dialogs.begin(), dialogs.end(), question) != dialogs.end();
+        if (!questionUp && dialogs.size() == 1)
+            told = dialogs.front();
+        return !told.empty() || Ended(editor);
+    });
+    qrt::test::Shell(
+        std::string("import -window root '" QRT_TEST_ARTEFACTS "/session-end-told.png' 2>/dev/null"));
+    const std::vector<std::string> dialogs = DialogsOf(editor);
+    EXPECT_EQ(std::find(dialogs.begin(), dialogs.end(), question), dialogs.end())
+        << "the question to update the session stayed up after the session had ended";
+    ASSERT_FALSE(told.empty()) << "the editor did not say that its session had ended";
+    // No: the rules stay the editor's own, unsaved.
+    EXPECT_TRUE(AnswerBox(editor, told, "alt+n")) << "No did not close the box";
+    EXPECT_TRUE(Within(10000, [&] { return DialogsOf(editor).empty(); }))
+        << "a box of the editor is still up after No";
+    EXPECT_FALSE(Ended(editor)) << "the editor ended after No";
+    // Ended now with the question about the unsaved rules up, the editor keeps them in the documents
+    // folder.
+    kill(editor, SIGTERM);
+    Within(20000, [&] { return !DialogsOf(editor).empty() || Ended(editor); });
+    kill(editor, SIGTERM);
+    if (!Within(20000, [&] { return Ended(editor); })) {
+        ADD_FAILURE() << "the editor did not end when asked";
+        kill(editor, SIGKILL);
+    }
+    const std::string keptNow = KeptRules();
+    EXPECT_FALSE(keptNow.empty()) << "the rule added in the editor was not kept; stderr: "
+                                  << qrt::test::ReadFile(home + "/session.err");
+}
+
+// The terminal asked to end asks its rules editor to end first; Yes there to updating the session brings
+// the rule into the session, and the terminal, its window on the screen, then asks whether to save the
+// session, a session never saved as well as one saved before. (A session never saved used to end at once,
+// the rule lost with it.)
+TEST(RulesEditorSessionEnd, TheTerminalAsksToSaveTheRulesItsEditorHandedBackAsItEnds) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string home = qrt::test::TestHome();
+    const std::string saved = home + "/saved.zzt";
+    WriteContainerSession(saved);
+    for (const std::string& session : {saved, std::string()}) {
+        SCOPED_TRACE(session.empty() ? "never saved" : "saved");
+        int terminal = 0;
+        const pid_t editor = StartTerminalWithItsEditor(desktop.Display(), session, home, terminal);
+        if (editor <= 0)
+            continue;
+        kill(terminal, SIGTERM);
+        std::string question;
+        Within(20000, [&] {
+            const std::vector<std::string> dialogs = DialogsOf(editor);
+            if (!dialogs.empty())
+                question = dialogs.front();
+            return !question.empty() || Ended(editor);
+        });
+        EXPECT_FALSE(question.empty()) << "the editor, asked to end, did not ask about the session's rules";
+        if (!question.empty()) {
+            EXPECT_TRUE(AnswerBox(editor, question, "Return")) << "Yes did not close the editor's question";
+        }
+        EXPECT_TRUE(Within(20000, [&] {
+            return std::filesystem::exists(home + "/terminal.asked") || Ended(terminal);
+        })) << "no question of the terminal came";
+        EXPECT_NE(qrt::test::ReadFile(home + "/terminal.asked").find("Save changes"), std::string::npos)
+            << "the terminal ended without asking to save the session with the rule its editor handed back; "
+               "it asked: "
+            << qrt::test::ReadFile(home + "/terminal.asked");
+        qrt::test::Shell(
+            std::string("import -window root '" QRT_TEST_ARTEFACTS "/session-end-terminal-asks-") +
+            (session.empty() ? "never-saved" : "saved") + ".png' 2>/dev/null");
+        // A second request ends it, its question unanswered.
+        kill(terminal, SIGTERM);
+        if (qrt::test::WaitChild(terminal, 30000) < 0)
+            ADD_FAILURE() << "the terminal did not end at a second request";
+        Within(20000, [&] { return Ended(editor); });
+        if (!Ended(editor))
+            kill(editor, SIGKILL);
+    }
 }
 
 } // namespace session_end
