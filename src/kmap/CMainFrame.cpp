@@ -12,6 +12,7 @@
 #include "platform/RegisteredNames.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/ShellDrop.h"
 #include "platform/ui/WindowApi.h"
 #include "utils/CRemoteSequence.h"
