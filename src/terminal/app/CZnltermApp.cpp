@@ -636,7 +636,9 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
     CString host;
     WORD port = 0;
     CString reason;
-    if (componentFile || ParseHostOrTelnetUrl(name, host, port, &reason))
+    const char* protocol =
+        document->GetConnectInfo() ? document->GetConnectInfo()->GetProtocolName() : nullptr;
+    if (componentFile || ParseHostOrTelnetUrl(name, protocol ? protocol : "", host, port, &reason))
         document->OpenURL(name.c_str());
     else
         AfxMessageBox((name + "\n\rThis is no host name, telnet URL or session component file." +
@@ -669,9 +671,10 @@ BOOL TakeFrameworkSwitches(CString& commandText) {
     return found;
 }
 
-BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port, CString* reason) {
+BOOL ParseHostOrTelnetUrl(const CString& text, const CString& protocol, CString& host, WORD& port,
+                          CString* reason) {
     // A host name or an address: nothing else from outside reaches the connection settings.
-    const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(text);
+    const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(text, protocol);
     if (!parts.refusal.empty() || parts.host.empty()) {
         if (reason)
             *reason = parts.refusal;

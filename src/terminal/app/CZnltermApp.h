@@ -130,10 +130,11 @@ BOOL TakeFrameworkSwitches(CString& commandText);
 // has no entry with a picture.
 bool ConfigToolBarForContainer(CZnltermDoc* document, qrt::ui::InPlaceToolBar& bar);
 
-// A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program, as the session
-// reads it: the host and the port (0: the default). FALSE for anything that is not plainly a host, with
-// the reason when asked for.
-BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port, CString* reason = nullptr);
+// A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program, as a session
+// whose connection has the protocol reads it: the host and the port (0: the default). FALSE for anything
+// that is not plainly a host, with the reason when asked for.
+BOOL ParseHostOrTelnetUrl(const CString& text, const CString& protocol, CString& host, WORD& port,
+                          CString* reason = nullptr);
 
 // Posts until the message is taken or the host-support post time-out (10000 ms without one) passes.
 BOOL PostMessageWithRetry(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -531,8 +531,9 @@ public:
         CString refusal; // why the text names no host that can be used ("" when it does); host is then ""
     };
     // A "telnet://[user[:password]@]host[:port]" URL (the slashes may be left out; an IPv6 host in
-    // brackets), or a host name (the text up to its first blank).
-    static UrlParts ParseURL(const CString& text);
+    // brackets), or a host name (the text up to its first blank) of a connection of the protocol: a
+    // modem's number or a serial line's label is taken as the user wrote it.
+    static UrlParts ParseURL(const CString& text, const CString& protocol);
     // Loads a ".zzc" or ".zze" file (nonzero when one was loaded), else connects to the host named.
     int OpenURL(const char* text);
     // Makes the host the session's and the first of the recent hosts; a name no host can have is refused

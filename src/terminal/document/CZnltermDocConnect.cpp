@@ -402,9 +402,12 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
         m_pCaptureFile.reset();
     }
     m_nProtocolExtras = 0;
-    // A lost connection does not leave the user learning, nor a reconnect record a second connect.
+    // A lost connection does not leave the user learning, nor a reconnect record a second connect; a
+    // script that plays ends with its connection, giving back the window it hid.
     if (IsLearning())
         OnStopLearning();
+    else
+        OnStopPlayingScript();
     GreyWindowCloseWhileConnected(FALSE);
     m_pTeData->m_nEmulatorFlag = 0; // a keyboard the host locked is free again
     m_bHostSupportStarted = FALSE;
