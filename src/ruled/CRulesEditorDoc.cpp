@@ -21,9 +21,9 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
-#include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/TerminationRequest.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
@@ -422,18 +422,23 @@ void CRulesEditorDoc::EndSessionQuestion() {
     }
 }
 
-void CRulesEditorDoc::KeepUnsavedRules() {
+void CRulesEditorDoc::KeepUnsavedRules(bool readerEnding) {
     CheckEmbeddedItems();
     // The list's rows are the only copy of the selected category's rules until they are stored.
     UpdateAllViews(nullptr, HINT_STORE_RULES);
-    if (!IsModified())
-        return;
     CRulesEditorApp* app = RulesEditorApp();
     const bool session = app && app->m_bSessionRules;
+    // A terminal ending with the display reads its hand-off file no more: it goes once the rules are safe.
+    const CString handOff = session && readerEnding ? GetPathName() : CString();
+    if (!IsModified()) {
+        if (!handOff.empty())
+            DeleteFile(handOff.c_str());
+        return;
+    }
     // A terminal that reads no more from a session's hand-off file (it is ending too) puts the file aside.
     std::error_code error;
     const bool sessionReads = session && std::filesystem::exists(GetPathName().c_str(), error);
-    if ((sessionReads || (app && app->IsEmbeddedObject())) && !GetPathName().empty() &&
+    if (!readerEnding && (sessionReads || (app && app->IsEmbeddedObject())) && !GetPathName().empty() &&
         OnSaveDocument(GetPathName().c_str()))
         return;
     // Under the name of the file the rules came from (a session's: the file it refers to).
@@ -470,30 +475,24 @@ void CRulesEditorDoc::KeepUnsavedRules() {
     if (app)
         app->m_bSessionRules = wasSession;
     m_rules.IsSessionReference = reference;
-    CString kept;
     const std::filesystem::path target(name);
-    const CString stem = folder + "/" + target.stem().string();
-    for (int number = 0; stored && number < 1000 && !folder.empty(); ++number) {
-        const CString path =
-            stem + (number ? " (" + std::to_string(number) + ")" : CString()) + target.extension().string();
-        if (CopyFile(written.c_str(), path.c_str(), TRUE)) {
-            kept = path;
-            break;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
+    const CString kept =
+        stored ? qrt::ui::CopyToFreeName(written, folder, target.stem().string(), target.extension().string())
+               : CString();
     if (stored)
         DeleteFile(written.c_str());
-    if (!kept.empty())
+    if (!kept.empty()) {
         std::fprintf(stderr,
                      "The rules editor ended before the rules were saved: they have been kept as \"%s\"\n",
                      kept.c_str());
-    else
+        if (!handOff.empty())
+            DeleteFile(handOff.c_str());
+    } else {
         std::fprintf(
             stderr,
             "The rules editor ended before the rules were saved, and they could not be kept in \"%s\"\n",
             folder.c_str());
+    }
 }
 
 void CRulesEditorDoc::SetTitle(LPCSTR title) {

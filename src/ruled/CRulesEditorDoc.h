@@ -100,7 +100,9 @@ public:
     // are saved as its save does (the terminal takes them in), an object's go into the container's copy;
     // otherwise, or when that fails, they go into a new file in the documents folder, beside any file of
     // that name and never over it (the user's own file stays as it was), and standard error says where.
-    void KeepUnsavedRules();
+    // With readerEnding (the display has gone, and with it the terminal or container on it) nothing goes
+    // to the session or the container, and the session's hand-off file, read by nobody now, goes.
+    void KeepUnsavedRules(bool readerEnding = false);
     // Sends the bracket hints around a change of all rules.
     void BeginBulkChange();
     void EndBulkChange();

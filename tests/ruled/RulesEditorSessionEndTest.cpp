@@ -3,11 +3,13 @@
 // editor closed in a window of its own while the terminal runs ends cleanly, its frame gone before any
 // later idle pass or message could reach it; the terminal ending while the editor asks whether to update
 // the session closes that question, which no longer stands, and the editor offers the rules as its own.
+// The X server going under both keeps the editor's unsaved rules and leaves no file of the link behind.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@
 
 #include "platform/CException.h"
 #include "platform/ProcessLaunch.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Synchronization.h"
 #include "rules/CParseDetails.h"
 #include "support/RealWindow.h"
@@ -273,6 +277,7 @@ QRT_TEST_CHILD(TerminalWithItsEditorsRuleUnsaved) {
     if (editors.size() != 1)
         return 16;
     Shoot("session-end-rule-added");
+    qrt::test::WriteFile(args.at(2) + ".handoff", container.document->GetRulesEditorFile());
     qrt::test::WriteFile(args.at(2) + ".part", std::to_string(editors.front()));
     std::filesystem::rename(args.at(2) + ".part", args.at(2));
     QTimer asked;
@@ -450,6 +455,73 @@ TEST(RulesEditorSessionEnd, TheTerminalAsksToSaveTheRulesItsEditorHandedBackAsIt
         Within(20000, [&] { return Ended(editor); });
         if (!Ended(editor))
             kill(editor, SIGKILL);
+    }
+}
+
+// The X server goes under the terminal and its rules editor in place (the desktop session ended without
+// a stop): both end, the rule added in the editor and not saved is kept in the documents folder (nobody
+// is left to read the session's hand-off file), standard error says where, and neither program leaves
+// its hand-off file or a socket behind. The rule used to be lost, and the files stayed.
+TEST(RulesEditorSessionEnd, TheDisplaysEndKeepsTheEditorsUnsavedRulesAndLeavesNoFileBehind) {
+    if (!qrt::test::RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    auto desktop = std::make_optional<qrt::test::RealDesktop>();
+    ASSERT_EQ(desktop->Problem(), "");
+    const std::string home = qrt::test::TestHome();
+    const std::string session = home + "/display.zzt";
+    WriteContainerSession(session);
+    for (std::string kept = KeptRules(); !kept.empty(); kept = KeptRules())
+        std::filesystem::remove(kept);
+    const std::string info = home + "/display.info";
+    const std::string errors = home + "/display.err";
+    std::filesystem::remove(info);
+    // The editor outlives the terminal that started it: it comes to this process, which learns how it ended.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const int terminal =
+        qrt::test::StartChild("TerminalWithItsEditorsRuleUnsaved",
+                              {desktop->Display(), session, info, home + "/display.asked", errors});
+    pid_t editor = 0;
+    Within(100000, [&] {
+        if (std::filesystem::exists(info))
+            editor = static_cast<pid_t>(std::atol(qrt::test::ReadFile(info).c_str()));
+        return editor > 0 || Ended(terminal);
+    });
+    const std::string handOff = qrt::test::ReadFile(info + ".handoff");
+    desktop.reset(); // the X server goes
+    const int status = qrt::test::WaitChild(terminal, 60000);
+    ASSERT_GT(editor, 0) << "the terminal did not open its rules editor; stderr: "
+                         << qrt::test::ReadFile(errors);
+    EXPECT_EQ(status, 1) << qrt::test::ReadFile(errors);
+    // How the editor ended, when it was this process's to reap (it ended after the terminal).
+    int editorStatus = -1;
+    if (!Within(30000, [&] {
+            int ended = 0;
+            if (waitpid(editor, &ended, WNOHANG) == editor)
+                editorStatus = ended;
+            return Ended(editor);
+        })) {
+        ADD_FAILURE() << "the editor did not end with its display";
+        kill(editor, SIGKILL);
+    }
+    const std::string told = qrt::test::ReadFile(errors);
+    if (editorStatus != -1) {
+        EXPECT_TRUE(WIFEXITED(editorStatus) && WEXITSTATUS(editorStatus) == 1)
+            << "the editor ended " << (WIFSIGNALED(editorStatus) ? "by signal " : "with status ")
+            << (WIFSIGNALED(editorStatus) ? WTERMSIG(editorStatus) : WEXITSTATUS(editorStatus));
+    }
+    const std::string kept = KeptRules();
+    EXPECT_FALSE(kept.empty()) << "the rule added in the editor was not kept; stderr: " << told;
+    if (!kept.empty()) {
+        EXPECT_NE(told.find("\"" + kept + "\""), std::string::npos)
+            << "standard error does not say where: " << told;
+    }
+    EXPECT_FALSE(handOff.empty());
+    EXPECT_FALSE(std::filesystem::exists(handOff)) << "the session's hand-off file " << handOff << " stayed";
+    for (const pid_t pid : {static_cast<pid_t>(terminal), editor}) {
+        const std::string mark = "." + std::to_string(pid) + ".";
+        for (const auto& entry : std::filesystem::directory_iterator(GetPrivateTempFolder().c_str()))
+            EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos)
+                << entry.path() << " stayed";
     }
 }
 
