@@ -117,7 +117,11 @@ void OnDisplayLost() {
     EndEveryLoop();
     qrt::ui::KeepWorkNow();
     qrt::IpcListener::RemoveFilesOfOpenListeners();
-    std::fflush(stderr);
+    // The toolkit would end the process with exit(), whose static destructors take down the program's
+    // windows and objects on a display that is gone, from inside the toolkit's own event handling: they
+    // crash. The process ends here as the toolkit would end it, with its status.
+    std::fflush(nullptr);
+    _exit(1);
 }
 
 QtMessageHandler g_previousHandler = nullptr;

@@ -713,6 +713,15 @@ TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
 QRT_TEST_CHILD(SwitchingRulesStayWhenTheProgramEndsAtTheirQuestion) {
     qrt::ui::ResetAutomation();
     CRulesEditorApp app;
+    // The stop ends the loops with the window up: it goes, with all it holds, before the child ends.
+    struct ClosedAtTheEnd {
+        CRulesEditorApp& app;
+        ~ClosedAtTheEnd() {
+            if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd)
+                app.m_pMainWnd->DestroyWindow();
+            qrt::ui::ProcessPendingEvents();
+        }
+    } closed{app};
     app.m_arguments = {args.at(0)};
     if (!app.InitInstance())
         return 10;
