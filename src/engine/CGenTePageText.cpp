@@ -162,8 +162,11 @@ int CGenTePage::GetText(HGLOBAL* unicodeOut, HGLOBAL* ansiOut, RECT cells, int b
         return 0;
     if (unicodeOut == nullptr && ansiOut == nullptr)
         return 0;
-    // The block is sized for rows of the page; a range beyond them would overrun it.
-    if (cells.left < 0 || cells.right < cells.left || cells.right > m_nColumns || cells.bottom < cells.top)
+    // The block is sized for rows of the page; a range beyond them would overrun it. In line form the
+    // range reads on from left to the end of its first row, so its last row may end left of that column
+    // (a selection made backwards): only a block needs right at or beyond left.
+    if (cells.left < 0 || cells.left > m_nColumns || cells.right < 0 || cells.right > m_nColumns ||
+        (block && cells.right < cells.left) || cells.bottom < cells.top)
         AfxThrowInvalidArgException();
     const int lines = cells.bottom - cells.top;
     const std::size_t units =

@@ -134,15 +134,17 @@ void CTeData::SetDisplayMode(int mode) {
             return;
     }
     switch (mode) {
-    case 0:
-        if (m_nDisplayMode & 1) {
-            m_bScreenBlanked = 0;
-            UpdateView();
-        }
-        if ((m_nDisplayMode & (2 | 4)) && m_pMainWindow != nullptr)
-            m_pMainWindow->ShowMainWindow(ITeMainWindow::ShowNormal);
+    case 0: {
+        // The view drew one colour while any mode was set: the screen is drawn again whichever it was.
+        const int was = m_nDisplayMode;
         m_nDisplayMode = 0;
+        m_bScreenBlanked = 0;
+        if ((was & (2 | 4)) && m_pMainWindow != nullptr)
+            m_pMainWindow->ShowMainWindow(ITeMainWindow::ShowNormal);
+        if (was != 0)
+            UpdateView();
         break;
+    }
     case 1:
         m_bScreenBlanked = 1;
         UpdateView();

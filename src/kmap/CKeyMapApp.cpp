@@ -14,6 +14,7 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/ShellDrop.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
 #include "utils/CAboutDlg.h"
 #include "utils/DataFolders.h"
@@ -124,6 +125,18 @@ BOOL CKeyMapApp::InitInstance() {
     if (InitPersonalFolder(&m_strPersonalFolder) == 1)
         SetCurrentDirectory(m_strPersonalFolder.c_str());
 
+    // A stop from outside (the end of the desktop session, `kill`) closes the window as the user would:
+    // unsaved key maps are asked about, and kept where nobody can be asked.
+    qrt::ui::CloseMainWindowOnTerminate();
+    m_pStopKeeper = std::make_unique<qrt::ui::StopKeeper>([this] {
+        for (int i = 0; i < GetDocTemplateCount(); ++i) {
+            CDocTemplate* docTemplate = GetDocTemplate(i);
+            POSITION position = docTemplate->GetFirstDocPosition();
+            while (position)
+                if (auto* document = dynamic_cast<CKeyMapDoc*>(docTemplate->GetNextDoc(position)))
+                    document->KeepChangesAtStop();
+        }
+    });
     SetRegistryKey("Corvane\\Quorbis 2007");
     if (!m_bFromTerminal)
         LoadStdProfileSettings(4);
@@ -148,6 +161,16 @@ BOOL CKeyMapApp::InitInstance() {
     }
     frame->m_wndMapBar.ShowCloseButton(m_bFromTerminal);
     return TRUE;
+}
+
+CKeyMapApp::~CKeyMapApp() = default;
+
+int CKeyMapApp::ExitInstance() {
+    // A stop that found a box up ended the loops: nobody is left to ask about unsaved key maps.
+    if (qrt::ui::TakeTerminateRequest() || qrt::ui::IsProgramEnding())
+        qrt::ui::KeepWorkNow();
+    m_pStopKeeper.reset();
+    return CWinApp::ExitInstance();
 }
 
 void CKeyMapApp::OnKeyMapNew() {

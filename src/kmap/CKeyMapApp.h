@@ -3,13 +3,21 @@
 // program to end), the routing of key messages to the PC picture and the lock states it shows.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/CWinApp.h"
+
+namespace qrt::ui {
+class StopKeeper;
+}
 
 class CKeyMapApp : public CWinApp {
 public:
     CKeyMapApp();
+    ~CKeyMapApp() override;
 
     BOOL InitInstance() override;
+    int ExitInstance() override;
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnIdle(LONG count) override;
     void AddToRecentFileList(LPCSTR path) override;
@@ -34,6 +42,11 @@ public:
     BOOL m_bInDialog = FALSE;
     // The program's arguments after its name, as main() received them (a path with blanks stays one).
     CStringArray m_arguments;
+
+private:
+    // The open key maps' changes when the program ends with nobody left to ask
+    // (CKeyMapDoc::KeepChangesAtStop).
+    std::unique_ptr<qrt::ui::StopKeeper> m_pStopKeeper;
 
 protected:
     afx_msg void OnAppAbout();

@@ -2,6 +2,12 @@
 // document-wide commands. The editing of one entry is in CKeyMapDocEditing.cpp.
 #include "kmap/CKeyMapDoc.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "keymap/CKeyMapInfo.h"
 #include "keymap/KeyboardLayoutExports.h"
 #include "kmap/CKeyMapApp.h"
@@ -18,11 +24,13 @@
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
-#include "platform/ui/Cursors.h"
 #include "platform/ui/CImageList.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/TerminationRequest.h"
 #include "utils/CHintsDlg.h"
+#include "utils/DataFolders.h"
 #include "utils/RegistryHelpers.h"
 
 IMPLEMENT_DYNCREATE(CKeyMapDoc, CDocument)
@@ -338,7 +346,8 @@ BOOL CKeyMapDoc::LoadPCHotSpots() {
 }
 
 BOOL CKeyMapDoc::LoadTermHotSpots() {
-    return LoadHotSpots(m_hKeyboardLibrary, m_pTermHotSpots, m_rcTermLeds, IDS_TERMINAL_HOTSPOTS_FAILED, false);
+    return LoadHotSpots(m_hKeyboardLibrary, m_pTermHotSpots, m_rcTermLeds, IDS_TERMINAL_HOTSPOTS_FAILED,
+                        false);
 }
 
 BOOL CKeyMapDoc::LoadHotSpots(HMODULE library, std::vector<std::unique_ptr<CHotSpot>>& spots, RECT* leds,
@@ -419,6 +428,10 @@ BOOL CKeyMapDoc::OnSaveDocument(LPCSTR path) {
     // A hand-off document is written only when it closes (SaveModified).
     if (CKeyMapApp::FromTerminal())
         return TRUE;
+    // Once the program is ending no box is answered: a save that follows one (the question to save
+    // changes gives its default, Yes) is nobody's word. The changes are kept beside the user's file.
+    if (qrt::ui::IsProgramEnding())
+        return FALSE;
     // The file holds what the map bar shows, the entry still being mapped included.
     if (m_nMode == 1 && m_bEntryChanged)
         AcceptMapping();
@@ -439,6 +452,54 @@ BOOL CKeyMapDoc::SaveModified() {
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+void CKeyMapDoc::KeepChangesAtStop() {
+    // The entry still being mapped counts, as when the document closes.
+    if (CKeyMapApp::FromTerminal()) {
+        if (m_nMode == 1)
+            AcceptMapping();
+        SaveHandOffFile();
+        return;
+    }
+    if (m_nMode == 1 && m_bEntryChanged)
+        AcceptMapping();
+    if (!IsModified())
+        return;
+    CString folder;
+    InitPersonalFolder(&folder);
+    CString stem = std::filesystem::path(GetPathName().empty() ? GetTitle() : GetPathName()).stem().string();
+    if (stem.empty())
+        stem = "keymap";
+    // Written whole under a hidden name first, then copied to the first free number.
+    const CString written = folder + "/.~" + stem + "-" + std::to_string(::getpid()) + ".zzk";
+    bool stored = false;
+    if (!folder.empty()) {
+        try {
+            CFile file;
+            if (file.Open(written.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+                CArchive ar(&file, CArchive::store, kArchiveBufferSize);
+                Serialize(ar);
+                ar.Close();
+                file.Close();
+                stored = true;
+            }
+        } catch (const CException&) {
+            stored = false;
+        }
+    }
+    const CString kept = stored ? qrt::ui::CopyToFreeName(written, folder, stem, ".zzk", 1) : CString();
+    DeleteFile(written.c_str());
+    if (!kept.empty())
+        std::fprintf(stderr,
+                     "The keyboard mapping program ended before the key map was saved: it has been kept as "
+                     "\"%s\"\n",
+                     kept.c_str());
+    else
+        std::fprintf(stderr,
+                     "The keyboard mapping program ended before the key map was saved, and it could not be "
+                     "kept in \"%s\"\n",
+                     folder.c_str());
 }
 
 BOOL CKeyMapDoc::SaveHandOffFile() {

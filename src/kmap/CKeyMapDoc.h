@@ -34,6 +34,11 @@ public:
     BOOL OnSaveDocument(LPCSTR path) override;
     BOOL SaveModified() override;
     void OnCloseDocument() override;
+    // The program ends with nobody left to ask (a stop from outside with a box up, the display gone): a
+    // hand-off's key map goes into its file as at every close, for the waiting terminal; another key
+    // map's unsaved changes are kept as a copy "NAME (1).zzk" in the documents folder, never over a file,
+    // standard error saying where. The user's own file stays as it was.
+    void KeepChangesAtStop();
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
 

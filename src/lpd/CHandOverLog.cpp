@@ -63,12 +63,14 @@ void CHandOverLog::Open(const CString& controlPath) {
             continue;
         }
         if (id == "held") {
-            m_entries[index] = Entry{uuid, false, 0, true};
+            m_entries[index] = Entry{uuid, false, 0, true, false};
             continue;
         }
         if (!id.empty() && !ParseNumber(id, &job))
             continue;
-        m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job), !id.empty() && state == "held"};
+        const bool releasing = !id.empty() && state == "releasing";
+        m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job),
+                                 !id.empty() && (state == "held" || releasing), releasing};
     }
 }
 
@@ -92,7 +94,7 @@ bool CHandOverLog::Append(const CString& text) {
 bool CHandOverLog::Sending(size_t line, const CString& uuid, bool held) {
     if (!Append(std::to_string(line) + " " + uuid + (held ? " held\n" : "\n")))
         return false;
-    m_entries[line] = Entry{uuid, false, 0, held};
+    m_entries[line] = Entry{uuid, false, 0, held, false};
     return true;
 }
 
@@ -102,8 +104,15 @@ bool CHandOverLog::NotTaken(size_t line, const CString& uuid) {
 }
 
 bool CHandOverLog::Sent(size_t line, const CString& uuid, DWORD id, bool held) {
-    m_entries[line] = Entry{uuid, true, id, held};
+    m_entries[line] = Entry{uuid, true, id, held, false};
     return Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + (held ? " held\n" : "\n"));
+}
+
+bool CHandOverLog::Releasing(size_t line, const CString& uuid, DWORD id) {
+    if (!Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + " releasing\n"))
+        return false;
+    m_entries[line] = Entry{uuid, true, id, true, true};
+    return true;
 }
 
 } // namespace qrt::lpd

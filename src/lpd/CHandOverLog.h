@@ -10,8 +10,13 @@
 // CUPS after the server gave up on it (sent it again, or the job was removed) waits there, never prints
 // by itself, and is cancelled by its uuid.
 //
+// A release is noted before it is asked for: a print system stopped once it printed the document and before
+// it noted so may bring the document back held, and one stopped before it saved the document at all forgets
+// it; a document whose release was asked for and not confirmed is never released or sent again.
+//
 // Entries are appended, one line each: "<line> <uuid> held" before (a document sent held), "<line> <uuid>
-// <id> held" once the print system took it, "<line> <uuid> <id>" once it was released (or, for a
+// <id> held" once the print system took it (and again when it did not release it), "<line> <uuid> <id>
+// releasing" before its release is asked for, "<line> <uuid> <id>" once it was released (or, for a
 // document sent without a hold, as soon as it was taken), "<line> <uuid> none" when the print system
 // refused it. "<line> <uuid>" is a document sent without a hold whose answer was not heard, as earlier
 // versions wrote it. A line the server did not finish (it was stopped while writing it) is not read.
@@ -38,18 +43,24 @@ public:
         CString uuid;
         bool answered = false; // the print system took the document, as id
         DWORD id = 0;
-        bool held = false; // sent held and not released yet
+        bool held = false;      // sent held and not released yet
+        bool releasing = false; // held, and its release asked for without an answer
     };
     // The entry of the line-th print line (from 0); null when it was never sent.
     const Entry* Find(size_t line) const;
+    // Every print line's entry, by line.
+    const std::map<size_t, Entry>& Entries() const { return m_entries; }
     // The uuids of the documents that may still reach the print system, or wait there held: those sent
     // and not released. A job that ends without printing them withdraws them.
     std::vector<CString> Unsettled() const;
     // Written (and on disk) before the document goes; false when the log cannot be written, and then the
     // document must not go.
     bool Sending(size_t line, const CString& uuid, bool held);
-    // The print system has the document under that identifier (held: not released yet).
+    // The print system has the document under that identifier (held: not released yet, and known not to be).
     bool Sent(size_t line, const CString& uuid, DWORD id, bool held);
+    // Written (and on disk) before the release of a held document is asked for; false when the log cannot
+    // be written, and then the release must not be asked for.
+    bool Releasing(size_t line, const CString& uuid, DWORD id);
     // The print system answered that it does not take the document: it was never handed over.
     bool NotTaken(size_t line, const CString& uuid);
 

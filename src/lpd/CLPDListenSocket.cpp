@@ -315,8 +315,9 @@ void CLPDListenSocket::Run() {
         ULONGLONG now = GetTickCount64();
         int timeout = kPollSliceMs;
         for (auto& c : connections) {
-            // Nothing is read from a peer until its look-ups are done.
-            records.push_back({c->socket, static_cast<short>(c->receiver ? POLLIN : 0), 0});
+            // Nothing is read from a peer until its look-ups are done, nor while its answer waits.
+            records.push_back(
+                {c->socket, static_cast<short>(c->receiver && c->receiver->WantsInput() ? POLLIN : 0), 0});
             if (c->lookup)
                 timeout = std::min(timeout, kLookupPollMs);
             if (c->deadline)

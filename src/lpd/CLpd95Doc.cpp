@@ -24,8 +24,10 @@
 namespace qrt::lpd {
 namespace {
 
-// How long the document's end waits for workers that were told to stop.
+// How long the document's end waits for workers that were told to stop, and for a question its
+// print-system watch is asking CUPS.
 constexpr DWORD kWorkerStopMs = 30000;
+constexpr DWORD kWatchStopMs = 5000;
 
 bool IsDigits(const char* text, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -51,7 +53,7 @@ CString WithSlash(CString folder) {
 
 } // namespace
 
-CLpd95Doc::CLpd95Doc() {
+CLpd95Doc::CLpd95Doc() : m_watch(CPrintSystemWatch::Start()) {
     // Created signalled: the first worker prints at once, each one sets it again when its job is done.
     m_printEvent = CreateEvent(nullptr, FALSE, TRUE, kPrintSyncEventName);
 }
@@ -61,6 +63,7 @@ CLpd95Doc::~CLpd95Doc() {
     std::unique_lock guard(m_lock);
     m_idle.wait_for(guard, std::chrono::milliseconds(kWorkerStopMs), [this] { return m_threads == 0; });
     guard.unlock();
+    m_watch->Stop(kWatchStopMs);
     if (m_printEvent)
         CloseHandle(m_printEvent);
 }
@@ -251,7 +254,8 @@ int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
         for (DWORD k = 0;; ++k) {
             char keyName[261];
             DWORD keySize = sizeof keyName;
-            if (RegEnumKeyEx(settings, k, keyName, &keySize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            if (RegEnumKeyEx(settings, k, keyName, &keySize, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
                 break;
             const CString printerKey = CString(kSettingsKey) + "\\" + keyName;
             for (const auto& [name, control] : CPrintQueue::RecordedJobs(printerKey))
@@ -266,19 +270,22 @@ int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
         CPrintQueue::ParseRecordName(record.name, &jobName, &remoteHost);
         if (GetFileAttributes(record.control.c_str()) == INVALID_FILE_ATTRIBUTES) {
             DeleteValue(record.name.c_str(), record.printerKey);
-            ReportMove("Job " + jobName + " from " + remoteHost + " was lost: its files went with the folder " +
-                       old);
+            ReportMove("Job " + jobName + " from " + remoteHost +
+                       " was lost: its files went with the folder " + old);
             continue;
         }
         // The job keeps its number unless the new folder has a job of that number.
-        DWORD number = static_cast<DWORD>(std::strtoul(record.control.substr(old.size() + 3).c_str(), nullptr, 10));
+        DWORD number =
+            static_cast<DWORD>(std::strtoul(record.control.substr(old.size() + 3).c_str(), nullptr, 10));
         CString control = MakeControlFileName(number);
-        for (int attempt = 0; !control.empty() && GetFileAttributes(control.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                              attempt < 10000;
+        for (int attempt = 0;
+             !control.empty() && GetFileAttributes(control.c_str()) != INVALID_FILE_ATTRIBUTES &&
+             attempt < 10000;
              ++attempt)
             control = MakeControlFileName(number = NextJobNumber());
         if (control.empty() || !MoveFileTo(record.control, control)) {
-            ReportMove("Job " + jobName + " from " + remoteHost + " stays in " + old + ": it could not be moved to " + to);
+            ReportMove("Job " + jobName + " from " + remoteHost + " stays in " + old +
+                       ": it could not be moved to " + to);
             continue;
         }
         std::string map;
@@ -297,7 +304,8 @@ int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
             if (line.empty() || line[0] != '[' || separator == CString::npos || separator < 1)
                 continue;
             const CString local = line.substr(separator + 1);
-            const UINT counter = static_cast<UINT>(std::strtoul(local.substr(local.size() - 3).c_str(), nullptr, 10));
+            const UINT counter =
+                static_cast<UINT>(std::strtoul(local.substr(local.size() - 3).c_str(), nullptr, 10));
             const CString data = MakeDataFileName(number, counter);
             if (MoveFileTo(local, data))
                 newMap += line.substr(0, separator + 1) + data + "\n";
@@ -309,8 +317,10 @@ int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
         if (GetFileAttributes(log.c_str()) != INVALID_FILE_ATTRIBUTES)
             MoveFileTo(log, CHandOverLog::FileName(control));
         DeleteValue(record.name.c_str(), record.printerKey);
-        WriteString(CPrintQueue::RecordName(jobName, remoteHost, control).c_str(), control, record.printerKey);
-        ReportMove("Job " + jobName + " from " + remoteHost + " moved from " + old + " to the spool folder " + to);
+        WriteString(CPrintQueue::RecordName(jobName, remoteHost, control).c_str(), control,
+                    record.printerKey);
+        ReportMove("Job " + jobName + " from " + remoteHost + " moved from " + old + " to the spool folder " +
+                   to);
         ++moved;
     }
     return moved;
@@ -397,7 +407,7 @@ int CLpd95Doc::LoadQueues(bool keep) {
                                  [&](const auto& q) { return q->Printer() == printer.name; });
         if (known)
             continue;
-        auto queue = std::make_shared<CPrintQueue>(*this, printer.name);
+        auto queue = std::make_shared<CPrintQueue>(*this, printer.name, printer.outputPath.empty());
         queue->LoadSettings(namesInUse);
         namesInUse.push_back(queue->QueueName());
         queues.push_back(queue);
@@ -514,13 +524,34 @@ int CLpd95Doc::RetryFailedJobs() {
 void CLpd95Doc::CancelWithdrawnRequests() {
     std::lock_guard guard(m_lock);
     for (auto& queue : m_queues)
-        queue->CancelWithdrawn();
+        if (queue->UsesPrintSystem())
+            m_watch->Want(queue->Printer());
 }
 
-std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) {
+bool CLpd95Doc::StartListing(const CString& printer, unsigned long long* ticket) {
+    std::lock_guard guard(m_lock);
+    CPrintQueue* queue = FindQueueByPrinter(printer);
+    if (!queue || !queue->UsesPrintSystem())
+        return false;
+    *ticket = m_watch->Want(printer);
+    return true;
+}
+
+bool CLpd95Doc::ListingReady(const CString& printer, unsigned long long ticket) const {
+    return m_watch->LastLook(printer) > ticket;
+}
+
+std::vector<CPrintQueue::Entry> CLpd95Doc::CurrentListing(const CString& printer) {
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByPrinter(printer);
     return queue ? queue->Listing() : std::vector<CPrintQueue::Entry>();
+}
+
+std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) {
+    unsigned long long ticket = 0;
+    if (StartListing(printer, &ticket))
+        m_watch->WaitForLook(printer, ticket, kListingWaitMs);
+    return CurrentListing(printer);
 }
 
 int CLpd95Doc::RemoveJobs(const CString& printer, const CString& operand, const CString& remoteHost,
@@ -552,7 +583,8 @@ bool CLpd95Doc::IsPrinting() const {
 
 bool CLpd95Doc::HasHeldJobs() const {
     std::lock_guard guard(m_lock);
-    return std::any_of(m_queues.begin(), m_queues.end(), [](const auto& queue) { return queue->HasHeldJobs(); });
+    return std::any_of(m_queues.begin(), m_queues.end(),
+                       [](const auto& queue) { return queue->HasHeldJobs(); });
 }
 
 void CLpd95Doc::CancelAllWorkers() {

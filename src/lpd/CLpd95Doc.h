@@ -1,7 +1,9 @@
 // The server document: the spool folder, the job counter, the default printer font, one print queue
 // per printer of the machine, the count of open receivers and of jobs being printed. The receivers (on
 // the network thread), the print workers (each on its own thread) and the configuration sheet (on the
-// user-interface thread) all reach it, so every operation takes the document's lock.
+// user-interface thread) all reach it, so every operation takes the document's lock. What CUPS must be
+// asked or told for the hosts' requests, its print-system watch does on a thread of its own, never under
+// that lock.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "lpd/CPrintQueue.h"
+#include "lpd/CPrintSystemWatch.h"
 #include "platform/Types.h"
 #include "platform/ui/Fonts.h"
 
@@ -91,11 +94,24 @@ public:
                            const CString& remoteHost);
     // The receiver is done with the job (handed over or forgotten).
     void ReleaseReceivedJob(const CString& controlFile);
-    bool IsBeingReceivedLocked(const CString& controlFile) const { return m_receiving.count(controlFile) > 0; }
+    bool IsBeingReceivedLocked(const CString& controlFile) const {
+        return m_receiving.count(controlFile) > 0;
+    }
+    // How long a listing waits for CUPS's word on the printer's jobs; CUPS slower than that, the listing
+    // gives the jobs as CUPS last listed them.
+    static constexpr DWORD kListingWaitMs = 3000;
+    // A listing from a fresh look at CUPS, waited for (at most kListingWaitMs).
     std::vector<CPrintQueue::Entry> Listing(const CString& printer);
+    // A listing in steps for a caller that must not wait (the network thread): StartListing asks for a
+    // fresh look at the printer's CUPS jobs (false: the printer is not CUPS's, there is nothing to wait
+    // for), ListingReady says whether it came, CurrentListing gives the listing with the last look.
+    bool StartListing(const CString& printer, unsigned long long* ticket);
+    bool ListingReady(const CString& printer, unsigned long long ticket) const;
+    std::vector<CPrintQueue::Entry> CurrentListing(const CString& printer);
     // Starts again the jobs that their printers could not take (the server does so on a timer).
     int RetryFailedJobs();
-    // Cancels the withdrawn requests that CUPS got late, on every queue (the server does so on a timer).
+    // Has the withdrawn requests that CUPS got late cancelled, on every queue (the server does so on a
+    // timer); returns at once.
     void CancelWithdrawnRequests();
     // The spool files of the jobs recorded in the registry (control, map and data files), which the
     // clean-up at start keeps: those jobs are printed again.
@@ -117,6 +133,8 @@ public:
     // Used by the queues and their workers. The Locked calls and the counters expect m_lock held;
     // ThreadEnded takes it.
     std::mutex& Lock() const { return m_lock; }
+    // Any thread, with or without the lock.
+    CPrintSystemWatch& Watch() const { return *m_watch; }
     CString GetSpoolDirectoryLocked() const { return m_spoolDirectory; }
     std::optional<LOGFONTA> GetDefaultPrinterFontLocked() const { return m_font; }
     void JobStarted() { ++m_printing; }
@@ -141,6 +159,7 @@ private:
     int m_printing = 0;
     int m_threads = 0;
     HANDLE m_printEvent = nullptr;
+    std::shared_ptr<CPrintSystemWatch> m_watch; // set for the document's life
 };
 
 } // namespace qrt::lpd

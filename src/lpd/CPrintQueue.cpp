@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "lpd/CLpd95Doc.h"
+#include "lpd/CPrintSystemWatch.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/EventLog.h"
@@ -28,8 +29,9 @@ bool EqualNoCase(const CString& a, const CString& b) {
 
 } // namespace
 
-CPrintQueue::CPrintQueue(CLpd95Doc& document, const CString& printer)
-    : m_document(document), m_printer(printer), m_queueName(DefaultQueueName(printer)) {}
+CPrintQueue::CPrintQueue(CLpd95Doc& document, const CString& printer, bool printSystem)
+    : m_document(document), m_printer(printer), m_queueName(DefaultQueueName(printer)),
+      m_printSystem(printSystem) {}
 
 CString CPrintQueue::PrinterKey(const CString& printer) {
     CString key = printer;
@@ -91,8 +93,8 @@ void CPrintQueue::EndJobFiles(const CString& controlFile) {
     const std::vector<CString> unsettled = log.Unsettled();
     for (const CString& uuid : unsettled)
         Withdraw(m_printer, uuid);
-    if (!unsettled.empty())
-        CancelWithdrawn();
+    if (!unsettled.empty() && m_printSystem)
+        m_document.Watch().Want(m_printer);
     CString spool = m_document.GetSpoolDirectoryLocked();
     for (const CString& path : CControlFile::MappedFiles(controlFile, spool))
         DeleteFile(path.c_str());
@@ -235,12 +237,12 @@ bool CPrintQueue::IsWithdrawn(const CString& printer, const CString& uuid) {
     return !ReadString((kWithdrawnPrefix + uuid).c_str(), "", PrinterKey(printer)).empty();
 }
 
-void CPrintQueue::CancelWithdrawn() {
-    const auto withdrawn = WithdrawnRequests(PrinterKey(m_printer));
+void CPrintQueue::CancelWithdrawn(const CString& printer) {
+    const auto withdrawn = WithdrawnRequests(PrinterKey(printer));
     if (withdrawn.empty())
         return;
     std::vector<PrintSystemJob> jobs;
-    if (!PrintSystemJobsOf(m_printer, jobs))
+    if (!PrintSystemJobsOf(printer, jobs))
         return; // asked again at the next look
     const long long now = std::time(nullptr);
     for (const auto& [uuid, since] : withdrawn) {
@@ -251,13 +253,13 @@ void CPrintQueue::CancelWithdrawn() {
             done = now - since > kWithdrawnKeepSeconds;
         } else if (!job->active) {
             done = true;
-        } else if (qrt::printing::CancelSpoolerJob(m_printer, job->id)) {
+        } else if (qrt::printing::CancelSpoolerJob(printer, job->id)) {
             TraceLog(2, "Job %lu on %s cancelled : a request the server had given up on (%s)\r\n",
-                     static_cast<unsigned long>(job->id), m_printer.c_str(), uuid.c_str());
+                     static_cast<unsigned long>(job->id), printer.c_str(), uuid.c_str());
             done = true;
         }
         if (done)
-            DeleteValue((kWithdrawnPrefix + uuid).c_str(), PrinterKey(m_printer));
+            DeleteValue((kWithdrawnPrefix + uuid).c_str(), PrinterKey(printer));
     }
 }
 
@@ -338,33 +340,47 @@ void CPrintQueue::RefreshSpoolerJobs() {
     std::vector<Entry>& entries = m_listing;
     entries.clear();
     m_nextEntry = 0;
-    // A withdrawn request that has come is no job of anyone's: cancelled rather than listed.
-    CancelWithdrawn();
-    std::map<DWORD, JobIdentity> stillSpooled;
-    CString localHost;
-    std::vector<qrt::printing::SpoolerJobEntry> spooled = qrt::printing::ListSpoolerJobs(m_printer);
+    CPrintSystemWatch::Jobs look;
+    if (m_printSystem)
+        look = m_document.Watch().Snapshot(m_printer);
+    std::vector<qrt::printing::SpoolerJobEntry>& spooled = look.jobs;
     std::sort(spooled.begin(), spooled.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    // A job that a worker is still handing over is the worker's entry below, not one of its own: the
-    // worker knows its documents' identifiers once each is handed over, and the one being handed over
-    // carries the worker's document name.
-    const auto handingOver = [&](const qrt::printing::SpoolerJobEntry& job) {
-        return std::any_of(m_workers.begin(), m_workers.end(), [&](const auto& worker) {
-            const std::vector<DWORD> ids = worker->SpoolerJobs();
-            return std::find(ids.begin(), ids.end(), job.id) != ids.end() ||
+    const auto listed = [&](DWORD id) {
+        return std::any_of(spooled.begin(), spooled.end(), [&](const auto& job) { return job.id == id; });
+    };
+    // What CUPS no longer lists, by a look begun after the server noted it, is done with.
+    std::erase_if(m_spooled,
+                  [&](const auto& entry) { return look.look > entry.second.since && !listed(entry.first); });
+    std::erase_if(m_withdrawn,
+                  [&](const auto& entry) { return look.look > entry.second && !listed(entry.first); });
+    // A job that a worker is still handing over, or that waits for a retry, is the server's entry below,
+    // not one of its own: the worker knows its documents' identifiers once each is handed over, and the one
+    // being handed over carries the worker's document name. A document CUPS holds is part of its job.
+    const auto ours = [&](const qrt::printing::SpoolerJobEntry& job) {
+        const bool working = std::any_of(m_workers.begin(), m_workers.end(), [&](const auto& worker) {
+            const auto documents = worker->SpoolerDocuments();
+            return std::any_of(documents.begin(), documents.end(),
+                               [&](const auto& d) { return d.id == job.id; }) ||
                    (worker->IsPrinting() && job.document == worker->DocumentName());
         });
+        return working || std::any_of(m_held.begin(), m_held.end(), [&](const HeldJob& held) {
+                   return std::find(held.heldAtPrinter.begin(), held.heldAtPrinter.end(), job.id) !=
+                          held.heldAtPrinter.end();
+               });
     };
+    CString localHost;
     for (const auto& job : spooled) {
-        if (!m_spooled.count(job.id) && handingOver(job))
+        if (m_withdrawn.count(job.id))
+            continue;
+        auto it = m_spooled.find(job.id);
+        if (it == m_spooled.end() && ours(job))
             continue;
         Entry e;
         e.document = job.document;
         e.status = SpoolerStatus(job);
-        auto it = m_spooled.find(job.id);
         if (it != m_spooled.end()) {
-            e.job = it->second.jobName + "\t" + it->second.remoteHost;
-            e.user = CPrintThread::ShownUserOf(it->second.user);
-            stillSpooled.insert(*it);
+            e.job = it->second.identity.jobName + "\t" + it->second.identity.remoteHost;
+            e.user = CPrintThread::ShownUserOf(it->second.identity.user);
         } else {
             if (localHost.empty())
                 localHost = LocalHostName();
@@ -373,8 +389,6 @@ void CPrintQueue::RefreshSpoolerJobs() {
         }
         entries.push_back(e);
     }
-    // Jobs the spooler no longer lists are done with.
-    m_spooled.swap(stillSpooled);
     std::vector<std::shared_ptr<CPrintThread>> workers = m_workers;
     std::stable_partition(workers.begin(), workers.end(), [](const auto& w) { return w->IsPrinting(); });
     for (const auto& worker : workers) {
@@ -395,19 +409,28 @@ void CPrintQueue::RefreshSpoolerJobs() {
              CPrintThread::ShownUserOf(job.identity.user)});
 }
 
+void CPrintQueue::WithdrawSpooled(DWORD id, const CString& uuid) {
+    if (!m_printSystem || uuid.empty())
+        return;
+    Withdraw(m_printer, uuid);
+    m_withdrawn[id] = m_document.Watch().LastBegun();
+}
+
 int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent) {
     auto matches = [&](const CString& jobName, const CString& host, const CString& user) {
         return EqualNoCase(host, remoteHost) && user == agent && (operand == jobName || operand == user);
     };
+    // Nothing here waits for CUPS: what it has of a removed job is withdrawn, and the print-system watch
+    // cancels it there. The removal holds at once, whatever the worker still waits for, and across a stop.
     int removed = 0;
     for (auto& worker : m_workers) {
         if (worker->Removed() || !matches(worker->JobName(), worker->RemoteHost(), worker->User()))
             continue;
-        // The worker may wait a long time yet for the print system's answer, and the server may be
-        // stopped meanwhile: the removal holds from now on. What the job sent and did not release is
-        // withdrawn, and nothing of it is left to take up again at the next start (the worker has read
-        // its control file, and reads a data file it has open to the end).
+        // Nothing of the job is left to take up again at the next start (the worker has read its control
+        // file, and reads a data file it has open to the end).
         worker->Remove();
+        for (const auto& document : worker->SpoolerDocuments())
+            WithdrawSpooled(document.id, document.uuid);
         EndJobFiles(worker->ControlFile());
         DeleteValue(RecordName(worker->JobName(), worker->RemoteHost(), worker->ControlFile()).c_str(),
                     PrinterKey(m_printer));
@@ -418,6 +441,8 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
             ++it;
             continue;
         }
+        for (DWORD id : it->heldAtPrinter)
+            m_withdrawn[id] = m_document.Watch().LastBegun();
         EndJobFiles(it->controlFile);
         DeleteValue(RecordName(it->identity.jobName, it->identity.remoteHost, it->controlFile).c_str(),
                     PrinterKey(m_printer));
@@ -425,14 +450,17 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
         ++removed;
     }
     for (auto it = m_spooled.begin(); it != m_spooled.end();) {
-        if (matches(it->second.jobName, it->second.remoteHost, it->second.user) &&
-            qrt::printing::CancelSpoolerJob(m_printer, it->first)) {
-            it = m_spooled.erase(it);
-            ++removed;
-        } else {
+        const JobIdentity& identity = it->second.identity;
+        if (!matches(identity.jobName, identity.remoteHost, identity.user)) {
             ++it;
+            continue;
         }
+        WithdrawSpooled(it->first, it->second.uuid);
+        it = m_spooled.erase(it);
+        ++removed;
     }
+    if (removed > 0 && m_printSystem)
+        m_document.Watch().Want(m_printer);
     return removed;
 }
 
@@ -441,13 +469,24 @@ void CPrintQueue::WorkerStarted(CPrintThread&) {}
 void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome outcome) {
     std::lock_guard guard(m_document.Lock());
     JobIdentity identity{worker.JobName(), worker.RemoteHost(), worker.User(), worker.DocumentName()};
-    for (DWORD id : worker.SpoolerJobs())
-        m_spooled[id] = identity;
-    if (outcome == CPrintThread::Outcome::kFailed) {
+    std::vector<DWORD> heldAtPrinter;
+    // A removed job left everything behind at its removal (however the worker ended meanwhile); a file
+    // printer keeps no jobs to list.
+    if (!worker.Removed() && m_printSystem) {
+        const unsigned long long since = m_document.Watch().LastBegun();
+        for (const auto& document : worker.SpoolerDocuments()) {
+            if (document.held)
+                heldAtPrinter.push_back(document.id);
+            else
+                m_spooled[document.id] = SpooledDocument{identity, document.uuid, since};
+        }
+    }
+    if (outcome == CPrintThread::Outcome::kFailed && !worker.Removed()) {
         // Acknowledged to the host, so never dropped: kept (files and record) and tried again.
         TraceLog(2, "Job %s from %s kept : %s (%s)\r\n", worker.JobName().c_str(),
                  worker.RemoteHost().c_str(), worker.Error().c_str(), m_printer.c_str());
-        m_held.push_back({worker.ControlFile(), identity, worker.Error(), worker.NeedsOperator()});
+        m_held.push_back({worker.ControlFile(), identity, worker.Error(), worker.NeedsOperator(),
+                          std::move(heldAtPrinter)});
         CString& reported = m_reported[worker.ControlFile()];
         if (reported != worker.Error()) {
             reported = worker.Error();
@@ -459,7 +498,7 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
                 DeregisterEventSource(source);
             }
         }
-    } else if (!(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown && !worker.Removed())) {
+    } else if (worker.Removed() || !(outcome == CPrintThread::Outcome::kCancelled && m_shuttingDown)) {
         // A job cancelled by the server's shutdown stays recorded and is printed at the next start; a
         // job that ended (printed, or removed by its host) leaves nothing behind.
         m_reported.erase(worker.ControlFile());

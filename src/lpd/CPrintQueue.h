@@ -3,11 +3,12 @@
 // workers of its jobs and the registry record of every job handed to it and not yet printed ("Job " +
 // job name + " " + host + " " + the local job number = the control file; the number keeps two jobs of
 // one host with the same job name apart), so that jobs survive a restart. Requests to CUPS that may
-// still arrive after the server gave up on them are kept as withdrawn ("Withdrawn " + job-uuid = when) and
-// cancelled when CUPS lists them (they arrive held, see CPrintThread).
+// still arrive after the server gave up on them, and the CUPS jobs of removed jobs, are kept as withdrawn
+// ("Withdrawn " + job-uuid = when) and cancelled when CUPS lists them (they arrive held, see CPrintThread).
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
-// from their threads and take that lock themselves.
+// from their threads and take that lock themselves. Nothing under that lock asks CUPS: the queue lists
+// CUPS's jobs as the document's print-system watch last saw them, and leaves the cancelling to it.
 #pragma once
 
 #include <map>
@@ -25,7 +26,8 @@ class CLpd95Doc;
 
 class CPrintQueue : public CPrintThread::Owner, public std::enable_shared_from_this<CPrintQueue> {
 public:
-    CPrintQueue(CLpd95Doc& document, const CString& printer);
+    // printSystem: the printer is one of CUPS's (not a file printer), whose jobs the queue lists.
+    CPrintQueue(CLpd95Doc& document, const CString& printer, bool printSystem = true);
 
     // The printer name with every backslash made a slash: the queue's registry key below the settings.
     static CString PrinterKey(const CString& printer);
@@ -36,6 +38,7 @@ public:
     const CString& Printer() const { return m_printer; }
     const CString& QueueName() const { return m_queueName; }
     bool Preformatted() const { return m_preformatted; }
+    bool UsesPrintSystem() const { return m_printSystem; }
     void SetQueueName(const CString& name) { m_queueName = name; }
     void SetPreformatted(bool on) { m_preformatted = on; }
 
@@ -62,13 +65,14 @@ public:
     // A record's name, and the job name and host read back from one; false for a name of another form.
     static CString RecordName(const CString& jobName, const CString& remoteHost, const CString& controlFile);
     static bool ParseRecordName(const CString& recordName, CString* jobName, CString* remoteHost);
-    // A document sent held under that uuid is given up on (sent again, or its job removed): should CUPS
-    // get its request, it is cancelled there. Any thread.
+    // A document sent under that uuid is given up on (sent again, or its job removed): should CUPS have it
+    // or get its request, it is cancelled there. Any thread; no question to CUPS.
     static void Withdraw(const CString& printer, const CString& uuid);
     static bool IsWithdrawn(const CString& printer, const CString& uuid);
     // Cancels the withdrawn requests that CUPS lists; those it ended, or that never came within a week,
-    // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn.
-    void CancelWithdrawn();
+    // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn. Asks CUPS: never with the
+    // document's lock held (the print-system watch calls it).
+    static void CancelWithdrawn(const CString& printer);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();
@@ -84,16 +88,18 @@ public:
         CString status; // "Printing", "Spooling" (waiting for its turn), "Error - ..." or the spooler's
         CString user;
     };
-    // Every job of the printer (the server's and any other of its spooler), in the order they will print.
+    // Every job of the printer (the server's and any other of its spooler), in the order they will print;
+    // the spooler's as the document's print-system watch last saw them.
     std::vector<Entry> Listing();
     // A listing a piece at a time: RefreshSpoolerJobs takes the printer's spooler jobs and the queue's
     // own into a new list, in the order they will print; NextListingEntry gives its entries one by one
     // (false after the last).
     void RefreshSpoolerJobs();
     bool NextListingEntry(Entry* entry);
-    // Cancels the jobs that the operand names (job name, or the user) when the request comes from the
+    // Removes the jobs that the operand names (job name, or the user) when the request comes from the
     // job's own host (compared without regard to case) and user: jobs printing or waiting here, and
-    // jobs already with the printer's spooler. Returns the number cancelled.
+    // jobs already with the printer's spooler. What CUPS has of them is withdrawn, and cancelled there by
+    // the print-system watch. Returns the number removed.
     int RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent);
 
     // CPrintThread::Owner
@@ -104,6 +110,8 @@ public:
 private:
     // Deletes a job's files; the documents it sent and did not release are withdrawn.
     void EndJobFiles(const CString& controlFile);
+    // Withdraws a CUPS job of the server's and leaves it out of listings until CUPS no longer lists it.
+    void WithdrawSpooled(DWORD id, const CString& uuid);
 
     // Who a job is, for listings and removal.
     struct JobIdentity {
@@ -117,7 +125,8 @@ private:
         CString controlFile;
         JobIdentity identity;
         CString error;
-        bool forOperator = false; // not tried again: only lprm (or the next start) ends the wait
+        bool forOperator = false;         // not tried again: only lprm (or the next start) ends the wait
+        std::vector<DWORD> heldAtPrinter; // its documents CUPS holds: the job's, not listed on their own
     };
     std::vector<HeldJob> m_held;
     std::vector<Entry> m_listing; // the last refreshed listing, and the next entry to give
@@ -125,13 +134,23 @@ private:
     // Control file -> the reason last reported to the event log for it, so that a job retried every
     // 30 s is reported once for each reason, not at every retry.
     std::map<CString, CString> m_reported;
-    // Spooler job identifier -> the job it came from, while the spooler lists it.
-    std::map<DWORD, JobIdentity> m_spooled;
+    // Spooler job identifier -> the job it came from, while the spooler lists it. A CUPS job is known to be
+    // gone only when a look begun after it was noted (the watch's look numbers) no longer lists it.
+    struct SpooledDocument {
+        JobIdentity identity;
+        CString uuid;
+        unsigned long long since = 0;
+    };
+    std::map<DWORD, SpooledDocument> m_spooled;
+    // CUPS jobs withdrawn by a removal, left out of listings until CUPS no longer lists them (by look, as
+    // above).
+    std::map<DWORD, unsigned long long> m_withdrawn;
 
     CLpd95Doc& m_document;
     CString m_printer;
     CString m_queueName;
     bool m_preformatted = false;
+    bool m_printSystem = true;
     bool m_shuttingDown = false;
     std::vector<std::shared_ptr<CPrintThread>> m_workers;
 };

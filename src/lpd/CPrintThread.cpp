@@ -123,6 +123,11 @@ bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, 
     if (!m_reader.Open(controlFile, m_spoolFolder))
         return false;
     m_log.Open(controlFile);
+    // The print system's jobs of documents sent before are this job's from the start (a listing shows
+    // them as the job, not as jobs of their own).
+    for (const auto& [line, entry] : m_log.Entries())
+        if (entry.answered)
+            AddDocument(entry.id, entry.uuid, entry.held);
     m_user = m_reader.GetUser();
     PrintFile first;
     if (!m_reader.NextPrintFile(&first))
@@ -147,9 +152,19 @@ CString CPrintThread::ShownUserOf(const CString& user) {
     return Cut(user, 31);
 }
 
-std::vector<DWORD> CPrintThread::SpoolerJobs() const {
+std::vector<CPrintThread::SpoolerDocument> CPrintThread::SpoolerDocuments() const {
     std::lock_guard guard(m_jobsLock);
-    return m_spoolerJobs;
+    return m_documents;
+}
+
+void CPrintThread::AddDocument(DWORD id, const CString& uuid, bool held) {
+    std::lock_guard guard(m_jobsLock);
+    const auto known = std::find_if(m_documents.begin(), m_documents.end(),
+                                    [&](const SpoolerDocument& document) { return document.uuid == uuid; });
+    if (known != m_documents.end())
+        *known = SpoolerDocument{id, uuid, held};
+    else
+        m_documents.push_back(SpoolerDocument{id, uuid, held});
 }
 
 CString CPrintThread::DocumentName() const {
@@ -187,21 +202,16 @@ void CPrintThread::Run() {
                 DeleteFile(lastPrinted.c_str());
                 lastPrinted.clear();
             }
-            if (const CHandOverLog::Entry* entry = m_log.Find(line)) {
-                const HandedOver handed = AlreadyHandedOver(line, *entry);
+            if (const CHandOverLog::Entry* logged = m_log.Find(line)) {
+                const CHandOverLog::Entry entry = *logged; // the log changes as the document is released
+                const HandedOver handed = AlreadyHandedOver(line, entry);
                 if (handed == HandedOver::kUnknown) {
                     if (m_error.empty())
                         m_error = "the print system cannot be asked whether it already has the job";
                     failed = true;
                     break;
                 }
-                if (handed == HandedOver::kMaybe) {
-                    m_error =
-                        "the print system may have printed document " + std::to_string(line + 1) +
-                        " already and keeps no record of it: held, not sent again (lprm removes the job)";
-                    m_needsOperator = true;
-                    TraceLog(1, "Job %s from %s held for the operator : %s\r\n", m_jobName.c_str(),
-                             m_remoteHost.c_str(), m_error.c_str());
+                if (handed == HandedOver::kOperator) {
                     failed = true;
                     break;
                 }
@@ -232,10 +242,17 @@ void CPrintThread::Run() {
     m_owner->WorkerEnded();
 }
 
+CPrintThread::HandedOver CPrintThread::HoldForOperator(const CString& reason) {
+    m_error = reason;
+    m_needsOperator = true;
+    TraceLog(1, "Job %s from %s held for the operator : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
+             m_error.c_str());
+    return HandedOver::kOperator;
+}
+
 CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry) {
     if (entry.answered && !entry.held) {
-        std::lock_guard guard(m_jobsLock);
-        m_spoolerJobs.push_back(entry.id);
+        AddDocument(entry.id, entry.uuid, false);
         return HandedOver::kYes;
     }
     // Sent, and not released or not answered: the print system may have it.
@@ -246,46 +263,61 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
             return HandedOver::kUnknown;
         m_askedPrintSystem = true;
     }
+    const CString document = "document " + std::to_string(line + 1);
+    const CString unconfirmed = "the print system may have printed " + document +
+                                " already: it was told to print it, did not confirm, and ";
     // A withdrawn request is cancelled wherever it shows up; the document goes again under a new uuid.
-    const bool withdrawn = CPrintQueue::IsWithdrawn(m_printer, entry.uuid);
-    for (const PrintSystemJob& job : m_printSystemJobs) {
-        if (withdrawn || job.uuid != entry.uuid)
-            continue;
-        if (entry.held && job.held) {
-            CString reason;
-            const Released released = ReleaseHeld(job.id, &reason);
-            if (released == Released::kCancelled)
-                return HandedOver::kUnknown; // the job ends cancelled; the document stays held
-            if (released == Released::kRefused) {
-                m_error = "the print system has document " + std::to_string(line + 1) +
-                          " held and did not let it print" + reason;
-                return HandedOver::kUnknown;
-            }
-            TraceLog(3, "Job %s from %s : document %zu released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
-                     line + 1);
+    const PrintSystemJob* listed = nullptr;
+    if (!CPrintQueue::IsWithdrawn(m_printer, entry.uuid))
+        for (const PrintSystemJob& job : m_printSystemJobs)
+            if (job.uuid == entry.uuid)
+                listed = &job;
+    if (listed && listed->held) {
+        AddDocument(listed->id, entry.uuid, true);
+        // CUPS holds again a job it printed when it was stopped before it noted the print: released
+        // once without an answer, it is never released again.
+        if (entry.releasing)
+            return HoldForOperator(unconfirmed +
+                                   "now holds it again; held, not let print again (lprm removes the job)");
+        const Released released = Release(line, entry.uuid, listed->id);
+        if (released == Released::kReleased) {
+            TraceLog(3, "Job %s from %s : %s released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
+                     document.c_str());
+            return HandedOver::kYes;
         }
-        NoteSent(line, entry.uuid, job.id, false);
-        std::lock_guard guard(m_jobsLock);
-        m_spoolerJobs.push_back(job.id);
-        return HandedOver::kYes;
+        return HandedOver::kUnknown; // cancelled (the document stays held), or not released (m_error says
+                                     // why)
     }
-    if (entry.answered) {
-        // Taken held, never released, and no longer there: removed at the print system, not printed.
-        TraceLog(2, "Job %s from %s : document %zu was removed at the printer\r\n", m_jobName.c_str(),
-                 m_remoteHost.c_str(), line + 1);
-        NoteSent(line, entry.uuid, entry.id, false);
+    if (listed) {
+        // Released (by whoever), or ended: printed, or cancelled at the print system (CUPS lists a job it
+        // cancelled among its history).
+        if (!listed->active && entry.held)
+            TraceLog(2, "Job %s from %s : %s ended at the printer\r\n", m_jobName.c_str(),
+                     m_remoteHost.c_str(), document.c_str());
+        NoteSent(line, entry.uuid, listed->id, false);
+        AddDocument(listed->id, entry.uuid, false);
         return HandedOver::kYes;
     }
     if (!entry.held) {
         // Sent without a hold (by an earlier version): not listed, it may have printed and been forgotten
         // (CUPS without job history), or its request may still come and print.
-        return HandedOver::kMaybe;
+        return HoldForOperator(
+            "the print system may have printed " + document +
+            " already and keeps no record of it: held, not sent again (lprm removes the job)");
     }
-    // Sent held and not listed: it has not printed. Should its request still come, it waits held and is
+    if (entry.releasing) {
+        // Unknown to a print system that was let print it: it may have printed and been lost with the
+        // print system's state (CUPS stopped before it saved the job).
+        return HoldForOperator(unconfirmed +
+                               "now has no record of it; held, not sent again (lprm removes the job)");
+    }
+    // Sent held, never let print, and not listed: it has not printed. Its request has not come yet, or CUPS
+    // lost the job (stopped before it saved it). Should the request still come, it waits held and is
     // cancelled; the document goes again now.
     CPrintQueue::Withdraw(m_printer, entry.uuid);
-    TraceLog(3, "Job %s from %s : document %zu sent again, the request without an answer withdrawn\r\n",
-             m_jobName.c_str(), m_remoteHost.c_str(), line + 1);
+    TraceLog(2, "Job %s from %s : %s sent again, the print system has no record of it%s\r\n",
+             m_jobName.c_str(), m_remoteHost.c_str(), document.c_str(),
+             entry.answered ? " (it lost it)" : "");
     return HandedOver::kNo;
 }
 
@@ -308,44 +340,55 @@ bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
 
 void CPrintThread::NoteNotTaken(size_t line, const CString& uuid) {
     // Only a refusal says the print system has no job; a broken connection leaves that open.
-    if (qrt::printing::LastPrinterErrorIsRefusal() && !m_log.NotTaken(line, uuid))
+    std::lock_guard guard(m_sendLock);
+    if (!m_removed && qrt::printing::LastPrinterErrorIsRefusal() && !m_log.NotTaken(line, uuid))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
 void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool held) {
     // Not written: at the next start the print system is asked about the document's uuid instead.
-    if (!m_log.Sent(line, uuid, id, held))
+    std::lock_guard guard(m_sendLock);
+    if (!m_removed && !m_log.Sent(line, uuid, id, held))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
-CPrintThread::Released CPrintThread::ReleaseHeld(DWORD id, CString* reason) {
-    std::lock_guard guard(m_sendLock);
-    if (m_cancelled)
-        return Released::kCancelled;
-    CString why;
-    if (ReleasePrintSystemJob(m_printer, id, &why))
+CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, DWORD id) {
+    const CString document = "document " + std::to_string(line + 1);
+    {
+        std::lock_guard guard(m_sendLock);
+        if (m_cancelled)
+            return Released::kCancelled;
+        if (!m_log.Releasing(line, uuid, id)) {
+            m_error = "cannot write " + CHandOverLog::FileName(m_controlFile);
+            TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
+                     m_error.c_str());
+            return Released::kRefused;
+        }
+    }
+    CString reason;
+    const PrintSystemRelease outcome = ReleasePrintSystemJob(m_printer, id, &reason);
+    if (outcome == PrintSystemRelease::kReleased) {
+        NoteSent(line, uuid, id, false);
+        AddDocument(id, uuid, false);
         return Released::kReleased;
-    // CUPS's own reason: a policy that does not let this user release his jobs shows here.
-    *reason = why.empty() ? CString() : ": " + why;
-    return Released::kRefused;
+    }
+    if (outcome == PrintSystemRelease::kNotReleased) {
+        // Known not released (CUPS said so, or was not reached): held, and the retry asks again. A policy
+        // that does not let this user release his jobs shows here in CUPS's own words.
+        NoteSent(line, uuid, id, true);
+        m_error = "the print system has " + document + " held and did not let it print: " + reason;
+    } else {
+        m_error = "the print system did not answer whether it lets " + document + " print (" + reason + ")";
+    }
+    TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
+    return outcome == PrintSystemRelease::kNotReleased ? Released::kRefused : Released::kUnknown;
 }
 
-bool CPrintThread::Release(size_t line, const CString& uuid, DWORD id) {
+bool CPrintThread::LetPrint(size_t line, const CString& uuid, DWORD id) {
     if (!m_toPrintSystem)
         return true;
-    CString reason;
-    const Released released = ReleaseHeld(id, &reason);
-    if (released == Released::kCancelled)
-        return true;
-    if (released == Released::kRefused) {
-        // Held at the print system: the retry finds it there by its uuid and releases it.
-        m_error = "the print system took document " + std::to_string(line + 1) + " and did not let it print" +
-                  reason;
-        TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
-        return false;
-    }
-    NoteSent(line, uuid, id, false);
-    return true;
+    const Released released = Release(line, uuid, id);
+    return released == Released::kReleased || released == Released::kCancelled;
 }
 
 CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t line) {
@@ -413,11 +456,8 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
         } else {
             const DWORD id = qrt::printing::LastDocumentJob(printer);
             NoteSent(line, uuid, id, m_toPrintSystem);
-            {
-                std::lock_guard guard(m_jobsLock);
-                m_spoolerJobs.push_back(id);
-            }
-            released = Release(line, uuid, id);
+            AddDocument(id, uuid, m_toPrintSystem);
+            released = LetPrint(line, uuid, id);
         }
     } else {
         AbortPrinter(printer);
@@ -513,12 +553,10 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
                 TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
                 NoteNotTaken(line, uuid);
             } else {
-                NoteSent(line, uuid, static_cast<DWORD>(handedOver), m_toPrintSystem);
-                {
-                    std::lock_guard guard(m_jobsLock);
-                    m_spoolerJobs.push_back(static_cast<DWORD>(handedOver));
-                }
-                released = Release(line, uuid, static_cast<DWORD>(handedOver));
+                const DWORD id = static_cast<DWORD>(handedOver);
+                NoteSent(line, uuid, id, m_toPrintSystem);
+                AddDocument(id, uuid, m_toPrintSystem);
+                released = LetPrint(line, uuid, id);
             }
         }
     }

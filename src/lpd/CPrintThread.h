@@ -11,7 +11,9 @@
 // documents the printer's print system already has, and asks that print system about any document sent
 // without an answer before sending it again. A document goes to CUPS held and is released once its answer
 // is noted, so that one CUPS does not list can be sent again at once: should its request still reach
-// CUPS, it waits there held and is cancelled (CPrintQueue::Withdraw).
+// CUPS, it waits there held and is cancelled (CPrintQueue::Withdraw). Its release is noted before it is
+// asked for: a document whose release was not confirmed and that CUPS holds again, or has no record of,
+// may have printed (CUPS stopped before it noted so), and its job waits for the operator.
 #pragma once
 
 #include <atomic>
@@ -77,8 +79,14 @@ public:
     // After Outcome::kFailed: the job waits for the operator, since trying again might print a document
     // twice (Error() says which).
     bool NeedsOperator() const { return m_needsOperator; }
-    // The spooler's identifiers of the documents this job handed over so far (any thread).
-    std::vector<DWORD> SpoolerJobs() const;
+    // The documents of this job that the spooler has (any thread): its identifier, the job-uuid, and
+    // whether it waits there held (not released).
+    struct SpoolerDocument {
+        DWORD id = 0;
+        CString uuid;
+        bool held = false;
+    };
+    std::vector<SpoolerDocument> SpoolerDocuments() const;
 
 private:
     void Run();
@@ -87,24 +95,27 @@ private:
     FileResult PrintRaw(const PrintFile& file, size_t line);
     FileResult PrintText(const PrintFile& file, size_t line);
     // Whether the print system already has the document of a print line that the log names: yes (it
-    // answered, or it lists the document's uuid: released now if it waits held), no (send it; a request
-    // sent held that it does not list is withdrawn), not known (it cannot be asked now), or maybe (a
-    // document sent without a hold that it does not list: it may have printed it and forgotten it).
-    enum class HandedOver { kYes, kNo, kUnknown, kMaybe };
+    // answered, or it lists the document's uuid: released now if it waits held), no (send it: sent held,
+    // never released and not listed, it has not printed; the request without an answer is withdrawn), not
+    // known (it cannot be asked now, or did not release it), or only the operator can tell (it may have
+    // printed, and sending or releasing it again might print it twice; Error() says why).
+    enum class HandedOver { kYes, kNo, kUnknown, kOperator };
     HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
+    HandedOver HoldForOperator(const CString& reason);
     // Notes the document in the log before it goes; false (the document must not go) when the job was
     // cancelled or the log cannot be written.
     bool NoteSending(size_t line, const CString& uuid);
     void NoteSent(size_t line, const CString& uuid, DWORD id, bool held);
     void NoteNotTaken(size_t line, const CString& uuid);
-    // After the print system took a held document: lets it print, unless the job was cancelled meanwhile
-    // (its print queue then keeps it held for the next start, or withdraws it). False (m_error says why)
-    // when the print system did not release it.
-    bool Release(size_t line, const CString& uuid, DWORD id);
-    // Lets a held document print unless the job was cancelled first (a removal then finds it held and
-    // withdraws it, or waits until it is released). Refused: reason is ": " and CUPS's reason, or empty.
-    enum class Released { kReleased, kCancelled, kRefused };
-    Released ReleaseHeld(DWORD id, CString* reason);
+    void AddDocument(DWORD id, const CString& uuid, bool held);
+    // Lets a document the print system holds print, unless the job was cancelled first (a removal then
+    // finds it held and withdraws it; a stop leaves it held for the next start). The release is noted
+    // before it is asked for. Refused: not released (m_error says why; the retry asks again); unknown: no
+    // answer came (m_error says so; it may have printed).
+    enum class Released { kReleased, kCancelled, kRefused, kUnknown };
+    Released Release(size_t line, const CString& uuid, DWORD id);
+    // Release for a document just handed over; false (m_error says why) when it was not let print.
+    bool LetPrint(size_t line, const CString& uuid, DWORD id);
 
     std::shared_ptr<Owner> m_owner;
     CString m_printer;
@@ -124,12 +135,14 @@ private:
     bool m_hasFont = false;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_removed{false};
-    std::mutex m_sendLock; // a document's last check of m_cancelled and its log entry are one step for Remove
+    // A document's last check of m_cancelled and its log entry are one step for Remove, and no log entry
+    // follows a removal (it deleted the log). Never held while the print system is asked.
+    std::mutex m_sendLock;
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
     CString m_error;
-    mutable std::mutex m_jobsLock; // guards m_spoolerJobs, which listings read while the worker prints
-    std::vector<DWORD> m_spoolerJobs;
+    mutable std::mutex m_jobsLock; // guards m_documents, which listings read while the worker prints
+    std::vector<SpoolerDocument> m_documents;
     unsigned long long m_ticket = 0; // place in the server's line for the printer turn
 };
 

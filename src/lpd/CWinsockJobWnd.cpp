@@ -148,6 +148,9 @@ void CWinsockJobWnd::Receive(const BYTE* data, size_t size) {
         case RECEIVING_DATAFILES:
             p += FileBytes(data + p, size - p);
             break;
+        case LISTING: // the host has nothing more to say: the answer comes, then the end
+            p = size;
+            break;
         case CLOSING:
             break;
         }
@@ -182,6 +185,7 @@ void CWinsockJobWnd::ArmTimer() {
     consider(m_idleDeadline);
     consider(m_jobCompleteDeadline);
     consider(m_lineDeadline);
+    consider(m_listingPoll);
     if (m_state == RECEIVING_CTRLFILE || m_state == RECEIVING_DATAFILES)
         consider(m_windowStart + m_limits.windowMs);
     if (!next) {
@@ -247,12 +251,10 @@ void CWinsockJobWnd::CommandLine(const CString& line) {
     case 3:
         TraceLog(4, "COMMAND:\tSHORT_QUEUE_STATE\r\n");
         QueueState(operands, false);
-        m_state = CLOSING;
         break;
     case 4:
         TraceLog(4, "COMMAND:\tLONG_QUEUE_STATE\r\n");
         QueueState(operands, true);
-        m_state = CLOSING;
         break;
     case 5:
         TraceLog(4, "COMMAND:\tREMOVE_JOBS\r\n");
@@ -518,6 +520,9 @@ void CWinsockJobWnd::FileComplete() {
 }
 
 void CWinsockJobWnd::PeerClosed() {
+    // A host that closed its side after its command still reads the answer.
+    if (m_state == LISTING)
+        return;
     // A file announced with count 0 runs to the end of the connection.
     if ((m_state == RECEIVING_CTRLFILE || m_state == RECEIVING_DATAFILES) && m_announcedSize == 0) {
         bool written = m_output && std::fclose(m_output) == 0;
@@ -535,6 +540,18 @@ void CWinsockJobWnd::TimerExpired() {
         return;
     ULONGLONG now = m_link.Now();
     auto passed = [&](ULONGLONG deadline) { return deadline && now >= deadline; };
+    if (m_state == LISTING) {
+        if (passed(m_listingDeadline) || m_document.ListingReady(m_printer, m_listingTicket)) {
+            SendQueueState();
+            m_listingPoll = 0;
+            m_state = CLOSING;
+            m_link.KillTimer();
+            return;
+        }
+        m_listingPoll = now + kListingPollMs;
+        ArmTimer();
+        return;
+    }
     if (passed(m_idleDeadline) || passed(m_jobCompleteDeadline)) {
         TraceLog(3, "TIMEOUT (%lX) Current Print Job Presumed Finished...\r\n", m_identity);
         ClosePeer();
@@ -667,16 +684,32 @@ void CWinsockJobWnd::Acknowledge() {
 }
 
 void CWinsockJobWnd::QueueState(const std::vector<CString>& operands, bool longForm) {
+    m_listingOperands = operands;
+    m_listingLong = longForm;
+    // The print system's word on the printer's jobs is waited for here, on the connection's timer: the
+    // network thread serves every other connection meanwhile.
+    if (!m_document.StartListing(m_printer, &m_listingTicket)) {
+        SendQueueState();
+        m_state = CLOSING;
+        return;
+    }
+    m_idleDeadline = m_jobCompleteDeadline = m_lineDeadline = 0;
+    m_listingDeadline = m_link.Now() + CLpd95Doc::kListingWaitMs;
+    m_listingPoll = m_link.Now() + kListingPollMs;
+    m_state = LISTING;
+}
+
+void CWinsockJobWnd::SendQueueState() {
     CString reply;
-    for (const auto& entry : m_document.Listing(m_printer)) {
-        if (!operands.empty()) {
+    for (const auto& entry : m_document.CurrentListing(m_printer)) {
+        if (!m_listingOperands.empty()) {
             CString job = entry.job.substr(0, entry.job.find('\t'));
-            if (std::none_of(operands.begin(), operands.end(),
+            if (std::none_of(m_listingOperands.begin(), m_listingOperands.end(),
                              [&](const CString& o) { return o == job || o == entry.user; }))
                 continue;
         }
         reply += entry.job + "\t" + entry.document;
-        if (longForm)
+        if (m_listingLong)
             reply += "\t" + entry.status + "\t" + entry.user;
         reply += "\r\n";
     }

@@ -6,7 +6,8 @@
 //
 // Usage rules: one thread drives a receiver: Receive for every read (any size; commands and counts
 // split across reads are assembled), PeerClosed when the peer has closed, TimerExpired when the link's
-// timer fires. After Finished() turns true the owner closes the link and destroys the receiver.
+// timer fires; while WantsInput() is false the connection is not read. After Finished() turns true the
+// owner closes the link and destroys the receiver.
 #pragma once
 
 #include <map>
@@ -69,6 +70,7 @@ public:
         RECEIVING_DATAFILES = 3,
         RECEIVED_FILE = 4,
         CLOSING = 5,
+        LISTING = 6, // a queue state waits for the print system's word on the printer's jobs
     };
     // A peer silent from the start is dropped after this long; a job whose files are all in is handed
     // over when the peer stays silent this long after the last one.
@@ -76,6 +78,8 @@ public:
     static constexpr DWORD kJobCompleteMs = 5000;
     // Longest command or subcommand line (RFC 1179 lines are short: a code, a count and a name).
     static constexpr size_t kMaxLine = 4096;
+    // How often a queue state looks whether the print system's word has come.
+    static constexpr DWORD kListingPollMs = 20;
 
     // What one connection may take of the server. A command or subcommand line must be complete within
     // lineMs of the moment the server waits for it; a file's data must bring at least minWindowBytes in
@@ -96,6 +100,8 @@ public:
     void PeerClosed();
     void TimerExpired();
     bool Finished() const { return m_state == CLOSING; }
+    // Whether the receiver reads the connection now (a queue state waiting for its answer does not).
+    bool WantsInput() const { return m_state != LISTING; }
     State GetState() const { return m_state; }
     DWORD LocalJobNumber() const { return m_localJob; }
 
@@ -132,6 +138,7 @@ private:
     void Refuse();
     void Acknowledge();
     void QueueState(const std::vector<CString>& operands, bool longForm);
+    void SendQueueState();
     void RemoveJobs(const std::vector<CString>& operands);
 
     ILpdLink& m_link;
@@ -151,6 +158,11 @@ private:
     ULONGLONG m_lineDeadline = 0;        // the line being waited for
     ULONGLONG m_windowStart = 0;         // a file's current rate window
     ULONGLONG m_windowBytes = 0;
+    ULONGLONG m_listingDeadline = 0; // the print system's word on the jobs is waited for until then
+    ULONGLONG m_listingPoll = 0;     // the next look whether it came
+    unsigned long long m_listingTicket = 0;
+    std::vector<CString> m_listingOperands;
+    bool m_listingLong = false;
 };
 
 } // namespace qrt::lpd

@@ -379,6 +379,71 @@ void SetModemLine(int fd, int line, bool on) {
     ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
+// The line settings of a device control block over the descriptor's settings, in raw mode.
+termios TermiosFor(const DCB& dcb, speed_t speed, termios tio) {
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag = (tio.c_cflag & ~CSIZE) | kSizes[dcb.ByteSize - 5];
+    tio.c_cflag &= ~(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    switch (dcb.Parity) {
+    case ODDPARITY:
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case EVENPARITY:
+        tio.c_cflag |= PARENB;
+        break;
+    case MARKPARITY:
+        tio.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case SPACEPARITY:
+        tio.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
+    }
+    if (dcb.Parity != NOPARITY && dcb.fParity)
+        tio.c_iflag |= INPCK;
+    if (dcb.StopBits != ONESTOPBIT) // termios knows one or two; one and a half is sent as two
+        tio.c_cflag |= CSTOPB;
+    if (dcb.fOutxCtsFlow)
+        tio.c_cflag |= CRTSCTS;
+    if (dcb.fOutX)
+        tio.c_iflag |= IXON;
+    if (dcb.fInX)
+        tio.c_iflag |= IXOFF;
+    if (dcb.XonChar)
+        tio.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
+    if (dcb.XoffChar)
+        tio.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    return tio;
+}
+
+// The character format a device was asked for and the one it kept. A device without a setting drops it
+// without an error (a pseudo-terminal keeps neither a parity bit nor fewer than 8 data bits), and once
+// dropped, asking again fails with EINVAL.
+bool FormatKept(const termios& asked, const termios& kept) {
+    // Without the parity enable the kind of parity means nothing.
+    const tcflag_t format =
+        (asked.c_cflag & PARENB) ? CSIZE | PARENB | PARODD | CMSPAR | CSTOPB : CSIZE | PARENB | CSTOPB;
+    return ((asked.c_cflag ^ kept.c_cflag) & format) == 0;
+}
+
+CString FormatText(tcflag_t flags) {
+    const char* parity = !(flags & PARENB)  ? "no"
+                         : (flags & CMSPAR) ? ((flags & PARODD) ? "Mark" : "Space")
+                         : (flags & PARODD) ? "Odd"
+                                            : "Even";
+    const tcflag_t size = flags & CSIZE;
+    const int bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+    return CString(parity) + " parity with " + std::to_string(bits) + " data bits and " +
+           ((flags & CSTOPB) ? "2 stop bits" : "1 stop bit");
+}
+
 DCB DefaultDcb() {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -576,6 +641,33 @@ bool ParseCommMode(const CString& mode, DCB& dcb) {
     }
     dcb = result;
     return true;
+}
+
+CString CommSettingsRefusal(const CString& port, const DCB& dcb) {
+    speed_t speed;
+    if (!SpeedCode(dcb.BaudRate, speed) || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
+        dcb.StopBits > TWOSTOPBITS)
+        return {};
+    const CString path = CommPortDevicePath(port);
+    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    termios before{};
+    // A port another program holds is not touched: its connection finds out.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &before) != 0) {
+        close(fd);
+        return {};
+    }
+    const termios asked = TermiosFor(dcb, speed, before);
+    termios kept = before;
+    if (tcsetattr(fd, TCSANOW, &asked) == 0)
+        tcgetattr(fd, &kept);
+    tcsetattr(fd, TCSANOW, &before);
+    close(fd);
+    if (FormatKept(asked, kept))
+        return {};
+    return "The device of " + port + " cannot take " + FormatText(asked.c_cflag) + ": it keeps " +
+           FormatText(kept.c_cflag) + ". A connection could not use these settings.";
 }
 
 CString FormatCommMode(const DCB& dcb) {
@@ -801,50 +893,19 @@ BOOL SetCommState(HANDLE handle, const DCB* dcb) {
         dcb->Parity > SPACEPARITY || dcb->StopBits > TWOSTOPBITS)
         return Fail(ERROR_INVALID_PARAMETER);
     const int fd = port->Descriptor();
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
+    termios before{};
+    if (tcgetattr(fd, &before) != 0)
         return Fail(IoError(errno));
-    cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    cfsetispeed(&tio, speed);
-    cfsetospeed(&tio, speed);
-    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    tio.c_cflag = (tio.c_cflag & ~CSIZE) | kSizes[dcb->ByteSize - 5];
-    tio.c_cflag &= ~(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    switch (dcb->Parity) {
-    case ODDPARITY:
-        tio.c_cflag |= PARENB | PARODD;
-        break;
-    case EVENPARITY:
-        tio.c_cflag |= PARENB;
-        break;
-    case MARKPARITY:
-        tio.c_cflag |= PARENB | PARODD | CMSPAR;
-        break;
-    case SPACEPARITY:
-        tio.c_cflag |= PARENB | CMSPAR;
-        break;
-    default:
-        break;
-    }
-    if (dcb->Parity != NOPARITY && dcb->fParity)
-        tio.c_iflag |= INPCK;
-    if (dcb->StopBits != ONESTOPBIT) // termios knows one or two; one and a half is sent as two
-        tio.c_cflag |= CSTOPB;
-    if (dcb->fOutxCtsFlow)
-        tio.c_cflag |= CRTSCTS;
-    if (dcb->fOutX)
-        tio.c_iflag |= IXON;
-    if (dcb->fInX)
-        tio.c_iflag |= IXOFF;
-    if (dcb->XonChar)
-        tio.c_cc[VSTART] = static_cast<cc_t>(dcb->XonChar);
-    if (dcb->XoffChar)
-        tio.c_cc[VSTOP] = static_cast<cc_t>(dcb->XoffChar);
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
+    const termios tio = TermiosFor(*dcb, speed, before);
+    // A format the device does not keep is refused, the line left as it was: taken silently, the line
+    // would run on settings the user did not choose.
     if (tcsetattr(fd, TCSANOW, &tio) != 0)
-        return Fail(IoError(errno));
+        return Fail(errno == EINVAL ? ERROR_NOT_SUPPORTED : IoError(errno));
+    termios kept{};
+    if (tcgetattr(fd, &kept) == 0 && !FormatKept(tio, kept)) {
+        tcsetattr(fd, TCSANOW, &before);
+        return Fail(ERROR_NOT_SUPPORTED);
+    }
     SetModemLine(fd, TIOCM_DTR, dcb->fDtrControl != DTR_CONTROL_DISABLE);
     SetModemLine(fd, TIOCM_RTS, dcb->fRtsControl != RTS_CONTROL_DISABLE);
     std::lock_guard lock(port->guard);

@@ -3,8 +3,9 @@
 //
 // Port names. CreateFile opens "\\.\<port>": a port that starts with "/" is that device path; "COMn"
 // is the device that the text value "COMn" of HKEY_LOCAL_MACHINE "HARDWARE\DEVICEMAP\SERIALCOMM" names,
-// else /dev/ttyS<n-1>; USB adapters are given numbers in that map when first seen (MapSerialDevices). A port is opened exclusively (a second open fails with ERROR_ACCESS_DENIED) and
-// in raw mode; closing it restores nothing.
+// else /dev/ttyS<n-1>; USB adapters are given numbers in that map when first seen (MapSerialDevices). A port
+// is opened exclusively (a second open fails with ERROR_ACCESS_DENIED) and in raw mode; closing it restores
+// nothing.
 //
 // Default configuration ("the port's settings as the system keeps them"): the text value "<port>:" of
 // HKEY_LOCAL_MACHINE "Software\Microsoft\Windows NT\CurrentVersion\Ports" in the system's mode form
@@ -151,7 +152,9 @@ enum : DWORD {
     CLRBREAK = 9
 };
 
-// Speeds without a termios rate fail SetCommState with ERROR_INVALID_PARAMETER.
+// Speeds without a termios rate fail SetCommState with ERROR_INVALID_PARAMETER; a character format
+// (parity, data bits, stop bits) the device does not keep fails it with ERROR_NOT_SUPPORTED, the line left
+// as it was.
 BOOL GetCommState(HANDLE port, DCB* dcb);
 BOOL SetCommState(HANDLE port, const DCB* dcb);
 BOOL SetupComm(HANDLE port, DWORD inQueue, DWORD outQueue);
@@ -191,6 +194,10 @@ CString CommPortDevicePath(const CString& port);
 // is a number not in the map whose default device is no port. Given numbers stay with their devices
 // (also while unplugged). CommPortDevicePath does this for "/dev" when a number is not in the map.
 void MapSerialDevices(const CString& folder);
+// What keeps a connection of the port from using the settings, for the user: empty when its device
+// keeps their character format (parity, data bits, stop bits), or when the device cannot be asked now
+// (missing, or another program's).
+CString CommSettingsRefusal(const CString& port, const DCB& dcb);
 // Parses and writes the mode form "9600,n,8,1[,x|,p]" of a device control block; false for bad text.
 bool ParseCommMode(const CString& mode, DCB& dcb);
 CString FormatCommMode(const DCB& dcb);

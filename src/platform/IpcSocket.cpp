@@ -466,7 +466,8 @@ ExitFiles& TheExitFiles() {
     return files;
 }
 
-void RemoveExitFiles(int signal) {
+// Async-signal-safe: only lstat and unlink over the fixed table.
+void RemoveOpenListenersFiles() {
     const int saved = errno;
     const pid_t self = getpid();
     for (ExitFiles::Slot& slot : TheExitFiles().slots) {
@@ -479,6 +480,10 @@ void RemoveExitFiles(int signal) {
         }
     }
     errno = saved;
+}
+
+void RemoveExitFiles(int signal) {
+    RemoveOpenListenersFiles();
     // The handler was reset on entry: the signal, let through when the handler returns, ends the process
     // as it would have.
     raise(signal);
@@ -532,6 +537,10 @@ void RemoveExitFilesEntry(int index) {
 }
 
 } // namespace
+
+void IpcListener::RemoveFilesOfOpenListeners() {
+    RemoveOpenListenersFiles();
+}
 
 std::unique_ptr<IpcListener> IpcListener::Create(const CString& name) {
     CString path = IpcSocketPath(name);

@@ -18,8 +18,9 @@
 //   messages hold together stays bounded. Large messages live in pages of their own that go back to the
 //   system the moment the message is complete or its connection closed.
 // - A signal that ends the process by default (SIGTERM, SIGINT, SIGHUP) first removes the socket and
-//   lock files of its open listeners; a name whose process ended without that is reclaimed by
-//   RemoveAbandoned.
+//   lock files of its open listeners; a program that takes those signals itself, or ends without its
+//   destructors, calls RemoveFilesOfOpenListeners; a name whose process ended without that is reclaimed
+//   by RemoveAbandoned.
 // - Failures return null or FALSE with the last error set.
 #pragma once
 
@@ -169,6 +170,10 @@ public:
     // The same for every name "<prefix><process id>" whose process no longer runs: what programs that
     // were killed left behind.
     static void RemoveAbandonedOfEndedProcesses(const CString& prefix);
+    // Removes the socket and lock files of every listener this process has open, at once, for a process
+    // that is about to end without its destructors (ended by its stop's backstop, or by the loss of its
+    // display). Safe in a signal handler. No new connection reaches those listeners afterwards.
+    static void RemoveFilesOfOpenListeners();
     IpcListener(const IpcListener&) = delete;
     IpcListener& operator=(const IpcListener&) = delete;
 

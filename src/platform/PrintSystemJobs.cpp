@@ -126,23 +126,38 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
     return TRUE;
 }
 
-BOOL ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason) {
+PrintSystemRelease ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason) {
     const JobCalls& cups = Calls();
     if (reason)
         reason->clear();
     if (!cups.newRequest || printer.empty() || id == 0)
-        return FALSE;
+        return PrintSystemRelease::kNotReleased;
     ipp_t* request = cups.newRequest(IPP_OP_RELEASE_JOB);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                    PrinterUri(cups, printer).c_str());
     cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
     ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
-    const bool released = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    const ipp_status_t status = response ? cups.statusCode(response) : cups.lastError();
     cups.deleteIpp(response);
-    if (!released && reason) {
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && response)
+        return PrintSystemRelease::kReleased;
+    // Without an answer the library's text is the system's last error of the moment (a broken connection
+    // reads "Success"), which says nothing true about the job. A connection that could not be made sent
+    // nothing; one that broke may have carried the whole request.
+    const bool unreachable = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    const bool broken =
+        !response && (status == IPP_STATUS_ERROR_INTERNAL || status < IPP_STATUS_REDIRECTION_OTHER_SITE);
+    CString why;
+    if (unreachable) {
+        why = "CUPS cannot be reached";
+    } else if (broken) {
+        why = "CUPS did not answer: the connection to it broke";
+    } else {
         const char* text = cups.lastErrorString();
-        *reason = text ? text : "";
+        why = text && *text ? text : "CUPS refused it";
     }
-    return released ? TRUE : FALSE;
+    if (reason)
+        *reason = why;
+    return broken ? PrintSystemRelease::kUnknown : PrintSystemRelease::kNotReleased;
 }

@@ -21,8 +21,14 @@ struct PrintSystemJob {
 // backends) keeps for the printer: the active ones and the ended ones in its history. A printer it does
 // not know has none. FALSE when the print system could not be asked.
 BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs);
-// Lets a held job of the printer print (IPP Release-Job). FALSE when the print system did not answer that
-// it released it (a job that is not held, or no longer there, is not released); reason, when given, then
-// says why as CUPS did ("Forbidden", a policy that wants a password ...). No request of this process ever
-// asks for a password: one CUPS wants a password for fails.
-BOOL ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason = nullptr);
+// What became of a request to let a held job print (IPP Release-Job).
+enum class PrintSystemRelease {
+    kReleased,    // the print system answered that it released the job
+    kNotReleased, // it answered that it did not (a job that is not held, or no longer there, a policy that
+                  // wants a password ...), or it could not be reached: the request never went
+    kUnknown,     // the request went and no answer came: the job may have been released
+};
+// Lets a held job of the printer print. reason, when given, says why it was not released (CUPS's own words
+// when it answered), or what became of the request. No request of this process ever asks for a password:
+// one CUPS wants a password for is not released.
+PrintSystemRelease ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason = nullptr);

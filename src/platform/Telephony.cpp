@@ -141,6 +141,7 @@ struct Call : std::enable_shared_from_this<Call> {
     bool dropped = false;
     bool noCarrier = false; // the modem reported "NO CARRIER" in the call's data
     CString resultLine;     // the data's current line, while it may still be a result code
+    CString connectLine;    // the modem's result that connected the call, as read
     std::thread worker;
 };
 
@@ -372,8 +373,15 @@ void Dial(Call& call, DWORD request, const CString& number) {
         return;
     }
     if (result.rfind("CONNECT", 0) == 0) {
-        qrt::SetCommReadWatcher(port, [weak = std::weak_ptr<Call>(call.shared_from_this())](
-                                          const char* bytes, DWORD count) { WatchResultCodes(weak, bytes, count); });
+        {
+            // A verbose result comes framed in CR LF pairs; the reading stopped at its closing CR.
+            std::lock_guard lock(call.guard);
+            call.connectLine = "\r\n" + result + "\r";
+        }
+        qrt::SetCommReadWatcher(
+            port, [weak = std::weak_ptr<Call>(call.shared_from_this())](const char* bytes, DWORD count) {
+                WatchResultCodes(weak, bytes, count);
+            });
         SetState(call, LINECALLSTATE_CONNECTED, 0, 0);
         WatchConnection(call, port);
         return;
@@ -706,6 +714,7 @@ LONG lineGetID(HLINE line, DWORD, HCALL call, DWORD select, VARSTRING* id, LPCST
             return Err(LINEERR_OPERATIONUNAVAIL);
         id->handle = qrt::DuplicateCommHandle(found->port);
         id->deviceName = found->modem.name;
+        id->connectLine = found->connectLine;
         return 0;
     }
     std::lock_guard lock(State().guard);

@@ -153,10 +153,14 @@ struct LINECALLPARAMS {
     DWORD addressID = 0;
     CString displayableAddress;
 };
-// What lineGetID gives for "comm/datamodem": the port's handle (calls only) and its device name.
+// What lineGetID gives for "comm/datamodem": the port's handle (calls only) and its device name; for a
+// connected call also the modem's result line that connected it, as far as the layer read it off the
+// port (CR LF, the text, CR; the line feed that ends it is the port's next byte), so that the caller can
+// show it as a terminal wired to the modem would.
 struct VARSTRING {
     HANDLE handle = nullptr;
     CString deviceName;
+    CString connectLine;
 };
 struct LINECOUNTRYENTRY {
     DWORD countryID = 0;

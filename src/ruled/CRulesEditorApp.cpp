@@ -106,10 +106,9 @@ BOOL CRulesEditorApp::InitInstance() {
     // installer registers them; a user who may not write the classes keeps what is there.
     if (IsRegistryWriteable(HKEY_CLASSES_ROOT)) {
         SetRegValue(HKEY_CLASSES_ROOT, ".zzr", "", REG_SZ, "QRTrules.Document", 0, 0);
-        qrt::ui::RegisterInsertableServer(qrt::ui::InsertableServer{"{273C2D44-F87D-11D0-80A6-00608CEC144A}",
-                                                                    "QRTrules.Document",
-                                                                    "Quorbis 2007 Active Rules File",
-                                                                    "qrtruled", ".zzr"});
+        qrt::ui::RegisterInsertableServer(
+            qrt::ui::InsertableServer{"{273C2D44-F87D-11D0-80A6-00608CEC144A}", "QRTrules.Document",
+                                      "Quorbis 2007 Active Rules File", "qrtruled", ".zzr"});
     }
 
     m_bStartingUp = TRUE;
@@ -123,6 +122,7 @@ BOOL CRulesEditorApp::InitInstance() {
         m_bStartingUp = FALSE;
         return FALSE;
     }
+    m_pKeeper = std::make_unique<qrt::ui::StopKeeper>([this] { KeepUnsavedWork(); });
     // Handed a session's rules, the editor tells the session which window is its editor.
     if (m_bSessionRules)
         CRulesEditorSrvrItem(dynamic_cast<CRulesEditorDoc*>(document))
@@ -202,12 +202,19 @@ BOOL CRulesEditorApp::OnIdle(LONG count) {
     return CWinApp::OnIdle(count);
 }
 
+void CRulesEditorApp::KeepUnsavedWork() {
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->m_hWnd)
+        if (CRulesEditorDoc* document = frame->GetRulesDocument())
+            document->KeepUnsavedRules(!m_bExiting);
+}
+
 int CRulesEditorApp::ExitInstance() {
     // A stop from outside that found a box up ended the loops: nobody is left to ask about unsaved rules.
-    if (qrt::ui::IsProgramEnding())
-        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->m_hWnd)
-            if (CRulesEditorDoc* document = frame->GetRulesDocument())
-                document->KeepUnsavedRules();
+    if (qrt::ui::IsProgramEnding()) {
+        m_bExiting = true;
+        qrt::ui::KeepWorkNow();
+    }
+    m_pKeeper.reset();
     m_pInPlace.reset();
     TerminateSoundActions();
     qrt::LeaveMessageBroadcasts();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/TerminationRequest.h"
 
 class CRulesEditorInPlace;
 
@@ -42,8 +43,14 @@ public:
 private:
     // The session's terminal has gone (or let go of the editor): its rules become the editor's own.
     void OnSessionGone();
+    // Keeps unsaved rules at an end with nobody to ask (CRulesEditorDoc::KeepUnsavedRules).
+    void KeepUnsavedWork();
     // The link to the session that ended.
     CString m_strEndedLink;
+    std::unique_ptr<qrt::ui::StopKeeper> m_pKeeper;
+    // The program's own exit keeps its work; a keep at any other time is the display's end, which ends the
+    // terminal on it too.
+    bool m_bExiting = false;
 
 protected:
     afx_msg void OnAppAbout();

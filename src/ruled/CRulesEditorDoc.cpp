@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 
@@ -20,8 +21,9 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
-#include "platform/ui/Cursors.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/TerminationRequest.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorCntrItem.h"
@@ -184,8 +186,8 @@ BOOL CRulesEditorDoc::DoSave(LPCSTR path, BOOL replace) {
     if (app && !app->m_strPersonalFolder.empty() &&
         (InPrivateTempFolder(proposal) || (handedOver && !offered.has_parent_path())))
         proposal = (std::filesystem::path(app->m_strPersonalFolder) / offered.filename()).string();
-    if (!app || !app->DoPromptFileName(proposal, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE,
-                                       m_pDocTemplate))
+    if (!app || !app->DoPromptFileName(proposal, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                                       FALSE, m_pDocTemplate))
         return FALSE;
     return CDocument::DoSave(proposal.c_str(), replace);
 }
@@ -402,20 +404,41 @@ void CRulesEditorDoc::LeaveSession() {
     SetModifiedFlag(modified);
     if (!handOff.empty() && handOff != GetPathName())
         DeleteFile(handOff.c_str());
+    if (m_bAskingAboutSession)
+        EndSessionQuestion();
 }
 
-void CRulesEditorDoc::KeepUnsavedRules() {
+void CRulesEditorDoc::EndSessionQuestion() {
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd)
+        return;
+    // The boxes the main window owns; the question is the one up (the boxes are modal: none other is).
+    for (HWND window = ::GetWindow(main->m_hWnd, GW_HWNDFIRST); window;
+         window = ::GetWindow(window, GW_HWNDNEXT)) {
+        char name[32] = {};
+        if (::GetWindow(window, GW_OWNER) == main->m_hWnd && ::GetClassName(window, name, sizeof name) > 0 &&
+            std::strcmp(name, "#messagebox") == 0)
+            ::SendMessage(window, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+void CRulesEditorDoc::KeepUnsavedRules(bool readerEnding) {
     CheckEmbeddedItems();
     // The list's rows are the only copy of the selected category's rules until they are stored.
     UpdateAllViews(nullptr, HINT_STORE_RULES);
-    if (!IsModified())
-        return;
     CRulesEditorApp* app = RulesEditorApp();
     const bool session = app && app->m_bSessionRules;
+    // A terminal ending with the display reads its hand-off file no more: it goes once the rules are safe.
+    const CString handOff = session && readerEnding ? GetPathName() : CString();
+    if (!IsModified()) {
+        if (!handOff.empty())
+            DeleteFile(handOff.c_str());
+        return;
+    }
     // A terminal that reads no more from a session's hand-off file (it is ending too) puts the file aside.
     std::error_code error;
     const bool sessionReads = session && std::filesystem::exists(GetPathName().c_str(), error);
-    if ((sessionReads || (app && app->IsEmbeddedObject())) && !GetPathName().empty() &&
+    if (!readerEnding && (sessionReads || (app && app->IsEmbeddedObject())) && !GetPathName().empty() &&
         OnSaveDocument(GetPathName().c_str()))
         return;
     // Under the name of the file the rules came from (a session's: the file it refers to).
@@ -452,30 +475,24 @@ void CRulesEditorDoc::KeepUnsavedRules() {
     if (app)
         app->m_bSessionRules = wasSession;
     m_rules.IsSessionReference = reference;
-    CString kept;
     const std::filesystem::path target(name);
-    const CString stem = folder + "/" + target.stem().string();
-    for (int number = 0; stored && number < 1000 && !folder.empty(); ++number) {
-        const CString path =
-            stem + (number ? " (" + std::to_string(number) + ")" : CString()) + target.extension().string();
-        if (CopyFile(written.c_str(), path.c_str(), TRUE)) {
-            kept = path;
-            break;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
+    const CString kept =
+        stored ? qrt::ui::CopyToFreeName(written, folder, target.stem().string(), target.extension().string())
+               : CString();
     if (stored)
         DeleteFile(written.c_str());
-    if (!kept.empty())
+    if (!kept.empty()) {
         std::fprintf(stderr,
                      "The rules editor ended before the rules were saved: they have been kept as \"%s\"\n",
                      kept.c_str());
-    else
+        if (!handOff.empty())
+            DeleteFile(handOff.c_str());
+    } else {
         std::fprintf(
             stderr,
             "The rules editor ended before the rules were saved, and they could not be kept in \"%s\"\n",
             folder.c_str());
+    }
 }
 
 void CRulesEditorDoc::SetTitle(LPCSTR title) {
@@ -500,10 +517,17 @@ BOOL CRulesEditorDoc::CanCloseFrame(CFrameWnd* frame) {
                                          : RulesEditorString(IDS_UPDATE_SESSION);
     else
         prompt = FormatPrompt1(IDS_SAVE_CHANGES, GetPathName().empty() ? GetTitle() : GetPathName());
+    const bool session = app && app->m_bSessionRules;
+    m_bAskingAboutSession = session;
     const int answer = AfxMessageBox(prompt, MB_YESNOCANCEL);
+    m_bAskingAboutSession = false;
     // Unanswered, ended by a stop from outside: nothing is written unasked (the box gives its default,
     // Yes); the program's end keeps the rules where their user finds them.
     if (qrt::ui::IsProgramEnding())
+        return FALSE;
+    // The session ended while it was asked about (its box closed then): the rules are the editor's own
+    // now, and the user is told so and may save them.
+    if (session && !app->m_bSessionRules)
         return FALSE;
     switch (answer) {
     case IDCANCEL:

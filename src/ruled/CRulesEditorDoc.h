@@ -93,13 +93,16 @@ public:
     // Whether the document holds the system-wide rules file.
     BOOL IsSystemWide() const { return m_rules.GetIfSystemWide(); }
     // The session the rules were handed over from has ended: they become the rules file the session
-    // referred to, or a new one, kept as unsaved changes; the session's hand-off file goes.
+    // referred to, or a new one, kept as unsaved changes; the session's hand-off file goes. The question
+    // whether to update the session, when it is up, closes as cancelled.
     void LeaveSession();
     // A stop from outside ended the program with rules unsaved and nobody left to ask. A session's rules
     // are saved as its save does (the terminal takes them in), an object's go into the container's copy;
     // otherwise, or when that fails, they go into a new file in the documents folder, beside any file of
     // that name and never over it (the user's own file stays as it was), and standard error says where.
-    void KeepUnsavedRules();
+    // With readerEnding (the display has gone, and with it the terminal or container on it) nothing goes
+    // to the session or the container, and the session's hand-off file, read by nobody now, goes.
+    void KeepUnsavedRules(bool readerEnding = false);
     // Sends the bracket hints around a change of all rules.
     void BeginBulkChange();
     void EndBulkChange();
@@ -170,6 +173,12 @@ protected:
     BOOL CanLoad(LPCSTR path);
 
     std::vector<std::unique_ptr<CRulesEditorCntrItem>> m_items;
+
+private:
+    // The question whether to update the session is up; its box, once the session has gone.
+    bool m_bAskingAboutSession = false;
+    // Closes the question about the session, which stands no more, as cancelled.
+    void EndSessionQuestion();
 
     DECLARE_MESSAGE_MAP()
 };

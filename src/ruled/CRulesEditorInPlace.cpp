@@ -34,8 +34,9 @@ BOOL CRulesEditorInPlace::Start(const CString& channel, CMainFrame* frame) {
         UINT title;
         CToolBar* own;
         UINT toggle;
-    } sources[] = {{IDR_SRVR_INPLACE, AFX_IDW_TOOLBAR, IDS_BAR_MAIN, &frame->m_wndToolBar, ID_VIEW_TOOLBAR},
-                   {IDR_RULETOOLBAR, IDW_RULE_TOOLBAR, IDS_BAR_RULES, &frame->m_wndRuleBar, ID_VIEW_RULE_TOOLBAR}};
+    } sources[] = {
+        {IDR_SRVR_INPLACE, AFX_IDW_TOOLBAR, IDS_BAR_MAIN, &frame->m_wndToolBar, ID_VIEW_TOOLBAR},
+        {IDR_RULETOOLBAR, IDW_RULE_TOOLBAR, IDS_BAR_RULES, &frame->m_wndRuleBar, ID_VIEW_RULE_TOOLBAR}};
     std::vector<qrt::ui::InPlaceServerBar> bars;
     for (const auto& source : sources) {
         qrt::ui::InPlaceServerBar bar;
@@ -47,24 +48,27 @@ BOOL CRulesEditorInPlace::Start(const CString& channel, CMainFrame* frame) {
         bar.toggleCommand = source.toggle;
         bars.push_back(std::move(bar));
     }
-    return InPlaceServer::Start(channel, frame, InPlaceMenu(), std::move(bars),
-                                [frame] {
-                                    return std::vector<CControlBar*>{&frame->m_wndToolBar, &frame->m_wndRuleBar};
-                                });
+    return InPlaceServer::Start(channel, frame, InPlaceMenu(), std::move(bars), [alive = m_pFrame] {
+        CMainFrame* own = alive.get();
+        return own ? std::vector<CControlBar*>{&own->m_wndToolBar, &own->m_wndRuleBar}
+                   : std::vector<CControlBar*>{};
+    });
 }
 
 void CRulesEditorInPlace::OnDeactivated() {
     // An object's changes go into it as its turn ends: the container saves its own document next (its
     // Save or Exit ended the turn) and must find them there. A session's rules wait for the user's save.
-    CRulesEditorDoc* document = m_pFrame ? m_pFrame->GetRulesDocument() : nullptr;
+    CMainFrame* frame = m_pFrame.get();
+    CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr;
     CRulesEditorApp* app = RulesEditorApp();
-    if (document && app && app->IsEmbeddedObject() && document->IsModified() && !document->GetPathName().empty() &&
-        document->OnSaveDocument(document->GetPathName().c_str()))
+    if (document && app && app->IsEmbeddedObject() && document->IsModified() &&
+        !document->GetPathName().empty() && document->OnSaveDocument(document->GetPathName().c_str()))
         return;
     SendDocumentPicture();
 }
 
 void CRulesEditorInPlace::SendDocumentPicture() {
-    if (CRulesEditorDoc* document = m_pFrame ? m_pFrame->GetRulesDocument() : nullptr)
+    CMainFrame* frame = m_pFrame.get();
+    if (CRulesEditorDoc* document = frame ? frame->GetRulesDocument() : nullptr)
         SendPicture(CRulesEditorSrvrItem(document).GetPicture());
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/ui/CWndPtr.h"
 #include "platform/ui/OleInPlaceServer.h"
 
 class CMainFrame;
@@ -27,5 +28,5 @@ public:
 private:
     void OnDeactivated();
 
-    CMainFrame* m_pFrame = nullptr;
+    CWndPtr<CMainFrame> m_pFrame;
 };

@@ -760,9 +760,13 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
     COLORREF background = id < 0 ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW);
     COLORREF foreground = id < 0 ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_WINDOWTEXT);
     const bool highlighted = selected && m_nCurColumn == 0;
-    if (highlighted) {
-        background = focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE);
-        foreground = focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_BTNTEXT);
+    if (highlighted && focused) {
+        background = GetSysColor(COLOR_HIGHLIGHT);
+        foreground = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    } else if (highlighted) {
+        // A system-wide rule's row is on the button face already: its selection takes the shadow.
+        background = GetSysColor(id < 0 ? COLOR_BTNSHADOW : COLOR_BTNFACE);
+        foreground = GetSysColor(id < 0 ? COLOR_BTNHIGHLIGHT : COLOR_BTNTEXT);
     }
     const auto* attached = reinterpret_cast<const CActiveRule*>(m_list.GetRowData(row));
     CFont* oldFont = dc->SelectObject(&m_listFont);

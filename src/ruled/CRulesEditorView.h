@@ -123,6 +123,9 @@ public:
     void CopyRuleRows(BOOL drag, BOOL wholeRules = FALSE);
     void PasteFromClipboard();
     BOOL PasteRuleData(COleDataObject* data, DROPEFFECT effect);
+    // Why a pasted or dropped rule (the index-th of the data) does not go into this list; more when rules
+    // follow it.
+    CString UnsuitedRuleMessage(const CActiveRule& rule, std::size_t index, bool more) const;
     void BuildSystemWideRules();
     void NextCell(int step);
     void SetDropFeedback(int row);

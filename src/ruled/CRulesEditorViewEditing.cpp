@@ -758,6 +758,19 @@ void CRulesEditorView::OnEditPaste() {
     PasteFromClipboard();
 }
 
+CString CRulesEditorView::UnsuitedRuleMessage(const CActiveRule& rule, std::size_t index, bool more) const {
+    const CString name =
+        !rule.FindText.empty() ? "\"" + rule.FindText + "\"" : "#" + std::to_string(index + 1);
+    CString text = RulesEditorString(m_nListMode == 1 ? IDS_PASTE_NOT_SWITCHING : IDS_PASTE_SWITCHING);
+    const CString action = RulesEditorString(ActionNameOfImage(ActionImageOf(rule.ActionType)));
+    for (const auto& [marker, value] : {std::pair<const char*, const CString&>{"%1", name}, {"%2", action}})
+        if (const auto at = text.find(marker); at != CString::npos)
+            text.replace(at, 2, value);
+    if (more)
+        text += " " + RulesEditorString(IDS_PASTE_STOPPED_AFTER);
+    return text;
+}
+
 BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
     CRulesEditorDoc* document = GetDocument();
     if (!m_bColumnsBuilt || !data || !document)
@@ -844,11 +857,15 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
             for (int row = 0; row < m_list.GetItemCount(); ++row)
                 m_list.SetItemState(row, 0, LVIS_SELECTED | LVIS_FOCUSED);
             int last = -1;
-            for (auto& rule : rules) {
+            for (std::size_t i = 0; i < rules.size(); ++i) {
+                auto& rule = rules[i];
                 // A rule whose action does not suit the list ends the paste, moved rules too: a page
                 // switch among the conditional rules (or the reverse) would never be tried.
-                if (IsPageOperation(rule->ActionType) != (m_nListMode == 1))
+                if (IsPageOperation(rule->ActionType) != (m_nListMode == 1)) {
+                    AfxMessageBox(UnsuitedRuleMessage(*rule, i, i + 1 < rules.size()),
+                                  MB_OK | MB_ICONEXCLAMATION);
                     break;
+                }
                 if (effect == DROPEFFECT_COPY) {
                     if (rule->RuleID >= 1)
                         rule->RuleID = 0;

@@ -141,6 +141,7 @@ void CppFileToolTips::OnSourceChanged() {
 BEGIN_MESSAGE_MAP(CFileAdvancedOptions, CHelpPropertyPage)
 ON_NOTIFY(NM_CLICK, IDC_ADVANCED_TREE, OnClickTree)
 ON_NOTIFY(NM_DBLCLK, IDC_ADVANCED_TREE, OnClickTree)
+ON_NOTIFY(TVN_KEYDOWN, IDC_ADVANCED_TREE, OnKeyDownTree)
 ON_MESSAGE(WM_HELP, OnTreeHelp)
 END_MESSAGE_MAP()
 
@@ -174,6 +175,10 @@ BOOL CFileAdvancedOptions::OnInitDialog() {
 
 void CFileAdvancedOptions::OnClickTree(NMHDR* header, LRESULT* result) {
     m_engine.OnClickAdvancedOptionsTree(header, result);
+}
+
+void CFileAdvancedOptions::OnKeyDownTree(NMHDR* header, LRESULT* result) {
+    m_engine.OnKeyDownAdvancedOptionsTree(header, result);
 }
 
 LRESULT CFileAdvancedOptions::OnTreeHelp(WPARAM wParam, LPARAM lParam) {

@@ -64,6 +64,7 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     afx_msg void OnClickTree(NMHDR* header, LRESULT* result);
+    afx_msg void OnKeyDownTree(NMHDR* header, LRESULT* result);
     // Help on the tree is about the option under the pointer, then the page's.
     afx_msg LRESULT OnTreeHelp(WPARAM wParam, LPARAM lParam);
 

@@ -167,6 +167,13 @@ const ResourceString kStrings[] = {
     {IDS_SESSION_ENDED,
      "The terminal session whose rules you are editing has ended: saving can no longer update it.\n\n"
      "Do you want to save the rules to a file?"},
+    {IDS_PASTE_STOPPED_AFTER, "The rules copied after it were not pasted either."},
+    {IDS_PASTE_NOT_SWITCHING,
+     "The rule %1 was not pasted: its action, %2, does not switch pages, and the Page Switching list holds only "
+     "rules that do."},
+    {IDS_PASTE_SWITCHING,
+     "The rule %1 was not pasted: its action, %2, switches pages, which only the rules of the Page Switching "
+     "list do."},
     {IDS_SECTION_BEHAVIOR, "Behavior"},
     {IDS_SECTION_COMPATIBILITY, "Compatibility"},
     {IDS_OPTION_SINGLE_PASS, "Single Pass Face-Lifting"},

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/Resources.h"
+#include "platform/ui/KeyCodes.h"
 
 IMPLEMENT_DYNCREATE(CAdvancedOptions, CObject)
 
@@ -126,6 +127,20 @@ void CAdvancedOptionsEngine::OnClickAdvancedOptionsTree(NMHDR*, LRESULT* result)
     if (record && record->m_nKind == CAdvancedOptions::kindSwitch) {
         record->m_nValue = !record->m_nValue;
         UpdateCheckBoxImage(item, record->m_nValue);
+    }
+    if (result)
+        *result = 0;
+}
+
+void CAdvancedOptionsEngine::OnKeyDownAdvancedOptionsTree(NMHDR* header, LRESULT* result) {
+    const auto* key = reinterpret_cast<const NMTVKEYDOWN*>(header);
+    if (key && key->wVKey == VK_SPACE) {
+        const HTREEITEM item = m_pTree->GetSelectedItem();
+        CAdvancedOptions* record = RecordOf(item);
+        if (record && record->m_nKind == CAdvancedOptions::kindSwitch) {
+            record->m_nValue = !record->m_nValue;
+            UpdateCheckBoxImage(item, record->m_nValue);
+        }
     }
     if (result)
         *result = 0;

@@ -1,7 +1,8 @@
 // The advanced options tree of the suite's "Advanced" pages: section nodes with a picture, and under
 // each section one switch per option with a check-box picture. The engine builds the nodes from
-// string-table texts, binds each switch to a 32-bit variable of its page, toggles switches on click,
-// copies values between tree and variables, and answers F1 on a node with that node's help identifier.
+// string-table texts, binds each switch to a 32-bit variable of its page, toggles switches on click or
+// Space, copies values between tree and variables, and answers F1 on a node with that node's help
+// identifier.
 #pragma once
 
 #include "platform/ui/CImageList.h"
@@ -54,6 +55,8 @@ public:
     void AddingFinished();
     // Toggles the switch under the mouse pointer; routed from the tree's click and double-click.
     void OnClickAdvancedOptionsTree(NMHDR* header, LRESULT* result);
+    // Toggles the selected switch on Space, as a check box does; routed from the tree's TVN_KEYDOWN.
+    void OnKeyDownAdvancedOptionsTree(NMHDR* header, LRESULT* result);
     void UpdateValuesFromTree(HTREEITEM first);
     void UpdateTreeFromValues(HTREEITEM first);
     // Deletes the records of the chain from `first` (the tree items stay, without records).

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
+#include "utils/HostNames.h"
 #include "utils/LibraryStrings.h"
 #include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
@@ -114,6 +115,11 @@ void CppRemoteSystemName::OnAdd() {
     if (name.find(',') != CString::npos) {
         // The stored list joins its entries with commas.
         ShowLibraryMessage(LoadLibraryString(IDS_NO_COMMA), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // Every program's host box lists these names and connects to them.
+    if (const CString refusal = HostNameRefusal(name); !refusal.empty()) {
+        ShowLibraryMessage(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (FindNoCase(m_entries, name) < 0) {

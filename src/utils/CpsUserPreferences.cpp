@@ -279,6 +279,7 @@ BEGIN_MESSAGE_MAP(CppUserPrefAdvanced, CHelpPropertyPage)
 ON_BN_CLICKED(IDC_RESTORE_DEFAULTS, OnRestoreDefaults)
 ON_NOTIFY(NM_CLICK, IDC_PREFERENCES_TREE, OnClickTree)
 ON_NOTIFY(NM_DBLCLK, IDC_PREFERENCES_TREE, OnClickTree)
+ON_NOTIFY(TVN_KEYDOWN, IDC_PREFERENCES_TREE, OnKeyDownTree)
 ON_MESSAGE(WM_HELP, OnHelp)
 END_MESSAGE_MAP()
 
@@ -328,6 +329,10 @@ void CppUserPrefAdvanced::OnRestoreDefaults() {
 
 void CppUserPrefAdvanced::OnClickTree(NMHDR* header, LRESULT* result) {
     m_engine.OnClickAdvancedOptionsTree(header, result);
+}
+
+void CppUserPrefAdvanced::OnKeyDownTree(NMHDR* header, LRESULT* result) {
+    m_engine.OnKeyDownAdvancedOptionsTree(header, result);
 }
 
 LRESULT CppUserPrefAdvanced::OnHelp(WPARAM wParam, LPARAM lParam) {

@@ -64,6 +64,7 @@ protected:
     void ClearTree();
     afx_msg void OnRestoreDefaults();
     afx_msg void OnClickTree(NMHDR* header, LRESULT* result);
+    afx_msg void OnKeyDownTree(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
 
     CAdvancedOptionsEngine m_engine;

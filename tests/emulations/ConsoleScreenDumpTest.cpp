@@ -16,6 +16,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Dump(const std::string& options, const std::string& stream) {
+    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "console-screendump";
+    fs::create_directories(folder);
+    const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
+    std::ofstream(folder / "in", std::ios::binary) << stream;
+    const std::string line = "'" + tool.string() + "' " + options + " '" + (folder / "in").string() +
+                             "' > '" + (folder / "out").string() + "' 2>/dev/null";
+    const int status = std::system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << options;
+    std::ifstream in(folder / "out", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The first row of the colours the cells are drawn in.
+std::string FirstColourRow(const std::string& dump) {
+    const std::size_t at = dump.find("colours:\n");
+    if (at == std::string::npos)
+        return std::string();
+    const std::size_t begin = at + 9;
+    return dump.substr(begin, dump.find('\n', begin) - begin);
+}
+
 TEST(ConsoleScreenDump, TypesBindTheirEmulations) {
     struct Case {
         const char* type;
@@ -26,20 +48,31 @@ TEST(ConsoleScreenDump, TypesBindTheirEmulations) {
         {"at386", "\033[2;5H\033[2`x\033[0dy", "   y\n  x\n"},
         {"tvi955", "\033=!#A\033$FKG\033%", "\n   A┌─┐\n"},
     };
-    const fs::path folder = fs::path(std::getenv("QRT_HOME")) / "console-screendump";
-    fs::create_directories(folder);
-    const fs::path tool = fs::path(GetModuleFilePath(nullptr)).parent_path() / "qrtscreendump";
     for (const Case& c : cases) {
-        std::ofstream(folder / "in", std::ios::binary) << c.stream;
-        const std::string line = "'" + tool.string() + "' --type " + c.type + " '" +
-                                 (folder / "in").string() + "' > '" + (folder / "out").string() +
-                                 "' 2>/dev/null";
-        const int status = std::system(line.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.type;
-        std::ifstream in(folder / "out", std::ios::binary);
-        const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string out = Dump(std::string("--type ") + c.type, c.stream);
         EXPECT_EQ(out.substr(0, c.screen.size()), c.screen) << c.type;
     }
+}
+
+// Reverse shows the colours the text would have exchanged, whatever renditions came before: after the
+// AT386's reset of renditions brings back its remembered colours (white on black, palette entries 22
+// and 1), reversed text is black on white, not the exchange of colours a rendition chose earlier.
+TEST(ConsoleScreenDump, ReverseExchangesTheColoursInForce) {
+    struct Case {
+        const char* type;
+        std::string stream;
+        std::string colours; // the cells S, N and R, then the rest of the row
+    } cases[] = {
+        // Black on green; the reset takes the remembered colours back; R reversed.
+        {"at386", "\033[30;42mS\033[0;10mN\033[7mR", "p1/p10 p22/p1 p1/p22 p22/p1*77"},
+        // As tmux leaves it and vim's standout follows.
+        {"at386", "\033[32m\033[0;10m\033[34;47m\033[0;10mS\033[7mN\033[0;10mR", "p22/p1 p1/p22 p22/p1*78"},
+        // The SCO console's reset keeps the colours: reversed text is the exchange of black on green.
+        {"scoansi", "\033[30;42mS\033[0;10mN\033[7mR", "p1/p10*2 p10/p1 p22/p1*77"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstColourRow(Dump(std::string("--colours --type ") + c.type, c.stream)), c.colours)
+            << c.type << " " << c.stream.substr(1);
 }
 
 } // namespace

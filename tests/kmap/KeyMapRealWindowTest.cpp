@@ -7,12 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QApplication>
@@ -36,6 +40,7 @@
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
+#include "utils/DataFolders.h"
 
 namespace qrt::test {
 namespace {
@@ -835,6 +840,96 @@ QRT_TEST_CHILD(RealWindowKeyMapHelp) {
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     return failures == 0 ? 0 : 20;
+}
+
+// args: the display, how the program is ended with its question about the changed map up: "stop" (a
+// second stop request) or "display" (the test ends the X server once "box-up" exists in the test home).
+// Its standard error goes to "stopped.err" there.
+QRT_TEST_CHILD(RealWindowKeyMapStoppedWithChanges) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string file = TestHome() + "/stopped.zzk";
+    if (!SaveVt220Defaults(file.c_str()))
+        return 9;
+    const int errors =
+        open((TestHome() + "/stopped.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(errors, STDERR_FILENO);
+    close(errors);
+    CKeyMapApp app;
+    app.m_arguments = {file};
+    if (!app.InitInstance())
+        return 10;
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CKeyMapDoc* document = frame ? frame->GetKeyMapDocument() : nullptr;
+    if (!document)
+        return 11;
+    document->m_bProcessTermAlt = !document->m_bProcessTermAlt;
+    document->SetModifiedFlag(TRUE);
+    // The first stop closes the window as Exit does, which asks about the changed map; the end comes
+    // while that question is up.
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget() || !QApplication::activeModalWidget()->isVisible())
+            return;
+        watch.stop();
+        if (args.at(1) == "stop")
+            raise(SIGTERM);
+        else
+            WriteFile(TestHome() + "/box-up", "up\n");
+    });
+    watch.start();
+    raise(SIGTERM);
+    app.Run();
+    return 0;
+}
+
+// The map's own file stays as it was; the changes are in the documents folder, and standard error says
+// where.
+void CheckChangesKept(const std::string& before) {
+    const std::string file = TestHome() + "/stopped.zzk";
+    EXPECT_EQ(ReadFile(file), before) << "the key map's own file was written with nobody's answer";
+    CString documents;
+    InitPersonalFolder(&documents);
+    const std::string kept = std::string(documents.c_str()) + "/stopped (1).zzk";
+    EXPECT_TRUE(std::filesystem::exists(kept) && ReadFile(kept) != before) << kept;
+    const std::string told = ReadFile(TestHome() + "/stopped.err");
+    EXPECT_NE(told.find("\"" + kept + "\""), std::string::npos) << told;
+    std::filesystem::remove(kept);
+}
+
+TEST(KeyMapRealWindow, AStopWithTheQuestionUpKeepsTheChangesBesideTheMapsFile) {
+    QRT_REAL_DESKTOP(desktop);
+    std::string before;
+    {
+        const std::string file = TestHome() + "/stopped.zzk";
+        ASSERT_TRUE(SaveVt220Defaults(file.c_str()));
+        before = ReadFile(file);
+    }
+    EXPECT_EQ(RunChild("RealWindowKeyMapStoppedWithChanges", {desktop.Display(), "stop"}, 60000), 0);
+    CheckChangesKept(before);
+}
+
+TEST(KeyMapRealWindow, TheXServerGoneWithTheQuestionUpKeepsTheChangesBesideTheMapsFile) {
+    if (!Installed("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    auto display = std::make_optional<VirtualDisplay>();
+    ASSERT_FALSE(display->Name().empty());
+    std::string before;
+    {
+        const std::string file = TestHome() + "/stopped.zzk";
+        ASSERT_TRUE(SaveVt220Defaults(file.c_str()));
+        before = ReadFile(file);
+    }
+    std::filesystem::remove(TestHome() + "/box-up");
+    const int pid = StartChild("RealWindowKeyMapStoppedWithChanges", {display->Name(), "display"});
+    ASSERT_GT(pid, 0);
+    const auto deadline = Deadline(30000);
+    while (!std::filesystem::exists(TestHome() + "/box-up") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    display.reset();
+    EXPECT_EQ(WaitChild(pid, 30000), 1);
+    CheckChangesKept(before);
 }
 
 TEST(KeyMapRealWindow, HelpLandsOnTheSectionOfTheWindowAsked) {

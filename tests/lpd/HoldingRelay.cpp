@@ -95,14 +95,16 @@ void HoldingRelay::Wake() {
     [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
 }
 
-void HoldingRelay::Hold(bool on) {
+void HoldingRelay::Hold(bool on, Kind kind) {
     std::lock_guard guard(m_lock);
     m_holding = on;
+    m_holdKind = kind;
 }
 
-void HoldingRelay::HoldRequests(bool on) {
+void HoldingRelay::HoldRequests(bool on, Kind kind) {
     std::lock_guard guard(m_lock);
     m_holdingRequests = on;
+    m_holdRequestKind = kind;
 }
 
 int HoldingRelay::Held() const {
@@ -118,6 +120,11 @@ int HoldingRelay::HeldRequests() const {
 void HoldingRelay::Trickle(size_t bytesPerSecond) {
     std::lock_guard guard(m_lock);
     m_trickleRate = bytesPerSecond;
+}
+
+int HoldingRelay::Waiting() const {
+    std::lock_guard guard(m_lock);
+    return m_waiting;
 }
 
 int HoldingRelay::Trickling() const {
@@ -154,6 +161,14 @@ void HoldingRelay::Release() {
     Wake();
 }
 
+void HoldingRelay::PassRequests() {
+    {
+        std::lock_guard guard(m_lock);
+        m_passRequests = true;
+    }
+    Wake();
+}
+
 void HoldingRelay::Drop() {
     {
         std::lock_guard guard(m_lock);
@@ -172,6 +187,7 @@ void HoldingRelay::Close(Pair& pair) {
     pair.heldRequest.clear();
     pair.holdingRequest = false;
     pair.trickle.clear();
+    pair.deciding.clear();
 }
 
 void HoldingRelay::Pass(Pair& pair, const char* data, size_t size) {
@@ -198,8 +214,11 @@ void HoldingRelay::FromServer(Pair& pair, const char* data, size_t size) {
         pair.printAnswerDue = false;
 }
 
-void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool holdRequests,
+void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool holdPrints, bool holdReleases,
                               size_t trickleRate) {
+    // An IPP request starts with its version (two bytes) and its operation (two).
+    constexpr size_t kOperationEnd = 4;
+    constexpr unsigned kReleaseJob = 0x000D;
     while (size > 0) {
         if (!pair.framed || (pair.holdingRequest && pair.bodyLeft == 0)) {
             // Lengths unknown: the rest passes as it comes, or stays behind a held request.
@@ -210,6 +229,27 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
                 Pass(pair, data, size);
             }
             return;
+        }
+        if (!pair.deciding.empty()) {
+            const size_t take =
+                std::min({size, pair.bodyLeft, kOperationEnd - (pair.deciding.size() - pair.decidingHead)});
+            pair.deciding.append(data, take);
+            pair.bodyLeft -= take;
+            data += take;
+            size -= take;
+            if (pair.deciding.size() - pair.decidingHead < kOperationEnd)
+                continue;
+            const unsigned operation = static_cast<unsigned char>(pair.deciding[pair.decidingHead + 2]) << 8 |
+                                       static_cast<unsigned char>(pair.deciding[pair.decidingHead + 3]);
+            const bool release = operation == kReleaseJob;
+            pair.release = pair.release || release;
+            pair.holdingRequest = release && holdReleases;
+            if (pair.holdingRequest)
+                pair.heldRequest = pair.deciding;
+            else
+                Pass(pair, pair.deciding.data(), pair.deciding.size());
+            pair.deciding.clear();
+            continue;
         }
         if (pair.bodyLeft > 0) {
             const size_t take = std::min(size, pair.bodyLeft);
@@ -244,7 +284,13 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
             pair.bodyLeft = std::stoul(length);
         else if (!HeaderValue(head, "transfer-encoding:").empty())
             pair.framed = false;
-        pair.holdingRequest = print && holdRequests && pair.framed;
+        if (head.compare(0, 10, "POST /jobs") == 0 && pair.framed && pair.bodyLeft >= kOperationEnd) {
+            // A request about a job: its operation decides whether it is held.
+            pair.deciding = head;
+            pair.decidingHead = head.size();
+            continue;
+        }
+        pair.holdingRequest = print && holdPrints && pair.framed;
         pair.printAnswerDue = pair.printAnswerDue || print;
         if (print && !pair.holdingRequest && trickleRate > 0 && pair.rate == 0) {
             pair.rate = trickleRate;
@@ -299,6 +345,7 @@ void HoldingRelay::Run() {
             while (::read(m_wake[0], buffer, sizeof buffer) > 0) {
             }
         bool holding = false, holdingRequests = false;
+        Kind holdKind = Kind::kPrint, holdRequestKind = Kind::kPrint;
         size_t trickleRate = 0;
         {
             std::lock_guard guard(m_lock);
@@ -320,9 +367,13 @@ void HoldingRelay::Run() {
                     continue;
                 if (m_drop) {
                     Close(pair);
-                } else if (m_release) {
-                    WriteAll(pair.client, pair.held.data(), pair.held.size());
-                    pair.held.clear();
+                } else if (m_release || m_passRequests) {
+                    if (m_release) {
+                        WriteAll(pair.client, pair.held.data(), pair.held.size());
+                        pair.held.clear();
+                    }
+                    if (pair.heldRequest.empty())
+                        continue;
                     if (pair.server < 0) // cupsd let the idle connection go meanwhile
                         pair.server = ConnectLoopback(m_target);
                     WriteAll(pair.server, pair.heldRequest.data(), pair.heldRequest.size());
@@ -332,9 +383,13 @@ void HoldingRelay::Run() {
             }
             if (m_drop || m_release)
                 m_holding = m_holdingRequests = false;
-            m_drop = m_release = false;
+            if (m_passRequests)
+                m_holdingRequests = false;
+            m_drop = m_release = m_passRequests = false;
             holding = m_holding;
             holdingRequests = m_holdingRequests;
+            holdKind = m_holdKind;
+            holdRequestKind = m_holdRequestKind;
         }
         for (size_t i = 0; i < pairs.size(); ++i) {
             Pair& pair = pairs[i];
@@ -351,7 +406,9 @@ void HoldingRelay::Run() {
                     ::close(pair.client);
                     pair.client = -1;
                 } else {
-                    FromClient(pair, buffer, static_cast<size_t>(n), holdingRequests, trickleRate);
+                    FromClient(pair, buffer, static_cast<size_t>(n),
+                               holdingRequests && holdRequestKind == Kind::kPrint,
+                               holdingRequests && holdRequestKind == Kind::kRelease, trickleRate);
                 }
             }
             if (pair.server >= 0 && (server.revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -376,7 +433,8 @@ void HoldingRelay::Run() {
                         Close(pair);
                     continue;
                 }
-                if (!(holding && pair.print) && pair.held.empty()) {
+                const bool held = holding && (holdKind == Kind::kPrint ? pair.print : pair.release);
+                if (!held && pair.held.empty()) {
                     WriteAll(pair.client, buffer, static_cast<size_t>(n));
                     continue;
                 }
@@ -400,12 +458,13 @@ void HoldingRelay::Run() {
                 ::close(client);
         }
         std::lock_guard guard(m_lock);
-        m_held = m_heldRequests = m_trickling = m_answersDue = 0;
+        m_held = m_heldRequests = m_waiting = m_trickling = m_answersDue = 0;
         for (const Pair& pair : pairs) {
             const bool whole = pair.bodyLeft == 0 && pair.head.empty();
             m_held += pair.held.empty() || pair.client < 0 ? 0 : 1;
             const bool heldRequest = pair.holdingRequest && pair.bodyLeft == 0;
             m_heldRequests += heldRequest || (pair.client < 0 && pair.trickle.empty()) ? 1 : 0;
+            m_waiting += heldRequest && pair.client >= 0 ? 1 : 0;
             m_trickling += !pair.trickle.empty() && whole ? 1 : 0;
             m_answersDue += pair.printAnswerDue ? 1 : 0;
         }

@@ -63,6 +63,32 @@ template <typename Condition> bool WaitFor(Condition condition, int tries = 400)
     return condition();
 }
 
+// The lines of a listing that hold the text.
+int LinesWith(const std::string& listing, const std::string& text) {
+    int count = 0;
+    for (size_t start = 0; start < listing.size();) {
+        const size_t end = std::min(listing.find('\n', start), listing.size());
+        if (listing.substr(start, end - start).find(text) != std::string::npos)
+            ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+// The program's process, ended (killed) however the test ends unless the test ended it.
+struct Program {
+    pid_t pid = -1;
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // Two printers whose device is a capture backend that writes each job to a file of the output folder:
 // "lpdcups", which prints, and "lpdheld", which is stopped, so that its jobs stay in the CUPS queue.
 qrt::test::PrivateCupsd::Options CaptureCups(const std::string& output) {
@@ -90,6 +116,7 @@ protected:
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = test ? test->name() : "";
         const bool trickled = name.rfind("ATrickledRequest", 0) == 0;
+        const bool lost = name.rfind("ADocumentCupsLostInACrash", 0) == 0;
         const bool byHand = name == "JobWithAnOverlongUserPrints" ||
                             name == "AJobBeingHandedToCupsIsListedOnce" ||
                             name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups" ||
@@ -98,7 +125,9 @@ protected:
                             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
                             name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" ||
                             name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" ||
-                            name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason" || trickled;
+                            name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason" ||
+                            name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain" ||
+                            name == "NoHostWaitsForCupsToLetAJobPrint" || trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -109,8 +138,13 @@ protected:
         qrt::test::PrivateCupsd::Options options = CaptureCups((root / "out").string());
         if (name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
-            name == "ATrickledRequestPrintsOnceAndARemovedJobNeverWithoutJobHistory")
+            name == "ATrickledRequestPrintsOnceAndARemovedJobNeverWithoutJobHistory" ||
+            name == "ADocumentCupsLostInACrashBeforeItsReleaseIsSentAgainWithoutJobHistory")
             options.confExtra = "PreserveJobHistory No\n";
+        // cupsd saves its jobs only this long after they change (and when it is stopped, not killed): a
+        // kill right after a change loses it.
+        if (lost || name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain")
+            options.confExtra += "DirtyCleanInterval 3600\n";
         // A printer whose jobs only a user who gives a password may release.
         if (name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason") {
             options.printers +=
@@ -195,6 +229,7 @@ protected:
         return started ? pid : -1;
     }
     void TrickledRequestRounds();
+    void LostInACrashRounds(bool jobHistory);
     std::vector<std::string> Printed() {
         std::vector<std::string> jobs;
         for (auto& entry : fs::directory_iterator(root / "out"))
@@ -274,8 +309,10 @@ TEST_F(LpdCups, AJobBeingHandedToCupsIsListedOnce) {
     size_t most = 0;
     bool seenWhileHandingOver = false;
     while (document->IsPrinting()) {
+        // Only a listing the hand-over outlasted counts: one made as the job ended lists both documents.
         const auto listing = document->Listing("lpdheld");
-        most = std::max(most, listing.size());
+        if (document->IsPrinting())
+            most = std::max(most, listing.size());
         if (!qrt::printing::ListSpoolerJobs("lpdheld").empty() && document->IsPrinting())
             seenWhileHandingOver = true;
         WSAPoll(nullptr, 0, 20);
@@ -722,6 +759,8 @@ TEST_F(LpdCups, AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason) {
         patience))
         << listing << "\nterminal: " << shown;
     EXPECT_EQ(shown.find("assword"), std::string::npos) << shown;
+    EXPECT_EQ(LinesWith(listing, "joe"), 1) << "the job CUPS holds is the job's, not one of its own\n"
+                                            << listing;
     ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA002client\n",
                              {{"dfA002client", "printed next\n"}}));
     EXPECT_TRUE(WaitFor([&] { return Printed() == std::vector<std::string>{"printed next\n"}; }, patience))
@@ -887,6 +926,276 @@ TEST_F(LpdCups, PrintersOwnReasonForRefusingIsShown) {
     std::lock_guard guard(eventsLock);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].find(reason), std::string::npos) << events[0];
+}
+
+// A document CUPS holds, whose release the server never asked for (it was stopped as a service while
+// CUPS's answer was held back, and heard the answer on its way out), and cupsd killed before it saved the
+// job: CUPS has no record of it. Held and never let print, it has not printed: the restarted server sends
+// it again and it prints once. A held document that CUPS's operator cancelled is listed among CUPS's
+// history: nothing of it prints, and the job ends.
+void LpdCups::LostInACrashRounds(bool jobHistory) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto closed = [&] {
+        const std::string text = qrt::test::ReadFile(trace.string());
+        size_t count = 0;
+        for (size_t at = text.find("QRTLPD Closed"); at != std::string::npos;
+             at = text.find("QRTLPD Closed", at + 1))
+            ++count;
+        return count;
+    };
+    const auto cupsJobs = [] {
+        std::vector<PrintSystemJob> jobs;
+        PrintSystemJobsOf("lpdcups", jobs);
+        return jobs;
+    };
+    const auto settled = [&] {
+        const std::vector<PrintSystemJob> jobs = cupsJobs();
+        return CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() && fs::is_empty(spool) &&
+               std::none_of(jobs.begin(), jobs.end(), [](const PrintSystemJob& job) { return job.active; });
+    };
+
+    enum Then { kCupsKilled, kCancelledAtCups };
+    struct Round {
+        const char* what;
+        Then then;
+    };
+    std::vector<Round> rounds = {{"cupsd killed", kCupsKilled}};
+    if (jobHistory)
+        rounds.push_back({"cancelled at CUPS", kCancelledAtCups});
+    std::vector<std::string> expected;
+    for (size_t round = 0; round < rounds.size(); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        const std::string data = std::string(rounds[round].what) + " while the document was held\n";
+        const std::string file = "dfA00" + std::to_string(round + 1) + "client";
+        relay.Hold(true);
+        Program program;
+        program.pid = StartProgramThrough(relay);
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nl" + file + "\n", {{file, data}}));
+        ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, patience)) << "cupsd never answered";
+        // The answer comes once the server has told its workers to stop (it then says it closes), and
+        // waits for them.
+        const size_t closedBefore = closed();
+        kill(program.pid, SIGTERM);
+        if (WaitFor([&] { return closed() > closedBefore; }, patience))
+            relay.Release();
+        ASSERT_TRUE(ended(program.pid));
+        program.pid = -1;
+        std::vector<PrintSystemJob> jobs = cupsJobs();
+        ASSERT_EQ(std::count_if(jobs.begin(), jobs.end(), [](const PrintSystemJob& job) { return job.held; }),
+                  1)
+            << cupsd->Log();
+        const PrintSystemJob held =
+            *std::find_if(jobs.begin(), jobs.end(), [](const PrintSystemJob& job) { return job.held; });
+        if (rounds[round].then == kCupsKilled) {
+            ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+            ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+            jobs = cupsJobs();
+            ASSERT_TRUE(std::none_of(jobs.begin(), jobs.end(), [&](const PrintSystemJob& job) {
+                return job.uuid == held.uuid;
+            })) << "cupsd kept the job it had not saved";
+            expected.push_back(data);
+        } else {
+            ASSERT_TRUE(qrt::printing::CancelSpoolerJob("lpdcups", held.id));
+        }
+
+        program.pid = StartProgramThrough(relay);
+        ASSERT_GT(program.pid, 0);
+        EXPECT_TRUE(WaitFor([&] { return settled() && Printed().size() >= expected.size(); }, patience))
+            << QueueState(network.port, "lpdcups", '\x04') << qrt::test::ReadFile(trace.string());
+        kill(program.pid, SIGTERM);
+        ASSERT_TRUE(ended(program.pid));
+        program.pid = -1;
+        std::vector<std::string> printed = Printed();
+        std::sort(printed.begin(), printed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(printed, expected) << qrt::test::ReadFile(trace.string());
+    }
+}
+
+TEST_F(LpdCups, ADocumentCupsLostInACrashBeforeItsReleaseIsSentAgain) {
+    LostInACrashRounds(true);
+}
+
+TEST_F(LpdCups, ADocumentCupsLostInACrashBeforeItsReleaseIsSentAgainWithoutJobHistory) {
+    LostInACrashRounds(false);
+}
+
+// CUPS printed a document the server let print, the answer to that release was lost, and cupsd was killed
+// before it noted the print: it brings the document back held (it saved the job held when it was stopped
+// before). The server noted the release before it asked for it, and so never releases the document again,
+// however it was stopped meanwhile: the job waits for the operator, listed once with the reason, and lprm
+// ends it. Meanwhile the job whose answer was lost is listed once, with what became of the request.
+TEST_F(LpdCups, ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain) {
+    StopServer();
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto listing = [&] { return QueueState(network.port, "lpdcups", '\x04'); };
+    const auto heldAtCups = [] {
+        std::vector<PrintSystemJob> jobs;
+        return PrintSystemJobsOf("lpdcups", jobs) &&
+               std::count_if(jobs.begin(), jobs.end(),
+                             [](const PrintSystemJob& job) { return job.active; }) == 1 &&
+               std::any_of(jobs.begin(), jobs.end(), [](const PrintSystemJob& job) { return job.held; });
+    };
+    const auto settled = [&] {
+        std::vector<PrintSystemJob> jobs;
+        return CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() && fs::is_empty(spool) &&
+               PrintSystemJobsOf("lpdcups", jobs) &&
+               std::none_of(jobs.begin(), jobs.end(), [](const PrintSystemJob& job) { return job.active; });
+    };
+
+    const struct {
+        const char* what;
+        bool serverKilled; // while the answer is held, rather than running on once it was lost
+    } rounds[] = {{"the answer lost", false}, {"the server killed while the answer is held", true}};
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        const std::string file = "dfA00" + std::to_string(round + 1) + "client";
+        relay.HoldRequests(true, Kind::kRelease);
+        Program program;
+        program.pid = StartProgramThrough(relay);
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nl" + file + "\n",
+                                 {{file, std::string(rounds[round].what) + "\n"}}));
+        ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, patience))
+            << "no release was asked for";
+        // Stopped, cupsd saves the job held; the release then reaches it, and it prints.
+        ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+        ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+        relay.Hold(true, Kind::kRelease);
+        relay.PassRequests();
+        ASSERT_TRUE(WaitFor([&] { return Printed().size() == round + 1; }, patience)) << cupsd->Log();
+        if (rounds[round].serverKilled) {
+            kill(program.pid, SIGKILL);
+            waitpid(program.pid, nullptr, 0);
+            program.pid = -1;
+            relay.Drop();
+        } else {
+            relay.Drop();
+            std::string state;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    state = listing();
+                    return state.find("did not answer") != std::string::npos;
+                },
+                patience))
+                << state;
+            EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+            EXPECT_EQ(state.find("Success"), std::string::npos) << state;
+            kill(program.pid, SIGTERM);
+            ASSERT_TRUE(ended(program.pid));
+            program.pid = -1;
+        }
+        // Killed before it noted the print, cupsd brings the job back held.
+        ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+        ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+        ASSERT_TRUE(heldAtCups()) << cupsd->Log();
+
+        program.pid = StartProgramThrough(relay);
+        ASSERT_GT(program.pid, 0);
+        std::string state;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                state = listing();
+                return state.find("Held - the print system may have printed document 1 already") !=
+                           std::string::npos ||
+                       Printed().size() > round + 1;
+            },
+            patience))
+            << state << qrt::test::ReadFile(trace.string());
+        EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+        EXPECT_EQ(Printed().size(), round + 1) << "printed twice";
+        EXPECT_TRUE(heldAtCups()) << "let print again";
+        RemoveJobsByHand(network.port, "lpdcups", "joe", "joe");
+        EXPECT_TRUE(WaitFor(settled, patience)) << listing() << qrt::test::ReadFile(trace.string());
+        kill(program.pid, SIGTERM);
+        ASSERT_TRUE(ended(program.pid));
+        program.pid = -1;
+        EXPECT_EQ(Printed().size(), round + 1) << qrt::test::ReadFile(trace.string());
+    }
+}
+
+// CUPS slow to answer a request to let a job print (a relay holds the request back): every host is served
+// while the server waits for that answer. lpq lists the job once; lprm removes it at once, its CUPS job is
+// cancelled, and the late request lets nothing print; another host's new job is taken, and prints once CUPS
+// has answered.
+TEST_F(LpdCups, NoHostWaitsForCupsToLetAJobPrint) {
+    StopServer();
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto listing = [&] { return QueueState(network.port, "lpdcups", '\x04'); };
+    const auto activeAtCups = [] {
+        std::vector<PrintSystemJob> jobs;
+        PrintSystemJobsOf("lpdcups", jobs);
+        return std::count_if(jobs.begin(), jobs.end(), [](const PrintSystemJob& job) { return job.active; });
+    };
+
+    relay.HoldRequests(true, Kind::kRelease);
+    Program program;
+    program.pid = StartProgramThrough(relay);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitFor(accepts, patience));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA001client\n",
+                             {{"dfA001client", "removed while CUPS was slow\n"}}));
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, patience)) << "no release was asked for";
+    std::string state = listing();
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    RemoveJobsByHand(network.port, "lpdcups", "joe", "joe");
+    state = listing();
+    EXPECT_EQ(LinesWith(state, "joe"), 0) << state;
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPann\nldfA002client\n",
+                             {{"dfA002client", "taken while CUPS was slow\n"}}));
+    state = listing();
+    EXPECT_EQ(LinesWith(state, "ann"), 1) << state;
+    EXPECT_EQ(LinesWith(state, "joe"), 0) << state;
+    EXPECT_EQ(relay.Waiting(), 1) << "all of this while the server waited for CUPS's answer";
+    // The removed job's CUPS job is cancelled before the request to let it print reaches CUPS.
+    EXPECT_TRUE(WaitFor([&] { return activeAtCups() == 0; }, patience))
+        << qrt::test::ReadFile(trace.string());
+
+    relay.PassRequests();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Printed().size() == 1 && activeAtCups() == 0 &&
+                   CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
+                   fs::is_empty(spool);
+        },
+        patience))
+        << listing() << qrt::test::ReadFile(trace.string());
+    state = listing();
+    EXPECT_EQ(LinesWith(state, "joe"), 0) << state;
+    kill(program.pid, SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return waitpid(program.pid, nullptr, WNOHANG) == program.pid; }, patience));
+    program.pid = -1;
+    EXPECT_EQ(Printed(), std::vector<std::string>{"taken while CUPS was slow\n"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The user preferences program as a person uses it: Xvfb with openbox, the program's sheet on it, and
 // only real X pointer and key events from xdotool. The Advanced tab, a click on the New Session
-// question's switch and OK switch the question back on where the terminal reads it. A remote system
+// question's switch (Space then toggles it too) and OK switch the question back on where the terminal
+// reads it. A remote system
 // typed on its page and Return adds it to the list (Add is then the default button), and Return with
 // the field empty is OK. Pictures are kept in the build folder's artefacts.
 #include <gtest/gtest.h>
@@ -98,6 +99,13 @@ QRT_TEST_CHILD(PrefsOnTheDesktop) {
             w.Click(*w.OnUi(wizardQuestion));
             if (!w.WaitFor(ticked))
                 w.Fail("a click did not tick the New Session question");
+            // The keyboard's way: Space on the selected switch, as on a check box.
+            w.Key("space");
+            if (!w.WaitFor([&] { return !ticked(); }))
+                w.Fail("Space did not untick the New Session question");
+            w.Key("space");
+            if (!w.WaitFor(ticked))
+                w.Fail("Space did not tick the New Session question again");
             w.Shoot("advanced");
             if (!w.Press("OK"))
                 w.Fail("the sheet has no OK button");

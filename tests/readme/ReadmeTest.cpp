@@ -319,7 +319,7 @@ struct Expectation {
 };
 
 const Expectation kCommands[] = {
-    {R"(scripts/run --help)", Way::Run, "usage: scripts/run [SESSION.zzt | -name=HOST"},
+    {R"(scripts/run --help)", Way::Run, "usage: scripts/run [SESSION.zzt | HOST | telnet://"},
     // No display here: the window is served over VNC.
     {R"(scripts/run)", Way::Start, "starting the terminal, served over VNC at 127.0.0.1:"},
     {R"(scripts/test( .*)?|\.ci/run|scripts/fuzz.*)", Way::Elsewhere, "the test runners themselves"},

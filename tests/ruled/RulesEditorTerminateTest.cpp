@@ -1,14 +1,17 @@
 // A request to terminate ends the rules editor whatever box is up, as a person's desktop shows it (Xvfb
 // with openbox): the failure told at start-up for a damaged file, and the question about unsaved rules
-// that an earlier request brought up. Rules not saved then are kept beside the user's file in the
-// documents folder, never over it, and standard error says where.
+// that an earlier request brought up. Rules not saved then, or when the X server goes under the editor,
+// are kept beside the user's file in the documents folder, never over it, and standard error says where.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QWidget>
 
 #include "platform/CException.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CDocument.h"
 #include "platform/ui/CFrameWnd.h"
@@ -200,6 +204,87 @@ TEST(RulesEditorTerminate, RulesUnsavedWhenARequestEndsTheEditorAreKeptInTheDocu
         EXPECT_NE(ReadFile(errors).find("\"" + kept + "\""), std::string::npos)
             << "standard error does not say where the rules are: " << ReadFile(errors);
     }
+}
+
+// The editor on the rules file args[1] adds a rule, says so in the file args[3] and runs on until its
+// display goes. Standard error goes to the file args[2].
+QRT_TEST_CHILD(EditorWithAnUnsavedRuleLosesItsDisplay) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const int errors = open(args.at(2).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
+        return 12;
+    CRulesEditorApp app;
+    app.m_arguments = {args.at(1)};
+    qrt::ui::EnsureApplication();
+    if (!app.InitInstance() || !app.m_pMainWnd)
+        return 10;
+    auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
+    auto* document = frame ? dynamic_cast<CRulesEditorDoc*>(frame->GetActiveDocument()) : nullptr;
+    if (!document)
+        return 11;
+    app.m_pMainWnd->ShowWindow(SW_SHOW);
+    document->SetSelection(CATEGORY_CONDITIONAL_BEFORE, CString(), FALSE, FALSE);
+    frame->SendMessage(WM_COMMAND, ID_RULE_ADD);
+    if (!document->IsModified())
+        return 13;
+    QTimer::singleShot(0, [&] { WriteFile(args.at(3), "added"); });
+    app.Run();
+    return 14; // the toolkit ends the process when the display goes
+}
+
+// The X server goes under the editor (the desktop session ended without a stop, the display's server
+// killed): the rule not saved is kept in the documents folder beside the user's file, never over it,
+// standard error says where, and the editor leaves no socket behind. The rule used to be lost.
+TEST(RulesEditorTerminate, RulesUnsavedWhenTheDisplayGoesAreKeptInTheDocumentsFolder) {
+    if (!RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    auto desktop = std::make_optional<RealDesktop>();
+    ASSERT_EQ(desktop->Problem(), "");
+    CString folder;
+    InitPersonalFolder(&folder);
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::create_directories(folder.c_str());
+    const std::string user = std::string(folder) + "/display.zzr";
+    const std::string kept = std::string(folder) + "/display (1).zzr";
+    const std::string errors = TestHome() + "/display.err";
+    const std::string added = TestHome() + "/display.added";
+    std::filesystem::remove(kept);
+    std::filesystem::remove(added);
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    std::filesystem::create_directories(std::filesystem::path(systemWide.c_str()).parent_path());
+    CParseDetails none;
+    none.ClearRules();
+    none.SetToSystemWide(TRUE);
+    ASSERT_TRUE(none.ArchiveToFile(systemWide.c_str()));
+    CParseDetails one;
+    one.ClearRules();
+    one.Rules.push_back(std::make_unique<CActiveRule>());
+    one.Rules.back()->FindText = "first";
+    ASSERT_TRUE(one.ArchiveToFile(user.c_str()));
+    const std::string before = ReadFile(user);
+
+    const int pid =
+        StartChild("EditorWithAnUnsavedRuleLosesItsDisplay", {desktop->Display(), user, errors, added});
+    const auto deadline = Deadline(60000);
+    while (!std::filesystem::exists(added) && std::chrono::steady_clock::now() < deadline &&
+           kill(pid, 0) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool ready = std::filesystem::exists(added);
+    desktop.reset(); // the X server goes
+    const int status = WaitChild(pid, 60000);
+    ASSERT_TRUE(ready) << "the editor did not add its rule; exit " << status
+                       << "; stderr: " << ReadFile(errors);
+    EXPECT_EQ(status, 1) << ReadFile(errors);
+    EXPECT_EQ(ReadFile(user), before) << "the user's file was written unasked";
+    EXPECT_EQ(RulesIn(kept), 2) << "the rules, with the rule added, are not in " << kept;
+    EXPECT_NE(ReadFile(errors).find("\"" + kept + "\""), std::string::npos)
+        << "standard error does not say where the rules are: " << ReadFile(errors);
+    const std::string mark = "." + std::to_string(pid) + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(GetPrivateTempFolder().c_str()))
+        EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos)
+            << entry.path() << " stayed";
 }
 
 TEST(RulesEditorTerminate, ARequestToEndEndsTheEditorWhateverBoxIsUp) {

@@ -162,6 +162,33 @@ Result RunClient(const std::vector<std::string>& args, bool withErrors = false) 
     return {code, client.Output()};
 }
 
+// A client of this process's own socket that stays connected, as a program that holds its connection
+// while it works: a window it hides stays hidden while it is there. Its requests are answered while this
+// thread serves them.
+class HeldClient {
+public:
+    HeldClient() : m_connection(qrt::IpcConnection::Connect(CAutomationServer::SocketName())) {}
+    bool Connected() const { return m_connection != nullptr; }
+    qrt::IpcFields Ask(const qrt::IpcFields& request) {
+        qrt::IpcFields reply;
+        if (!m_connection || !m_connection->Send(qrt::EncodeIpcFields(request)))
+            return reply;
+        std::vector<BYTE> message;
+        PumpUntil([&] { return m_connection->Receive(message, 0) || GetLastError() != ERROR_TIMEOUT; });
+        qrt::DecodeIpcFields(message, reply);
+        return reply;
+    }
+    // A DDE conversation on the topic: its number, "" when the topic is not served.
+    std::string Converse(const std::string& topic) {
+        const qrt::IpcFields reply = Ask({"dde", "connect", "QRTTERM", topic});
+        return reply.size() == 2 && reply[0] == "ok" ? reply[1] : std::string();
+    }
+    void Leave() { m_connection.reset(); }
+
+private:
+    std::unique_ptr<qrt::IpcConnection> m_connection;
+};
+
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex = "hex:";
@@ -289,12 +316,16 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     m_frame->GetWindowRect(&moved);
     EXPECT_EQ((std::vector<LONG>{moved.left, moved.top, moved.right, moved.bottom}),
               (std::vector<LONG>{byHand.left, byHand.top, byHand.right, byHand.bottom}));
-    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+    HeldClient holder;
+    ASSERT_TRUE(holder.Connected());
+    EXPECT_EQ(holder.Ask({"invoke", "document", "method", "ShowWindow", "s0"}),
+              (qrt::IpcFields{"ok", "TRUE"}));
     EXPECT_FALSE(m_frame->IsWindowVisible());
     EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
     EXPECT_TRUE(m_frame->IsWindowVisible());
     // Started silent, the program keeps its window hidden at every activation; asked to show it, shows it.
-    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+    EXPECT_EQ(holder.Ask({"invoke", "document", "method", "ShowWindow", "s0"}),
+              (qrt::IpcFields{"ok", "TRUE"}));
     m_app.m_CommandLine.m_bSilent = TRUE;
     EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
     EXPECT_TRUE(m_frame->IsWindowVisible());
@@ -313,7 +344,9 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
 // Once a client has hidden the window nobody is at the keyboard: a connect that lacks its host fails at
 // once without a dialog, and a disconnect leaves the program for the client to go on with.
 TEST_F(AutomationEndToEnd, UnderAClientThatHidTheWindowNothingWaitsForAPersonNorEndsTheProgram) {
-    ASSERT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+    HeldClient holder;
+    ASSERT_EQ(holder.Ask({"invoke", "document", "method", "ShowWindow", "s0"}),
+              (qrt::IpcFields{"ok", "TRUE"}));
     const CString host = m_document->GetConnectInfo()->GetHostName();
     m_document->GetConnectInfo()->SetHostName("");
     Result r = RunClient({"call", "session", "Connect"}, true);
@@ -413,7 +446,11 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     EXPECT_EQ(RunClient({"call", "document", "MoveWindow", "0", "0", "0", "0"}).out, "FALSE\n");
     EXPECT_EQ(place(), kept);
     EXPECT_TRUE(m_frame->IsWindowVisible());
-    ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)]"}).code, 0);
+    // The window is hidden by a client that stays, as a program holding its conversation does.
+    HeldClient holder;
+    const std::string conversation = holder.Converse(topic);
+    ASSERT_NE(conversation, "");
+    ASSERT_EQ(holder.Ask({"dde", "execute", conversation, "[SHOW(0)]"}), qrt::IpcFields{"ok"});
     EXPECT_FALSE(m_frame->IsWindowVisible());
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)]"}).code, 0);
     EXPECT_TRUE(m_frame->IsWindowVisible());
@@ -423,14 +460,15 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
          {std::vector<std::string>{"dde", topic, "execute", "[SHOW(1)]"},
           std::vector<std::string>{"call", "document", "ShowWindow", "1"},
           std::vector<std::string>{"put", "session", "Visible", "1"}}) {
-        ASSERT_EQ(RunClient({"call", "document", "ShowWindow", "0"}).out, "TRUE\n");
+        ASSERT_EQ(holder.Ask({"invoke", "document", "method", "ShowWindow", "s0"}),
+                  (qrt::IpcFields{"ok", "TRUE"}));
         ASSERT_FALSE(AfxOleGetUserCtrl());
         ASSERT_EQ(RunClient(show).code, 0) << show.back();
         EXPECT_TRUE(m_frame->IsWindowVisible()) << show.back();
         EXPECT_TRUE(AfxOleGetUserCtrl()) << show.back() << " left the terminal answering its own questions";
     }
     // Only the first command of an execute is carried out, and its answer is that it was.
-    EXPECT_EQ(RunClient({"dde", topic, "execute", "[SHOW(0)][ABORT]"}).code, 0);
+    EXPECT_EQ(holder.Ask({"dde", "execute", conversation, "[SHOW(0)][ABORT]"}), qrt::IpcFields{"ok"});
     EXPECT_FALSE(m_frame->IsWindowVisible());
     EXPECT_EQ(RunClient({"dde", topic, "execute", "[SHOW(1)"}).code, 0);
     EXPECT_TRUE(m_frame->IsWindowVisible());
@@ -442,6 +480,122 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(RunClient({"dde", topic, "execute", "[ABORT]"}).code, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "ABORT closes the main window";
     m_frame = nullptr;
+}
+
+// A line-order region whose last row ends left of its first column (as the link of a selection made
+// backwards names one) is that text, to a request and to an advise loop; no request of a client, whatever
+// its numbers, ends the program.
+TEST_F(AutomationEndToEnd, LineOrderRegionsEndingLeftOfTheirStartAreText) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    const CString topic = "\"" + m_path + "\"";
+    Type("stty -echo; PS1=; clear; printf 'abcdefgh\\nABCDEFGH\\n'\r");
+    ASSERT_TRUE(PumpUntil([&] {
+        return ScreenText(m_document->GetTeData()).rfind("abcdefgh\nABCDEFGH\n", 0) == 0;
+    })) << ScreenText(m_document->GetTeData());
+    const std::string row(72, ' '); // the rest of a row of 80 from its third column
+    const struct {
+        const char* item;
+        std::string text;
+    } requests[] = {
+        {"LX3Y1L-2H2", "cdefgh" + row + "\r\n"},
+        {"LX3Y1L-2H3", "cdefgh" + row + "\r\nABCDEFGH" + row + "\r\n"},
+        {"LX3Y1L-9H2", "cdefgh" + row + "\r\n"},
+        {"LX5Y2L-1H1", ""},
+        {"LX3Y1L2H2", "cdefgh" + row + "\r\nABCD"},
+    };
+    for (const auto& request : requests) {
+        const Result r = RunClient({"dde", topic, "request", request.item}, true);
+        EXPECT_EQ(r.code, 0) << request.item << ": " << r.out;
+        EXPECT_EQ(r.out, request.text + "\n") << request.item;
+    }
+    Client advised({"dde", topic, "advise", "LX3Y1L-2H2", "1"});
+    const CDdeTopic& dde = CSessionAutomation::Find(*m_document)->GetDdeTopic();
+    ASSERT_TRUE(PumpUntil([&] {
+        const CDdeItem* item = dde.FindItem("LX3Y1L-2H2");
+        return item && item->m_nLinks > 0;
+    }));
+    Type("printf '\\033[Hxyzxyzxy'\r");
+    ASSERT_EQ(advised.Wait(), 0) << advised.Output();
+    // The region as it changed: from the first row's third column, where the host's "z" now stands.
+    EXPECT_EQ(advised.Output().rfind("z", 0), 0u) << advised.Output();
+    EXPECT_NE(advised.Output().find("\r\n"), std::string::npos) << advised.Output();
+    EXPECT_EQ(RunClient({"get", "session", "Lines"}).out, "24\n") << "the program answers on";
+    EXPECT_TRUE(m_document->IsConnected());
+}
+
+// A window that a client hid is the person's again once that client has gone: a program that keeps it
+// hidden holds its connection. qrtautoctl is a client for one command.
+TEST_F(AutomationEndToEnd, AWindowAClientHidComesBackWhenTheClientGoes) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    ASSERT_EQ(RunClient({"put", "session", "Visible", "0"}).code, 0);
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsWindowVisible() && AfxOleGetUserCtrl(); }))
+        << "the window that a client hid stayed hidden after it went";
+    HeldClient holder;
+    ASSERT_EQ(holder.Ask({"invoke", "session", "put", "Visible", "s0"}), (qrt::IpcFields{"ok", ""}));
+    EXPECT_FALSE(m_frame->IsWindowVisible());
+    EXPECT_EQ(holder.Ask({"invoke", "session", "get", "Visible"}), (qrt::IpcFields{"ok", "FALSE"}));
+    holder.Leave();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsWindowVisible() && AfxOleGetUserCtrl(); }));
+    EXPECT_TRUE(m_document->IsConnected());
+}
+
+// A usage error is said as one (status 2), whether or not a terminal runs.
+TEST_F(AutomationEndToEnd, UsageErrorsAreUsageErrorsWithNoTerminalRunning) {
+    const std::string nowhere = qrt::test::TestHome() + "/no-terminal-runs";
+    std::filesystem::create_directories(nowhere);
+    std::filesystem::permissions(nowhere, std::filesystem::perms::owner_all);
+    const struct {
+        const char* args;
+        int status;
+    } cases[] = {
+        {"bogus", 2},
+        {"--zzz", 2},
+        {"call", 2},
+        {"get session", 2},
+        {"put session Visible", 2},
+        {"dde '\"/x.zzt\"' request", 2},
+        {"dde '\"/x.zzt\"' frob X1Y1L1H1", 2},
+        {"get session Lines", 3},
+        {"dde '\"/x.zzt\"' request X1Y1L1H1", 3},
+    };
+    for (const auto& c : cases) {
+        Client client(Client::Pasted{},
+                      "XDG_RUNTIME_DIR='" + nowhere + "' '" + qrt::test::BinaryDir() + "/qrtautoctl' " +
+                          c.args,
+                      nowhere);
+        EXPECT_EQ(client.Wait(), c.status) << c.args << ": " << client.Output();
+    }
+}
+
+// Started for automation, the terminal has no session until a client asks for one: the client's first
+// call makes it, its window hidden and nobody at it, until a client shows the window.
+TEST(AutomationStart, AClientsFirstCallMakesTheSessionOfATerminalStartedForAutomation) {
+    qrt::ui::ResetAutomation();
+    CZnltermApp app;
+    app.m_strCommandText = "-Automation";
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.GetActiveSessionDocument(), nullptr);
+    const Result lines = RunClient({"get", "session", "Lines"}, true);
+    EXPECT_EQ(lines.code, 0) << lines.out;
+    EXPECT_EQ(lines.out, "24\n");
+    EXPECT_NE(app.GetActiveSessionDocument(), nullptr);
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    EXPECT_FALSE(app.m_pMainWnd->IsWindowVisible());
+    EXPECT_FALSE(AfxOleGetUserCtrl());
+    EXPECT_EQ(RunClient({"get", "document", "ProtocolName"}).code, 0) << "the same session answers";
+    EXPECT_EQ(RunClient({"call", "document", "ShowWindow", "1"}).out, "TRUE\n");
+    EXPECT_TRUE(app.m_pMainWnd->IsWindowVisible());
+    EXPECT_TRUE(AfxOleGetUserCtrl());
+    if (CZnltermDoc* document = app.GetActiveSessionDocument())
+        document->SetModifiedFlag(FALSE);
+    if (app.m_pMainWnd && app.m_pMainWnd->GetSafeHwnd())
+        app.m_pMainWnd->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    app.ExitInstance();
+    AfxOleSetUserCtrl(TRUE);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
 }
 
 // A long text from a client goes out a piece at a time while the window stays live: a key typed as it
@@ -685,6 +839,32 @@ TEST_F(AutomationEndToEnd, TextReadBackAndSentAgainArrivesUnchanged) {
         EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex("<\xFC~")}).code, 0);
     });
     EXPECT_EQ(received, "3cfc7e") << "poked in Latin-1";
+    // So does its write buffer, given as text or as bytes, and the write buffer that qrtautoctl fills
+    // with hex: bytes.
+    for (const char kind : {'s', 'b'}) {
+        received = HostReceives([&] {
+            HeldClient client;
+            EXPECT_EQ(
+                client.Ask({"invoke", "document", "put", "szWriteBuffer", kind + std::string("<\xFC~")}),
+                (qrt::IpcFields{"ok", ""}));
+            EXPECT_EQ(client.Ask({"invoke", "document", "method", "SendData"}),
+                      (qrt::IpcFields{"ok", "TRUE"}));
+        });
+        EXPECT_EQ(received, "3cfc7e") << "a write buffer in Latin-1 given as " << kind;
+    }
+    received = HostReceives([&] {
+        EXPECT_EQ(RunClient({"put", "document", "szWriteBuffer", Hex("<\xC3\xBC~")}, true).code, 0);
+        EXPECT_EQ(RunClient({"call", "document", "SendData"}).out, "TRUE\n");
+    });
+    EXPECT_EQ(received, "3cfc7e") << "a write buffer of hex: bytes";
+    // A text ends at its first NUL, in a poke and in the write buffer alike.
+    received = HostReceives([&] {
+        EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex(std::string("<\xFC\0zz", 5))}).code,
+                  0);
+        EXPECT_EQ(RunClient({"put", "document", "szWriteBuffer", Hex(std::string("~\0zz", 4))}).code, 0);
+        EXPECT_EQ(RunClient({"call", "document", "SendData"}).out, "TRUE\n");
+    });
+    EXPECT_EQ(received, "3cfc7e") << "what follows a NUL was sent";
 
     // The host's own bytes, taken over in stream mode: a byte of the terminal's 8-bit set that is no
     // UTF-8 reaches the client as its character, not as a replacement character, and goes back as typed.

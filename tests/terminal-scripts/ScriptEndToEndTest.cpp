@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -15,12 +16,16 @@
 #include "ConnectBlock.h"
 #include "TelnetPeer.h"
 #include "connections/settings/CConnectInfo.h"
+#include "engine/CTeData.h"
 #include "platform/Beep.h"
 #include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "platform/Timers.h"
 #include "platform/Variant.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/KeyCodes.h"
 #include "support/TestSupport.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/scripts/CScriptEngine.h"
@@ -211,6 +216,58 @@ TEST_F(ScriptEndToEnd, AWaitTimesOutOnTheInjectedClock) {
     EXPECT_EQ(document.GetScriptEngine(), nullptr);
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     EXPECT_EQ(ScreenText(document.GetTeData()).find("too late"), std::string::npos);
+}
+
+// A delay lasts what it says, as the host sees it: the byte sent after "delay wait=2" comes two seconds
+// after the one sent before it, not a wait later.
+TEST_F(ScriptEndToEnd, ADelayLastsWhatItSaysAtTheHost) {
+    LogIn();
+    const std::string file = qrt::test::TestHome() + "/gap";
+    // The marks the host prints are not in the command as it is echoed.
+    const std::string timing =
+        "stty raw -echo; printf 'timing-%s.\\r\\n' go; perl -MTime::HiRes=time -e 'binmode STDIN; "
+        "sysread STDIN, $a, 1; $t = time; sysread STDIN, $b, 1; printf \"%d\\n\", (time - $t) * 1000' > " +
+        file + "; stty sane; printf 'timed-%s.\\n' go\r";
+    document.SendToHost(timing.data(), static_cast<UINT>(timing.size()), CZnltermDoc::kLearnPlain, FALSE,
+                        FALSE);
+    ASSERT_TRUE(PageShows("timing-go."));
+    const std::string script = Write("delay.zzs", "send \"A\"\ndelay wait=2\nsend \"B\"\n");
+    ASSERT_TRUE(document.PlayScriptByName(script.c_str()));
+    // The program's own message loop, which sleeps until the next message or timer falls due, so that the
+    // script's timer is handled the moment it does; a thread timer of the loop bounds the wait.
+    const UINT_PTR bound = SetTimer(nullptr, 0, 30000, nullptr);
+    MSG msg;
+    while (ScreenText(document.GetTeData()).find("timed-go.") == std::string::npos &&
+           GetMessage(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == bound)
+            break;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    KillTimer(nullptr, bound);
+    ASSERT_NE(ScreenText(document.GetTeData()).find("timed-go."), std::string::npos)
+        << ScreenText(document.GetTeData());
+    const int gap = std::atoi(qrt::test::ReadFile(file).c_str());
+    EXPECT_GE(gap, 1900) << "the delay ended early";
+    // A wait that ran on to the timer's next tick would take twice as long; the slack below that is for a
+    // busy machine, on which the host or the terminal may be late to run.
+    EXPECT_LT(gap, 3600) << "the delay lasted " << gap << " ms";
+    EXPECT_TRUE(ScriptEnds());
+}
+
+// A script ends with its connection: a host that goes while the script waits ends it, and the window
+// the script hid is shown again.
+TEST_F(ScriptEndToEnd, AScriptEndsWithItsConnection) {
+    LogIn();
+    if (CClosureInfo* closure = document.GetClosureInfo())
+        closure->SetCloseOnDisconnect(FALSE); // this session has no window to close
+    const std::string script =
+        Write("gone.zzs", "window=hide\nsend \"sleep 1; exit\\r\"\nreceive \"NEVER-COMES\", wait=\n");
+    ASSERT_TRUE(document.PlayScriptByName(script.c_str()));
+    EXPECT_EQ(document.GetTeData()->GetDisplayMode(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return !document.IsConnected(); }, 20000)) << "the host did not go";
+    EXPECT_TRUE(ScriptEnds(5000)) << "the script waits on for a host that has gone";
+    EXPECT_EQ(document.GetTeData()->GetDisplayMode(), 0) << "the window stays hidden";
 }
 
 TEST_F(ScriptEndToEnd, LearnedLoginReplaysWithoutThePasswordInTheFile) {

@@ -817,7 +817,7 @@ QRT_TEST_CHILD(HostileZmodemEscapeOnTheSaveBox) {
     return fail.Result();
 }
 
-// A client that hid the window (qrtautoctl put session Visible 0) runs the session without a person, but the
+// A client that hid the window (put session Visible 0) runs the session without a person, but the
 // files a receive brings stay the person's: the first file's save box is followed by the question about
 // the others, which are not dropped by an answer nobody gave.
 QRT_TEST_CHILD(HostileZmodemFilesOfAHiddenWindow) {
@@ -836,7 +836,9 @@ QRT_TEST_CHILD(HostileZmodemFilesOfAHiddenWindow) {
     Failures fail;
     if (!ShellEnters(terminal, root / "host"))
         return 13;
-    if (RunAutomationClient({"put", "session", "Visible", "0"}) != 0)
+    // Hidden by a client that stays, as a program driving the session does.
+    HeldAutomationClient client;
+    if (client.Ask({"invoke", "session", "put", "Visible", "s0"}) != "ok")
         return 14;
     const std::string save = "Select destination for the received file(s)";
     {

@@ -281,6 +281,95 @@ QRT_TEST_CHILD(ClientsMoveTheWindowOnlyWhereItIsSeen) {
     return fail.Result();
 }
 
+// A client's DDE MOVE and the document's MoveWindow place the same rectangle alike: one rule for both.
+QRT_TEST_CHILD(ClientsMovesOfOneRectangleLandAlike) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string topic = "\"" + args.at(1) + "\"";
+    // Waits (bounded) until the window manager has placed the frame and left it there.
+    const auto placed = [&](const Seen& before) {
+        Seen seen;
+        PumpUntil(
+            [&] {
+                seen = Look(window);
+                return seen.frame != before.frame && seen.Shown();
+            },
+            5000);
+        PumpUntil(
+            [&] {
+                const Seen again = Look(window);
+                const bool settled = again.frame == seen.frame;
+                seen = again;
+                return settled;
+            },
+            2000);
+        return seen;
+    };
+    const std::vector<std::string> rectangles[] = {
+        {"-640", "-480", "640", "480"}, {"5000", "4000", "300", "200"}, {"40000", "100", "400", "300"},
+        {"200", "150", "640", "480"},   {"0", "0", "1", "1"},
+    };
+    const auto move = [&](const std::vector<std::string>& call) {
+        const Seen before = Look(window);
+        if (RunAutomationClient(call) != 0)
+            fail(call.back() + " was refused");
+        return placed(before);
+    };
+    for (const std::vector<std::string>& r : rectangles) {
+        const std::string named = r[0] + "," + r[1] + "," + r[2] + "," + r[3];
+        // From the same place each time, in the middle of the screen.
+        move({"call", "document", "MoveWindow", "300", "300", "500", "400"});
+        const Seen byMethod = move({"call", "document", "MoveWindow", r[0], r[1], r[2], r[3]});
+        move({"call", "document", "MoveWindow", "300", "300", "500", "400"});
+        const Seen byDde = move({"dde", topic, "execute", "[MOVE(" + named + ")]"});
+        if (byMethod.frame != byDde.frame)
+            fail(named + ": MoveWindow left the window " + byMethod.Describe() + ", MOVE " +
+                 byDde.Describe());
+    }
+    return fail.Result();
+}
+
+// A start-up script minimises the window from its first line, before the window is on the screen, and
+// its window=restore brings it back.
+QRT_TEST_CHILD(StartupScriptMinimisesFromItsFirstLine) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    LoopbackHost host;
+    if (host.Port() == 0)
+        return 9;
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script,
+                         "window=minimize\nconnect\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n");
+    WriteLoopbackSession(args.at(1), host.Port(), [&](CZnltermDoc& document) {
+        document.m_Session.startupOption = CZnltermDoc::kStartupAutoReplay;
+        document.m_Session.startupScript = script;
+    });
+    RunningTerminal terminal("\"" + args.at(1) + "\"");
+    if (!terminal.Started() || !terminal.View())
+        return 10;
+    if (!PumpUntil([&] { return host.Connected(); }))
+        return 11;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    Seen seen = WaitUntil(window, &Seen::Minimised);
+    if (!seen.Minimised())
+        fail("window=minimize on the start-up script's first line left the window " + seen.Describe());
+    host.Send("one");
+    seen = WaitUntil(window, &Seen::Shown);
+    if (!seen.Shown())
+        fail("window=restore left the window " + seen.Describe());
+    Shoot("showing-startup-restored");
+    host.Send("two");
+    if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+        fail("the script did not end");
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -300,7 +389,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShowingCase{"ScriptHidesAndMinimisesTheWindow", "script-window"},
                       ShowingCase{"StealthSessionShowsItsWindowWhenItsScriptIsQuit", "stealth-quit"},
                       ShowingCase{"ClientsMinimiseAndShowTheWindow", "client-show"},
-                      ShowingCase{"ClientsMoveTheWindowOnlyWhereItIsSeen", "client-move"}),
+                      ShowingCase{"ClientsMoveTheWindowOnlyWhereItIsSeen", "client-move"},
+                      ShowingCase{"ClientsMovesOfOneRectangleLandAlike", "client-move-alike"},
+                      ShowingCase{"StartupScriptMinimisesFromItsFirstLine", "startup-minimise"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 } // namespace showing_window

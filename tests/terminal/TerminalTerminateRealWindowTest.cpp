@@ -1,12 +1,16 @@
-// A stop from outside (SIGTERM, as the end of the desktop session or `kill` sends it) while one of the
-// terminal's boxes about received files is up: the terminal on Xvfb with a window manager, run by its own
-// message loop as the program's main() runs it, files sent by sz from a real shell over Telnet, only real
-// X key events. Whatever box is up, the program ends within seconds, ends its connection, and a received
-// file that had no place yet is kept beside the user's files (never over one) where standard error says.
+// A stop from outside (SIGTERM or SIGHUP, as the end of the desktop session, a closed terminal or `kill`
+// sends it, or the X server gone) while one of the terminal's boxes about received files is up: the
+// terminal on Xvfb with a window manager, run by its own message loop as the program's main() runs it,
+// files sent by sz from a real shell over Telnet, only real X key events. Whatever box is up, the program
+// ends within seconds, its closure sequence reaches the host's shell before the connection ends, and a
+// received file that had no place yet is kept beside the user's files (never over one) where standard
+// error says; so are a changed session (never over its own file), a capture and a learned script.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,10 +37,12 @@
 #include "platform/TempFiles.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/TerminationRequest.h"
 #include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/DataFolders.h"
 
@@ -51,7 +57,8 @@ const std::string kSaveTitle = "Select destination for the received file(s)";
 
 // The person at the desktop: answers the program's modal windows in turn, each once the window manager
 // shows it and only once, a window picked by its title (a file dialog) or by words of its text (a box).
-// A step without keys is where the stop from outside comes: the test's own process gets SIGTERM.
+// A step without keys is where the stop from outside comes: `stop` sends it (SIGTERM to the test's own
+// process unless told otherwise).
 class Person {
 public:
     struct Step {
@@ -61,8 +68,10 @@ public:
         std::function<bool(QWidget*)> ready = {};
     };
     // onStop runs just before the stop is sent.
-    Person(std::vector<Step> steps, std::function<void()> onStop)
-        : m_steps(std::move(steps)), m_onStop(std::move(onStop)) {
+    Person(
+        std::vector<Step> steps, std::function<void()> onStop,
+        std::function<void()> stop = [] { kill(getpid(), SIGTERM); })
+        : m_steps(std::move(steps)), m_onStop(std::move(onStop)), m_stop(std::move(stop)) {
         m_timer.setInterval(50);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
         m_timer.start();
@@ -108,7 +117,7 @@ private:
             m_stopped = true;
             m_stoppedAt = std::chrono::steady_clock::now();
             m_onStop();
-            kill(getpid(), SIGTERM);
+            m_stop();
             return;
         }
         std::vector<std::string> command{"/usr/bin/xdotool", "windowactivate", "--sync",
@@ -119,6 +128,7 @@ private:
 
     std::vector<Step> m_steps;
     std::function<void()> m_onStop;
+    std::function<void()> m_stop;
     QTimer m_timer;
     QPointer<QWidget> m_last;
     pid_t m_typing = 0;
@@ -187,6 +197,9 @@ private:
     int m_saved = -1;
 };
 
+// How the program is ended at the stop.
+enum class End { Terminate, HangUp, DisplayLost };
+
 struct Stop {
     const char* name;
     std::vector<std::string> hostFiles; // what sz sends, in order
@@ -195,37 +208,33 @@ struct Stop {
     std::vector<std::string> placed; // saved by the user's answers before the stop
     std::vector<std::string> kept;   // with no place yet: kept, their names as they were kept
     bool intoDocuments = false;      // kept in the documents folder (the user chose no folder yet)
+    End end = End::Terminate;
+    // The session changed, a capture on and a script being learned besides: all kept at the end.
+    bool moreWork = false;
 };
 
 std::string HostText(const std::string& name) {
     return "the host's " + name + "\n";
 }
 
+std::vector<Person::Step> SaveBoxUp(const fs::path&) {
+    return {{kSaveTitle, {}}};
+}
+
+std::vector<Person::Step> Receiving(const fs::path&) {
+    return {{"Receiving File(s)", {}, [](QWidget* progress) {
+                 for (QWidget* child : progress->findChildren<QWidget*>())
+                     if (child->isVisible() && child->property("text").toString().contains("big.bin"))
+                         return true;
+                 return false;
+             }}};
+}
+
 const std::vector<Stop>& Stops() {
     static const std::vector<Stop> stops = {
         // The stop while the second file arrives: the transfer stops, the first file is kept.
-        {"receiving",
-         {"receiving.txt", "big.bin"},
-         [](const fs::path&) {
-             return std::vector<Person::Step>{
-                 {"Receiving File(s)", {}, [](QWidget* progress) {
-                      for (QWidget* child : progress->findChildren<QWidget*>())
-                          if (child->isVisible() && child->property("text").toString().contains("big.bin"))
-                              return true;
-                      return false;
-                  }}};
-         },
-         {},
-         {"receiving.txt"},
-         true},
-        {"save",
-         {"save-box.txt"},
-         [](const fs::path&) {
-             return std::vector<Person::Step>{{kSaveTitle, {}}};
-         },
-         {},
-         {"save-box.txt"},
-         true},
+        {"receiving", {"receiving.txt", "big.bin"}, Receiving, {}, {"receiving.txt"}, true},
+        {"save", {"save-box.txt"}, SaveBoxUp, {}, {"save-box.txt"}, true},
         {"drop",
          {"drop-question.txt"},
          [](const fs::path&) {
@@ -268,19 +277,140 @@ const std::vector<Stop>& Stops() {
          },
          {"a.txt"},
          {"b (1).txt"}},
+        {"save-hangup", {"hangup.txt"}, SaveBoxUp, {}, {"hangup.txt"}, true, End::HangUp},
+        {"save-display-lost", {"display.txt"}, SaveBoxUp, {}, {"display.txt"}, true, End::DisplayLost, true},
+        {"receiving-display-lost",
+         {"receiving.txt", "big.bin"},
+         Receiving,
+         {},
+         {"receiving.txt"},
+         true,
+         End::DisplayLost},
     };
     return stops;
 }
 
+const Stop* FindStop(const std::string& name) {
+    for (const Stop& candidate : Stops())
+        if (name == candidate.name)
+            return &candidate;
+    return nullptr;
+}
+
+fs::path StopRoot(const Stop& stop) {
+    return fs::path(qrt::test::TestHome()) / (std::string("terminate-") + stop.name);
+}
+
+std::string ErrorsFile(const Stop& stop) {
+    return qrt::test::TestHome() + "/terminate-" + stop.name + ".err";
+}
+
+const char* const kChangedCommand = "kept-at-the-end";
+
+long long SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The X server of a display: the process at the other end of its socket.
+pid_t XServerOf(const std::string& display) {
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(display.find(':') + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    close(fd);
+    return known ? peer.pid : -1;
+}
+
+// The path standard error gave after the words, in `... "words" ...: it has been kept as "PATH"` lines.
+std::string KeptPath(const std::string& told, const std::string& words) {
+    const std::size_t at = told.find(words);
+    if (at == std::string::npos)
+        return {};
+    const std::string marker = "kept as \"";
+    const std::size_t start = told.find(marker, at);
+    const std::size_t end = start == std::string::npos ? start : told.find('"', start + marker.size());
+    if (end == std::string::npos || told.find('\n', at) < start)
+        return {};
+    return told.substr(start + marker.size(), end - start - marker.size());
+}
+
+// A file's bytes; empty when there is none.
+std::string ReadIfThere(const std::string& path) {
+    std::error_code missing;
+    return fs::is_regular_file(path, missing) ? qrt::test::ReadFile(path) : std::string();
+}
+
+// What the user had after the stop; the number of faults, each written out.
+int CheckTheStop(const Stop& stop, const std::string& told, long long tookMs) {
+    const fs::path root = StopRoot(stop);
+    CString documents;
+    InitPersonalFolder(&documents);
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    fprintf(stderr, "the program ended %lld ms after the stop; it said: %s\n", tookMs, told.c_str());
+    if (tookMs > qrt::test::Scaled(6000))
+        fail("the program took " + std::to_string(tookMs) + " ms to end after the stop");
+    if (fs::exists(fs::path(documents.c_str()) / "big.bin"))
+        fail("big.bin, which had not arrived whole, was kept");
+    for (const std::string& name : stop.placed)
+        if (!fs::exists(root / "mine" / name) ||
+            qrt::test::ReadFile((root / "mine" / name).string()) != HostText(name))
+            fail(name + ", placed by the user before the stop, is not where the user chose");
+    if (qrt::test::ReadFile((root / "mine" / "b.txt").string()) != "the user's own b\n")
+        fail("the user's own b.txt was changed");
+    const fs::path keptIn = stop.intoDocuments ? fs::path(documents.c_str()) : root / "mine";
+    for (const std::string& name : stop.kept) {
+        const fs::path kept = keptIn / name;
+        const std::string hostName = name == "b (1).txt" ? "b.txt" : name;
+        if (!fs::exists(kept) || qrt::test::ReadFile(kept.string()) != HostText(hostName))
+            fail(hostName + ", with no place yet at the stop, was not kept as " + kept.string());
+        if (told.find("\"" + kept.string() + "\"") == std::string::npos)
+            fail("standard error did not say that " + hostName + " was kept as " + kept.string());
+        fs::remove(kept);
+    }
+    // The host's shell ran the closure sequence before the connection ended (its shell is hung up then).
+    const fs::path closureLog = root / "host" / "k.log";
+    qrt::test::PumpEvents([&] { return fs::exists(closureLog); }, 5000);
+    if (ReadIfThere(closureLog.string()).find("CLOSURE-SEQ") == std::string::npos)
+        fail("the closure sequence did not reach the host's shell");
+    if (stop.moreWork) {
+        const std::string session = KeptPath(told, "session's changes");
+        const std::string sessionFile = qrt::test::TestHome() + "/terminate-" + stop.name + ".zzt";
+        if (session != (fs::path(documents.c_str()) / (std::string("terminate-") + stop.name + " (1).zzt"))
+                           .string() ||
+            ReadIfThere(session).find(kChangedCommand) == std::string::npos)
+            fail("the changed session was not kept as a copy in the documents folder: \"" + session + "\"");
+        if (ReadIfThere(sessionFile).find(kChangedCommand) != std::string::npos)
+            fail("the user's session file was written over");
+        const std::string capture = KeptPath(told, "captured data");
+        if (capture.empty() || ReadIfThere(capture).find("CD-DONE") == std::string::npos)
+            fail("the captured data was not kept: \"" + capture + "\"");
+        const std::string script = KeptPath(told, "learned script");
+        if (script.empty() || ReadIfThere(script).find("send=") == std::string::npos)
+            fail("the learned script was not kept: \"" + script + "\": " + ReadIfThere(script));
+        for (const std::string& path : {session, capture, script})
+            if (!path.empty())
+                fs::remove(path);
+    }
+    return failures;
+}
+
 // args: the display, the session file, the stop's name.
 QRT_TEST_CHILD(TerminateWithAReceivedFilesBoxUp) {
-    const Stop* stop = nullptr;
-    for (const Stop& candidate : Stops())
-        if (args.at(2) == candidate.name)
-            stop = &candidate;
+    const Stop* stop = FindStop(args.at(2));
     if (!stop)
         return 2;
-    const fs::path root = qrt::test::TestHome() + "/terminate-" + stop->name;
+    const fs::path root = StopRoot(*stop);
     fs::create_directories(root / "host");
     fs::create_directories(root / "mine");
     std::string hostNames;
@@ -296,60 +426,67 @@ QRT_TEST_CHILD(TerminateWithAReceivedFilesBoxUp) {
         big.put('\0');
     }
     qrt::test::WriteFile((root / "mine" / "b.txt").string(), "the user's own b\n");
-    CString documents;
-    InitPersonalFolder(&documents);
-    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<TelnetPeer> peer(std::in_place, TelnetPeer::Server::Inetutils);
+    // The display gone, the toolkit ends this process from inside its loop: the host goes after
+    // everything the terminal keeps (its keeper, made later, runs first).
+    qrt::ui::StopKeeper endHost([&] { peer.reset(); });
     std::optional<RunningTerminal> started;
-    // Automatic downloads start the receive with sz.
+    // Automatic downloads start the receive with sz; the session's end runs a command at the host.
     if (const int problem = StartConnected(
-            args, peer.Port(), started, [] { return true; },
-            [](CZnltermDoc& document) { document.GetTeData()->m_bZmodemDetection = 1; }))
+            args, peer->Port(), started, [] { return true; },
+            [](CZnltermDoc& document) {
+                document.GetTeData()->m_bZmodemDetection = 1;
+                document.GetClosureInfo()->SetSendSequence(TRUE, "echo CLOSURE-SEQ >> k.log^M");
+            }))
         return problem;
     RunningTerminal& terminal = *started;
+    if (stop->moreWork) {
+        CZnltermDoc& document = *terminal.Document();
+        document.m_Session.remoteCommand = kChangedCommand;
+        document.SetModifiedFlag(TRUE);
+        document.StartCapture();
+        document.OnLearnScript();
+        if (!document.IsCapturing() || !document.IsLearning())
+            return 15;
+    }
     Xdo({"type", "--delay", "20", "cd '" + (root / "host").string() + "'; echo CD-DONE\n"});
     if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
         return 13;
     // From the stop on, the program's own loop runs it to its end.
     Deadline deadline;
-    CapturedErrors errors(qrt::test::TestHome() + "/terminate-" + stop->name + ".err");
-    Person person(stop->steps(root / "mine"), [&] { deadline.Arm(15000); });
+    CapturedErrors errors(ErrorsFile(*stop));
+    long long stoppedAt = 0;
+    const std::string display = args.at(0);
+    Person person(
+        stop->steps(root / "mine"),
+        [&] {
+            deadline.Arm(15000);
+            stoppedAt = SteadyMilliseconds();
+            qrt::test::WriteFile((root / "stopped-at").string(), std::to_string(stoppedAt));
+        },
+        [&] {
+            if (stop->end == End::DisplayLost)
+                kill(XServerOf(display), SIGKILL);
+            else
+                kill(getpid(), stop->end == End::HangUp ? SIGHUP : SIGTERM);
+        });
     Xdo({"type", "--delay", "20", "sz" + hostNames + "\n"});
     if (!PumpUntil([&] { return person.Stopped(); }, 60000)) {
         errors.Restore();
         fprintf(stderr, "the boxes went only %zu steps far\n", person.Done());
         return 14;
     }
+    // The display gone, the toolkit ends the process from in here (the test checks what was kept).
     const int code = terminal.Run();
     const std::string told = errors.Restore();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            person.StoppedAt());
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        fprintf(stderr, "%s\n", what.c_str());
+    int failures = CheckTheStop(*stop, told, SteadyMilliseconds() - stoppedAt);
+    if (stop->end == End::DisplayLost) {
+        fprintf(stderr, "the program went on after its display had gone (exit code %d)\n", code);
         ++failures;
-    };
-    fprintf(stderr, "the program ended %lld ms after the stop (exit code %d); it said: %s\n",
-            static_cast<long long>(took.count()), code, told.c_str());
-    if (took > std::chrono::milliseconds(qrt::test::Scaled(5000)))
-        fail("the program took " + std::to_string(took.count()) + " ms to end after the stop");
-    if (terminal.Document() && terminal.Document()->IsConnected())
-        fail("the program ended still connected");
-    if (fs::exists(fs::path(documents.c_str()) / "big.bin"))
-        fail("big.bin, which had not arrived whole, was kept");
-    for (const std::string& name : stop->placed)
-        if (!fs::exists(root / "mine" / name) ||
-            qrt::test::ReadFile((root / "mine" / name).string()) != HostText(name))
-            fail(name + ", placed by the user before the stop, is not where the user chose");
-    if (qrt::test::ReadFile((root / "mine" / "b.txt").string()) != "the user's own b\n")
-        fail("the user's own b.txt was changed");
-    const fs::path keptIn = stop->intoDocuments ? fs::path(documents.c_str()) : root / "mine";
-    for (const std::string& name : stop->kept) {
-        const fs::path kept = keptIn / name;
-        const std::string hostName = name == "b (1).txt" ? "b.txt" : name;
-        if (!fs::exists(kept) || qrt::test::ReadFile(kept.string()) != HostText(hostName))
-            fail(hostName + ", with no place yet at the stop, was not kept as " + kept.string());
-        if (told.find("\"" + kept.string() + "\"") == std::string::npos)
-            fail("standard error did not say that " + hostName + " was kept as " + kept.string());
+    }
+    if (terminal.Document() && terminal.Document()->IsConnected()) {
+        fprintf(stderr, "the program ended still connected\n");
+        ++failures;
     }
     fs::remove_all(root);
     return failures == 0 ? 0 : 20;
@@ -361,11 +498,73 @@ TEST(TerminalTerminateRealWindow, AStopFromOutsideWithABoxAboutReceivedFilesEnds
     for (const Stop& stop : Stops()) {
         QRT_REAL_DESKTOP(desktop);
         const std::string session = qrt::test::TestHome() + "/terminate-" + stop.name + ".zzt";
-        EXPECT_EQ(qrt::test::RunChild("TerminateWithAReceivedFilesBoxUp",
-                                      {desktop.Display(), session, stop.name}, 120000),
-                  0)
-            << "stop at: " << stop.name;
+        const int code = qrt::test::RunChild("TerminateWithAReceivedFilesBoxUp",
+                                             {desktop.Display(), session, stop.name}, 120000);
+        if (stop.end != End::DisplayLost) {
+            EXPECT_EQ(code, 0) << "stop at: " << stop.name;
+            continue;
+        }
+        // The toolkit ended the program as the display went: what it kept is checked here.
+        const long long ended = SteadyMilliseconds();
+        EXPECT_EQ(code, 1) << "stop at: " << stop.name;
+        const std::string stoppedAt = ReadIfThere((StopRoot(stop) / "stopped-at").string());
+        const long long took = stoppedAt.empty() ? 0 : ended - std::stoll(stoppedAt);
+        EXPECT_EQ(CheckTheStop(stop, ReadIfThere(ErrorsFile(stop)), took), 0) << "stop at: " << stop.name;
+        fs::remove_all(StopRoot(stop));
     }
+}
+
+// ---------------------------------------------------------------- the session's changes at the end
+
+// args: the display, the session file. The first stop asks about the session's changes; a second one
+// while the question is up ends the program with nobody's answer.
+QRT_TEST_CHILD(SecondStopWhileAskedToSaveTheSession) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    const std::string before = qrt::test::ReadFile(args.at(1));
+    terminal.Document()->m_Session.remoteCommand = kChangedCommand;
+    terminal.Document()->SetModifiedFlag(TRUE);
+    Deadline deadline;
+    CapturedErrors errors(qrt::test::TestHome() + "/second-stop.err");
+    Person person({{"Save changes", {}}}, [&] { deadline.Arm(15000); });
+    kill(getpid(), SIGTERM);
+    if (!PumpUntil([&] { return person.Stopped(); }, 30000))
+        return 13;
+    const int code = terminal.Run();
+    const std::string told = errors.Restore();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            person.StoppedAt());
+    fprintf(stderr, "the program ended %lld ms after the second stop (exit code %d); it said: %s\n",
+            static_cast<long long>(took.count()), code, told.c_str());
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (took > std::chrono::milliseconds(qrt::test::Scaled(5000)))
+        fail("the program took " + std::to_string(took.count()) + " ms to end after the second stop");
+    if (qrt::test::ReadFile(args.at(1)) != before)
+        fail("the session file was written over with nobody's answer");
+    CString documents;
+    InitPersonalFolder(&documents);
+    const fs::path kept = fs::path(documents.c_str()) / (fs::path(args.at(1)).stem().string() + " (1).zzt");
+    if (qrt::test::ReadFile(kept.string()).find(kChangedCommand) == std::string::npos)
+        fail("the session's changes were not kept as " + kept.string());
+    else if (told.find("\"" + kept.string() + "\"") == std::string::npos)
+        fail("standard error did not say that the session's changes were kept as " + kept.string());
+    fs::remove(kept);
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalTerminateRealWindow,
+     ASecondStopWhileTheSessionQuestionIsUpLeavesTheSessionFileAndKeepsTheChanges) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(qrt::test::RunChild("SecondStopWhileAskedToSaveTheSession",
+                                  {desktop.Display(), qrt::test::TestHome() + "/second-stop.zzt"}, 120000),
+              0);
 }
 
 // ---------------------------------------------------------------- captured data at the end

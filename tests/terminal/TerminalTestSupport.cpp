@@ -20,6 +20,8 @@
 #include "engine/CGenTePage.h"
 #include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
+#include "platform/IpcFields.h"
+#include "platform/IpcSocket.h"
 #include "platform/MessageQueue.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
@@ -269,6 +271,21 @@ int StartConnected(const std::vector<std::string>& args, unsigned short port,
     if (!WindowReady(*terminal))
         return 12;
     return 0;
+}
+
+HeldAutomationClient::HeldAutomationClient()
+    : m_connection(qrt::IpcConnection::Connect(qrt::kTerminalSocketPrefix + std::to_string(getpid()))) {}
+
+HeldAutomationClient::~HeldAutomationClient() = default;
+
+std::string HeldAutomationClient::Ask(const std::vector<std::string>& request) {
+    if (!m_connection ||
+        !m_connection->Send(qrt::EncodeIpcFields(qrt::IpcFields(request.begin(), request.end()))))
+        return "";
+    std::vector<BYTE> message;
+    qrt::IpcFields reply;
+    PumpUntil([&] { return m_connection->Receive(message, 0) || GetLastError() != ERROR_TIMEOUT; });
+    return qrt::DecodeIpcFields(message, reply) && !reply.empty() ? reply[0] : CString();
 }
 
 int RunAutomationClient(const std::vector<std::string>& args, std::string* output) {

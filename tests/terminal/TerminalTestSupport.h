@@ -15,6 +15,10 @@
 #include "platform/Types.h"
 #include "support/RealWindow.h"
 
+namespace qrt {
+class IpcConnection;
+}
+
 class CTeData;
 class CZnltermApp;
 class CZnltermDoc;
@@ -71,6 +75,22 @@ int StartConnected(const std::vector<std::string>& args, unsigned short port,
 // qrtautoctl run to its end while this process serves it; its exit status, or -1 when it did not end.
 // `output`, when given, gets what it printed.
 int RunAutomationClient(const std::vector<std::string>& args, std::string* output = nullptr);
+
+// A client of this terminal's automation socket that stays connected while it lives, as a program that
+// holds its connection: a window it hides stays hidden while it is there (qrtautoctl is a client for one
+// command). Its request is answered while this thread serves it; the reply's first field ("ok" or
+// "error"), or "" when none came.
+class HeldAutomationClient {
+public:
+    HeldAutomationClient();
+    ~HeldAutomationClient();
+    HeldAutomationClient(const HeldAutomationClient&) = delete;
+    HeldAutomationClient& operator=(const HeldAutomationClient&) = delete;
+    std::string Ask(const std::vector<std::string>& request);
+
+private:
+    std::unique_ptr<qrt::IpcConnection> m_connection;
+};
 
 // A host on loopback that takes one connection, answers no Telnet option and keeps what the terminal
 // sends: everything as it came, or with Telnet's commands taken out (only the typed text is kept).

@@ -1,10 +1,10 @@
 // qrtscreendump: feeds a byte stream (a file or standard input) to an emulation plug-in, bound by its
 // terminal type as the terminal program binds it, in blocks of a chosen size through the emulator's
 // output entry, and prints the screen it made: the text of every line (trailing blanks trimmed) and the
-// cursor; on request a grid of attribute letters and the scroll-back. What the emulator sends back to
-// the host can be kept in a file, and the final page painted by the engine's painter into a PNG file.
-// Bad arguments, unknown types and unreadable files end with status 2. The windowing layer (and the
-// painter) come into the process only for the picture, from the module qrtscreendumppng.
+// cursor; on request a grid of attribute letters, the colours cells are drawn in, and the scroll-back. What
+// the emulator sends back to the host can be kept in a file, and the final page painted by the engine's
+// painter into a PNG file. Bad arguments, unknown types and unreadable files end with status 2. The windowing
+// layer (and the painter) come into the process only for the picture, from the module qrtscreendumppng.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -46,8 +46,8 @@ public:
 };
 
 constexpr const char* kUsage =
-    "usage: qrtscreendump [--type NAME] [--size COLSxLINES] [--block N] [--attrs] [--scrollback]\n"
-    "                     [--replies FILE] [--png FILE] [FILE]\n"
+    "usage: qrtscreendump [--type NAME] [--size COLSxLINES] [--block N] [--attrs] [--colours]\n"
+    "                     [--scrollback] [--replies FILE] [--png FILE] [FILE]\n"
     "Feeds FILE (or standard input) to the emulation registered for terminal type NAME (default vt100)\n"
     "and prints the screen: one line per row, then \"cursor: ROW,COL\" (0-based). --png also paints the\n"
     "final page in the session's font into a PNG file.\n";
@@ -62,6 +62,7 @@ struct Options {
     int lines = 0;
     int block = 4096;
     bool attrs = false;
+    bool colours = false;
     bool scrollback = false;
     std::string replies;
     std::string png;
@@ -111,6 +112,8 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
                 return "bad block size \"" + text + "\" (a number of bytes from 1)";
         } else if (arg == "--attrs") {
             options.attrs = true;
+        } else if (arg == "--colours") {
+            options.colours = true;
         } else if (arg == "--scrollback") {
             options.scrollback = true;
         } else if (arg == "--replies") {
@@ -205,6 +208,46 @@ std::string LineAttributes(const CLineInfo& line) {
         text += shown;
     }
     text.erase(text.find_last_not_of('.') + 1);
+    return text;
+}
+
+// A colour value as a person can read it: "pN" palette entry N, "sN" system colour N, "#RRGGBB", "-"
+// none.
+std::string ColourName(DWORD colour) {
+    char text[16];
+    if (colour == TE_COLOUR_NONE)
+        return "-";
+    if (colour >= TE_COLOUR_SYSTEM)
+        std::snprintf(text, sizeof text, "s%u", static_cast<unsigned>(colour - TE_COLOUR_SYSTEM));
+    else if (colour >= TE_COLOUR_PALETTE)
+        std::snprintf(text, sizeof text, "p%u", static_cast<unsigned>(colour - TE_COLOUR_PALETTE));
+    else
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(colour & 0xFF),
+                      static_cast<unsigned>((colour >> 8) & 0xFF),
+                      static_cast<unsigned>((colour >> 16) & 0xFF));
+    return text;
+}
+
+// The colours each cell is drawn in, a reversed cell's exchanged, as runs "FORE/BACK" or "FORE/BACK*N".
+std::string LineColours(const CLineInfo& line) {
+    std::string text;
+    int c = 0;
+    while (c < line.GetCount()) {
+        auto drawn = [&line](int i) {
+            const bool reversed = (line.GetAttr(i) & TE_ATTR_REVERSED) != 0;
+            const DWORD fore = line.GetForeColour(i);
+            const DWORD back = line.GetBackColour(i);
+            return reversed ? std::make_pair(back, fore) : std::make_pair(fore, back);
+        };
+        const auto colours = drawn(c);
+        int end = c + 1;
+        while (end < line.GetCount() && drawn(end) == colours)
+            ++end;
+        text += (text.empty() ? "" : " ") + ColourName(colours.first) + "/" + ColourName(colours.second);
+        if (end - c > 1)
+            text += "*" + std::to_string(end - c);
+        c = end;
+    }
     return text;
 }
 
@@ -319,6 +362,11 @@ int main(int argc, char** argv) {
         out << "attributes:\n";
         for (int r = 0; r < page->m_nRows; ++r)
             out << LineAttributes(*page->GetCurrentLineInfo(r)) << "\n";
+    }
+    if (options.colours) {
+        out << "colours:\n";
+        for (int r = 0; r < page->m_nRows; ++r)
+            out << LineColours(*page->GetCurrentLineInfo(r)) << "\n";
     }
     out << "cursor: " << page->m_nCursorRow << "," << page->m_nCursorCol << "\n";
     std::cout << out.str();

@@ -144,8 +144,11 @@ void TakeConnection(int slot) {
         return;
     c->connected = true;
     VARSTRING id;
-    if (lineGetID(c->line, 0, c->call, LINECALLSELECT_CALL, &id, kDeviceClass) == 0)
+    if (lineGetID(c->line, 0, c->call, LINECALLSELECT_CALL, &id, kDeviceClass) == 0) {
+        std::lock_guard lock(c->unreadGuard);
+        c->unread = id.connectLine;
         c->comm = id.handle;
+    }
 }
 
 void LineCallback(DWORD device, DWORD message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2,
@@ -468,8 +471,8 @@ int DialNumber(const LINEDEVCAPS& caps, const CString& dialable, const CString& 
             if (dialable[stop] == m.characters[0]) {
                 c = ModemSlot(slot);
                 HWND owner = c && c->progress ? c->progress->GetSafeHwnd() : Tapi().owner;
-                MessageBox(owner, ModemString(m.message).c_str(), ModemString(IDS_MODEM_DIALING_PAUSED).c_str(),
-                           MB_OK | MB_ICONINFORMATION);
+                MessageBox(owner, ModemString(m.message).c_str(),
+                           ModemString(IDS_MODEM_DIALING_PAUSED).c_str(), MB_OK | MB_ICONINFORMATION);
                 break;
             }
         }
@@ -595,6 +598,10 @@ void ReleaseSlot(int slot) {
     const bool progressOpen = c->progress != nullptr;
     CDialProgressDlg* progress = c->progress;
     c->deviceConfig.clear();
+    {
+        std::lock_guard lock(c->unreadGuard);
+        c->unread.clear();
+    }
     c->inUse = false;
     c->state = 1;
     c->device = 0;

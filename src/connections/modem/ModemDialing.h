@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "connections/modem/ModemPlugin.h"
@@ -39,6 +41,10 @@ struct ModemConnection {
     LONG replyResult = 0;
     DWORD location = 0;
     std::vector<BYTE> deviceConfig;
+    // The modem's connect line, which the Telephony layer read off the port while it dialled: the reads
+    // hand it on before the port's data, as a terminal wired to the modem would show it.
+    std::mutex unreadGuard;
+    std::string unread; // guarded by unreadGuard
 };
 
 // The connection table (made by InitTransport) and its slots; null for an id outside it.

@@ -2,6 +2,7 @@
 // connected call's port, the line queries and the protocol data's services.
 #include "connections/modem/ModemPlugin.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -154,6 +155,16 @@ extern "C" int ReadTransport(int id, char* buffer, DWORD size, DWORD* count, int
     HANDLE port = Port(id);
     if (!port || !buffer || !count)
         return 0;
+    {
+        std::lock_guard lock(c->unreadGuard);
+        if (!c->unread.empty()) {
+            const std::size_t n = std::min<std::size_t>(c->unread.size(), size);
+            std::memcpy(buffer, c->unread.data(), n);
+            c->unread.erase(0, n);
+            *count = static_cast<DWORD>(n);
+            return 1;
+        }
+    }
     OVERLAPPED request;
     request.hEvent = c->readEvent;
     DWORD errors = 0;
@@ -245,7 +256,14 @@ extern "C" int IsParitySet(int id, BYTE* parity) {
 
 extern "C" int ClearBuffer(int id, DWORD flags) {
     HANDLE port = Port(id);
-    return port ? PurgeComm(port, flags) : 0;
+    if (!port)
+        return 0;
+    if (flags & PURGE_RXCLEAR) {
+        ModemConnection* c = ModemSlot(id);
+        std::lock_guard lock(c->unreadGuard);
+        c->unread.clear();
+    }
+    return PurgeComm(port, flags);
 }
 
 extern "C" int GetRXCount(int id, DWORD, DWORD* count) {
@@ -254,7 +272,9 @@ extern "C" int GetRXCount(int id, DWORD, DWORD* count) {
     HANDLE port = Port(id);
     if (!count || !port || !ClearCommError(port, &errors, &status))
         return 0;
-    *count = status.cbInQue;
+    ModemConnection* c = ModemSlot(id);
+    std::lock_guard lock(c->unreadGuard);
+    *count = status.cbInQue + static_cast<DWORD>(c->unread.size());
     return 1;
 }
 

@@ -46,11 +46,14 @@ void CAt386Te::SetAttributeMode(CTeData* data, const int* values, int count) {
         const int value = values[i];
         if (value == 21 || value == 24 || value == 25 || value == 27)
             continue;
+        CScoTE::SetAttributeMode(data, &value, 1);
         if (value == 0) {
+            // The reset chooses colours as a colour value does: reverse text then shows the remembered
+            // colours exchanged, not the exchange of colours chosen before.
             data->SetForegroundColour(m_dwRememberedForeground);
             data->SetBackgroundColour(m_dwRememberedBackground);
+            FollowNewColours(data);
         }
-        CScoTE::SetAttributeMode(data, &value, 1);
     }
 }
 

@@ -275,8 +275,12 @@ void CScoTE::SetAttributeMode(CTeData* data, const int* values, int count) {
         }
         page->ChangedAttribs(1);
     }
-    if (!colour)
-        return;
+    if (colour)
+        FollowNewColours(data);
+}
+
+void CScoTE::FollowNewColours(CTeData* data) {
+    CGenTePage* page = data->GetCurrentPage();
     // Reverse text shows the new colours exchanged. They are the page's normal colours, which are its
     // current ones unless reverse is already in use (then the current ones are the old reverse colours).
     data->SetReverseForegroundColour(page->m_dwDefaultBack);

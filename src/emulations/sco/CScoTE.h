@@ -117,6 +117,8 @@ public:
 protected:
     // Shows one character of the alternative font (below 0x20) or the code page at the cursor.
     void OutputFirstAlternativeFont(CTeData* data, BYTE code);
+    // After a rendition chose colours: reverse text and graphic characters take the new colours.
+    void FollowNewColours(CTeData* data);
     // The "=" operations: ESC [ = parameters final.
     void DecodeEqualsOperation(CTeData* data, BYTE final, const int* parameters, int lastIndex);
     // Collects ESC Q, the key (one byte, or two when twoDigitKey and a digit follows), the delimiter and

@@ -92,6 +92,9 @@ void CWyse60TE::InitialiseTerminal(CTeData* data) {
         if (text.size() != static_cast<std::size_t>(kMaxText + 1))
             text.assign(static_cast<std::size_t>(kMaxText + 1), 0);
     }
+    // At once, with the clock of the moment: the host may send nothing for a long while, and the line
+    // still shows what an earlier binding drew there.
+    WriteStatusLine(data);
 }
 
 void CWyse60TE::ForgetUnfinishedOutput(CTeData* data) {

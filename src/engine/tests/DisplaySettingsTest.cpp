@@ -120,6 +120,17 @@ TEST(DisplaySettings, DisplayModesBlankOnceHideAndShowAgain) {
     EXPECT_EQ(t.data->GetDisplayMode(), 0);
     using S = ITeMainWindow::ShowCommand;
     EXPECT_EQ(window.shown, (std::vector<S>{S::Hide, S::Minimise, S::ShowNormal}));
+    // The view draws one colour while the window is hidden or minimised as well: shown again, the screen
+    // is drawn again. With no mode set there is nothing to restore.
+    for (const int mode : {2, 4}) {
+        t.data->SetDisplayMode(mode);
+        const int before = t.views.Count(TE_HINT_REPAINT_ALL);
+        t.data->SetDisplayMode(0);
+        EXPECT_EQ(t.views.Count(TE_HINT_REPAINT_ALL), before + 1) << mode;
+    }
+    const int before = t.views.Count(TE_HINT_REPAINT_ALL);
+    t.data->SetDisplayMode(0);
+    EXPECT_EQ(t.views.Count(TE_HINT_REPAINT_ALL), before);
     t.data->SetMainWindow(nullptr);
 }
 

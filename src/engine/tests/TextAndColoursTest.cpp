@@ -5,6 +5,7 @@
 
 #include "EngineTestSupport.h"
 #include "IThinClientFake.h"
+#include "platform/CException.h"
 #include "platform/GlobalMemory.h"
 #include "platform/SystemColors.h"
 
@@ -59,7 +60,24 @@ TEST(PageText, SelectionsInStreamAndBlockForm) {
         GlobalFree(ansi);
     }
 
+    // A line range whose last row ends left of its first column (a selection made backwards) is text;
+    // on one row it is none. A block so is no range.
+    const struct {
+        RECT cells;
+        std::u16string text;
+    } backwards[] = {
+        {RECT{5, 2, 3, 4}, u"fghijklmnop\r\nABC"},
+        {RECT{5, 2, 0, 4}, u"fghijklmnop\r\n"},
+        {RECT{5, 2, 3, 3}, u""},
+    };
+    for (const auto& c : backwards) {
+        HGLOBAL unicode = nullptr;
+        ASSERT_EQ(page->GetText(&unicode, nullptr, c.cells, 0, 1, 1), 1);
+        EXPECT_EQ(Unicode(unicode), c.text);
+        GlobalFree(unicode);
+    }
     HGLOBAL unicode = nullptr;
+    EXPECT_THROW(page->GetText(&unicode, nullptr, RECT{5, 2, 3, 4}, 1, 1, 0), CException);
     EXPECT_EQ(page->GetText(&unicode, nullptr, RECT{0, 0, 0, 0}, 0, 1, 0), 0);
     EXPECT_EQ(page->GetText(nullptr, nullptr, cells, 0, 1, 0), 0);
     ASSERT_EQ(page->GetText(&unicode, nullptr, RECT{1, 3, 2, 4}, 1, 1, 0), 1);

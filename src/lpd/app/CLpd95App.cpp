@@ -482,7 +482,8 @@ BOOL CLpd95App::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = frame;
-    // A stop of the session or the service (SIGTERM) ends the server as the end of a session does.
+    // A stop of the session or the service (SIGTERM; SIGHUP as the session goes; SIGINT) ends the server as
+    // the end of a session does.
     qrt::ui::EndSessionOnTerminate();
     // After the listening socket is made (posted at the frame's creation).
     if (!m_strayFiles.empty())

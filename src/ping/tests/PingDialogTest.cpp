@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowTypes.h"
 #include "utils/MRUList.h"
@@ -102,8 +103,8 @@ TEST_F(PingDialog, AHostAloneIsFilledInAndWaitsWithIcmpChosen) {
         const struct {
             const char* name;
             LRESULT port;
-        } services[] = {{"ftp", 21},    {"http", 80},   {"https", 443},  {kIcmp, 0},  {"nntp", 119},
-                        {"printer", 515}, {"smtp", 25}, {"ssh", 22}, {"telnet", 23}, {"web", 8080}};
+        } services[] = {{"ftp", 21},      {"http", 80}, {"https", 443}, {kIcmp, 0},     {"nntp", 119},
+                        {"printer", 515}, {"smtp", 25}, {"ssh", 22},    {"telnet", 23}, {"web", 8080}};
         ASSERT_EQ(w.ItemCount(IDC_SERVICE), static_cast<int>(std::size(services)));
         for (int i = 0; i < static_cast<int>(std::size(services)); ++i) {
             EXPECT_EQ(w.ItemText(IDC_SERVICE, i), services[i].name);
@@ -130,6 +131,8 @@ TEST_F(PingDialog, WithoutAHostPingIsDisabled) {
     Run("", [](ModalWindow& w) {
         EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), "");
         EXPECT_FALSE(w.IsEnabled(IDC_PING));
+        EXPECT_EQ(qrt::ui::CheckWindowAltKeys(w.Handle()), CStringArray{})
+            << "each Alt key reaches one control";
         EXPECT_TRUE(w.Press(IDOK));
     });
 }
@@ -230,7 +233,8 @@ TEST_F(PingDialog, TheSystemMenusAboutItemShowsTheAboutBox) {
             EXPECT_EQ(version, "Version: 7.1.0");
         };
         openAbout([&] {
-            ::SendMessage(w.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.Handle()), MAKELPARAM(20, 20));
+            ::SendMessage(w.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.Handle()),
+                          MAKELPARAM(20, 20));
         });
         openAbout([&] { w.SendToItem(IDC_SERVICE, WM_SYSCHAR, ' ', 0x20000001); });
         EXPECT_TRUE(w.Press(IDOK));

@@ -272,6 +272,38 @@ int Dde(const Options& options, const std::vector<std::string>& args) {
     return result;
 }
 
+// Whether the command is one qrtautoctl knows, with the arguments it takes: a usage error is said as
+// such whether or not a session runs.
+bool WellFormed(const Options& options, const std::vector<std::string>& args) {
+    if (args.empty())
+        return false;
+    const std::string& command = args[0];
+    if (command == "watch")
+        return args.size() == 2;
+    if (command == "call")
+        return args.size() >= 3;
+    if (command == "get")
+        return args.size() == 3;
+    if (command == "put")
+        return args.size() == 4;
+    if (command != "dde" || options.lpd || args.size() < 3)
+        return false;
+    for (size_t i = 2; i < args.size();) {
+        const std::string& op = args[i];
+        if (op != "request" && op != "poke" && op != "execute" && op != "advise" && op != "unadvise")
+            return false;
+        const size_t arity = op == "poke" || op == "advise" ? 2 : 1;
+        if (i + arity >= args.size())
+            return false;
+        std::string value;
+        for (size_t k = 1; k <= arity; ++k)
+            if (!Argument(args[i + k], value))
+                return false;
+        i += arity + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -286,19 +318,21 @@ int main(int argc, char** argv) {
                 options.pid = std::atol(argv[++i]);
             else
                 options.timeoutMs = static_cast<DWORD>(std::atol(argv[++i]));
+        } else if (args.empty() && (arg == "--help" || arg == "-h")) {
+            std::cout << kUsageText;
+            return kOk;
+        } else if (args.empty() && arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "qrtautoctl: unknown option " << arg << "\n" << kUsageText;
+            return kUsage;
         } else {
             args.push_back(arg);
         }
     }
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsageText;
-        return kOk;
+    if (!WellFormed(options, args)) {
+        std::cerr << kUsageText;
+        return kUsage;
     }
-    int result = kUsage;
-    if (!args.empty() && args[0] == "dde" && !options.lpd)
-        result = Dde(options, args);
-    else if (!args.empty())
-        result = Automation(options, args);
+    const int result = args[0] == "dde" ? Dde(options, args) : Automation(options, args);
     if (result == kUsage)
         std::cerr << kUsageText;
     return result;

@@ -3,6 +3,8 @@
 #include "platform/ui/AfxMessageBox.h"
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,9 +73,24 @@ QMessageBox::Icon IconOf(UINT type) {
     }
 }
 
+// How each box that is up ends with an answer: its program may end a box whose question no longer stands
+// with WM_COMMAND and the answer's button, as the window system's boxes take it.
+std::map<HWND, std::function<void(int)>>& BoxEnds() {
+    static std::map<HWND, std::function<void(int)>> ends;
+    return ends;
+}
+
 LRESULT MessageBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE)
         return 0; // the box decides through its buttons
+    if (message == WM_COMMAND) {
+        auto found = BoxEnds().find(h);
+        if (found == BoxEnds().end() || !::GetDlgItem(h, LOWORD(static_cast<DWORD>(wParam))))
+            return 0;
+        const std::function<void(int)> end = found->second;
+        end(LOWORD(static_cast<DWORD>(wParam)));
+        return 0;
+    }
     return ::DefWindowProc(h, message, wParam, lParam);
 }
 
@@ -359,7 +376,9 @@ int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT
         return false;
     };
     request.running = [&]() { return running && box && box->isVisible(); };
+    BoxEnds()[h] = request.end;
     RunModal(request);
+    BoxEnds().erase(h);
     if (box) {
         ::DestroyWindow(h);
         delete box;

@@ -69,6 +69,10 @@ protected:
                           MB_OK | MB_ICONEXCLAMATION);
             return;
         }
+        if (const CString refusal = qrt::CommSettingsRefusal(m_port, dcb); !refusal.empty()) {
+            AfxMessageBox(refusal.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
         m_dcb = dcb;
         CDialog::OnOK();
     }

@@ -5,6 +5,8 @@
 
 #include <strings.h>
 
+#include <cctype>
+
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -354,6 +356,39 @@ CStringArray CheckWindowLooks(HWND window) {
             problems.push_back("mostly empty: its controls take " + std::to_string(used.width()) + "x" +
                                std::to_string(used.height()) + " of " + std::to_string(client.width()) + "x" +
                                std::to_string(client.height()) + " pixels");
+    }
+    return problems;
+}
+
+CStringArray CheckWindowAltKeys(HWND window) {
+    CStringArray problems;
+    QWidget* top = LaidOutWidget(window);
+    if (!top)
+        return problems;
+    std::vector<Control> controls;
+    Collect(window, top, controls);
+    std::vector<std::pair<char, HWND>> keys;
+    for (const Control& c : controls) {
+        const bool label = IsClass(c.handle, "Static") && !(StyleOf(c.handle) & SS_NOPREFIX);
+        if (!label && !IsClass(c.handle, "Button"))
+            continue;
+        char text[256] = {};
+        ::GetWindowText(c.handle, text, static_cast<int>(sizeof text));
+        // The letter after the first single '&' ("&&" is an ampersand).
+        char key = 0;
+        for (const char* p = text; *p && !key; ++p) {
+            if (*p == '&' && p[1] == '&')
+                ++p;
+            else if (*p == '&')
+                key = static_cast<char>(std::tolower(static_cast<unsigned char>(p[1])));
+        }
+        if (!key)
+            continue;
+        for (const auto& [other, handle] : keys)
+            if (other == key)
+                problems.push_back("Alt+" + CString(1, static_cast<char>(std::toupper(key))) +
+                                   " is given to " + Describe(handle) + " and " + Describe(c.handle));
+        keys.emplace_back(key, c.handle);
     }
     return problems;
 }

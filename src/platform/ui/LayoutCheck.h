@@ -18,4 +18,8 @@ CStringArray CheckWindowLayout(HWND window);
 // empty.
 CStringArray CheckWindowLooks(HWND window);
 
+// Two visible controls of the window (labels, buttons, check and radio boxes, group boxes) whose texts
+// give them the same Alt key: the key then reaches only one of them at a time. One text per pair.
+CStringArray CheckWindowAltKeys(HWND window);
+
 } // namespace qrt::ui

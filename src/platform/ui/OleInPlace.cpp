@@ -218,6 +218,9 @@ QWidget* TopLevelWidget(CWnd* window) {
     return widget ? widget->window() : nullptr;
 }
 
+// Set on a window whose end is watched for ForeignParents.
+constexpr char kForeignWatched[] = "qrtForeignWatched";
+
 // The foreign windows that hold windows of this process, by the window they hold.
 std::map<QWidget*, QPointer<QWindow>>& ForeignParents() {
     static std::map<QWidget*, QPointer<QWindow>> parents;
@@ -292,6 +295,21 @@ BOOL PutIntoForeignWindow(CWnd* window, unsigned long long foreignParent, int wi
     if (!handle) {
         delete foreign;
         return FALSE;
+    }
+    // A window destroyed while in the foreign one (its program closed it there) leaves no entry that a
+    // later window at the same address would be taken for.
+    if (!widget->property(kForeignWatched).toBool()) {
+        widget->setProperty(kForeignWatched, true);
+        QObject::connect(widget, &QObject::destroyed, [widget] {
+            auto found = ForeignParents().find(widget);
+            if (found == ForeignParents().end())
+                return;
+            // The window's own native window is still the foreign one's child while the window goes: the
+            // foreign one goes after it.
+            if (found->second)
+                found->second->deleteLater();
+            ForeignParents().erase(found);
+        });
     }
     QPointer<QWindow>& previous = ForeignParents()[widget];
     handle->setParent(foreign);
@@ -371,8 +389,9 @@ void OwnWindowsBelongTo(unsigned long long foreignTopLevel) {
             return;
         delete g_ownedByForeign->owner.data();
     }
-    g_ownedByForeign->owner =
-        foreignTopLevel && CanEmbedBetweenPrograms() ? QWindow::fromWinId(static_cast<WId>(foreignTopLevel)) : nullptr;
+    g_ownedByForeign->owner = foreignTopLevel && CanEmbedBetweenPrograms()
+                                  ? QWindow::fromWinId(static_cast<WId>(foreignTopLevel))
+                                  : nullptr;
 }
 
 bool IsInForeignWindow(CWnd* window) {
@@ -406,7 +425,8 @@ bool FocusIsOnHostOf(CWnd* window) {
     // Up the chain of windows that hold this one, below the root.
     xcb_window_t current = own;
     for (int depth = 0; depth < 64; ++depth) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
         if (!tree)
             return false;
         const xcb_window_t parent = tree->parent;

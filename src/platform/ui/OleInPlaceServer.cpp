@@ -27,6 +27,8 @@ InPlaceServer::InPlaceServer() = default;
 
 InPlaceServer::~InPlaceServer() {
     m_modalWatch.reset();
+    // The container's menu keys call this server.
+    SetMenuKeys(nullptr, {}, nullptr);
     // The frame may have taken the grip with it already.
     if (m_grip && m_grip->GetSafeHwnd() && ::IsWindow(m_grip->GetSafeHwnd()))
         m_grip->DestroyWindow();
@@ -119,6 +121,9 @@ void InPlaceServer::PlaceBar(UINT barId, UINT dockBarId, POINT floatPoint) {
 }
 
 void InPlaceServer::ShowGrip(bool show) {
+    CFrameWnd* frame = m_pFrame.get();
+    if (!frame)
+        return;
     if (!show) {
         if (m_grip && m_grip->GetSafeHwnd())
             m_grip->ShowWindow(SW_HIDE);
@@ -126,7 +131,7 @@ void InPlaceServer::ShowGrip(bool show) {
     }
     if (!m_grip) {
         auto grip = std::make_unique<COleResizeBar>();
-        if (!grip->Create(m_pFrame, WS_CHILD, AFX_IDW_RESIZE_BAR))
+        if (!grip->Create(frame, WS_CHILD, AFX_IDW_RESIZE_BAR))
             return;
         // Over the view, which may have a native window of its own.
         NativeWindowOf(grip.get());
@@ -137,7 +142,7 @@ void InPlaceServer::ShowGrip(bool show) {
         m_grip = std::move(grip);
     }
     RECT area{};
-    m_pFrame->GetClientRect(&area);
+    frame->GetClientRect(&area);
     const int size = COleResizeBar::kGripSize;
     m_grip->MoveWindow(area.right - size, area.bottom - size, size, size, TRUE);
     m_grip->ShowWindow(SW_SHOW);
@@ -157,50 +162,57 @@ InPlaceServerBar* InPlaceServer::BarOfToggle(UINT id) {
 }
 
 void InPlaceServer::ShowOwnBars(bool show) {
-    if (!m_pFrame)
+    CFrameWnd* frame = m_pFrame.get();
+    if (!frame)
         return;
     const std::vector<CControlBar*> current = m_ownBarList ? m_ownBarList() : std::vector<CControlBar*>{};
     if (show) {
         // Only bars the frame still has: one made anew meanwhile shows as it was made.
         for (const auto& [bar, shown] : m_ownBars)
             if (std::find(current.begin(), current.end(), bar) != current.end() && bar->GetSafeHwnd())
-                m_pFrame->ShowControlBar(bar, shown, TRUE);
+                frame->ShowControlBar(bar, shown, TRUE);
         m_ownBars.clear();
     } else if (m_ownBars.empty()) {
         for (CControlBar* bar : current) {
             if (!bar || !bar->GetSafeHwnd())
                 continue;
             m_ownBars.emplace_back(bar, bar->IsVisible() != FALSE);
-            m_pFrame->ShowControlBar(bar, FALSE, TRUE);
+            frame->ShowControlBar(bar, FALSE, TRUE);
         }
     }
-    m_pFrame->RecalcLayout();
+    frame->RecalcLayout();
 }
 
 void InPlaceServer::OnMessage(const IpcFields& message) {
     namespace verb = inplace;
+    CFrameWnd* frame = m_pFrame.get();
     if (message.empty()) {
         // The container went: the program goes on in a window of its own, where the user can save (also
         // one started hidden that the container never asked in).
         SetContainerModal(false);
         OwnWindowsBelongTo(0);
-        SetMenuKeys(m_pFrame, {}, nullptr);
+        SetMenuKeys(frame, {}, nullptr);
         m_channel.reset();
+        if (!frame)
+            return;
         if (m_onContainerGone) {
             m_onContainerGone();
             return;
         }
-        if (m_bInPlace || !m_pFrame->IsWindowVisible())
+        if (m_bInPlace || !frame->IsWindowVisible())
             GoToOwnWindow();
         return;
     }
+    // The frame has ended (the program is on its way out): nothing is left to show or carry out.
+    if (!frame)
+        return;
     const CString& what = message[0];
     if (what == verb::kInPlace && message.size() >= 4) {
         if (message.size() >= 5)
             OwnWindowsBelongTo(std::strtoull(message[4].c_str(), nullptr, 10));
         GoInPlace(std::strtoull(message[1].c_str(), nullptr, 10), Number(message, 2), Number(message, 3));
     } else if (what == verb::kSize && m_bInPlace) {
-        m_pFrame->MoveWindow(0, 0, Number(message, 1), Number(message, 2), TRUE);
+        frame->MoveWindow(0, 0, Number(message, 1), Number(message, 2), TRUE);
         ShowGrip(true);
     } else if (what == verb::kCommand) {
         const UINT id = static_cast<UINT>(Number(message, 1));
@@ -208,10 +220,10 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
             // In place, a bar's toggle shows and hides the bar in the container's frame.
             if (InPlaceServerBar* bar = m_bInPlace ? BarOfToggle(id) : nullptr) {
                 bar->bar.shown = !bar->bar.shown;
-                m_channel->Send(
-                    {verb::kShowBar, std::to_string(bar->bar.barId), bar->bar.shown ? "1" : "0"});
+                m_channel->Send({verb::kShowBar, std::to_string(bar->bar.barId), bar->bar.shown ? "1" : "0"});
             } else {
-                m_pFrame->SendMessage(WM_COMMAND, id, 0);
+                // The command may end the frame (Exit) or, through a box's loop, the channel.
+                frame->SendMessage(WM_COMMAND, id, 0);
             }
             UpdateStates();
         }
@@ -219,16 +231,18 @@ void InPlaceServer::OnMessage(const IpcFields& message) {
             TakeFocus();
     } else if (what == verb::kMenuKeys) {
         // The container's menus stay a keystroke away, as in a window of its own.
-        SetMenuKeys(m_pFrame, message.size() >= 2 ? message[1] : CString(), [this](char letter) {
+        SetMenuKeys(frame, message.size() >= 2 ? message[1] : CString(), [this](char letter) {
             if (m_channel && m_bInPlace && m_bActive)
                 m_channel->Send({verb::kMenuKey, CString(1, letter)});
         });
     } else if (what == verb::kDeactivated) {
         m_bActive = false;
-        SetMenuKeys(m_pFrame, {}, nullptr);
+        SetMenuKeys(frame, {}, nullptr);
         if (m_onDeactivated)
             m_onDeactivated();
-        m_channel->Send({verb::kSaved});
+        // A save's box may have run a loop in which the container went.
+        if (m_channel)
+            m_channel->Send({verb::kSaved});
     } else if (what == verb::kOpen) {
         GoToOwnWindow();
     } else if (what == verb::kModal && message.size() >= 2) {
@@ -240,22 +254,26 @@ void InPlaceServer::SetContainerModal(bool modal) {
     if (modal == m_bContainerModal)
         return;
     m_bContainerModal = modal;
-    m_pFrame->EnableWindow(!modal);
+    if (CFrameWnd* frame = m_pFrame.get())
+        frame->EnableWindow(!modal);
 }
 
 void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
+    CFrameWnd* frame = m_pFrame.get();
+    if (!frame)
+        return;
     if (m_bInPlace && site == m_site) {
         // Shown again where it is: it takes the focus back.
         m_bActive = true;
-        m_pFrame->MoveWindow(0, 0, width, height, TRUE);
+        frame->MoveWindow(0, 0, width, height, TRUE);
         ShowGrip(true);
         TakeFocus();
         return;
     }
-    const HMENU own = ::GetMenu(m_pFrame->m_hWnd);
-    m_pFrame->SetMenu(nullptr);
-    if (!PutIntoForeignWindow(m_pFrame, site, width, height)) {
-        ::SetMenu(m_pFrame->m_hWnd, own);
+    const HMENU own = ::GetMenu(frame->m_hWnd);
+    frame->SetMenu(nullptr);
+    if (!PutIntoForeignWindow(frame, site, width, height)) {
+        ::SetMenu(frame->m_hWnd, own);
         return;
     }
     if (own)
@@ -271,32 +289,40 @@ void InPlaceServer::GoInPlace(unsigned long long site, int width, int height) {
 }
 
 void InPlaceServer::GoToOwnWindow() {
+    CFrameWnd* frame = m_pFrame.get();
+    if (!frame)
+        return;
     OwnWindowsBelongTo(0);
     // The frame's own menu bar has its mnemonics again.
-    SetMenuKeys(m_pFrame, {}, nullptr);
+    SetMenuKeys(frame, {}, nullptr);
     if (m_hOwnMenu)
-        ::SetMenu(m_pFrame->m_hWnd, m_hOwnMenu);
+        ::SetMenu(frame->m_hWnd, m_hOwnMenu);
     const bool wasInPlace = m_bInPlace;
     ShowGrip(false);
     if (m_bInPlace) {
         ShowOwnBars(true);
-        TakeOutOfForeignWindow(m_pFrame);
+        TakeOutOfForeignWindow(frame);
     } else {
-        m_pFrame->ActivateFrame(SW_SHOW);
+        frame->ActivateFrame(SW_SHOW);
     }
     m_bInPlace = false;
     m_bActive = false;
     if (wasInPlace && m_onOwnWindow)
         m_onOwnWindow();
-    m_pFrame->RecalcLayout();
+    if (!m_pFrame)
+        return;
+    frame->RecalcLayout();
     if (m_channel)
         m_channel->Send({inplace::kOpened});
 }
 
 void InPlaceServer::TakeFocus() {
+    CFrameWnd* frame = m_pFrame.get();
+    if (!frame)
+        return;
     // Under the container's modal window the keyboard stays there.
     if (!m_bContainerModal)
-        ActivateTopLevel(m_pFrame);
+        ActivateTopLevel(frame);
     if (m_channel)
         m_channel->Send({inplace::kActivate});
 }
@@ -307,14 +333,15 @@ void InPlaceServer::RequestDeactivate() {
 }
 
 void InPlaceServer::UpdateStates() {
-    if (!m_channel || !m_pFrame)
+    CFrameWnd* frame = m_pFrame.get();
+    if (!m_channel || !frame)
         return;
     // The desktop's manager gives the focus to the container's window when a dialog of this program
     // closes or the container's title bar is clicked; the active server keeps the keyboard. Not while a
     // modal window of either program is up: the manager hands the focus to one that was just shown, and a
     // window taken here meanwhile would take that focus away from it.
-    if (m_bInPlace && m_bActive && !m_bContainerModal && !ModalWatch::IsModal() && FocusIsOnHostOf(m_pFrame))
-        ActivateTopLevel(m_pFrame);
+    if (m_bInPlace && m_bActive && !m_bContainerModal && !ModalWatch::IsModal() && FocusIsOnHostOf(frame))
+        ActivateTopLevel(frame);
     std::vector<UINT> ids;
     if (m_pMenu)
         for (std::size_t i = 0; i < m_pMenu->count; ++i)
@@ -332,7 +359,7 @@ void InPlaceServer::UpdateStates() {
         } else {
             CCmdUI probe;
             probe.m_nID = id;
-            probe.DoUpdate(m_pFrame, TRUE);
+            probe.DoUpdate(frame, TRUE);
             state = probe.m_bEnabled ? inplace::kStateEnabled : 0;
             if (probe.m_nCheck > 0)
                 state |= inplace::kStateChecked;

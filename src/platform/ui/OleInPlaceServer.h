@@ -5,9 +5,10 @@
 // carried out here, and their states are sent whenever they change. A bar changed or shown anew while the
 // program runs is sent again. In place, a grip in the frame's lower right corner lets the user resize the
 // frame: the container sizes its site, and the frame follows. While either program shows a modal
-// window, the other takes no input in its windows (the container's frame and bars, the server's frame). A bar's toggle command shows and hides
-// the bar in the container. Escape or the like asks the container to deactivate the server; the container
-// may tell it that it was deactivated, and ask for the server's own window and back.
+// window, the other takes no input in its windows (the container's frame and bars, the server's frame). A
+// bar's toggle command shows and hides the bar in the container. Escape or the like asks the container to
+// deactivate the server; the container may tell it that it was deactivated, and ask for the server's own
+// window and back.
 //
 // Usage rules: one per program, on the user-interface thread, made after the frame. Start connects; without
 // a channel, or when the container cannot be reached, the program shows its own window as usual. Call
@@ -23,6 +24,7 @@
 
 #include "platform/IpcFields.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CWndPtr.h"
 #include "platform/ui/OleInPlace.h"
 
 class CControlBar;
@@ -97,7 +99,9 @@ private:
     InPlaceServerBar* BarOfToggle(UINT id);
 
     std::unique_ptr<InPlaceChannel> m_channel;
-    CFrameWnd* m_pFrame = nullptr;
+    // The program may end its frame before the server (its Exit, a close from the container): the channel
+    // and idle passes then find none.
+    CWndPtr<CFrameWnd> m_pFrame;
     const MenuTemplate* m_pMenu = nullptr;
     HMENU m_hOwnMenu = nullptr;
     bool m_bInPlace = false;

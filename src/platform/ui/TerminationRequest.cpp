@@ -1,6 +1,7 @@
-// The terminate request as a close request (or the end of the session): the signal handler only writes a
+// The stop request as a close request (or the end of the session): the signal handler only writes a
 // byte to a pipe (all it may safely do); the event loop reads it and tells the main window on the
-// user-interface thread.
+// user-interface thread. The loss of the display is seen in the toolkit's own word about it, the last
+// thing the toolkit does before it ends the process.
 #include "platform/ui/TerminationRequest.h"
 
 #include <fcntl.h>
@@ -8,12 +9,21 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QString>
+#include <QtGlobal>
+
+#include "platform/FileSystem.h"
+#include "platform/IpcSocket.h"
 
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -26,6 +36,10 @@ int g_wake[2] = {-1, -1};
 bool g_endSession = false; // WM_ENDSESSION rather than WM_CLOSE
 bool g_requested = false;  // a request the program has not taken yet
 
+// The signals that ask a program to stop: the end of the session or a `kill` (SIGTERM), the loss of the
+// controlling terminal (SIGHUP), an interrupt typed there (SIGINT).
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
 // A program stuck where its loop does not run (or that runs on after its loops were ended) would take
 // no request at all: a further request this long after the one it did not end with ends it at once.
 constexpr long long kStuckMilliseconds = 3000;
@@ -34,8 +48,12 @@ constexpr long long kStuckMilliseconds = 3000;
 std::atomic<long long> g_unreadSince{0};
 std::atomic<long long> g_endingSince{0};
 static_assert(std::atomic<long long>::is_always_lock_free);
-// The action the handler replaced, when it ends the process (the default action otherwise).
-struct sigaction g_before {};
+
+// The keepers in the order they were made; only the user-interface thread touches it.
+std::vector<qrt::ui::StopKeeper*>& Keepers() {
+    static std::vector<qrt::ui::StopKeeper*> keepers;
+    return keepers;
+}
 
 long long MonotonicMilliseconds() {
     timespec now{};
@@ -43,23 +61,34 @@ long long MonotonicMilliseconds() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1; // never 0
 }
 
-void OnTerminate(int) {
+void OnStopSignal(int signal) {
     const long long now = MonotonicMilliseconds();
     const long long ending = g_endingSince.load();
     const long long since = ending != 0 ? ending : g_unreadSince.load();
     if (since != 0 && now - since >= kStuckMilliseconds) {
-        static const char text[] = "terminate request: the program did not end in time; it ends now\n";
+        static const char text[] = "stop request: the program did not end in time; it ends now\n";
         [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
-        // The signal is blocked while its handler runs: what was there before (the default action, or a
-        // handler that ends the process after tidying up) comes as this handler returns.
-        sigaction(SIGTERM, &g_before, nullptr);
-        raise(SIGTERM);
+        qrt::IpcListener::RemoveFilesOfOpenListeners();
+        // The signal is blocked while its handler runs: its default action comes as this handler returns.
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset(&defaultAction.sa_mask);
+        sigaction(signal, &defaultAction, nullptr);
+        raise(signal);
         return;
     }
     long long none = 0;
     g_unreadSince.compare_exchange_strong(none, now);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
+}
+
+// From now on every box returns at once as cancelled and no loop waits.
+void EndEveryLoop() {
+    long long none = 0;
+    g_endingSince.compare_exchange_strong(none, MonotonicMilliseconds());
+    AfxPostQuitMessage(0);
+    QCoreApplication::exit(0);
 }
 
 void AskMainWindowToClose() {
@@ -79,10 +108,35 @@ void AskMainWindowToClose() {
     // A box is up (the question about unsaved work after an earlier request, a failure told at start-up)
     // or there is no window yet: nobody may be there to answer, and the request must still end the
     // program. Every loop ends now, the box's as cancelled, and every later one returns at once.
-    long long none = 0;
-    g_endingSince.compare_exchange_strong(none, MonotonicMilliseconds());
-    AfxPostQuitMessage(0);
-    QCoreApplication::exit(0);
+    EndEveryLoop();
+}
+
+// The display has gone and the toolkit ends the process as soon as this returns: what the program holds
+// is kept now, with no window and no event loop, and its sockets go with it.
+void OnDisplayLost() {
+    EndEveryLoop();
+    qrt::ui::KeepWorkNow();
+    qrt::IpcListener::RemoveFilesOfOpenListeners();
+    // The toolkit would end the process with exit(), whose static destructors take down the program's
+    // windows and objects on a display that is gone, from inside the toolkit's own event handling: they
+    // crash. The process ends here as the toolkit would end it, with its status.
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Both of the toolkit's ways of noticing a broken X connection say this before they end the process.
+    static bool lost = false;
+    const bool displayLost =
+        type == QtWarningMsg && !lost && message.startsWith(QLatin1String("The X11 connection broke"));
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    if (displayLost) {
+        lost = true;
+        OnDisplayLost();
+    }
 }
 
 void Install() {
@@ -100,16 +154,18 @@ void Install() {
         }
         AskMainWindowToClose();
     });
-    struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, &g_before);
-    // Only an action that ends the process is kept for the stuck program's end.
-    if (!(g_before.sa_flags & SA_RESETHAND)) {
-        g_before = {};
-        g_before.sa_handler = SIG_DFL;
+    for (const int signal : kStopSignals) {
+        // A program started to outlive its terminal (nohup) or in the background keeps to that.
+        struct sigaction before {};
+        if (signal != SIGTERM && sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
     }
+    g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
 }
 
 } // namespace
@@ -132,6 +188,55 @@ bool TakeTerminateRequest() {
 
 bool IsProgramEnding() {
     return g_endingSince.load() != 0;
+}
+
+StopKeeper::StopKeeper(std::function<void()> keep) : m_keep(std::move(keep)) {
+    Keepers().push_back(this);
+}
+
+StopKeeper::~StopKeeper() {
+    auto& keepers = Keepers();
+    keepers.erase(std::remove(keepers.begin(), keepers.end(), this), keepers.end());
+}
+
+void StopKeeper::KeepNow() {
+    if (m_state != State::Waiting)
+        return;
+    m_state = State::Keeping;
+    if (m_keep)
+        m_keep();
+    m_state = State::Kept;
+}
+
+void KeepWorkNow() {
+    // A keeper may drop others (the program's keeping ends a transfer whose site had one): the newest
+    // still waiting is looked for afresh each time.
+    for (;;) {
+        auto& keepers = Keepers();
+        const auto waiting = std::find_if(keepers.rbegin(), keepers.rend(),
+                                          [](const StopKeeper* keeper) { return !keeper->HasKept(); });
+        if (waiting == keepers.rend())
+            return;
+        (*waiting)->KeepNow();
+    }
+}
+
+CString CopyToFreeName(const CString& source, const CString& folder, const CString& stem,
+                       const CString& extension, int firstNumber) {
+    if (folder.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return {};
+    }
+    // A bound on the names tried: a folder full of them is no place to keep more.
+    for (int number = firstNumber; number < 1000; ++number) {
+        const CString path =
+            folder + "/" + stem + (number ? " (" + std::to_string(number) + ")" : CString()) + extension;
+        if (CopyFile(source.c_str(), path.c_str(), TRUE))
+            return path;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return {};
+    }
+    return {};
 }
 
 } // namespace qrt::ui

@@ -1,32 +1,86 @@
-// Ending a program from outside as its user would end it: a request to terminate (SIGTERM)
+// Ending a program from outside as its user would end it, and keeping the user's work however it ends.
+// A stop request (SIGTERM, SIGHUP, SIGINT: the end of the desktop session, a closed terminal, `kill`)
 // becomes a close request of the main window, so that a program holding unsaved work asks about it
-// instead of vanishing with it; but a request always ends the program, whatever box is up.
+// instead of vanishing with it; but a request always ends the program, whatever box is up. The loss of
+// the display (the X server ended under the program) is an end with nobody left to ask at all: the
+// program's keepers keep what it holds before the process goes.
+//
+// Usage rules:
+// - A program that keeps something for its user at its end installs the stop path once at start-up
+//   (CloseMainWindowOnTerminate, or EndSessionOnTerminate for a server) and registers what it keeps as a
+//   StopKeeper that lives as long as the program does. A site that holds something only while a box of
+//   its own is up (a received file waiting for its place, captured data waiting for where it goes)
+//   registers a StopKeeper of its own for that time.
+// - A keeper keeps without asking and without a window or an event loop: into the folder the user chose,
+//   else the documents folder, under a free name, never over an existing file; standard error says where.
+// - After a request that ended the loops (IsProgramEnding), a site whose box came back unanswered keeps
+//   through its keeper's KeepNow, and the program's exit calls KeepWorkNow for the rest.
+// - At the loss of the display the toolkit ends the process from inside its own event processing, so no
+//   loop of the program unwinds: every keeper that has not run yet runs then, newest first, at once on
+//   that thread, with IsProgramEnding() true; then the files of the process's listening sockets are
+//   removed and the toolkit ends the process (exit status 1).
+// - A keeper runs at most once, whichever end comes first; one that is running when the display goes is
+//   not started again (the stop's own keeping processes no events, so the loss is seen only after it).
+// - Keepers are made, run and dropped on the user-interface thread.
 #pragma once
+
+#include <functional>
+
+#include "platform/Types.h"
 
 namespace qrt::ui {
 
-// From now on a terminate request posts WM_CLOSE to the application's main window, so that unsaved work
-// is asked about. While a modal window is up (that question after an earlier request, a failure told at
+// From now on a stop request posts WM_CLOSE to the application's main window, so that unsaved work is
+// asked about. While a modal window is up (that question after an earlier request, a failure told at
 // start-up), or when there is no main window, it ends the program instead: every modal loop returns at
-// once as cancelled, later ones do not wait, and the message loop ends. Starts the windowing when it has
-// not started yet; later calls do nothing.
+// once as cancelled, later ones do not wait, and the message loop ends. Also watches for the loss of the
+// display. Starts the windowing when it has not started yet; later calls do nothing.
 void CloseMainWindowOnTerminate();
-// From now on a terminate request, as the system sends it when the session or the machine ends, sends
+// From now on a stop request, as the system sends it when the session or the machine ends, sends
 // WM_ENDSESSION (TRUE) to the application's main window: a program that must not hold the end up with a
 // question (a server in the notification area) ends its work and its message loop; a modal window that is
 // up is ended as above. Without a main window the message loop ends. Starts the windowing when it has not
 // started yet; later calls of either function do nothing.
 // With either, a program that does not take a request within a few seconds (stuck where its loop does
 // not run), or runs on that long after a request ended its loops, is ended at once by a further request,
-// with a line on standard error.
+// with a line on standard error; its listening sockets' files are removed first.
 void EndSessionOnTerminate();
-// Whether a terminate request came that the program has not taken yet; true once per request. A main
+// Whether a stop request came that the program has not taken yet; true once per request. A main
 // window whose close would otherwise wait on something (a host to end its connection) takes it in its
 // close and ends now; a program whose loop a request ended (a modal window was up) takes it as it exits.
 bool TakeTerminateRequest();
-// Whether a terminate request has ended the program's loops: every box from now on returns at once as
-// cancelled, with nobody to answer it. Code that asks again until it gets an answer stops asking, and
-// keeps the user's data where the user can find it rather than dropping it on a cancel nobody gave.
+// Whether a stop request has ended the program's loops, or the display has gone: every box from now on
+// returns at once as cancelled, with nobody to answer it. Code that asks again until it gets an answer
+// stops asking, and keeps the user's data where the user can find it rather than dropping it on a cancel
+// nobody gave.
 bool IsProgramEnding();
+
+// What the program keeps for its user when it ends with nobody left to ask (see the usage rules above).
+class StopKeeper {
+public:
+    explicit StopKeeper(std::function<void()> keep);
+    // Withdrawn: the site got its answer, or kept already.
+    ~StopKeeper();
+    StopKeeper(const StopKeeper&) = delete;
+    StopKeeper& operator=(const StopKeeper&) = delete;
+    // Keeps now unless it has kept (or is keeping) already; it does not keep again afterwards.
+    void KeepNow();
+    bool HasKept() const { return m_state != State::Waiting; }
+
+private:
+    enum class State { Waiting, Keeping, Kept };
+    std::function<void()> m_keep;
+    State m_state = State::Waiting;
+};
+
+// Runs every keeper that has not kept yet, newest first. A program calls it on its way out once a stop
+// request has ended its loops; the loss of the display calls it itself.
+void KeepWorkNow();
+
+// For keepers: copies the file to folder/stem + extension, or with " (N)" before the extension from
+// firstNumber on (0: the plain name first), whichever name is free first; never over a file. The path
+// it went to, or empty (the last error says why).
+CString CopyToFreeName(const CString& source, const CString& folder, const CString& stem,
+                       const CString& extension, int firstNumber = 0);
 
 } // namespace qrt::ui

@@ -1140,6 +1140,14 @@ BOOL ShowWindow(HWND window, int command) {
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
+        // A window shown a moment ago that is not on screen yet (a start-up script's first line) is
+        // minimised once it is: asked for before, the window manager maps it normally all the same.
+        if (w->isWindow() && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() &&
+            !(w->windowState() & Qt::WindowMinimized) &&
+            QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            ShowInState(w, (w->windowState() & ~Qt::WindowFullScreen) | Qt::WindowMinimized);
+            break;
+        }
         CancelPendingState(w);
         w->showMinimized();
         break;

@@ -305,7 +305,7 @@ INT_PTR LprPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
             wizard->m_lprDefaulted = true;
             SetDlgItemText(page, IDC_LPR_USER,
                            GetHostUser(wizard->m_variant, wizard->m_port->m_host).c_str());
-            SetDlgItemText(page, IDC_LPR_QUEUE, FirstWord(wizard->m_port->m_name).c_str());
+            SetDlgItemText(page, IDC_LPR_QUEUE, DefaultQueue(wizard->m_port->m_name).c_str());
         }
         SendDlgItemMessage(page, IDC_LPR_USER, EM_LIMITTEXT, kTextLimit, 0);
         SendDlgItemMessage(page, IDC_LPR_QUEUE, EM_LIMITTEXT, kTextLimit, 0);

@@ -171,7 +171,7 @@ CConfigPropSheet::CConfigPropSheet(const CPrinterPort& port, const RemoteSystemV
     } else {
         m_hss.m_command = port.m_hssCommand;
         m_lpr.m_user = GetHostUser(variant, port.m_host);
-        m_lpr.m_queue = FirstWord(port.m_name);
+        m_lpr.m_queue = DefaultQueue(port.m_name);
     }
     // The printing system the radio buttons will show: host support only where the host offers it.
     const bool hss = IsHostSupportAvailable(variant, port.m_host);

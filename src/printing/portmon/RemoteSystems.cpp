@@ -9,6 +9,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/UserName.h"
+#include "printing/portmon/CPrinterPort.h"
 #include "utils/LibraryStartup.h"
 #include "utils/MRUList.h"
 
@@ -38,6 +39,22 @@ bool EqualsNoCase(const CString& a, const char* b) {
     return std::equal(a.begin(), a.end(), b, b + std::strlen(b), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
+}
+
+// The port name's first word up to a byte no queue holds, cut to at most limit bytes in whole UTF-8
+// characters.
+CString ProposedQueue(const CString& portName, size_t limit) {
+    CString queue = FirstWord(portName);
+    const auto refused =
+        std::find_if(queue.begin(), queue.end(), [](unsigned char c) { return c < ' ' || c == 0x7F; });
+    queue.erase(refused, queue.end());
+    if (queue.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(queue[cut]) & 0xC0) == 0x80)
+            --cut;
+        queue.resize(cut);
+    }
+    return queue;
 }
 
 } // namespace
@@ -79,9 +96,13 @@ CString FirstWord(const CString& text) {
     return text.substr(0, text.find(' '));
 }
 
+CString DefaultQueue(const CString& portName) {
+    return ProposedQueue(portName, kPortValueBytes);
+}
+
 CString MakeDefaultHssCommand(const CString& portName) {
-    const CString queue = FirstWord(portName);
-    return "lp -c -d " + queue + " %R;rm %R";
+    const CString before = "lp -c -d ", after = " %R;rm %R";
+    return before + ProposedQueue(portName, kPortValueBytes - before.size() - after.size()) + after;
 }
 
 bool IsNodeOnTcpIp(const RemoteSystemVariant& variant, const CString& node) {

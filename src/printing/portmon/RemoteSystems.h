@@ -20,7 +20,11 @@ void AddRemoteSystem(const CString& host, const CString& user);
 CString GetHostUser(const RemoteSystemVariant& variant, const CString& host);
 // The text up to its first space.
 CString FirstWord(const CString& text);
-// The default host-support command of a port: lp -c -d QUEUE %R;rm %R with the port's first word.
+// The queue proposed for a port: the port name's first word, as far as a queue can hold it (up to a
+// control character, in whole letters within the bytes a port keeps), so that the pages take it.
+CString DefaultQueue(const CString& portName);
+// The default host-support command of a port: lp -c -d QUEUE %R;rm %R with the port's default queue,
+// shortened so that the command fits in what a port keeps.
 CString MakeDefaultHssCommand(const CString& portName);
 bool IsNodeOnTcpIp(const RemoteSystemVariant& variant, const CString& node);
 bool IsHostSupportAvailable(const RemoteSystemVariant& variant, const CString& host);

@@ -713,6 +713,15 @@ TEST_F(RulesEditor, ARuleSwitchingToAMissingPageIsSettledBeforeTheSave) {
 QRT_TEST_CHILD(SwitchingRulesStayWhenTheProgramEndsAtTheirQuestion) {
     qrt::ui::ResetAutomation();
     CRulesEditorApp app;
+    // The stop ends the loops with the window up: it goes, with all it holds, before the child ends.
+    struct ClosedAtTheEnd {
+        CRulesEditorApp& app;
+        ~ClosedAtTheEnd() {
+            if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd)
+                app.m_pMainWnd->DestroyWindow();
+            qrt::ui::ProcessPendingEvents();
+        }
+    } closed{app};
     app.m_arguments = {args.at(0)};
     if (!app.InitInstance())
         return 10;
@@ -1186,6 +1195,50 @@ TEST_F(RulesEditor, ASystemWideRuleIsShownWithItsStateAndOnlyItsSwitchChanges) {
     EXPECT_TRUE(qrt::ui::SaveWindowImage(frame->m_hWnd, ArtefactPath("ruled-system-rule.png").c_str()));
 }
 
+// A selected row is told from the others also while the keyboard is elsewhere (the tree, after choosing
+// the category): a system-wide rule's row is drawn grey, as the selection was then.
+TEST_F(RulesEditor, ASelectedSystemWideRowIsToldFromTheOthersWithoutTheFocus) {
+    auto on = MakeRule("www.");
+    on->RuleID = 8;
+    on->ActiveState = 1;
+    CMainFrame* frame =
+        Start({RulesFileWithSystemRule("selected system rule.zzr", std::move(on), MakeRule("mine"))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CRulesEditorView* view = List();
+    CListCtrl4& list = view->GetListCtrl();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    const int systemRow = list.GetItemText(0, COLUMN_RULE_NO) == "-8" ? 0 : 1;
+    // The colour the row's Find cell is filled with, drawn as the list draws it.
+    auto findCellColour = [&](int row) {
+        RECT rect;
+        EXPECT_TRUE(list.GetItemRect(row, &rect, 0));
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        CDC dc;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.CreateBitmap(width, height, 1, 32, nullptr));
+        dc.SelectObject(&bitmap);
+        DRAWITEMSTRUCT item{};
+        item.itemID = static_cast<UINT>(row);
+        item.hDC = dc.GetSafeHdc();
+        item.rcItem = RECT{0, 0, width, height};
+        view->DrawRow(&item);
+        int x = 0;
+        for (int column = 0; column < COLUMN_FIND; ++column)
+            x += list.GetColumnWidth(column);
+        return dc.GetPixel(x + list.GetColumnWidth(COLUMN_FIND) - 3, 2);
+    };
+    frame->GetCategoryView()->SetFocus();
+    view->SelectRuleRow(-1);
+    view->m_nCurColumn = 0;
+    const COLORREF unselected = findCellColour(systemRow);
+    list.SetItemState(systemRow, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_NE(findCellColour(systemRow), unselected);
+    EXPECT_NE(findCellColour(systemRow), findCellColour(1 - systemRow)) << "nor like a row of the file's own";
+}
+
 TEST_F(RulesEditor, LineNumbersShiftTogetherAndAnyStaysAny) {
     std::vector<std::unique_ptr<CActiveRule>> rules;
     for (int line : {0, 3, -1}) {
@@ -1436,7 +1489,13 @@ TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     ::SendMessage(pages.m_hWnd, WM_CHAR, '\t', 0);
     qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
-    // A conditional rule pasted among the switching rules is refused.
+    // A switching rule copied and pasted among the switching rules is added.
+    view->SelectRuleRow(0);
+    view->m_nCurColumn = 0;
+    Command(ID_EDIT_COPY);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus", "Menus"}));
+    // A conditional rule pasted among the switching rules is refused, and says why; the other way too.
     ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
     qrt::ui::ProcessPendingEvents();
     view->SelectRuleRow(0);
@@ -1444,16 +1503,32 @@ TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     Command(ID_EDIT_COPY);
     ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
     qrt::ui::ProcessPendingEvents();
+    CString said;
+    qrt::ui::ExpectMessageBox(IDOK, &said);
     Command(ID_EDIT_PASTE);
-    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus"}));
+    EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus", "Menus"}));
+    EXPECT_EQ(said, "The rule \"plain\" was not pasted: its action, None, does not switch pages, and the Page "
+                    "Switching list holds only rules that do.");
+    // Both switching rules copied: the first is named by its place, and the one after it is said too.
+    view->SelectRuleRow(0);
+    view->GetListCtrl().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    Command(ID_EDIT_COPY);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    qrt::ui::ExpectMessageBox(IDOK, &said);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"plain"}));
+    EXPECT_EQ(said, "The rule #1 was not pasted: its action, Switch Page Temporary, switches pages, which only "
+                    "the rules of the Page Switching list do. The rules copied after it were not pasted either.");
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     Command(ID_FILE_SAVE);
     CParseDetails saved;
     ASSERT_TRUE(saved.ArchiveFromFile(path.c_str()));
-    ASSERT_EQ(saved.GetNoRules(), 2);
+    ASSERT_EQ(saved.GetNoRules(), 3);
     EXPECT_EQ(saved.Rules[0]->RuleType, RULE_TYPE_PAGE_SWITCHING);
     EXPECT_EQ(saved.Rules[0]->ActionType, OPERATION_SWITCH_PAGE_TEMPORARY);
     EXPECT_EQ(saved.Rules[0]->ActionText, "Menus");
-    EXPECT_EQ(saved.Rules[1]->FindText, "plain");
+    EXPECT_EQ(saved.Rules[2]->FindText, "plain");
 }
 
 TEST_F(RulesEditor, TheServerItemAnswersTheContainersCommands) {

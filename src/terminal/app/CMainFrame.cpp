@@ -15,10 +15,10 @@
 #include "terminal/document/CZnltermCntrItem.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsCommands.h"
+#include "terminal/rules/CScreenRules.h"
 #include "terminal/toolbars/CConfigToolBar.h"
 #include "terminal/toolbars/CToolbarCellProperties.h"
 #include "terminal/toolbars/CToolbarRulesEditor.h"
-#include "terminal/rules/CScreenRules.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/TerminalMessages.h"
 #include "utils/Policy.h"
@@ -372,8 +372,12 @@ void CMainFrame::OnClose() {
         return;
     }
     // The question about unsaved work, which the closure options otherwise leave until the host has gone.
-    if (terminating && mayHold && document && !document->CanCloseFrame(this))
-        return;
+    if (terminating && mayHold && document) {
+        if (!document->CanCloseFrame(this))
+            return;
+        // The user's answer stands: nothing of the changes is kept unasked at the end.
+        document->SetModifiedFlag(FALSE);
+    }
     CZnltermApp* app = GetTerminalApp();
     if (app)
         app->m_bClosing = TRUE;

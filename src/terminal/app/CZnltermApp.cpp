@@ -325,6 +325,7 @@ BOOL CZnltermApp::InitInstance() {
     // A stop from outside (SIGTERM, as the end of the desktop session sends it) ends the session as closing
     // its window does: unsaved changes are asked about and the host is told, instead of both being lost.
     qrt::ui::CloseMainWindowOnTerminate();
+    m_pStopKeeper = std::make_unique<qrt::ui::StopKeeper>([this] { EndSessionWithNobodyToAsk(); });
     // The rules editor announces its window from its own process; without the endpoint the session
     // still works, only a second Rules Editor command cannot bring the editor up.
     qrt::JoinMessageBroadcasts();
@@ -376,9 +377,9 @@ BOOL CZnltermApp::InitInstance() {
     // The session as a server other containers can insert, as an installer registers it; a user who may
     // not write the classes keeps what is there.
     if (IsRegistryWriteable(HKEY_CLASSES_ROOT))
-        qrt::ui::RegisterInsertableServer(qrt::ui::InsertableServer{
-            "{9D42B724-BD33-11CE-857E-00608CBA09AE}", "QRTterm.Document", "Quorbis 2007 Terminal Session",
-            "qrtterm", ".zzt"});
+        qrt::ui::RegisterInsertableServer(
+            qrt::ui::InsertableServer{"{9D42B724-BD33-11CE-857E-00608CBA09AE}", "QRTterm.Document",
+                                      "Quorbis 2007 Terminal Session", "qrtterm", ".zzt"});
 
     m_bCommandLineEmpty = m_strCmdLine.empty();
     if (m_bCommandLineEmpty && m_dwTelnetCheckOff == 0 && !m_bEmbedded)
@@ -428,11 +429,12 @@ BOOL CZnltermApp::InitInstance() {
     m_CommandLine.m_bShowSplash = TRUE;
     ParseTerminalCommandLine(m_strCmdLine);
     if (!m_CommandLine.m_strUnknownSwitch.empty())
-        AfxMessageBox((m_CommandLine.m_strUnknownSwitch +
-                       "\n\rThis is no switch of the terminal program; it and what follows it were not used.\n\r\n\r" +
-                       TerminalCommandLineUsage())
-                          .c_str(),
-                      MB_OK | MB_ICONSTOP);
+        AfxMessageBox(
+            (m_CommandLine.m_strUnknownSwitch +
+             "\n\rThis is no switch of the terminal program; it and what follows it were not used.\n\r\n\r" +
+             TerminalCommandLineUsage())
+                .c_str(),
+            MB_OK | MB_ICONSTOP);
     qrt::term::CDdeServer::SetStartupSilent(m_CommandLine.m_bSilent);
     CZnltermDoc::GetQuietStart() = {m_CommandLine.m_bSilent, m_CommandLine.m_bStealth};
     // The splash window stays while the session opens (the user's "NoSplashScreen" leaves it out).
@@ -535,9 +537,11 @@ int CZnltermApp::OfferSessionWizard() {
 }
 
 int CZnltermApp::ExitInstance() {
-    // A terminate request that found a window up ended the loop at once: the host still hears of the end.
-    if (qrt::ui::TakeTerminateRequest())
-        CloseSessionForTermination();
+    // A stop request that found a window up ended the loop at once: the host still hears of the end, and
+    // what nobody could be asked about is kept.
+    if (qrt::ui::TakeTerminateRequest() || qrt::ui::IsProgramEnding())
+        qrt::ui::KeepWorkNow();
+    m_pStopKeeper.reset();
     m_pInPlace.reset();
     if (m_pAutomationServer)
         m_pAutomationServer->Stop();
@@ -636,7 +640,9 @@ CDocument* CZnltermApp::OpenDocumentFile(LPCSTR path) {
     CString host;
     WORD port = 0;
     CString reason;
-    if (componentFile || ParseHostOrTelnetUrl(name, host, port, &reason))
+    const char* protocol =
+        document->GetConnectInfo() ? document->GetConnectInfo()->GetProtocolName() : nullptr;
+    if (componentFile || ParseHostOrTelnetUrl(name, protocol ? protocol : "", host, port, &reason))
         document->OpenURL(name.c_str());
     else
         AfxMessageBox((name + "\n\rThis is no host name, telnet URL or session component file." +
@@ -669,9 +675,10 @@ BOOL TakeFrameworkSwitches(CString& commandText) {
     return found;
 }
 
-BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port, CString* reason) {
+BOOL ParseHostOrTelnetUrl(const CString& text, const CString& protocol, CString& host, WORD& port,
+                          CString* reason) {
     // A host name or an address: nothing else from outside reaches the connection settings.
-    const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(text);
+    const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(text, protocol);
     if (!parts.refusal.empty() || parts.host.empty()) {
         if (reason)
             *reason = parts.refusal;
@@ -747,6 +754,14 @@ void CZnltermApp::HideMainWindow() {
 }
 
 void CZnltermApp::CloseSessionForTermination() {
+    // Once, whichever way the program ends.
+    if (m_pStopKeeper)
+        m_pStopKeeper->KeepNow();
+    else
+        EndSessionWithNobodyToAsk();
+}
+
+void CZnltermApp::EndSessionWithNobodyToAsk() {
     CZnltermDoc* document = GetActiveSessionDocument();
     if (!document)
         return;
@@ -755,15 +770,9 @@ void CZnltermApp::CloseSessionForTermination() {
     document->CloseRulesEditor();
     // A capture still on goes where the session says without a question: nobody is left to answer one.
     document->StopCaptureIfActive(FALSE);
-    if (!document->IsConnected())
-        return;
-    CClosureInfo* closure = document->GetClosureInfo();
-    if (closure && closure->GetSendSequence() && !document->IsQuitByAutomation()) {
-        const CString sequence = closure->GetRealSequence();
-        document->SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()), CZnltermDoc::kLearnPlain,
-                             TRUE, FALSE);
-    }
-    document->CloseConnection(TRUE);
+    document->EndScriptAtStop();
+    document->KeepChangedSessionCopy();
+    document->EndConnectionAtStop();
 }
 
 void CZnltermApp::OnAppAbout() {

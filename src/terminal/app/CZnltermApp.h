@@ -19,8 +19,9 @@ class CAutomationServer;
 }
 namespace qrt::ui {
 class InPlaceServer;
+class StopKeeper;
 struct InPlaceToolBar;
-}
+} // namespace qrt::ui
 
 class CZnltermApp : public CWinApp {
     DECLARE_DYNAMIC(CZnltermApp)
@@ -41,9 +42,11 @@ public:
     BOOL RefreshUserLevel();
     BOOL IsCloseRequestPending() const { return m_bCloseRequestPending; }
     void HideMainWindow();
-    // The session ends without waiting on its host, as a terminate request ends it: a capture still on
-    // is delivered unasked, the closure sequence the session sends on closing goes to the host, and the
-    // connection closes.
+    // The session ends without waiting on its host, as a stop from outside ends it, once: the rules
+    // editor is asked to end, a capture still on is delivered unasked, a script being learned is kept and
+    // one being played stops, unsaved changes nobody was asked about are kept as a copy beside the user's
+    // files, the closure sequence goes to the host, and the connection closes. The program's keeper at
+    // its end (a request that ended its loops, the display gone) runs the same.
     void CloseSessionForTermination();
     CZnltermDoc* GetActiveSessionDocument() const;
     // Builds the active session from the wizard's description file; the wizard file name becomes the
@@ -116,9 +119,13 @@ protected:
 private:
     void OfferTelnetHandler();
     int OfferSessionWizard();
+    // The work of CloseSessionForTermination.
+    void EndSessionWithNobodyToAsk();
     // Other programs of the user reach the session's automation and DDE through it.
     std::unique_ptr<qrt::term::CAutomationServer> m_pAutomationServer;
     std::unique_ptr<qrt::ui::InPlaceServer> m_pInPlace;
+    // What the program keeps when it ends with nobody left to ask: EndSessionWithNobodyToAsk.
+    std::unique_ptr<qrt::ui::StopKeeper> m_pStopKeeper;
     CString m_strSavedFolder; // the current folder before EnterPersonalFolder; empty when unknown
 };
 
@@ -130,10 +137,11 @@ BOOL TakeFrameworkSwitches(CString& commandText);
 // has no entry with a picture.
 bool ConfigToolBarForContainer(CZnltermDoc* document, qrt::ui::InPlaceToolBar& bar);
 
-// A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program, as the session
-// reads it: the host and the port (0: the default). FALSE for anything that is not plainly a host, with
-// the reason when asked for.
-BOOL ParseHostOrTelnetUrl(const CString& text, CString& host, WORD& port, CString* reason = nullptr);
+// A host name or a telnet URL ("telnet://[user@]host[:port][/]") handed to the program, as a session
+// whose connection has the protocol reads it: the host and the port (0: the default). FALSE for anything
+// that is not plainly a host, with the reason when asked for.
+BOOL ParseHostOrTelnetUrl(const CString& text, const CString& protocol, CString& host, WORD& port,
+                          CString* reason = nullptr);
 
 // Posts until the message is taken or the host-support post time-out (10000 ms without one) passes.
 BOOL PostMessageWithRetry(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

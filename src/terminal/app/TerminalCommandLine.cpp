@@ -115,7 +115,7 @@ int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
 
 CString TerminalCommandLineUsage() {
     return "Usage: qrtterm [SESSION.zzt | HOST | telnet://[USER[:PASSWORD]@]HOST[:PORT]] [-name=HOST]\n"
-           "               [-w DESCRIPTION.ini] [-s] [-STEALTH] [-dial=NUMBER]\n"
+           "               [-w DESCRIPTION.ini] [-s] [-STEALTH] [-dial=NUMBER] [-Automation]\n"
            "  SESSION.zzt         opens the session file\n"
            "  HOST, telnet://...  a new session to the host; an IPv6 address takes brackets in a URL\n"
            "                      (telnet://[::1]:2323)\n"
@@ -126,6 +126,8 @@ CString TerminalCommandLineUsage() {
            "                      shows it\n"
            "  -STEALTH            the same, unless the administrator's policy forbids it\n"
            "  -dial=NUMBER        the number a modem session dials\n"
+           "  -Automation         started for a program that drives it (qrtautoctl): no session and no\n"
+           "                      window until that program asks for them\n"
            "Switches may begin with \"/\" too. A host name holds no port: a session's port is set in its\n"
            "connection's settings.\n";
 }

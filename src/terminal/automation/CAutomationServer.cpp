@@ -13,12 +13,16 @@
 #include "platform/Process.h"
 #include "platform/RegisteredNames.h"
 #include "platform/Threads.h"
+#include "platform/ui/CDocTemplate.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
 #include "platform/ui/Clipboard.h"
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CTypedTextQueue.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
+#include "terminal/automation/LiveSend.h"
 
 namespace qrt::term {
 
@@ -47,9 +51,9 @@ UINT RequestMessage() {
     return message;
 }
 
-CString Upper(CString text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
+// Names of the DDE service, topics and items compare as the DDE server compares them.
+CString Upper(const CString& text) {
+    return CDdeServer::UpperName(text);
 }
 
 IpcFields Error(HRESULT code, const CString& text) {
@@ -70,6 +74,7 @@ struct CAutomationServer::Client {
     std::thread writer;
     // The interface thread's.
     bool advised = false;
+    bool hidWindow = false; // a request of this client hid the main window, and none showed it since
     std::map<HCONV, CString> conversations;    // conversation -> topic as the client named it
     std::set<std::pair<HCONV, CString>> links; // advise links: conversation, item in upper case
     // Between the interface thread and the client's two threads.
@@ -355,6 +360,7 @@ LRESULT CAutomationServer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CAutomationServer::RemoveClient(DWORD id) {
     std::shared_ptr<Client> client;
+    bool anotherHid = false;
     {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         auto found = m_clients.find(id);
@@ -362,9 +368,33 @@ void CAutomationServer::RemoveClient(DWORD id) {
             return;
         client = std::move(found->second);
         m_clients.erase(found);
+        for (const auto& [other, each] : m_clients)
+            anotherHid = anotherHid || each->hidWindow;
     }
     EndClient(*client);
     EndConversations(*client);
+    // Nobody is left to show the window that this client hid: it is the person's again.
+    if (client->hidWindow && !anotherHid && !IsMainWindowShown())
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+            main->ShowWindow(SW_SHOW);
+            AfxOleSetUserCtrl(TRUE);
+        }
+}
+
+BOOL CAutomationServer::IsMainWindowShown() {
+    CWnd* main = AfxGetMainWnd();
+    return main && main->GetSafeHwnd() && main->IsWindowVisible();
+}
+
+void CAutomationServer::NoteWindowShown(Client& client, BOOL shownBefore) {
+    const BOOL shown = IsMainWindowShown();
+    if (shownBefore && !shown) {
+        client.hidWindow = true;
+    } else if (!shownBefore && shown) {
+        std::lock_guard<std::mutex> lock(m_clientsGuard);
+        for (auto& [id, each] : m_clients)
+            each->hidWindow = false;
+    }
 }
 
 void CAutomationServer::Handle(Client& client, const IpcFields& given) {
@@ -383,21 +413,37 @@ void CAutomationServer::Handle(Client& client, const IpcFields& given) {
         request = given;
     }
     const CTypedTextQueue::CallDeadline callDeadline(deadline);
+    const BOOL shownBefore = IsMainWindowShown();
     IpcFields reply;
-    if (request.empty())
-        reply = Error(E_INVALIDARG, "empty request");
-    else if (request[0] == "invoke")
-        reply = Invoke(request);
-    else if (request[0] == "advise")
-        reply = Advise(client);
-    else if (request[0] == "dde")
-        reply = Dde(client, request);
-    else
-        reply = Error(E_NOTIMPL, "unknown request " + Shown(request[0]));
+    // Whatever a client asks, a failure is its answer: no request ends the program.
+    try {
+        if (request.empty())
+            reply = Error(E_INVALIDARG, "empty request");
+        else if (request[0] == "invoke")
+            reply = Invoke(request);
+        else if (request[0] == "advise")
+            reply = Advise(client);
+        else if (request[0] == "dde")
+            reply = Dde(client, request);
+        else
+            reply = Error(E_NOTIMPL, "unknown request " + Shown(request[0]));
+    } catch (const std::exception& error) {
+        reply = Error(E_UNEXPECTED, CString("the request failed: ") + error.what());
+    } catch (...) {
+        reply = Error(E_UNEXPECTED, "the request failed");
+    }
+    NoteWindowShown(client, shownBefore);
     Queue(client, reply);
 }
 
 CComPtr<IDispatch> CAutomationServer::Object(const CString& name) {
+    if (name != "document" && name != "session")
+        return {};
+    // A program started for automation has no session until a client asks for one: it makes a new one
+    // then, as File > New does, with its window hidden until a client shows it.
+    if (CSessionAutomation::Sessions().empty())
+        if (CWinApp* app = AfxGetApp(); app && app->GetDocTemplateCount() > 0)
+            app->GetDocTemplate(0)->OpenDocumentFile(nullptr, FALSE);
     const auto& sessions = CSessionAutomation::Sessions();
     if (sessions.empty())
         return {};
@@ -440,8 +486,13 @@ IpcFields CAutomationServer::Invoke(const IpcFields& request) {
     HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(result))
         return Error(result, "unknown member " + Shown(request[3]));
+    // A text argument is UTF-8; one that is not is Latin-1, a character a byte, as older clients send it.
+    IpcFields given = request;
+    for (size_t i = 4; i < given.size(); ++i)
+        if (!given[i].empty() && given[i][0] == 's' && !IsUtf8(given[i].substr(1)))
+            given[i] = "s" + Utf16ToUtf8(TextFromClient(given[i].substr(1)));
     std::vector<CComVariant> args;
-    if (IpcFields refused = AutomationArguments(request, 4, args); !refused.empty())
+    if (IpcFields refused = AutomationArguments(given, 4, args); !refused.empty())
         return refused;
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{args.empty() ? nullptr : args.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr,

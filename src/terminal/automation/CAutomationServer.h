@@ -26,7 +26,11 @@
 //   read its replies, events or advises) is let go.
 // - A client that goes away ends its conversations and links; it closes nothing else. The session
 //   object the server hands out stays referenced by the server, so a client's going does not close
-//   the program.
+//   the program. A window that a client hid is shown again when that client goes and no other client
+//   that hid it is left: nobody would be left to show it.
+// - No request, whatever its values, ends the program: an exception from a member becomes the
+//   client's error answer.
+// - A program started for automation makes its session when a client first asks for an object.
 #pragma once
 
 #include <atomic>
@@ -75,6 +79,11 @@ private:
     void Broadcast(const IpcFields& notice);
     void EndConversations(Client& client);
     void RemoveClient(DWORD id);
+    // Whether the program's main window is on the screen (shown, perhaps minimised).
+    static BOOL IsMainWindowShown();
+    // After a request: a client whose request hid the window is marked; one that showed it clears every
+    // mark.
+    void NoteWindowShown(Client& client, BOOL shownBefore);
     CComPtr<IDispatch> Object(const CString& name);
 
     std::unique_ptr<IpcListener> m_listener;

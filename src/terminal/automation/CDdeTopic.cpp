@@ -13,6 +13,7 @@
 
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
+#include "platform/CharCase.h"
 #include "platform/GlobalMemory.h"
 #include "platform/MessageQueue.h"
 #include "platform/RegisteredNames.h"
@@ -78,9 +79,8 @@ int ScanNumbers(const CString& text, const char* pattern, std::initializer_list<
     return read;
 }
 
-CString Upper(CString text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
+CString Upper(const CString& text) {
+    return CDdeServer::UpperName(text);
 }
 
 bool IsStreamName(const CString& item) {
@@ -119,6 +119,10 @@ void CDdeServer::SetAdviseSink(std::function<void(const CString&, const CString&
     State().adviseSink = std::move(sink);
 }
 
+CString CDdeServer::UpperName(const CString& name) {
+    return Utf8ToUpper(name);
+}
+
 CDdeTopic* CDdeServer::FindConversation(HCONV conversation) {
     auto found = State().conversations.find(conversation);
     return found == State().conversations.end() ? nullptr : found->second;
@@ -150,7 +154,13 @@ DdeAnswer CDdeServer::DdeServerCallback(UINT type, UINT format, HCONV conversati
     CDdeTopic* owner = FindConversation(conversation);
     if (!owner)
         return {};
-    DdeAnswer answer = owner->Transaction(type, format, conversation, item, data);
+    DdeAnswer answer;
+    // Whatever a client asks, a failure is its answer (0, FALSE or no data): it never ends the program.
+    try {
+        answer = owner->Transaction(type, format, conversation, item, data);
+    } catch (...) {
+        answer = {};
+    }
     if (type == XTYP_DISCONNECT)
         state.conversations.erase(conversation);
     return answer;
@@ -440,16 +450,10 @@ UINT CDdeTopic::Execute(const CString& command) {
         return DDE_FACK;
     }
     case 1: {
-        // A window of no width or height is taken off the screen until it is moved again.
         int x = 0, y = 0, width = 0, height = 0;
-        if (!hasArguments || ScanNumbers(arguments, " % , % , % , %", {&x, &y, &width, &height}) != 4 ||
-            width < 1 || height < 1)
+        if (!hasArguments || ScanNumbers(arguments, " % , % , % , %", {&x, &y, &width, &height}) != 4)
             return 0;
-        if (main) {
-            LimitToScreens(main->GetSafeHwnd(), x, y, width, height);
-            main->MoveWindow(x, y, width, height, TRUE);
-        }
-        return DDE_FACK;
+        return PlaceMainWindow(x, y, width, height) ? DDE_FACK : 0;
     }
     default:
         if (main && main->m_hWnd)
@@ -459,10 +463,8 @@ UINT CDdeTopic::Execute(const CString& command) {
 }
 
 BOOL CDdeTopic::Poke(const CString& data) {
-    // The text ends at a NUL terminator when it has one; nothing past it is read.
-    CString text = data;
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
+    // The text is a C string: it ends at its first NUL, and nothing past it is read.
+    CString text = data.substr(0, data.find('\0'));
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
         text.resize(text.size() - 2);
     CString sent;

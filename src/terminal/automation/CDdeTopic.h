@@ -66,6 +66,9 @@ public:
     // The transaction dispatcher. topic and item are the names the client gave; data the bytes it sent.
     static DdeAnswer DdeServerCallback(UINT type, UINT format, HCONV conversation, const CString& topic,
                                        const CString& item, const CString& data);
+    // A topic or item name in upper case, as names are kept and compared: every letter of it, so that a
+    // session file's name in any script matches in any case.
+    static CString UpperName(const CString& name);
     // Who delivers advises: called with the topic and item names when an item's value changed.
     static void SetAdviseSink(std::function<void(const CString& topic, const CString& item)> sink);
 

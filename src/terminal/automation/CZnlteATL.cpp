@@ -291,9 +291,7 @@ HRESULT CZnlteATL::SendKeys(BSTR keys) {
 HRESULT CZnlteATL::SendUnicode(BSTR text) {
     if (!m_pDocument)
         return E_FAIL;
-    // The text ends at its first NUL.
-    const std::u16string units = BstrToUtf16(text);
-    return Typed(std::u16string_view(units).substr(0, units.find(u'\0')));
+    return Typed(BstrToUtf16(text));
 }
 
 HRESULT CZnlteATL::SendData(VARIANT data) {

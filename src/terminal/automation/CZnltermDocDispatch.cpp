@@ -9,6 +9,7 @@
 #include "engine/CTeData.h"
 #include "engine/IThinClientSession.h"
 #include "platform/MessageQueue.h"
+#include "platform/SafeArray.h"
 #include "platform/Threads.h"
 #include "platform/Transport.h"
 #include "platform/ui/CFrameWnd.h"
@@ -47,6 +48,37 @@ HRESULT StringMember(CString& member, DispatchCall& call) {
         // RetrieveData leaves the host's own bytes here: bytes that are no UTF-8 are read as a client's
         // are, a character a byte, rather than each becoming a replacement character.
         call.Result() = CComVariant(Utf16ToUtf8(TextFromClient(member)));
+    return S_OK;
+}
+
+// The write buffer takes text, or the bytes a client sends as they are (an array of bytes): what SendData
+// types of them is read then, as UTF-8 or, when they are not, as Latin-1.
+HRESULT WriteBufferMember(CString& member, DispatchCall& call) {
+    if (!call.IsPut())
+        return StringMember(member, call);
+    const VARIANT& value = call.Arg(0);
+    if (value.vt == (VT_ARRAY | VT_UI1)) {
+        SAFEARRAY* array = value.parray;
+        LONG low = 0;
+        LONG high = -1;
+        BYTE* bytes = nullptr;
+        if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetLBound(array, 1, &low)) ||
+            FAILED(SafeArrayGetUBound(array, 1, &high)))
+            return DISP_E_TYPEMISMATCH;
+        if (high < low) {
+            member.clear();
+            return S_OK;
+        }
+        if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&bytes))))
+            return E_FAIL;
+        member.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - low) + 1);
+        SafeArrayUnaccessData(array);
+        return S_OK;
+    }
+    CComVariant text;
+    if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)))
+        return DISP_E_TYPEMISMATCH;
+    member = BstrToText(text.bstrVal);
     return S_OK;
 }
 
@@ -96,9 +128,9 @@ const Table& CZnltermDocDispatch::GetDispatchTable() {
         {"szWriteBuffer",
          1,
          kProperty,
-         VT_BSTR,
+         VT_VARIANT,
          {},
-         [](Self& self, DispatchCall& call) { return StringMember(self.m_szWriteBuffer, call); }},
+         [](Self& self, DispatchCall& call) { return WriteBufferMember(self.m_szWriteBuffer, call); }},
         {"szReadBuffer",
          2,
          kProperty,
@@ -133,10 +165,11 @@ const Table& CZnltermDocDispatch::GetDispatchTable() {
          7,
          DISPATCH_METHOD,
          VT_BOOL,
-         {{VT_I2, "x"}, {VT_I2, "y"}, {VT_I2, "width"}, {VT_I2, "height"}},
+         // Any number DDE MOVE takes: a place beyond a short's range is limited as there, not refused.
+         {{VT_I4, "x"}, {VT_I4, "y"}, {VT_I4, "width"}, {VT_I4, "height"}},
          [](Self& self, DispatchCall& call) {
-             return Done(call, self.MoveWindow(call.Arg(0).iVal, call.Arg(1).iVal, call.Arg(2).iVal,
-                                               call.Arg(3).iVal));
+             return Done(call, self.MoveWindow(call.Arg(0).lVal, call.Arg(1).lVal, call.Arg(2).lVal,
+                                               call.Arg(3).lVal));
          }},
         {"Quit",
          8,
@@ -353,14 +386,7 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
 }
 
 BOOL CZnltermDocDispatch::MoveWindow(int x, int y, int width, int height) {
-    // A window of no width or height is taken off the screen until it is moved again.
-    if (width < 1 || height < 1)
-        return FALSE;
-    if (CWnd* main = AfxGetMainWnd()) {
-        LimitToScreens(main->GetSafeHwnd(), x, y, width, height);
-        main->MoveWindow(x, y, width, height, TRUE);
-    }
-    return TRUE;
+    return PlaceMainWindow(x, y, width, height);
 }
 
 BOOL CZnltermDocDispatch::Quit() {

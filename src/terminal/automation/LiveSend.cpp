@@ -18,6 +18,8 @@ CTypedTextQueue::Result SendKeepingWindowLive(CZnltermDoc& document, const CStri
 }
 
 CTypedTextQueue::Result TypeKeepingWindowLive(CZnltermDoc& document, std::u16string_view text) {
+    // A text ends at its first NUL, as the text a keyboard types does: what follows is not typed.
+    text = text.substr(0, text.find(u'\0'));
     const CZnltermDoc::TypedText typed = document.TextAsTyped(text);
     CTypedTextQueue::Result result = CTypedTextQueue::Result::Queued;
     if (CSessionAutomation* session = CSessionAutomation::Find(document))

@@ -17,8 +17,8 @@ namespace qrt::term {
 // document without automation sends them at once.
 CTypedTextQueue::Result SendKeepingWindowLive(CZnltermDoc& document, const CString& bytes, BOOL translate);
 
-// A client's text goes as the keyboard types it (CZnltermDoc::TextAsTyped), queued as above; a typed
-// text beeps for each character the emulation cannot send.
+// A client's text goes as the keyboard types it (CZnltermDoc::TextAsTyped), queued as above, up to its
+// first NUL; a typed text beeps for each character the emulation cannot send.
 CTypedTextQueue::Result TypeKeepingWindowLive(CZnltermDoc& document, std::u16string_view text);
 
 // A client's text given as bytes (a DDE poke, the document's write buffer) is UTF-8, as the text the

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
 #include "platform/ui/WindowApi.h"
 
 namespace qrt::term {
@@ -63,6 +65,16 @@ void LimitToScreens(HWND window, int& x, int& y, int& width, int& height) {
     FitToScreens(GetScreenWorkAreas(), minimum,
                  static_cast<int>(std::max<long>(titleBar, GetSystemMetrics(SM_CYCAPTION))), x, y, width,
                  height);
+}
+
+BOOL PlaceMainWindow(int x, int y, int width, int height) {
+    if (width < 1 || height < 1)
+        return FALSE;
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+        LimitToScreens(main->GetSafeHwnd(), x, y, width, height);
+        main->MoveWindow(x, y, width, height, TRUE);
+    }
+    return TRUE;
 }
 
 } // namespace qrt::term

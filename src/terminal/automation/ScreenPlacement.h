@@ -15,6 +15,11 @@ namespace qrt::term {
 // screens together, the position to where the title bar stays on a screen.
 void LimitToScreens(HWND window, int& x, int& y, int& width, int& height);
 
+// Moves and sizes the program's main window where a client asks (DDE MOVE, the document's MoveWindow),
+// by the one rule above, and repaints it. FALSE, nothing moved, for a width or height below 1: such a
+// window would be taken off the screen until it is moved again.
+BOOL PlaceMainWindow(int x, int y, int width, int height);
+
 // The rule for given screens (their work areas, the first preferred among equals), the smallest size
 // and the title bar's height: the size is kept between the smallest one and all screens together; the
 // title bar, as high as given and as wide as the smallest size, lies wholly on one screen, the one that

@@ -171,6 +171,18 @@ CZnltermDoc::~CZnltermDoc() {
         m_pCaptureFile->Close();
 }
 
+void CZnltermDoc::EndScriptAtStop() {
+    if (!m_pScriptEngine)
+        return;
+    // Before the host hears of the end: a recording would take the closure sequence in, and a script
+    // would go on answering the host.
+    if (m_pScriptEngine->IsLearning())
+        m_pScriptEngine->KeepRecordingAtStop();
+    else
+        m_pScriptEngine->StopPlaying();
+    DeleteScriptEngine();
+}
+
 BOOL CZnltermDoc::CheckCanReplaceSession() {
     if (m_pRulesEditor) {
         // The editor still works on this session's rules.

@@ -201,6 +201,18 @@ public:
     BOOL CanCloseFrame(CFrameWnd* frame) override;
     // Asks to save only when the closure options say so.
     BOOL SaveModified() override;
+    // ---- The program's end with nobody left to ask (a stop from outside, the display gone) ----
+    // The session's unsaved changes, when the closure options would ask about them, as a copy
+    // "NAME (1).zzt" in the documents folder (the next free number; never over a file), standard error
+    // saying where; the session's own file stays as it was.
+    void KeepChangedSessionCopy();
+    // A script being learned is kept as its save box would have offered it; one being played stops.
+    void EndScriptAtStop();
+    // The host hears of the end as the closure options say and is given time to act on it: the sequence
+    // goes once a program that a stopped transfer left on the host has finished, and the connection stays
+    // until the host has answered and gone quiet, or has ended it, within a few seconds. Then the
+    // connection closes.
+    void EndConnectionAtStop();
     void DeleteContents() override;
     // A host named on the command line: the first session opened takes it (and the list of remote
     // systems remembers it).
@@ -532,8 +544,9 @@ public:
         CString refusal; // why the text names no host that can be used ("" when it does); host is then ""
     };
     // A "telnet://[user[:password]@]host[:port]" URL (the slashes may be left out; an IPv6 host in
-    // brackets), or a host name (the text up to its first blank).
-    static UrlParts ParseURL(const CString& text);
+    // brackets), or a host name (the text up to its first blank) of a connection of the protocol: a
+    // modem's number or a serial line's label is taken as the user wrote it.
+    static UrlParts ParseURL(const CString& text, const CString& protocol);
     // Loads a ".zzc" or ".zze" file (nonzero when one was loaded), else connects to the host named.
     int OpenURL(const char* text);
     // Makes the host the session's and the first of the recent hosts; a name no host can have is refused
@@ -696,6 +709,10 @@ private:
     // The sheet for settings the connection lacks: TRUE only when it ended with OK.
     BOOL PromptMissingDetails();
     void EndReadThread();
+    // Reads and drops what the host sends, on this thread (the reader has ended), until it has been quiet
+    // for quietMs (from the first byte on when it must answer first, waiting at most noAnswerMs for that)
+    // or the time is up or the host ends the connection; FALSE once the connection has ended.
+    BOOL DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs);
     int WritePieces(const CString& text, BOOL bulk);
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
@@ -738,6 +755,10 @@ private:
     BOOL m_bReadOnly = FALSE;
     BOOL m_bAllEmbedded = TRUE;
     CString m_strSessionPath; // the file being read or written, for relative component names
+    // A copy kept at the program's end is being written: the session's component files stay as they are.
+    BOOL m_bStoringKeptCopy = FALSE;
+    // The question to save changes is up, or its answer being carried out.
+    BOOL m_bAskingToSave = FALSE;
     CString m_strDialNumber;
     ITeComms* m_pComms = nullptr;
 

@@ -106,19 +106,21 @@ CString KeepInDocuments(const CString& buffer, const CString& named) {
     CString folder;
     InitPersonalFolder(&folder);
     const std::filesystem::path name = KeptName(named);
-    const CString stem = folder + "/" + name.stem().string();
-    const CString extension = name.extension().string();
-    for (int number = 0; number < 1000 && !folder.empty(); ++number) {
-        const CString path = stem + (number ? " (" + std::to_string(number) + ")" : CString()) + extension;
-        // The copy keeps the private file's mode: the host's output is the user's alone.
-        if (CopyFile(buffer.c_str(), path.c_str(), TRUE)) {
-            DeleteFile(buffer.c_str());
-            return path;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    return buffer;
+    // The copy keeps the private file's mode: the host's output is the user's alone.
+    const CString kept = folder.empty() ? CString()
+                                        : qrt::ui::CopyToFreeName(buffer, folder, name.stem().string(),
+                                                                  name.extension().string());
+    if (kept.empty())
+        return buffer;
+    DeleteFile(buffer.c_str());
+    return kept;
+}
+
+// The program ends with nobody left to answer where the captured data goes: it is not the user's to lose
+// unasked. It is kept in the documents, and standard error says where.
+void KeepCaptureForLater(const CString& buffer, const CString& named) {
+    std::fprintf(stderr, "The program ended before the captured data was saved: it has been kept as \"%s\"\n",
+                 KeepInDocuments(buffer, named).c_str());
 }
 
 // Copies the first `count` bytes of the file (all of it with the largest count) to the end of `to`.
@@ -328,13 +330,16 @@ void CZnltermDoc::ShowCaptureNotice() {
 }
 
 void CZnltermDoc::TellCapture(const CString& text, BOOL mayAsk, const CString& line) {
+    const CString said = line.empty() ? text : line;
     if (mayAsk && !qrt::ui::IsProgramEnding()) {
+        // The program's end may close the box (or the display go under it) before anyone read it.
+        qrt::ui::StopKeeper teller([&said] { std::fprintf(stderr, "%s\n", said.c_str()); });
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-        if (!qrt::ui::IsProgramEnding())
-            return;
-        // The program's end closed the box, perhaps before anyone read it.
+        if (qrt::ui::IsProgramEnding())
+            teller.KeepNow();
+        return;
     }
-    std::fprintf(stderr, "%s\n", (line.empty() ? text : line).c_str());
+    std::fprintf(stderr, "%s\n", said.c_str());
 }
 
 void CZnltermDoc::TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk) {
@@ -407,6 +412,14 @@ void CZnltermDoc::StopCaptureIfActive(BOOL mayAsk) {
 void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL mayAsk) {
     if (keepBuffer)
         return; // the capture went straight into the named file
+    // Where nobody may be asked, a box the program's end cancelled, or the display gone while a box is
+    // up: there is no answer, and a temporary file would go unseen.
+    bool settled = false; // delivered, or kept already: nothing left for the keeper
+    qrt::ui::StopKeeper keeper([&] {
+        if (!settled)
+            KeepCaptureForLater(buffer, m_Session.captureToNamedFile ? m_Session.captureFileName : CString());
+        settled = true;
+    });
     const DWORD output = m_Session.captureOutput;
     const bool printerUsable =
         (output == kCaptureToPrinter || output == kCapturePrompt) && PrinterUsable(*m_pCapturePrinter);
@@ -477,20 +490,16 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
         }
         if (!path.empty() && !CopyFile(buffer.c_str(), path.c_str(), FALSE)) {
             // The captured data is not lost: it goes into the user's documents, and the user is told where.
+            settled = true;
             TellCaptureKept(path, KeepInDocuments(buffer, path), mayAsk);
             return;
         }
         delivered = !path.empty();
     }
-    // Where nobody may be asked, or a box the program's end cancelled, there is no answer; and a temporary
-    // file would go unseen.
     if (!delivered && (!mayAsk || qrt::ui::IsProgramEnding())) {
-        const CString kept =
-            KeepInDocuments(buffer, m_Session.captureToNamedFile ? m_Session.captureFileName : CString());
-        std::fprintf(stderr,
-                     "The program ended before the captured data was saved: it has been kept as \"%s\"\n",
-                     kept.c_str());
+        keeper.KeepNow();
         return;
     }
+    settled = true;
     DeleteFile(buffer.c_str());
 }

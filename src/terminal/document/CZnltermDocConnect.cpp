@@ -12,6 +12,7 @@
 #include "engine/IThinClientSession.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
 #include "platform/RegisteredNames.h"
@@ -42,6 +43,17 @@ namespace {
 
 // A reader that has not ended this long after its connection closed is left to end by itself.
 constexpr DWORD kReaderEndWaitMs = 1000;
+// The host at the program's end. A program a stopped transfer left running there (sz, rz, kermit) takes
+// what comes until it has seen the cancel and ended, and may throw it away as it goes: the closure
+// sequence waits until the host has been quiet this long, at most the limit. After the sequence the host
+// needs the connection until it has acted on it (a host that loses the connection hangs up its shell
+// before the shell reads the line): until it has answered and then been quiet, or ended the connection;
+// a host that does not answer at all is given the shorter time. The program still ends within seconds.
+constexpr DWORD kStopSettleQuietMs = 300;
+constexpr DWORD kStopSettleLimitMs = 1500;
+constexpr DWORD kStopAnswerQuietMs = 300;
+constexpr DWORD kStopNoAnswerMs = 1000;
+constexpr DWORD kStopAnswerLimitMs = 2000;
 // The views send a thin client what changed (a view hint).
 constexpr LPARAM kHintFlushThinClient = 20;
 // What a thin client is told when the connection cannot be made.
@@ -402,9 +414,12 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
         m_pCaptureFile.reset();
     }
     m_nProtocolExtras = 0;
-    // A lost connection does not leave the user learning, nor a reconnect record a second connect.
+    // A lost connection does not leave the user learning, nor a reconnect record a second connect; a
+    // script that plays ends with its connection, giving back the window it hid.
     if (IsLearning())
         OnStopLearning();
+    else
+        OnStopPlayingScript();
     GreyWindowCloseWhileConnected(FALSE);
     m_pTeData->m_nEmulatorFlag = 0; // a keyboard the host locked is free again
     m_bHostSupportStarted = FALSE;
@@ -416,6 +431,51 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     }
     UpdateAllViews(nullptr, kHintConnectionEnded, nullptr);
     UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void CZnltermDoc::EndConnectionAtStop() {
+    if (!IsConnected())
+        return;
+    CClosureInfo* closure = GetClosureInfo();
+    if (closure && closure->GetSendSequence() && !IsQuitByAutomation() &&
+        m_pTeData->GetCommunicationMode() != 1) {
+        // From here this thread reads the connection itself: nothing of the program's loop runs any more.
+        EndReadThread();
+        if (DrainHost(kStopSettleQuietMs, FALSE, 0, kStopSettleLimitMs)) {
+            const CString sequence = closure->GetRealSequence();
+            SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()), kLearnPlain, TRUE, FALSE);
+            if (IsConnected())
+                DrainHost(kStopAnswerQuietMs, TRUE, kStopNoAnswerMs, kStopAnswerLimitMs);
+        }
+    }
+    CloseConnection(TRUE);
+}
+
+BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG lastData = start;
+    bool answered = false;
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now - start >= limitMs)
+            return TRUE;
+        if (!answerFirst || answered) {
+            if (now - lastData >= quietMs)
+                return TRUE;
+        } else if (now - start >= noAnswerMs) {
+            return TRUE;
+        }
+        // A read on this thread waits briefly for data (a few tens of milliseconds).
+        unsigned long count = 0;
+        if (!m_pTeData || !m_pTeData->GetConnection() ||
+            !m_pTeData->ReadConnection(buffer.data(), static_cast<unsigned long>(buffer.size()), &count))
+            return FALSE;
+        if (count > 0) {
+            answered = true;
+            lastData = GetTickCount64();
+        }
+    }
 }
 
 void CZnltermDoc::EndReadThread() {

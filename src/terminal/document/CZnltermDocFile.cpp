@@ -1,7 +1,10 @@
 // The session file: the document's own values with the component objects between them, every field
 // behind the version that brought it. Loading reads the whole file into a staging record first; only a
 // file read to its end replaces the open session.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/TerminationRequest.h"
 #include "rules/CParseDetails.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
@@ -95,7 +99,8 @@ CString RelativeName(const CString& name, const CString& sessionPath) {
     return out;
 }
 
-void StoreMenu(CArchive& ar, CMenuCustomData& menu) {
+// writeFile FALSE: the menu's own file is left as it is.
+void StoreMenu(CArchive& ar, CMenuCustomData& menu, BOOL writeFile) {
     const DWORD embedded = menu.GetIfFileEmbedded() ? 1 : 0;
     ar << embedded;
     if (embedded) {
@@ -103,7 +108,8 @@ void StoreMenu(CArchive& ar, CMenuCustomData& menu) {
         return;
     }
     ar << CString(menu.GetFileName());
-    menu.WriteToFile();
+    if (writeFile)
+        menu.WriteToFile();
 }
 
 std::unique_ptr<CMenuCustomData> LoadMenu(CArchive& ar, const CMenuCustomData& current) {
@@ -222,11 +228,61 @@ void CZnltermDoc::ResolveBorderPicture(const CString& sessionPath) {
 }
 
 BOOL CZnltermDoc::OnSaveDocument(LPCSTR path) {
+    // Once the program is ending no box is answered: the save that follows the question to save changes
+    // (it gives its default, Yes) is nobody's word. The user's file stays as it was; the changes are kept
+    // beside it as the program ends.
+    if (m_bAskingToSave && qrt::ui::IsProgramEnding())
+        return FALSE;
     if (m_pRulesEditor) {
         TellRulesEditorOpen();
         return FALSE;
     }
     return CDocument::OnSaveDocument(path);
+}
+
+void CZnltermDoc::KeepChangedSessionCopy() {
+    if (!IsModified() || (m_pClosureInfo && !m_pClosureInfo->GetPromptToSave()))
+        return;
+    CString folder;
+    InitPersonalFolder(&folder);
+    CString stem = std::filesystem::path(GetPathName().empty() ? GetTitle() : GetPathName()).stem().string();
+    if (stem.empty())
+        stem = "session";
+    // Written whole under a hidden name in the same folder first (so that the component names stored
+    // relative to the session fit the copy), then copied to the first free number, never over a file.
+    const CString written = folder + "/.~" + stem + "-" + std::to_string(::getpid()) + ".zzt";
+    bool stored = false;
+    if (!folder.empty()) {
+        const CString sessionPath = m_strSessionPath;
+        m_bStoringKeptCopy = TRUE;
+        try {
+            CFile file;
+            if (file.Open(written.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+                CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
+                Serialize(ar);
+                ar.Close();
+                file.Close();
+                stored = true;
+            }
+        } catch (const CException&) {
+            stored = false;
+        }
+        m_bStoringKeptCopy = FALSE;
+        m_strSessionPath = sessionPath;
+    }
+    // Numbered from 1 even where the name is free: the copy is never taken for the user's own file.
+    const CString kept = stored ? qrt::ui::CopyToFreeName(written, folder, stem, ".zzt", 1) : CString();
+    DeleteFile(written.c_str());
+    if (!kept.empty())
+        std::fprintf(stderr,
+                     "The program ended before the session's changes were saved: they have been kept as "
+                     "\"%s\"\n",
+                     kept.c_str());
+    else
+        std::fprintf(stderr,
+                     "The program ended before the session's changes were saved, and they could not be kept "
+                     "in \"%s\"\n",
+                     folder.c_str());
 }
 
 BOOL CZnltermDoc::CanCloseFrame(CFrameWnd* frame) {
@@ -240,7 +296,10 @@ BOOL CZnltermDoc::CanCloseFrame(CFrameWnd* frame) {
 BOOL CZnltermDoc::SaveModified() {
     if (m_pClosureInfo && !m_pClosureInfo->GetPromptToSave())
         SetModifiedFlag(FALSE);
-    return CDocument::SaveModified();
+    m_bAskingToSave = TRUE;
+    const BOOL result = CDocument::SaveModified();
+    m_bAskingToSave = FALSE;
+    return result;
 }
 
 void CZnltermDoc::ApplyInitialWindow() {
@@ -356,7 +415,7 @@ void CZnltermDoc::StoreSession(CArchive& ar) {
     ar.WriteObject(&help);
     ar << RelativeName(v.startupScript, m_strSessionPath) << v.statusBarShown << v.toolbarShown;
     m_pSessionRules->SerializeForSession(ar);
-    StoreMenu(ar, *m_pPopupMenu);
+    StoreMenu(ar, *m_pPopupMenu, !m_bStoringKeptCopy);
     ar << v.runAsXClient;
     if (v.runAsXClient)
         ar << v.xClientPrefix << v.xClientSuffix;
@@ -370,7 +429,7 @@ void CZnltermDoc::StoreSession(CArchive& ar) {
         ar << static_cast<DWORD>(0);
     }
     ar << v.capturePrinterOptions[0] << v.capturePrinterOptions[1] << v.capturePrinterOptions[2];
-    StoreMenu(ar, *m_pToolbar);
+    StoreMenu(ar, *m_pToolbar, !m_bStoringKeptCopy);
     ar << v.configToolbarShown << v.configToolbarDocked;
     ar << static_cast<int>(v.configToolbarRect.left) << static_cast<int>(v.configToolbarRect.top)
        << static_cast<int>(v.configToolbarRect.right) << static_cast<int>(v.configToolbarRect.bottom);

@@ -27,12 +27,14 @@ constexpr DWORD kRemoteSystemLimit = 20;
 
 } // namespace
 
-CZnltermDoc::UrlParts CZnltermDoc::ParseURL(const CString& text) {
+CZnltermDoc::UrlParts CZnltermDoc::ParseURL(const CString& text, const CString& protocol) {
     UrlParts parts;
     if (text.size() < 7 || strncasecmp(text.c_str(), "telnet:", 7) != 0) {
         const auto blank = text.find(' ');
         parts.host = blank == CString::npos || blank == 0 ? text : text.substr(0, blank);
-        parts.refusal = HostNameRefusal(parts.host);
+        // Judged as the session's connection takes it: a modem's number or a serial line's label is no
+        // name to look up.
+        parts.refusal = HostNameRefusal(parts.host, protocol);
         if (!parts.refusal.empty())
             parts.host.clear();
         return parts;
@@ -143,7 +145,8 @@ int CZnltermDoc::OpenURL(const char* text) {
     if (loaded)
         return loaded;
 
-    const UrlParts parts = ParseURL(name);
+    const char* protocol = m_pConnectInfo ? m_pConnectInfo->GetProtocolName() : nullptr;
+    const UrlParts parts = ParseURL(name, protocol ? protocol : "");
     // A refused name changes nothing of the session.
     if (!parts.refusal.empty()) {
         AfxMessageBox(parts.refusal, MB_OK | MB_ICONEXCLAMATION);
@@ -168,7 +171,7 @@ int CZnltermDoc::OpenURL(const char* text) {
         m_pConnectInfo->SetPassword(parts.password.c_str());
     if (!SetHostAndRemember(parts.host))
         return 0;
-    const char* protocol = m_pConnectInfo->GetProtocolName();
+    protocol = m_pConnectInfo->GetProtocolName();
     if ((!protocol || !*protocol) && !PromptMissingDetails())
         return 0;
     if (ConnectSession() && !parts.user.empty())

@@ -15,6 +15,7 @@
 // the shortcut's name stays a name inside the desktop folder.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -212,10 +213,17 @@ bool IsWizardsOwnFile(const CString& file) {
     return !folder.empty() && std::filesystem::equivalent(path.parent_path(), folder.c_str(), error);
 }
 
-CString ReadText(LPCSTR section, LPCSTR key, LPCSTR file) {
-    char value[MAX_PATH] = {};
-    GetPrivateProfileString(section, key, "", value, sizeof value, file);
-    return value;
+// A value whole, however long: a name cut at a buffer's end would name another file, or end in the
+// middle of a character.
+CString ReadText(LPCSTR section, LPCSTR key, LPCSTR file, LPCSTR defaultValue = "") {
+    std::vector<char> value(MAX_PATH);
+    for (;;) {
+        const DWORD read = GetPrivateProfileString(section, key, defaultValue, value.data(),
+                                                   static_cast<DWORD>(value.size()), file);
+        if (read + 1 < value.size())
+            return CString(value.data(), read);
+        value.resize(value.size() * 2);
+    }
 }
 
 int ReadNumber(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file) {
@@ -280,7 +288,20 @@ CString SessionFileNamed(const CString& named, const CString& wizardFolder, CStr
         reason = "the folder \"" + shown + "\" cannot be written";
         return {};
     }
+    // Taken whole or not at all: the file system would refuse a longer name, and a shorter one names
+    // another file.
+    const long nameLimit = ::pathconf(shown.c_str(), _PC_NAME_MAX);
+    if (nameLimit > 0 && name.size() > static_cast<size_t>(nameLimit)) {
+        reason = "its name is " + std::to_string(name.size()) + " bytes long, and a file's name in \"" +
+                 shown + "\" may have at most " + std::to_string(nameLimit);
+        return {};
+    }
     const CString file = (shown == "/" ? shown : shown + "/") + name;
+    if (file.size() >= PATH_MAX) {
+        reason = "its full name is " + std::to_string(file.size()) +
+                 " bytes long, and a file's full name may have at most " + std::to_string(PATH_MAX - 1);
+        return {};
+    }
     if (::lstat(file.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) {
             reason = "\"" + file + "\" is a folder";
@@ -407,13 +428,12 @@ void CZnltermDoc::ReadWizardFile(LPCSTR fileName, WizardStart& start) {
                 printer = ReadText(kConnection, "HsPrinterName", ini);
             CString command;
             m_pConnectInfo->GetDefaultHssCmd(command);
-            char value[MAX_PATH] = {};
-            GetPrivateProfileString(kConnection, "HSSCmd", command.c_str(), value, sizeof value, ini);
+            const CString value = ReadText(kConnection, "HSSCmd", ini, command.c_str());
             CConnectInfo& c = *m_pConnectInfo;
             c.UpdateInfo(c.GetHostName(), c.GetUserNameA(), c.GetPassword(), c.GetProtocolName(),
-                         c.GetProtocolType(), c.IsPasswordRequired(), c.GetProtocolData(), c.GetConnectTimeout(),
-                         c.GetUserNameOption(), 1, value, autoDisconnect, updateUtmp, createPrinter,
-                         printer.c_str());
+                         c.GetProtocolType(), c.IsPasswordRequired(), c.GetProtocolData(),
+                         c.GetConnectTimeout(), c.GetUserNameOption(), 1, value.c_str(), autoDisconnect,
+                         updateUtmp, createPrinter, printer.c_str());
         }
     }
     if (m_pConnectInfo)

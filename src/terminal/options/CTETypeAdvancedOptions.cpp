@@ -32,6 +32,7 @@ IMPLEMENT_DYNAMIC(CTETypeAdvancedOptions, CHelpPropertyPage)
 BEGIN_MESSAGE_MAP(CTETypeAdvancedOptions, CHelpPropertyPage)
 ON_NOTIFY(NM_CLICK, IDC_ADVANCED_TREE, OnClickTree)
 ON_NOTIFY(NM_DBLCLK, IDC_ADVANCED_TREE, OnClickTree)
+ON_NOTIFY(TVN_KEYDOWN, IDC_ADVANCED_TREE, OnKeyDownTree)
 ON_MESSAGE(WM_HELP, OnHelp)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -74,6 +75,10 @@ BOOL CTETypeAdvancedOptions::OnInitDialog() {
 
 void CTETypeAdvancedOptions::OnClickTree(NMHDR* header, LRESULT* result) {
     m_engine.OnClickAdvancedOptionsTree(header, result);
+}
+
+void CTETypeAdvancedOptions::OnKeyDownTree(NMHDR* header, LRESULT* result) {
+    m_engine.OnKeyDownAdvancedOptionsTree(header, result);
 }
 
 LRESULT CTETypeAdvancedOptions::OnHelp(WPARAM wParam, LPARAM lParam) {

@@ -27,6 +27,7 @@ public:
 
 protected:
     afx_msg void OnClickTree(NMHDR* header, LRESULT* result);
+    afx_msg void OnKeyDownTree(NMHDR* header, LRESULT* result);
     // F1 over the tree asks for the help of the option under the pointer.
     afx_msg LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
     afx_msg void OnDestroy();

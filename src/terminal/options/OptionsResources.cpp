@@ -198,7 +198,7 @@ const DialogItem kGeneralItems[] = {
     {DialogControl::TrackBar, IDC_IMAGE_SUPPORT, nullptr, TBS_AUTOTICKS},
     {DialogControl::Static, IDC_STATIC, "Speed"},
     {DialogControl::GroupBox, IDC_STATIC, "Requests from the Host"},
-    {DialogControl::Static, IDC_STATIC, "Web link &schemes opened without asking:"},
+    {DialogControl::Static, IDC_STATIC, "&Web link schemes opened without asking:"},
     {DialogControl::Edit, IDC_HOST_URL_SCHEMES, nullptr, ES_AUTOHSCROLL},
     {DialogControl::CheckBox, IDC_HOST_ADDRESS, "&Tell the host this computer's network address"},
 };

@@ -26,6 +26,7 @@ BOOL CRulesEditorLink::Create(CParseDetails& rules, CString& folder) {
         return FALSE;
     }
     TakeStamp();
+    m_keeper = std::make_unique<qrt::ui::StopKeeper>([this] { Discard(); });
     return TRUE;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/TerminationRequest.h"
 #include "terminal/scripts/IScriptSession.h"
 #include "terminal/scripts/ScriptDialogs.h"
 #include "terminal/scripts/ScriptStrings.h"
@@ -132,6 +133,11 @@ BOOL CScriptEngine::RunScript() {
         // A wait that ended leaves no timer behind.
         KillScriptTimer();
         m_bTimerArmed = FALSE;
+        // A stop of the program ends the script: nothing more of it runs, whatever its boxes returned.
+        if (qrt::ui::IsProgramEnding()) {
+            m_bPlaying = FALSE;
+            return FALSE;
+        }
         if (m_bLineInjected) {
             m_bLineInjected = FALSE;
         } else if (!m_script.ReadLine(m_strCurrentLine)) {
@@ -395,6 +401,11 @@ int CScriptEngine::AskMessage(const CString& text, UINT type) {
     const int answer = AfxMessageBox(text, type);
     m_bReaderSuspended = FALSE;
     m_pSession->ResumeReader();
+    // Nobody answered a box that a stop of the program ended: the script ends with the program.
+    if (qrt::ui::IsProgramEnding()) {
+        m_bPlaying = FALSE;
+        return IDCANCEL;
+    }
     return answer;
 }
 
@@ -453,8 +464,9 @@ BOOL CScriptEngine::ProcessReceived(const char* data, UINT count) {
 BOOL CScriptEngine::CheckTimeout() {
     if (!m_bTimerArmed)
         return TRUE;
+    // The timer falls due when the time is over: the wait ends at that tick, not at the next one.
     const DWORD now = GetTickCount();
-    if (static_cast<DWORD>(now - m_dwWaitStart) <= m_dwTimeout)
+    if (static_cast<DWORD>(now - m_dwWaitStart) < m_dwTimeout)
         return TRUE;
     KillScriptTimer();
     if (m_bReaderSuspended) {
@@ -475,8 +487,10 @@ BOOL CScriptEngine::CheckTimeout() {
     CScriptingTimeoutDlg dialog(CWnd::FromHandle(m_pSession->GetMainWindow()),
                                 m_pSession->IsThinClientAttached());
     const INT_PTR result = dialog.DoModal();
-    if (m_pSession->IsClosePending())
+    if (m_pSession->IsClosePending() || qrt::ui::IsProgramEnding()) {
+        m_bPlaying = FALSE;
         return FALSE; // the program is closing
+    }
     m_bReaderSuspended = FALSE;
     m_pSession->ResumeReader();
     if (result != IDOK || !m_bPlaying)

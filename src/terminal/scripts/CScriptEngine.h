@@ -89,6 +89,9 @@ public:
     // Ends learning: abandon closes the recording unsaved; otherwise the recording is saved where the
     // user chooses. FALSE when the user chose to go on learning.
     BOOL StopLearning(BOOL abandon);
+    // The program ends with nobody left to ask where the recording goes: it is kept as the save box
+    // would have offered it (KeepRecording) and learning ends; no box or dialog comes.
+    void KeepRecordingAtStop();
     // The temporary file being written while learning.
     const CString& GetLearnerFileName() const { return m_strLearnerFile; }
 
@@ -131,6 +134,8 @@ private:
     BOOL SaveRecording();
     // The save box was cancelled by the program's end: the recording is kept under the name offered.
     void KeepRecording(const CString& folder, const CString& name);
+    // The name the save box offers: the session's title up to its first dot.
+    CString OfferedScriptName() const;
     void SaveForHostSupport();
 
     static void ScriptTimerProc(HWND window, UINT message, UINT_PTR id, DWORD tick);

@@ -365,18 +365,12 @@ void CScriptEngine::KeepRecording(const CString& folder, const CString& name) {
     // The program ends with nobody left to answer the save box: the recording is not the user's to lose
     // unasked. It goes into the folder the box offered, beside any script of its name, and standard error
     // says where (else it stays where it was made).
-    const CString stem = folder + "/" + (name.empty() ? CString("learned") : name);
-    CString kept = m_strLearnerFile;
-    for (int number = 0; number < 1000; ++number) {
-        const CString path = stem + (number ? " (" + std::to_string(number) + ")" : CString()) + ".zzs";
-        if (CopyFile(m_strLearnerFile.c_str(), path.c_str(), TRUE)) {
-            kept = path;
-            m_strScriptName = path;
-            break;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
+    CString kept =
+        qrt::ui::CopyToFreeName(m_strLearnerFile, folder, name.empty() ? CString("learned") : name, ".zzs");
+    if (kept.empty())
+        kept = m_strLearnerFile;
+    else
+        m_strScriptName = kept;
     std::fprintf(stderr,
                  "The program ended before the learned script was saved: it has been kept as \"%s\"\n",
                  kept.c_str());
@@ -384,12 +378,36 @@ void CScriptEngine::KeepRecording(const CString& folder, const CString& name) {
         m_strLearnerFile.clear(); // not deleted
 }
 
+CString CScriptEngine::OfferedScriptName() const {
+    const CString title = m_pSession->GetTitle();
+    const std::size_t dot = title.find('.');
+    return dot == CString::npos ? CString() : title.substr(0, dot);
+}
+
+void CScriptEngine::KeepRecordingAtStop() {
+    if (!m_bLearning)
+        return;
+    m_bLearnerStopping = TRUE;
+    if (!SettleTypedLine(true))
+        return; // the write failed: the recording was abandoned
+    CloseLearnerFile();
+    KeepRecording(GetPersonalFolder(), OfferedScriptName());
+    if (!m_strLearnerFile.empty())
+        DeleteFile(m_strLearnerFile.c_str());
+    m_strLearnerFile.clear();
+}
+
 BOOL CScriptEngine::SaveRecording() {
     CloseLearnerFile();
-    CString initial = m_pSession->GetTitle();
-    const std::size_t dot = initial.find('.');
-    initial = dot == CString::npos ? CString() : initial.substr(0, dot);
+    const CString initial = OfferedScriptName();
     const CString folder = GetPersonalFolder();
+    // The display may go while the save box is up: the recording is kept as at any end with nobody to ask.
+    qrt::ui::StopKeeper keeper([&] {
+        KeepRecording(folder, initial);
+        if (!m_strLearnerFile.empty())
+            DeleteFile(m_strLearnerFile.c_str());
+        m_strLearnerFile.clear();
+    });
     for (;;) {
         CFileDialog dialog(FALSE, ScriptMessage(IDS_SCRIPT_FILES_EXTENSION).c_str(), initial.c_str(),
                            OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -398,7 +416,7 @@ BOOL CScriptEngine::SaveRecording() {
         dialog.m_ofn.lpstrInitialDir = folder.c_str();
         if (dialog.DoModal() != IDOK) {
             if (qrt::ui::IsProgramEnding())
-                KeepRecording(folder, initial);
+                keeper.KeepNow();
             break;
         }
         const CString path = dialog.GetPathName();

@@ -334,8 +334,7 @@ public:
     // After a receive's progress dialog: a receive that failed or was cancelled keeps the files that had
     // arrived whole, and the user is told why it stopped, which file was dropped unfinished and that
     // the whole ones are offered; then the files are placed as above.
-    void EndReceive(INT_PTR result, const class CFileProgress& progress, const CStringArray& names,
-                    CTheosFileTransfer* rules);
+    void TellReceiveEnd(INT_PTR result, const class CFileProgress& progress, const CStringArray& names);
     afx_msg void OnZmodemReceive();
     // The host announced a ZMODEM download (the session allows automatic downloads): the receive runs
     // once the block that announced it has been handled, and the next announcement is heard again after.

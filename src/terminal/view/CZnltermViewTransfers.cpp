@@ -3,6 +3,7 @@
 // private temporary folder and are then copied where the user chooses.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -82,6 +83,12 @@ void KeepForLater(const CString& hostName, const CString& temporary, CString fol
                  hostName.c_str(), kept.c_str());
 }
 
+// The received files from `from` on (pairs of the host's name and the temporary file), kept as above.
+void KeepReceivedFiles(const CStringArray& names, std::size_t from, const CString& folder) {
+    for (std::size_t k = from; k + 1 < names.size(); k += 2)
+        KeepForLater(names[k], names[k + 1], folder);
+}
+
 // The files the user picks to send; false when the dialog was cancelled.
 bool ChooseFilesToSend(CWnd* parent, CStringArray& files) {
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT,
@@ -100,6 +107,13 @@ bool ChooseFilesToSend(CWnd* parent, CStringArray& files) {
 void WaitForWorker(const std::atomic<int>& running) {
     const DWORD start = GetTickCount();
     while (running.load() != 0 && GetTickCount() - start < kWorkerEndMilliseconds)
+        Sleep(10);
+}
+
+void StopKermitWorker(CKermitFileTransfer& transfer) {
+    transfer.CancelTransfer();
+    const DWORD start = GetTickCount();
+    while (transfer.IsWorkerRunning() && GetTickCount() - start < kWorkerEndMilliseconds)
         Sleep(10);
 }
 
@@ -219,16 +233,16 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
     CString renamed;
     CString dropped;
     int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
-    // Once the program is ending every box is cancelled unanswered: what is not placed yet is kept.
-    auto keepTheRest = [&](std::size_t from) {
-        for (std::size_t k = from; k + 1 < names.size(); k += 2)
-            KeepForLater(names[k], names[k + 1], folder);
-    };
+    // Once the program is ending every box is cancelled unanswered, or the display is gone under one:
+    // what is not placed yet is kept.
+    std::size_t next = 0; // the first file not placed yet
+    qrt::ui::StopKeeper keeper([&] { KeepReceivedFiles(names, next, folder); });
     for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+        next = i;
         const CString& hostName = names[i];
         const CString& temporary = names[i + 1];
         if (qrt::ui::IsProgramEnding()) {
-            keepTheRest(i);
+            keeper.KeepNow();
             break;
         }
         if (copyAll == 0 && !folder.empty()) {
@@ -239,7 +253,7 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
             copyAll = AfxMessageBox(format.substr(0, at) + folder + format.substr(at + 2),
                                     MB_YESNOCANCEL | MB_ICONQUESTION);
             if (qrt::ui::IsProgramEnding()) {
-                keepTheRest(i);
+                keeper.KeepNow();
                 break;
             }
             if (copyAll == IDCANCEL) {
@@ -259,7 +273,7 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
         // Until the file has its place, stays where it is (the user is told), or the user drops it.
         for (;;) {
             if (qrt::ui::IsProgramEnding()) {
-                KeepForLater(hostName, temporary, folder);
+                keeper.KeepNow();
                 break;
             }
             CString destination;
@@ -334,14 +348,14 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
             break;
         }
     }
+    next = names.size();
     if (!renamed.empty())
         AfxMessageBox(kRenamedText + renamed, MB_OK | MB_ICONINFORMATION);
     if (!dropped.empty())
         AfxMessageBox(kNotKeptText + dropped, MB_OK | MB_ICONINFORMATION);
 }
 
-void CZnltermView::EndReceive(INT_PTR result, const CFileProgress& progress, const CStringArray& names,
-                              CTheosFileTransfer* rules) {
+void CZnltermView::TellReceiveEnd(INT_PTR result, const CFileProgress& progress, const CStringArray& names) {
     if (result != IDOK) {
         const std::size_t whole = names.size() / 2;
         CString text = progress.AbortMessage().empty() ? CString(kStoppedText) : progress.AbortMessage();
@@ -357,7 +371,6 @@ void CZnltermView::EndReceive(INT_PTR result, const CFileProgress& progress, con
         if (whole > 0 || unfinished || !progress.AbortMessage().empty())
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
-    PlaceReceivedFiles(names, rules);
 }
 
 BOOL CZnltermView::PrepareZmodem(CTeData* data) {
@@ -396,10 +409,18 @@ void CZnltermView::OnZmodemReceive() {
             return;
         }
         m_bTransferRunning = TRUE;
+        // Until the files have their place: the display gone stops the transfer and keeps the whole ones.
+        std::optional<qrt::ui::StopKeeper> keeper(std::in_place, [&] {
+            transfer.CancelTransfer();
+            WaitForWorker(transfer.m_bRecvRunning);
+            KeepReceivedFiles(names, 0, {});
+        });
         const INT_PTR result = progress.DoModal();
         WaitForWorker(transfer.m_bRecvRunning);
         ReturnUnreadInput(transfer.TakeUnreadInput());
-        EndReceive(result, progress, names, &rules);
+        TellReceiveEnd(result, progress, names);
+        keeper.reset();
+        PlaceReceivedFiles(names, &rules);
     }
     rules.ResetData();
     SetTransferHold(FALSE);
@@ -433,6 +454,11 @@ void CZnltermView::RunZmodemSend(CTeData* data, CStringArray& files, const CStri
     transfer.SetProgressDialog(&progress);
     if (SetTransferHold(TRUE)) {
         m_bTransferRunning = TRUE;
+        // The display gone: the host's receiver is told to stop before the session ends.
+        qrt::ui::StopKeeper keeper([&] {
+            transfer.CancelTransfer();
+            WaitForWorker(transfer.m_bSendRunning);
+        });
         progress.DoModal();
         WaitForWorker(transfer.m_bSendRunning);
         ReturnUnreadInput(transfer.TakeUnreadInput());
@@ -493,6 +519,7 @@ void CZnltermView::OnKermitSend() {
         CKermitFileTransfer transfer(data, &entries);
         CFileProgress progress(FALSE, &transfer, this);
         transfer.SetProgressDialog(&progress);
+        qrt::ui::StopKeeper keeper([&] { StopKermitWorker(transfer); });
         if (SetTransferHold(TRUE))
             progress.DoModal();
         ReturnUnreadInput(transfer.TakeUnreadInput());
@@ -532,7 +559,13 @@ void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArra
         names.clear();
         return;
     }
+    std::optional<qrt::ui::StopKeeper> keeper(std::in_place, [&] {
+        StopKermitWorker(transfer);
+        KeepReceivedFiles(names, 0, {});
+    });
     const INT_PTR result = progress.DoModal();
+    TellReceiveEnd(result, progress, names);
+    keeper.reset();
     // As after a ZMODEM receive: a file already in the folder is replaced when the session's "Overwrite
     // existing file" is on, else the user is asked.
     if (CTeData* data = GetTeData()) {
@@ -540,10 +573,10 @@ void CZnltermView::ReceiveKermitFiles(CKermitFileTransfer& transfer, CStringArra
         rules.ResetData();
         rules.m_strFirstName = "*";
         rules.m_byReceiveFlags = data->m_nZmodemOption ? 0 : CTheosFileTransfer::AskBeforeOverwrite;
-        EndReceive(result, progress, names, &rules);
+        PlaceReceivedFiles(names, &rules);
         rules.ResetData();
     } else {
-        EndReceive(result, progress, names, nullptr);
+        PlaceReceivedFiles(names, nullptr);
     }
     names.clear();
 }

@@ -56,6 +56,8 @@ public:
     void SetProgressDialog(CWnd* progress) override;
     // Stops the transfer at the engine's next look; posts nothing.
     void CancelTransfer() override;
+    // Whether a worker of this transfer still runs.
+    bool IsWorkerRunning() const { return m_nWorkers.load() != 0; }
     // Runs the parameters dialog; IDOK or IDCANCEL.
     int Configure() override;
 

@@ -1,9 +1,10 @@
-// The advanced options tree on a page: building from strings, toggling by clicks, values both ways,
-// help identifiers of nodes, and dropping the records.
+// The advanced options tree on a page: building from strings, toggling by clicks and Space, values both
+// ways, help identifiers of nodes, and dropping the records.
 #include <gtest/gtest.h>
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/KeyCodes.h"
 #include "utils/CAdvancedOptions.h"
 #include "utils/tests/UiPartsResources.h"
 
@@ -31,6 +32,9 @@ public:
         return TRUE;
     }
     void OnClickTree(NMHDR* header, LRESULT* result) { m_engine.OnClickAdvancedOptionsTree(header, result); }
+    void OnKeyDownTree(NMHDR* header, LRESULT* result) {
+        m_engine.OnKeyDownAdvancedOptionsTree(header, result);
+    }
 
     DECLARE_MESSAGE_MAP()
 };
@@ -38,6 +42,7 @@ public:
 BEGIN_MESSAGE_MAP(CAdvancedPage, CDialog)
 ON_NOTIFY(NM_CLICK, IDC_ADVANCED_TREE, OnClickTree)
 ON_NOTIFY(NM_DBLCLK, IDC_ADVANCED_TREE, OnClickTree)
+ON_NOTIFY(TVN_KEYDOWN, IDC_ADVANCED_TREE, OnKeyDownTree)
 END_MESSAGE_MAP()
 
 class AdvancedOptionsTest : public ::testing::Test {
@@ -93,7 +98,7 @@ TEST_F(AdvancedOptionsTest, NodesComeFromTheStringsWithTheirPictures) {
     EXPECT_EQ(record->m_nStringId, static_cast<DWORD>(IDS_NUMBERED));
 }
 
-TEST_F(AdvancedOptionsTest, ClicksToggleSwitchesOnlyAndValuesGoBackToTheVariables) {
+TEST_F(AdvancedOptionsTest, ClicksAndSpaceToggleSwitchesOnlyAndValuesGoBackToTheVariables) {
     ClickOn(wrap);
     EXPECT_EQ(ImageOf(wrap), CAdvancedOptionsEngine::imageEmpty);
     ClickOn(wrap);
@@ -109,6 +114,21 @@ TEST_F(AdvancedOptionsTest, ClicksToggleSwitchesOnlyAndValuesGoBackToTheVariable
     page.m_numbered = 0;
     page.m_engine.UpdateTreeFromValues(page.m_tree.GetRootItem());
     EXPECT_EQ(ImageOf(numbered), CAdvancedOptionsEngine::imageEmpty);
+
+    // Space does what a click does, on the selected node; other keys do nothing.
+    struct Key {
+        HTREEITEM item;
+        UINT key;
+        int image;
+    } keys[] = {{numbered, VK_SPACE, CAdvancedOptionsEngine::imageTicked},
+                {numbered, VK_RETURN, CAdvancedOptionsEngine::imageTicked},
+                {numbered, VK_SPACE, CAdvancedOptionsEngine::imageEmpty},
+                {section, VK_SPACE, CAdvancedOptionsEngine::imageGears2}};
+    for (const Key& k : keys) {
+        page.m_tree.SelectItem(k.item);
+        page.m_tree.SendMessage(WM_KEYDOWN, k.key, 0);
+        EXPECT_EQ(ImageOf(k.item), k.image) << k.key;
+    }
 }
 
 TEST_F(AdvancedOptionsTest, HelpOnANodeGivesItsIdentifier) {

@@ -5,6 +5,7 @@
 
 #include "RegistryFixture.h"
 #include "UiFixture.h"
+#include "utils/HostNames.h"
 
 using namespace qrt::test;
 using qrt::ui::ModalWindow;
@@ -124,7 +125,7 @@ TEST_F(RemoteSystemPageTest, StoredPreferencesShowAndSortTheList) {
               std::string("\0\0\0\0", 4));
 }
 
-TEST_F(RemoteSystemPageTest, FullListAndCommasAreRefusedAndCancelKeepsTheRegistry) {
+TEST_F(RemoteSystemPageTest, FullListCommasAndBadHostNamesAreRefusedAndCancelKeepsTheRegistry) {
     std::string twenty;
     for (int i = 1; i <= 20; ++i)
         twenty += (i > 1 ? ",host" : "host") + std::to_string(i);
@@ -142,6 +143,20 @@ TEST_F(RemoteSystemPageTest, FullListAndCommasAreRefusedAndCancelKeepsTheRegistr
                   qrt::ui::ExpectMessageBox(IDOK, &comma);
                   w.Press(IDC_ADD);
                   EXPECT_EQ(w.ItemCount(IDC_LIST), 19);
+                  // The suite's one judgement of host names: every program's host box lists these.
+                  for (const std::string& bad :
+                       {std::string(300, 'h'), std::string("two words"), std::string("host:23")}) {
+                      CString refusal;
+                      w.SetText(IDC_NEW, bad.c_str());
+                      qrt::ui::ExpectMessageBox(IDOK, &refusal);
+                      w.Press(IDC_ADD);
+                      EXPECT_EQ(refusal, HostNameRefusal(bad));
+                      EXPECT_EQ(w.ItemCount(IDC_LIST), 19) << bad;
+                      EXPECT_EQ(w.GetText(IDC_NEW), bad) << "the typed text stays to be mended";
+                  }
+                  w.SetText(IDC_NEW, "fe80::1");
+                  w.Press(IDC_ADD);
+                  EXPECT_EQ(w.ItemCount(IDC_LIST), 20);
                   w.Press(IDCANCEL);
               }),
               IDCANCEL);

@@ -9,6 +9,7 @@
 #include "platform/Synchronization.h"
 #include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/KeyCodes.h"
 #include "utils/CAdvancedOptions.h"
 #include "utils/CpsUserPreferences.h"
 #include "utils/LibraryStartup.h"
@@ -124,12 +125,23 @@ TEST_F(UserPreferences, AdvancedSwitchesAreStoredAsTheirInverse) {
         Toggle(w, 4);
         Toggle(w, 0);
         EXPECT_EQ(Switches(w), (std::vector<int>{1, 1, 0, 1, 0}));
+        // Space toggles the selected switch, twice back; on a section it does nothing.
+        auto* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(w.Item(IDC_TREE)));
+        HTREEITEM terminal = tree->GetNextSiblingItem(tree->GetNextSiblingItem(tree->GetRootItem()));
+        tree->SelectItem(tree->GetChildItem(terminal));
+        w.SendToItem(IDC_TREE, WM_KEYDOWN, VK_SPACE);
+        EXPECT_EQ(Switches(w), (std::vector<int>{1, 1, 1, 1, 0}));
+        w.SendToItem(IDC_TREE, WM_KEYDOWN, VK_SPACE);
+        w.SendToItem(IDC_TREE, WM_KEYDOWN, VK_SPACE);
+        tree->SelectItem(terminal);
+        w.SendToItem(IDC_TREE, WM_KEYDOWN, VK_SPACE);
+        EXPECT_EQ(Switches(w), (std::vector<int>{1, 1, 1, 1, 0}));
         w.Press(IDOK);
     });
     ConfigureUserPreferences(nullptr);
     EXPECT_EQ(qrt::test::ValueBytes(HKEY_CURRENT_USER, Root() + "Common\\Emulators",
                                     "Disable TE Check If Default Type"),
-              Dword(1));
+              Dword(0));
     EXPECT_EQ(qrt::test::ValueBytes(HKEY_CURRENT_USER, Root() + "Common\\Emulators", "Wizard Question Off"),
               Dword(0));
     EXPECT_EQ(qrt::test::ValueBytes(HKEY_CURRENT_USER, Root() + "File Transfer",
@@ -143,7 +155,7 @@ TEST_F(UserPreferences, AdvancedSwitchesAreStoredAsTheirInverse) {
 
     // The reset switch is never stored; Restore Defaults ticks all five.
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet(), [](ModalWindow& w) {
-        EXPECT_EQ(Switches(w), (std::vector<int>{0, 1, 0, 1, 0}));
+        EXPECT_EQ(Switches(w), (std::vector<int>{0, 1, 1, 1, 0}));
         w.Press(22512);
         EXPECT_EQ(Switches(w), (std::vector<int>{1, 1, 1, 1, 1}));
         w.Press(IDCANCEL);
@@ -151,7 +163,7 @@ TEST_F(UserPreferences, AdvancedSwitchesAreStoredAsTheirInverse) {
     ConfigureUserPreferences(nullptr);
     EXPECT_EQ(qrt::test::ValueBytes(HKEY_CURRENT_USER, Root() + "Common\\Emulators",
                                     "Disable TE Check If Default Type"),
-              Dword(1))
+              Dword(0))
         << "Cancel stores nothing";
     qrt::test::DeleteTree(HKEY_LOCAL_MACHINE, Root() + "Install");
 }

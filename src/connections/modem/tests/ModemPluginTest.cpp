@@ -9,9 +9,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,45 +113,53 @@ protected:
     int m_id = -1;
 };
 
+// Each call's data begins with the modem's connect line, whole, as a terminal wired to the modem shows
+// it: the host's first line then starts at the left margin of a line of its own, also after a redial
+// that follows a host's prompt (its line feed alone would move the cursor down in the prompt's column).
 TEST_F(ModemPlugin, DialsThroughToAShellAndHangsUp) {
     TestModem modem;
     RegisterModem(modem.Port(), 0x1C0);
-    qrt::ui::ExpectDialog(IDD_DIAL_MODEM, [](ModalWindow& w) {
-        EXPECT_EQ(w.GetText(IDC_MODEM_DIAL_NUMBER), "5551234");
-        EXPECT_EQ(w.GetText(IDC_MODEM_LOCATION), "Default Location");
-        EXPECT_TRUE(w.SaveImage(Image("dial.png")));
-        EXPECT_TRUE(w.Press(IDC_MODEM_DIAL));
-    });
-    qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, [](ModalWindow& w) {
-        EXPECT_TRUE(w.SaveImage(Image("progress.png")));
-        WaitUntilClosed(w);
-    });
-    // Through the comms library, as the terminal connects: the protocol "modem" finds this plug-in.
-    const std::vector<BYTE> data = ModemData("5551234");
-    CConnectInfo settings;
-    settings.SetProtocolName("modem");
-    settings.SetProtocolData(reinterpret_cast<const str_protocol_data*>(data.data()));
-    DWORD handle = 0;
-    int hostSupport = 0;
-    ASSERT_TRUE(ZnlOpenConnection(settings.GetConnectionInfo(), "vt100", "", 1, &handle, &hostSupport, 0))
-        << std::hex << qrtGetErrorValue(0);
-    EXPECT_EQ(modem.Dials(), std::vector<std::string>{"5551234"});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        qrt::ui::ExpectDialog(IDD_DIAL_MODEM, [round](ModalWindow& w) {
+            EXPECT_EQ(w.GetText(IDC_MODEM_DIAL_NUMBER), "5551234");
+            EXPECT_EQ(w.GetText(IDC_MODEM_LOCATION), "Default Location");
+            if (round == 0)
+                EXPECT_TRUE(w.SaveImage(Image("dial.png")));
+            EXPECT_TRUE(w.Press(IDC_MODEM_DIAL));
+        });
+        qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, [round](ModalWindow& w) {
+            if (round == 0)
+                EXPECT_TRUE(w.SaveImage(Image("progress.png")));
+            WaitUntilClosed(w);
+        });
+        // Through the comms library, as the terminal connects: the protocol "modem" finds this plug-in.
+        const std::vector<BYTE> data = ModemData("5551234");
+        CConnectInfo settings;
+        settings.SetProtocolName("modem");
+        settings.SetProtocolData(reinterpret_cast<const str_protocol_data*>(data.data()));
+        DWORD handle = 0;
+        int hostSupport = 0;
+        ASSERT_TRUE(ZnlOpenConnection(settings.GetConnectionInfo(), "vt100", "", 1, &handle, &hostSupport, 0))
+            << std::hex << qrtGetErrorValue(0);
+        EXPECT_EQ(modem.Dials().size(), static_cast<std::size_t>(round + 1));
 
-    const std::string command = "echo modem-$((6*7))\n";
-    DWORD count = 0;
-    ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
-    std::string seen;
-    for (int reads = 0; reads < 1000 && seen.find("modem-42") == std::string::npos; ++reads) {
-        char buffer[256];
-        ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
-        seen.append(buffer, count);
+        const std::string command = "printf 'modem-%d> ' $((6*7))\n";
+        DWORD count = 0;
+        ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
+        std::string seen;
+        for (int reads = 0; reads < 1000 && seen.find("modem-42> ") == std::string::npos; ++reads) {
+            char buffer[256];
+            ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
+            seen.append(buffer, count);
+        }
+        EXPECT_EQ(seen, "\r\nCONNECT 9600\r\nmodem-42> ");
+        DWORD bits = 0;
+        EXPECT_TRUE(ZnlNumberOfDataBits(handle, &bits));
+
+        EXPECT_TRUE(ZnlCloseConnection(handle));
+        EXPECT_TRUE(modem.WaitForHangUp()) << "closing the connection hangs the line up";
     }
-    EXPECT_NE(seen.find("modem-42"), std::string::npos) << seen;
-    DWORD bits = 0;
-    EXPECT_TRUE(ZnlNumberOfDataBits(handle, &bits));
-
-    EXPECT_TRUE(ZnlCloseConnection(handle));
-    EXPECT_TRUE(modem.WaitForHangUp()) << "closing the connection hangs the line up";
 }
 
 // The host hanging up leaves the modem in command mode with "NO CARRIER": the line reports the call
@@ -407,10 +415,11 @@ TEST_F(ModemPlugin, WithoutAModemAddModemIsOfferedAndEntersOne) {
     qrt::ui::ExpectMessageBox(IDNO, &declined);
     str_protocol_data* result = nullptr;
     EXPECT_EQ(ConfigureProtocol(parent, nullptr, &result), 0);
-    EXPECT_EQ(declined.rfind("There are no devices configured for Telephony use.\nUse the Modem Control Panel "
-                             "to add a modem.\n\n",
-                             0),
-              0u)
+    EXPECT_EQ(
+        declined.rfind("There are no devices configured for Telephony use.\nUse the Modem Control Panel "
+                       "to add a modem.\n\n",
+                       0),
+        0u)
         << declined;
     EXPECT_NE(declined.find("Add a modem now?"), CString::npos) << declined;
 

@@ -220,12 +220,15 @@ TEST_F(SerialDialogs, AFileNameTooLongInBytesIsRefusedWhereItIsTyped) {
               "(a letter beyond ASCII takes two to four).");
 }
 
+// The port's settings are what its device keeps, or they are refused at once with the reason: COM5 is a
+// pseudo-terminal, which has no parity bit and only 8 data bits.
 TEST_F(SerialDialogs, PropertiesEditThePortsDefaultSettings) {
     qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
         EXPECT_TRUE(w.Press(IDC_PORT_PROPERTIES));
         EXPECT_TRUE(w.Press(IDCANCEL)); // the port's settings are stored at once, whatever this dialog does
     });
-    qrt::ui::ExpectDialog(IDD_COMM_CONFIG, [](ModalWindow& w) {
+    CString refusal;
+    qrt::ui::ExpectDialog(IDD_COMM_CONFIG, [&](ModalWindow& w) {
         EXPECT_EQ(w.Caption(), "COM5 Properties");
         EXPECT_EQ(w.GetText(IDC_COMM_SPEED), "9600");
         EXPECT_EQ(w.GetText(IDC_COMM_FLOW), "None");
@@ -234,13 +237,22 @@ TEST_F(SerialDialogs, PropertiesEditThePortsDefaultSettings) {
         EXPECT_TRUE(w.SelectText(IDC_COMM_DATA_BITS, "7"));
         EXPECT_TRUE(w.SelectText(IDC_COMM_FLOW, "Hardware"));
         EXPECT_TRUE(w.SaveImage(Image("port-settings.png")));
+        qrt::ui::ExpectMessageBox(IDOK, &refusal);
+        EXPECT_TRUE(w.Press(IDOK));
+        EXPECT_TRUE(w.IsOpen()) << "the settings stay to be changed";
+        EXPECT_TRUE(w.SelectText(IDC_COMM_PARITY, "None"));
+        EXPECT_TRUE(w.SelectText(IDC_COMM_DATA_BITS, "8"));
         EXPECT_TRUE(w.Press(IDOK));
     });
     EXPECT_EQ(Configure("COM5"), "");
+    EXPECT_EQ(
+        refusal,
+        "The device of COM5 cannot take Even parity with 7 data bits and 1 stop bit: it keeps no parity "
+        "with 8 data bits and 1 stop bit. A connection could not use these settings.");
     COMMCONFIG config{};
     DWORD size = sizeof config;
     ASSERT_TRUE(GetDefaultCommConfig("COM5", &config, &size));
-    EXPECT_EQ(qrt::FormatCommMode(config.dcb), "19200,e,7,1,p");
+    EXPECT_EQ(qrt::FormatCommMode(config.dcb), "19200,n,8,1,p");
 }
 
 TEST(CommMode, TextsParseAndFormatBothWays) {

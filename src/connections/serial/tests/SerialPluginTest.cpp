@@ -90,22 +90,21 @@ TEST_F(SerialPlugin, TheEntryTableHoldsTheSerialOperationsOnly) {
     EXPECT_EQ(m_table.TelnetBinaryMode, nullptr);
 }
 
+// A pseudo-terminal carries no parity bit and only 8 data bits: the settings here are those it keeps.
 TEST_F(SerialPlugin, LineSettingsReachTheFarSide) {
     struct Case {
         const char* mode;
         speed_t speed;
-        tcflag_t parity; // PARENB | PARODD | CMSPAR bits
         bool twoStops;
         bool hardwareFlow; // hardware flow control, also forced for a port whose RTS is not disabled
         bool xonXoff;
         BYTE handshake;
     };
     const Case cases[] = {
-        {"19200,e,7,2", B19200, PARENB, true, false, false, 0},
-        {"115200,n,8,1,x", B115200, 0, false, false, true, 1},
-        {"9600,o,8,1,p", B9600, PARENB | PARODD, false, true, false, 2},
-        {"2400,m,7,1", B2400, PARENB | PARODD | CMSPAR, false, false, false, 0},
-        {"300,s,7,1.5", B300, PARENB | CMSPAR, true, false, false, 0},
+        {"19200,n,8,2", B19200, true, false, false, 0},
+        {"115200,n,8,1,x", B115200, false, false, true, 1},
+        {"9600,n,8,1,p", B9600, false, true, false, 2},
+        {"300,n,8,1.5", B300, true, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -115,9 +114,6 @@ TEST_F(SerialPlugin, LineSettingsReachTheFarSide) {
         termios far{};
         ASSERT_EQ(tcgetattr(pty.Master(), &far), 0);
         EXPECT_EQ(cfgetospeed(&far), c.speed);
-        // A pseudo-terminal keeps 8 data bits and drops the parity enable whatever is asked; the kind of
-        // parity still shows.
-        EXPECT_EQ(far.c_cflag & (PARODD | CMSPAR), c.parity & (PARODD | CMSPAR));
         EXPECT_EQ((far.c_cflag & CSTOPB) != 0, c.twoStops);
         EXPECT_EQ((far.c_cflag & CRTSCTS) != 0, c.hardwareFlow);
         EXPECT_EQ((far.c_iflag & IXON) != 0, c.xonXoff);
@@ -126,11 +122,35 @@ TEST_F(SerialPlugin, LineSettingsReachTheFarSide) {
         BYTE parity = 0xFF;
         BYTE stops = 0xFF;
         BYTE handshake = 0xFF;
-        EXPECT_EQ(IsParitySet(m_id, &parity) != 0, c.parity != 0);
+        EXPECT_EQ(IsParitySet(m_id, &parity), 0);
         EXPECT_EQ(NumberOfStopBits(m_id, &stops), 1);
         EXPECT_EQ(stops != ONESTOPBIT, c.twoStops);
         EXPECT_EQ(GetHandShakeProtocol(m_id, &handshake), 1);
         EXPECT_EQ(handshake, c.handshake);
+        EXPECT_EQ(CloseTransport(m_id), 1);
+        m_id = -1;
+    }
+}
+
+// A setting the port's device does not keep (a pseudo-terminal has no parity bit and only 8 data bits)
+// fails every open with the same answer, and leaves the device as it was: it was taken silently at the
+// first open and refused as an incorrect parameter at the next.
+TEST_F(SerialPlugin, SettingsTheDeviceCannotKeepFailEveryOpenAlike) {
+    for (const char* mode : {"9600,e,8,1", "9600,o,8,1", "9600,n,7,1", "2400,m,7,1"}) {
+        SCOPED_TRACE(mode);
+        PtyPair pty;
+        SetPortDefaults(pty.Port(), mode);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Open(pty.Port()), -1) << round;
+            EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_NOT_SUPPORTED)) << round;
+        }
+        m_id = -1;
+        termios far{};
+        ASSERT_EQ(tcgetattr(pty.Master(), &far), 0);
+        EXPECT_EQ(far.c_cflag & PARENB, 0u);
+        EXPECT_EQ(far.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        SetPortDefaults(pty.Port(), "9600,n,8,1");
+        EXPECT_GE(Open(pty.Port()), 0) << "the settings it keeps open it";
         EXPECT_EQ(CloseTransport(m_id), 1);
         m_id = -1;
     }

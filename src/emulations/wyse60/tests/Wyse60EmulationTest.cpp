@@ -45,6 +45,23 @@ TEST(Wyse60Emulation, StartsWithStatusAndLabelLinesAroundTwentyFourRows) {
     EXPECT_EQ(t.Attr(25, 9), 0x88u);
 }
 
+// The status line is there, with the clock of the moment, as soon as a session becomes a Wyse 60: not
+// only once the host sends something, and not with the clock of an earlier binding.
+TEST(Wyse60Emulation, StatusLineIsDrawnWhenTheEmulationIsBound) {
+    for (const bool connected : {true, false}) {
+        qrt::test::g_wyseHour = 22;
+        qrt::test::g_wyseMinute = 53;
+        Wyse60Terminal t(connected);
+        EXPECT_EQ(t.Row(0), "       FDX       10:53p   1-  1") << connected;
+        t.Feed("x");
+        qrt::test::g_wyseMinute = 56;
+        t.emulator.InitialiseTerminal(t.data.get());
+        EXPECT_EQ(t.Row(0).substr(17, 6), "10:56p") << connected;
+    }
+    qrt::test::g_wyseHour = 14;
+    qrt::test::g_wyseMinute = 5;
+}
+
 // A control sequence arriving a byte per read is read once, when its final byte comes, and the controls
 // among its parameters act once, as when it arrives whole.
 TEST(Wyse60Emulation, AControlSequenceCutIntoBytesActsOnce) {

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <functional>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/CArchive.h"
@@ -536,7 +538,8 @@ END_MESSAGE_MAP()
 // counts as handled, and the window goes on working. The same failure again is not shown again.
 TEST_F(FrameTest, AFailingCommandIsShownOnceAndTheProgramGoesOn) {
     CFailingWindow window;
-    ASSERT_TRUE(window.CreateEx(0, "AfxWnd", "failing", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
+    ASSERT_TRUE(
+        window.CreateEx(0, "AfxWnd", "failing", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
     CString shown;
     qrt::ui::ExpectMessageBox(IDOK, &shown);
     EXPECT_EQ(window.SendMessage(WM_COMMAND, ID_FAILING_COMMAND), TRUE);
@@ -595,13 +598,15 @@ TEST(TerminationRequest, UnsavedWorkIsAskedAboutAndTheWindowClosesWithoutIt) {
 }
 
 // A program stuck where its loop does not run (args[0] "unread"), or running on after a request ended its
-// loops ("ended", a request that found no window): requests keep coming, as from a user who sends them
-// again and again. A burst of requests at once does not end it before it could end by itself.
+// loops ("ended", a request that found no window): requests (the signal args[1]) keep coming, as from a
+// user who sends them again and again. A burst of requests at once does not end it before it could end
+// by itself.
 QRT_TEST_CHILD(TerminateRequestsToAStuckProgram) {
+    const int signal = std::stoi(args.at(1));
     qrt::ui::CloseMainWindowOnTerminate();
     if (args.at(0) == "ended") {
-        raise(SIGTERM);
-        raise(SIGTERM);
+        raise(signal);
+        raise(signal);
         const auto deadline = qrt::test::Deadline(10000);
         while (!qrt::ui::IsProgramEnding() && std::chrono::steady_clock::now() < deadline)
             qrt::ui::ProcessPendingEvents();
@@ -611,7 +616,7 @@ QRT_TEST_CHILD(TerminateRequestsToAStuckProgram) {
     // Stuck: nothing of the event loop runs from here on.
     const auto until = qrt::test::Deadline(20000);
     while (std::chrono::steady_clock::now() < until) {
-        raise(SIGTERM);
+        raise(signal);
         const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         while (std::chrono::steady_clock::now() < next) {
         }
@@ -620,9 +625,13 @@ QRT_TEST_CHILD(TerminateRequestsToAStuckProgram) {
 }
 
 TEST(TerminationRequest, AFurtherRequestEndsAProgramStuckForSeconds) {
-    for (const char* state : {"unread", "ended"}) {
+    // Each stop signal has the same backstop.
+    const std::pair<const char*, int> cases[] = {
+        {"unread", SIGTERM}, {"ended", SIGTERM}, {"unread", SIGHUP}, {"ended", SIGINT}};
+    for (const auto& [state, signal] : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const int pid = qrt::test::StartChild("TerminateRequestsToAStuckProgram", {state});
+        const int pid =
+            qrt::test::StartChild("TerminateRequestsToAStuckProgram", {state, std::to_string(signal)});
         ASSERT_GT(pid, 0);
         int status = 0;
         const auto deadline = qrt::test::Deadline(60000);
@@ -635,10 +644,11 @@ TEST(TerminationRequest, AFurtherRequestEndsAProgramStuckForSeconds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-            << state << ": "
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << state << ", " << strsignal(signal) << ": "
             << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                   : "signal " + std::to_string(WTERMSIG(status)));
-        EXPECT_GE(took, std::chrono::seconds(3)) << state << ": ended by the first requests";
+        EXPECT_GE(took, std::chrono::seconds(3))
+            << state << ", " << strsignal(signal) << ": ended by the first requests";
     }
 }

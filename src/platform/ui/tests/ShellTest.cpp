@@ -65,6 +65,10 @@ TEST_F(ShellTest, MessageBoxesShowTheButtonsOfTheirTypeAndAnswerWithThePressedOn
         // The core's MessageBox shows the layer's box.
         EXPECT_EQ(::MessageBox(nullptr, "Text", "Caption", c.type), c.press);
     }
+    // The program ends a box whose question no longer stands with the answer it gives, as WM_COMMAND.
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box("Caption"),
+                         [](ModalWindow& w) { ::SendMessage(w.Handle(), WM_COMMAND, IDNO, 0); });
+    EXPECT_EQ(::MessageBox(nullptr, "Text", "Caption", MB_YESNOCANCEL), IDNO);
     // A string number gives the text.
     CString text;
     qrt::ui::ExpectMessageBox(IDYES, &text);

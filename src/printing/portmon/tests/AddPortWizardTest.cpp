@@ -199,7 +199,8 @@ TEST_F(AddPortWizard, SettingsNoJobCouldCarryAreRefusedOnTheirStep) {
 
 // The fields count characters, the port is read back by bytes (a name of at most 100, a host or queue of
 // at most 99): each text is refused on its step with its length in bytes, and what is kept at the limit
-// reads back whole. A name of 100 bytes is taken; as the default queue it is one byte too long.
+// reads back whole. A name of 100 bytes is taken; the queue proposed from it is one a port keeps (its
+// whole letters within 99 bytes), so that Finish takes it.
 TEST_F(AddPortWizard, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
     const auto repeated = [](const char* text, int times) {
         CString result;
@@ -260,7 +261,7 @@ TEST_F(AddPortWizard, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
     });
     CString server, monitor = kMonitor;
     EXPECT_TRUE(host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()));
-    EXPECT_EQ(defaultQueue, name);
+    EXPECT_EQ(defaultQueue, repeated("ü", 49));
 
     // Read back by a monitor loaded afresh, as the backend's and the sheet's.
     host.Unload();

@@ -6,6 +6,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/UserName.h"
+#include "printing/portmon/CPrinterPort.h"
 #include "printing/portmon/RemoteSystems.h"
 
 namespace {
@@ -46,6 +47,19 @@ TEST_F(RemoteSystems, DefaultsFromThePortName) {
     EXPECT_EQ(FirstWord("queue1"), "queue1");
     EXPECT_EQ(MakeDefaultHssCommand("queue1"), "lp -c -d queue1 %R;rm %R");
     EXPECT_EQ(MakeDefaultHssCommand("laser 2"), "lp -c -d laser %R;rm %R");
+    // What is proposed is what the port's pages take: no character a queue refuses, whole letters, and
+    // the command within a port's value.
+    const CString hundred(100, 'q');
+    struct Case {
+        CString name, queue;
+    } cases[] = {{hundred, CString(99, 'q')},
+                 {"tab\tbed name", "tab"},
+                 {CString("\xC3\xBC") + CString(98, 'x'), CString("\xC3\xBC") + CString(97, 'x')},
+                 {CString(98, 'x') + "\xC3\xBC", CString(98, 'x')}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DefaultQueue(c.name), c.queue) << c.name;
+    EXPECT_EQ(MakeDefaultHssCommand(hundred), "lp -c -d " + CString(81, 'q') + " %R;rm %R");
+    EXPECT_EQ(MakeDefaultHssCommand(hundred).size(), kPortValueBytes);
 }
 
 TEST_F(RemoteSystems, HarlowNodesComeFromTheSetupFiles) {

@@ -108,9 +108,17 @@ TEST(CommandLine, TheProgramsHelpListsItsSwitches) {
         EXPECT_EQ(status, 0) << asked << ": " << output;
         EXPECT_EQ(output, TerminalCommandLineUsage()) << asked;
     }
-    for (const char* known : {"SESSION.zzt", "telnet://", "-name=HOST", "-w DESCRIPTION.ini", "-s ", "-STEALTH",
-                              "-dial=NUMBER"})
+    for (const char* known : {"SESSION.zzt", "telnet://", "-name=HOST", "-w DESCRIPTION.ini", "-s ",
+                              "-STEALTH", "-dial=NUMBER", "-Automation"})
         EXPECT_NE(TerminalCommandLineUsage().find(known), CString::npos) << known;
+    // The script that starts the program lists every argument it passes on, as the guide says.
+    int status = -1;
+    const std::string run =
+        qrt::test::Shell("'" + qrt::test::SourceDir() + "/scripts/run' --help 2>&1", &status);
+    EXPECT_EQ(status, 0) << run;
+    for (const char* known : {"SESSION.zzt", "HOST", "telnet://", "-name=HOST", "-w DESCRIPTION.ini", "-s ",
+                              "-STEALTH", "-dial=NUMBER", "-Automation"})
+        EXPECT_NE(run.find(known), std::string::npos) << known << " is missing from scripts/run --help";
 }
 
 TEST(CommandLine, StealthForbiddenByPolicyIsAcceptedAndIgnored) {
@@ -210,12 +218,18 @@ TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
     for (const Case& c : cases) {
         CString host;
         WORD port = 7;
-        EXPECT_EQ(ParseHostOrTelnetUrl(c.text, host, port), c.ok) << c.text;
+        EXPECT_EQ(ParseHostOrTelnetUrl(c.text, "telnet", host, port), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(host, c.host) << c.text;
             EXPECT_EQ(port, c.port) << c.text;
         }
     }
+    // A modem session's number is no host name to look up: it reaches the session as written.
+    CString host;
+    WORD port = 7;
+    EXPECT_TRUE(ParseHostOrTelnetUrl("+4930123", "modem", host, port));
+    EXPECT_EQ(host, "+4930123");
+    EXPECT_FALSE(ParseHostOrTelnetUrl("+4930123", "telnet", host, port));
 }
 
 } // namespace

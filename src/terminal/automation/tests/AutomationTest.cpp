@@ -17,6 +17,7 @@
 #include "engine/CTeData.h"
 #include "engine/TeDefs.h"
 #include "platform/AutomationCalls.h"
+#include "platform/CharCase.h"
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/Module.h"
@@ -180,9 +181,7 @@ protected:
         return reply;
     }
     HCONV Converse(HCONV conversation) {
-        CString topic = "\"" + m_document->GetPathName() + "\"";
-        std::transform(topic.begin(), topic.end(), topic.begin(),
-                       [](unsigned char c) { return std::toupper(c); });
+        const CString topic = "\"" + Utf8ToUpper(m_document->GetPathName()) + "\"";
         EXPECT_TRUE(Dde(XTYP_CONNECT, conversation, "", "", topic).result);
         Dde(XTYP_CONNECT_CONFIRM, conversation, "", "", topic);
         return conversation;
@@ -474,13 +473,42 @@ TEST_F(AutomationTest, ControlInterfaceReconnectsAndHandsUrlsToTheOrganiser) {
     EXPECT_EQ(GetOrganiser(), nullptr) << "no organiser outlives its session";
 }
 
+// A modem's number and a serial line's label are the session's own names, not host names to look up:
+// the control interface's OpenHost and the document's LaunchURL take them as the session's settings do.
+TEST_F(AutomationTest, AModemsNumberAndASerialLabelAreTakenAsTheSessionTakesThem) {
+    CComPtr<IControl> control;
+    ASSERT_EQ(m_dispatch.QueryInterface(&control.p), S_OK);
+    CConnectInfo* settings = m_document->GetConnectInfo();
+    for (const char* protocol : {"modem", "RS232"}) {
+        SCOPED_TRACE(protocol);
+        settings->SetProtocolName(protocol);
+        ASSERT_EQ(control->OpenHost("Dial", "+4930123"), S_OK);
+        EXPECT_STREQ(settings->GetHostName(), "+4930123");
+        m_document->CloseConnection(TRUE);
+        EXPECT_TRUE(True(m_dispatch, "LaunchURL", {CComVariant("+4930999")}));
+        EXPECT_STREQ(settings->GetHostName(), "+4930999");
+        m_document->CloseConnection(TRUE);
+    }
+    // A Telnet session's host is a name to look up: such a text is refused with the reason.
+    settings->SetProtocolName("telnet");
+    CString shown;
+    qrt::ui::ExpectMessageBox(IDOK, &shown);
+    EXPECT_TRUE(True(m_dispatch, "LaunchURL", {CComVariant("+4930123")}));
+    EXPECT_STREQ(settings->GetHostName(), "+4930999");
+    EXPECT_NE(shown.find("It was not used."), CString::npos) << shown;
+}
+
 TEST_F(AutomationTest, DdeTopicsFollowTheSessionFile) {
-    const CString path = qrt::test::TestHome() + "/Work.zzt";
+    // Every letter of the name in any case: u-umlaut for U-umlaut as a for A.
+    const CString folder = qrt::test::TestHome() + "/B\xC3\xBCro";
+    std::filesystem::create_directories(folder.c_str());
+    const CString path = folder + "/W\xC3\xB6rk.zzt";
     m_document->SetPathName(path.c_str(), FALSE);
     CString lower = "\"" + path + "\"";
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
     EXPECT_TRUE(Dde(XTYP_CONNECT, 1, "", "", lower).result) << "any letter case";
+    EXPECT_TRUE(Dde(XTYP_CONNECT, 1, "", "", "\"" + Utf8ToUpper(path) + "\"").result) << "upper case";
     EXPECT_FALSE(Dde(XTYP_CONNECT, 1, "", "", path).result) << "the quotes belong to the name";
     EXPECT_EQ(Dde(XTYP_REQUEST, 99, CDdeServer::kStreamItem).hasData, false) << "unknown conversation";
 
@@ -564,6 +592,15 @@ TEST_F(AutomationTest, DdeRegionItemsAreSharedAndAdvisedOnChange) {
     EXPECT_EQ(row.substr(0, 8), "row one ");
     EXPECT_EQ(Dde(XTYP_REQUEST, a, "X1Y1L3H2").data, "row\r\nrow") << "a block, rows joined by CR LF";
     EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX5Y1L3H2").data.substr(0, 4), "one ") << "line order runs on";
+    // In line order the last row may end left of the first column, as a selection made backwards does.
+    const CString rest = "w one" + CString(73, ' ');
+    EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX3Y1L-2H2").data, rest + "\r\n");
+    EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX3Y1L-1H2").data, rest + "\r\nr");
+    EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX3Y1L-80H2").data, rest + "\r\n") << "ends before the row's first cell";
+    EXPECT_EQ(Dde(XTYP_REQUEST, a, "LX5Y2L-1H1").data, "") << "on one row: nothing";
+    EXPECT_EQ(Dde(XTYP_REQUEST, a, "X5Y2L-1H1").data, "") << "a block of no width";
+    ASSERT_TRUE(Dde(XTYP_ADVSTART, a, "LX3Y1L-2H2").result);
+    EXPECT_EQ(m_automation->GetDdeTopic().FindItem("LX3Y1L-2H2")->m_strCurrent, rest + "\r\n");
 
     EXPECT_TRUE(Dde(XTYP_ADVSTOP, a, "X1Y1L80H1").result);
     EXPECT_TRUE(Dde(XTYP_ADVSTOP, a, "X1Y1L80H1").result);
@@ -585,7 +622,9 @@ TEST_F(AutomationTest, DdePokeAndExecute) {
     const std::pair<std::string, std::string> pokes[] = {
         {"ls\r\n", "ls"},
         {"a\r\nb\r\n", "a\nb"},
-        {std::string("x\0y", 3), std::string("x\0y", 3)},
+        // The text is a C string: it ends at its first NUL.
+        {std::string("x\0y", 3), "x"},
+        {std::string("#a\0bc\r", 6), "#a"},
         {std::string("end\0", 4), "end"},
     };
     for (const auto& [poked, sent] : pokes) {
@@ -630,6 +669,62 @@ TEST_F(AutomationTest, DdePokeAndExecute) {
     };
     for (const auto& [command, processed] : commands)
         EXPECT_EQ(Dde(XTYP_EXECUTE, conversation, "", command).result, processed ? DDE_FACK : 0u) << command;
+}
+
+// The document's MoveWindow takes the numbers DDE MOVE takes and places by the same rule: a place beyond
+// a short's range is limited as MOVE limits it, not refused.
+TEST_F(AutomationTest, MoveWindowTakesTheNumbersMoveTakes) {
+    HCONV conversation = Converse(21);
+    const struct {
+        LONG x, y, width, height;
+        bool placed;
+    } moves[] = {
+        {40000, -40000, 640, 480, true}, {10, 20, 70000, 70000, true}, {-2147483647, 0, 5, 5, true},
+        {0, 0, 0, 480, false},           {0, 0, 640, -1, false},
+    };
+    for (const auto& m : moves) {
+        const std::string move = "[MOVE(" + std::to_string(m.x) + "," + std::to_string(m.y) + "," +
+                                 std::to_string(m.width) + "," + std::to_string(m.height) + ")]";
+        EXPECT_EQ(True(m_dispatch, "MoveWindow",
+                       {CComVariant(m.x), CComVariant(m.y), CComVariant(m.width), CComVariant(m.height)}),
+                  m.placed)
+            << move;
+        EXPECT_EQ(Dde(XTYP_EXECUTE, conversation, "", move).result, m.placed ? DDE_FACK : 0u) << move;
+    }
+    EXPECT_TRUE(True(
+        m_dispatch, "MoveWindow",
+        {CComVariant(SHORT(10)), CComVariant(SHORT(20)), CComVariant(SHORT(640)), CComVariant(SHORT(480))}))
+        << "a client's shorts as before";
+}
+
+// The write buffer takes a client's text, or its bytes: either is read as UTF-8 or, when it is not, as
+// Latin-1; a text over the socket that is not UTF-8 is Latin-1 as well, never replacement characters.
+TEST_F(AutomationTest, TheWriteBufferKeepsWhatAClientGaveIt) {
+    CAutomationServer server;
+    ASSERT_TRUE(server.Start()) << GetLastError();
+    auto client = IpcConnection::Connect(CAutomationServer::SocketName());
+    ASSERT_TRUE(client);
+    const std::pair<CString, CString> puts[] = {
+        {"s#\xFC\r", "#\xC3\xBC\r"},
+        {"b#\xFC\r", "#\xC3\xBC\r"},
+        {"b#\xC3\xBC\r", "#\xC3\xBC\r"},
+        {"s#\xC3\xBC\r", "#\xC3\xBC\r"},
+        {"b", ""},
+    };
+    for (const auto& [given, kept] : puts) {
+        EXPECT_EQ(Ask(*client, {"invoke", "document", "put", "szWriteBuffer", given}), (IpcFields{"ok", ""}))
+            << given;
+        EXPECT_EQ(Ask(*client, {"invoke", "document", "get", "szWriteBuffer"}), (IpcFields{"ok", kept}))
+            << given;
+    }
+    // A text for the host ends at its first NUL, as typed text does.
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    EXPECT_EQ(Ask(*client, {"invoke", "document", "put", "szWriteBuffer", CString("b#a\0bc\r", 7)}),
+              (IpcFields{"ok", ""}));
+    const size_t before = m_comms.Written().size();
+    EXPECT_EQ(Ask(*client, {"invoke", "document", "method", "SendData"}), (IpcFields{"ok", "TRUE"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_comms.Written().size() > before; }));
+    EXPECT_EQ(m_comms.Written().substr(before), "#a");
 }
 
 // A client's placement is kept where the window is shown with its title bar on one of the screens, moved

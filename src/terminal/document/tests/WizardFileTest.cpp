@@ -291,6 +291,16 @@ TEST_F(WizardFileTest, TheSessionFileGoesInTheFolderItsNameGivesAndReplacesOnlyO
     fs::remove(m_folder + "/escaped.zzt");
     fs::create_directories(elsewhere + "dir.zzt");
     fs::create_directories(sessions + "sub");
+    // Names past the 259 bytes of a path of old arrive whole: of characters of two bytes, of a deep
+    // folder; a name longer than the file system takes is refused, never cut.
+    std::string umlauts;
+    for (int i = 0; i < 115; ++i)
+        umlauts += "\xC3\xBC";
+    std::string deep = sessions + "sub";
+    for (int i = 0; i < 8; ++i)
+        deep += "/" + std::string(20, 'd');
+    fs::create_directories(deep);
+    deep += "/";
     ASSERT_EQ(::symlink((elsewhere + "target").c_str(), (sessions + "linked.zzt").c_str()), 0);
     const std::string kept = "a file of 19 bytes\n";
     qrt::test::WriteFile(sessions + "keep.zzt", kept);
@@ -312,17 +322,24 @@ TEST_F(WizardFileTest, TheSessionFileGoesInTheFolderItsNameGivesAndReplacesOnlyO
         {sessions + "kept.zzt", true, kNone, sessions + "kept.zzt", ""},
         {sessions + "Kept.ZzT", true, kNone, sessions + "Kept.ZzT", ""},
         {"bare", false, kNone, sessions + "bare.zzt", ""}, // a name alone: the wizard's folder
-        {sessions + "keep", false, kReplaceNo, "", sessions + "keep.zzt\n\rA session file of this name exists"},
+        {sessions + "keep", false, kReplaceNo, "",
+         sessions + "keep.zzt\n\rA session file of this name exists"},
         {sessions + "keep", false, kReplaceYes, sessions + "keep.zzt", sessions + "keep.zzt\n\rA session"},
         {sessions + "mine", true, kNone, sessions + "mine.zzt", ""},
         // A host-support program names its own folder.
         {elsewhere + "away", false, kNone, elsewhere + "away.zzt", ""},
         {m_folder + "\\elsewhere\\back", false, kNone, elsewhere + "back.zzt", ""},
-        {elsewhere + "theirs", false, kReplaceNo, "", elsewhere + "theirs.zzt\n\rA session file of this name"},
+        {elsewhere + "theirs", false, kReplaceNo, "",
+         elsewhere + "theirs.zzt\n\rA session file of this name"},
         {"../escaped", false, kNone, m_folder + "/escaped.zzt", ""},
         {"sub/inner", false, kNone, sessions + "sub/inner.zzt", ""},
         {sessions + "sub/inner", true, kNone, sessions + "sub/inner.zzt", ""},
+        {sessions + umlauts, true, kNone, sessions + umlauts + ".zzt", ""},
+        {deep + std::string(100, 'L'), true, kNone, deep + std::string(100, 'L') + ".zzt", ""},
         // What cannot be written, and why.
+        {sessions + std::string(260, 'a'), true, kRefused, "",
+         "its name is 264 bytes long, and a file's name in \"" + m_folder +
+             "/sessions\" may have at most 255"},
         {sessions, true, kRefused, "", "it names no file"},
         {sessions + "..", true, kRefused, "", "it names no file"},
         {m_folder + "/no-such-folder/name", true, kRefused, "",

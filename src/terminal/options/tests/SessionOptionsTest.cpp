@@ -11,6 +11,7 @@
 #include "OptionsTestSupport.h"
 #include "engine/CTEPrinter.h"
 #include "engine/CTeData.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
 #include "terminal/options/CLoggingSettings.h"
@@ -33,6 +34,12 @@ TEST_F(OptionsTest, SessionValuesAndHostRequestsReachTheDocumentAndTheFile) {
         EXPECT_EQ(w.PageCaption(kGeneral), "General");
         EXPECT_EQ(w.PageCaption(kCapture), "Capture");
         EXPECT_GT(w.PageCount(), kConnection);
+        // Each Alt key of a page reaches one control.
+        for (int page : {kStartup, kGeneral, kCapture, kConnection}) {
+            ASSERT_TRUE(w.SelectPage(page));
+            EXPECT_EQ(qrt::ui::CheckWindowAltKeys(w.Handle()), CStringArray{}) << page;
+        }
+        ASSERT_TRUE(w.SelectPage(kStartup));
         KeepPicture(w, "session-startup");
         w.SetCheck(IDC_STARTUP_NONE, 0);
         w.SetCheck(IDC_STARTUP_CONNECT, 1);

@@ -2,9 +2,14 @@
 // blocks, and waits that time out on a manual clock.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+
 #include "platform/Clock.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/TerminationRequest.h"
 #include "support/TestSupport.h"
 #include "terminal/scripts/ScriptDialogs.h"
 #include "terminal/scripts/tests/ScriptTestSession.h"
@@ -412,6 +417,28 @@ TEST_F(ScriptPlayerClock, DelaysNeverAsk) {
     EXPECT_EQ(s->sent, "abc");
 }
 
+// A wait lasts what it says: the tick at its end ends it, not the one after.
+TEST_F(ScriptPlayerClock, AWaitEndsWhenItsTimeIsOver) {
+    ASSERT_TRUE(Play("send \"a\"\ndelay wait=3\nsend \"b\"\n"));
+    Advance(2999);
+    EXPECT_EQ(s->sent, "a");
+    Advance(1);
+    EXPECT_EQ(s->sent, "ab");
+
+    Reset();
+    ASSERT_TRUE(Play("receive \"X\", wait=4\nsend \"late\"\n"));
+    Advance(3999);
+    bool asked = false;
+    qrt::ui::ExpectDialog(CScriptingTimeoutDlg::IDD, [&](qrt::ui::ModalWindow& w) {
+        asked = true;
+        w.SetCheck(CScriptingTimeoutDlg::IDC_QUIT, BST_CHECKED);
+        w.Press(IDOK);
+    });
+    Advance(1);
+    EXPECT_TRUE(asked) << "the time-out question came a wait late";
+    EXPECT_TRUE(s->ended);
+}
+
 TEST_F(ScriptPlayerClock, StopDuringAWait) {
     ASSERT_TRUE(Play("message=on\nendmessage\nreceive \"x\", wait=5\nsend \"late\"\n"));
     EXPECT_TRUE(engine->IsMessageShown());
@@ -421,6 +448,39 @@ TEST_F(ScriptPlayerClock, StopDuringAWait) {
     EXPECT_EQ(s->ticks, 0);
     s->Host("x");
     EXPECT_EQ(s->sent, "");
+}
+
+// The program is stopped (SIGTERM) while one of a script's boxes is up: nobody answers the box, and the
+// script ends there. Nothing after the box runs, and a script that would go round again does not.
+QRT_TEST_CHILD(ScriptStoppedAtItsBox) {
+    qrt::ui::ResetAutomation();
+    ScriptTestSession session;
+    const std::string path = qrt::test::TestHome() + "/stopped.zzs";
+    qrt::test::WriteFile(path, args.at(0));
+    CScriptEngine engine(&session);
+    session.engine = &engine;
+    qrt::ui::CloseMainWindowOnTerminate();
+    int boxes = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow&) {
+        ++boxes;
+        raise(SIGTERM);
+        const auto deadline = qrt::test::Deadline(10000);
+        while (!qrt::ui::IsProgramEnding() && std::chrono::steady_clock::now() < deadline)
+            qrt::ui::ProcessPendingEvents();
+    });
+    const BOOL waiting = engine.PlayScript(path.c_str());
+    if (!qrt::ui::IsProgramEnding())
+        return 2;
+    if (waiting)
+        return 3;
+    if (!session.sent.empty())
+        return 4;
+    return boxes == 1 ? 0 : 5;
+}
+
+TEST(ScriptPlayerEnding, AStopWhileAScriptsBoxIsUpEndsTheScript) {
+    for (const char* script : {"LABEL top\nFROBNICATE\nGOTO top\n", "FROBNICATE\nsend \"after\"\n"})
+        EXPECT_EQ(qrt::test::RunChild("ScriptStoppedAtItsBox", {script}, 60000), 0) << script;
 }
 
 TEST_F(ScriptPlayer, MessageWindow) {

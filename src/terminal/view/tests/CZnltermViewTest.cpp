@@ -756,7 +756,7 @@ TEST(DocumentURL, TelnetURLsAndHostNamesGiveHostUserAndPassword) {
         {"-1", "", "", "", 0, "begins with \"-\""},
     };
     for (const auto& c : cases) {
-        const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(c.text);
+        const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(c.text, "telnet");
         EXPECT_EQ(parts.host, c.host) << c.text;
         EXPECT_EQ(parts.user, c.user) << c.text;
         EXPECT_EQ(parts.password, c.password) << c.text;

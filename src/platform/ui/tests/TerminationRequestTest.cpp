@@ -1,0 +1,151 @@
+// The stop path: every stop signal is the same close request, and the loss of the display (an X server
+// killed under a real window, with a box up) keeps what the program registered before the toolkit ends it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <QTimer>
+
+#include "platform/IpcSocket.h"
+#include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/TerminationRequest.h"
+#include "platform/ui/WindowApi.h"
+#include "platform/ui/WindowSystem.h"
+#include "support/QuietProcess.h"
+#include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
+
+namespace {
+
+class CClosingFrame : public CFrameWnd {
+public:
+    int closes = 0;
+    afx_msg void OnClose() { ++closes; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CClosingFrame, CFrameWnd)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = qrt::test::Deadline(10000);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        qrt::ui::ProcessPendingEvents();
+    return done();
+}
+
+// args[0]: the signal. The first one asks the main window to close; a second one, with a box up, ends
+// every loop with the box unanswered.
+QRT_TEST_CHILD(StopSignalIsACloseRequest) {
+    const int signal = std::stoi(args.at(0));
+    CWinApp app("stop-signal");
+    // A frame deletes itself as its window goes.
+    auto* owned = new CClosingFrame;
+    CClosingFrame& frame = *owned;
+    if (!frame.Create(nullptr, "Stop", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}))
+        return 1;
+    app.m_pMainWnd = &frame;
+    qrt::ui::CloseMainWindowOnTerminate();
+    raise(signal);
+    if (!PumpUntil([&] { return frame.closes == 1; }) || !qrt::ui::TakeTerminateRequest())
+        return 2;
+    if (qrt::ui::IsProgramEnding())
+        return 3;
+    // The person does not answer: the request comes while the box is up.
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [signal](qrt::ui::ModalWindow&) {
+        raise(signal);
+        PumpUntil([] { return qrt::ui::IsProgramEnding(); });
+    });
+    AfxMessageBox("Save changes?", MB_YESNOCANCEL);
+    if (!qrt::ui::IsProgramEnding() || frame.closes != 1)
+        return 4;
+    app.m_pMainWnd = nullptr;
+    owned->DestroyWindow();
+    return 0;
+}
+
+TEST(TerminationRequest, EveryStopSignalIsTheSameCloseRequest) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        EXPECT_EQ(qrt::test::RunChild("StopSignalIsACloseRequest", {std::to_string(signal)}), 0)
+            << strsignal(signal);
+}
+
+// args: the display, the folder the keepers write into. A real window on the display, a box up over it
+// (the program's loop blocked in the toolkit's), keepers registered; the test ends the X server.
+QRT_TEST_CHILD(KeepersRunWhenTheDisplayIsLost) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string folder = args.at(1);
+    const int errors = open((folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(errors, STDERR_FILENO);
+    close(errors);
+    auto note = [folder](const std::string& what) {
+        std::ofstream(folder + "/kept", std::ios::app)
+            << what << (qrt::ui::IsProgramEnding() ? "" : " (not ending)") << "\n";
+    };
+    CWinApp app("display-lost");
+    auto* frame = new CClosingFrame;
+    if (!frame->Create(nullptr, "Keeping", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}))
+        return 2;
+    app.m_pMainWnd = frame;
+    frame->ShowWindow(SW_SHOW);
+    qrt::ui::CloseMainWindowOnTerminate();
+    auto listener = qrt::IpcListener::Create("stop-test-" + std::to_string(getpid()));
+    if (!listener)
+        return 3;
+    qrt::ui::StopKeeper program([&] { note("program"); });
+    std::optional<qrt::ui::StopKeeper> withdrawn;
+    withdrawn.emplace([&] { note("withdrawn"); });
+    withdrawn.reset();
+    // Kept already on the way out of an earlier stop: not again.
+    qrt::ui::StopKeeper early([&] { note("early"); });
+    early.KeepNow();
+    qrt::ui::StopKeeper site([&] { note("site"); });
+    QTimer::singleShot(0, [folder] { std::ofstream(folder + "/ready") << "up\n"; });
+    AfxMessageBox("Where does the received file go?", MB_OKCANCEL);
+    return 4; // the toolkit ends the process before the box returns
+}
+
+TEST(TerminationRequest, TheDisplaysLossKeepsTheProgramsWorkAndRemovesItsSockets) {
+    if (!qrt::test::Installed("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    auto display = std::make_optional<qrt::test::VirtualDisplay>();
+    ASSERT_FALSE(display->Name().empty());
+    const std::string folder = qrt::test::TestHome() + "/display-lost";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const int pid = qrt::test::StartChild("KeepersRunWhenTheDisplayIsLost", {display->Name(), folder});
+    ASSERT_GT(pid, 0);
+    const auto deadline = qrt::test::Deadline(20000);
+    while (!std::filesystem::exists(folder + "/ready") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool ready = std::filesystem::exists(folder + "/ready");
+    display.reset(); // the X server goes
+    const int status = qrt::test::WaitChild(pid, 20000);
+    ASSERT_TRUE(ready) << qrt::test::ReadFile(folder + "/stderr");
+    const std::string told = qrt::test::ReadFile(folder + "/stderr");
+    EXPECT_EQ(status, 1) << told;
+    EXPECT_EQ(qrt::test::ReadFile(folder + "/kept"), "early (not ending)\nsite\nprogram\n") << told;
+    EXPECT_NE(told.find("The X11 connection broke"), std::string::npos) << told;
+    const std::string socket = qrt::IpcSocketPath("stop-test-" + std::to_string(pid));
+    EXPECT_FALSE(std::filesystem::exists(socket)) << socket;
+    EXPECT_FALSE(std::filesystem::exists(socket + ".lock")) << socket;
+}
+
+} // namespace
