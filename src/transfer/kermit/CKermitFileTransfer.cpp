@@ -394,7 +394,10 @@ UINT CKermitFileTransfer::KermitFinishThread(LPVOID parameter) {
 
 int CKermitFileTransfer::InitServer() {
     CServerInitDlg dialog(this);
-    if (dialog.DoModal() == IDOK)
+    const INT_PTR result = dialog.DoModal();
+    // What the routine still posts has nowhere to go once the box is over.
+    SetProgressDialog(nullptr);
+    if (result == IDOK)
         return 1;
     // The dialog can also end before the routine's answer (when it is closed from outside): the routine
     // is stopped and waited for, so that it no longer holds the connection.
