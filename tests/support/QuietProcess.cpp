@@ -69,7 +69,7 @@ void CloseAllBut(std::initializer_list<int> kept) {
 }
 
 // A failure of the child before its program runs: the system error goes to the parent on `report`.
-[[noreturn]] void Fail(int report) {
+[[noreturn]] void GiveUpInChild(int report) {
     const int error = errno;
     (void)!write(report, &error, sizeof error);
     _exit(127);
@@ -77,7 +77,7 @@ void CloseAllBut(std::initializer_list<int> kept) {
 
 // The child's side, between fork and exec: system calls only. A failure is reported on `report` (which
 // the exec closes) and ends the child.
-[[noreturn]] void RunChild(const Launch& launch, char* const* argv, pid_t parent, int report) {
+[[noreturn]] void ExecHelperInChild(const Launch& launch, char* const* argv, pid_t parent, int report) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The test may have ended between the fork and the line above: nobody to serve, and no signal to come.
     if (getppid() != parent)
@@ -95,7 +95,7 @@ void CloseAllBut(std::initializer_list<int> kept) {
         // The first terminal a session leader opens becomes its controlling terminal.
         const int terminal = open(launch.terminal.c_str(), O_RDWR);
         if (terminal < 0)
-            Fail(report);
+            GiveUpInChild(report);
         ioctl(terminal, TIOCSCTTY, 0);
         input = output = terminal;
     }
@@ -110,7 +110,7 @@ void CloseAllBut(std::initializer_list<int> kept) {
     }
     for (int i = 0; i < 4; ++i)
         if (moved[i] >= 0 && dup2(moved[i], targets[i]) < 0)
-            Fail(report);
+            GiveUpInChild(report);
     const int keptReport = fcntl(report, F_DUPFD_CLOEXEC, 10);
     if (!launch.keepDescriptors) {
         if (launch.fd5 >= 0)
@@ -125,12 +125,12 @@ void CloseAllBut(std::initializer_list<int> kept) {
     }
     report = keptReport;
     if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0)
-        Fail(report);
+        GiveUpInChild(report);
     if (launch.args[0].find('/') == std::string::npos)
         execvp(argv[0], argv);
     else
         execv(argv[0], argv);
-    Fail(report);
+    GiveUpInChild(report);
 }
 
 } // namespace
@@ -153,7 +153,7 @@ pid_t Start(const Launch& launch) {
             return -1;
         const pid_t pid = fork();
         if (pid == 0)
-            RunChild(launch, argv.data(), parent, report[1]);
+            ExecHelperInChild(launch, argv.data(), parent, report[1]);
         close(report[1]);
         int error = 0;
         ssize_t n;
