@@ -555,7 +555,20 @@ TEST_F(AutomationEndToEnd, UsageErrorsAreUsageErrorsWithNoTerminalRunning) {
         {"put session Visible", 2},
         {"dde '\"/x.zzt\"' request", 2},
         {"dde '\"/x.zzt\"' frob X1Y1L1H1", 2},
+        // Values that are no whole number from 1, an object there is not, an option without its value.
+        {"watch abc", 2},
+        {"watch 0", 2},
+        {"--pid abc get session Lines", 2},
+        {"--pid -5 get session Lines", 2},
+        {"--timeout abc get session Lines", 2},
+        {"--timeout 99999999999 get session Lines", 2},
+        {"dde '\"/x.zzt\"' advise X1Y1L1H1 abc", 2},
+        {"call foo Bar", 2},
+        {"--lpd get session Lines", 2},
+        {"call document Connect --pid", 2},
+        {"get session Lines --timeout", 2},
         {"get session Lines", 3},
+        {"--pid 1 --timeout 500 watch 2", 3},
         {"dde '\"/x.zzt\"' request X1Y1L1H1", 3},
     };
     for (const auto& c : cases) {
