@@ -539,6 +539,46 @@ TEST_F(AutomationEndToEnd, AWindowAClientHidComesBackWhenTheClientGoes) {
     EXPECT_TRUE(m_document->IsConnected());
 }
 
+// A client that reads the host's data itself never holds up the program. Outside stream mode the reader
+// thread owns the connection: RetrieveData fails at once, however long the host stays silent. In stream
+// mode a silent host gives an empty read at once, and what the host then sends is read, and shown.
+TEST_F(AutomationEndToEnd, RetrieveDataNeverWaitsForTheHost) {
+    ASSERT_EQ(RunClient({"call", "document", "Connect"}).out, "TRUE\n");
+    Type("echo ready-$((3*3))\r");
+    ASSERT_TRUE(PageShows("ready-9")) << ScreenText(m_document->GetTeData());
+    const auto refusedAtOnce = [&](const char* when) {
+        const Result outside = RunClient({"call", "document", "RetrieveData"}, true);
+        EXPECT_EQ(outside.code, 0) << when << ": " << outside.out;
+        EXPECT_EQ(outside.out, "FALSE\n") << when;
+        EXPECT_EQ(RunClient({"get", "session", "Lines"}).out, "24\n") << when;
+        return outside.code == 0;
+    };
+    ASSERT_TRUE(refusedAtOnce("before stream mode"));
+
+    ASSERT_EQ(RunClient({"call", "document", "SetStreamMode"}).out, "TRUE\n");
+    const Result silent = RunClient({"call", "document", "RetrieveData"}, true);
+    EXPECT_EQ(silent.out, "TRUE\n") << silent.code;
+    EXPECT_EQ(RunClient({"get", "document", "szReadBuffer"}).out, "\n");
+    Type("echo stream-$((5*5))\r");
+    HeldClient reader;
+    ASSERT_TRUE(reader.Connected());
+    std::string read;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (reader.Ask({"invoke", "document", "method", "RetrieveData"}) != qrt::IpcFields{"ok", "TRUE"})
+                return true;
+            const qrt::IpcFields buffer = reader.Ask({"invoke", "document", "get", "szReadBuffer"});
+            read += buffer.size() == 2 ? buffer[1] : CString();
+            return read.find("stream-25") != std::string::npos;
+        },
+        20000));
+    EXPECT_NE(read.find("stream-25"), std::string::npos) << read;
+    EXPECT_TRUE(PageShows("stream-25")) << "the screen follows what the client reads";
+    ASSERT_EQ(RunClient({"call", "document", "ResetStreamMode"}).out, "TRUE\n");
+
+    EXPECT_TRUE(refusedAtOnce("after stream mode"));
+}
+
 // A usage error is said as one (status 2), whether or not a terminal runs.
 TEST_F(AutomationEndToEnd, UsageErrorsAreUsageErrorsWithNoTerminalRunning) {
     const std::string nowhere = qrt::test::TestHome() + "/no-terminal-runs";
