@@ -910,6 +910,16 @@ TEST_F(AutomationEndToEnd, TextReadBackAndSentAgainArrivesUnchanged) {
         EXPECT_EQ(RunClient({"call", "document", "SendData"}).out, "TRUE\n");
     });
     EXPECT_EQ(received, "3cfc7e") << "a write buffer of hex: bytes";
+    // SendKeys and SendUnicode take the bytes of a text as the write buffer does: Latin-1, or UTF-8 up to
+    // its NUL.
+    for (const char* member : {"SendKeys", "SendUnicode"}) {
+        received = HostReceives([&] {
+            EXPECT_EQ(RunClient({"call", "session", member, Hex("<\xFC")}, true).code, 0) << member;
+            EXPECT_EQ(RunClient({"call", "session", member, Hex(std::string("\xC3\xBC\0zz", 5))}).code, 0);
+            EXPECT_EQ(RunClient({"call", "session", member, "hex:7e"}).code, 0);
+        });
+        EXPECT_EQ(received, "3cfcfc7e") << member << " of hex: bytes";
+    }
     // A text ends at its first NUL, in a poke and in the write buffer alike.
     received = HostReceives([&] {
         EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex(std::string("<\xFC\0zz", 5))}).code,

@@ -58,23 +58,11 @@ HRESULT WriteBufferMember(CString& member, DispatchCall& call) {
     if (!call.IsPut())
         return StringMember(member, call);
     const VARIANT& value = call.Arg(0);
-    if (value.vt == (VT_ARRAY | VT_UI1)) {
-        SAFEARRAY* array = value.parray;
-        LONG low = 0;
-        LONG high = -1;
-        BYTE* bytes = nullptr;
-        if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetLBound(array, 1, &low)) ||
-            FAILED(SafeArrayGetUBound(array, 1, &high)))
-            return DISP_E_TYPEMISMATCH;
-        if (high < low) {
-            member.clear();
-            return S_OK;
-        }
-        if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&bytes))))
-            return E_FAIL;
-        member.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - low) + 1);
-        SafeArrayUnaccessData(array);
-        return S_OK;
+    CString bytes;
+    if (const HRESULT read = BytesFromClient(value, bytes); read != S_FALSE) {
+        if (read == S_OK)
+            member = bytes;
+        return read;
     }
     CComVariant text;
     if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)))
