@@ -382,6 +382,11 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("poked-5"), std::string::npos) << r.out;
     EXPECT_EQ(RunClient({"dde", "\"/no/such/session.zzt\"", "request", "X1Y1L1H1"}).code, 3);
+    // A text longer than may wait to be typed is refused with the reason and the limit.
+    r = RunClient({"dde", topic, "poke", "QRTDDEStream", std::string(70000, 'x')}, true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("too long"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("at most 65536"), std::string::npos) << r.out;
 
     // The view's Copy also offers a link to the copied cells.
     auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
